@@ -1,0 +1,23 @@
+# Compiler launcher, linker and sanitizer settings shared by every target.
+
+find_program(ORVANTA_CCACHE ccache)
+if(ORVANTA_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${ORVANTA_CCACHE}")
+endif()
+
+find_program(ORVANTA_MOLD mold)
+if(ORVANTA_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+if(ORVANTA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(ORVANTA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Warnings as errors apply to our own code only; third-party headers come in as system includes.
+set(ORVANTA_WARNINGS -Wall -Wextra -Werror)
