@@ -77,15 +77,19 @@ void requireFinite(const Value& value) {
     }
 }
 
-std::string writeCompact(const Value& value) {
+// Text that is not valid UTF-8 makes nlohmann throw its own type_error; callers expect EncodeError.
+std::string dumpChecked(const Value& value, int indent) {
     requireFinite(value);
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    try {
+        return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception& e) {
+        throw EncodeError(std::string("Unable to encode the value as JSON: ") + e.what());
+    }
 }
 
-std::string writePretty(const Value& value, int indent) {
-    requireFinite(value);
-    return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::strict);
-}
+std::string writeCompact(const Value& value) { return dumpChecked(value, -1); }
+
+std::string writePretty(const Value& value, int indent) { return dumpChecked(value, indent); }
 
 std::int64_t readInt64(const Value& value) {
     if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();

@@ -41,7 +41,8 @@ inline constexpr int maxNestingDepth = 256;
 /// `DecodeError` of kind `dataCorrupted`.
 Value parse(std::string_view text);
 
-/// Compact text with sorted keys. Throws `EncodeError` when any number is NaN or infinite.
+/// Compact text with sorted keys. Throws `EncodeError` when any number is NaN or infinite or any text
+/// is not valid UTF-8.
 std::string writeCompact(const Value& value);
 /// Indented text with sorted keys; same refusal as `writeCompact`.
 std::string writePretty(const Value& value, int indent = 2);

@@ -1,0 +1,178 @@
+#include "Platform/Core/Signal.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Platform::Core::ScopedConnection;
+using Platform::Core::Signal;
+
+namespace {
+
+// A signal whose slots record their names in call order.
+struct Recorder {
+    Signal<int> signal;
+    std::vector<std::string> calls;
+    ScopedConnection connectNamed(const std::string& name) {
+        return signal.connect([this, name](int) { calls.push_back(name); });
+    }
+};
+
+}  // namespace
+
+TEST(Signal, CallsSlotsInConnectionOrderWithTheArguments) {
+    Signal<int, const std::string&> signal;
+    std::vector<std::string> calls;
+    auto a = signal.connect([&](int n, const std::string& s) { calls.push_back("a" + std::to_string(n) + s); });
+    auto b = signal.connect([&](int n, const std::string& s) { calls.push_back("b" + std::to_string(n) + s); });
+    signal.emit(7, "x");
+    EXPECT_EQ(calls, (std::vector<std::string>{"a7x", "b7x"}));
+}
+
+TEST(Signal, ConnectionDisconnectsWhenDestroyedAndFollowsMoves) {
+    Recorder r;
+    {
+        auto first = r.connectNamed("first");
+        ScopedConnection moved = std::move(first);
+        EXPECT_FALSE(first.isConnected());
+        EXPECT_TRUE(moved.isConnected());
+        r.signal.emit(0);
+    }
+    r.signal.emit(0);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(r.signal.slotCount(), 0u);
+}
+
+TEST(Signal, AssigningAConnectionDisconnectsTheOldSlot) {
+    Recorder r;
+    auto connection = r.connectNamed("old");
+    connection = r.connectNamed("new");
+    r.signal.emit(0);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"new"}));
+}
+
+TEST(Signal, ReleasedConnectionStaysConnected) {
+    Recorder r;
+    r.connectNamed("kept").release();
+    r.signal.emit(0);
+    r.signal.emit(0);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"kept", "kept"}));
+}
+
+TEST(Signal, SlotDisconnectingItselfDuringDelivery) {
+    Recorder r;
+    auto before = r.connectNamed("before");
+    ScopedConnection self;
+    self = r.signal.connect([&](int) {
+        r.calls.push_back("self");
+        self.disconnect();
+    });
+    auto after = r.connectNamed("after");
+    r.signal.emit(0);
+    r.signal.emit(0);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"before", "self", "after", "before", "after"}));
+}
+
+TEST(Signal, SlotDestroyingItsOwnConnectionKeepsItsCapturesAliveUntilItReturns) {
+    Signal<> signal;
+    auto connection = std::make_unique<ScopedConnection>();
+    std::string seen;
+    *connection = signal.connect([&, text = std::string("captured text")] {
+        connection.reset();
+        seen = text;  // the capture is still valid after the disconnect
+    });
+    signal.emit();
+    EXPECT_EQ(seen, "captured text");
+    EXPECT_EQ(signal.slotCount(), 0u);
+}
+
+TEST(Signal, SlotDisconnectingALaterSlotDuringDelivery) {
+    Recorder r;
+    ScopedConnection later;
+    auto first = r.signal.connect([&](int) {
+        r.calls.push_back("first");
+        later.disconnect();
+    });
+    later = r.connectNamed("later");
+    auto last = r.connectNamed("last");
+    r.signal.emit(0);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"first", "last"}));
+}
+
+TEST(Signal, SlotDisconnectingAnEarlierSlotDuringDelivery) {
+    Recorder r;
+    auto earlier = r.connectNamed("earlier");
+    auto second = r.signal.connect([&](int) {
+        r.calls.push_back("second");
+        earlier.disconnect();
+    });
+    r.signal.emit(0);
+    r.signal.emit(0);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"earlier", "second", "second"}));
+}
+
+TEST(Signal, SlotConnectedDuringDeliveryWaitsForTheNextEmit) {
+    Recorder r;
+    std::vector<ScopedConnection> added;
+    auto adder = r.signal.connect([&](int) {
+        r.calls.push_back("adder");
+        added.push_back(r.connectNamed("added"));
+    });
+    r.signal.emit(0);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"adder"}));
+    r.signal.emit(0);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"adder", "adder", "added"}));
+}
+
+TEST(Signal, RecursiveEmitDeliversTheNestedValueToEverySlotFirst) {
+    Signal<int> signal;
+    std::vector<std::string> calls;
+    auto a = signal.connect([&](int n) {
+        calls.push_back("a" + std::to_string(n));
+        if (n == 1) signal.emit(2);
+    });
+    auto b = signal.connect([&](int n) { calls.push_back("b" + std::to_string(n)); });
+    signal.emit(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "a2", "b2", "b1"}));
+}
+
+TEST(Signal, DisconnectInNestedDeliveryAlsoStopsTheOuterOne) {
+    Signal<int> signal;
+    std::vector<std::string> calls;
+    ScopedConnection b;
+    auto a = signal.connect([&](int n) {
+        calls.push_back("a" + std::to_string(n));
+        if (n == 1) signal.emit(2);
+        else b.disconnect();
+    });
+    b = signal.connect([&](int n) { calls.push_back("b" + std::to_string(n)); });
+    signal.emit(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "a2"}));
+}
+
+TEST(Signal, DestroyingTheSignalDuringDeliveryEndsIt) {
+    auto signal = std::make_unique<Signal<>>();
+    std::vector<std::string> calls;
+    auto a = signal->connect([&] {
+        calls.push_back("a");
+        signal.reset();
+    });
+    auto b = signal->connect([&] { calls.push_back("b"); });
+    signal->emit();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(b.isConnected());
+    b.disconnect();  // harmless once the signal is gone
+}
+
+TEST(Signal, ConnectionOutlivingTheSignalIsHarmless) {
+    ScopedConnection connection;
+    {
+        Signal<> signal;
+        connection = signal.connect([] {});
+        EXPECT_TRUE(connection.isConnected());
+    }
+    EXPECT_FALSE(connection.isConnected());
+}

@@ -1,0 +1,51 @@
+#include "Platform/Core/Uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <unordered_set>
+
+using Platform::Core::Uuid;
+
+TEST(Uuid, WritesUpperCaseAndReadsAnyCase) {
+    const auto id = Uuid::parse("0f8e1d2c-3b4a-4958-a7b6-c5d4e3f2a1b0");
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->string(), "0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1B0");
+    EXPECT_EQ(Uuid::parse("0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1B0"), id);
+    EXPECT_EQ(Uuid::parse("0f8E1d2C-3B4a-4958-A7b6-c5D4e3F2a1B0"), id);
+    EXPECT_EQ(id->bytes()[0], 0x0F);
+    EXPECT_EQ(id->bytes()[15], 0xB0);
+}
+
+TEST(Uuid, RefusesBadText) {
+    for (const char* text : {"", "0F8E1D2C3B4A4958A7B6C5D4E3F2A1B0", "{0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1B0}",
+                             "0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1B", "0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1B00",
+                             "0F8E1D2-C3B4A-4958-A7B6-C5D4E3F2A1B0", "0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1BG",
+                             "0F8E1D2C_3B4A-4958-A7B6-C5D4E3F2A1B0", " 0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1B",
+                             "0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1+0", "0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1\xc3\xa9"}) {
+        EXPECT_FALSE(Uuid::parse(text)) << text;
+    }
+}
+
+TEST(Uuid, RandomIdsAreVersion4WithTheStandardVariantAndDistinct) {
+    std::unordered_set<Uuid> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const Uuid id = Uuid::random();
+        EXPECT_EQ(id.bytes()[6] >> 4, 4);
+        EXPECT_EQ(id.bytes()[8] >> 6, 2);
+        EXPECT_EQ(id.string()[14], '4');
+        EXPECT_EQ(Uuid::parse(id.string()), id);
+        EXPECT_TRUE(seen.insert(id).second);
+    }
+}
+
+TEST(Uuid, NilAndOrdering) {
+    EXPECT_TRUE(Uuid().isNil());
+    EXPECT_EQ(Uuid().string(), "00000000-0000-0000-0000-000000000000");
+    EXPECT_FALSE(Uuid::random().isNil());
+    const auto low = *Uuid::parse("00000000-0000-0000-0000-000000000001");
+    const auto high = *Uuid::parse("10000000-0000-0000-0000-000000000000");
+    EXPECT_LT(low, high);
+    EXPECT_LT(Uuid(), low);
+}
