@@ -1,0 +1,165 @@
+#include "CommandBus/CommandDispatcher.h"
+
+#include <cassert>
+#include <chrono>
+#include <exception>
+#include <stdexcept>
+#include <type_traits>
+
+namespace CommandBus {
+namespace {
+
+using Platform::Core::Executor;
+using Platform::Core::Task;
+
+// Continues on `executor`, without a hop when already there.
+struct ContinueOn {
+    Executor& executor;
+    bool await_ready() const { return executor.isCurrent(); }
+    void await_suspend(std::coroutine_handle<> awaiting) { executor.post([awaiting] { awaiting.resume(); }); }
+    void await_resume() const noexcept {}
+};
+
+// Awaits `work` (a hook or a handler that may have moved to another thread) and continues on
+// `executor` before giving its result or rethrowing its error there.
+template <class T>
+Task<T> awaitThenReturnTo(Executor& executor, Task<T> work) {
+    std::exception_ptr failure;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    try {
+        if constexpr (std::is_void_v<T>) co_await std::move(work);
+        else value.emplace(co_await std::move(work));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await ContinueOn{executor};
+    if (failure) std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>) co_return std::move(*value);
+}
+
+void requireCommand(const AnyCommand& command, const char* operation) {
+    if (!command) throw std::invalid_argument(std::string(operation) + " needs a command.");
+}
+
+}  // namespace
+
+CommandDispatcher::CommandDispatcher(std::size_t maxUndoLevels, Executor& executor)
+    : maxUndoLevels_(maxUndoLevels), executor_(executor) {}
+
+void CommandDispatcher::addMiddleware(std::shared_ptr<CommandMiddleware> middleware) {
+    requireExecutorThread();
+    middlewares_.push_back(std::move(middleware));
+}
+
+void CommandDispatcher::storeHandler(std::string typeIdentifier, std::shared_ptr<ErasedCommandHandler> handler) {
+    requireExecutorThread();
+    handlers_.insert_or_assign(std::move(typeIdentifier), std::move(handler));
+}
+
+std::shared_ptr<ErasedCommandHandler> CommandDispatcher::handlerFor(std::string_view typeIdentifier) const {
+    auto found = handlers_.find(typeIdentifier);
+    return found == handlers_.end() ? nullptr : found->second;
+}
+
+Task<CommandResult> CommandDispatcher::dispatch(AnyCommand command) {
+    requireCommand(command, "dispatch");
+    co_await ContinueOn{executor_};
+    const std::string typeIdentifier(command->typeIdentifier());
+
+    const auto chainBefore = middlewares_;
+    for (const auto& middleware : chainBefore) {
+        if (!co_await awaitThenReturnTo(executor_, middleware->beforeExecute(command)))
+            co_return CommandResult::failure(CommandError::executionFailed("Aborted by middleware"));
+    }
+
+    const auto handler = handlerFor(typeIdentifier);
+    if (!handler) throw CommandError::handlerNotFound("No handler registered for command type: " + typeIdentifier);
+    handler->validate(command);
+    AnyCommand inverse = co_await awaitThenReturnTo(executor_, handler->execute(command));
+
+    if (command->isMutating() && inverse) record(command, std::move(inverse));
+
+    const auto chainAfter = middlewares_;
+    for (const auto& middleware : chainAfter)
+        co_await awaitThenReturnTo(executor_, middleware->afterExecute(command, CommandResult::success()));
+    co_return CommandResult::success();
+}
+
+void CommandDispatcher::record(const AnyCommand& command, AnyCommand inverse) {
+    const bool wasFull = undoStack_.size() >= maxUndoLevels_;
+    undoStack_.push_back(UndoEntry{command, std::move(inverse), command->undoDescription(), std::chrono::system_clock::now()});
+    if (wasFull) undoStack_.pop_front();
+    redoStack_.clear();
+}
+
+Task<bool> CommandDispatcher::undo() {
+    co_await ContinueOn{executor_};
+    if (undoStack_.empty()) co_return false;
+    UndoEntry entry = std::move(undoStack_.back());
+    undoStack_.pop_back();
+
+    const std::string typeIdentifier(entry.inverse->typeIdentifier());
+    const auto handler = handlerFor(typeIdentifier);
+    if (!handler) throw CommandError::undoFailed("No handler registered for inverse command type: " + typeIdentifier);
+    handler->validate(entry.inverse);
+    co_await awaitThenReturnTo(executor_, handler->execute(entry.inverse));  // what it returns is not needed
+
+    redoStack_.push_back(std::move(entry));
+    co_return true;
+}
+
+Task<bool> CommandDispatcher::redo() {
+    co_await ContinueOn{executor_};
+    if (redoStack_.empty()) co_return false;
+    UndoEntry entry = std::move(redoStack_.back());
+    redoStack_.pop_back();
+
+    const std::string typeIdentifier(entry.command->typeIdentifier());
+    const auto handler = handlerFor(typeIdentifier);
+    if (!handler) throw CommandError::undoFailed("No handler registered for command type: " + typeIdentifier);
+    handler->validate(entry.command);
+    AnyCommand inverse = co_await awaitThenReturnTo(executor_, handler->execute(entry.command));
+
+    if (inverse) entry.inverse = std::move(inverse);
+    entry.timestamp = std::chrono::system_clock::now();
+    undoStack_.push_back(std::move(entry));
+    co_return true;
+}
+
+bool CommandDispatcher::canUndo() const {
+    requireExecutorThread();
+    return !undoStack_.empty();
+}
+
+bool CommandDispatcher::canRedo() const {
+    requireExecutorThread();
+    return !redoStack_.empty();
+}
+
+std::optional<std::string> CommandDispatcher::undoDescription() const {
+    requireExecutorThread();
+    if (undoStack_.empty()) return std::nullopt;
+    return undoStack_.back().description;
+}
+
+std::optional<std::string> CommandDispatcher::redoDescription() const {
+    requireExecutorThread();
+    if (redoStack_.empty()) return std::nullopt;
+    return redoStack_.back().description;
+}
+
+std::vector<CommandDispatcher::UndoEntry> CommandDispatcher::undoEntries() const {
+    requireExecutorThread();
+    return {undoStack_.begin(), undoStack_.end()};
+}
+
+std::vector<CommandDispatcher::UndoEntry> CommandDispatcher::redoEntries() const {
+    requireExecutorThread();
+    return redoStack_;
+}
+
+void CommandDispatcher::requireExecutorThread() const {
+    assert(executor_.isCurrent() && "the command dispatcher's state belongs to its executor");
+}
+
+}  // namespace CommandBus

@@ -1,0 +1,102 @@
+#pragma once
+// CommandDispatcher runs commands: a table from type identifier to handler, an ordered chain of
+// middlewares, and two stacks of undo entries (newest last).
+//
+// Threads. The dispatcher belongs to the main executor, like the live models its handlers touch.
+// `dispatch`, `undo` and `redo` first hop to the main executor (whatever thread awaits them), run the
+// middlewares, the lookup and the validation there and start the execution there; after each awaited
+// hook or execution they return to the main executor before touching their state again. An awaited
+// hook or execution is a suspension point at which other dispatches, undos and redos proceed (like an
+// actor that suspends), so the handler table is read after the before-hooks, the chain is read again
+// for the after-hooks, and undo and redo take their entry before they suspend. Awaiting code continues
+// on the main executor. Never block the main executor waiting for a dispatch (no `syncWait` there).
+// The synchronous members (registration, the stack queries) must be called on the main executor. The
+// dispatcher must outlive every task it returned.
+//
+// Dispatch: before-hooks in chain order (the first false answer returns failure executionFailed
+// "Aborted by middleware"), handler lookup (none: throws handlerNotFound "No handler registered for
+// command type: <id>"), validate, execute (their errors are thrown unchanged); a mutating command
+// whose execution returned an inverse is pushed on the undo stack (dropping the oldest entry when the
+// stack already held `maxUndoLevels`) and empties the redo stack; then the after-hooks with `success`.
+// Undo runs the newest entry's inverse through its handler and moves the entry to the redo stack;
+// redo runs the entry's command again and moves it back with a fresh timestamp. Neither calls a
+// middleware; a failed undo or redo drops the entry it took.
+
+#include "CommandBus/Command.h"
+#include "CommandBus/CommandHandler.h"
+#include "CommandBus/CommandMiddleware.h"
+#include "CommandBus/CommandResult.h"
+#include "Platform/Core/Dates.h"
+#include "Platform/Core/Executor.h"
+#include "Platform/Core/MainExecutor.h"
+#include "Platform/Core/Task.h"
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace CommandBus {
+
+class CommandDispatcher {
+public:
+    /// One step that can be undone (on the undo stack) or redone (on the redo stack).
+    struct UndoEntry {
+        AnyCommand command;                          ///< the command as dispatched
+        AnyCommand inverse;                          ///< the command that undoes it
+        std::string description;                     ///< the command's undoDescription when recorded
+        Platform::Core::Dates::TimePoint timestamp;  ///< when it was last pushed onto the undo stack
+    };
+
+    /// `executor` is the executor that owns the live models: the main executor unless a test says otherwise.
+    explicit CommandDispatcher(std::size_t maxUndoLevels, Platform::Core::Executor& executor = Platform::Core::mainExecutor());
+    CommandDispatcher(const CommandDispatcher&) = delete;
+    CommandDispatcher& operator=(const CommandDispatcher&) = delete;
+
+    /// Stores `handler` under its command type's identifier, replacing an earlier handler for it.
+    template <CommandHandlerObject H>
+    void registerHandler(std::shared_ptr<H> handler) {
+        storeHandler(std::string(H::CommandType::staticTypeIdentifier),
+                     std::make_shared<AnyCommandHandler<H>>(std::move(handler)));
+    }
+    /// Appends `middleware` to the end of the chain.
+    void addMiddleware(std::shared_ptr<CommandMiddleware> middleware);
+
+    Platform::Core::Task<CommandResult> dispatch(AnyCommand command);
+    /// True when a step was undone, false when there was nothing to undo.
+    Platform::Core::Task<bool> undo();
+    /// True when a step was redone, false when there was nothing to redo.
+    Platform::Core::Task<bool> redo();
+
+    bool canUndo() const;
+    bool canRedo() const;
+    /// The description of the newest undo entry; nothing when the stack is empty.
+    std::optional<std::string> undoDescription() const;
+    /// The description of the newest redo entry; nothing when the stack is empty.
+    std::optional<std::string> redoDescription() const;
+    /// Copies of the stacks, oldest first, for history views and inspection.
+    std::vector<UndoEntry> undoEntries() const;
+    std::vector<UndoEntry> redoEntries() const;
+
+    std::size_t maxUndoLevels() const { return maxUndoLevels_; }
+
+private:
+    void storeHandler(std::string typeIdentifier, std::shared_ptr<ErasedCommandHandler> handler);
+    std::shared_ptr<ErasedCommandHandler> handlerFor(std::string_view typeIdentifier) const;
+    void record(const AnyCommand& command, AnyCommand inverse);
+    void requireExecutorThread() const;
+
+    std::map<std::string, std::shared_ptr<ErasedCommandHandler>, std::less<>> handlers_;
+    std::vector<std::shared_ptr<CommandMiddleware>> middlewares_;
+    std::deque<UndoEntry> undoStack_;
+    std::vector<UndoEntry> redoStack_;
+    const std::size_t maxUndoLevels_;
+    Platform::Core::Executor& executor_;
+};
+
+}  // namespace CommandBus
