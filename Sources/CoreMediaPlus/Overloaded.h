@@ -8,4 +8,8 @@ struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 
+// Spelled out for compilers without deduction for aggregates (clang 14, used for fuzzing).
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
 }  // namespace CoreMediaPlus

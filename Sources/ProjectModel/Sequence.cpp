@@ -1,0 +1,30 @@
+#include "ProjectModel/Sequence.h"
+
+#include "ProjectModel/RecordCoding.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ProjectModel {
+
+namespace Json = Platform::Core::Json;
+
+Json::Value Sequence::toJson() const {
+    Json::Value json = Json::Value::object();
+    json["id"] = RecordCoding::uuidToJson(id);
+    json["name"] = name;
+    json["tracks"] = RecordCoding::listToJson(tracks, RecordCoding::toJson);
+    json["markers"] = RecordCoding::listToJson(markers, RecordCoding::toJson);
+    return json;
+}
+
+Sequence Sequence::fromJson(const Json::Value& json) {
+    using namespace RecordCoding;
+    const Json::Value& object = recordObject(json);
+    // Braces: the members are read in declaration order, so the first bad one is the one reported.
+    return Sequence{required(object, "id", readUuid), required(object, "name", Json::readString),
+                    required(object, "tracks", [](const Json::Value& tracks) { return list(tracks, TrackData::fromJson); }),
+                    required(object, "markers",
+                             [](const Json::Value& markers) { return list(markers, Marker::fromJson); })};
+}
+
+}  // namespace ProjectModel

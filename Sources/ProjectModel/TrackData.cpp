@@ -1,0 +1,33 @@
+#include "ProjectModel/TrackData.h"
+
+#include "ProjectModel/RecordCoding.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ProjectModel {
+
+namespace Json = Platform::Core::Json;
+using CoreMediaPlus::TrackType;
+
+Json::Value TrackData::toJson() const {
+    Json::Value json = Json::Value::object();
+    json["id"] = RecordCoding::uuidToJson(id);
+    json["name"] = name;
+    json["trackType"] = CoreMediaPlus::enumToJson(trackType);
+    json["clips"] = RecordCoding::listToJson(clips, RecordCoding::toJson);
+    json["isMuted"] = isMuted;
+    json["isLocked"] = isLocked;
+    return json;
+}
+
+TrackData TrackData::fromJson(const Json::Value& json) {
+    using namespace RecordCoding;
+    const Json::Value& object = recordObject(json);
+    // Braces: the members are read in declaration order, so the first bad one is the one reported.
+    return TrackData{required(object, "id", readUuid), required(object, "name", Json::readString),
+                     required(object, "trackType", CoreMediaPlus::enumFromJson<TrackType>),
+                     required(object, "clips", [](const Json::Value& clips) { return list(clips, ClipData::fromJson); }),
+                     required(object, "isMuted", Json::readBool), required(object, "isLocked", Json::readBool)};
+}
+
+}  // namespace ProjectModel
