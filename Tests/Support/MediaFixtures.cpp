@@ -1,5 +1,6 @@
 #include "MediaFixtures.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -8,9 +9,27 @@
 namespace TestSupport {
 namespace {
 
-// Column k of the top quarter is white when bit k of the frame number N is set.
-const std::string indexPattern =
-    "geq=lum='if(lt(Y,H/4),255*mod(floor(N/pow(2,floor(X*16/W))),2),128)':cb=128:cr=128";
+// Column k of the top quarter is white when bit k of the frame number N is set. The bits are computed on a
+// 16-pixel-wide picture and scaled up without interpolation: evaluating the expression for every pixel
+// of the full picture would make fixtures slow to generate.
+const std::string indexBit = "255*mod(floor(N/pow(2,X)),2)";
+
+std::string indexBars(int width, int height, const std::string& rate, const std::string& duration) {
+    return "color=c=black:s=16x2:r=" + rate + ":d=" + duration + ",geq=lum='" + indexBit + "':cb=128:cr=128,scale=" +
+           std::to_string(width) + ":" + std::to_string(std::max(1, height / 4)) + ":flags=neighbor";
+}
+
+std::string videoSource(const VideoFixtureOptions& o) {
+    const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+    const std::string duration = std::to_string(o.seconds);
+    const std::string picture = std::string(o.colorfulBackground ? "testsrc2=" : "color=c=gray:") + "s=" + size +
+                                ":r=" + o.frameRate + ":d=" + duration + ",format=yuv420p";
+    if (!o.drawIndex) return picture;
+    // Gray is luma 128 exactly, as the index reader's thresholds expect.
+    const std::string background = o.colorfulBackground ? picture : picture + ",lutyuv=y=128:u=128:v=128";
+    return background + "[picture];" + indexBars(o.width, o.height, o.frameRate, duration) +
+           ",format=yuv420p[bars];[picture][bars]overlay=0:0:shortest=1";
+}
 
 void runFfmpeg(std::vector<std::string> args, const std::filesystem::path& output) {
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
@@ -23,20 +42,33 @@ void runFfmpeg(std::vector<std::string> args, const std::filesystem::path& outpu
 }  // namespace
 
 std::filesystem::path makeIndexedVideo(const std::filesystem::path& path, const VideoFixtureOptions& o) {
-    std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::string duration = std::to_string(o.seconds);
-    std::vector<std::string> args = {
-        "-f", "lavfi", "-i",
-        "color=c=gray:s=" + size + ":r=" + o.frameRate + ":d=" + duration + ",format=yuv420p," + indexPattern};
+    const std::string duration = std::to_string(o.seconds);
+    std::string video = videoSource(o);
+    if (!o.extraFilter.empty()) video += "," + o.extraFilter;
+    std::vector<std::string> args = {"-f", "lavfi", "-i", video};
     if (o.withAudio) {
+        const std::string audioDuration = o.audioSeconds > 0 ? std::to_string(o.audioSeconds) : duration;
         args.insert(args.end(), {"-f", "lavfi", "-i",
-                                 "sine=frequency=440:sample_rate=" + std::to_string(o.audioSampleRate) + ":duration=" + duration});
+                                 "sine=frequency=440:sample_rate=" + std::to_string(o.audioSampleRate) + ":duration=" + audioDuration});
         args.insert(args.end(), {"-ac", std::to_string(o.audioChannels)});
     }
     args.insert(args.end(), {"-c:v", o.codec, "-pix_fmt", o.pixelFormat});
     if (o.codec == "libx264") args.insert(args.end(), {"-preset", "ultrafast", "-qp", "10"});
-    if (o.withAudio) args.insert(args.end(), {"-c:a", path.extension() == ".mov" ? "pcm_s16le" : "aac", "-shortest"});
-    runFfmpeg(args, path);
+    if (o.codec == "libx265") args.insert(args.end(), {"-preset", "ultrafast", "-x265-params", "log-level=error"});
+    args.insert(args.end(), o.extraOutputArguments.begin(), o.extraOutputArguments.end());
+    if (o.withAudio) {
+        args.insert(args.end(), {"-c:a", path.extension() == ".mov" ? "pcm_s16le" : "aac"});
+        if (o.audioSeconds <= 0) args.push_back("-shortest");
+    }
+    if (o.rotation == 0) {
+        runFfmpeg(args, path);
+        return path;
+    }
+    // Encoding drops a rotation tag; a second pass copying the streams keeps it.
+    const std::filesystem::path unrotated = path.parent_path() / ("unrotated-" + path.filename().string());
+    runFfmpeg(args, unrotated);
+    runFfmpeg({"-i", unrotated.string(), "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(o.rotation)}, path);
+    std::filesystem::remove(unrotated);
     return path;
 }
 

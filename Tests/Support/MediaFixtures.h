@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace TestSupport {
 
@@ -21,6 +22,12 @@ struct VideoFixtureOptions {
     bool withAudio = false;
     int audioSampleRate = 48000;
     int audioChannels = 2;
+    double audioSeconds = 0.0;  // with audio: its length when not the video's (the file is not cut to the shorter)
+    bool colorfulBackground = false;  // testsrc2 below the index bars instead of flat gray
+    std::string extraFilter{};          // appended to the video filter chain, such as "setpts=…"
+    std::vector<std::string> extraOutputArguments{};  // after the codec options: "-g", "250", "-bf", "3"…
+    int rotation = 0;  // when not 0, the video track is tagged to be shown turned by this many degrees
+    bool drawIndex = true;  // false: plain frames, much faster to make at large sizes (no index to read back)
 };
 
 struct AudioFixtureOptions {
@@ -31,7 +38,8 @@ struct AudioFixtureOptions {
     std::string codec = "pcm_s16le";
 };
 
-/// Writes a movie whose frames show their index; the extension of `path` picks the container.
+/// Writes a movie whose frames show their index (unless `drawIndex` is off); the extension of `path`
+/// picks the container.
 /// Throws std::runtime_error with ffmpeg's output when ffmpeg fails.
 std::filesystem::path makeIndexedVideo(const std::filesystem::path& path, const VideoFixtureOptions& options = {});
 /// Writes a sine tone; the extension of `path` picks the container.

@@ -1,0 +1,33 @@
+#pragma once
+// MediaManager::ImportedAsset: one imported media file as the rest of the editor sees it: a fresh
+// identity, the file as given, a display name, the exact duration and the parameters of its video and
+// audio. Made by AssetImporter; immutable once made; not persisted.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "CoreMediaPlus/AudioParams.h"
+#include "CoreMediaPlus/Rational.h"
+#include "CoreMediaPlus/VideoParams.h"
+#include "Platform/Core/Uuid.h"
+
+namespace MediaManager {
+
+struct ImportedAsset {
+    Platform::Core::Uuid id;
+    std::filesystem::path url;  ///< exactly as given to the importer
+    std::string name;           ///< see displayName
+    /// value/timescale of the media duration, reduced; `Rational::invalid()` when the duration is unknown.
+    CoreMediaPlus::Rational duration;
+    std::optional<CoreMediaPlus::VideoParams> videoParams;  ///< absent without a video track
+    std::optional<CoreMediaPlus::AudioParams> audioParams;  ///< absent without an audio track
+
+    friend bool operator==(const ImportedAsset&, const ImportedAsset&) = default;
+};
+
+/// The last component of `url` without its last extension: clip.mov gives "clip", take.final.mov gives
+/// "take.final", a name without extension (or only a leading dot) is kept whole.
+std::string displayName(const std::filesystem::path& url);
+
+}  // namespace MediaManager

@@ -1,0 +1,47 @@
+#include "MediaManager/ThumbnailExtractor.h"
+
+#include "Platform/Media/MediaError.h"
+
+namespace MediaManager {
+
+using Platform::Media::ImageGenerator;
+
+std::unique_ptr<ImageGenerator> ThumbnailExtractor::takeIdle(const std::filesystem::path& url, int maximumWidth,
+                                                             int maximumHeight) {
+    std::lock_guard lock(mutex_);
+    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+        if (it->url == url && it->maximumWidth == maximumWidth && it->maximumHeight == maximumHeight) {
+            auto generator = std::move(it->generator);
+            idle_.erase(it);
+            return generator;
+        }
+    }
+    return nullptr;
+}
+
+void ThumbnailExtractor::giveBack(Idle idle) {
+    std::lock_guard lock(mutex_);
+    idle_.push_front(std::move(idle));
+    if (idle_.size() > keptOpen) idle_.pop_back();
+}
+
+Platform::Media::Image ThumbnailExtractor::extract(const std::filesystem::path& url, const CoreMediaPlus::Rational& time,
+                                                   int maximumWidth, int maximumHeight) {
+    std::unique_ptr<ImageGenerator> generator = takeIdle(url, maximumWidth, maximumHeight);
+    if (!generator)
+        generator = std::make_unique<ImageGenerator>(
+            url, Platform::Media::ImageGeneratorOptions{.maximumWidth = maximumWidth, .maximumHeight = maximumHeight, .appliesRotation = true});
+    try {
+        Platform::Media::Image image = generator->imageAt(time.mediaTime());
+        giveBack({url, maximumWidth, maximumHeight, std::move(generator)});
+        return image;
+    } catch (const Platform::Media::MediaError& error) {
+        // A time without a frame leaves the generator usable; after other failures it is dropped.
+        if (error.kind() == Platform::Media::MediaError::Kind::noFrameAtTime ||
+            error.kind() == Platform::Media::MediaError::Kind::invalidArgument)
+            giveBack({url, maximumWidth, maximumHeight, std::move(generator)});
+        throw;
+    }
+}
+
+}  // namespace MediaManager

@@ -1,0 +1,105 @@
+#include "Platform/Media/AssetProbe.h"
+
+#include <vector>
+
+#include "Platform/Core/IntegerMath.h"
+#include "Platform/Media/Internal/FFmpegHandles.h"
+#include "Platform/Media/Internal/InputFile.h"
+#include "Platform/Media/Internal/StreamClock.h"
+#include "Platform/Media/Internal/TrackDescription.h"
+
+namespace Platform::Media {
+namespace {
+
+using Core::MediaTime;
+using namespace Internal;
+
+// How far before the end the scan for the last packets starts: by time when the container states its
+// length, else by bytes.
+constexpr std::int64_t tailScanSeconds = 10;
+constexpr std::int64_t tailScanBytes = 16 << 20;
+
+bool isLonger(const MediaTime& a, const MediaTime& b) {
+    if (!b.isNumeric()) return a.isNumeric();
+    if (!a.isNumeric()) return false;
+    return static_cast<Core::Int128>(a.value) * b.timescale > static_cast<Core::Int128>(b.value) * a.timescale;
+}
+
+// The end of every stream in its own ticks, from the last packets of the file: for containers whose
+// streams do not state their duration (Matroska, MPEG-TS).
+// Moves near the end of the file; false when that is not possible (a long file is then not scanned).
+// A small file is read from where probing left it, which starts with the packets probing kept.
+bool moveNearTheEnd(AVFormatContext& container) {
+    const std::int64_t start = container.start_time != AV_NOPTS_VALUE ? container.start_time : 0;
+    if (container.duration > tailScanSeconds * AV_TIME_BASE) {
+        const std::int64_t target = start + container.duration - tailScanSeconds * AV_TIME_BASE;
+        if (avformat_seek_file(&container, -1, INT64_MIN, target, target, 0) >= 0) return true;
+    }
+    const std::int64_t size = avio_size(container.pb);
+    if (size <= tailScanBytes) return true;
+    return av_seek_frame(&container, -1, size - tailScanBytes, AVSEEK_FLAG_BYTE) >= 0;
+}
+
+std::vector<std::int64_t> scanStreamEnds(AVFormatContext& container) {
+    std::vector<std::int64_t> ends(container.nb_streams, AV_NOPTS_VALUE);
+    if (!moveNearTheEnd(container)) return ends;
+    PacketHandle packet = allocatePacket();
+    while (av_read_frame(&container, packet.get()) >= 0) {
+        const std::int64_t timestamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        auto& end = ends[static_cast<std::size_t>(packet->stream_index)];
+        if (timestamp != AV_NOPTS_VALUE) {
+            const std::int64_t packetEnd = timestamp + std::max<std::int64_t>(packet->duration, 0);
+            if (end == AV_NOPTS_VALUE || packetEnd > end) end = packetEnd;
+        }
+        av_packet_unref(packet.get());
+    }
+    return ends;
+}
+
+struct StreamSpan {
+    MediaTime duration;  ///< the stream's own length
+    MediaTime end;       ///< asset time at which it ends
+};
+
+StreamSpan streamSpan(const AVFormatContext& container, const AVStream& stream, std::int64_t scannedEnd) {
+    const StreamClock clock(container, stream);
+    const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : clock.origin();
+    std::int64_t length = AV_NOPTS_VALUE;
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) length = stream.duration;
+    else if (scannedEnd != AV_NOPTS_VALUE && scannedEnd > start) length = scannedEnd - start;
+    if (length == AV_NOPTS_VALUE) return {};
+    return {clock.durationOf(length), clock.timeOf(start + length)};
+}
+
+}  // namespace
+
+AssetInfo probeAsset(const std::filesystem::path& path) {
+    InputContextHandle input = openLocalInput(path);
+    AVFormatContext& container = *input.get();
+
+    bool needsScan = false;
+    for (unsigned i = 0; i < container.nb_streams; ++i) {
+        const AVStream& stream = *container.streams[i];
+        if (isTrack(stream) && (stream.duration == AV_NOPTS_VALUE || stream.duration <= 0)) needsScan = true;
+    }
+    const bool hasTimestamps = !(container.iformat->flags & AVFMT_NOTIMESTAMPS);
+    const std::vector<std::int64_t> scannedEnds =
+        needsScan && hasTimestamps ? scanStreamEnds(container) : std::vector<std::int64_t>(container.nb_streams, AV_NOPTS_VALUE);
+
+    AssetInfo info;
+    info.formatName = container.iformat->name;
+    for (unsigned i = 0; i < container.nb_streams; ++i) {
+        const AVStream& stream = *container.streams[i];
+        if (!isTrack(stream)) continue;
+        const StreamSpan span = streamSpan(container, stream, scannedEnds[i]);
+        if (isLonger(span.end, info.duration)) info.duration = span.end;
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) info.videoTracks.push_back(describeVideoTrack(stream, span.duration));
+        else info.audioTracks.push_back(describeAudioTrack(stream, span.duration));
+    }
+    if (!info.duration.isNumeric() && container.duration > 0 && hasTimestamps &&
+        container.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+        info.duration = MediaTime(container.duration, AV_TIME_BASE);
+    return info;
+}
+
+}  // namespace Platform::Media

@@ -1,0 +1,19 @@
+#include "Platform/Media/FrameConverter.h"
+
+#include "Platform/Media/Internal/Scaler.h"
+
+namespace Platform::Media {
+
+FrameConverter::FrameConverter() : scaler_(std::make_unique<Internal::Scaler>()) {}
+FrameConverter::~FrameConverter() = default;
+
+VideoFrame FrameConverter::convert(const VideoFrame& source, PixelFormat format, int width, int height,
+                                   const ColorDescription& targetColor) {
+    if (source.isEmpty()) throw MediaError(MediaError::Kind::invalidArgument, "Cannot convert an empty frame");
+    VideoFrame result = scaler_->convert(Internal::viewOf(source), format, width, height, targetColor);
+    result.time = source.time;
+    result.duration = source.duration;
+    return result;
+}
+
+}  // namespace Platform::Media

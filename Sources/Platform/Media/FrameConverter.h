@@ -1,0 +1,35 @@
+#pragma once
+// FrameConverter: changes a frame's pixel format and size through libswscale, honouring the source's
+// Y'CbCr matrix and range (see VideoFrame's colour description). Keeps its conversion context between
+// frames of the same shape; one converter serves one thread at a time.
+
+#include <memory>
+
+#include "Platform/Media/ColorDescription.h"
+#include "Platform/Media/VideoFrame.h"
+
+namespace Platform::Media {
+
+namespace Internal {
+class Scaler;
+}
+
+class FrameConverter {
+public:
+    FrameConverter();
+    ~FrameConverter();
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
+
+    /// A new frame of `format` at width × height (bicubic resampling) with the source's time and duration.
+    /// Untagged Y'CbCr sources are read as limited range with the matrix `effectiveMatrix` picks; RGB
+    /// results are full range; a Y'CbCr result takes `targetColor`'s matrix and range (limited unless
+    /// full is asked for). Throws MediaError(invalidArgument) for an impossible conversion.
+    VideoFrame convert(const VideoFrame& source, PixelFormat format, int width, int height,
+                       const ColorDescription& targetColor = {});
+
+private:
+    std::unique_ptr<Internal::Scaler> scaler_;
+};
+
+}  // namespace Platform::Media

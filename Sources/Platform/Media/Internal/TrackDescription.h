@@ -1,0 +1,22 @@
+#pragma once
+// Internal to Platform/Media: describing FFmpeg streams as our track records, and finding the stream of
+// the n-th video or audio track.
+
+#include <optional>
+
+#include "Platform/Media/AssetInfo.h"
+#include "Platform/Media/Internal/FFmpegHandles.h"
+
+namespace Platform::Media::Internal {
+
+/// A stream that counts as a track: video other than cover art, or audio with a sample rate and channels.
+bool isTrack(const AVStream& stream);
+
+VideoTrackInfo describeVideoTrack(const AVStream& stream, const Core::MediaTime& duration);
+AudioTrackInfo describeAudioTrack(const AVStream& stream, const Core::MediaTime& duration);
+
+/// The stream index of the `videoTrack`-th video track (from 0), or nothing.
+std::optional<int> videoStreamIndex(const AVFormatContext& container, int videoTrack);
+std::optional<int> audioStreamIndex(const AVFormatContext& container, int audioTrack);
+
+}  // namespace Platform::Media::Internal

@@ -1,0 +1,40 @@
+#include "Platform/Media/PixelFormat.h"
+
+namespace Platform::Media {
+
+int planeCount(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::nv12: return 2;
+        case PixelFormat::rgba8:
+        case PixelFormat::bgra8: return 1;
+        default: return 3;
+    }
+}
+
+bool isRgb(PixelFormat format) { return format == PixelFormat::rgba8 || format == PixelFormat::bgra8; }
+
+int bitsPerComponent(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::yuv420p10:
+        case PixelFormat::yuv422p10:
+        case PixelFormat::yuv444p10: return 10;
+        default: return 8;
+    }
+}
+
+std::string_view pixelFormatName(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::yuv420p: return "yuv420p";
+        case PixelFormat::yuv422p: return "yuv422p";
+        case PixelFormat::yuv444p: return "yuv444p";
+        case PixelFormat::yuv420p10: return "yuv420p10";
+        case PixelFormat::yuv422p10: return "yuv422p10";
+        case PixelFormat::yuv444p10: return "yuv444p10";
+        case PixelFormat::nv12: return "nv12";
+        case PixelFormat::rgba8: return "rgba8";
+        case PixelFormat::bgra8: return "bgra8";
+    }
+    return "unknown";
+}
+
+}  // namespace Platform::Media

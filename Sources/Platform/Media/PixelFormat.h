@@ -1,0 +1,30 @@
+#pragma once
+// The pixel layouts the media layer hands out and takes in. Planar Y'CbCr formats store luma, then Cb,
+// then Cr; 10-bit formats keep each sample in the low bits of a little-endian 16-bit word. The RGB
+// formats are 8 bits per channel, interleaved, with alpha (opaque for decoded video).
+
+#include <string_view>
+
+namespace Platform::Media {
+
+enum class PixelFormat {
+    yuv420p,    ///< 8-bit 4:2:0 planar
+    yuv422p,    ///< 8-bit 4:2:2 planar
+    yuv444p,    ///< 8-bit 4:4:4 planar
+    yuv420p10,  ///< 10-bit 4:2:0 planar
+    yuv422p10,  ///< 10-bit 4:2:2 planar
+    yuv444p10,  ///< 10-bit 4:4:4 planar
+    nv12,       ///< 8-bit 4:2:0, luma plane then interleaved CbCr
+    rgba8,      ///< R, G, B, A bytes
+    bgra8,      ///< B, G, R, A bytes
+};
+
+/// Number of planes: 3 for planar Y'CbCr, 2 for nv12, 1 for the RGB formats.
+int planeCount(PixelFormat format);
+bool isRgb(PixelFormat format);
+/// Bits of each stored sample: 8 or 10.
+int bitsPerComponent(PixelFormat format);
+/// "yuv420p", "rgba8"…, for messages.
+std::string_view pixelFormatName(PixelFormat format);
+
+}  // namespace Platform::Media

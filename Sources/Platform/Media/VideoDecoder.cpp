@@ -1,0 +1,277 @@
+#include "Platform/Media/VideoDecoder.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Platform/Media/Internal/FFmpegHandles.h"
+#include "Platform/Media/Internal/FormatMapping.h"
+#include "Platform/Media/Internal/InputFile.h"
+#include "Platform/Media/Internal/Scaler.h"
+#include "Platform/Media/Internal/StreamClock.h"
+#include "Platform/Media/Internal/TrackDescription.h"
+#include "Platform/Media/MediaError.h"
+
+namespace Platform::Media {
+namespace {
+
+using Core::MediaTime;
+using namespace Internal;
+
+// Without an index, a request this far ahead of the decoder seeks instead of decoding on.
+constexpr int decodeAheadSeconds = 2;
+
+}  // namespace
+
+struct VideoDecoder::State {
+    std::filesystem::path path;
+    VideoDecoderOptions options;
+    InputContextHandle input;
+    AVStream* stream = nullptr;
+    CodecContextHandle codec;
+    std::optional<StreamClock> clock;
+    VideoTrackInfo track;
+    PacketHandle packet = allocatePacket();
+    Scaler scaler;
+
+    FrameHandle held;     // the frame handed out last
+    FrameHandle pending;  // decoded after `held`, not handed out yet
+    bool repeatHeld = false;  // `nextFrame` hands out `held` again (after `seek`)
+    bool draining = false;    // the demuxer is exhausted and the decoder was told so
+    std::int64_t lastTimestamp = AV_NOPTS_VALUE;
+    std::int64_t lastDuration = 0;
+
+    std::int64_t streamStart() const { return stream->start_time != AV_NOPTS_VALUE ? stream->start_time : clock->origin(); }
+    std::int64_t streamEnd() const {
+        return stream->duration != AV_NOPTS_VALUE && stream->duration > 0 ? streamStart() + stream->duration : AV_NOPTS_VALUE;
+    }
+
+    [[noreturn]] void fail(MediaError::Kind kind, const std::string& message) const {
+        throw MediaError(kind, message + " in " + quoted(path), path);
+    }
+
+    void open() {
+        input = openLocalInput(path);
+        const std::optional<int> index = videoStreamIndex(*input.get(), options.videoTrack);
+        if (!index)
+            throw MediaError(MediaError::Kind::noSuchTrack,
+                             quoted(path) + " has no video track " + std::to_string(options.videoTrack), path);
+        stream = input->streams[*index];
+        for (unsigned i = 0; i < input->nb_streams; ++i)
+            if (static_cast<int>(i) != *index) input->streams[i]->discard = AVDISCARD_ALL;
+        clock.emplace(*input.get(), *stream);
+        track = describeVideoTrack(*stream, stream->duration > 0 ? clock->durationOf(stream->duration) : MediaTime());
+
+        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!decoder) fail(MediaError::Kind::unreadableMedia, "No decoder for " + track.codec + " video");
+        codec.reset(avcodec_alloc_context3(decoder));
+        if (!codec) throw std::bad_alloc();
+        check(avcodec_parameters_to_context(codec.get(), stream->codecpar), MediaError::Kind::decodingFailed,
+              "Cannot set up the video decoder for " + quoted(path), path);
+        codec->pkt_timebase = stream->time_base;
+        codec->thread_count = options.threadCount;
+        codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        check(avcodec_open2(codec.get(), decoder, nullptr), MediaError::Kind::decodingFailed,
+              "Cannot open the " + track.codec + " decoder for " + quoted(path), path);
+    }
+
+    // The next decoded frame in presentation order, its `pts` set to a usable timestamp; null at the end.
+    FrameHandle decodeNext() {
+        FrameHandle frame = allocateFrame();
+        while (true) {
+            const int received = avcodec_receive_frame(codec.get(), frame.get());
+            if (received == 0) {
+                stampTimestamp(*frame);
+                return frame;
+            }
+            if (received == AVERROR_EOF) return nullptr;
+            if (received != AVERROR(EAGAIN))
+                check(received, MediaError::Kind::decodingFailed, "Cannot decode video of " + quoted(path), path);
+            if (draining) return nullptr;
+            feedDecoder();
+        }
+    }
+
+    void feedDecoder() {
+        while (true) {
+            // Like the ffmpeg command line, a read error ends the input: what was read still plays.
+            if (av_read_frame(input.get(), packet.get()) < 0) {
+                avcodec_send_packet(codec.get(), nullptr);
+                draining = true;
+                return;
+            }
+            if (packet->stream_index != stream->index) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            const int sent = avcodec_send_packet(codec.get(), packet.get());
+            av_packet_unref(packet.get());
+            // A damaged packet is skipped; the decoder conceals what it can.
+            if (sent < 0 && sent != AVERROR_INVALIDDATA)
+                check(sent, MediaError::Kind::decodingFailed, "Cannot decode video of " + quoted(path), path);
+            return;
+        }
+    }
+
+    void stampTimestamp(AVFrame& frame) {
+        std::int64_t timestamp = frame.best_effort_timestamp;
+        if (timestamp == AV_NOPTS_VALUE)
+            timestamp = lastTimestamp == AV_NOPTS_VALUE ? streamStart() : lastTimestamp + std::max<std::int64_t>(lastDuration, 1);
+        frame.pts = timestamp;
+        lastTimestamp = timestamp;
+        lastDuration = frame.pkt_duration;
+    }
+
+    void seekTo(std::int64_t timestamp) {
+        if (av_seek_frame(input.get(), stream->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
+            avformat_seek_file(input.get(), stream->index, INT64_MIN, streamStart(), streamStart(), 0) < 0)
+            fail(MediaError::Kind::decodingFailed, "Cannot seek");
+        avcodec_flush_buffers(codec.get());
+        held.reset();
+        pending.reset();
+        repeatHeld = false;
+        draining = false;
+        lastTimestamp = AV_NOPTS_VALUE;
+        lastDuration = 0;
+    }
+
+    // True when decoding on from the current position reaches `target` no later than a seek would.
+    bool canDecodeOnTo(std::int64_t target) const {
+        const AVFrame* newest = pending ? pending.get() : held.get();
+        if (!newest || newest->pts > target || (draining && !pending)) return false;
+        const int keyFrame = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+        if (keyFrame >= 0) return avformat_index_get_entry(stream, keyFrame)->timestamp <= newest->pts;
+        const auto ahead = av_rescale_q(target - newest->pts, stream->time_base, AVRational{1, 1});
+        return ahead < decodeAheadSeconds;
+    }
+
+    // Whether `frame`, the last frame of the track, is still shown at `target`. A last frame that the
+    // container gives no length is shown at its own start time only.
+    bool lastFrameHolds(const AVFrame& frame, std::int64_t target) const {
+        if (target == frame.pts) return true;
+        if (const std::int64_t end = streamEnd(); end != AV_NOPTS_VALUE) return target < end;
+        return frame.pkt_duration <= 0 || target < frame.pts + frame.pkt_duration;
+    }
+
+    // Decodes from the current position to the frame holding `target` and makes it `held`.
+    void decodeTo(std::int64_t target, std::int64_t seekedTo) {
+        FrameHandle candidate;
+        if (pending && pending->pts <= target) candidate = std::move(pending);
+        else if (held && held->pts <= target) candidate = std::move(held);
+        pending.reset();
+        held.reset();
+        while (true) {
+            FrameHandle frame = decodeNext();
+            if (!frame) {
+                if (candidate && lastFrameHolds(*candidate, target)) {
+                    held = std::move(candidate);
+                    return;
+                }
+                fail(MediaError::Kind::noFrameAtTime, "No video frame at " + describe(target));
+            }
+            if (frame->pts <= target) {
+                candidate = std::move(frame);
+                continue;
+            }
+            if (candidate) {
+                held = std::move(candidate);
+                pending = std::move(frame);
+                return;
+            }
+            // The key frame the seek found comes after the target (reordered or open groups of pictures):
+            // go back further, until the start of the track.
+            if (seekedTo > streamStart()) {
+                const std::int64_t step = std::max<std::int64_t>(target - seekedTo, 0) * 2 +
+                                          av_rescale_q(1, AVRational{1, 1}, stream->time_base);
+                seekedTo = std::max(streamStart(), seekedTo - step);
+                seekTo(seekedTo);
+                continue;
+            }
+            held = std::move(frame);  // the time lies before the first frame, which is shown from time zero
+            pending.reset();
+            return;
+        }
+    }
+
+    std::string describe(std::int64_t timestamp) const {
+        const MediaTime time = clock->timeOf(timestamp);
+        return std::to_string(time.value) + "/" + std::to_string(time.timescale) + " s";
+    }
+
+    void moveTo(const MediaTime& time) {
+        if (!time.isNumeric()) fail(MediaError::Kind::invalidArgument, "A frame time must be a number of seconds");
+        if (time.value < 0) fail(MediaError::Kind::noFrameAtTime, "No video frame before time zero");
+        const std::optional<std::int64_t> target = clock->timestampAtOrBefore(time);
+        if (!target) fail(MediaError::Kind::noFrameAtTime, "No video frame at a time this far out");
+        repeatHeld = false;
+        if (held && held->pts <= *target && (pending ? *target < pending->pts : draining && lastFrameHolds(*held, *target)))
+            return;
+        if (canDecodeOnTo(*target)) {
+            decodeTo(*target, streamStart());
+            return;
+        }
+        seekTo(*target);
+        decodeTo(*target, *target);
+    }
+
+    VideoFrame deliver(const AVFrame& frame) {
+        VideoFrame result;
+        const std::optional<PixelFormat> native = pixelFormatFromFFmpeg(static_cast<AVPixelFormat>(frame.format));
+        const PixelFormat wanted = options.outputFormat.value_or(native.value_or(PixelFormat::rgba8));
+        if (native && *native == wanted) {
+            std::shared_ptr<AVFrame> shared(av_frame_clone(&frame), [](AVFrame* f) { av_frame_free(&f); });
+            if (!shared) throw std::bad_alloc();
+            std::array<VideoFrame::Plane, 3> planes{};
+            for (int i = 0; i < planeCount(wanted); ++i) planes[i] = {shared->data[i], shared->linesize[i]};
+            result = VideoFrame(wanted, frame.width, frame.height, planes, shared);
+            result.color = colorDescription(frame.colorspace, frame.color_range, frame.color_primaries, frame.color_trc,
+                                            static_cast<AVPixelFormat>(frame.format));
+        } else {
+            result = scaler.convert(viewOf(frame), wanted, frame.width, frame.height);
+        }
+        result.time = clock->timeOf(frame.pts);
+        if (pending) result.duration = clock->durationOf(pending->pts - frame.pts);
+        else if (frame.pkt_duration > 0) result.duration = clock->durationOf(frame.pkt_duration);
+        return result;
+    }
+};
+
+VideoDecoder::VideoDecoder(const std::filesystem::path& path, const VideoDecoderOptions& options)
+    : state_(std::make_unique<State>()) {
+    state_->path = path;
+    state_->options = options;
+    state_->open();
+}
+
+VideoDecoder::~VideoDecoder() = default;
+
+const VideoTrackInfo& VideoDecoder::track() const { return state_->track; }
+
+VideoFrame VideoDecoder::frameAt(const Core::MediaTime& time) {
+    state_->moveTo(time);
+    return state_->deliver(*state_->held);
+}
+
+std::optional<VideoFrame> VideoDecoder::nextFrame() {
+    State& s = *state_;
+    if (s.repeatHeld && s.held) {
+        s.repeatHeld = false;
+        return s.deliver(*s.held);
+    }
+    if (s.pending) {
+        s.held = std::move(s.pending);
+    } else {
+        FrameHandle frame = s.decodeNext();
+        if (!frame) return std::nullopt;
+        s.held = std::move(frame);
+    }
+    // Look one frame ahead so the frame's duration is known exactly.
+    s.pending = s.decodeNext();
+    return s.deliver(*s.held);
+}
+
+void VideoDecoder::seek(const Core::MediaTime& time) {
+    state_->moveTo(time);
+    state_->repeatHeld = true;
+}
+
+}  // namespace Platform::Media

@@ -1,0 +1,55 @@
+#pragma once
+// VideoFrame: one decoded or to-be-encoded picture: pixel format, size, up to three planes (pointer and
+// bytes per row), its presentation time and duration, and its colour description.
+//
+// A frame shares its pixel memory: copies are cheap and see the same pixels, which stay alive as long as
+// any copy does. Pixels of a decoded frame are read-only; `allocate` makes a frame with memory of its own
+// that its creator may fill through `mutableData` before handing it on.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "Platform/Core/MediaTime.h"
+#include "Platform/Media/ColorDescription.h"
+#include "Platform/Media/PixelFormat.h"
+
+namespace Platform::Media {
+
+class VideoFrame {
+public:
+    struct Plane {
+        const std::uint8_t* data = nullptr;
+        int stride = 0;  ///< bytes from one row to the next
+    };
+
+    /// An empty frame (no pixels).
+    VideoFrame() = default;
+    /// A frame over pixels owned by `storage`.
+    VideoFrame(PixelFormat format, int width, int height, const std::array<Plane, 3>& planes,
+               std::shared_ptr<const void> storage);
+
+    /// A frame with zeroed memory of its own; rows start on 64-byte boundaries.
+    static VideoFrame allocate(PixelFormat format, int width, int height);
+
+    bool isEmpty() const { return !storage_; }
+    PixelFormat format() const { return format_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const Plane& plane(int index) const { return planes_.at(static_cast<std::size_t>(index)); }
+    /// Writable pixels of plane `index`: only for a frame made by `allocate` and not yet shared.
+    std::uint8_t* mutableData(int index) { return const_cast<std::uint8_t*>(plane(index).data); }
+
+    Core::MediaTime time;      ///< presentation time within its asset; invalid when not known
+    Core::MediaTime duration;  ///< invalid when not known
+    ColorDescription color;
+
+private:
+    PixelFormat format_ = PixelFormat::rgba8;
+    int width_ = 0;
+    int height_ = 0;
+    std::array<Plane, 3> planes_{};
+    std::shared_ptr<const void> storage_;
+};
+
+}  // namespace Platform::Media

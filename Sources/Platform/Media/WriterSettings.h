@@ -1,0 +1,53 @@
+#pragma once
+// What a MovieWriter produces: the container, and the video and audio encodings.
+//
+// Video encoders: H.264 (libx264, 8-bit 4:2:0; profiles "baseline", "main", "high"), HEVC (libx265;
+// "main10" is 10-bit 4:2:0, "main" 8-bit) and ProRes (prores_ks, 10-bit 4:2:2; profiles "proxy", "lt",
+// "standard", "hq", and "4444", "4444xq" at 4:4:4). Audio: AAC, or 16/24-bit PCM (QuickTime only).
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "Platform/Media/ColorDescription.h"
+#include "Platform/Media/FrameRate.h"
+
+namespace Platform::Media {
+
+enum class ContainerFormat { mp4, quickTime };
+enum class VideoCodec { h264, hevc, prores };
+enum class AudioCodec { aac, pcm16, pcm24 };
+
+struct VideoEncoding {
+    VideoCodec codec = VideoCodec::h264;
+    int width = 0;
+    int height = 0;
+    FrameRate frameRate{30, 1};
+    /// Empty: "high" for H.264, "main10" for HEVC, "standard" for ProRes.
+    std::string profile{};
+    /// Constant-quality factor for H.264 and HEVC (CRF); 0 keeps the encoder's default.
+    int quality = 0;
+    std::int64_t bitRate = 0;  ///< bits per second; 0 lets the encoder decide
+    int keyFrameInterval = 0;  ///< frames; 0 keeps the encoder's default
+    std::string speedPreset{};  ///< x264/x265 preset ("ultrafast" … "veryslow"); empty keeps "medium"
+    /// The Y'CbCr matrix, range, primaries and transfer written into the stream and used for conversion.
+    ColorDescription color{YCbCrMatrix::bt709, ColorRange::limited, ColorPrimaries::bt709, TransferFunction::bt709};
+};
+
+struct AudioEncoding {
+    AudioCodec codec = AudioCodec::aac;
+    int sampleRate = 48000;
+    int channelCount = 2;
+    std::int64_t bitRate = 0;  ///< AAC only; 0 gives 128 kbit/s per two channels
+};
+
+struct WriterSettings {
+    ContainerFormat container = ContainerFormat::mp4;
+    std::optional<VideoEncoding> video{};
+    std::optional<AudioEncoding> audio{};
+    /// Checked before every packet is written; a stop request ends the write with MediaError(cancelled).
+    std::stop_token cancellation{};
+};
+
+}  // namespace Platform::Media
