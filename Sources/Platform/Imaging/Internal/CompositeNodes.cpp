@@ -1,0 +1,146 @@
+#include "Platform/Imaging/Internal/CompositeNodes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Imaging/Internal/BlendFormulas.h"
+
+namespace Platform::Imaging::Internal {
+
+namespace {
+
+template <BlendMode mode>
+void blendSpan(const float* source, float* backdrop, int width) {
+    for (int i = 0; i < width; ++i) {
+        const float* s = source + std::size_t(i) * 4;
+        float* d = backdrop + std::size_t(i) * 4;
+        const float as = s[3], ad = d[3];
+        if constexpr (mode == BlendMode::normal) {
+            const float keep = 1.0f - as;
+            for (int k = 0; k < 4; ++k) d[k] = s[k] + d[k] * keep;
+        } else if constexpr (mode == BlendMode::add) {
+            for (int k = 0; k < 3; ++k) d[k] = s[k] + d[k];
+            d[3] = std::min(as + ad, 1.0f);
+        } else {
+            const float inverseS = as > 0.0f ? 1.0f / as : 0.0f;
+            const float inverseD = ad > 0.0f ? 1.0f / ad : 0.0f;
+            const float both = as * ad;
+            for (int k = 0; k < 3; ++k) {
+                const float cs = s[k] * inverseS, cd = d[k] * inverseD;
+                d[k] = s[k] * (1.0f - ad) + d[k] * (1.0f - as) + both * blendFormula<mode>(cd, cs);
+            }
+            d[3] = as + ad * (1.0f - as);
+        }
+    }
+}
+
+void blendSpan(BlendMode mode, const float* source, float* backdrop, int width) {
+    switch (mode) {
+        case BlendMode::normal: blendSpan<BlendMode::normal>(source, backdrop, width); return;
+        case BlendMode::add: blendSpan<BlendMode::add>(source, backdrop, width); return;
+        case BlendMode::multiply: blendSpan<BlendMode::multiply>(source, backdrop, width); return;
+        case BlendMode::screen: blendSpan<BlendMode::screen>(source, backdrop, width); return;
+        case BlendMode::overlay: blendSpan<BlendMode::overlay>(source, backdrop, width); return;
+        case BlendMode::softLight: blendSpan<BlendMode::softLight>(source, backdrop, width); return;
+        case BlendMode::hardLight: blendSpan<BlendMode::hardLight>(source, backdrop, width); return;
+        case BlendMode::difference: blendSpan<BlendMode::difference>(source, backdrop, width); return;
+    }
+}
+
+class BlendEvaluator final : public Evaluator {
+public:
+    BlendEvaluator(const Evaluator& source, const Evaluator& backdrop, BlendMode mode)
+        : source_(source), backdrop_(backdrop), mode_(mode) {}
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        backdrop_.renderSpan(x, y, width, out, scratch);
+        SpanScratch::Lease source(scratch);
+        source_.renderSpan(x, y, width, source.data(), scratch);
+        blendSpan(mode_, source.data(), out, width);
+    }
+
+private:
+    const Evaluator& source_;
+    const Evaluator& backdrop_;
+    BlendMode mode_;
+};
+
+class DissolveEvaluator final : public Evaluator {
+public:
+    DissolveEvaluator(const Evaluator& from, const Evaluator& to, float time) : from_(from), to_(to), time_(time) {}
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        from_.renderSpan(x, y, width, out, scratch);
+        SpanScratch::Lease to(scratch);
+        to_.renderSpan(x, y, width, to.data(), scratch);
+        const float keep = 1.0f - time_;
+        const std::size_t count = std::size_t(width) * 4;
+        for (std::size_t i = 0; i < count; ++i) out[i] = out[i] * keep + to.data()[i] * time_;
+    }
+
+private:
+    const Evaluator& from_;
+    const Evaluator& to_;
+    float time_;
+};
+
+class MaskBlendEvaluator final : public Evaluator {
+public:
+    MaskBlendEvaluator(const Evaluator& foreground, const Evaluator& background, const Evaluator& mask)
+        : foreground_(foreground), background_(background), mask_(mask) {}
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        background_.renderSpan(x, y, width, out, scratch);
+        SpanScratch::Lease foreground(scratch);
+        SpanScratch::Lease mask(scratch);
+        foreground_.renderSpan(x, y, width, foreground.data(), scratch);
+        mask_.renderSpan(x, y, width, mask.data(), scratch);
+        for (int i = 0; i < width; ++i) {
+            const float* m = mask.data() + std::size_t(i) * 4;
+            const float* f = foreground.data() + std::size_t(i) * 4;
+            float* g = out + std::size_t(i) * 4;
+            // The mask's luminance on straight colour.
+            const float luminance = 0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2];
+            const float weight = m[3] > 0.0f ? std::clamp(luminance / m[3], 0.0f, 1.0f) : 0.0f;
+            for (int k = 0; k < 4; ++k) g[k] = g[k] + (f[k] - g[k]) * weight;
+        }
+    }
+
+private:
+    const Evaluator& foreground_;
+    const Evaluator& background_;
+    const Evaluator& mask_;
+};
+
+}  // namespace
+
+void BlendNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
+    plan.request(*source_, region);
+    plan.request(*backdrop_, region);
+}
+
+std::unique_ptr<Evaluator> BlendNode::makeEvaluator(const PixelRect&, RenderPlan& plan) const {
+    return std::make_unique<BlendEvaluator>(plan.evaluator(*source_), plan.evaluator(*backdrop_), mode_);
+}
+
+void DissolveNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
+    plan.request(*from_, region);
+    plan.request(*to_, region);
+}
+
+std::unique_ptr<Evaluator> DissolveNode::makeEvaluator(const PixelRect&, RenderPlan& plan) const {
+    return std::make_unique<DissolveEvaluator>(plan.evaluator(*from_), plan.evaluator(*to_), time_);
+}
+
+void MaskBlendNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
+    plan.request(*foreground_, region);
+    plan.request(*background_, region);
+    plan.request(*mask_, region);
+}
+
+std::unique_ptr<Evaluator> MaskBlendNode::makeEvaluator(const PixelRect&, RenderPlan& plan) const {
+    return std::make_unique<MaskBlendEvaluator>(plan.evaluator(*foreground_), plan.evaluator(*background_),
+                                                plan.evaluator(*mask_));
+}
+
+}  // namespace Platform::Imaging::Internal

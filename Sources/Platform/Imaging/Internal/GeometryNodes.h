@@ -1,0 +1,76 @@
+#pragma once
+// Nodes that move pixels: whole-pixel offsets, affine resampling, crops and clamping to the extent.
+
+#include <memory>
+
+#include "Platform/Imaging/Geometry.h"
+#include "Platform/Imaging/Internal/ImageNode.h"
+
+namespace Platform::Imaging::Internal {
+
+/// The input moved by whole pixels; pixels are copied exactly.
+class OffsetNode final : public ImageNode {
+public:
+    OffsetNode(std::shared_ptr<const ImageNode> input, int dx, int dy) : input_(std::move(input)), dx_(dx), dy_(dy) {}
+
+    Rect extent() const override;
+    void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+
+    const std::shared_ptr<const ImageNode>& input() const { return input_; }
+    int dx() const { return dx_; }
+    int dy() const { return dy_; }
+
+private:
+    std::shared_ptr<const ImageNode> input_;
+    int dx_;
+    int dy_;
+};
+
+/// The input under an invertible affine transform, sampled bilinearly at pixel centres (transparent
+/// outside the input).
+class ResampleNode final : public ImageNode {
+public:
+    ResampleNode(std::shared_ptr<const ImageNode> input, const AffineTransform& transform)
+        : input_(std::move(input)), transform_(transform), inverse_(transform.inverted()) {}
+
+    Rect extent() const override;
+    void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+
+private:
+    PixelRect inputRegionFor(const PixelRect& region) const;
+    std::shared_ptr<const ImageNode> input_;
+    AffineTransform transform_;
+    AffineTransform inverse_;
+};
+
+/// Transparent outside a rectangle: pixels whose centre lies inside it are kept.
+class CropNode final : public ImageNode {
+public:
+    CropNode(std::shared_ptr<const ImageNode> input, const Rect& rect);
+
+    Rect extent() const override { return input_->extent().intersection(rect_); }
+    void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+
+private:
+    std::shared_ptr<const ImageNode> input_;
+    Rect rect_;
+    PixelRect kept_;
+};
+
+/// The input's edge pixels repeated outwards (infinite extent).
+class ClampNode final : public ImageNode {
+public:
+    explicit ClampNode(std::shared_ptr<const ImageNode> input) : input_(std::move(input)) {}
+
+    Rect extent() const override { return Rect::infinite(); }
+    void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+
+private:
+    std::shared_ptr<const ImageNode> input_;
+};
+
+}  // namespace Platform::Imaging::Internal

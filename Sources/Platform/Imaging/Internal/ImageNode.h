@@ -1,0 +1,143 @@
+#pragma once
+// The recipe graph behind `Image`, and the per-render objects that evaluate it.
+//
+// An `ImageNode` is immutable and shared. Rendering happens in two passes over a `RenderPlan`:
+// 1. regions: starting from the requested rectangle, every node is asked which rectangle of each input
+//    it needs (`requestInputs`); a node reached along several paths gets the union, limited to its own
+//    pixel extent;
+// 2. evaluators: every node builds one `Evaluator` for its region (`makeEvaluator`), after its inputs.
+//    Evaluators of neighbourhood steps (blur, resampling) materialise what they need right then, in
+//    parallel; every other evaluator produces pixels on demand, one row span at a time.
+// Evaluators are immutable once built and are called from many threads at once.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Imaging/Geometry.h"
+#include "Platform/Imaging/Internal/PlaneMemory.h"
+
+namespace Platform::Imaging::Internal {
+
+/// Scratch span buffers for one thread: a stack of RGBA float arrays of `maxSpanWidth` pixels.
+class SpanScratch {
+public:
+    static constexpr int maxSpanWidth = 256;
+    static constexpr std::size_t spanFloats = std::size_t(maxSpanWidth) * 4;
+
+    /// A buffer held until the lease ends; leases end in reverse order of taking.
+    class Lease {
+    public:
+        explicit Lease(SpanScratch& scratch) : scratch_(scratch), data_(scratch.take()) {}
+        ~Lease() { scratch_.giveBack(); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        float* data() const { return data_; }
+
+    private:
+        SpanScratch& scratch_;
+        float* data_;
+    };
+
+private:
+    float* take();
+    void giveBack() { --depth_; }
+
+    std::vector<std::unique_ptr<float[]>> buffers_;
+    std::size_t depth_ = 0;
+};
+
+class Evaluator {
+public:
+    virtual ~Evaluator() = default;
+    /// Writes pixels x … x + width − 1 of row y (premultiplied working RGBA, 4 floats each) to `out`;
+    /// width ≤ SpanScratch::maxSpanWidth. Pixels outside the node's extent are transparent.
+    virtual void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const = 0;
+};
+
+class RenderPlan;
+
+class ImageNode {
+public:
+    virtual ~ImageNode() = default;
+    virtual Rect extent() const = 0;
+    PixelRect pixelExtent() const { return PixelRect::enclosing(extent()); }
+
+    /// Tells `plan` which part of each input producing `region` of this node reads.
+    virtual void requestInputs(const PixelRect& region, RenderPlan& plan) const = 0;
+    /// Builds this node's evaluator for `region`; input evaluators come from `plan.evaluator`.
+    virtual std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const = 0;
+};
+
+class RenderPlan {
+public:
+    /// Plans the render of `region` of `root` and builds every evaluator.
+    RenderPlan(const ImageNode& root, const PixelRect& region);
+    RenderPlan(const RenderPlan&) = delete;
+    RenderPlan& operator=(const RenderPlan&) = delete;
+
+    const Evaluator& root() const { return *root_; }
+
+    /// Pass 1: `node` must produce `region` (clipped to its pixel extent).
+    void request(const ImageNode& node, const PixelRect& region);
+    /// Pass 2: the evaluator of `node`, built on first use; a node that was never requested (nothing of
+    /// it is visible) gets a transparent evaluator.
+    const Evaluator& evaluator(const ImageNode& node);
+    PixelRect regionOf(const ImageNode& node) const;
+
+private:
+    std::unordered_map<const ImageNode*, PixelRect> regions_;
+    std::unordered_map<const ImageNode*, std::unique_ptr<Evaluator>> evaluators_;
+    std::vector<std::unique_ptr<Evaluator>> transparent_;
+    const Evaluator* root_ = nullptr;
+};
+
+/// Transparent everywhere.
+class TransparentEvaluator final : public Evaluator {
+public:
+    void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override;
+};
+
+/// A materialised region of float pixels (premultiplied RGBA unless made with one channel); rows from
+/// the bottom (row 0 is rect.y). The contents start undefined.
+class FloatPlane {
+public:
+    FloatPlane() = default;
+    explicit FloatPlane(const PixelRect& rect, int channels = 4);
+
+    const PixelRect& rect() const { return rect_; }
+    int channels() const { return channels_; }
+    std::size_t stride() const { return stride_; }  // floats per row
+    float* row(int y) { return data_.get() + std::size_t(y - rect_.y) * stride_; }
+    const float* row(int y) const { return data_.get() + std::size_t(y - rect_.y) * stride_; }
+    float* pixel(int x, int y) { return row(y) + std::size_t(x - rect_.x) * std::size_t(channels_); }
+    const float* pixel(int x, int y) const { return row(y) + std::size_t(x - rect_.x) * std::size_t(channels_); }
+
+    /// Copies a span of an RGBA plane out, transparent where it leaves the rectangle.
+    void readSpan(int x, int y, int width, float* out) const;
+
+private:
+    PixelRect rect_;
+    int channels_ = 4;
+    std::size_t stride_ = 0;
+    PlaneMemory data_;
+};
+
+/// Renders `rect` of an evaluator into a new plane, rows in parallel.
+FloatPlane materialize(const Evaluator& evaluator, const PixelRect& rect);
+
+/// Runs `body(y0, y1)` over row bands of [begin, end) in parallel.
+void parallelRows(int begin, int end, int grain, const std::function<void(int, int)>& body);
+
+/// Calls `body(x, width)` for consecutive spans of at most maxSpanWidth covering [x0, x1).
+template <typename Body>
+void forEachSpan(int x0, int x1, Body&& body) {
+    for (int x = x0; x < x1; x += SpanScratch::maxSpanWidth) {
+        const int width = x1 - x < SpanScratch::maxSpanWidth ? x1 - x : SpanScratch::maxSpanWidth;
+        body(x, width);
+    }
+}
+
+}  // namespace Platform::Imaging::Internal

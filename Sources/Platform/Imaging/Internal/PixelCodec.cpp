@@ -1,0 +1,259 @@
+#include "Platform/Imaging/Internal/PixelCodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/Imaging/Internal/ColorCodec.h"
+#include "Platform/Imaging/Internal/Half.h"
+
+namespace Platform::Imaging::Internal {
+
+namespace {
+
+std::uint8_t toByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return std::uint8_t(v * 255.0f + 0.5f);
+}
+
+// Component order in memory for the 8-bit four-channel formats: index of R, G, B, A.
+struct ByteOrder {
+    int r, g, b, a;
+};
+
+ByteOrder byteOrder(PixelFormat format) {
+    return format == PixelFormat::bgra8 ? ByteOrder{2, 1, 0, 3} : ByteOrder{0, 1, 2, 3};
+}
+
+void decodeBytes(const std::uint8_t* row, int width, ByteOrder o, AlphaMode alphaMode, const ColorCodec& codec,
+                 float* out) {
+    const float* table = codec.decodeByte().data();
+    const bool managed = codec.space() != ColorSpace::unmanaged;
+    int start = 0;
+    if (managed && !codec.convertsPrimaries()) {
+        // Opaque pixels, the usual case for video: three table reads.
+        int& i = start;
+        for (; i < width; ++i) {
+            const std::uint8_t* p = row + std::size_t(i) * 4;
+            if (p[o.a] != 255) break;
+            float* q = out + std::size_t(i) * 4;
+            q[0] = table[p[o.r]];
+            q[1] = table[p[o.g]];
+            q[2] = table[p[o.b]];
+            q[3] = 1.0f;
+        }
+    }
+    for (int i = start; i < width; ++i) {
+        const std::uint8_t* p = row + std::size_t(i) * 4;
+        float* q = out + std::size_t(i) * 4;
+        const std::uint8_t a8 = p[o.a];
+        const float a = float(a8) * (1.0f / 255.0f);
+        if (!managed) {
+            const float scale = alphaMode == AlphaMode::straight ? a : 1.0f;
+            q[0] = float(p[o.r]) * (1.0f / 255.0f) * scale;
+            q[1] = float(p[o.g]) * (1.0f / 255.0f) * scale;
+            q[2] = float(p[o.b]) * (1.0f / 255.0f) * scale;
+            q[3] = a;
+            continue;
+        }
+        float r, g, b;
+        if (a8 == 255 || alphaMode == AlphaMode::straight) {
+            r = table[p[o.r]];
+            g = table[p[o.g]];
+            b = table[p[o.b]];
+        } else if (a8 == 0) {
+            r = g = b = 0;
+        } else {
+            // Premultiplied bytes hold the encoded straight colour times alpha.
+            const float inverse = 255.0f / float(a8);
+            r = codec.decode(float(p[o.r]) * (1.0f / 255.0f) * inverse);
+            g = codec.decode(float(p[o.g]) * (1.0f / 255.0f) * inverse);
+            b = codec.decode(float(p[o.b]) * (1.0f / 255.0f) * inverse);
+        }
+        if (codec.convertsPrimaries()) codec.toWorkingPrimaries(r, g, b);
+        q[0] = r * a;
+        q[1] = g * a;
+        q[2] = b * a;
+        q[3] = a;
+    }
+}
+
+template <typename ReadComponent>
+void decodeFloats(int width, AlphaMode alphaMode, const ColorCodec& codec, float* out, ReadComponent read) {
+    const bool managed = codec.space() != ColorSpace::unmanaged;
+    for (int i = 0; i < width; ++i) {
+        float r = read(i, 0), g = read(i, 1), b = read(i, 2);
+        const float a = read(i, 3);
+        float* q = out + std::size_t(i) * 4;
+        if (!managed) {
+            const float scale = alphaMode == AlphaMode::straight ? a : 1.0f;
+            q[0] = r * scale;
+            q[1] = g * scale;
+            q[2] = b * scale;
+            q[3] = a;
+            continue;
+        }
+        if (alphaMode == AlphaMode::premultiplied) {
+            if (a > 0.0f) {
+                r /= a;
+                g /= a;
+                b /= a;
+            } else {
+                r = g = b = 0;
+            }
+        }
+        codec.decodeColor(r, g, b);
+        q[0] = r * a;
+        q[1] = g * a;
+        q[2] = b * a;
+        q[3] = a;
+    }
+}
+
+// Straight encoded colour of a premultiplied working pixel.
+void encodedStraight(const float* p, const ColorCodec& codec, float& r, float& g, float& b) {
+    const float a = p[3];
+    if (a > 0.0f) {
+        r = p[0] / a;
+        g = p[1] / a;
+        b = p[2] / a;
+    } else {
+        r = g = b = 0;
+    }
+    codec.encodeColor(r, g, b);
+}
+
+void encodeBytes(const float* in, int width, ByteOrder o, AlphaMode alphaMode, const ColorCodec& codec,
+                 std::uint8_t* row) {
+    const bool managed = codec.space() != ColorSpace::unmanaged;
+    const bool straight = alphaMode == AlphaMode::straight;
+    const std::uint8_t* table = codec.encodeByteTable();
+    const bool opaqueFastPath = managed && !codec.convertsPrimaries();
+    for (int i = 0; i < width; ++i) {
+        const float* p = in + std::size_t(i) * 4;
+        std::uint8_t* q = row + std::size_t(i) * 4;
+        const float a = p[3];
+        if (opaqueFastPath && a >= 1.0f) {
+            // Opaque: the table gives the byte directly.
+            q[o.r] = ColorCodec::encodeByte(table, p[0]);
+            q[o.g] = ColorCodec::encodeByte(table, p[1]);
+            q[o.b] = ColorCodec::encodeByte(table, p[2]);
+            q[o.a] = 255;
+            continue;
+        }
+        q[o.a] = toByte(a);
+        if (!managed) {
+            const float scale = straight ? (a > 0.0f ? 1.0f / a : 0.0f) : 1.0f;
+            q[o.r] = toByte(p[0] * scale);
+            q[o.g] = toByte(p[1] * scale);
+            q[o.b] = toByte(p[2] * scale);
+            continue;
+        }
+        if (a >= 1.0f || (straight && a > 0.0f)) {
+            float r = p[0], g = p[1], b = p[2];
+            if (a > 1.0f || straight) {
+                r /= a;
+                g /= a;
+                b /= a;
+            }
+            if (codec.convertsPrimaries()) codec.fromWorkingPrimaries(r, g, b);
+            q[o.r] = codec.encodeByte(r);
+            q[o.g] = codec.encodeByte(g);
+            q[o.b] = codec.encodeByte(b);
+            continue;
+        }
+        float r, g, b;
+        encodedStraight(p, codec, r, g, b);
+        const float scale = std::clamp(a, 0.0f, 1.0f);
+        q[o.r] = toByte(r * scale);
+        q[o.g] = toByte(g * scale);
+        q[o.b] = toByte(b * scale);
+    }
+}
+
+template <typename WriteComponent>
+void encodeFloats(const float* in, int width, AlphaMode alphaMode, const ColorCodec& codec, WriteComponent write) {
+    const bool managed = codec.space() != ColorSpace::unmanaged;
+    const bool straight = alphaMode == AlphaMode::straight;
+    for (int i = 0; i < width; ++i) {
+        const float* p = in + std::size_t(i) * 4;
+        const float a = p[3];
+        float r, g, b;
+        if (!managed) {
+            const float scale = straight ? (a > 0.0f ? 1.0f / a : 0.0f) : 1.0f;
+            r = p[0] * scale;
+            g = p[1] * scale;
+            b = p[2] * scale;
+        } else {
+            encodedStraight(p, codec, r, g, b);
+            if (!straight) {
+                r *= a;
+                g *= a;
+                b *= a;
+            }
+        }
+        write(i, r, g, b, a);
+    }
+}
+
+}  // namespace
+
+void decodePixels(const std::uint8_t* row, int width, PixelFormat format, AlphaMode alphaMode, ColorSpace space,
+                  float* out) {
+    const ColorCodec& codec = ColorCodec::of(space);
+    switch (format) {
+        case PixelFormat::bgra8:
+        case PixelFormat::rgba8: decodeBytes(row, width, byteOrder(format), alphaMode, codec, out); return;
+        case PixelFormat::r8:
+            for (int i = 0; i < width; ++i) {
+                float* q = out + std::size_t(i) * 4;
+                q[0] = float(row[i]) * (1.0f / 255.0f);
+                q[1] = 0;
+                q[2] = 0;
+                q[3] = 1;
+            }
+            return;
+        case PixelFormat::rgbaHalf:
+            decodeFloats(width, alphaMode, codec, out, [row](int i, int c) {
+                std::uint16_t h;
+                std::memcpy(&h, row + (std::size_t(i) * 4 + std::size_t(c)) * 2, 2);
+                return halfToFloat(h);
+            });
+            return;
+        case PixelFormat::rgbaFloat:
+            decodeFloats(width, alphaMode, codec, out, [row](int i, int c) {
+                float f;
+                std::memcpy(&f, row + (std::size_t(i) * 4 + std::size_t(c)) * 4, 4);
+                return f;
+            });
+            return;
+    }
+}
+
+void encodePixels(const float* in, int width, PixelFormat format, AlphaMode alphaMode, ColorSpace space,
+                  std::uint8_t* row) {
+    const ColorCodec& codec = ColorCodec::of(space);
+    switch (format) {
+        case PixelFormat::bgra8:
+        case PixelFormat::rgba8: encodeBytes(in, width, byteOrder(format), alphaMode, codec, row); return;
+        case PixelFormat::r8:
+            encodeFloats(in, width, AlphaMode::premultiplied, codec,
+                         [row](int i, float r, float, float, float) { row[i] = toByte(r); });
+            return;
+        case PixelFormat::rgbaHalf:
+            encodeFloats(in, width, alphaMode, codec, [row](int i, float r, float g, float b, float a) {
+                const std::uint16_t h[4] = {floatToHalf(r), floatToHalf(g), floatToHalf(b), floatToHalf(a)};
+                std::memcpy(row + std::size_t(i) * 8, h, 8);
+            });
+            return;
+        case PixelFormat::rgbaFloat:
+            encodeFloats(in, width, alphaMode, codec, [row](int i, float r, float g, float b, float a) {
+                const float f[4] = {r, g, b, a};
+                std::memcpy(row + std::size_t(i) * 16, f, 16);
+            });
+            return;
+    }
+}
+
+}  // namespace Platform::Imaging::Internal

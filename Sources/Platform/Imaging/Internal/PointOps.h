@@ -1,0 +1,136 @@
+#pragma once
+// Point operations (one pixel in, one pixel out) and the node that carries one of them.
+//
+// A chain of point nodes is fused when rendered: the chain's operations are gathered once per render
+// into a `PointProgram` (adjacent colour-only affine steps merged into one matrix) and run over each span
+// of the chain's source while the span is in cache. Operations work on straight colour (alpha divided
+// out once at the start, multiplied back at the end); an operation that can change alpha zeroes the
+// colour where alpha drops to 0 or below, as separate filters would.
+
+#include <array>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "Platform/Imaging/FilterValue.h"
+#include "Platform/Imaging/Internal/ImageNode.h"
+
+namespace Platform::Imaging::Internal {
+
+class ColorCodec;
+
+/// c ← M·c + bias on colour; alpha untouched.
+struct AffineColorOp {
+    std::array<std::array<double, 3>, 3> m{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    std::array<double, 3> bias{0, 0, 0};
+
+    /// This step followed by `next`.
+    AffineColorOp then(const AffineColorOp& next) const;
+    bool isIdentity() const;
+};
+
+/// out_k = V_k · (r, g, b, a) + bias_k for all four components.
+struct MatrixOp {
+    std::array<std::array<float, 4>, 4> m{};
+    std::array<float, 4> bias{};
+};
+
+/// Per component (alpha included) x ← k0 + k1·x + k2·x² + k3·x³.
+struct PolynomialOp {
+    std::array<std::array<float, 4>, 4> k{};
+};
+
+struct ClampOp {
+    std::array<float, 4> low{};
+    std::array<float, 4> high{};
+};
+
+struct VibranceOp {
+    float amount = 0;
+};
+
+/// A per-component curve on linear values, prepared as a table (exact evaluation outside [0, 1]).
+class ComponentCurve {
+public:
+    virtual ~ComponentCurve() = default;
+    float operator()(float x) const {
+        if (x >= tableStart_ && x <= 1.0f) {
+            const float f = x * float(kSegments);
+            int i = int(f);
+            if (i >= kSegments) i = kSegments - 1;
+            const float t = f - float(i);
+            return table_[std::size_t(i)] + (table_[std::size_t(i) + 1] - table_[std::size_t(i)]) * t;
+        }
+        return float(exact(double(x)));
+    }
+    virtual double exact(double x) const = 0;
+
+protected:
+    /// Fills the table from `exact`; call at the end of a derived constructor. Below `tableStart` the
+    /// exact function is used (for curves too steep near 0 to interpolate, such as x^0.5).
+    void tabulate(float tableStart = 0.0f);
+
+private:
+    static constexpr int kSegments = 4096;
+    std::array<float, kSegments + 1> table_{};
+    float tableStart_ = 0.0f;
+};
+
+/// sign(x)·|x|^power, the gamma adjustment.
+class PowerCurve final : public ComponentCurve {
+public:
+    explicit PowerCurve(double power);
+    double exact(double x) const override;
+
+private:
+    double power_;
+};
+
+struct CurveOp {
+    std::shared_ptr<const ComponentCurve> curve;
+};
+
+/// A 3D lookup of premultiplied RGBA entries, optionally in another colour space.
+struct CubeOp {
+    int dimension = 2;
+    DataBlob data;
+    const ColorCodec* codec = nullptr;  // null: the working space
+};
+
+using PointOp = std::variant<AffineColorOp, MatrixOp, PolynomialOp, ClampOp, VibranceOp, CurveOp, CubeOp>;
+
+/// The fused operations of a chain, ready to run on spans.
+class PointProgram {
+public:
+    explicit PointProgram(const std::vector<const PointOp*>& operations);
+    bool isEmpty() const { return operations_.empty(); }
+    /// Runs the program in place on `width` premultiplied pixels.
+    void run(float* pixels, int width) const;
+
+private:
+    std::vector<PointOp> operations_;
+    bool affineOnly_ = false;  // one colour-only affine step: runs on premultiplied values directly
+};
+
+/// One point operation applied to an input; keeps the input's extent (transparent outside it).
+class PointOpNode final : public ImageNode {
+public:
+    PointOpNode(std::shared_ptr<const ImageNode> input, PointOp operation)
+        : input_(std::move(input)), operation_(std::move(operation)) {}
+
+    Rect extent() const override { return input_->extent(); }
+    void requestInputs(const PixelRect& region, RenderPlan& plan) const override { plan.request(*input_, region); }
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+
+    const PointOp& operation() const { return operation_; }
+    const ImageNode& input() const { return *input_; }
+
+private:
+    std::shared_ptr<const ImageNode> input_;
+    PointOp operation_;
+};
+
+/// `image` with `operation` applied (the empty image stays empty).
+Image applyPointOp(const Image& image, PointOp operation);
+
+}  // namespace Platform::Imaging::Internal

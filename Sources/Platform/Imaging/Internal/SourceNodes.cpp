@@ -1,0 +1,73 @@
+#include "Platform/Imaging/Internal/SourceNodes.h"
+
+#include <algorithm>
+
+#include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/Internal/PixelCodec.h"
+
+namespace Platform::Imaging::Internal {
+
+namespace {
+
+class PixelSourceEvaluator final : public Evaluator {
+public:
+    PixelSourceEvaluator(const PixelBuffer& pixels, ColorSpace space) : pixels_(pixels), space_(space) {}
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
+        const int x0 = std::max(x, 0);
+        const int x1 = std::min(x + width, pixels_.width());
+        if (y < 0 || y >= pixels_.height() || x1 <= x0) {
+            std::fill(out, out + std::size_t(width) * 4, 0.0f);
+            return;
+        }
+        std::fill(out, out + std::size_t(x0 - x) * 4, 0.0f);
+        // Buffers store the top row first.
+        const std::uint8_t* row = pixels_.data() + std::ptrdiff_t(pixels_.height() - 1 - y) * pixels_.bytesPerRow() +
+                                  std::ptrdiff_t(x0) * bytesPerPixel(pixels_.format());
+        decodePixels(row, x1 - x0, pixels_.format(), pixels_.alphaMode(), space_, out + std::size_t(x0 - x) * 4);
+        std::fill(out + std::size_t(x1 - x) * 4, out + std::size_t(width) * 4, 0.0f);
+    }
+
+private:
+    const PixelBuffer& pixels_;
+    ColorSpace space_;
+};
+
+class ConstantColorEvaluator final : public Evaluator {
+public:
+    explicit ConstantColorEvaluator(WorkingColor color) : color_(color) {}
+
+    void renderSpan(int, int, int width, float* out, SpanScratch&) const override {
+        for (int i = 0; i < width; ++i) {
+            float* p = out + std::size_t(i) * 4;
+            p[0] = color_.r;
+            p[1] = color_.g;
+            p[2] = color_.b;
+            p[3] = color_.a;
+        }
+    }
+
+private:
+    WorkingColor color_;
+};
+
+}  // namespace
+
+std::unique_ptr<Evaluator> PixelSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
+    return std::make_unique<PixelSourceEvaluator>(*pixels_, space_);
+}
+
+std::unique_ptr<Evaluator> ConstantColorNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
+    return std::make_unique<ConstantColorEvaluator>(color_);
+}
+
+const std::shared_ptr<const ImageNode>& EmptyNode::shared() {
+    static const std::shared_ptr<const ImageNode> node = std::make_shared<EmptyNode>();
+    return node;
+}
+
+std::shared_ptr<const ImageNode> nodeOrEmpty(const Image& image) {
+    return image.node() ? image.node() : EmptyNode::shared();
+}
+
+}  // namespace Platform::Imaging::Internal

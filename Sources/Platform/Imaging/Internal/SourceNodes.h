@@ -1,0 +1,58 @@
+#pragma once
+// Leaf nodes: pixels from a buffer, and one colour everywhere.
+
+#include <memory>
+
+#include "Platform/Imaging/Color.h"
+#include "Platform/Imaging/ColorSpace.h"
+#include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/Internal/ImageNode.h"
+#include "Platform/Imaging/PixelBuffer.h"
+
+namespace Platform::Imaging::Internal {
+
+/// A pixel buffer placed with its bottom-left corner at the origin; decoded span by span when rendered.
+class PixelSourceNode final : public ImageNode {
+public:
+    PixelSourceNode(std::shared_ptr<const PixelBuffer> pixels, ColorSpace space)
+        : pixels_(std::move(pixels)), space_(space) {}
+
+    Rect extent() const override { return {0, 0, double(pixels_->width()), double(pixels_->height())}; }
+    void requestInputs(const PixelRect&, RenderPlan&) const override {}
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+
+private:
+    std::shared_ptr<const PixelBuffer> pixels_;
+    ColorSpace space_;
+};
+
+/// One working-space colour everywhere (infinite extent).
+class ConstantColorNode final : public ImageNode {
+public:
+    explicit ConstantColorNode(WorkingColor color) : color_(color) {}
+
+    Rect extent() const override { return Rect::infinite(); }
+    void requestInputs(const PixelRect&, RenderPlan&) const override {}
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+    const WorkingColor& color() const { return color_; }
+
+private:
+    WorkingColor color_;
+};
+
+/// Nothing: empty extent, transparent everywhere. Stands in for the empty image inside a recipe.
+class EmptyNode final : public ImageNode {
+public:
+    static const std::shared_ptr<const ImageNode>& shared();
+
+    Rect extent() const override { return Rect::empty(); }
+    void requestInputs(const PixelRect&, RenderPlan&) const override {}
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect&, RenderPlan&) const override {
+        return std::make_unique<TransparentEvaluator>();
+    }
+};
+
+/// The image's recipe, or the empty node for the empty image.
+std::shared_ptr<const ImageNode> nodeOrEmpty(const Image& image);
+
+}  // namespace Platform::Imaging::Internal
