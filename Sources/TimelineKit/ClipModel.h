@@ -1,0 +1,117 @@
+#pragma once
+// ClipModel: one placement of source media on a track — which asset, on which track, where it starts,
+// which stretch of the source it covers, at what speed, whether it is enabled, and an optional speed
+// ramp. Clips are shared objects (made by `create`), identified by `id`; the timeline's clip store, the
+// views and the edit steps refer to the same object.
+//
+// What the fields mean. The clip covers the timeline from `startTime` up to, not including,
+// `startTime + duration()`, where `duration()` is `sourceOut − sourceIn` whatever the speed: `sourceOut`
+// is `sourceIn` plus the timeline length, not the end of the source played. The source time played at
+// offset o into the clip is `sourceIn + o × speed` (through the ramp instead when one is set), so the
+// source actually used is [sourceIn, sourceIn + duration() × speed): `usedSourceRange()`, which
+// rendering, interchange and the inspector read. Nothing is validated.
+//
+// Observation: every setter announces `changed` with the property it wrote, except that writing a value
+// equal to the stored one stores it silently (a NaN speed always announces; two absent ramps are equal).
+// Main executor only.
+
+#include "CoreMediaPlus/TimeRange.h"
+#include "CoreMediaPlus/TimeRemapCurve.h"
+#include "TimelineKit/CommonTypes.h"
+
+#include <memory>
+#include <optional>
+
+namespace TimelineKit {
+
+class ClipModel {
+    struct CreationToken {};
+
+public:
+    enum class Property { trackID, startTime, sourceIn, sourceOut, speed, isEnabled, speedRamp };
+
+    /// The value copy of a clip that undo steps keep to build a removed clip again. It names no track
+    /// (the track is given when the clip is rebuilt), and carries the enabled flag so a rebuilt clip
+    /// comes back exactly as it was.
+    struct Snapshot {
+        Uuid id;
+        Uuid sourceAssetID;
+        Rational startTime;
+        Rational sourceIn;
+        Rational sourceOut;
+        double speed = 1.0;
+        bool isEnabled = true;
+        std::optional<CoreMediaPlus::TimeRemapCurve> speedRamp;
+    };
+
+    /// A new clip with speed 1.0, enabled, and no speed ramp.
+    static std::shared_ptr<ClipModel> create(Uuid id, Uuid sourceAssetID, Uuid trackID, Rational startTime,
+                                             Rational sourceIn, Rational sourceOut);
+    /// A new clip object built from `snapshot`, lying on `trackID`, with the snapshot's id.
+    static std::shared_ptr<ClipModel> create(const Snapshot& snapshot, Uuid trackID);
+
+    ClipModel(CreationToken, Uuid id, Uuid sourceAssetID, Uuid trackID, Rational startTime, Rational sourceIn,
+              Rational sourceOut);
+    ClipModel(const ClipModel&) = delete;
+    ClipModel& operator=(const ClipModel&) = delete;
+
+    Snapshot snapshot() const;
+
+    const Uuid& id() const { return id_; }
+    const Uuid& sourceAssetID() const { return sourceAssetID_; }
+    const Uuid& trackID() const { return trackID_; }
+    const Rational& startTime() const { return startTime_; }
+    const Rational& sourceIn() const { return sourceIn_; }
+    const Rational& sourceOut() const { return sourceOut_; }
+    double speed() const { return speed_; }
+    bool isEnabled() const { return isEnabled_; }
+    const std::optional<CoreMediaPlus::TimeRemapCurve>& speedRamp() const { return speedRamp_; }
+
+    void setTrackID(Uuid value);
+    void setStartTime(Rational value);
+    void setSourceIn(Rational value);
+    void setSourceOut(Rational value);
+    void setSpeed(double value);
+    void setEnabled(bool value);
+    void setSpeedRamp(std::optional<CoreMediaPlus::TimeRemapCurve> value);
+
+    /// sourceOut − sourceIn: the clip's length on the timeline.
+    Rational duration() const { return sourceOut_ - sourceIn_; }
+    /// startTime + duration(): the first instant after the clip.
+    Rational endTime() const { return startTime_ + duration(); }
+    /// The ramp's output duration at timescale 600 when a ramp with keyframes is present (the invalid
+    /// value when those seconds are not a finite time); otherwise `duration()`.
+    Rational outputDuration() const;
+    /// Source time shown at `offset` from the clip's start, on the 1/600-second grid before adding
+    /// `sourceIn`: through the ramp when present, else offset × speed. An invalid offset counts as 0.
+    Rational sourceTime(const Rational& atOutputOffset) const;
+    /// How far into the source, from `sourceIn`, the clip plays at `timelineOffset` from its start:
+    /// exactly offset × speed (the speed read through `exactSpeed`), or through the ramp, on the
+    /// 1/600-second grid, when one is set. The invalid value when it cannot be formed (invalid offset,
+    /// a speed with no exact form, a product that does not fit).
+    Rational sourceOffset(const Rational& timelineOffset) const;
+    /// The source the clip plays: [sourceIn, sourceIn + sourceOffset(duration())). Its duration is the
+    /// invalid value when `sourceOffset` cannot be formed.
+    CoreMediaPlus::TimeRange usedSourceRange() const;
+
+    Platform::Core::Signal<Property>& changed() { return changed_; }
+
+private:
+    template <class T>
+    void write(T& field, T value, Property property) {
+        if (storeReportingChange(field, std::move(value))) changed_.emit(property);
+    }
+
+    const Uuid id_;
+    const Uuid sourceAssetID_;
+    Uuid trackID_;
+    Rational startTime_;
+    Rational sourceIn_;
+    Rational sourceOut_;
+    double speed_ = 1.0;
+    bool isEnabled_ = true;
+    std::optional<CoreMediaPlus::TimeRemapCurve> speedRamp_;
+    Platform::Core::Signal<Property> changed_;
+};
+
+}  // namespace TimelineKit

@@ -1,0 +1,52 @@
+#pragma once
+// The step kinds the clip and track edits build their undo and redo chains from, each holding the
+// timeline weakly (see ModelStep.h), and `StepPair`, which grows the two chains side by side.
+//
+// A step that needs a clip fails, changing nothing, when the clip is gone; the shift and move-part steps
+// instead skip clips that are gone, since a ripple moves whatever of its captures still exists.
+
+#include "TimelineKit/ModelStep.h"
+#include "TimelineKit/TimelineModel.h"
+
+#include <memory>
+#include <vector>
+
+namespace TimelineKit {
+
+/// A redo chain and an undo chain grown pairwise: each step goes to the end of `redo` and its inverse to
+/// the front of `undo`, so either chain can be rolled back through the other (OperationChain.h).
+struct StepPair {
+    OperationChain redo;
+    OperationChain undo;
+
+    void add(UndoOperation doStep, UndoOperation undoStep) {
+        appendOperation(redo, std::move(doStep));
+        prependOperation(undo, std::move(undoStep));
+    }
+};
+
+namespace EditSteps {
+
+using Timeline = std::weak_ptr<TimelineModel>;
+using Captures = std::shared_ptr<const std::vector<ShiftCapture>>;
+
+/// Adds `offset` to the start of every captured clip still in the store; fails only when the timeline
+/// is gone.
+UndoOperation shift(Timeline timeline, Captures captures, Rational offset);
+/// Adds `offset` to the clip's start when it is in the store; fails only when the timeline is gone.
+UndoOperation movePart(Timeline timeline, Uuid clipID, Rational offset);
+/// Stores this very clip object (so a redo brings back the same object).
+UndoOperation store(Timeline timeline, std::shared_ptr<ClipModel> clip);
+/// `performClipRemove`: fails when the clip is not in the store.
+UndoOperation remove(Timeline timeline, Uuid clipID);
+/// `performClipRestore`.
+UndoOperation restore(Timeline timeline, ClipModel::Snapshot snapshot, Uuid trackID);
+/// `performClipRestoreTrim`: sets start, sourceIn and sourceOut.
+UndoOperation setTiming(Timeline timeline, Uuid clipID, Rational start, Rational sourceIn, Rational sourceOut);
+UndoOperation setSourceOut(Timeline timeline, Uuid clipID, Rational sourceOut);
+/// `performClipSplit` / `performClipUnsplit` of the target.
+UndoOperation split(Timeline timeline, SplitTarget target, Rational at);
+UndoOperation unsplit(Timeline timeline, SplitTarget target);
+
+}  // namespace EditSteps
+}  // namespace TimelineKit

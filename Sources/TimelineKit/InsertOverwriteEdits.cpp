@@ -1,0 +1,163 @@
+// The insert, overwrite and ripple overwrite edits and the captures they take before changing anything.
+
+#include "TimelineKit/ClipCutting.h"
+#include "TimelineKit/EditSteps.h"
+#include "TimelineKit/MainThread.h"
+#include "TimelineKit/RangeClearing.h"
+#include "TimelineKit/TimeOrder.h"
+#include "TimelineKit/TimelineModel.h"
+
+#include <algorithm>
+
+namespace TimelineKit {
+namespace {
+
+TrackIDSet withTrack(TrackIDSet tracks, const Uuid& trackID) {
+    tracks.insert(trackID);
+    return tracks;
+}
+
+}  // namespace
+
+std::vector<ShiftCapture> TimelineModel::captureClipsToShift(const Rational& rightOf, const TrackIDSet& onTracks) const {
+    std::vector<ShiftCapture> captures;
+    for (const auto& trackID : onTracks) {
+        const auto clips = clipsOnTrack(trackID);
+        // Clips come by start with the invalid starts last; those compare ≥ anything and go along.
+        auto from = std::partition_point(clips.begin(), clips.end(), [&rightOf](const auto& clip) {
+            return timeOrderedBefore(clip->startTime(), rightOf);
+        });
+        for (; from != clips.end(); ++from) captures.push_back({(*from)->id(), (*from)->startTime()});
+    }
+    return captures;
+}
+
+std::vector<SplitTarget> TimelineModel::captureSplitTargets(const Rational& at, const TrackIDSet& onTracks) const {
+    std::vector<SplitTarget> targets;
+    for (const auto& trackID : onTracks) {
+        const auto across = clipAt(at, trackID);
+        if (across && across->startTime() < at && at < across->endTime()) targets.push_back({across->id(), Uuid::random()});
+    }
+    return targets;
+}
+
+std::optional<std::vector<OverwriteRemoval>> TimelineModel::captureOverwriteRemovals(const CoreMediaPlus::TimeRange& in,
+                                                                                     const Uuid& onTrack) const {
+    const Rational r0 = in.start();
+    const Rational r1 = in.end();
+    std::vector<OverwriteRemoval> removals;
+    if (!r0.isValid() || !r1.isValid()) return removals;
+    for (const auto& clip : clipsOnTrack(onTrack)) {
+        const Rational s = clip->startTime();
+        const Rational e = clip->endTime();
+        if (!s.isValid() || !e.isValid()) continue;
+        if (r1 <= s) break;  // by start: nothing further lies under the range
+        if (s < r0) {
+            if (e <= r0) continue;
+            const Rational leftOut = clip->sourceIn() + (r0 - s);
+            if (e <= r1) {
+                removals.push_back({OverwriteRemoval::TrimTrailing{clip->id(), clip->sourceOut(), leftOut}});
+                continue;
+            }
+            const auto cut = cutClip(*clip, r1, Uuid::random());
+            if (!cut || !leftOut.isValid()) return std::nullopt;
+            removals.push_back({OverwriteRemoval::SplitMiddle{clip->id(), clip->snapshot(), clip->trackID(), leftOut,
+                                                              cut->rightPart}});
+        } else if (e <= r1) {
+            removals.push_back({OverwriteRemoval::FullRemoval{clip->snapshot(), onTrack}});
+        } else {
+            // The head goes; the rest keeps playing what it played (cut at r1, keep the right part).
+            const auto cut = cutClip(*clip, r1, clip->id());
+            if (!cut) return std::nullopt;
+            const auto& rest = cut->rightPart;
+            removals.push_back({OverwriteRemoval::TrimLeading{clip->id(), s, clip->sourceIn(), clip->sourceOut(),
+                                                              rest.startTime, rest.sourceIn, rest.sourceOut}});
+        }
+    }
+    return removals;
+}
+
+std::optional<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                                     const Rational& sourceIn, const Rational& sourceOut,
+                                                     const TrackIDSet& syncLockedTrackIDs) {
+    assertOnMainExecutor();
+    const Rational length = sourceOut - sourceIn;
+    if (length <= Rational::zero() || !at.isValid()) return std::nullopt;
+    const Uuid clipID = Uuid::random();
+    auto inserted = ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut);
+    const TrackIDSet tracks = withTrack(syncLockedTrackIDs, trackID);
+    const auto captures = std::make_shared<const std::vector<ShiftCapture>>(captureClipsToShift(at, tracks));
+    const auto targets = captureSplitTargets(at, tracks);
+
+    using namespace EditSteps;
+    const auto weak = weak_from_this();
+    StepPair steps;
+    for (const auto& target : targets) steps.add(split(weak, target, at), unsplit(weak, target));
+    steps.add(shift(weak, captures, length), shift(weak, captures, Rational::zero() - length));
+    for (const auto& target : targets)
+        steps.add(movePart(weak, target.splitID, length), movePart(weak, target.splitID, Rational::zero() - length));
+    steps.add(store(weak, std::move(inserted)), remove(weak, clipID));
+    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Insert Edit")) return std::nullopt;
+    recalculateDuration();
+    events_.send({TimelineEvent::ClipAdded{clipID, trackID}});
+    return clipID;
+}
+
+std::optional<Uuid> TimelineModel::requestOverwriteEdit(const Uuid& sourceAssetID, const Uuid& trackID,
+                                                        const Rational& at, const Rational& sourceIn,
+                                                        const Rational& sourceOut) {
+    assertOnMainExecutor();
+    const Rational length = sourceOut - sourceIn;
+    if (length <= Rational::zero() || !at.isValid()) return std::nullopt;
+    const auto removals = captureOverwriteRemovals(CoreMediaPlus::TimeRange(at, length), trackID);
+    if (!removals) return std::nullopt;
+    const Uuid clipID = Uuid::random();
+
+    const auto weak = weak_from_this();
+    StepPair steps;
+    addRemovalSteps(weak, *removals, Rational::zero(), steps);
+    steps.add(EditSteps::store(weak, ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut)),
+              EditSteps::remove(weak, clipID));
+    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Overwrite Edit")) return std::nullopt;
+    recalculateDuration();
+    events_.send({TimelineEvent::ClipAdded{clipID, trackID}});
+    return clipID;
+}
+
+std::optional<Uuid> TimelineModel::requestRippleOverwrite(const Uuid& sourceAssetID, const Uuid& trackID,
+                                                          const Rational& at, const Rational& sourceIn,
+                                                          const Rational& sourceOut,
+                                                          const TrackIDSet& syncLockedTrackIDs) {
+    assertOnMainExecutor();
+    const Rational newLength = sourceOut - sourceIn;
+    if (newLength <= Rational::zero() || !at.isValid()) return std::nullopt;
+    const auto old = clipAt(at, trackID);
+    if (!old) return requestOverwriteEdit(sourceAssetID, trackID, at, sourceIn, sourceOut);
+    const Rational oldEnd = old->endTime();
+    const Rational delta = newLength - old->duration();
+    if (!delta.isValid()) return std::nullopt;
+    const Uuid clipID = Uuid::random();
+    const TrackIDSet tracks = withTrack(syncLockedTrackIDs, trackID);
+    const auto captures = std::make_shared<const std::vector<ShiftCapture>>(captureClipsToShift(oldEnd, tracks));
+
+    using namespace EditSteps;
+    const auto weak = weak_from_this();
+    StepPair steps;
+    steps.add(remove(weak, old->id()), restore(weak, old->snapshot(), old->trackID()));
+    steps.add(store(weak, ClipModel::create(clipID, sourceAssetID, trackID, old->startTime(), sourceIn, sourceOut)),
+              remove(weak, clipID));
+    if (delta < Rational::zero()) {
+        // Pulling the later clips left closes [oldEnd + delta, oldEnd): cut it out of the other tracks first.
+        for (const auto& syncLocked : syncLockedTrackIDs) {
+            if (syncLocked != trackID && !addSpanClosingSteps(*this, syncLocked, oldEnd + delta, oldEnd, steps))
+                return std::nullopt;
+        }
+    }
+    if (delta != Rational::zero()) steps.add(shift(weak, captures, delta), shift(weak, captures, Rational::zero() - delta));
+    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Overwrite")) return std::nullopt;
+    recalculateDuration();
+    events_.send({TimelineEvent::ClipAdded{clipID, trackID}});
+    return clipID;
+}
+
+}  // namespace TimelineKit

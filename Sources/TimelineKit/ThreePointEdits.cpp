@@ -1,0 +1,102 @@
+// Append at end, place on top, fit to fill and replace: each lays one stretch of source onto the
+// timeline as a new clip, built from the basic requests (add, delete, track insert, speed change), each
+// of which records its own undo step and sends its own event.
+//
+// Everything a request could refuse is tested before the first of them runs, so an edit never stops
+// half-way with some of its steps recorded.
+
+#include "TimelineKit/MainThread.h"
+#include "TimelineKit/ModelStep.h"
+#include "TimelineKit/SpeedChangeEdit.h"
+#include "TimelineKit/TimelineModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace TimelineKit {
+namespace {
+
+bool isNonEmptySourceRange(const Rational& sourceIn, const Rational& sourceOut) {
+    return allValid(sourceIn, sourceOut) && sourceIn < sourceOut;
+}
+
+bool isVideoOrAudioTrack(const TimelineModel& model, const Uuid& trackID) {
+    const auto hasID = [&trackID](const auto& track) { return track->id() == trackID; };
+    return std::any_of(model.videoTracks().begin(), model.videoTracks().end(), hasID) ||
+           std::any_of(model.audioTracks().begin(), model.audioTracks().end(), hasID);
+}
+
+/// True when a clip of the track overlaps [at, end); a clip that only touches the range does not.
+bool hasClipOverlapping(const TimelineModel& model, const Uuid& trackID, const Rational& at, const Rational& end) {
+    const auto clips = model.clipsOnTrack(trackID);
+    return std::any_of(clips.begin(), clips.end(),
+                       [&](const auto& clip) { return clip->startTime() < end && at < clip->endTime(); });
+}
+
+}  // namespace
+
+std::optional<Uuid> TimelineModel::requestAppendAtEnd(const Uuid& sourceAssetID, const Uuid& trackID,
+                                                      const Rational& sourceIn, const Rational& sourceOut) {
+    assertOnMainExecutor();
+    if (!isNonEmptySourceRange(sourceIn, sourceOut)) return std::nullopt;
+    // The latest end, not the end of the clip that starts last: an earlier clip may reach further.
+    Rational end = Rational::zero();
+    for (const auto& clip : clipsOnTrack(trackID)) {
+        const Rational clipEnd = clip->endTime();
+        if (end < clipEnd) end = clipEnd;
+    }
+    return requestAddClip(sourceAssetID, trackID, end, sourceIn, sourceOut);
+}
+
+std::optional<Uuid> TimelineModel::requestPlaceOnTop(const Uuid& sourceAssetID, const Rational& at,
+                                                     const Rational& sourceIn, const Rational& sourceOut) {
+    assertOnMainExecutor();
+    if (!isNonEmptySourceRange(sourceIn, sourceOut)) return std::nullopt;
+    const Rational end = at + (sourceOut - sourceIn);
+    if (!allValid(at, end)) return std::nullopt;
+
+    for (const auto& track : videoTracks_) {
+        if (!hasClipOverlapping(*this, track->id(), at, end))
+            return requestAddClip(sourceAssetID, track->id(), at, sourceIn, sourceOut);
+    }
+    const auto newTrack = requestTrackInsert(static_cast<std::int64_t>(videoTracks_.size()), CoreMediaPlus::TrackType::video);
+    if (!newTrack) return std::nullopt;
+    return requestAddClip(sourceAssetID, *newTrack, at, sourceIn, sourceOut);
+}
+
+std::optional<Uuid> TimelineModel::requestFitToFill(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                                    const Rational& sourceIn, const Rational& sourceOut,
+                                                    const Rational& fillDuration) {
+    assertOnMainExecutor();
+    if (!fillDuration.isValid() || !(Rational::zero() < fillDuration)) return std::nullopt;
+    if (!isNonEmptySourceRange(sourceIn, sourceOut)) return std::nullopt;
+    const Rational sourceLength = sourceOut - sourceIn;
+    // The length is set exactly; only the speed shown for it is a double.
+    const Rational filledOut = sourceIn + fillDuration;
+    const double speed = sourceLength.seconds() / fillDuration.seconds();
+    if (!allValid(at, sourceLength, filledOut) || !std::isfinite(speed) || !(speed > 0.0)) return std::nullopt;
+
+    const auto clipID = requestAddClip(sourceAssetID, trackID, at, sourceIn, sourceOut);
+    if (!clipID) return std::nullopt;
+    commitSpeedChange(*this, *clipID, speed, filledOut);
+    return clipID;
+}
+
+std::optional<Uuid> TimelineModel::requestReplaceEdit(const Uuid& sourceAssetID, const Uuid& trackID,
+                                                      const Rational& sourcePlayheadTime,
+                                                      const Rational& timelinePlayheadTime) {
+    assertOnMainExecutor();
+    // Tested here because the add comes after the delete has been recorded.
+    if (!isVideoOrAudioTrack(*this, trackID)) return std::nullopt;
+    const auto old = clipAt(timelinePlayheadTime, trackID);
+    if (!old) return std::nullopt;
+    const Rational start = old->startTime();
+    const Rational newIn = sourcePlayheadTime - (timelinePlayheadTime - start);
+    const Rational newOut = newIn + old->duration();
+    if (!allValid(newIn, newOut)) return std::nullopt;
+
+    requestClipDelete(old->id());
+    return requestAddClip(sourceAssetID, trackID, start, newIn, newOut);
+}
+
+}  // namespace TimelineKit

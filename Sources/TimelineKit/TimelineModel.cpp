@@ -1,0 +1,74 @@
+#include "TimelineKit/TimelineModel.h"
+
+#include "TimelineKit/MainThread.h"
+
+#include <cassert>
+
+namespace TimelineKit {
+
+std::shared_ptr<TimelineModel> TimelineModel::create() { return std::make_shared<TimelineModel>(CreationToken{}); }
+
+// Undo and redo run only recorded steps, none of which updates the duration; doing it after each keeps
+// `duration` true to the clips whatever the history did.
+TimelineModel::TimelineModel(CreationToken) : undoManager_([this] { recalculateDuration(); }) {}
+
+template <class T>
+void TimelineModel::replaceAndAnnounce(T& field, T value, Property property) {
+    assertOnMainExecutor();
+    field = std::move(value);
+    changed_.emit(property);
+}
+
+void TimelineModel::setSelection(CoreMediaPlus::SelectionState selection) {
+    replaceAndAnnounce(selection_, std::move(selection), Property::selection);
+}
+
+void TimelineModel::setVideoTracks(VideoTracks tracks) {
+    replaceAndAnnounce(videoTracks_, std::move(tracks), Property::videoTracks);
+}
+
+void TimelineModel::setAudioTracks(AudioTracks tracks) {
+    replaceAndAnnounce(audioTracks_, std::move(tracks), Property::audioTracks);
+}
+
+void TimelineModel::setSubtitleTracks(SubtitleTracks tracks) {
+    replaceAndAnnounce(subtitleTracks_, std::move(tracks), Property::subtitleTracks);
+}
+
+void TimelineModel::setCompoundClips(CompoundClips compounds) {
+    replaceAndAnnounce(compoundClips_, std::move(compounds), Property::compoundClips);
+}
+
+void TimelineModel::setMulticamClips(MulticamClips multicams) {
+    replaceAndAnnounce(multicamClips_, std::move(multicams), Property::multicamClips);
+}
+
+void TimelineModel::storeClip(std::shared_ptr<ClipModel> clip) {
+    assertOnMainExecutor();
+    assert(clip && "storeClip needs a clip");
+    auto& slot = allClips_[clip->id()];
+    if (slot) clipIndex_.remove(*slot);
+    slot = std::move(clip);
+    clipIndex_.add(slot);
+    changed_.emit(Property::allClips);
+}
+
+std::shared_ptr<ClipModel> TimelineModel::takeClip(const Uuid& clipID) {
+    assertOnMainExecutor();
+    const auto found = allClips_.find(clipID);
+    if (found == allClips_.end()) return nullptr;
+    std::shared_ptr<ClipModel> taken = std::move(found->second);
+    allClips_.erase(found);
+    clipIndex_.remove(*taken);
+    changed_.emit(Property::allClips);
+    return taken;
+}
+
+bool TimelineModel::commitEdit(OperationChain redo, OperationChain undo, std::string description) {
+    assertOnMainExecutor();
+    if (!runRollingBack(redo, undo)) return false;
+    undoManager_.record(std::move(undo), std::move(redo), std::move(description));
+    return true;
+}
+
+}  // namespace TimelineKit

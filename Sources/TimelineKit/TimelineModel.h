@@ -1,0 +1,304 @@
+#pragma once
+// TimelineModel: the live, editable model of the open sequence — its video, audio and subtitle tracks,
+// the one store of all its clips, its duration and selection, the compound and multicam tables, and the
+// sub-models it owns for its whole life (undo manager, groups, snapping, event bus, markers).
+//
+// Every timeline, nested ones included, lives in a shared_ptr made by `create`, so that undo steps can
+// hold it weakly. Rules of the model:
+// - Clips live in the clip store only; a clip names its track by `trackID`. Nothing enforces that the
+//   track exists or that clips on a track do not overlap. A clip covers [startTime, endTime()).
+// - `duration` is the latest clip end (or zero), recomputed by `recalculateDuration()`: by the request
+//   operations that say so, and after every undo and redo.
+// - The model never writes `selection` itself; ids of deleted clips stay selected.
+// - A clip object is not a stable handle (undoing a deletion stores a new object with the same id):
+//   holders look clips up by id.
+// Ties the store's hash order would leave open (`clipAt` among overlapping clips, equal starts in
+// `clipsOnTrack`) are broken by start, then id.
+//
+// Observation: `changed` announces the property written. `duration` announces only when its value
+// changes; the other properties announce on every write, and each change of the clip store (one clip
+// stored, replaced or taken) is one announcement of `allClips`. A clip's own fields announce on the clip.
+// Main executor only; the mutators check that in debug builds.
+
+#include "CoreMediaPlus/SelectionState.h"
+#include "TimelineKit/AudioTrackModel.h"
+#include "TimelineKit/ClipModel.h"
+#include "TimelineKit/CompoundClipModel.h"
+#include "TimelineKit/EditCaptures.h"
+#include "TimelineKit/GroupsModel.h"
+#include "TimelineKit/MarkerManager.h"
+#include "TimelineKit/MulticamClipModel.h"
+#include "TimelineKit/SnapModel.h"
+#include "TimelineKit/SubtitleTrackModel.h"
+#include "TimelineKit/TimelineEventBus.h"
+#include "TimelineKit/TimelineUndoManager.h"
+#include "TimelineKit/TrackClipIndex.h"
+#include "TimelineKit/VideoTrackModel.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace TimelineKit {
+
+class TimelineModel : public std::enable_shared_from_this<TimelineModel> {
+    struct CreationToken {};
+
+public:
+    enum class Property {
+        videoTracks,
+        audioTracks,
+        duration,
+        selection,
+        compoundClips,
+        multicamClips,
+        subtitleTracks,
+        allClips,
+    };
+    using VideoTracks = std::vector<std::shared_ptr<VideoTrackModel>>;
+    using AudioTracks = std::vector<std::shared_ptr<AudioTrackModel>>;
+    using SubtitleTracks = std::vector<std::shared_ptr<SubtitleTrackModel>>;
+    using CompoundClips = std::unordered_map<Uuid, std::shared_ptr<CompoundClipModel>>;
+    using MulticamClips = std::unordered_map<Uuid, std::shared_ptr<MulticamClipModel>>;
+    using ClipStore = std::unordered_map<Uuid, std::shared_ptr<ClipModel>>;
+
+    /// An empty timeline: no tracks, no clips, duration 0/1, empty selection, fresh sub-models.
+    static std::shared_ptr<TimelineModel> create();
+
+    explicit TimelineModel(CreationToken);
+    TimelineModel(const TimelineModel&) = delete;
+    TimelineModel& operator=(const TimelineModel&) = delete;
+
+    // State. Tracks are in display order.
+    const VideoTracks& videoTracks() const { return videoTracks_; }
+    const AudioTracks& audioTracks() const { return audioTracks_; }
+    const SubtitleTracks& subtitleTracks() const { return subtitleTracks_; }
+    const Rational& duration() const { return duration_; }
+    const CoreMediaPlus::SelectionState& selection() const { return selection_; }
+    const CompoundClips& compoundClips() const { return compoundClips_; }
+    const MulticamClips& multicamClips() const { return multicamClips_; }
+    /// The clip store, keyed by clip id; its iteration order is not defined.
+    const ClipStore& allClips() const { return allClips_; }
+
+    TimelineUndoManager& undoManager() { return undoManager_; }
+    GroupsModel& groupsModel() { return groupsModel_; }
+    SnapModel& snapModel() { return snapModel_; }
+    TimelineEventBus& events() { return events_; }
+    MarkerManager& markerManager() { return markerManager_; }
+    const TimelineUndoManager& undoManager() const { return undoManager_; }
+    const GroupsModel& groupsModel() const { return groupsModel_; }
+    const SnapModel& snapModel() const { return snapModel_; }
+    const MarkerManager& markerManager() const { return markerManager_; }
+
+    /// Written by the selection's owners (facades, menus, the timeline panel); announces every write.
+    void setSelection(CoreMediaPlus::SelectionState selection);
+
+    // Queries. None fails: an unknown id gives null or an empty list.
+    std::shared_ptr<ClipModel> clip(const Uuid& by) const;
+    /// Every clip whose trackID is the argument (whether or not such a track exists), by start, then id.
+    std::vector<std::shared_ptr<ClipModel>> clipsOnTrack(const Uuid& trackID) const;
+    /// A clip of the track with startTime ≤ time < endTime(); among overlapping ones the first by start,
+    /// then id.
+    std::shared_ptr<ClipModel> clipAt(const Rational& time, const Uuid& trackID) const;
+    /// Sets `duration` to the latest clip end over the whole store (tracks that no longer exist included),
+    /// never below zero; announces only when the value changes.
+    void recalculateDuration();
+
+    // Store primitives for the editing operations, the sequence loader and tests: they record no undo,
+    // send no event and leave `duration` alone.
+    /// Stores the clip under its id, replacing any clip with that id.
+    void storeClip(std::shared_ptr<ClipModel> clip);
+    /// Takes the clip with that id out of the store and returns it; null, and no announcement, when absent.
+    std::shared_ptr<ClipModel> takeClip(const Uuid& clipID);
+    void setVideoTracks(VideoTracks tracks);
+    void setAudioTracks(AudioTracks tracks);
+    void setSubtitleTracks(SubtitleTracks tracks);
+    void setCompoundClips(CompoundClips compounds);
+    void setMulticamClips(MulticamClips multicams);
+
+    /// The common tail of a request operation: runs `redo` once and, when it succeeds, records it with
+    /// `undo` in the undo manager under `description`. When a step fails, the steps that ran are rolled
+    /// back through `undo`, nothing is recorded and false is returned. The caller then updates the
+    /// duration and sends its event on success. The two chains must be built side by side (see
+    /// OperationChain.h), their steps holding this model weakly.
+    bool commitEdit(OperationChain redo, OperationChain undo, std::string description);
+
+    Platform::Core::Signal<Property>& changed() { return changed_; }
+
+    // Basic clip edits, track insertion and removal, sequence conversion, insert/overwrite, lift and ripple.
+    // (section A)
+    // A request returns nil or false when refused, having changed, recorded and sent nothing. On success it
+    // records one undo step, recomputes the duration where noted and then publishes its event. Cuts follow
+    // ClipCutting.h. Trims (resize, ripple trim) are refused when the clip would be left with a length of
+    // zero or less or a sourceIn below zero.
+
+    /// Adds a new clip (speed 1.0, enabled, no ramp) on a video or audio track of this timeline. Step
+    /// "Add Clip"; duration; `clipAdded`. Refused when the track id names no video or audio track.
+    std::optional<Uuid> requestAddClip(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                       const Rational& sourceIn, const Rational& sourceOut);
+    /// Takes the clip out, leaving a gap. Step "Delete Clip"; duration; `clipRemoved`.
+    bool requestClipDelete(const Uuid& clipID);
+    /// Cuts the clip at a time strictly inside it; the right part gets a new id. Step "Split Clip";
+    /// `clipSplit` (the duration cannot change).
+    bool requestClipSplit(const Uuid& clipID, const Rational& at);
+    /// Puts the clip on a video or audio track of this timeline at a new start, overlaps allowed. Step
+    /// "Move Clip"; duration; `clipMoved` with the arguments.
+    bool requestClipMove(const Uuid& clipID, const Uuid& toTrackID, const Rational& at);
+    /// Moves one edge to `to`: trailing sets sourceOut = sourceIn + (to − start); leading advances
+    /// sourceIn by to − start and starts the clip at `to`, keeping its end. Step "Trim Clip"; duration;
+    /// `clipResized`.
+    bool requestClipResize(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to);
+
+    // The primitives the clip edits' steps are made of: false, changing nothing, when a clip they need is
+    // not in the store; they record nothing, send nothing and leave the duration alone.
+    bool performClipRemove(const Uuid& clipID);
+    /// Stores a clip built from the snapshot on the track, replacing any clip with its id; always true.
+    bool performClipRestore(const ClipModel::Snapshot& snapshot, const Uuid& trackID);
+    /// Cuts the clip at `at` (no range test); the right part is stored under `newClipID`.
+    bool performClipSplit(const Uuid& clipID, const Uuid& newClipID, const Rational& at);
+    /// Joins a cut again: the left clip takes back the right clip's length and the right clip goes.
+    bool performClipUnsplit(const Uuid& originalID, const Uuid& splitID);
+    bool performClipResize(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to);
+    /// Sets startTime, sourceIn and sourceOut, in that order.
+    bool performClipRestoreTrim(const Uuid& clipID, const Rational& startTime, const Rational& sourceIn,
+                                const Rational& sourceOut);
+    /// Sets the clip's trackID, then its startTime.
+    bool performClipMove(const Uuid& clipID, const Uuid& toTrack, const Rational& at);
+
+    /// Inserts a new empty track named "V<n>" or "A<n>" (n = that kind's count + 1) at `at`, clamped to
+    /// [0, count]. Step "Add Track"; `trackAdded` with `at` as passed. Refused for subtitle tracks.
+    std::optional<Uuid> requestTrackInsert(std::int64_t at, CoreMediaPlus::TrackType type);
+    /// Removes a video or audio track and every clip on it. Step "Remove Track"; duration; `trackRemoved`.
+    /// Undo brings the track back at its index (or last, when the list got shorter) with its name and
+    /// settings, and its clips.
+    bool requestTrackRemove(const Uuid& trackID);
+    /// Inserts a track with default flags at `at`, clamped to [0, count]; false for subtitle.
+    bool performTrackInsert(const Uuid& id, const std::string& name, CoreMediaPlus::TrackType type, std::int64_t at);
+    /// Removes every track of that kind with the id (clips stay); false for subtitle.
+    bool performTrackRemove(const Uuid& trackID, CoreMediaPlus::TrackType type);
+
+    /// Replaces the whole timeline with the sequence: video and audio tracks and clips from its records,
+    /// and nothing of the previous state survives (undo history, selection, markers, subtitle tracks,
+    /// compound and multicam tables, groups and snap points are cleared). Publishes no event.
+    void load(const ProjectModel::Sequence& from);
+    /// The clip-store half of `load`: every clip record of every track record, later duplicates winning.
+    void rebuildInternalState(const ProjectModel::Sequence& from);
+    /// A new sequence record ("Exported", fresh id, no markers) of the video then audio tracks and their
+    /// clips by start; speeds written to the nearest 1/1,000,000.
+    ProjectModel::Sequence exportToSequence() const;
+
+    /// Cuts the clips across `at` on the target and sync-locked tracks, moves everything from `at` on
+    /// there right by the new length, and adds the new clip at `at`. Step "Insert Edit"; duration;
+    /// `clipAdded`. Refused when sourceOut − sourceIn ≤ 0.
+    std::optional<Uuid> requestInsertEdit(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                          const Rational& sourceIn, const Rational& sourceOut,
+                                          const TrackIDSet& syncLockedTrackIDs);
+    /// Clears [at, at + length) on the track (removing, trimming or cutting what lies there) and adds the
+    /// new clip there. Step "Overwrite Edit"; duration; `clipAdded`. Refused when sourceOut − sourceIn ≤ 0.
+    std::optional<Uuid> requestOverwriteEdit(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                             const Rational& sourceIn, const Rational& sourceOut);
+    /// Replaces the clip under `at` with the new material at that clip's start and moves the later clips of
+    /// the target and sync-locked tracks by the difference in length (a closed span is cut out of the
+    /// sync-locked tracks). Step "Ripple Overwrite"; duration; `clipAdded`. With no clip under `at` it is
+    /// `requestOverwriteEdit`. Refused when sourceOut − sourceIn ≤ 0.
+    std::optional<Uuid> requestRippleOverwrite(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                               const Rational& sourceIn, const Rational& sourceOut,
+                                               const TrackIDSet& syncLockedTrackIDs);
+    /// The clips of the tracks that start at or after `rightOf`, by track then start.
+    std::vector<ShiftCapture> captureClipsToShift(const Rational& rightOf, const TrackIDSet& onTracks) const;
+    /// Per track, the clip strictly across `at`, with a fresh id for its right part.
+    std::vector<SplitTarget> captureSplitTargets(const Rational& at, const TrackIDSet& onTracks) const;
+    /// What an overwrite of `in` does to each clip of the track that overlaps it, by start; a clip that
+    /// only touches the range is left alone. Nothing when a cut there cannot be formed (ClipCutting.h).
+    std::optional<std::vector<OverwriteRemoval>> captureOverwriteRemovals(const CoreMediaPlus::TimeRange& in,
+                                                                          const Uuid& onTrack) const;
+
+    /// `requestClipDelete`, under its description and event.
+    bool requestLift(const Uuid& clipID);
+    /// Removes the clip and moves the clips from its end on, on its track and the sync-locked tracks, left
+    /// by its length; the closed span is cut out of the sync-locked tracks. Step "Ripple Delete"; duration;
+    /// `clipRemoved`.
+    bool requestRippleDelete(const Uuid& clipID, const TrackIDSet& syncLockedTrackIDs);
+    /// Moves one edge and ripples by the distance δ it moves the clip's end: trailing to `to` (δ = to − end);
+    /// leading keeps the start, advances sourceIn by δ = to − start and so moves the end by −δ. The clips
+    /// from the old end on, on its track and the sync-locked tracks, move with the end; a closed span is cut
+    /// out of the sync-locked tracks. Step "Ripple Trim"; duration; `clipResized`.
+    bool requestRippleTrim(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to,
+                           const TrackIDSet& syncLockedTrackIDs);
+
+    // Append, place on top, fit to fill, replace; roll, slip, slide; blade all, speed change and ramp.
+    // (section B)
+    // Each returns nil or false when refused, having changed, recorded and sent nothing. Source ranges
+    // must be non-empty: sourceOut > sourceIn. Every computed time must fit `Rational`; an edit whose
+    // result would not is refused.
+
+    /// Adds the clip on the track right after the latest clip end there (zero on an empty track), as
+    /// `requestAddClip` does: one step "Add Clip", event `clipAdded`.
+    std::optional<Uuid> requestAppendAtEnd(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& sourceIn,
+                                           const Rational& sourceOut);
+    /// Adds the clip at `at` on the first video track with no clip overlapping [at, at + length), making a
+    /// new last video track ("Add Track", `trackAdded`) when none is free.
+    std::optional<Uuid> requestPlaceOnTop(const Uuid& sourceAssetID, const Rational& at, const Rational& sourceIn,
+                                          const Rational& sourceOut);
+    /// Adds the clip at `at`, then gives it the speed (sourceOut − sourceIn) ÷ fillDuration with
+    /// sourceOut = sourceIn + fillDuration exactly: steps "Add Clip" and "Speed Change", events `clipAdded`
+    /// and `clipResized`. Refused when fillDuration ≤ 0 or the source range is empty.
+    std::optional<Uuid> requestFitToFill(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                         const Rational& sourceIn, const Rational& sourceOut,
+                                         const Rational& fillDuration);
+    /// Deletes the track's clip under the timeline playhead and adds a clip of the same place and length
+    /// whose source frame at `sourcePlayheadTime` falls on the playhead: steps "Delete Clip" and
+    /// "Add Clip", events `clipRemoved` and `clipAdded`. Refused when no clip lies under the playhead or
+    /// the track is not a video or audio track of this timeline.
+    std::optional<Uuid> requestReplaceEdit(const Uuid& sourceAssetID, const Uuid& trackID,
+                                           const Rational& sourcePlayheadTime, const Rational& timelinePlayheadTime);
+
+    /// Moves the edit point between the two clips to `to`: the left clip's end and the right clip's start
+    /// (its sourceIn following) go to `to`. Refused when either would be left with no length or the right
+    /// one with a sourceIn below zero. Step "Roll Trim"; `clipResized` for left, then right.
+    bool requestRollTrim(const Uuid& leftClipID, const Uuid& rightClipID, const Rational& to);
+    /// Adds `by` to the clip's sourceIn and sourceOut; it keeps its place. Step "Slip"; `clipResized`.
+    bool requestSlip(const Uuid& clipID, const Rational& by);
+    /// Moves the clip by `by` with its source range; the left neighbour's sourceOut and the right
+    /// neighbour's sourceIn and start follow (a neighbour id that names no clip is skipped). Refused when a
+    /// neighbour would be left with no length or the right one with a sourceIn below zero. Step "Slide";
+    /// one `clipMoved` for the clip.
+    bool requestSlide(const Uuid& clipID, const Rational& by, const std::optional<Uuid>& leftNeighborID,
+                      const std::optional<Uuid>& rightNeighborID);
+
+    /// Splits, with `requestClipSplit`, the clip covering `at` on each video track, then each audio
+    /// track: one "Split Clip" step and `clipSplit` event per cut. True when at least one clip was cut.
+    bool requestBladeAll(const Rational& at);
+    /// Gives the clip a new constant speed and rescales its length to length × old ÷ new, rounded to the
+    /// nearest 1/600 second (the current speed again keeps the length as it is). Refused for a speed that
+    /// is not a finite number above zero, and when the new length would not fit or would round to zero.
+    /// Step "Speed Change"; `clipResized`.
+    bool requestSpeedChange(const Uuid& clipID, double newSpeed);
+    /// Sets (or, with nothing, clears) the clip's speed ramp; its length stays. Step "Speed Ramp";
+    /// `clipResized`.
+    bool requestSetSpeedRamp(const Uuid& clipID, std::optional<CoreMediaPlus::TimeRemapCurve> curve);
+
+private:
+    template <class T>
+    void replaceAndAnnounce(T& field, T value, Property property);
+
+    VideoTracks videoTracks_;
+    AudioTracks audioTracks_;
+    Rational duration_;
+    CoreMediaPlus::SelectionState selection_;
+    CompoundClips compoundClips_;
+    MulticamClips multicamClips_;
+    SubtitleTracks subtitleTracks_;
+    TimelineUndoManager undoManager_;
+    GroupsModel groupsModel_;
+    SnapModel snapModel_;
+    TimelineEventBus events_;
+    MarkerManager markerManager_;
+    ClipStore allClips_;
+    TrackClipIndex clipIndex_;
+    Platform::Core::Signal<Property> changed_;
+};
+
+}  // namespace TimelineKit

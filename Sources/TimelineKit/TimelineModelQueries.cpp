@@ -1,0 +1,28 @@
+#include "TimelineKit/TimelineModel.h"
+
+#include "TimelineKit/MainThread.h"
+
+namespace TimelineKit {
+
+std::shared_ptr<ClipModel> TimelineModel::clip(const Uuid& by) const {
+    const auto found = allClips_.find(by);
+    return found == allClips_.end() ? nullptr : found->second;
+}
+
+std::vector<std::shared_ptr<ClipModel>> TimelineModel::clipsOnTrack(const Uuid& trackID) const {
+    return clipIndex_.clipsOnTrack(trackID);
+}
+
+std::shared_ptr<ClipModel> TimelineModel::clipAt(const Rational& time, const Uuid& trackID) const {
+    return clipIndex_.clipAt(time, trackID);
+}
+
+void TimelineModel::recalculateDuration() {
+    assertOnMainExecutor();
+    // The index mirrors the store and keeps the ends sorted, so this reads one value.
+    Rational latest = Rational::zero();
+    if (const auto end = clipIndex_.latestEnd(); end && latest < *end) latest = *end;
+    if (storeReportingChange(duration_, latest)) changed_.emit(Property::duration);
+}
+
+}  // namespace TimelineKit

@@ -1,0 +1,71 @@
+#include "TimelineKit/TimelineUndoManager.h"
+
+namespace TimelineKit {
+
+TimelineUndoManager::TimelineUndoManager(std::function<void()> afterChainRan) : afterChainRan_(std::move(afterChainRan)) {}
+
+void TimelineUndoManager::record(OperationChain undo, OperationChain redo, std::string description) {
+    undoStack_.push_back(UndoEntry{std::move(undo), std::move(redo), std::move(description),
+                                   std::chrono::system_clock::now()});
+    changed_.emit(Property::undoStack);
+    redoStack_.clear();
+    changed_.emit(Property::redoStack);
+    if (static_cast<std::int64_t>(undoStack_.size()) > maxUndoLevels_) {
+        undoStack_.erase(undoStack_.begin());
+        changed_.emit(Property::undoStack);
+    }
+    setFlag(canUndo_, true, Property::canUndo);
+    setFlag(canRedo_, false, Property::canRedo);
+}
+
+void TimelineUndoManager::removeAllEntries() {
+    undoStack_.clear();
+    changed_.emit(Property::undoStack);
+    redoStack_.clear();
+    changed_.emit(Property::redoStack);
+    setFlag(canUndo_, false, Property::canUndo);
+    setFlag(canRedo_, false, Property::canRedo);
+}
+
+bool TimelineUndoManager::undo() { return step(Direction::undo); }
+bool TimelineUndoManager::redo() { return step(Direction::redo); }
+
+bool TimelineUndoManager::step(Direction direction) {
+    const bool undoing = direction == Direction::undo;
+    auto& from = undoing ? undoStack_ : redoStack_;
+    auto& to = undoing ? redoStack_ : undoStack_;
+    if (from.empty()) return false;
+
+    UndoEntry entry = std::move(from.back());
+    from.pop_back();
+    changed_.emit(undoing ? Property::undoStack : Property::redoStack);
+
+    const OperationChain& chain = undoing ? entry.undo : entry.redo;
+    const OperationChain& inverse = undoing ? entry.redo : entry.undo;
+    const bool succeeded = runRollingBack(chain, inverse);
+    if (succeeded) {
+        to.push_back(std::move(entry));
+        changed_.emit(undoing ? Property::redoStack : Property::undoStack);
+    }
+    // A failed entry stays dropped, so only the stack it came from can have changed its emptiness.
+    setFlag(canUndo_, !undoStack_.empty(), Property::canUndo);
+    setFlag(canRedo_, !redoStack_.empty(), Property::canRedo);
+    if (afterChainRan_) afterChainRan_();
+    return succeeded;
+}
+
+std::optional<std::string> TimelineUndoManager::undoDescription() const {
+    if (undoStack_.empty()) return std::nullopt;
+    return undoStack_.back().description;
+}
+
+std::optional<std::string> TimelineUndoManager::redoDescription() const {
+    if (redoStack_.empty()) return std::nullopt;
+    return redoStack_.back().description;
+}
+
+void TimelineUndoManager::setFlag(bool& flag, bool value, Property property) {
+    if (storeReportingChange(flag, value)) changed_.emit(property);
+}
+
+}  // namespace TimelineKit

@@ -1,0 +1,82 @@
+#pragma once
+// TimelineUndoManager: a timeline's own undo and redo history, up to 200 steps deep.
+//
+// Each step (`UndoEntry`) holds the undo and redo chains an edit built (see OperationChain.h) and a
+// short description such as "Split Clip". `record` pushes a step and discards everything that could
+// have been redone; `undo` and `redo` run the newest step's chain and move it to the other stack.
+//
+// A chain that fails part-way is rolled back (the steps of it that ran are reverted through the other
+// chain), its entry is dropped from the history and the call returns false; it is never retried with
+// half its steps applied. The manager knows nothing of clips or tracks: after every undo and redo that
+// ran a chain it calls the `afterChainRan` hook its owner gave it (the timeline recomputes its duration
+// there). It sends no timeline events.
+//
+// Observation: `changed` announces each property written. Every change of a stack announces (clearing
+// an empty redo stack too); `canUndo`, `canRedo` and `maxUndoLevels` announce only when their value
+// changes. Main executor only.
+
+#include "TimelineKit/CommonTypes.h"
+#include "TimelineKit/OperationChain.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TimelineKit {
+
+struct UndoEntry {
+    OperationChain undo;
+    OperationChain redo;
+    std::string description;
+    std::chrono::system_clock::time_point timestamp;
+};
+
+class TimelineUndoManager {
+public:
+    enum class Property { undoStack, redoStack, canUndo, canRedo, maxUndoLevels };
+    static constexpr std::int64_t defaultMaxUndoLevels = 200;
+
+    explicit TimelineUndoManager(std::function<void()> afterChainRan = {});
+    TimelineUndoManager(const TimelineUndoManager&) = delete;
+    TimelineUndoManager& operator=(const TimelineUndoManager&) = delete;
+
+    /// Pushes a step (runs neither chain), empties the redo stack and, when the undo stack then holds
+    /// more than `maxUndoLevels` entries, drops its oldest entry.
+    void record(OperationChain undo, OperationChain redo, std::string description);
+    /// Reverts the newest step; false when there is none or its undo chain failed (see above).
+    bool undo();
+    /// Carries out the newest undone step again; false when there is none or its redo chain failed.
+    bool redo();
+    /// Empties both stacks, running neither chain (a newly loaded sequence starts without history).
+    void removeAllEntries();
+
+    std::optional<std::string> undoDescription() const;
+    std::optional<std::string> redoDescription() const;
+
+    /// Oldest first; the last entry is undone (or redone) next.
+    const std::vector<UndoEntry>& undoStack() const { return undoStack_; }
+    const std::vector<UndoEntry>& redoStack() const { return redoStack_; }
+    bool canUndo() const { return canUndo_; }
+    bool canRedo() const { return canRedo_; }
+    std::int64_t maxUndoLevels() const { return maxUndoLevels_; }
+
+    Platform::Core::Signal<Property>& changed() { return changed_; }
+
+private:
+    enum class Direction { undo, redo };
+    bool step(Direction direction);
+    void setFlag(bool& flag, bool value, Property property);
+
+    std::vector<UndoEntry> undoStack_;
+    std::vector<UndoEntry> redoStack_;
+    bool canUndo_ = false;
+    bool canRedo_ = false;
+    std::int64_t maxUndoLevels_ = defaultMaxUndoLevels;
+    std::function<void()> afterChainRan_;
+    Platform::Core::Signal<Property> changed_;
+};
+
+}  // namespace TimelineKit

@@ -1,0 +1,134 @@
+#include "TimelineKit/TrackClipIndex.h"
+
+#include "TimelineKit/TimeOrder.h"
+
+#include <algorithm>
+
+namespace TimelineKit {
+namespace {
+
+bool clipOrderedBefore(const std::shared_ptr<ClipModel>& a, const std::shared_ptr<ClipModel>& b) {
+    if (timeOrderedBefore(a->startTime(), b->startTime())) return true;
+    if (timeOrderedBefore(b->startTime(), a->startTime())) return false;
+    return a->id() < b->id();
+}
+
+}  // namespace
+
+void TrackClipIndex::add(const std::shared_ptr<ClipModel>& clip) {
+    remove(*clip);  // adding a clip twice files it once
+    ClipModel* watched = clip.get();
+    auto connection = clip->changed().connect(
+        [this, watched](ClipModel::Property property) { clipChanged(*watched, property); });
+    auto& watch = watches_.insert_or_assign(watched, Watch{clip->trackID(), Rational::invalid(), std::move(connection)})
+                      .first->second;
+    countEnd(watch, clip->endTime());
+    file(clip, clip->trackID());
+}
+
+void TrackClipIndex::remove(const ClipModel& clip) {
+    const auto watch = watches_.find(&clip);
+    if (watch == watches_.end()) return;
+    unfile(clip, watch->second.trackID);
+    countEnd(watch->second, Rational::invalid());
+    watches_.erase(watch);
+}
+
+void TrackClipIndex::countEnd(Watch& watch, const Rational& end) {
+    if (watch.end.isValid()) validEnds_.erase(validEnds_.find(watch.end));
+    watch.end = end;
+    if (end.isValid()) validEnds_.insert(end);
+}
+
+std::optional<Rational> TrackClipIndex::latestEnd() const {
+    if (validEnds_.empty()) return std::nullopt;
+    return *validEnds_.rbegin();
+}
+
+void TrackClipIndex::file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID) {
+    Track& track = tracks_[trackID];
+    track.clips.push_back(clip);
+    track.ordered = false;
+}
+
+std::shared_ptr<ClipModel> TrackClipIndex::unfile(const ClipModel& clip, const Uuid& trackID) {
+    const auto track = tracks_.find(trackID);
+    if (track == tracks_.end()) return nullptr;
+    auto& clips = track->second.clips;
+    const auto found = std::find_if(clips.begin(), clips.end(), [&clip](const auto& c) { return c.get() == &clip; });
+    if (found == clips.end()) return nullptr;
+    std::shared_ptr<ClipModel> removed = std::move(*found);
+    clips.erase(found);  // the others keep their order, but the running latest ends no longer fit
+    if (clips.empty()) tracks_.erase(track);
+    else track->second.ordered = false;
+    return removed;
+}
+
+void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property) {
+    const auto watch = watches_.find(&clip);
+    if (watch == watches_.end()) return;
+    switch (property) {
+    case ClipModel::Property::trackID:
+        if (auto shared = unfile(clip, watch->second.trackID)) {
+            watch->second.trackID = clip.trackID();
+            file(shared, clip.trackID());
+        }
+        break;
+    case ClipModel::Property::startTime:
+    case ClipModel::Property::sourceIn:
+    case ClipModel::Property::sourceOut:
+        countEnd(watch->second, clip.endTime());
+        if (const auto track = tracks_.find(watch->second.trackID); track != tracks_.end()) track->second.ordered = false;
+        break;
+    default:
+        break;
+    }
+}
+
+const TrackClipIndex::Track* TrackClipIndex::orderedTrack(const Uuid& trackID) const {
+    const auto found = tracks_.find(trackID);
+    if (found == tracks_.end()) return nullptr;
+    Track& track = found->second;
+    if (track.ordered) return &track;
+
+    // Most writes (a trim, a removal, an undone split) leave the order as it was; only the running ends
+    // need rebuilding then, and checking is cheaper than sorting again.
+    if (!std::is_sorted(track.clips.begin(), track.clips.end(), clipOrderedBefore))
+        std::sort(track.clips.begin(), track.clips.end(), clipOrderedBefore);
+    track.starts.clear();
+    track.latestEndSoFar.clear();
+    for (const auto& clip : track.clips) {
+        if (!clip->startTime().isValid()) break;  // the invalid starts come last and contain no time
+        const Rational end = clip->endTime();
+        const Rational effectiveEnd = end.isValid() ? end : clip->startTime();
+        const bool later = track.latestEndSoFar.empty() || track.latestEndSoFar.back() < effectiveEnd;
+        track.starts.push_back(clip->startTime());
+        track.latestEndSoFar.push_back(later ? effectiveEnd : track.latestEndSoFar.back());
+    }
+    track.ordered = true;
+    return &track;
+}
+
+std::vector<std::shared_ptr<ClipModel>> TrackClipIndex::clipsOnTrack(const Uuid& trackID) const {
+    const Track* track = orderedTrack(trackID);
+    return track ? track->clips : std::vector<std::shared_ptr<ClipModel>>{};
+}
+
+std::shared_ptr<ClipModel> TrackClipIndex::clipAt(const Rational& time, const Uuid& trackID) const {
+    const Track* track = orderedTrack(trackID);
+    if (!track || !time.isValid()) return nullptr;
+    const auto& starts = track->starts;
+    const auto& ends = track->latestEndSoFar;
+    // Clips [0, startedBy) start at or before `time`; the first of those whose end passes `time` is the
+    // first index where the running latest end does.
+    const auto startedBy = static_cast<std::size_t>(
+        std::partition_point(starts.begin(), starts.end(), [&time](const Rational& start) { return start <= time; }) -
+        starts.begin());
+    const auto firstPassing = static_cast<std::size_t>(
+        std::partition_point(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(startedBy),
+                             [&time](const Rational& end) { return end <= time; }) -
+        ends.begin());
+    return firstPassing < startedBy ? track->clips[firstPassing] : nullptr;
+}
+
+}  // namespace TimelineKit

@@ -1,0 +1,73 @@
+#pragma once
+// TrackClipIndex: the clips of a timeline's clip store grouped by track and kept in (start, id) order,
+// so `clipsOnTrack` and `clipAt` need not scan and sort the whole store on every call.
+//
+// Clips are shared objects whose fields anyone may write, so the index watches each clip it holds:
+// a change of `trackID` moves the clip to its new track's group, a change of `startTime`, `sourceIn`
+// or `sourceOut` marks the track's order stale. A stale track is put in order again on its next query
+// (one sort of that track's clips), so a burst of writes costs one sort.
+//
+// Order: valid start times first by value, the invalid start last, ties by id. A clip whose start or
+// end is invalid contains no time, like in the plain half-open test start ≤ t < end.
+//
+// It also keeps every clip's end in one sorted multiset, so the timeline's duration (the latest end) is
+// read without walking the store after every edit, undo and redo.
+
+#include "TimelineKit/ClipModel.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace TimelineKit {
+
+class TrackClipIndex {
+public:
+    TrackClipIndex() = default;
+    TrackClipIndex(const TrackClipIndex&) = delete;
+    TrackClipIndex& operator=(const TrackClipIndex&) = delete;
+
+    void add(const std::shared_ptr<ClipModel>& clip);
+    void remove(const ClipModel& clip);
+
+    /// The clips whose trackID is `trackID`, in (start, id) order.
+    std::vector<std::shared_ptr<ClipModel>> clipsOnTrack(const Uuid& trackID) const;
+    /// Of the clips on the track with start ≤ time < end, the first in (start, id) order; null if none.
+    std::shared_ptr<ClipModel> clipAt(const Rational& time, const Uuid& trackID) const;
+    /// The latest valid end of any clip held, on any track; nothing when no clip has a valid end.
+    std::optional<Rational> latestEnd() const;
+
+private:
+    struct Track {
+        std::vector<std::shared_ptr<ClipModel>> clips;  // in order once `ordered` is set
+        // For the clips with a valid start (a prefix of the order), kept contiguous so that searches
+        // touch no clip object: each start, and the latest end among clips[0...i], counting a clip whose
+        // end is invalid as ending at its start.
+        std::vector<Rational> starts;
+        std::vector<Rational> latestEndSoFar;
+        bool ordered = false;
+    };
+    struct Watch {
+        Uuid trackID;  // the track the clip is filed under
+        Rational end;  // the end counted in `validEnds_`; invalid when not counted
+        ScopedConnection connection;
+    };
+
+    void file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID);
+    /// Takes the clip out of the track's group; null when it was not filed there.
+    std::shared_ptr<ClipModel> unfile(const ClipModel& clip, const Uuid& trackID);
+    void clipChanged(ClipModel& clip, ClipModel::Property property);
+    /// Replaces the end counted for a watched clip.
+    void countEnd(Watch& watch, const Rational& end);
+    /// The track's group put in order, or null when no clip lies on it.
+    const Track* orderedTrack(const Uuid& trackID) const;
+
+    mutable std::unordered_map<Uuid, Track> tracks_;
+    std::unordered_map<const ClipModel*, Watch> watches_;
+    std::multiset<Rational> validEnds_;
+};
+
+}  // namespace TimelineKit

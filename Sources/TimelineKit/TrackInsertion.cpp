@@ -1,0 +1,148 @@
+// Inserting and removing video and audio tracks. Subtitle tracks have edits of their own and are
+// refused here.
+
+#include "TimelineKit/EditSteps.h"
+#include "TimelineKit/MainThread.h"
+#include "TimelineKit/TimelineModel.h"
+
+#include <algorithm>
+
+namespace TimelineKit {
+namespace {
+
+using CoreMediaPlus::TrackType;
+
+/// The index where a track asked for at `at` goes: clamped to [0, count], a negative index counting as 0.
+std::size_t clampedIndex(std::int64_t at, std::size_t count) {
+    if (at <= 0) return 0;
+    return std::min(static_cast<std::size_t>(at), count);
+}
+
+template <class Tracks>
+Tracks withTrackInserted(Tracks tracks, typename Tracks::value_type track, std::int64_t at) {
+    tracks.insert(tracks.begin() + static_cast<std::ptrdiff_t>(clampedIndex(at, tracks.size())), std::move(track));
+    return tracks;
+}
+
+template <class Tracks>
+Tracks withoutTrack(Tracks tracks, const Uuid& trackID) {
+    std::erase_if(tracks, [&trackID](const auto& track) { return track->id() == trackID; });
+    return tracks;
+}
+
+/// A removed track as undo builds it again: the same id, name and settings, as a new object.
+struct RemovedTrack {
+    TrackType type;
+    std::int64_t index;
+    Uuid id;
+    std::string name;
+    bool isMuted, isLocked, isSolo;
+    double volume, pan;
+};
+
+template <class Tracks>
+std::optional<RemovedTrack> findTrack(const Tracks& tracks, const Uuid& trackID, TrackType type) {
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const auto& track = *tracks[i];
+        if (track.id() != trackID) continue;
+        RemovedTrack found{type, static_cast<std::int64_t>(i), track.id(), track.name(), track.isMuted(),
+                           track.isLocked(), false, 1.0, 0.0};
+        if constexpr (requires { track.isSolo(); }) {
+            found.isSolo = track.isSolo();
+            found.volume = track.volume();
+            found.pan = track.pan();
+        }
+        return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool TimelineModel::performTrackInsert(const Uuid& id, const std::string& name, TrackType type, std::int64_t at) {
+    assertOnMainExecutor();
+    switch (type) {
+    case TrackType::video:
+        setVideoTracks(withTrackInserted(videoTracks_, VideoTrackModel::create(id, name), at));
+        return true;
+    case TrackType::audio:
+        setAudioTracks(withTrackInserted(audioTracks_, AudioTrackModel::create(id, name), at));
+        return true;
+    case TrackType::subtitle:
+        break;
+    }
+    return false;
+}
+
+bool TimelineModel::performTrackRemove(const Uuid& trackID, TrackType type) {
+    assertOnMainExecutor();
+    switch (type) {
+    case TrackType::video:
+        setVideoTracks(withoutTrack(videoTracks_, trackID));
+        return true;
+    case TrackType::audio:
+        setAudioTracks(withoutTrack(audioTracks_, trackID));
+        return true;
+    case TrackType::subtitle:
+        break;
+    }
+    return false;
+}
+
+std::optional<Uuid> TimelineModel::requestTrackInsert(std::int64_t at, TrackType type) {
+    assertOnMainExecutor();
+    if (type == TrackType::subtitle) return std::nullopt;
+    const Uuid trackID = Uuid::random();
+    const bool video = type == TrackType::video;
+    const std::string name = (video ? "V" : "A") + std::to_string((video ? videoTracks_.size() : audioTracks_.size()) + 1);
+
+    const auto weak = weak_from_this();
+    StepPair steps;
+    steps.add(modelStep(weak, [=](TimelineModel& model) { return model.performTrackInsert(trackID, name, type, at); }),
+              modelStep(weak, [=](TimelineModel& model) { return model.performTrackRemove(trackID, type); }));
+    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Track")) return std::nullopt;
+    events_.send({TimelineEvent::TrackAdded{trackID, type, at}});
+    return trackID;
+}
+
+bool TimelineModel::requestTrackRemove(const Uuid& trackID) {
+    assertOnMainExecutor();
+    auto removed = findTrack(videoTracks_, trackID, TrackType::video);
+    if (!removed) removed = findTrack(audioTracks_, trackID, TrackType::audio);
+    if (!removed) return false;
+    std::vector<ClipModel::Snapshot> clips;
+    for (const auto& clip : clipsOnTrack(trackID)) clips.push_back(clip->snapshot());
+
+    const auto weak = weak_from_this();
+    const TrackType type = removed->type;
+    auto redo = modelStep(weak, [trackID, type](TimelineModel& model) {
+        for (const auto& clip : model.clipsOnTrack(trackID)) model.takeClip(clip->id());
+        return model.performTrackRemove(trackID, type);
+    });
+    auto undo = modelStep(weak, [track = *removed, clips = std::move(clips)](TimelineModel& model) {
+        if (track.type == TrackType::video) {
+            auto restored = VideoTrackModel::create(track.id, track.name);
+            restored->setMuted(track.isMuted);
+            restored->setLocked(track.isLocked);
+            model.setVideoTracks(withTrackInserted(model.videoTracks(), std::move(restored), track.index));
+        } else {
+            auto restored = AudioTrackModel::create(track.id, track.name);
+            restored->setMuted(track.isMuted);
+            restored->setLocked(track.isLocked);
+            restored->setSolo(track.isSolo);
+            restored->setVolume(track.volume);
+            restored->setPan(track.pan);
+            model.setAudioTracks(withTrackInserted(model.audioTracks(), std::move(restored), track.index));
+        }
+        for (const auto& snapshot : clips) model.performClipRestore(snapshot, track.id);
+        return true;
+    });
+    StepPair steps;
+    steps.add(std::move(redo), std::move(undo));
+    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Remove Track")) return false;
+    recalculateDuration();
+    events_.send({TimelineEvent::TrackRemoved{trackID}});
+    return true;
+}
+
+}  // namespace TimelineKit

@@ -1,0 +1,247 @@
+#include "TimelineKit/TimelineUndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace TimelineKit;
+
+namespace {
+
+OperationChain chainOf(std::vector<UndoOperation> steps) {
+    OperationChain chain;
+    for (auto& step : steps) appendOperation(chain, std::move(step));
+    return chain;
+}
+
+OperationChain succeeding() { return chainOf({[] { return true; }}); }
+
+// Records steps "1", "2", ... with chains that always succeed.
+void recordSteps(TimelineUndoManager& manager, int count, int firstNumber = 1) {
+    for (int i = 0; i < count; ++i) manager.record(succeeding(), succeeding(), std::to_string(firstNumber + i));
+}
+
+struct Expected {
+    std::size_t undoDepth;
+    std::size_t redoDepth;
+    std::optional<std::string> undoDescription;
+    std::optional<std::string> redoDescription;
+};
+
+void expectState(const TimelineUndoManager& m, const Expected& e) {
+    EXPECT_EQ(m.undoStack().size(), e.undoDepth);
+    EXPECT_EQ(m.redoStack().size(), e.redoDepth);
+    EXPECT_EQ(m.canUndo(), e.undoDepth > 0);
+    EXPECT_EQ(m.canRedo(), e.redoDepth > 0);
+    EXPECT_EQ(m.undoDescription(), e.undoDescription);
+    EXPECT_EQ(m.redoDescription(), e.redoDescription);
+}
+
+}  // namespace
+
+TEST(TimelineUndoManager, StacksFlagsAndDescriptions) {
+    struct Case {
+        const char* name;
+        std::function<void(TimelineUndoManager&)> actions;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {"new manager", [](auto&) {}, {0, 0, std::nullopt, std::nullopt}},
+        {"200 records fit", [](auto& m) { recordSteps(m, 200); }, {200, 0, "200", std::nullopt}},
+        {"201 records leave 200, the first pushed out",
+         [](auto& m) {
+             recordSteps(m, 201);
+             EXPECT_EQ(m.undoStack().front().description, "2");
+         },
+         {200, 0, "201", std::nullopt}},
+        {"one undo after 201 records", [](auto& m) { recordSteps(m, 201), m.undo(); }, {199, 1, "200", "201"}},
+        {"undoing everything",
+         [](auto& m) {
+             recordSteps(m, 3);
+             for (int i = 0; i < 3; ++i) EXPECT_TRUE(m.undo());
+             EXPECT_FALSE(m.undo());
+         },
+         {0, 3, std::nullopt, "1"}},
+        {"undo then redo",
+         [](auto& m) {
+             recordSteps(m, 2);
+             m.undo();
+             EXPECT_TRUE(m.redo());
+             EXPECT_FALSE(m.redo());
+         },
+         {2, 0, "2", std::nullopt}},
+        {"record after undo discards the redo stack, even for the same step",
+         [](auto& m) {
+             recordSteps(m, 2);
+             m.undo();
+             m.record(succeeding(), succeeding(), "2");
+         },
+         {2, 0, "2", std::nullopt}},
+        {"redo does not trim past the limit",
+         [](auto& m) {
+             recordSteps(m, 200);
+             m.undo();
+             m.redo();
+         },
+         {200, 0, "200", std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimelineUndoManager manager;
+        c.actions(manager);
+        expectState(manager, c.expected);
+    }
+}
+
+TEST(TimelineUndoManager, EmptyStacksRefuseWithoutAnnouncing) {
+    TimelineUndoManager manager;
+    int announcements = 0;
+    auto connection = manager.changed().connect([&](auto) { ++announcements; });
+    EXPECT_FALSE(manager.undo());
+    EXPECT_FALSE(manager.redo());
+    EXPECT_EQ(announcements, 0);
+}
+
+TEST(TimelineUndoManager, RecordAnnouncesStacksAlwaysAndFlagsOnChange) {
+    using P = TimelineUndoManager::Property;
+    TimelineUndoManager manager;
+    std::vector<P> seen;
+    auto connection = manager.changed().connect([&](P p) { seen.push_back(p); });
+    recordSteps(manager, 2);
+    EXPECT_EQ(seen, (std::vector<P>{P::undoStack, P::redoStack, P::canUndo, P::undoStack, P::redoStack}));
+}
+
+TEST(TimelineUndoManager, ChainsRunInCallOrderAndShortCircuit) {
+    std::vector<std::string> log;
+    auto step = [&log](std::string name, bool result = true) {
+        return [&log, name, result] {
+            log.push_back(name);
+            return result;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<OperationChain()> build;
+        bool result;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"append A then B runs A, B",
+         [&] {
+             OperationChain c;
+             appendOperation(c, step("A"));
+             appendOperation(c, step("B"));
+             return c;
+         },
+         true, {"A", "B"}},
+        {"prepend A' then B' runs B', A'",
+         [&] {
+             OperationChain c;
+             prependOperation(c, step("A'"));
+             prependOperation(c, step("B'"));
+             return c;
+         },
+         true, {"B'", "A'"}},
+        {"a failing step stops an appended chain",
+         [&] {
+             OperationChain c;
+             appendOperation(c, step("A", false));
+             appendOperation(c, step("B"));
+             return c;
+         },
+         false, {"A"}},
+        {"a failing first step stops a prepended chain",
+         [&] {
+             OperationChain c;
+             prependOperation(c, step("A"));
+             prependOperation(c, step("B'", false));
+             return c;
+         },
+         false, {"B'"}},
+        {"appending a whole chain keeps its order",
+         [&] {
+             OperationChain inner, c;
+             appendOperation(inner, step("B"));
+             appendOperation(inner, step("C"));
+             appendOperation(c, step("A"));
+             appendOperation(c, inner);
+             prependOperation(c, inner);
+             return c;
+         },
+         true, {"B", "C", "A", "B", "C"}},
+        {"an empty chain succeeds", [] { return OperationChain{}; }, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        EXPECT_EQ(c.build()(), c.result);
+        EXPECT_EQ(log, c.calls);
+    }
+}
+
+TEST(TimelineUndoManager, UndoAndRedoRunTheRecordedChainsInStepOrder) {
+    std::vector<std::string> log;
+    auto step = [&log](std::string name) {
+        return [&log, name] {
+            log.push_back(name);
+            return true;
+        };
+    };
+    OperationChain undo, redo;
+    for (const char* name : {"1", "2", "3"}) {
+        appendOperation(redo, step(std::string("do ") + name));
+        prependOperation(undo, step(std::string("undo ") + name));
+    }
+    TimelineUndoManager manager;
+    manager.record(undo, redo, "Three Steps");
+    EXPECT_TRUE(log.empty()) << "record runs neither chain";
+    ASSERT_TRUE(manager.undo());
+    ASSERT_TRUE(manager.redo());
+    EXPECT_EQ(log, (std::vector<std::string>{"undo 3", "undo 2", "undo 1", "do 1", "do 2", "do 3"}));
+}
+
+TEST(TimelineUndoManager, AFailingChainIsRolledBackAndDropped) {
+    // Three steps on a counter; the undo of the first step (the last of the undo chain) fails once
+    // armed, so undoing runs "undo 3", "undo 2", fails, and must put steps 3 and 2 back.
+    std::vector<int> values{1, 1, 1};
+    bool armed = false;
+    OperationChain undo, redo;
+    for (int i = 0; i < 3; ++i) {
+        appendOperation(redo, [&values, i] { return ++values[i], true; });
+        prependOperation(undo, [&values, &armed, i] {
+            if (armed && i == 0) return false;
+            --values[i];
+            return true;
+        });
+    }
+    int afterHookCalls = 0;
+    TimelineUndoManager manager([&] { ++afterHookCalls; });
+    manager.record(succeeding(), succeeding(), "Older");
+    manager.record(undo, redo, "Failing");
+
+    armed = true;
+    EXPECT_FALSE(manager.undo());
+    EXPECT_EQ(values, (std::vector<int>{1, 1, 1})) << "the steps that ran were reverted";
+    expectState(manager, {1, 0, "Older", std::nullopt});
+    EXPECT_EQ(afterHookCalls, 1);
+    EXPECT_TRUE(manager.undo()) << "the next undo takes the older step, not the failed one again";
+
+    // A redo chain failing part-way is rolled back through the undo chain the same way.
+    TimelineUndoManager redoing;
+    std::vector<int> counters{0, 0};
+    bool redoFails = false;
+    OperationChain u, r;
+    appendOperation(r, [&] { return ++counters[0], true; });
+    prependOperation(u, [&] { return --counters[0], true; });
+    appendOperation(r, [&] { return redoFails ? false : (++counters[1], true); });
+    prependOperation(u, [&] { return --counters[1], true; });
+    redoing.record(u, r, "Two Steps");
+    ASSERT_TRUE(redoing.undo());
+    EXPECT_EQ(counters, (std::vector<int>{-1, -1}));
+    redoFails = true;
+    EXPECT_FALSE(redoing.redo());
+    EXPECT_EQ(counters, (std::vector<int>{-1, -1}));
+    expectState(redoing, {0, 0, std::nullopt, std::nullopt});
+}
