@@ -1,0 +1,100 @@
+#pragma once
+// AudioOutput: the one owner of the sound output. It mixes every source added to it (a plain sum, in
+// the device's format) and hands the result to the output device through PortAudio; when no device
+// opens or starts — a machine without a sound card, CI, headless runs — it plays into a null sink
+// that pulls buffers at real-time pace on its own thread, so playback keeps time everywhere.
+//
+// Its `clock()` counts the frames it has rendered; a player playing audio uses it as master clock.
+// Every method is safe from any thread, except that `stop`, `removeSource` and `pullOffline` must not
+// be called from a source's `render` (they would wait for the render pass they are in); doing so
+// throws std::logic_error.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+#include "Platform/Audio/AudioClock.h"
+#include "Platform/Audio/AudioFormat.h"
+#include "Platform/Audio/AudioSource.h"
+
+namespace Platform::Audio {
+
+namespace Internal {
+class AudioSink;
+class SourceMixer;
+}  // namespace Internal
+
+struct AudioOutputOptions {
+    enum class Device {
+        automatic,  ///< the default output device, or the null sink when none opens
+        nullSink,   ///< always the null sink
+    };
+    Device device = Device::automatic;
+    /// Asked of the device; a device that refuses it opens in its own rate and a channel count it has.
+    AudioFormat format{};
+    std::size_t framesPerBuffer = 512;
+};
+
+enum class AudioSinkKind { device, null };
+
+class AudioOutput {
+public:
+    using SourceId = std::uint64_t;
+
+    /// Opens the device (or the null sink) now; the output starts stopped.
+    explicit AudioOutput(AudioOutputOptions options = {});
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    /// The process-wide output on the default device, opened on first use with default options.
+    static AudioOutput& shared();
+
+    /// The format every source renders in; fixed for the output's life.
+    AudioFormat format() const;
+    /// The sink in use; becomes `null` when the device refuses to start.
+    AudioSinkKind sinkKind() const;
+    std::string deviceName() const;
+    /// Seconds from rendering a sample to hearing it (0 on the null sink).
+    double outputLatencySeconds() const;
+
+    /// Starts rendering; does nothing when running. A device that fails to start is given up for the
+    /// null sink in the same format.
+    void start();
+    /// Stops rendering and freezes the clock; when it returns no source is being called. Idempotent.
+    void stop();
+    bool isRunning() const;
+
+    /// Adds a source to the mix; it is called from the next buffer on. Throws std::invalid_argument for null.
+    SourceId addSource(std::shared_ptr<AudioSource> source);
+    /// Removes a source; once this returns the source is never called again (it waits out a render pass
+    /// in progress, one buffer at most, so never call it while holding a lock a source takes). False for
+    /// an unknown id.
+    bool removeSource(SourceId id);
+    std::size_t sourceCount() const;
+
+    const AudioClock& clock() const { return *clock_; }
+
+    /// Renders the mix into `destination` (whole interleaved frames) on the calling thread, advancing
+    /// the clock, as the device would: for offline rendering while the output is stopped. Throws
+    /// std::logic_error while running.
+    void pullOffline(std::span<float> destination);
+
+private:
+    void renderBuffer(std::span<float> destination, bool running);
+    void requireOutsideRenderPass(const char* operation) const;
+
+    mutable std::mutex controlMutex_;  // serialises start, stop, offline pulls and sink changes
+    AudioFormat format_;
+    std::size_t framesPerBuffer_;
+    std::unique_ptr<AudioClock> clock_;
+    std::unique_ptr<Internal::SourceMixer> mixer_;
+    std::unique_ptr<Internal::AudioSink> sink_;  // guarded by controlMutex_
+    AudioSinkKind sinkKind_ = AudioSinkKind::null;
+    bool running_ = false;
+};
+
+}  // namespace Platform::Audio

@@ -1,0 +1,44 @@
+#pragma once
+// AudioMix: the gain the player applies to each audio track of a composition, as automation over
+// composition time. A volume set at a time holds until the next change on the same track; a ramp moves
+// linearly from its start volume to its end volume over its range. Without an entry a track plays at 1.
+
+#include <map>
+#include <vector>
+
+#include "Platform/Core/MediaTime.h"
+#include "Platform/Media/Composition.h"
+#include "Platform/Media/MediaTimeRange.h"
+
+namespace Platform::Media {
+
+class VolumeAutomation {
+public:
+    /// From `time` on, the volume is `volume` (until the next change).
+    void setVolume(float volume, const Core::MediaTime& time);
+    /// Over `range`, the volume moves linearly from `startVolume` to `endVolume`; afterwards it stays at
+    /// `endVolume` until the next change.
+    void setVolumeRamp(float startVolume, float endVolume, const MediaTimeRange& range);
+
+    /// The gain at `time`: 1 before the first change.
+    float volumeAt(const Core::MediaTime& time) const;
+    bool isEmpty() const { return changes_.empty(); }
+
+private:
+    struct Change {
+        Core::MediaTime start;
+        Core::MediaTime duration;  ///< zero for a step
+        float startVolume = 1;
+        float endVolume = 1;
+    };
+    std::vector<Change> changes_;  ///< sorted by start; a later change at the same start replaces
+};
+
+struct AudioMix {
+    std::map<CompositionTrackID, VolumeAutomation> trackVolumes;
+
+    /// The gain of `track` at `time`: 1 for a track without automation.
+    float volumeAt(CompositionTrackID track, const Core::MediaTime& time) const;
+};
+
+}  // namespace Platform::Media

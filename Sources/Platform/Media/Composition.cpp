@@ -1,0 +1,86 @@
+#include "Platform/Media/Composition.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Platform/Media/MediaError.h"
+
+namespace Platform::Media {
+
+using Core::MediaTime;
+
+MediaTime CompositionSegment::sourceTime(const MediaTime& compositionTime) const {
+    const MediaTime offset = subtract(compositionTime, compositionRange.start);
+    return add(sourceRange.start, scale(offset, sourceRange.duration, compositionRange.duration));
+}
+
+double CompositionSegment::speed() const {
+    const double out = toSeconds(compositionRange.duration);
+    return out > 0 ? toSeconds(sourceRange.duration) / out : 0.0;
+}
+
+const CompositionSegment* CompositionTrack::segmentAt(const MediaTime& time) const {
+    // The first segment that ends after `time`; it holds the time when it starts at or before it.
+    const auto it = std::partition_point(segments.begin(), segments.end(), [&](const CompositionSegment& segment) {
+        return !isBefore(time, segment.compositionRange.end());
+    });
+    return it != segments.end() && it->compositionRange.contains(time) ? &*it : nullptr;
+}
+
+CompositionTrackID Composition::addTrack(MediaKind kind) {
+    CompositionTrack track;
+    track.id = nextTrackID_++;
+    track.kind = kind;
+    tracks_.push_back(std::move(track));
+    return tracks_.back().id;
+}
+
+void Composition::insertSegment(CompositionTrackID trackID, std::shared_ptr<const MediaAsset> asset, int sourceTrack,
+                                const MediaTimeRange& sourceRange, const MediaTimeRange& compositionRange) {
+    const auto invalid = [](const std::string& message) {
+        throw MediaError(MediaError::Kind::invalidArgument, message);
+    };
+    const auto found = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& t) { return t.id == trackID; });
+    if (found == tracks_.end()) invalid("The composition has no track " + std::to_string(trackID));
+    if (!sourceRange.isValidAndNotEmpty() || !compositionRange.isValidAndNotEmpty())
+        invalid("A segment's source and composition ranges must be numeric and longer than zero");
+    if (isBefore(sourceRange.start, MediaTime(0, 1)) || isBefore(compositionRange.start, MediaTime(0, 1)))
+        invalid("A segment cannot start before time zero");
+    if (sourceTrack < 0) invalid("A segment's source track cannot be negative");
+    std::vector<CompositionSegment>& segments = found->segments;
+    const auto position = std::partition_point(segments.begin(), segments.end(), [&](const CompositionSegment& s) {
+        return isBefore(s.compositionRange.start, compositionRange.start);
+    });
+    const bool overlapsPrevious = position != segments.begin() && std::prev(position)->compositionRange.overlaps(compositionRange);
+    const bool overlapsNext = position != segments.end() && position->compositionRange.overlaps(compositionRange);
+    if (overlapsPrevious || overlapsNext)
+        invalid("A segment overlaps another one on composition track " + std::to_string(trackID));
+    segments.insert(position, CompositionSegment{std::move(asset), sourceTrack, sourceRange, compositionRange});
+}
+
+void Composition::insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset,
+                                const MediaTimeRange& sourceRange, const MediaTime& at) {
+    insertSegment(track, std::move(asset), 0, sourceRange, MediaTimeRange{at, sourceRange.duration});
+}
+
+std::vector<const CompositionTrack*> Composition::tracks(MediaKind kind) const {
+    std::vector<const CompositionTrack*> result;
+    for (const CompositionTrack& track : tracks_)
+        if (track.kind == kind) result.push_back(&track);
+    return result;
+}
+
+const CompositionTrack* Composition::track(CompositionTrackID id) const {
+    for (const CompositionTrack& track : tracks_)
+        if (track.id == id) return &track;
+    return nullptr;
+}
+
+MediaTime Composition::duration() const {
+    MediaTime end(0, 1);
+    for (const CompositionTrack& track : tracks_)
+        if (!track.segments.empty()) end = laterOf(end, track.segments.back().compositionRange.end());
+    return end;
+}
+
+}  // namespace Platform::Media

@@ -1,0 +1,77 @@
+#pragma once
+// Composition: a movie assembled from pieces of assets, the way the timeline hands it to playback and
+// export. It holds video tracks and audio tracks; each track holds segments placed at absolute
+// composition times, and each segment maps a source range of one track of an asset onto its range of the
+// composition. A segment whose composition range is shorter than its source range plays faster than its
+// source (speed = source duration / composition duration), a longer one slower.
+//
+// A composition is a value: build it, then hand it to a PlayerItem as `std::shared_ptr<const
+// Composition>`; players and renderers read it from their worker threads and never change it. Building
+// opens no file.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform/Core/MediaTime.h"
+#include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/MediaTimeRange.h"
+
+namespace Platform::Media {
+
+/// Identifies a track within its composition: positive, unique over video and audio tracks.
+using CompositionTrackID = std::int32_t;
+
+enum class MediaKind { video, audio };
+
+struct CompositionSegment {
+    /// The media; null for a segment without media (it occupies its range and shows nothing).
+    std::shared_ptr<const MediaAsset> asset;
+    /// Which of the asset's tracks of the segment's kind, counted in stream order.
+    int sourceTrack = 0;
+    MediaTimeRange sourceRange;       ///< the part of the asset played
+    MediaTimeRange compositionRange;  ///< where it plays in the composition
+
+    /// The source time played at `compositionTime`: the source range's start plus the offset into the
+    /// composition range scaled by the segment's speed. Not clamped to the range.
+    Core::MediaTime sourceTime(const Core::MediaTime& compositionTime) const;
+    /// Source duration / composition duration, for information (1 at normal speed).
+    double speed() const;
+};
+
+struct CompositionTrack {
+    CompositionTrackID id = 0;
+    MediaKind kind = MediaKind::video;
+    /// Sorted by composition start; no two overlap.
+    std::vector<CompositionSegment> segments;
+
+    /// The segment whose composition range holds `time`, or null.
+    const CompositionSegment* segmentAt(const Core::MediaTime& time) const;
+};
+
+class Composition {
+public:
+    /// Adds an empty track and returns its id (1, 2, 3… in order of creation).
+    CompositionTrackID addTrack(MediaKind kind);
+
+    /// Places `sourceRange` of `asset`'s track `sourceTrack` at `compositionRange`. Throws
+    /// MediaError(invalidArgument) for an unknown track id, a range that is not numeric or not longer than
+    /// zero, a negative start, or a composition range that overlaps a segment already on the track.
+    void insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset, int sourceTrack,
+                       const MediaTimeRange& sourceRange, const MediaTimeRange& compositionRange);
+    /// The same at normal speed: the segment lasts as long as its source range, from `at`.
+    void insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset,
+                       const MediaTimeRange& sourceRange, const Core::MediaTime& at);
+
+    const std::vector<CompositionTrack>& tracks() const { return tracks_; }
+    std::vector<const CompositionTrack*> tracks(MediaKind kind) const;
+    const CompositionTrack* track(CompositionTrackID id) const;
+    /// The end of the latest segment over all tracks; zero when there is none.
+    Core::MediaTime duration() const;
+
+private:
+    std::vector<CompositionTrack> tracks_;
+    CompositionTrackID nextTrackID_ = 1;
+};
+
+}  // namespace Platform::Media

@@ -1,0 +1,153 @@
+#include "Platform/Media/Internal/AudioTrackRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Platform/Media/MediaError.h"
+#include "Platform/Media/MediaTimeArithmetic.h"
+
+namespace Platform::Media::Internal {
+
+using Core::MediaTime;
+
+namespace {
+
+std::int64_t sampleAt(const MediaTime& time, int sampleRate) {
+    return static_cast<std::int64_t>(std::llround(toSeconds(time) * sampleRate));
+}
+
+// Gain is evaluated at the ends of blocks this long and interpolated between, which also softens steps.
+constexpr int volumeBlock = 256;
+
+}  // namespace
+
+// A reader over one segment's source with a window of recently read source frames, so that requests
+// which step back a frame or two (resampling) do not seek.
+struct AudioTrackRenderer::SegmentReader {
+    std::unique_ptr<AudioReader> reader;
+    std::int64_t windowStart = 0;  // source frame of window[0]
+    std::vector<float> window;
+    bool positioned = false;  // false until the first seek
+    bool exhausted = false;
+
+    std::int64_t windowEnd(int channels) const {
+        return windowStart + static_cast<std::int64_t>(window.size()) / channels;
+    }
+
+    // Source frames [from, from + count) into `out`; silence past the end of the media.
+    void read(std::int64_t from, int count, int channels, int sampleRate, float* out) {
+        const std::int64_t to = from + count;
+        if (!positioned || from < windowStart || from > windowEnd(channels) + sampleRate / 10) restartAt(from, sampleRate);
+        while (windowEnd(channels) < to && !exhausted) {
+            std::optional<AudioBuffer> buffer = reader->read();
+            if (!buffer) {
+                exhausted = true;
+                break;
+            }
+            window.insert(window.end(), buffer->samples.begin(), buffer->samples.end());
+        }
+        std::fill(out, out + static_cast<std::ptrdiff_t>(count) * channels, 0.0f);
+        const std::int64_t available = std::min(to, windowEnd(channels));
+        if (available > from) {
+            const auto offset = static_cast<std::ptrdiff_t>((from - windowStart) * channels);
+            std::copy_n(window.begin() + offset, (available - from) * channels, out);
+        }
+        // Keep a few frames before the next request's start.
+        const std::int64_t keepFrom = std::clamp(to - 8, windowStart, windowEnd(channels));
+        window.erase(window.begin(), window.begin() + static_cast<std::ptrdiff_t>((keepFrom - windowStart) * channels));
+        windowStart = keepFrom;
+    }
+
+    void restartAt(std::int64_t from, int sampleRate) {
+        from = std::max<std::int64_t>(from, 0);
+        reader->seek(MediaTime(from, sampleRate));
+        window.clear();
+        windowStart = from;
+        positioned = true;
+        exhausted = false;
+    }
+};
+
+AudioTrackRenderer::AudioTrackRenderer(CompositionTrack track, std::shared_ptr<const AudioMix> mix, int sampleRate, int channelCount)
+    : track_(std::move(track)), mix_(std::move(mix)), sampleRate_(sampleRate), channelCount_(channelCount) {}
+
+AudioTrackRenderer::~AudioTrackRenderer() = default;
+
+AudioTrackRenderer::SegmentReader* AudioTrackRenderer::readerFor(std::size_t segmentIndex) {
+    auto found = readers_.find(segmentIndex);
+    if (found == readers_.end()) {
+        auto reader = std::make_unique<SegmentReader>();
+        const CompositionSegment& segment = track_.segments[segmentIndex];
+        if (segment.asset) {
+            try {
+                reader->reader = std::make_unique<AudioReader>(
+                    segment.asset->path(), AudioReaderOptions{segment.sourceTrack, sampleRate_, channelCount_});
+            } catch (const MediaError&) {
+                reader->reader.reset();
+            }
+        }
+        found = readers_.emplace(segmentIndex, std::move(reader)).first;
+    }
+    return found->second->reader ? found->second.get() : nullptr;
+}
+
+void AudioTrackRenderer::render(std::int64_t first, int count, float* out) {
+    std::fill(out, out + static_cast<std::ptrdiff_t>(count) * channelCount_, 0.0f);
+    const std::int64_t last = first + count;
+    for (std::size_t i = 0; i < track_.segments.size(); ++i) {
+        const CompositionSegment& segment = track_.segments[i];
+        const std::int64_t segmentStart = sampleAt(segment.compositionRange.start, sampleRate_);
+        const std::int64_t segmentEnd = sampleAt(segment.compositionRange.end(), sampleRate_);
+        const std::int64_t from = std::max(first, segmentStart);
+        const std::int64_t to = std::min(last, segmentEnd);
+        if (from >= to) continue;
+        renderSegment(i, from, static_cast<int>(to - from), out + (from - first) * channelCount_);
+    }
+    applyVolume(first, count, out);
+}
+
+void AudioTrackRenderer::renderSegment(std::size_t segmentIndex, std::int64_t first, int count, float* out) {
+    SegmentReader* reader = readerFor(segmentIndex);
+    if (!reader) return;
+    const CompositionSegment& segment = track_.segments[segmentIndex];
+    const std::int64_t segmentStart = sampleAt(segment.compositionRange.start, sampleRate_);
+    const std::int64_t sourceStart = sampleAt(segment.sourceRange.start, sampleRate_);
+    const double speed = segment.speed();
+    if (std::abs(speed - 1.0) < 1e-9) {
+        reader->read(sourceStart + (first - segmentStart), count, channelCount_, sampleRate_, out);
+        return;
+    }
+    // Another speed: source position p(j) = sourceStart + (j − segmentStart) · speed, interpolated linearly.
+    const double p0 = static_cast<double>(sourceStart) + static_cast<double>(first - segmentStart) * speed;
+    const auto base = static_cast<std::int64_t>(std::floor(p0));
+    const int span = static_cast<int>(std::ceil(static_cast<double>(count) * speed)) + 2;
+    std::vector<float> source(static_cast<std::size_t>(span) * channelCount_);
+    reader->read(base, span, channelCount_, sampleRate_, source.data());
+    for (int j = 0; j < count; ++j) {
+        const double position = p0 + j * speed - static_cast<double>(base);
+        const auto index = std::min(static_cast<int>(position), span - 2);
+        const auto fraction = static_cast<float>(position - index);
+        for (int c = 0; c < channelCount_; ++c) {
+            const float a = source[static_cast<std::size_t>(index * channelCount_ + c)];
+            const float b = source[static_cast<std::size_t>((index + 1) * channelCount_ + c)];
+            out[j * channelCount_ + c] = a + (b - a) * fraction;
+        }
+    }
+}
+
+void AudioTrackRenderer::applyVolume(std::int64_t first, int count, float* out) const {
+    if (!mix_) return;
+    for (int block = 0; block < count; block += volumeBlock) {
+        const int length = std::min(volumeBlock, count - block);
+        const float from = mix_->volumeAt(track_.id, MediaTime(first + block, sampleRate_));
+        const float to = mix_->volumeAt(track_.id, MediaTime(first + block + length, sampleRate_));
+        for (int j = 0; j < length; ++j) {
+            const float gain = from + (to - from) * static_cast<float>(j) / static_cast<float>(length);
+            float* frame = out + static_cast<std::ptrdiff_t>(block + j) * channelCount_;
+            for (int c = 0; c < channelCount_; ++c) frame[c] *= gain;
+        }
+    }
+}
+
+}  // namespace Platform::Media::Internal

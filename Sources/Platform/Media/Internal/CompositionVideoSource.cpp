@@ -1,0 +1,217 @@
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "Platform/Core/IntegerMath.h"
+#include "Platform/Media/FrameConverter.h"
+#include "Platform/Media/Internal/PlaybackVideoSource.h"
+#include "Platform/Media/MediaError.h"
+#include "Platform/Media/MediaTimeArithmetic.h"
+#include "Platform/Media/VideoDecoder.h"
+
+namespace Platform::Media::Internal {
+namespace {
+
+using Core::MediaTime;
+
+// Decoders of the segments' media, one per asset track, opened on first use. A file that fails to open
+// is remembered, so its layers are left out without retrying on every frame.
+class SegmentDecoders {
+public:
+    explicit SegmentDecoders(int decoderThreads) : decoderThreads_(decoderThreads) {}
+
+    std::optional<VideoFrame> frameAt(const CompositionSegment& segment, const MediaTime& compositionTime) {
+        if (!segment.asset) return std::nullopt;
+        VideoDecoder* decoder = decoderFor(segment);
+        if (!decoder) return std::nullopt;
+        MediaTime sourceTime = segment.sourceTime(compositionTime);
+        // A source range running past the end of its media shows the last frame.
+        const MediaTime& trackEnd = decoder->track().duration;
+        if (trackEnd.isNumeric() && !isBefore(sourceTime, trackEnd)) sourceTime = subtract(trackEnd, MediaTime(1, nanosecondTimescale));
+        try {
+            return decoder->frameAt(laterOf(sourceTime, MediaTime(0, 1)));
+        } catch (const MediaError&) {
+            return std::nullopt;
+        }
+    }
+
+private:
+    using Key = std::pair<const MediaAsset*, int>;
+
+    VideoDecoder* decoderFor(const CompositionSegment& segment) {
+        const Key key{segment.asset.get(), segment.sourceTrack};
+        if (const auto found = decoders_.find(key); found != decoders_.end()) return found->second.decoder.get();
+        Entry entry{segment.asset, nullptr};
+        try {
+            entry.decoder = std::make_unique<VideoDecoder>(segment.asset->path(),
+                                                           VideoDecoderOptions{segment.sourceTrack, std::nullopt, decoderThreads_});
+        } catch (const MediaError&) {
+            // Remembered as failed (a null decoder).
+        }
+        return decoders_.emplace(key, std::move(entry)).first->second.decoder.get();
+    }
+
+    struct Entry {
+        std::shared_ptr<const MediaAsset> asset;  // keeps the key's pointer meaningful
+        std::unique_ptr<VideoDecoder> decoder;
+    };
+    int decoderThreads_;
+    std::map<Key, Entry> decoders_;
+};
+
+VideoFrame blackFrame(PixelFormat format, int width, int height) {
+    VideoFrame frame = VideoFrame::allocate(format, std::max(width, 2), std::max(height, 2));
+    if (isRgb(format)) {
+        // Opaque black: set every alpha byte.
+        for (int y = 0; y < frame.height(); ++y) {
+            std::uint8_t* row = frame.mutableData(0) + static_cast<std::ptrdiff_t>(y) * frame.plane(0).stride;
+            for (int x = 0; x < frame.width(); ++x) row[x * 4 + 3] = 255;
+        }
+    } else {
+        // Y'CbCr black: limited-range luma 16, neutral chroma.
+        const int high = bitsPerComponent(format) > 8 ? 4 : 1;  // 10-bit samples scale the 8-bit values by 4
+        const auto fill = [&](int plane, int value, int planeHeight, int bytesPerRow) {
+            for (int y = 0; y < planeHeight; ++y) {
+                std::uint8_t* row = frame.mutableData(plane) + static_cast<std::ptrdiff_t>(y) * frame.plane(plane).stride;
+                if (high == 1) std::memset(row, value, static_cast<std::size_t>(bytesPerRow));
+                else
+                    for (int x = 0; x < bytesPerRow / 2; ++x) {
+                        const auto sample = static_cast<std::uint16_t>(value * high);
+                        std::memcpy(row + x * 2, &sample, 2);
+                    }
+            }
+        };
+        const int bytesPerSample = high == 1 ? 1 : 2;
+        fill(0, 16, frame.height(), frame.width() * bytesPerSample);
+        if (format == PixelFormat::nv12) {
+            fill(1, 128, (frame.height() + 1) / 2, ((frame.width() + 1) / 2) * 2);
+        } else {
+            const bool halfWidth = format != PixelFormat::yuv444p && format != PixelFormat::yuv444p10;
+            const bool halfHeight = format == PixelFormat::yuv420p || format == PixelFormat::yuv420p10;
+            const int chromaWidth = halfWidth ? (frame.width() + 1) / 2 : frame.width();
+            const int chromaHeight = halfHeight ? (frame.height() + 1) / 2 : frame.height();
+            fill(1, 128, chromaHeight, chromaWidth * bytesPerSample);
+            fill(2, 128, chromaHeight, chromaWidth * bytesPerSample);
+        }
+    }
+    return frame;
+}
+
+class CompositionVideoSource final : public PlaybackVideoSource {
+public:
+    CompositionVideoSource(std::shared_ptr<const Composition> composition, std::shared_ptr<const VideoComposition> video,
+                           const VideoSourceOptions& options)
+        : composition_(std::move(composition)), video_(std::move(video)), decoders_(options.decoderThreads) {
+        frameDuration_ = video_ && video_->frameDuration.isNumeric() && video_->frameDuration.value > 0
+                             ? video_->frameDuration
+                             : naturalFrameDuration();
+        end_ = composition_->duration();
+        if (video_ && video_->makeCompositor) compositor_ = video_->makeCompositor();
+    }
+
+    MediaTime end() const override { return end_; }
+
+    VideoFrame frameAt(const MediaTime& time) override {
+        nextIndex_ = frameIndexAt(time);
+        return composeFrame(nextIndex_++);
+    }
+
+    std::optional<VideoFrame> nextFrame() override {
+        if (!isBefore(frameStart(nextIndex_), end_)) return std::nullopt;
+        return composeFrame(nextIndex_++);
+    }
+
+    MediaTime quickFrameTimeAtOrBefore(const MediaTime& time) override { return frameStart(frameIndexAt(time)); }
+
+private:
+    MediaTime naturalFrameDuration() const {
+        for (const CompositionTrack* track : composition_->tracks(MediaKind::video))
+            for (const CompositionSegment& segment : track->segments) {
+                if (!segment.asset) continue;
+                try {
+                    const auto info = segment.asset->info();
+                    if (segment.sourceTrack < static_cast<int>(info->videoTracks.size())) {
+                        const FrameRate rate = info->videoTracks[static_cast<std::size_t>(segment.sourceTrack)].frameRate;
+                        if (rate.isKnown()) return MediaTime(rate.denominator, rate.numerator);
+                    }
+                } catch (const MediaError&) {
+                }
+            }
+        return MediaTime(1, 30);
+    }
+
+    std::int64_t frameIndexAt(const MediaTime& time) const {
+        // floor(time / frameDuration) in exact integers.
+        const Core::Int128 numerator = static_cast<Core::Int128>(time.value) * frameDuration_.timescale;
+        const Core::Int128 denominator = static_cast<Core::Int128>(time.timescale) * frameDuration_.value;
+        return static_cast<std::int64_t>(Core::divideFloor(numerator, denominator));
+    }
+    MediaTime frameStart(std::int64_t index) const { return multiplyByRatio(frameDuration_, index, 1); }
+
+    VideoFrame composeFrame(std::int64_t index) {
+        const MediaTime time = frameStart(index);
+        VideoFrame frame = video_ ? composeWithInstructions(time) : topmostLayer(time);
+        frame.time = time;
+        frame.duration = frameDuration_;
+        return frame;
+    }
+
+    // Without a video composition: the last-added video track with media at the time.
+    VideoFrame topmostLayer(const MediaTime& time) {
+        const auto tracks = composition_->tracks(MediaKind::video);
+        for (auto it = tracks.rbegin(); it != tracks.rend(); ++it)
+            if (const CompositionSegment* segment = (*it)->segmentAt(time))
+                if (std::optional<VideoFrame> frame = decoders_.frameAt(*segment, time)) {
+                    lastSize_ = {frame->width(), frame->height()};
+                    return *frame;
+                }
+        return blackFrame(PixelFormat::yuv420p, lastSize_.first, lastSize_.second);
+    }
+
+    VideoFrame composeWithInstructions(const MediaTime& time) {
+        VideoCompositionRequest request;
+        request.compositionTime = time;
+        request.instruction = video_->instructionAt(time);
+        request.renderWidth = video_->renderWidth;
+        request.renderHeight = video_->renderHeight;
+        const PixelFormat sourceFormat = compositor_ ? compositor_->sourcePixelFormat() : PixelFormat::bgra8;
+        if (request.instruction)
+            for (const CompositionTrackID id : request.instruction->requiredSourceTrackIDs()) {
+                if (std::find(request.sourceTrackIDs.begin(), request.sourceTrackIDs.end(), id) != request.sourceTrackIDs.end())
+                    continue;
+                request.sourceTrackIDs.push_back(id);
+                const CompositionTrack* track = composition_->track(id);
+                const CompositionSegment* segment = track ? track->segmentAt(time) : nullptr;
+                if (!segment) continue;
+                if (std::optional<VideoFrame> frame = decoders_.frameAt(*segment, time)) {
+                    if (compositor_ && frame->format() != sourceFormat)
+                        *frame = converter_.convert(*frame, sourceFormat, frame->width(), frame->height());
+                    request.sourceFrames.emplace_back(id, std::move(*frame));
+                }
+            }
+        if (compositor_) return compositor_->compose(request);
+        if (!request.sourceFrames.empty()) return request.sourceFrames.front().second;
+        return blackFrame(sourceFormat, video_->renderWidth, video_->renderHeight);
+    }
+
+    std::shared_ptr<const Composition> composition_;
+    std::shared_ptr<const VideoComposition> video_;
+    std::shared_ptr<VideoCompositor> compositor_;
+    SegmentDecoders decoders_;
+    FrameConverter converter_;
+    MediaTime frameDuration_;
+    MediaTime end_;
+    std::int64_t nextIndex_ = 0;
+    std::pair<int, int> lastSize_{16, 16};
+};
+
+}  // namespace
+
+std::unique_ptr<PlaybackVideoSource> makeCompositionVideoSource(std::shared_ptr<const Composition> composition,
+                                                                std::shared_ptr<const VideoComposition> videoComposition,
+                                                                const VideoSourceOptions& options) {
+    if (!composition || composition->tracks(MediaKind::video).empty()) return nullptr;
+    return std::make_unique<CompositionVideoSource>(std::move(composition), std::move(videoComposition), options);
+}
+
+}  // namespace Platform::Media::Internal

@@ -1,0 +1,170 @@
+#include "Platform/Media/Internal/PlaybackAudio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Media/Internal/AudioTrackRenderer.h"
+#include "Platform/Media/MediaTimeArithmetic.h"
+
+namespace Platform::Media::Internal {
+
+namespace {
+constexpr int fillChunkFrames = 4096;
+}  // namespace
+
+struct PlaybackAudio::Track {
+    CompositionTrack description;
+    std::mutex windowMutex;  // guards windowStart and window
+    std::int64_t windowStart = 0;
+    std::vector<float> window;
+    // Used by fillAhead only.
+    std::unique_ptr<AudioTrackRenderer> renderer;
+    int rendererRate = 0;
+    int rendererChannels = 0;
+};
+
+PlaybackAudio::PlaybackAudio() = default;
+PlaybackAudio::~PlaybackAudio() = default;
+
+void PlaybackAudio::setTiming(const PlaybackTimebase& timebase, bool audible) {
+    std::lock_guard lock(mutex_);
+    const bool jumped = !timebase_.anchorItemTime.isNumeric() || timebase.anchorItemTime != timebase_.anchorItemTime ||
+                        timebase.anchorClockTime != timebase_.anchorClockTime;
+    timebase_ = timebase;
+    audible_ = audible;
+    if (jumped && sampleRate_ > 0 && timebase.clock) {
+        wantedSample_ = itemSampleAt(timebase.clock->now(), sampleRate_);
+        expectedNext_ = -1;
+        wantsFill_.store(true, std::memory_order_release);
+    }
+}
+
+void PlaybackAudio::setTracks(std::shared_ptr<const Composition> composition, std::shared_ptr<const AudioMix> mix) {
+    std::vector<std::shared_ptr<Track>> tracks;
+    if (composition)
+        for (const CompositionTrack* track : composition->tracks(MediaKind::audio)) {
+            auto state = std::make_shared<Track>();
+            state->description = *track;
+            tracks.push_back(std::move(state));
+        }
+    std::lock_guard lock(mutex_);
+    tracks_ = std::move(tracks);
+    mix_ = std::move(mix);
+    expectedNext_ = -1;
+    wantsFill_.store(!tracks_.empty(), std::memory_order_release);
+}
+
+std::vector<CompositionTrackID> PlaybackAudio::trackIDs() const {
+    std::lock_guard lock(mutex_);
+    std::vector<CompositionTrackID> ids;
+    for (const auto& track : tracks_) ids.push_back(track->description.id);
+    return ids;
+}
+
+std::int64_t PlaybackAudio::itemSampleAt(std::int64_t clockTime, int sampleRate) const {
+    const Core::MediaTime time = timebase_.itemTimeAt(clockTime);
+    if (!time.isNumeric()) return 0;
+    return static_cast<std::int64_t>(std::floor(toSeconds(time) * sampleRate));
+}
+
+void PlaybackAudio::render(const AudioRenderRequest& request, std::span<const CompositionTrackID> tracks,
+                           std::span<float* const> outputs) {
+    const auto samplesPerBuffer = static_cast<std::size_t>(request.frameCount) * static_cast<std::size_t>(request.channelCount);
+    for (float* output : outputs) std::fill(output, output + samplesPerBuffer, 0.0f);
+    if (request.frameCount <= 0 || request.channelCount <= 0 || request.sampleRate <= 0) return;
+
+    std::vector<std::shared_ptr<Track>> snapshot;
+    std::int64_t first = 0;
+    bool audible = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (request.sampleRate != sampleRate_ || request.channelCount != channelCount_) {
+            sampleRate_ = request.sampleRate;
+            channelCount_ = request.channelCount;
+            expectedNext_ = -1;
+        }
+        first = itemSampleAt(request.clockTime, sampleRate_);
+        // Successive blocks continue each other; clock rounding of a few samples is not a jump.
+        if (expectedNext_ >= 0 && std::abs(first - expectedNext_) <= sampleRate_ / 200) first = expectedNext_;
+        audible = audible_ && timebase_.rate == 1.0;
+        expectedNext_ = audible ? first + request.frameCount : -1;
+        wantedSample_ = first;
+        snapshot = tracks_;
+    }
+
+    bool shortOfSamples = false;
+    for (std::size_t i = 0; i < tracks.size() && i < outputs.size(); ++i) {
+        const auto found = std::find_if(snapshot.begin(), snapshot.end(),
+                                        [&](const auto& track) { return track->description.id == tracks[i]; });
+        if (found == snapshot.end()) continue;
+        Track& track = **found;
+        std::lock_guard lock(track.windowMutex);
+        const std::int64_t windowFrames = static_cast<std::int64_t>(track.window.size()) / request.channelCount;
+        const std::int64_t windowEnd = track.windowStart + windowFrames;
+        if (windowEnd < first + request.frameCount + request.sampleRate / 2 || first < track.windowStart) shortOfSamples = true;
+        if (!audible) continue;
+        const std::int64_t from = std::max(first, track.windowStart);
+        const std::int64_t to = std::min(first + request.frameCount, windowEnd);
+        if (from >= to) continue;
+        std::copy_n(track.window.begin() + static_cast<std::ptrdiff_t>((from - track.windowStart) * request.channelCount),
+                    (to - from) * request.channelCount, outputs[i] + (from - first) * request.channelCount);
+    }
+    if (shortOfSamples) wantsFill_.store(true, std::memory_order_release);
+}
+
+void PlaybackAudio::fillAhead() {
+    std::vector<std::shared_ptr<Track>> snapshot;
+    std::shared_ptr<const AudioMix> mix;
+    int rate = 0, channels = 0;
+    std::int64_t wanted = 0;
+    {
+        std::lock_guard lock(mutex_);
+        snapshot = tracks_;
+        mix = mix_;
+        rate = sampleRate_;
+        channels = channelCount_;
+        wanted = std::max<std::int64_t>(wantedSample_, 0);
+        wantsFill_.store(false, std::memory_order_release);
+    }
+    if (rate <= 0 || channels <= 0) return;
+    const std::int64_t keepBehind = rate / 10;
+    const std::int64_t fillTo = wanted + rate;
+    std::vector<float> chunk;
+    for (const auto& trackPointer : snapshot) {
+        Track& track = *trackPointer;
+        if (!track.renderer || track.rendererRate != rate || track.rendererChannels != channels) {
+            track.renderer = std::make_unique<AudioTrackRenderer>(track.description, mix, rate, channels);
+            track.rendererRate = rate;
+            track.rendererChannels = channels;
+            std::lock_guard lock(track.windowMutex);
+            track.window.clear();
+            track.windowStart = wanted;
+        }
+        while (true) {
+            std::int64_t end = 0;
+            {
+                std::lock_guard lock(track.windowMutex);
+                std::int64_t frames = static_cast<std::int64_t>(track.window.size()) / channels;
+                if (wanted < track.windowStart || wanted > track.windowStart + frames) {
+                    // A jump: start the window over at the wanted position.
+                    track.window.clear();
+                    track.windowStart = wanted;
+                    frames = 0;
+                }
+                const std::int64_t drop = std::clamp<std::int64_t>(wanted - keepBehind - track.windowStart, 0, frames);
+                track.window.erase(track.window.begin(), track.window.begin() + static_cast<std::ptrdiff_t>(drop * channels));
+                track.windowStart += drop;
+                end = track.windowStart + (frames - drop);
+            }
+            if (end >= fillTo) break;
+            const int count = static_cast<int>(std::min<std::int64_t>(fillChunkFrames, fillTo - end));
+            chunk.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(channels));
+            track.renderer->render(end, count, chunk.data());
+            std::lock_guard lock(track.windowMutex);
+            if (track.windowStart + static_cast<std::int64_t>(track.window.size()) / channels != end) break;  // jumped meanwhile
+            track.window.insert(track.window.end(), chunk.begin(), chunk.end());
+        }
+    }
+}
+
+}  // namespace Platform::Media::Internal

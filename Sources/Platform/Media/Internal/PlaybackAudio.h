@@ -1,0 +1,56 @@
+#pragma once
+// Internal to Platform/Media: a player's sound, offered to the audio sink. Each audio track keeps a
+// window of decoded samples around the play position; a worker of the player decodes ahead
+// (`fillAhead`) while the sink's real-time thread only copies from the windows (`render`), so the
+// device never waits for a file. Positions are samples counted from item time zero at the sink's rate.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Platform/Media/AudioMix.h"
+#include "Platform/Media/AudioRenderSource.h"
+#include "Platform/Media/Composition.h"
+#include "Platform/Media/VideoOutput.h"
+
+namespace Platform::Media::Internal {
+
+class PlaybackAudio final : public AudioRenderSource {
+public:
+    PlaybackAudio();
+    ~PlaybackAudio() override;
+
+    /// How item time runs on the sink's clock, and whether sound is heard (rate 1, not muted, no seek
+    /// pending). Called by the player whenever either changes.
+    void setTiming(const PlaybackTimebase& timebase, bool audible);
+    /// The audio tracks of a new item (null: none).
+    void setTracks(std::shared_ptr<const Composition> composition, std::shared_ptr<const AudioMix> mix);
+
+    std::vector<CompositionTrackID> trackIDs() const override;
+    void render(const AudioRenderRequest& request, std::span<const CompositionTrackID> tracks,
+                std::span<float* const> outputs) override;
+
+    /// True when some track's window does not reach far enough past the play position.
+    bool wantsFill() const { return wantsFill_.load(std::memory_order_acquire); }
+    /// Decodes until every track's window reaches a second past the play position. Worker threads only,
+    /// one at a time.
+    void fillAhead();
+
+private:
+    struct Track;
+    std::int64_t itemSampleAt(std::int64_t clockTime, int sampleRate) const;
+
+    mutable std::mutex mutex_;
+    PlaybackTimebase timebase_;
+    bool audible_ = false;
+    int sampleRate_ = 0;  // of the sink, learnt from its first request
+    int channelCount_ = 0;
+    std::vector<std::shared_ptr<Track>> tracks_;
+    std::shared_ptr<const AudioMix> mix_;
+    std::int64_t wantedSample_ = 0;    // the position the sink played last, or was set by a jump
+    std::int64_t expectedNext_ = -1;   // where the next request continues, to absorb clock rounding
+    std::atomic<bool> wantsFill_{false};
+};
+
+}  // namespace Platform::Media::Internal

@@ -1,0 +1,33 @@
+#pragma once
+// VideoComposition: how a composition's video becomes pictures: the render size, the frame duration
+// (the grid of composition times at which frames are composed), the instructions that cover the
+// composition's spans, and the compositor that composes each frame.
+//
+// Without a video composition a player shows, at each time, the frame of the last-added video track that
+// has a segment there, at its natural size.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Platform/Core/MediaTime.h"
+#include "Platform/Media/VideoCompositor.h"
+
+namespace Platform::Media {
+
+struct VideoComposition {
+    int renderWidth = 0;
+    int renderHeight = 0;
+    Core::MediaTime frameDuration{1, 30};
+    /// In time order, not overlapping; time no instruction covers is composed as a black frame.
+    std::vector<std::shared_ptr<const VideoCompositionInstruction>> instructions;
+    /// Makes the compositor; every player item (and every exporter) makes its own, so a compositor is
+    /// never called from two threads at once. Empty: each frame is that of the instruction's first
+    /// required track that has one, unchanged.
+    std::function<std::shared_ptr<VideoCompositor>()> makeCompositor;
+
+    /// The instruction whose range holds `time`, or null.
+    std::shared_ptr<const VideoCompositionInstruction> instructionAt(const Core::MediaTime& time) const;
+};
+
+}  // namespace Platform::Media

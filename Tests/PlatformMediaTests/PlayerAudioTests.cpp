@@ -1,0 +1,161 @@
+// The player's sound as an audio sink pulls it: PCM per track at the sink's format, silence off rate 1,
+// volume automation and segment speed applied, and the player's time following the sink's clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "PlayerTestSupport.h"
+#include "Platform/Media/AudioMix.h"
+#include "Platform/Media/MediaTimeArithmetic.h"
+#include "Platform/Media/Player.h"
+#include "Support/MediaFixtures.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+using namespace Platform::Media;
+using namespace MediaTestSupport;
+using Platform::Core::MediaTime;
+using namespace std::chrono_literals;
+
+class ManualClock final : public PlaybackClock {
+public:
+    std::int64_t now() const override { return now_.load(); }
+    void advance(std::int64_t nanoseconds) { now_ += nanoseconds; }
+
+private:
+    std::atomic<std::int64_t> now_{1'000'000'000};
+};
+
+// A sink whose device is the test: each pull renders one block and moves the clock past it.
+class ManualSink final : public AudioSink {
+public:
+    static constexpr int rate = 48000;
+    static constexpr int channels = 2;
+
+    std::shared_ptr<const PlaybackClock> clock() const override { return clock_; }
+    void addSource(std::shared_ptr<AudioRenderSource> source) override { source_ = std::move(source); }
+    void removeSource(const AudioRenderSource& source) override {
+        if (source_.get() == &source) source_.reset();
+    }
+
+    // One block of `frames` for each of `tracks`.
+    std::vector<std::vector<float>> pull(const std::vector<CompositionTrackID>& tracks, int frames) {
+        std::vector<std::vector<float>> blocks(tracks.size(), std::vector<float>(static_cast<std::size_t>(frames * channels), 1.0f));
+        std::vector<float*> outputs;
+        for (auto& block : blocks) outputs.push_back(block.data());
+        if (source_) source_->render({clock_->now(), rate, channels, frames}, tracks, outputs);
+        clock_->advance(static_cast<std::int64_t>(frames) * 1'000'000'000 / rate);
+        return blocks;
+    }
+
+    const std::shared_ptr<AudioRenderSource>& source() const { return source_; }
+
+private:
+    std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+    std::shared_ptr<AudioRenderSource> source_;
+};
+
+double rms(const std::vector<float>& samples) {
+    double sum = 0;
+    for (const float sample : samples) sum += static_cast<double>(sample) * sample;
+    return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+int zeroCrossings(const std::vector<float>& interleaved) {
+    int crossings = 0;
+    for (std::size_t i = ManualSink::channels; i < interleaved.size(); i += ManualSink::channels)
+        if ((interleaved[i] >= 0) != (interleaved[i - ManualSink::channels] >= 0)) ++crossings;
+    return crossings;
+}
+
+// Pulls blocks (as a device would, but without waiting for real time) until every track sounds, and
+// returns the block after that, the first one sure to sound throughout; the decoding runs on the
+// player's workers meanwhile.
+std::vector<std::vector<float>> pullUntilSounding(MainLoop& main, ManualSink& sink, const std::vector<CompositionTrackID>& tracks) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto blocks = sink.pull(tracks, 4800);
+        // The player looks for audio to decode every 20 ms; a device would also wait for its block to play.
+        main.loop.runFor(30ms * slowBuildFactor);
+        if (std::all_of(blocks.begin(), blocks.end(), [](const auto& block) { return rms(block) > 0.01; }))
+            return sink.pull(tracks, 4800);
+    }
+    return {};
+}
+
+TEST(PlayerAudio, RendersTheAssetsSoundAtRateOneOnly) {
+    MainLoop main;
+    auto sink = std::make_shared<ManualSink>();
+    Player player(std::make_shared<PlayerItem>(std::make_shared<MediaAsset>(playerClip(PlayerClip::withTone))));
+    player.setAudioSink(sink);
+    ASSERT_EQ(sink->source(), player.audioSource());
+    ASSERT_TRUE(main.loop.runUntil([&] { return player.audioSource()->trackIDs().size() == 1; }, 20s));
+    EXPECT_EQ(player.audioSource()->trackIDs(), std::vector<CompositionTrackID>{1});
+
+    // Paused: silence, and the output buffers are overwritten.
+    EXPECT_EQ(rms(sink->pull({1}, 480).front()), 0.0);
+    player.play();
+    const auto sounding = pullUntilSounding(main, *sink, {1});
+    ASSERT_FALSE(sounding.empty());
+    // ffmpeg's sine has amplitude 1/8; the fixture's command line spreads it over two channels at −3 dB.
+    EXPECT_NEAR(rms(sounding.front()), 0.125 / std::sqrt(2.0) / std::sqrt(2.0), 0.01);
+    // 440 Hz: 88 zero crossings in 0.1 s.
+    EXPECT_NEAR(zeroCrossings(sounding.front()), 88, 3);
+    // An unknown track is silent.
+    EXPECT_EQ(rms(sink->pull({7}, 480).front()), 0.0);
+
+    player.setRate(2);
+    EXPECT_EQ(rms(sink->pull({1}, 4800).front()), 0.0);
+    player.setRate(1);
+    player.setMuted(true);
+    EXPECT_EQ(rms(sink->pull({1}, 4800).front()), 0.0);
+    player.setAudioSink(nullptr);
+    EXPECT_EQ(sink->source(), nullptr);
+}
+
+TEST(PlayerAudio, ThePlayersTimeFollowsTheSinksClock) {
+    MainLoop main;
+    auto sink = std::make_shared<ManualSink>();
+    Player player(std::make_shared<PlayerItem>(std::make_shared<MediaAsset>(playerClip(PlayerClip::withTone))));
+    ASSERT_EQ(seekAndWait(main, player, MediaTime(1, 2)), std::optional<bool>(true));
+    player.setAudioSink(sink);
+    player.play();
+    const double start = toSeconds(player.currentTime());
+    sink->pull({1}, 24000);  // half a second of device time, at once
+    EXPECT_NEAR(toSeconds(player.currentTime()) - start, 0.5, 0.001);
+    player.pause();
+    sink->pull({1}, 24000);
+    EXPECT_NEAR(toSeconds(player.currentTime()) - start, 0.5, 0.001);
+}
+
+TEST(PlayerAudio, CompositionTracksComeSeparatelyWithVolumeAndSpeedApplied) {
+    MainLoop main;
+    TestSupport::TempDir dir;
+    auto tone = std::make_shared<MediaAsset>(TestSupport::makeToneAudio(dir / "tone.wav", {.seconds = 3.0}));
+    auto composition = std::make_shared<Composition>();
+    const CompositionTrackID plain = composition->addTrack(MediaKind::audio);
+    const CompositionTrackID quieter = composition->addTrack(MediaKind::audio);
+    const CompositionTrackID faster = composition->addTrack(MediaKind::audio);
+    const MediaTimeRange twoSeconds{MediaTime(0, 1), MediaTime(2, 1)};
+    composition->insertSegment(plain, tone, twoSeconds, MediaTime(0, 1));
+    composition->insertSegment(quieter, tone, twoSeconds, MediaTime(0, 1));
+    composition->insertSegment(faster, tone, 0, MediaTimeRange{MediaTime(0, 1), MediaTime(3, 1)},
+                               MediaTimeRange{MediaTime(0, 1), MediaTime(3, 2)});
+    auto mix = std::make_shared<AudioMix>();
+    mix->trackVolumes[quieter].setVolume(0.5f, MediaTime(0, 1));
+
+    auto sink = std::make_shared<ManualSink>();
+    Player player(std::make_shared<PlayerItem>(composition, nullptr, mix));
+    player.setAudioSink(sink);
+    ASSERT_TRUE(main.loop.runUntil([&] { return player.audioSource()->trackIDs().size() == 3; }, 20s));
+    EXPECT_EQ(player.audioSource()->trackIDs(), (std::vector<CompositionTrackID>{plain, quieter, faster}));
+    player.play();
+    const auto blocks = pullUntilSounding(main, *sink, {plain, quieter, faster});
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_NEAR(rms(blocks[1]) / rms(blocks[0]), 0.5, 0.01);
+    EXPECT_NEAR(static_cast<double>(zeroCrossings(blocks[2])) / zeroCrossings(blocks[0]), 2.0, 0.1);
+}
+
+}  // namespace
