@@ -1,6 +1,7 @@
 #include "EffectsEngine/EffectChain.h"
 
 #include "EffectsEngine/AnimatedParameters.h"
+#include "EffectsEngine/ListReordering.h"
 
 #include <utility>
 
@@ -13,22 +14,9 @@ ParameterValues EffectChain::Entry::evaluatedParameters(const Rational& time) co
     return animatedParameters(parameters, keyframeTracks, time);
 }
 
-bool EffectChain::remove(std::int64_t index) {
-    if (index < 0 || index >= static_cast<std::int64_t>(entries_.size())) return false;
-    entries_.erase(entries_.begin() + index);
-    return true;
-}
+bool EffectChain::remove(std::int64_t index) { return removeElement(entries_, index); }
 
-bool EffectChain::move(std::int64_t from, std::int64_t to) {
-    const auto count = static_cast<std::int64_t>(entries_.size());
-    if (from < 0 || from >= count) return false;
-    const std::int64_t destination = from < to ? to - 1 : to;
-    if (destination < 0 || destination > count - 1) return false;
-    Entry moved = std::move(entries_[static_cast<std::size_t>(from)]);
-    entries_.erase(entries_.begin() + from);
-    entries_.insert(entries_.begin() + destination, std::move(moved));
-    return true;
-}
+bool EffectChain::move(std::int64_t from, std::int64_t to) { return moveElement(entries_, from, to); }
 
 Platform::Imaging::Image EffectChain::process(const Platform::Imaging::Image& image, const Rational& time) const {
     Platform::Imaging::Image result = image;

@@ -1,5 +1,7 @@
 #include "EffectsEngine/EffectStack.h"
 
+#include "EffectsEngine/ListReordering.h"
+
 #include <utility>
 
 namespace EffectsEngine {
@@ -34,21 +36,13 @@ void EffectStack::append(std::shared_ptr<EffectInstance> effect) {
 }
 
 bool EffectStack::remove(std::int64_t index) {
-    const auto count = static_cast<std::int64_t>(effects_.size());
-    if (index < 0 || index >= count) return false;
-    effects_.erase(effects_.begin() + index);
+    if (!removeElement(effects_, index)) return false;
     effectsChanged();
     return true;
 }
 
 bool EffectStack::move(std::int64_t from, std::int64_t to) {
-    const auto count = static_cast<std::int64_t>(effects_.size());
-    if (from < 0 || from >= count) return false;
-    const std::int64_t destination = from < to ? to - 1 : to;
-    if (destination < 0 || destination > count - 1) return false;
-    auto effect = std::move(effects_[static_cast<std::size_t>(from)]);
-    effects_.erase(effects_.begin() + from);
-    effects_.insert(effects_.begin() + destination, std::move(effect));
+    if (!moveElement(effects_, from, to)) return false;
     effectsChanged();
     return true;
 }
