@@ -3,9 +3,6 @@
 // line's accurate seek (`ffmpeg -ss T -i f -frames:v 1`) on the same file.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -15,11 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Media/Player.h"
-
-extern char** environ;
 
 namespace {
 
@@ -27,35 +23,18 @@ using namespace Platform::Media;
 using Platform::Core::MediaTime;
 using Platform::Core::RunLoop;
 
-// Runs a command line program and waits for it; throws when it cannot start or fails.
-void run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " + arguments.front());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments.front() + " failed");
-}
 
 // 12 s of 1080p30 H.264 in one file, a key frame every 250 frames and B-frames, as cameras write it.
 class LongGopMovie {
 public:
-    LongGopMovie() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-player-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        folder_ = pattern;
-        path_ = folder_ / "long-gop-1080p30.mp4";
-        run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=12", "-c:v", "libx264",
+    LongGopMovie() : folder_("orvanta-player-bench"), path_(folder_ / "long-gop-1080p30.mp4") {
+        Bench::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=12", "-c:v", "libx264",
              "-preset", "veryfast", "-g", "250", "-keyint_min", "250", "-bf", "3", "-pix_fmt", "yuv420p", path_.string()});
     }
-    ~LongGopMovie() { std::filesystem::remove_all(folder_); }
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    std::filesystem::path folder_;
+    Bench::TemporaryFolder folder_;
     std::filesystem::path path_;
 };
 
@@ -142,7 +121,7 @@ void ExactSeek_FfmpegAccurateSeek(benchmark::State& state) {
     movie();
     std::size_t next = 0;
     for (auto _ : state)
-        run({"ffmpeg", "-v", "error", "-ss", std::to_string(seekTargets[next++ % seekTargets.size()]), "-i",
+        Bench::runProgram({"ffmpeg", "-v", "error", "-ss", std::to_string(seekTargets[next++ % seekTargets.size()]), "-i",
              movie().path().string(), "-frames:v", "1", "-f", "null", "-"});
 }
 BENCHMARK(ExactSeek_FfmpegAccurateSeek)->Iterations(seekCount)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -65,6 +65,17 @@ std::optional<TimelineMarker> MarkerManager::removeMarker(const Uuid& id) {
     return removed;
 }
 
+void MarkerManager::insertMarker(TimelineMarker marker, std::size_t index) {
+    markers_.insert(markers_.begin() + static_cast<std::ptrdiff_t>(std::min(index, markers_.size())), std::move(marker));
+    changed_.emit(Property::markers);
+}
+
+std::optional<std::size_t> MarkerManager::indexOfMarker(const Uuid& id) const {
+    const auto found = std::find_if(markers_.begin(), markers_.end(), [&id](const TimelineMarker& m) { return m.id == id; });
+    if (found == markers_.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - markers_.begin());
+}
+
 void MarkerManager::updateMarker(const Uuid& id, std::optional<std::string> name,
                                  std::optional<TimelineMarker::Color> color, std::optional<std::string> notes,
                                  std::optional<Rational> duration) {

@@ -42,6 +42,10 @@ public:
     void addMarker(TimelineMarker marker);
     /// Removes and returns the first marker with the id; none, and no announcement, when there is none.
     std::optional<TimelineMarker> removeMarker(const Uuid& id);
+    /// Inserts the marker at `index`, or appends it when the list is shorter (undo of a removal).
+    void insertMarker(TimelineMarker marker, std::size_t index);
+    /// The stored position of the first marker with the id.
+    std::optional<std::size_t> indexOfMarker(const Uuid& id) const;
     /// Replaces the given fields of the first marker with the id, in the order name, colour, notes,
     /// duration; a given duration also makes the marker a `duration` marker. A duration cannot be cleared
     /// here, and time, clip and (otherwise) type cannot change. No undo is recorded.

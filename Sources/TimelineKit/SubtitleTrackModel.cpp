@@ -36,6 +36,17 @@ void SubtitleTrackModel::addCue(SubtitleCue cue) {
     changed_.emit(Property::cues);
 }
 
+void SubtitleTrackModel::insertCue(SubtitleCue cue, std::size_t index) {
+    cues_.insert(cues_.begin() + static_cast<std::ptrdiff_t>(std::min(index, cues_.size())), std::move(cue));
+    changed_.emit(Property::cues);
+}
+
+std::optional<std::size_t> SubtitleTrackModel::indexOfCue(const Uuid& id) const {
+    const auto found = std::find_if(cues_.begin(), cues_.end(), [&id](const SubtitleCue& c) { return c.id == id; });
+    if (found == cues_.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - cues_.begin());
+}
+
 std::optional<SubtitleCue> SubtitleTrackModel::removeCue(const Uuid& id) {
     const auto found = std::find_if(cues_.begin(), cues_.end(), [&id](const SubtitleCue& c) { return c.id == id; });
     if (found == cues_.end()) return std::nullopt;

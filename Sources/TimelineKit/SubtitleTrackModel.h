@@ -48,6 +48,10 @@ public:
     void addCue(SubtitleCue cue);
     /// Removes and returns the first cue with the id; none, and no announcement, when there is none.
     std::optional<SubtitleCue> removeCue(const Uuid& id);
+    /// Inserts the cue at `index`, or appends it when the list is shorter (undo of a removal).
+    void insertCue(SubtitleCue cue, std::size_t index);
+    /// The stored position of the first cue with the id.
+    std::optional<std::size_t> indexOfCue(const Uuid& id) const;
     /// Replaces the given fields of the first cue with the id, in the order text, start, end, style; the
     /// cue keeps its place. Nothing relates the new times to each other or to other cues.
     void updateCue(const Uuid& id, std::optional<std::string> text, std::optional<Rational> startTime,

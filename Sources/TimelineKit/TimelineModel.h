@@ -280,6 +280,78 @@ public:
     /// `clipResized`.
     bool requestSetSpeedRamp(const Uuid& clipID, std::optional<CoreMediaPlus::TimeRemapCurve> curve);
 
+    // Marker and subtitle edits
+    // Each success records one undo step; none sends an event or changes the duration. A refusal returns
+    // nil or false, having changed and recorded nothing. The steps find markers, tracks and cues by id when
+    // they run (a cue step acts on the subtitle track that bears the id then, so after a track removal was
+    // undone it acts on the restored track). Undoing a removal puts the marker, track or cue back at its
+    // former place in its list, and brings a subtitle track back with its name, flags and cues.
+
+    /// Appends a marker built from the arguments, unchecked. Step "Add Marker"; always succeeds. Redo
+    /// appends the marker as it was built.
+    Uuid requestAddMarker(const std::string& name, const Rational& at, MarkerType markerType,
+                          TimelineMarker::Color color, const std::string& notes,
+                          const std::optional<Uuid>& clipID = std::nullopt,
+                          const std::optional<Rational>& duration = std::nullopt);
+    /// Removes the first marker with the id. Step "Remove Marker"; false when no marker has it.
+    bool requestRemoveMarker(const Uuid& id);
+    /// Appends a new empty subtitle track. Step "Add Subtitle Track"; always succeeds.
+    Uuid requestAddSubtitleTrack(const std::string& name);
+    /// Removes the subtitle track with its cues. Step "Remove Subtitle Track"; false for an unknown id.
+    bool requestRemoveSubtitleTrack(const Uuid& trackID);
+    /// Appends a cue built from the arguments, unchecked, to the first subtitle track with the id. Step
+    /// "Add Subtitle"; none when no subtitle track has the id.
+    std::optional<Uuid> requestAddSubtitleCue(const Uuid& trackID, const std::string& text, const Rational& startTime,
+                                              const Rational& endTime, const SubtitleStyle& style);
+    /// Removes the cue from the subtitle track. Step "Remove Subtitle"; false when the track or the cue
+    /// is unknown.
+    bool requestRemoveSubtitleCue(const Uuid& trackID, const Uuid& cueID);
+
+    // Compound and multicam clips
+    // A compound or multicam clip stands in its timeline as an ordinary placeholder clip whose
+    // sourceAssetID is the id of its model in `compoundClips` or `multicamClips`. A refusal returns nil or
+    // false, having changed, recorded and sent nothing. Copies of clips keep every field (speed, ramp,
+    // enabled flag) but their id.
+
+    using ClipIDSet = std::set<Uuid>;
+
+    /// Packs clips of one track into a new compound (ids naming no clip are ignored): copies of them go on
+    /// the first video track of a new nested timeline, at their offsets from the earliest start, and a
+    /// placeholder on their track covers [earliest start, latest end) with source range [0, span). A packed
+    /// placeholder's compound stays in this table and names the copy as its clip. Step "Create Compound
+    /// Clip"; duration; no event here (the nested timeline records "Add Track" and one "Add Clip" per copy
+    /// and publishes their events). Refused when no id names a clip or the clips lie on several tracks.
+    std::optional<Uuid> requestCreateCompoundClip(const ClipIDSet& clipIDs);
+    /// Puts the compound back in place of its placeholder: the clips of every nested track that the
+    /// placeholder's source range shows, cut to that range, each with a new id, at the placeholder's start
+    /// plus their offset into the range. The first nested video track comes back on the placeholder's track;
+    /// every other nested track with clips to bring comes back on the first track of its kind that is
+    /// neither taken by this flatten nor holding a clip across the placeholder's span, or on a new track
+    /// of its kind appended for it. Compounds and multicams of the brought clips come into this timeline's
+    /// tables. Step "Flatten Compound Clip"; duration; no event. Refused when `flattenRefusal` says why.
+    bool requestFlattenCompoundClip(const Uuid& compoundClipID);
+    /// Why flattening the compound with that id would be refused, in a sentence; nothing when it would go
+    /// through.
+    std::optional<std::string> flattenRefusal(const Uuid& compoundClipID) const;
+    /// True when the clip exists and its sourceAssetID is a key of `compoundClips`.
+    bool isCompoundClip(const Uuid& clipID) const;
+    /// The nested timeline of the compound the clip stands for; null when the clip or compound is missing.
+    std::shared_ptr<TimelineModel> nestedTimeline(const Uuid& clipID) const;
+
+    /// A new multicam ("Multicam", angle 0 active, no switches) with a placeholder on the track (unchecked)
+    /// at `at` with source range [0, duration). Step "Create Multicam Clip"; duration; `clipAdded`. Refused
+    /// for no angles, a duration not above zero, or an end that does not fit `Rational`.
+    std::optional<Uuid> requestCreateMulticamClip(const std::vector<MulticamAngle>& angles, const Uuid& trackID,
+                                                  const Rational& at, const Rational& duration);
+    /// Shows the angle from `at` on (replacing a switch at that very time), or with no time makes it the
+    /// angle before the first switch. Step "Switch Angle" (also when nothing changes); no event. Refused when
+    /// the clip is no multicam placeholder, the index names no angle, or the time is invalid.
+    bool requestSwitchAngle(const Uuid& clipID, std::int64_t angleIndex, const std::optional<Rational>& at);
+    /// True when the clip exists and its sourceAssetID is a key of `multicamClips`.
+    bool isMulticamClip(const Uuid& clipID) const;
+    /// The multicam the clip stands for; null when the clip or the model is missing.
+    std::shared_ptr<MulticamClipModel> multicamModel(const Uuid& clipID) const;
+
 private:
     template <class T>
     void replaceAndAnnounce(T& field, T value, Property property);

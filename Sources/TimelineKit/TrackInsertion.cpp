@@ -105,8 +105,10 @@ std::optional<Uuid> TimelineModel::requestTrackInsert(std::int64_t at, TrackType
     return trackID;
 }
 
-bool TimelineModel::requestTrackRemove(const Uuid& trackID) {
+bool TimelineModel::requestTrackRemove(const Uuid& trackIDArgument) {
     assertOnMainExecutor();
+    // A copy: callers may pass the track's own id, which dies with the track.
+    const Uuid trackID = trackIDArgument;
     auto removed = findTrack(videoTracks_, trackID, TrackType::video);
     if (!removed) removed = findTrack(audioTracks_, trackID, TrackType::audio);
     if (!removed) return false;

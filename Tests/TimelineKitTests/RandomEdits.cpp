@@ -92,6 +92,15 @@ std::shared_ptr<TimelineModel> makeRandomTimeline(std::mt19937_64& random) {
     timeline->setVideoTracks(std::move(video));
     timeline->setAudioTracks(std::move(audio));
     timeline->setSubtitleTracks({SubtitleTrackModel::create(Uuid::random(), "Subtitles")});
+    // Markers and cues for the marker and subtitle edits to remove (ids only: the random stream is untouched).
+    timeline->subtitleTracks().front()->setMuted(true);
+    for (std::int64_t i = 0; i < 3; ++i) {
+        timeline->markerManager().addMarker(TimelineMarker(Uuid::random(), "M" + std::to_string(i), quarters(i * 8),
+                                                           std::nullopt, MarkerType::standard,
+                                                           TimelineMarker::Color::blue, ""));
+        timeline->subtitleTracks().front()->addCue(SubtitleCue(Uuid::random(), "Cue " + std::to_string(i), quarters(i * 8),
+                                                               quarters(i * 8 + 6), SubtitleStyle::defaultStyle()));
+    }
 
     RandomEditContext context(timeline, random);
     constexpr std::array speeds{1.0, 1.0, 1.0, 2.0, 0.5, 1.5, 1.0 / 3.0};

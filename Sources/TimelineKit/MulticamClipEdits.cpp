@@ -1,0 +1,87 @@
+// Multicam clips: creating one with its placeholder, switching angles, and the queries that tell a
+// multicam's placeholder from other clips.
+
+#include "TimelineKit/EditSteps.h"
+#include "TimelineKit/MainThread.h"
+#include "TimelineKit/TimelineModel.h"
+
+namespace TimelineKit {
+namespace {
+
+/// A step on the multicam model that the angle switches refer to without keeping it alive: once the
+/// model is gone there is nothing left to switch, and the step succeeds doing nothing.
+template <class Edit>
+UndoOperation multicamStep(const std::weak_ptr<MulticamClipModel>& model, Edit edit) {
+    return [model, edit = std::move(edit)] {
+        if (const auto live = model.lock()) edit(*live);
+        return true;
+    };
+}
+
+}  // namespace
+
+std::optional<Uuid> TimelineModel::requestCreateMulticamClip(const std::vector<MulticamAngle>& angles,
+                                                             const Uuid& trackID, const Rational& at,
+                                                             const Rational& duration) {
+    assertOnMainExecutor();
+    if (angles.empty() || !duration.isValid() || !(Rational::zero() < duration)) return std::nullopt;
+    if (!allValid(at, at + duration)) return std::nullopt;
+    const auto multicam = MulticamClipModel::create(Uuid::random(), "Multicam", angles, 0);
+    const auto placeholder = ClipModel::create(Uuid::random(), multicam->id(), trackID, at, Rational::zero(), duration);
+
+    const auto weak = weak_from_this();
+    StepPair steps;
+    steps.add(modelStep(weak,
+                        [placeholder, multicam](TimelineModel& model) {
+                            model.storeClip(placeholder);
+                            auto table = model.multicamClips();
+                            table[multicam->id()] = multicam;
+                            model.setMulticamClips(std::move(table));
+                            return true;
+                        }),
+              modelStep(weak, [placeholderID = placeholder->id(), multicamID = multicam->id()](TimelineModel& model) {
+                  model.takeClip(placeholderID);
+                  auto table = model.multicamClips();
+                  table.erase(multicamID);
+                  model.setMulticamClips(std::move(table));
+                  return true;
+              }));
+    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Create Multicam Clip")) return std::nullopt;
+    recalculateDuration();
+    events_.send({TimelineEvent::ClipAdded{placeholder->id(), trackID}});
+    return multicam->id();
+}
+
+bool TimelineModel::requestSwitchAngle(const Uuid& clipID, std::int64_t angleIndex, const std::optional<Rational>& at) {
+    assertOnMainExecutor();
+    const auto multicam = multicamModel(clipID);
+    if (!multicam || angleIndex < 0 || angleIndex >= std::ssize(multicam->angles())) return false;
+    if (at && !at->isValid()) return false;
+
+    const std::weak_ptr<MulticamClipModel> weak = multicam;
+    StepPair steps;
+    if (at) {
+        // Undo puts back the whole list, so a switch this one replaced at the same time comes back too.
+        steps.add(multicamStep(weak, [time = *at, angleIndex](MulticamClipModel& m) { m.addSwitch(time, angleIndex); }),
+                  multicamStep(weak, [before = multicam->angleSwitches()](MulticamClipModel& m) {
+                      m.setAngleSwitches(before);
+                  }));
+    } else {
+        steps.add(multicamStep(weak, [angleIndex](MulticamClipModel& m) { m.setActiveAngleIndex(angleIndex); }),
+                  multicamStep(weak, [before = multicam->activeAngleIndex()](MulticamClipModel& m) {
+                      m.setActiveAngleIndex(before);
+                  }));
+    }
+    return commitEdit(std::move(steps.redo), std::move(steps.undo), "Switch Angle");
+}
+
+bool TimelineModel::isMulticamClip(const Uuid& clipID) const { return multicamModel(clipID) != nullptr; }
+
+std::shared_ptr<MulticamClipModel> TimelineModel::multicamModel(const Uuid& clipID) const {
+    const auto found = clip(clipID);
+    if (!found) return nullptr;
+    const auto multicam = multicamClips_.find(found->sourceAssetID());
+    return multicam == multicamClips_.end() ? nullptr : multicam->second;
+}
+
+}  // namespace TimelineKit

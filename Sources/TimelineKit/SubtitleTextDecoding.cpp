@@ -1,0 +1,91 @@
+#include "TimelineKit/SubtitleTextDecoding.h"
+
+#include <cstdint>
+
+namespace TimelineKit {
+namespace {
+
+std::uint8_t byteAt(std::string_view bytes, std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }
+
+bool isValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::uint8_t lead = byteAt(bytes, i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The sequence length from the lead byte, and the smallest code point that needs it (overlong
+        // forms are refused).
+        std::size_t length = 0;
+        if ((lead & 0xE0) == 0xC0) length = 2;
+        else if ((lead & 0xF0) == 0xE0) length = 3;
+        else if ((lead & 0xF8) == 0xF0) length = 4;
+        else return false;
+        const std::uint32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (bytes.size() - i < length) return false;
+        std::uint32_t codePoint = lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const std::uint8_t next = byteAt(bytes, i + k);
+            if ((next & 0xC0) != 0x80) return false;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, std::uint32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+/// UTF-16 after its byte-order mark, as UTF-8 (the mark is dropped).
+std::optional<std::string> fromUtf16(std::string_view units, bool littleEndian) {
+    if (units.size() % 2 != 0) return std::nullopt;
+    auto unitAt = [&](std::size_t i) -> std::uint32_t {
+        const std::uint32_t a = byteAt(units, i), b = byteAt(units, i + 1);
+        return littleEndian ? (a | (b << 8)) : ((a << 8) | b);
+    };
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); i += 2) {
+        const std::uint32_t unit = unitAt(i);
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (units.size() - i < 4) return std::nullopt;
+            const std::uint32_t low = unitAt(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+            i += 2;
+        } else {
+            appendUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> decodeSubtitleText(std::string_view bytes) {
+    if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xFE) return fromUtf16(bytes.substr(2), true);
+    if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFE && byteAt(bytes, 1) == 0xFF) return fromUtf16(bytes.substr(2), false);
+    if (!isValidUtf8(bytes)) return std::nullopt;
+    return std::string(bytes);
+}
+
+}  // namespace TimelineKit

@@ -1,0 +1,30 @@
+#pragma once
+// What the side-by-side benchmarks share: running a peer program (the ffmpeg command line, melt) to
+// completion, and a temporary folder for the media they make.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Bench {
+
+/// Runs `arguments[0]` (looked up on PATH) with the rest as its arguments and waits for it. Returns the CPU
+/// seconds (user + system) the program used; throws std::runtime_error when it cannot start or fails.
+double runProgram(const std::vector<std::string>& arguments);
+
+/// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& prefix);
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace Bench
