@@ -91,7 +91,7 @@ TEST(EffectStackRenderer, KeepsOneFilterEffectPerBuiltInInstance) {
     for (int i = 0; i < 3; ++i) renderer.apply(*stack.snapshot(), frame, Rational(i, 30));
     EXPECT_EQ(renderer.cachedEffectCount(), 2u);  // raw filter names are never kept
 
-    // Background removal passes its input through until it is implemented.
+    // A 4 × 4 gradient has no subject to separate, so background removal passes it through.
     EffectStack removal;
     removal.append(stack.effects()[0]);
     EXPECT_TRUE(renderer.apply(*removal.snapshot(), frame, Rational(1, 30)).isSameRecipe(frame));

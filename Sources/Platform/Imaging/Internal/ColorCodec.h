@@ -75,7 +75,8 @@ public:
         // NaN and negative values give entry 0.
         float v = linear > 0.0f ? linear : 0.0f;
         v = v < 1.0f ? v : 1.0f;
-        return table[std::size_t(v * 65535.0f + 0.5f)];
+        // Through int: one instruction, where a float → 64-bit unsigned conversion branches.
+        return table[std::size_t(int(v * 65535.0f + 0.5f))];
     }
 
     /// Straight colour of the space (already decoded) → working primaries, and back; no-ops when the

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Imaging/Internal/BlendFormulas.h"
+#include "Platform/Imaging/Internal/PixelVector.h"
 
 namespace Platform::Imaging::Internal {
 
@@ -17,7 +18,7 @@ void blendSpan(const float* source, float* backdrop, int width) {
         const float as = s[3], ad = d[3];
         if constexpr (mode == BlendMode::normal) {
             const float keep = 1.0f - as;
-            for (int k = 0; k < 4; ++k) d[k] = s[k] + d[k] * keep;
+            storePixel(d, loadPixel(s) + loadPixel(d) * keep);
         } else if constexpr (mode == BlendMode::add) {
             for (int k = 0; k < 3; ++k) d[k] = s[k] + d[k];
             d[3] = std::min(as + ad, 1.0f);
@@ -74,8 +75,11 @@ public:
         SpanScratch::Lease to(scratch);
         to_.renderSpan(x, y, width, to.data(), scratch);
         const float keep = 1.0f - time_;
-        const std::size_t count = std::size_t(width) * 4;
-        for (std::size_t i = 0; i < count; ++i) out[i] = out[i] * keep + to.data()[i] * time_;
+        const float* incoming = to.data();
+        for (int i = 0; i < width; ++i) {
+            const std::size_t at = std::size_t(i) * 4;
+            storePixel(out + at, loadPixel(out + at) * keep + loadPixel(incoming + at) * time_);
+        }
     }
 
 private:
@@ -97,12 +101,13 @@ public:
         mask_.renderSpan(x, y, width, mask.data(), scratch);
         for (int i = 0; i < width; ++i) {
             const float* m = mask.data() + std::size_t(i) * 4;
-            const float* f = foreground.data() + std::size_t(i) * 4;
+            const PixelVector f = loadPixel(foreground.data() + std::size_t(i) * 4);
             float* g = out + std::size_t(i) * 4;
             // The mask's luminance on straight colour.
             const float luminance = 0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2];
             const float weight = m[3] > 0.0f ? std::clamp(luminance / m[3], 0.0f, 1.0f) : 0.0f;
-            for (int k = 0; k < 4; ++k) g[k] = g[k] + (f[k] - g[k]) * weight;
+            const PixelVector background = loadPixel(g);
+            storePixel(g, background + (f - background) * weight);
         }
     }
 

@@ -136,7 +136,24 @@ Rect ResampleNode::extent() const {
     return transform_.apply(e);
 }
 
+ResampleNode::ResampleNode(std::shared_ptr<const ImageNode> input, const AffineTransform& transform, Sampling sampling)
+    : input_(std::move(input)), transform_(transform), inverse_(transform.inverted()) {
+    // Offsets far outside any picture stay on the general path, whose arithmetic is in doubles.
+    constexpr double streamableOffset = 1 << 28;
+    translationOnly_ = sampling == Sampling::automatic && inverse_.a == 1 && inverse_.b == 0 && inverse_.c == 0 &&
+                       inverse_.d == 1 && std::abs(inverse_.tx) < streamableOffset &&
+                       std::abs(inverse_.ty) < streamableOffset;
+    if (translationOnly_) {
+        // Output pixel x reads input position x + inverse.tx in pixel-index coordinates.
+        sourceX_ = SplitOffset::of(inverse_.tx);
+        sourceY_ = SplitOffset::of(inverse_.ty);
+    }
+}
+
 PixelRect ResampleNode::inputRegionFor(const PixelRect& region) const {
+    if (translationOnly_) {
+        return TranslationSampler::sourceRegion(region, sourceX_, sourceY_).intersection(input_->pixelExtent());
+    }
     // One pixel of margin for the bilinear neighbours.
     return PixelRect::enclosing(inverse_.apply(region.rect()).grownBy(1, 1)).intersection(input_->pixelExtent());
 }
@@ -146,6 +163,10 @@ void ResampleNode::requestInputs(const PixelRect& region, RenderPlan& plan) cons
 }
 
 std::unique_ptr<Evaluator> ResampleNode::makeEvaluator(const PixelRect& region, RenderPlan& plan) const {
+    if (translationOnly_) {
+        return std::make_unique<TranslationSampler>(plan.evaluator(*input_), inputRegionFor(region), sourceX_,
+                                                    sourceY_);
+    }
     return std::make_unique<ResampleEvaluator>(materialize(plan.evaluator(*input_), inputRegionFor(region)), inverse_);
 }
 

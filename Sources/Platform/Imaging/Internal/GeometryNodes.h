@@ -5,6 +5,7 @@
 
 #include "Platform/Imaging/Geometry.h"
 #include "Platform/Imaging/Internal/ImageNode.h"
+#include "Platform/Imaging/Internal/TranslationSampler.h"
 
 namespace Platform::Imaging::Internal {
 
@@ -31,8 +32,12 @@ private:
 /// outside the input).
 class ResampleNode final : public ImageNode {
 public:
-    ResampleNode(std::shared_ptr<const ImageNode> input, const AffineTransform& transform)
-        : input_(std::move(input)), transform_(transform), inverse_(transform.inverted()) {}
+    /// `automatic` streams pure translations through a TranslationSampler and resamples everything else
+    /// over a materialised plane; `general` always takes the plane (tests compare the two).
+    enum class Sampling { automatic, general };
+
+    ResampleNode(std::shared_ptr<const ImageNode> input, const AffineTransform& transform,
+                 Sampling sampling = Sampling::automatic);
 
     Rect extent() const override;
     void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
@@ -43,6 +48,9 @@ private:
     std::shared_ptr<const ImageNode> input_;
     AffineTransform transform_;
     AffineTransform inverse_;
+    bool translationOnly_ = false;
+    SplitOffset sourceX_;
+    SplitOffset sourceY_;
 };
 
 /// Transparent outside a rectangle: pixels whose centre lies inside it are kept.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Imaging/Internal/PixelVector.h"
+
 namespace Platform::Imaging::Internal {
 
 namespace {
@@ -20,15 +22,14 @@ public:
         const double rowPart = (y + 0.5 - p0_.y) * uy_;
         for (int i = 0; i < width; ++i) {
             const double t = std::clamp((x + i + 0.5 - p0_.x) * ux_ + rowPart, 0.0, 1.0);
-            float* q = out + std::size_t(i) * 4;
-            for (int k = 0; k < 4; ++k) q[k] = c0_[k] + delta_[k] * float(t);
+            storePixel(out + std::size_t(i) * 4, c0_ + delta_ * float(t));
         }
     }
 
 private:
     Point p0_;
-    float c0_[4];
-    float delta_[4];
+    PixelVector c0_;
+    PixelVector delta_;
     double ux_ = 0;
     double uy_ = 0;
 };

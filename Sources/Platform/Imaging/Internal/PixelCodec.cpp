@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Platform/Imaging/Internal/ColorCodec.h"
 #include "Platform/Imaging/Internal/Half.h"
+#include "Platform/Imaging/Internal/PixelVector.h"
 
 namespace Platform::Imaging::Internal {
 
@@ -15,6 +17,16 @@ std::uint8_t toByte(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 1.0f) return 255;
     return std::uint8_t(v * 255.0f + 0.5f);
+}
+
+using TableIndices = std::int32_t __attribute__((vector_size(16)));
+
+/// ColorCodec::encodeByte's table index of each component: NaN and negatives → 0, above 1 → 1.
+TableIndices encodeByteIndices(PixelVector v) {
+    const PixelVector zero{0.0f, 0.0f, 0.0f, 0.0f}, one{1.0f, 1.0f, 1.0f, 1.0f};
+    v = v > zero ? v : zero;
+    v = v < one ? v : one;
+    return __builtin_convertvector(v * 65535.0f + 0.5f, TableIndices);
 }
 
 // Component order in memory for the 8-bit four-channel formats: index of R, G, B, A.
@@ -135,10 +147,12 @@ void encodeBytes(const float* in, int width, ByteOrder o, AlphaMode alphaMode, c
         std::uint8_t* q = row + std::size_t(i) * 4;
         const float a = p[3];
         if (opaqueFastPath && a >= 1.0f) {
-            // Opaque: the table gives the byte directly.
-            q[o.r] = ColorCodec::encodeByte(table, p[0]);
-            q[o.g] = ColorCodec::encodeByte(table, p[1]);
-            q[o.b] = ColorCodec::encodeByte(table, p[2]);
+            // Opaque: the table gives the byte directly. The indices are ColorCodec::encodeByte's, worked
+            // out for all components at once without branches.
+            const TableIndices index = encodeByteIndices(loadPixel(p));
+            q[o.r] = table[index[0]];
+            q[o.g] = table[index[1]];
+            q[o.b] = table[index[2]];
             q[o.a] = 255;
             continue;
         }
