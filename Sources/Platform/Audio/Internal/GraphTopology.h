@@ -1,0 +1,53 @@
+#pragma once
+// GraphTopology: the editable description of an AudioGraph — its nodes, connections and taps — kept on
+// the editing thread and compiled into a RenderPlan on every publish.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Platform/Audio/AudioBlock.h"
+#include "Platform/Audio/AudioGraph.h"
+#include "Platform/Audio/AudioNode.h"
+
+namespace Platform::Audio::Internal {
+
+/// One installed tap. The gathering buffer and its fill level are render-thread state, shared by every
+/// plan that holds the tap, so a republish does not lose a partly gathered block.
+struct Tap {
+    Tap(AudioTapFunction function, std::size_t bufferFrames, int channelCount)
+        : function(std::move(function)), bufferFrames(bufferFrames), gather(channelCount, bufferFrames) {}
+
+    /// Render thread: passes `block` on, gathered into blocks of `bufferFrames` when that is set.
+    void deliver(const AudioBlock& block, std::int64_t firstFrame) noexcept;
+
+    const AudioTapFunction function;
+    const std::size_t bufferFrames;
+    AudioBuffer gather;          // render thread
+    std::size_t gathered = 0;    // render thread
+    std::int64_t gatherStart = 0;  // render thread
+};
+
+struct GraphTopology {
+    struct TapEntry {
+        std::uint64_t id;
+        const AudioNode* node;
+        std::shared_ptr<Tap> tap;
+    };
+
+    std::vector<std::shared_ptr<AudioNode>> nodes;  // attach order
+    std::map<const AudioNode*, const AudioNode*> outputs;
+    std::map<const AudioNode*, std::vector<const AudioNode*>> inputs;  // mixing order
+    std::vector<TapEntry> taps;
+
+    std::shared_ptr<AudioNode> find(const AudioNode* node) const;
+    /// True when following outputs from `from` arrives at `to`, or `from` is `to`.
+    bool reaches(const AudioNode* from, const AudioNode* to) const;
+    void removeOutput(const AudioNode* node);
+    void removeInputs(const AudioNode* node);
+};
+
+}  // namespace Platform::Audio::Internal

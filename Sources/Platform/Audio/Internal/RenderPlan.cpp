@@ -1,0 +1,250 @@
+#include "Platform/Audio/Internal/RenderPlan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "Platform/Audio/EffectUnit.h"
+#include "Platform/Audio/MixerNode.h"
+#include "Platform/Audio/PlayerNode.h"
+#include "Platform/Audio/Internal/DenormalGuard.h"
+
+#include <tbb/parallel_for.h>
+
+namespace Platform::Audio::Internal {
+
+namespace {
+
+constexpr float maxMixingGain = 1000.0f;  // +60 dB
+
+float sanitisedVolume(float volume) {
+    if (!std::isfinite(volume)) return 0.0f;
+    return std::clamp(volume, 0.0f, maxMixingGain);
+}
+
+// Balance: the side the signal is panned away from is scaled by cos(|pan|·π/2); ±1 silences it exactly.
+float balanceGain(float awayPan) {
+    if (awayPan <= 0.0f) return 1.0f;
+    if (awayPan >= 1.0f) return 0.0f;
+    return static_cast<float>(std::cos(static_cast<double>(awayPan) * std::numbers::pi / 2.0));
+}
+
+// Adds source * gain into destination, the gain moving linearly from `from` to `to` over the block.
+void addRamped(const float* source, float* destination, std::size_t frames, float from, float to) {
+    if (from == to) {
+        for (std::size_t i = 0; i < frames; ++i) destination[i] += source[i] * to;
+        return;
+    }
+    const float step = (to - from) / static_cast<float>(frames);
+    for (std::size_t i = 0; i < frames; ++i) destination[i] += source[i] * (from + step * static_cast<float>(i + 1));
+}
+
+}  // namespace
+
+// Walks upstream from the main mixer, giving each node's output a scratch buffer and emitting steps in
+// dependency order; a buffer is handed back for reuse as soon as its signal has been mixed.
+class RenderPlan::Compiler {
+public:
+    Compiler(const GraphTopology& topology, RenderPlan& plan) : topology_(topology), plan_(plan) {}
+
+    // The main mixer's input chains get buffers no other chain touches, so they can render at once.
+    std::size_t compileMainMixer(const MixerNode& mainMixer) {
+        plan_.nodes_.push_back(topology_.find(&mainMixer));
+        const std::size_t buffer = takeBuffer();
+        plan_.steps_.push_back({Step::Kind::clear, buffer});
+        for (const AudioNode* input : inputsOf(&mainMixer)) {
+            freeBuffers_.clear();  // buffers a previous chain used inside may still be in use by it
+            const std::size_t begin = plan_.steps_.size();
+            const std::size_t inputBuffer = compileNode(input);
+            const std::size_t end = plan_.steps_.size();
+            const bool tapped = std::any_of(plan_.steps_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                            plan_.steps_.end(),
+                                            [](const Step& step) { return step.kind == Step::Kind::deliverTap; });
+            if (!tapped) plan_.branches_.push_back({begin, end});
+            plan_.steps_.push_back({Step::Kind::mixInput, buffer, inputBuffer, headOfChain(input)});
+        }
+        freeBuffers_.clear();
+        plan_.steps_.push_back({Step::Kind::applyOutputVolume, buffer, 0, const_cast<MixerNode*>(&mainMixer)});
+        addTaps(&mainMixer, buffer);
+        return buffer;
+    }
+
+    std::size_t compileNode(const AudioNode* node) {
+        plan_.nodes_.push_back(topology_.find(node));
+        std::size_t buffer = 0;
+        if (auto* mixer = dynamic_cast<MixerNode*>(const_cast<AudioNode*>(node))) {
+            buffer = takeBuffer();
+            plan_.steps_.push_back({Step::Kind::clear, buffer});
+            for (const AudioNode* input : inputsOf(node)) {
+                const std::size_t inputBuffer = compileNode(input);
+                plan_.steps_.push_back({Step::Kind::mixInput, buffer, inputBuffer, headOfChain(input)});
+                freeBuffers_.push_back(inputBuffer);
+            }
+            plan_.steps_.push_back({Step::Kind::applyOutputVolume, buffer, 0, mixer});
+        } else if (auto* unit = dynamic_cast<EffectUnit*>(const_cast<AudioNode*>(node))) {
+            const auto inputs = inputsOf(node);
+            if (inputs.empty()) {
+                buffer = takeBuffer();
+                plan_.steps_.push_back({Step::Kind::clear, buffer});
+            } else {
+                buffer = compileNode(inputs.front());
+            }
+            plan_.steps_.push_back({Step::Kind::runUnit, buffer, 0, unit});
+        } else if (auto* player = dynamic_cast<PlayerNode*>(const_cast<AudioNode*>(node))) {
+            buffer = takeBuffer();
+            plan_.steps_.push_back({Step::Kind::renderPlayer, buffer, 0, player});
+        } else {
+            buffer = takeBuffer();  // a kind of node the plan does not know renders silence
+            plan_.steps_.push_back({Step::Kind::clear, buffer});
+        }
+        addTaps(node, buffer);
+        return buffer;
+    }
+
+    std::size_t bufferCount() const { return bufferCount_; }
+
+private:
+    void addTaps(const AudioNode* node, std::size_t buffer) {
+        for (const auto& entry : topology_.taps)
+            if (entry.node == node) {
+                plan_.steps_.push_back({Step::Kind::deliverTap, buffer, 0, nullptr, entry.tap.get()});
+                plan_.taps_.push_back(entry.tap);
+            }
+    }
+
+    std::vector<const AudioNode*> inputsOf(const AudioNode* node) const {
+        const auto found = topology_.inputs.find(node);
+        return found == topology_.inputs.end() ? std::vector<const AudioNode*>{} : found->second;
+    }
+
+    // The node whose mixing settings apply where `input` enters a mixer: the first node of its chain.
+    AudioNode* headOfChain(const AudioNode* input) const {
+        const AudioNode* node = input;
+        while (dynamic_cast<const EffectUnit*>(node)) {
+            const auto inputs = inputsOf(node);
+            if (inputs.empty()) break;
+            node = inputs.front();
+        }
+        return const_cast<AudioNode*>(node);
+    }
+
+    std::size_t takeBuffer() {
+        if (!freeBuffers_.empty()) {
+            const std::size_t buffer = freeBuffers_.back();
+            freeBuffers_.pop_back();
+            return buffer;
+        }
+        return bufferCount_++;
+    }
+
+    const GraphTopology& topology_;
+    RenderPlan& plan_;
+    std::vector<std::size_t> freeBuffers_;
+    std::size_t bufferCount_ = 0;
+};
+
+RenderPlan::RenderPlan(AudioFormat format, std::size_t maxFramesPerBlock)
+    : format_(format), maxFramesPerBlock_(maxFramesPerBlock) {}
+
+std::unique_ptr<const RenderPlan> RenderPlan::compile(const GraphTopology& topology, const MixerNode& mainMixer,
+                                                      AudioFormat format, std::size_t maxFramesPerBlock) {
+    std::unique_ptr<RenderPlan> plan(new RenderPlan(format, maxFramesPerBlock));
+    if (topology.find(&mainMixer)) {
+        Compiler compiler(topology, *plan);
+        plan->outputBuffer_ = compiler.compileMainMixer(mainMixer);
+        plan->hasOutput_ = true;
+        plan->buffers_.assign(compiler.bufferCount(), AudioBuffer(format.channelCount, maxFramesPerBlock));
+    }
+    return plan;
+}
+
+void RenderPlan::render(std::span<float> interleaved, std::int64_t firstFrame, bool parallelBranches) const noexcept {
+    const std::size_t frames = std::min(interleaved.size() / static_cast<std::size_t>(format_.channelCount),
+                                        maxFramesPerBlock_);
+    if (!hasOutput_ || frames == 0) {
+        std::fill(interleaved.begin(), interleaved.end(), 0.0f);
+        return;
+    }
+    if (parallelBranches && branches_.size() > 1) {
+        renderBranchesInParallel(frames, firstFrame);
+        // The rest in order, skipping the branches already rendered (they are sorted by position).
+        auto branch = branches_.begin();
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
+            if (branch != branches_.end() && i == branch->begin) {
+                i = branch->end - 1;
+                ++branch;
+                continue;
+            }
+            runStep(steps_[i], frames, firstFrame);
+        }
+    } else {
+        for (const Step& step : steps_) runStep(step, frames, firstFrame);
+    }
+    interleave(buffers_[outputBuffer_].block(frames), interleaved.first(format_.sampleCount(frames)));
+}
+
+void RenderPlan::renderBranchesInParallel(std::size_t frames, std::int64_t firstFrame) const noexcept {
+    tbb::parallel_for(std::size_t{0}, branches_.size(), [&](std::size_t index) {
+        const DenormalGuard denormals;  // per worker: the flag is a thread's own
+        const Branch& branch = branches_[index];
+        for (std::size_t i = branch.begin; i < branch.end; ++i) runStep(steps_[i], frames, firstFrame);
+    });
+}
+
+void RenderPlan::runStep(const Step& step, std::size_t frames, std::int64_t firstFrame) const noexcept {
+    AudioBlock block = buffers_[step.buffer].block(frames);
+    switch (step.kind) {
+    case Step::Kind::renderPlayer:
+        static_cast<PlayerNode*>(step.node)->render(block, firstFrame);
+        break;
+    case Step::Kind::clear:
+        block.clear();
+        break;
+    case Step::Kind::runUnit:
+        static_cast<EffectUnit*>(step.node)->render(block);
+        break;
+    case Step::Kind::mixInput:
+        mixInput(step, frames);
+        break;
+    case Step::Kind::applyOutputVolume:
+        applyOutputVolume(step, frames);
+        break;
+    case Step::Kind::deliverTap:
+        step.tap->deliver(block, firstFrame);
+        break;
+    }
+}
+
+void RenderPlan::mixInput(const Step& step, std::size_t frames) const noexcept {
+    AudioNode& head = *step.node;
+    const float volume = sanitisedVolume(head.volume());
+    const float pan = std::isfinite(head.pan()) ? std::clamp(head.pan(), -1.0f, 1.0f) : 0.0f;
+    const bool stereo = format_.channelCount >= 2;
+    const float targets[2] = {volume * (stereo ? balanceGain(pan) : 1.0f),
+                              volume * (stereo ? balanceGain(-pan) : 1.0f)};
+    float* const* from = buffers_[step.source].block(frames).channelPointers();
+    float* const* into = buffers_[step.buffer].block(frames).channelPointers();
+    const int panned = stereo ? 2 : 1;
+    for (int c = 0; c < panned; ++c) {
+        const float applied = head.appliedGains_[c];
+        addRamped(from[c], into[c], frames, applied < 0.0f ? targets[c] : applied, targets[c]);
+        head.appliedGains_[c] = targets[c];
+    }
+    for (int c = panned; c < format_.channelCount; ++c) addRamped(from[c], into[c], frames, volume, volume);
+}
+
+void RenderPlan::applyOutputVolume(const Step& step, std::size_t frames) const noexcept {
+    auto& mixer = *static_cast<MixerNode*>(step.node);
+    const float target = sanitisedVolume(mixer.outputVolume());
+    const float start = mixer.appliedOutputVolume_ < 0.0f ? target : mixer.appliedOutputVolume_;
+    mixer.appliedOutputVolume_ = target;
+    if (start == 1.0f && target == 1.0f) return;
+    AudioBlock block = buffers_[step.buffer].block(frames);
+    const float stepSize = (target - start) / static_cast<float>(frames);
+    for (int c = 0; c < block.channelCount(); ++c) {
+        auto samples = block.channel(c);
+        for (std::size_t i = 0; i < frames; ++i) samples[i] *= start + stepSize * static_cast<float>(i + 1);
+    }
+}
+
+}  // namespace Platform::Audio::Internal
