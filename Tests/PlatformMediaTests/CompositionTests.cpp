@@ -85,8 +85,8 @@ TEST(Composition, PlacesSegmentsInOrderAndRefusesBadOnes) {
 }
 
 TEST(Composition, MapsCompositionTimeToSourceTimeAtTheSegmentsSpeed) {
-    const CompositionSegment half{nullptr, 0, range(0, 1), range(0, 2)};
-    const CompositionSegment twice{nullptr, 0, range(10, 4), range(2, 2)};
+    const CompositionSegment half{nullptr, 0, range(0, 1), range(0, 2), {}};
+    const CompositionSegment twice{nullptr, 0, range(10, 4), range(2, 2), {}};
     EXPECT_DOUBLE_EQ(twice.speed(), 2.0);
     EXPECT_DOUBLE_EQ(half.speed(), 0.5);
     EXPECT_TRUE(isSameInstant(twice.sourceTime(MediaTime(2, 1)), MediaTime(10, 1)));

@@ -38,4 +38,10 @@ float AudioMix::volumeAt(CompositionTrackID track, const MediaTime& time) const 
     return found == trackVolumes.end() ? 1.0f : found->second.volumeAt(time);
 }
 
+float AudioMix::panOf(CompositionTrackID track) const {
+    const auto found = trackPans.find(track);
+    if (found == trackPans.end() || !(found->second == found->second)) return 0.0f;
+    return std::clamp(found->second, -1.0f, 1.0f);
+}
+
 }  // namespace Platform::Media

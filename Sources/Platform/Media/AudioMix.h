@@ -36,9 +36,14 @@ private:
 
 struct AudioMix {
     std::map<CompositionTrackID, VolumeAutomation> trackVolumes;
+    /// Stereo balance per track, −1 (left only) … 0 (centre) … 1 (right only): the far side is
+    /// attenuated linearly, the near side is kept. Applies to two-channel output only.
+    std::map<CompositionTrackID, float> trackPans;
 
     /// The gain of `track` at `time`: 1 for a track without automation.
     float volumeAt(CompositionTrackID track, const Core::MediaTime& time) const;
+    /// The balance of `track`: 0 for a track without one; clamped to [−1, 1].
+    float panOf(CompositionTrackID track) const;
 };
 
 }  // namespace Platform::Media

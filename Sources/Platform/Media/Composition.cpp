@@ -11,6 +11,7 @@ using Core::MediaTime;
 
 MediaTime CompositionSegment::sourceTime(const MediaTime& compositionTime) const {
     const MediaTime offset = subtract(compositionTime, compositionRange.start);
+    if (sourceTimeMapping) return sourceTimeMapping(offset);
     return add(sourceRange.start, scale(offset, sourceRange.duration, compositionRange.duration));
 }
 
@@ -37,6 +38,13 @@ CompositionTrackID Composition::addTrack(MediaKind kind) {
 
 void Composition::insertSegment(CompositionTrackID trackID, std::shared_ptr<const MediaAsset> asset, int sourceTrack,
                                 const MediaTimeRange& sourceRange, const MediaTimeRange& compositionRange) {
+    insertSegment(trackID, CompositionSegment{std::move(asset), sourceTrack, sourceRange, compositionRange, {}});
+}
+
+void Composition::insertSegment(CompositionTrackID trackID, CompositionSegment segment) {
+    const MediaTimeRange& sourceRange = segment.sourceRange;
+    const MediaTimeRange& compositionRange = segment.compositionRange;
+    const int sourceTrack = segment.sourceTrack;
     const auto invalid = [](const std::string& message) {
         throw MediaError(MediaError::Kind::invalidArgument, message);
     };
@@ -55,7 +63,7 @@ void Composition::insertSegment(CompositionTrackID trackID, std::shared_ptr<cons
     const bool overlapsNext = position != segments.end() && position->compositionRange.overlaps(compositionRange);
     if (overlapsPrevious || overlapsNext)
         invalid("A segment overlaps another one on composition track " + std::to_string(trackID));
-    segments.insert(position, CompositionSegment{std::move(asset), sourceTrack, sourceRange, compositionRange});
+    segments.insert(position, std::move(segment));
 }
 
 void Composition::insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset,

@@ -10,6 +10,7 @@
 // opens no file.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,9 +32,13 @@ struct CompositionSegment {
     int sourceTrack = 0;
     MediaTimeRange sourceRange;       ///< the part of the asset played
     MediaTimeRange compositionRange;  ///< where it plays in the composition
+    /// When set, the source time played at an offset into the composition range (a speed ramp); the
+    /// source range then only bounds what the segment reads.
+    std::function<Core::MediaTime(const Core::MediaTime& compositionOffset)> sourceTimeMapping;
 
-    /// The source time played at `compositionTime`: the source range's start plus the offset into the
-    /// composition range scaled by the segment's speed. Not clamped to the range.
+    /// The source time played at `compositionTime`: through `sourceTimeMapping` when set, otherwise the
+    /// source range's start plus the offset into the composition range scaled by the segment's speed.
+    /// Not clamped to the range.
     Core::MediaTime sourceTime(const Core::MediaTime& compositionTime) const;
     /// Source duration / composition duration, for information (1 at normal speed).
     double speed() const;
@@ -59,6 +64,8 @@ public:
     /// zero, a negative start, or a composition range that overlaps a segment already on the track.
     void insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset, int sourceTrack,
                        const MediaTimeRange& sourceRange, const MediaTimeRange& compositionRange);
+    /// Places `segment` on `track`, with the same checks.
+    void insertSegment(CompositionTrackID track, CompositionSegment segment);
     /// The same at normal speed: the segment lasts as long as its source range, from `at`.
     void insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset,
                        const MediaTimeRange& sourceRange, const Core::MediaTime& at);

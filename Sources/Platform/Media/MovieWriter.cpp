@@ -10,6 +10,7 @@
 #include "Platform/Media/Internal/EncoderSetup.h"
 #include "Platform/Media/Internal/FFmpegHandles.h"
 #include "Platform/Media/Internal/FormatMapping.h"
+#include "Platform/Media/Internal/HalfFloatPicture.h"
 #include "Platform/Media/Internal/InputFile.h"
 #include "Platform/Media/Internal/PendingFile.h"
 
@@ -65,6 +66,8 @@ struct MovieWriter::State {
     AVStream* videoStream = nullptr;
     PixelFormat videoFormat = PixelFormat::yuv420p;
     FrameConverter converter;
+    HalfFloatPicture halfFloatPicture;
+    Scaler halfFloatScaler;
     std::int64_t videoFrames = 0;
 
     CodecContextHandle audioEncoder;
@@ -168,7 +171,10 @@ struct MovieWriter::State {
                            frame.height() == encoding.height && frame.color.matrix == encoding.color.matrix &&
                            frame.color.range == encoding.color.range;
         const VideoFrame converted =
-            ready ? frame : converter.convert(frame, videoFormat, encoding.width, encoding.height, encoding.color);
+            ready ? frame
+            : frame.format() == PixelFormat::rgbaHalf
+                ? halfFloatScaler.convert(halfFloatPicture.widen(frame), videoFormat, encoding.width, encoding.height, encoding.color)
+                : converter.convert(frame, videoFormat, encoding.width, encoding.height, encoding.color);
 
         FrameHandle picture = allocateFrame();
         picture->format = videoEncoder->pix_fmt;

@@ -1,8 +1,9 @@
 #pragma once
 // MovieWriter: encodes video frames and audio into an MP4 or QuickTime movie (see WriterSettings).
 //
-// Frames are converted explicitly to the encoding's pixel format and size (bicubic scaling, the
-// encoding's matrix and range) and follow each other at the encoding's frame rate; audio of any rate
+// Frames (of any layout, half-float RGBA included) are converted explicitly to the encoding's pixel
+// format and size (bicubic scaling, the encoding's matrix and range) and follow each other at the
+// encoding's frame rate; audio of any rate
 // and channel count is resampled to the encoding's. Everything goes to a temporary file next to the
 // target, which `finish` renames into place. A failure, a cancellation or a writer destroyed before
 // `finish` removes the temporary file and leaves whatever was at the target untouched; after a failure

@@ -6,18 +6,22 @@ int planeCount(PixelFormat format) {
     switch (format) {
         case PixelFormat::nv12: return 2;
         case PixelFormat::rgba8:
-        case PixelFormat::bgra8: return 1;
+        case PixelFormat::bgra8:
+        case PixelFormat::rgbaHalf: return 1;
         default: return 3;
     }
 }
 
-bool isRgb(PixelFormat format) { return format == PixelFormat::rgba8 || format == PixelFormat::bgra8; }
+bool isRgb(PixelFormat format) {
+    return format == PixelFormat::rgba8 || format == PixelFormat::bgra8 || format == PixelFormat::rgbaHalf;
+}
 
 int bitsPerComponent(PixelFormat format) {
     switch (format) {
         case PixelFormat::yuv420p10:
         case PixelFormat::yuv422p10:
         case PixelFormat::yuv444p10: return 10;
+        case PixelFormat::rgbaHalf: return 16;
         default: return 8;
     }
 }
@@ -33,6 +37,7 @@ std::string_view pixelFormatName(PixelFormat format) {
         case PixelFormat::nv12: return "nv12";
         case PixelFormat::rgba8: return "rgba8";
         case PixelFormat::bgra8: return "bgra8";
+        case PixelFormat::rgbaHalf: return "rgbaHalf";
     }
     return "unknown";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The pixel layouts the media layer hands out and takes in. Planar Y'CbCr formats store luma, then Cb,
 // then Cr; 10-bit formats keep each sample in the low bits of a little-endian 16-bit word. The RGB
-// formats are 8 bits per channel, interleaved, with alpha (opaque for decoded video).
+// formats are 8 bits per channel, interleaved, with alpha (opaque for decoded video); `rgbaHalf` is the
+// exception: four IEEE half floats per pixel, as HDR compositors hand out frames (written, never decoded).
 
 #include <string_view>
 
@@ -17,12 +18,13 @@ enum class PixelFormat {
     nv12,       ///< 8-bit 4:2:0, luma plane then interleaved CbCr
     rgba8,      ///< R, G, B, A bytes
     bgra8,      ///< B, G, R, A bytes
+    rgbaHalf,   ///< R, G, B, A half floats (8 bytes a pixel), values in the frame's colour description
 };
 
 /// Number of planes: 3 for planar Y'CbCr, 2 for nv12, 1 for the RGB formats.
 int planeCount(PixelFormat format);
 bool isRgb(PixelFormat format);
-/// Bits of each stored sample: 8 or 10.
+/// Bits of each stored sample: 8, 10 or 16.
 int bitsPerComponent(PixelFormat format);
 /// "yuv420p", "rgba8"…, for messages.
 std::string_view pixelFormatName(PixelFormat format);

@@ -33,6 +33,7 @@ std::array<PlaneShape, 3> planeShapes(PixelFormat format, int width, int height)
         case PixelFormat::nv12: return {{{width, height}, {2 * halfWidth, halfHeight}, {0, 0}}};
         case PixelFormat::rgba8:
         case PixelFormat::bgra8: return {{{4 * width, height}, {0, 0}, {0, 0}}};
+        case PixelFormat::rgbaHalf: return {{{8 * width, height}, {0, 0}, {0, 0}}};
     }
     return {};
 }

@@ -138,6 +138,9 @@ void AudioTrackRenderer::renderSegment(std::size_t segmentIndex, std::int64_t fi
 
 void AudioTrackRenderer::applyVolume(std::int64_t first, int count, float* out) const {
     if (!mix_) return;
+    // Balance: the far side of a panned stereo track is attenuated, the near side kept.
+    const float pan = channelCount_ == 2 ? mix_->panOf(track_.id) : 0.0f;
+    const float channelGains[2] = {pan > 0 ? 1.0f - pan : 1.0f, pan < 0 ? 1.0f + pan : 1.0f};
     for (int block = 0; block < count; block += volumeBlock) {
         const int length = std::min(volumeBlock, count - block);
         const float from = mix_->volumeAt(track_.id, MediaTime(first + block, sampleRate_));
@@ -145,7 +148,7 @@ void AudioTrackRenderer::applyVolume(std::int64_t first, int count, float* out) 
         for (int j = 0; j < length; ++j) {
             const float gain = from + (to - from) * static_cast<float>(j) / static_cast<float>(length);
             float* frame = out + static_cast<std::ptrdiff_t>(block + j) * channelCount_;
-            for (int c = 0; c < channelCount_; ++c) frame[c] *= gain;
+            for (int c = 0; c < channelCount_; ++c) frame[c] *= channelCount_ == 2 ? gain * channelGains[c] : gain;
         }
     }
 }

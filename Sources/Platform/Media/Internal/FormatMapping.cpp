@@ -39,6 +39,7 @@ AVPixelFormat ffmpegPixelFormat(PixelFormat format) {
         case PixelFormat::nv12: return AV_PIX_FMT_NV12;
         case PixelFormat::rgba8: return AV_PIX_FMT_RGBA;
         case PixelFormat::bgra8: return AV_PIX_FMT_BGRA;
+        case PixelFormat::rgbaHalf: return AV_PIX_FMT_NONE;  // FFmpeg 5.1 has no half-float layout; see HalfFloatPicture
     }
     return AV_PIX_FMT_NONE;
 }

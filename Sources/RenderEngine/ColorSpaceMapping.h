@@ -1,0 +1,35 @@
+#pragma once
+// Colour-space mapping between the media layer's frames and the imaging layer: which imaging colour
+// space a frame's numbers are in (from its colour description), and how a frame's memory is seen as a
+// pixel buffer.
+//
+// SDR frames are read and written as sRGB whatever their tagged curve (BT.709 or sRGB), so that a frame
+// that goes through the compositor untouched comes out with the numbers it went in with.
+
+#include <optional>
+
+#include "Platform/Imaging/ColorSpace.h"
+#include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/PixelBuffer.h"
+#include "Platform/Media/ColorDescription.h"
+#include "Platform/Media/VideoFrame.h"
+
+namespace RenderEngine {
+
+/// The imaging space of RGB numbers tagged with `description`.
+Platform::Imaging::ColorSpace imagingColorSpace(const Platform::Media::ColorDescription& description);
+
+/// The imaging layout of an RGB media frame format; nothing for Y'CbCr formats.
+std::optional<Platform::Imaging::PixelFormat> imagingPixelFormat(Platform::Media::PixelFormat format);
+/// The media frame format of an imaging layout; nothing for layouts frames do not use.
+std::optional<Platform::Media::PixelFormat> mediaPixelFormat(Platform::Imaging::PixelFormat format);
+
+/// The pixels of an RGB frame, read-only; the view's data is null for a frame of another layout.
+Platform::Imaging::ConstPixelBufferView pixelView(const Platform::Media::VideoFrame& frame);
+/// An RGB frame as an image in its colour space; the empty image for other layouts. The pixels are copied
+/// (rows in parallel, since one 1080p frame is 8 MB).
+Platform::Imaging::Image imageOfFrame(const Platform::Media::VideoFrame& frame);
+/// The writable pixels of a frame just made by `VideoFrame::allocate`.
+Platform::Imaging::PixelBufferView mutablePixelView(Platform::Media::VideoFrame& frame);
+
+}  // namespace RenderEngine

@@ -1,0 +1,111 @@
+#pragma once
+// CompositionBuilder: turns the timeline's tracks, handed over as plain build records, into what
+// playback and export need: a Composition with one media track per timeline track (plus one more per
+// video track that has transitions, holding the clips' handles inside the transitions), a
+// VideoComposition that carries the render size, the frame duration, the VideoCompositor and one
+// CompositorInstruction per span between clip and transition boundaries, and an AudioMix.
+//
+// The records say everything the picture and the sound depend on: a disabled clip is left out; a clip
+// plays its source at its speed (source time = sourceIn + offset × speed, or through its speed ramp) and
+// covers [startTime, startTime + (sourceOut − sourceIn)) on the timeline; a muted audio track, and every
+// audio track but the soloed ones when one is soloed, is silent; track volume multiplies each clip's
+// volume, and track pan sets the stereo balance. A transition between two adjacent clips of a video track
+// is centred on their cut; when either clip lacks media inside it, the clips meet with a cut.
+//
+// Effect stacks are passed by reference: the compositor reads them live, so effect edits show on the
+// next frame without a rebuild; other changes need a new build. The builder keeps no state between
+// builds besides `urlResolver`; concurrent builds share only that.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "CoreMediaPlus/Enumerations.h"
+#include "CoreMediaPlus/Rational.h"
+#include "CoreMediaPlus/TimeRemapCurve.h"
+#include "EffectsEngine/EffectStack.h"
+#include "EffectsEngine/TransitionInstance.h"
+#include "Platform/Core/Task.h"
+#include "Platform/Core/Uuid.h"
+#include "Platform/Media/AudioMix.h"
+#include "Platform/Media/Composition.h"
+#include "Platform/Media/MediaAsset.h"
+#include "Platform/Media/PlayerItem.h"
+#include "Platform/Media/VideoComposition.h"
+#include "RenderEngine/HDRConfiguration.h"
+
+namespace RenderEngine {
+
+class CompositionBuilder {
+public:
+    /// One timeline clip.
+    struct ClipBuildData {
+        Platform::Core::Uuid clipID;
+        /// The clip's media; null when the media is not available.
+        std::shared_ptr<const Platform::Media::MediaAsset> asset;
+        CoreMediaPlus::Rational startTime;
+        CoreMediaPlus::Rational sourceIn;
+        /// sourceIn plus the clip's length on the timeline.
+        CoreMediaPlus::Rational sourceOut;
+        std::shared_ptr<const EffectsEngine::EffectStack> effectStack;
+        float volume = 1.0f;
+        double opacity = 1.0;
+        CoreMediaPlus::BlendMode blendMode = CoreMediaPlus::BlendMode::normal;
+        bool isEnabled = true;
+        double speed = 1.0;
+        /// When present, maps the offset into the clip to the source offset from sourceIn (seconds).
+        std::optional<CoreMediaPlus::TimeRemapCurve> speedRamp;
+
+        /// sourceOut − sourceIn: the clip's length on the timeline.
+        CoreMediaPlus::Rational duration() const { return sourceOut - sourceIn; }
+        CoreMediaPlus::Rational endTime() const { return startTime + duration(); }
+    };
+
+    /// One timeline track. Audio settings are read for audio tracks only; transitions for video tracks.
+    struct TrackBuildData {
+        Platform::Core::Uuid trackID;
+        /// In the order they are placed.
+        std::vector<ClipBuildData> clips;
+        bool isMuted = false;
+        bool isSolo = false;
+        float volume = 1.0f;
+        /// −1 (left) … 1 (right).
+        float pan = 0.0f;
+        std::vector<EffectsEngine::TransitionInstance> transitions;
+    };
+
+    struct CompositionResult {
+        std::shared_ptr<const Platform::Media::Composition> composition;
+        std::shared_ptr<const Platform::Media::VideoComposition> videoComposition;
+        /// Null when no audio track was made.
+        std::shared_ptr<const Platform::Media::AudioMix> audioMix;
+    };
+
+    struct RenderSize {
+        int width = 1920;
+        int height = 1080;
+    };
+
+    /// Maps the file a clip's media is in to the file actually read (a proxy); must be safe to call from
+    /// any thread.
+    using URLResolver = std::function<Platform::Core::Task<std::filesystem::path>(std::filesystem::path)>;
+    /// Empty by default: media is read from its own file.
+    URLResolver urlResolver;
+    /// The output colour setup of the compositors the video compositions make.
+    HDRConfiguration compositorConfiguration = HDRConfiguration::sdrDefault();
+
+    /// Builds the three objects. `videoTracks` go bottom first. Fails (throws MediaError) when a clip's
+    /// range cannot be placed; a clip whose media is missing or unreadable is left out silently.
+    Platform::Core::Task<CompositionResult> buildComposition(std::vector<TrackBuildData> videoTracks,
+                                                             std::vector<TrackBuildData> audioTracks,
+                                                             RenderSize renderSize,
+                                                             CoreMediaPlus::Rational frameDuration);
+    /// The same, wrapped in a player item with its video composition and audio mix.
+    Platform::Core::Task<std::shared_ptr<Platform::Media::PlayerItem>> buildPlayerItem(
+        std::vector<TrackBuildData> videoTracks, std::vector<TrackBuildData> audioTracks, RenderSize renderSize,
+        CoreMediaPlus::Rational frameDuration);
+};
+
+}  // namespace RenderEngine

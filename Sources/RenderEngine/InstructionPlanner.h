@@ -1,0 +1,43 @@
+#pragma once
+// InstructionPlanner: the compositor instructions of a composition's video, one per span between
+// consecutive boundaries (clip starts and ends, transition starts and ends) that some clip covers.
+// Layers go in track order (the first track is the bottom), then clip order within a track. Inside a
+// transition the track contributes two layers, the outgoing clip's then the incoming clip's, one of
+// them read from the track's handle track, joined by a TransitionInfo.
+
+#include <memory>
+#include <vector>
+
+#include "CoreMediaPlus/Rational.h"
+#include "EffectsEngine/TransitionType.h"
+#include "Platform/Media/VideoCompositor.h"
+#include "RenderEngine/CompositionBuilder.h"
+
+namespace RenderEngine {
+
+/// A transition the builder could give media to, centred on the cut between clips `outgoing` and
+/// `incoming` (indices into the track's clips).
+struct PlannedTransition {
+    EffectsEngine::TransitionType type = EffectsEngine::TransitionType::crossDissolve();
+    CoreMediaPlus::Rational start;     ///< cut − duration / 2
+    CoreMediaPlus::Rational cut;       ///< end of the outgoing clip = start of the incoming one
+    CoreMediaPlus::Rational duration;
+    std::size_t outgoing = 0;
+    std::size_t incoming = 0;
+    /// The track holding the outgoing clip's tail after the cut and the incoming clip's head before it.
+    Platform::Media::CompositionTrackID handleTrackID = 0;
+
+    CoreMediaPlus::Rational end() const { return start + duration; }
+};
+
+/// One video track as placed in the composition; `clips` holds its enabled clips only.
+struct PlannedVideoTrack {
+    Platform::Media::CompositionTrackID trackID = 0;
+    std::vector<CompositionBuilder::ClipBuildData> clips;
+    std::vector<PlannedTransition> transitions;
+};
+
+std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>> planInstructions(
+    const std::vector<PlannedVideoTrack>& tracks);
+
+}  // namespace RenderEngine

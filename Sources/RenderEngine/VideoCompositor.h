@@ -1,0 +1,99 @@
+#pragma once
+// VideoCompositor: composes every frame of the compositions the composition builder makes, for playback
+// and export. For each request it reads the frame's `CompositorInstruction`, stacks its layers with their
+// effects, opacity and blend modes (FrameComposer), and renders the result through the rendering device
+// into a new frame of the render size: 8-bit BGRA in sRGB for SDR, half-float RGBA in the configuration's
+// HDR colour space otherwise (the frame's colour description says which).
+//
+// Protocol: `startRequest` queues the request on the serial queue "com.orvanta.compositor" and returns at
+// once; the request is finished exactly once through its completion — composed, cancelled, or failed with
+// a `CompositorError`. `cancelAllPendingRequests` makes every request queued before the call finish as
+// cancelled; the one being composed completes normally and later ones are composed. Each frame's render
+// is split across the device's worker threads. The media layer's synchronous `compose` hook runs a
+// request through the same queue and waits for it.
+//
+// Requests and gaps: a request without an instruction (time no clip covers) gets a transparent black
+// frame; an instruction of another type passes the first source frame through unchanged; a
+// `CompositorInstruction` none of whose layers has a frame passes through too, and fails with
+// `noSourceFrames` when the request carries no frame at all.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/PixelBuffer.h"
+#include "Platform/Media/VideoCompositor.h"
+#include "RenderEngine/FrameComposer.h"
+#include "RenderEngine/HDRConfiguration.h"
+#include "RenderEngine/OutputFramePool.h"
+#include "RenderEngine/SerialQueue.h"
+
+namespace RenderEngine {
+
+/// A frame the compositor could not compose; domain "VideoCompositor".
+class CompositorError : public std::runtime_error {
+public:
+    enum Code { composingFailed = -1, noSourceFrames = -2, outputBufferUnavailable = -3, cancelled = -4 };
+    CompositorError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    Code code() const { return code_; }
+    static constexpr const char* domain = "VideoCompositor";
+
+private:
+    Code code_;
+};
+
+/// How a request ended: its composed frame, cancelled, or the error.
+struct CompositionOutcome {
+    struct Cancelled {};
+    std::variant<Platform::Media::VideoFrame, Cancelled, CompositorError> result;
+
+    bool isComposed() const { return std::holds_alternative<Platform::Media::VideoFrame>(result); }
+    bool isCancelled() const { return std::holds_alternative<Cancelled>(result); }
+};
+
+class VideoCompositor final : public Platform::Media::VideoCompositor {
+public:
+    using Completion = std::function<void(CompositionOutcome)>;
+    static constexpr const char* queueLabel = "com.orvanta.compositor";
+
+    /// The SDR default configuration.
+    VideoCompositor();
+    explicit VideoCompositor(HDRConfiguration configuration);
+    /// Finishes the requests already queued.
+    ~VideoCompositor() override;
+
+    const HDRConfiguration& hdrConfiguration() const { return configuration_; }
+
+    /// Queues `request`; `completion` runs on the compositor's queue once it is finished.
+    void startRequest(Platform::Media::VideoCompositionRequest request, Completion completion);
+    /// Every request queued before this call finishes as cancelled. Returns at once.
+    void cancelAllPendingRequests();
+
+    /// Source frames are wanted as 8-bit BGRA.
+    Platform::Media::PixelFormat sourcePixelFormat() const override { return Platform::Media::PixelFormat::bgra8; }
+    /// The media layer's hook: runs the request on the queue and waits; throws CompositorError.
+    Platform::Media::VideoFrame compose(const Platform::Media::VideoCompositionRequest& request) override;
+
+    /// `image` rendered into a new buffer of `width` × `height` in the configuration's output format and
+    /// colour space; empty for a size that is not positive. Callable from any thread.
+    Platform::Imaging::PixelBuffer renderImage(const Platform::Imaging::Image& image, int width, int height) const;
+
+    /// Built-in effect instances whose filter effect is kept (one per instance met).
+    std::size_t cachedEffectCount() const { return composer_.cachedEffectCount(); }
+
+private:
+    Platform::Media::VideoFrame composeFrame(const Platform::Media::VideoCompositionRequest& request);
+    Platform::Media::VideoFrame render(const Platform::Imaging::Image& picture, int width, int height) const;
+
+    HDRConfiguration configuration_;
+    FrameComposer composer_;
+    mutable OutputFramePool outputFrames_;
+    std::atomic<bool> isCancelled_{false};
+    SerialQueue queue_{queueLabel};  // last: its thread stops before the members above go away
+};
+
+}  // namespace RenderEngine

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "RenderEngine/CompositionBuilder.h"
+#include "RenderEngine/CompositorInstruction.h"
+
+namespace RenderEngine {
+namespace {
+
+using Builder = CompositionBuilder;
+using CoreMediaPlus::Rational;
+using Platform::Core::MediaTime;
+using Platform::Core::Uuid;
+using Platform::Media::toSeconds;
+
+Builder::ClipBuildData clip(double start, double length, float volume = 1.0f) {
+    Builder::ClipBuildData data;
+    data.clipID = Uuid::random();
+    data.startTime = Rational::fromSeconds(start, 600);
+    data.sourceIn = Rational::zero();
+    data.sourceOut = Rational::fromSeconds(length, 600);
+    data.volume = volume;
+    return data;
+}
+
+Builder::TrackBuildData track(std::vector<Builder::ClipBuildData> clips) {
+    Builder::TrackBuildData data;
+    data.trackID = Uuid::random();
+    data.clips = std::move(clips);
+    return data;
+}
+
+Builder::CompositionResult build(std::vector<Builder::TrackBuildData> video, std::vector<Builder::TrackBuildData> audio = {}) {
+    Builder builder;
+    return Platform::Core::syncWait(builder.buildComposition(std::move(video), std::move(audio), {1280, 720}, Rational(1, 25)));
+}
+
+// Each instruction as (start, end, [clip ids of its layers]).
+struct Span {
+    double start;
+    double end;
+    std::vector<Uuid> clips;
+    friend bool operator==(const Span&, const Span&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Span& span) {
+    out << "[" << span.start << ", " << span.end << ") ×" << span.clips.size();
+    return out;
+}
+
+std::vector<Span> spansOf(const Builder::CompositionResult& result) {
+    std::vector<Span> spans;
+    for (const auto& instruction : result.videoComposition->instructions) {
+        const auto& ours = dynamic_cast<const CompositorInstruction&>(*instruction);
+        Span span{toSeconds(ours.timeRange().start), toSeconds(ours.timeRange().end()), {}};
+        for (const LayerInstruction& layer : ours.layerInstructions()) span.clips.push_back(layer.clipID);
+        spans.push_back(span);
+    }
+    return spans;
+}
+
+TEST(CompositionBuilder, SpansBetweenClipBoundaries) {
+    {
+        SCOPED_TRACE("no clip: no instructions, but the video composition is set up");
+        const auto result = build({track({})});
+        EXPECT_TRUE(result.videoComposition->instructions.empty());
+        EXPECT_EQ(result.videoComposition->renderWidth, 1280);
+        EXPECT_EQ(result.videoComposition->renderHeight, 720);
+        EXPECT_EQ(toSeconds(result.videoComposition->frameDuration), 0.04);
+        EXPECT_TRUE(result.videoComposition->makeCompositor);
+        EXPECT_EQ(result.audioMix, nullptr);
+    }
+    const auto a = clip(0, 4), b = clip(2, 4);
+    {
+        SCOPED_TRACE("overlapping clips on two tracks");
+        EXPECT_EQ(spansOf(build({track({a}), track({b})})),
+                  (std::vector<Span>{{0, 2, {a.clipID}}, {2, 4, {a.clipID, b.clipID}}, {4, 6, {b.clipID}}}));
+    }
+    {
+        SCOPED_TRACE("a gap is left without instruction");
+        const auto c = clip(0, 2), d = clip(3, 2);
+        EXPECT_EQ(spansOf(build({track({c, d})})), (std::vector<Span>{{0, 2, {c.clipID}}, {3, 5, {d.clipID}}}));
+    }
+    {
+        SCOPED_TRACE("clips that meet share their boundary");
+        const auto c = clip(0, 2), d = clip(2, 2);
+        EXPECT_EQ(spansOf(build({track({c, d})})), (std::vector<Span>{{0, 2, {c.clipID}}, {2, 4, {d.clipID}}}));
+    }
+    {
+        SCOPED_TRACE("a clip without media still has its layer; a disabled clip has nothing");
+        auto off = clip(1, 1);
+        off.isEnabled = false;
+        const auto result = build({track({a, off}), track({b})});
+        EXPECT_EQ(spansOf(result), (std::vector<Span>{{0, 2, {a.clipID}}, {2, 4, {a.clipID, b.clipID}}, {4, 6, {b.clipID}}}));
+        const auto& layered = dynamic_cast<const CompositorInstruction&>(*result.videoComposition->instructions[1]);
+        EXPECT_EQ(layered.requiredSourceTrackIDs(), (std::vector<Platform::Media::CompositionTrackID>{1, 2}));
+        EXPECT_EQ(layered.layerInstructions()[1].clipStart, Rational(2, 1)) << "layers carry their clip's start";
+        EXPECT_TRUE(result.composition->tracks().at(0).segments.empty()) << "no media, no segment";
+    }
+}
+
+TEST(CompositionBuilder, LayersCarryTheClipsLook) {
+    auto top = clip(0, 1);
+    top.opacity = 0.25;
+    top.blendMode = CoreMediaPlus::BlendMode::difference;
+    top.effectStack = std::make_shared<EffectsEngine::EffectStack>();
+    const auto result = build({track({clip(0, 1)}), track({top})});
+    const auto& instruction = dynamic_cast<const CompositorInstruction&>(*result.videoComposition->instructions.at(0));
+    const LayerInstruction& layer = instruction.layerInstructions().at(1);
+    EXPECT_EQ(layer.opacity, 0.25);
+    EXPECT_EQ(layer.blendMode, CoreMediaPlus::BlendMode::difference);
+    EXPECT_EQ(layer.effectStack, top.effectStack) << "the live stack, not a copy";
+    EXPECT_TRUE(CompositorInstruction::enablePostProcessing);
+    EXPECT_TRUE(CompositorInstruction::containsTweening);
+    EXPECT_EQ(CompositorInstruction::passthroughTrackID, 0);
+    EXPECT_TRUE(instruction.transitions().empty());
+}
+
+TEST(CompositionBuilder, AudioMixFollowsClipAndTrackSettings) {
+    auto plain = track({clip(0, 1, 0.5f), clip(1, 1, 1.0f)});
+    plain.volume = 0.5f;
+    plain.pan = -0.5f;
+    auto muted = track({clip(0, 2)});
+    muted.isMuted = true;
+    const auto result = build({}, {plain, muted});
+    ASSERT_NE(result.audioMix, nullptr);
+    const auto& mix = *result.audioMix;
+    const auto ids = result.composition->tracks(Platform::Media::MediaKind::audio);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_FLOAT_EQ(mix.volumeAt(ids[0]->id, MediaTime(1, 2)), 0.25f) << "clip 0.5 × track 0.5";
+    EXPECT_FLOAT_EQ(mix.volumeAt(ids[0]->id, MediaTime(3, 2)), 0.5f) << "clip 1.0 × track 0.5";
+    EXPECT_FLOAT_EQ(mix.panOf(ids[0]->id), -0.5f);
+    EXPECT_FLOAT_EQ(mix.volumeAt(ids[1]->id, MediaTime(1, 2)), 0.0f) << "muted";
+
+    auto soloed = track({clip(0, 1)});
+    soloed.isSolo = true;
+    const auto soloResult = build({}, {track({clip(0, 1)}), soloed});
+    const auto soloIDs = soloResult.composition->tracks(Platform::Media::MediaKind::audio);
+    EXPECT_FLOAT_EQ(soloResult.audioMix->volumeAt(soloIDs[0]->id, MediaTime(1, 2)), 0.0f) << "not soloed";
+    EXPECT_FLOAT_EQ(soloResult.audioMix->volumeAt(soloIDs[1]->id, MediaTime(1, 2)), 1.0f) << "soloed";
+}
+
+TEST(CompositionBuilder, TransitionWithoutMediaInTheOverlapIsACut) {
+    const auto a = clip(0, 2), b = clip(2, 2);
+    auto withTransition = track({a, b});
+    withTransition.transitions.emplace_back(Uuid::random(), EffectsEngine::TransitionType::crossDissolve(), Rational(1, 1),
+                                            a.clipID, b.clipID);
+    const auto result = build({withTransition});
+    EXPECT_EQ(spansOf(result), (std::vector<Span>{{0, 2, {a.clipID}}, {2, 4, {b.clipID}}}));
+    EXPECT_EQ(result.composition->tracks(Platform::Media::MediaKind::video).size(), 1u) << "no handle track";
+}
+
+}  // namespace
+}  // namespace RenderEngine
