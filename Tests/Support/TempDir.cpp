@@ -38,6 +38,7 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 std::filesystem::path sharedTestDataDir() {
+    if (const char* override = std::getenv("ORVANTA_TESTDATA_DIR"); override && *override) return override;
     const char* source = std::getenv("ORVANTA_SOURCE_DIR");
     std::filesystem::path root = source ? source : std::filesystem::current_path();
     return root.parent_path() / "shared" / "testdata";

@@ -25,7 +25,9 @@ std::string readFile(const std::filesystem::path& path);
 /// Writes bytes to a file (not atomically; for preparing fixtures).
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
-/// The folder of reference files written by other programs (EDL, FCPXML, SubRip, LUT).
+/// The folder of reference files written by other programs (EDL, FCPXML, SubRip, LUT): $ORVANTA_TESTDATA_DIR
+/// when set, else "shared/testdata" beside the source tree. Tests skip (saying where they looked) when
+/// the folder is not there, since it is not part of the repository.
 std::filesystem::path sharedTestDataDir();
 
 }  // namespace TestSupport

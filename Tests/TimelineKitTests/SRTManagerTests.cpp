@@ -197,6 +197,7 @@ TEST(SRTManager, ImportRefusals) {
 
 TEST(SRTManager, ReadsTheSharedSubRipFiles) {
     const auto folder = TestSupport::sharedTestDataDir() / "srt";
+    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no shared SubRip files at " << folder;
     const SRTManager manager;
     const std::vector<Timed> numbered{
         {99'000, 101'040, "(deep rumbling)"},
