@@ -1,0 +1,48 @@
+#pragma once
+// ImportedAssetTables: the media imported while the engine runs — one ImportedAsset record per asset id,
+// one opened media asset per id, and the plain list the media browser shows. In memory only; entries are
+// never removed. These tables are the only link between a clip's source asset id and its media file.
+//
+// Registering replaces the record and the opened asset under an id; the file is not probed again and an
+// unreadable file still gets an asset (its failure shows when it is used). `allImportedAssets` lists the
+// records in id order and is rebuilt after every registration, also when unchanged.
+//
+// Main executor only. Observation: `changed` announces each table written.
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "MediaManager/ImportedAsset.h"
+#include "Platform/Core/Signal.h"
+#include "Platform/Core/Uuid.h"
+#include "Platform/Media/MediaAsset.h"
+
+namespace OrvantaAPI {
+
+class ImportedAssetTables {
+public:
+    enum class Table { importedAssets, assetCache, allImportedAssets };
+
+    ImportedAssetTables() = default;
+    ImportedAssetTables(const ImportedAssetTables&) = delete;
+    ImportedAssetTables& operator=(const ImportedAssetTables&) = delete;
+
+    void registerImportedAssets(const std::vector<MediaManager::ImportedAsset>& assets);
+    /// The record stored under `id`, or nothing.
+    std::optional<MediaManager::ImportedAsset> importedAsset(const Platform::Core::Uuid& id) const;
+    /// The media asset opened for `id`, or null.
+    std::shared_ptr<const Platform::Media::MediaAsset> asset(const Platform::Core::Uuid& id) const;
+    const std::vector<MediaManager::ImportedAsset>& allImportedAssets() const { return allImportedAssets_; }
+    std::size_t assetCacheSize() const { return assetCache_.size(); }
+
+    Platform::Core::Signal<Table>& changed() { return changed_; }
+
+private:
+    std::map<Platform::Core::Uuid, MediaManager::ImportedAsset> importedAssets_;
+    std::map<Platform::Core::Uuid, std::shared_ptr<const Platform::Media::MediaAsset>> assetCache_;
+    std::vector<MediaManager::ImportedAsset> allImportedAssets_;
+    Platform::Core::Signal<Table> changed_;
+};
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,136 @@
+#include "OrvantaAPI/OrvantaEngine.h"
+
+#include <chrono>
+
+#include "CommandBus/CommandRegistry.h"
+#include "OrvantaAPI/CommandWiring.h"
+#include "OrvantaAPI/MediaURLResolver.h"
+#include "Platform/Core/MainExecutor.h"
+
+namespace OrvantaAPI {
+
+namespace {
+
+// A new project as the editor starts one; the two dates are read from the clock one after the other.
+ProjectModel::Project newProject(std::string name) {
+    const auto createdAt = std::chrono::system_clock::now();
+    const auto modifiedAt = std::chrono::system_clock::now();
+    return ProjectModel::Project(ProjectModel::Project::currentVersion, Platform::Core::Uuid::random(), std::move(name),
+                                 createdAt, modifiedAt, ProjectModel::ProjectSettings::defaultHD(), {},
+                                 ProjectModel::MediaBinModel("Media", {}, {}), ProjectModel::ProjectMetadata("", "", {}, {}));
+}
+
+AudioEngine::AudioMixerOptions mixerOptions(const OrvantaEngineOptions& options) {
+    AudioEngine::AudioMixerOptions mixer;
+    mixer.device = options.audioDevice;
+    return mixer;
+}
+
+}  // namespace
+
+std::shared_ptr<OrvantaEngine> OrvantaEngine::make(std::string projectName, OrvantaEngineOptions options) {
+    auto engine = std::make_shared<OrvantaEngine>(CreationToken{}, std::move(projectName), options);
+    engine->finishWiring();
+    return engine;
+}
+
+OrvantaEngine::OrvantaEngine(CreationToken, std::string projectName, OrvantaEngineOptions options)
+    : project_(newProject(std::move(projectName))),
+      timeline_(TimelineKit::TimelineModel::create()),
+      transport_(std::make_shared<ViewerKit::TransportController>()),
+      audioMixer_(std::make_shared<AudioEngine::AudioMixer>(mixerOptions(options))),
+      dispatcher_(std::make_unique<CommandBus::CommandDispatcher>(maxUndoLevels)),
+      projectFileManager_(std::make_unique<ProjectModel::ProjectFileManager>()),
+      assetImporter_(std::make_unique<MediaManager::AssetImporter>()),
+      thumbnailGenerator_(std::make_unique<MediaManager::ThumbnailGenerator>()),
+      compositionBuilder_(std::make_shared<RenderEngine::CompositionBuilder>()),
+      effectStacks_(std::make_unique<EffectStackStore>()),
+      projectBox_(std::make_shared<ProjectBox>(project_)),
+      transitionStore_(std::make_unique<TransitionStore>()),
+      transitions_(std::make_unique<TransitionAPI>(*dispatcher_, *transitionStore_)),
+      engineRef_(std::make_shared<EngineRef>()) {}
+
+// The steps that need the engine's own shared pointer, or every member in place.
+void OrvantaEngine::finishWiring() {
+    engineRef_->engine = weak_from_this();
+    compositionBuilder_->urlResolver = makeMediaURLResolver();
+
+    mixerTrackSync_ = std::make_unique<MixerTrackSync>(timeline_, audioMixer_);
+    audioMixer_->start();
+
+    buildPool_ = std::make_unique<Platform::Core::ThreadPool>(1);
+    PlaybackRebuilder::Sources sources;
+    sources.timeline = timeline_;
+    sources.transport = transport_;
+    sources.builder = compositionBuilder_;
+    sources.assets = &importedAssets_;
+    sources.effectStacks = effectStacks_.get();
+    sources.transitions = transitionStore_.get();
+    sources.settings = [this] { return project_.settings; };
+    playbackRebuilder_ = PlaybackRebuilder::make(std::move(sources), *buildPool_);
+
+    postHandlerRegistration(shared_from_this(), 0);
+    registerCommandTypes(CommandBus::CommandRegistry::shared());
+}
+
+OrvantaEngine::~OrvantaEngine() {
+    // Work first, models after: no rebuild may start or finish, no build run, no player or audio thread
+    // call back into a model while the models go away.
+    playbackRebuilder_.reset();
+    if (buildPool_) buildPool_->shutdown();
+    transport_->setPlayer(std::shared_ptr<ViewerKit::PlaybackTarget>());
+    audioMixer_->stop();
+    mixerTrackSync_.reset();
+}
+
+// One handler per turn of the main executor, so other work and dispatches run in between; each job holds
+// the engine until the registration has ended (or the executor drops the job unrun).
+void OrvantaEngine::postHandlerRegistration(std::shared_ptr<OrvantaEngine> engine, std::size_t row) {
+    Platform::Core::mainExecutor().post([engine = std::move(engine), row]() mutable {
+        if (row < handlerRegistrationCount()) {
+            registerHandlerRow(row, *engine->dispatcher_, HandlerTargets{engine->transport_});
+            postHandlerRegistration(std::move(engine), row + 1);
+            return;
+        }
+        addCommandMiddleware(*engine->dispatcher_);
+        engine->handlersRegistered_ = true;
+    });
+}
+
+void OrvantaEngine::setProject(ProjectModel::Project project) {
+    project_ = std::move(project);
+    changed_.emit(Property::project);
+    playbackRebuilder_->schedule();
+}
+
+void OrvantaEngine::registerImportedAssets(const std::vector<MediaManager::ImportedAsset>& assets) {
+    importedAssets_.registerImportedAssets(assets);
+    // Clips that named these assets before now have media.
+    playbackRebuilder_->schedule();
+}
+
+std::optional<MediaManager::ImportedAsset> OrvantaEngine::importedAsset(const Platform::Core::Uuid& by) const {
+    return importedAssets_.importedAsset(by);
+}
+
+const std::vector<MediaManager::ImportedAsset>& OrvantaEngine::allImportedAssets() const {
+    return importedAssets_.allImportedAssets();
+}
+
+std::shared_ptr<const Platform::Media::MediaAsset> OrvantaEngine::openedAsset(const Platform::Core::Uuid& by) const {
+    return importedAssets_.asset(by);
+}
+
+Platform::Core::Signal<ImportedAssetTables::Table>& OrvantaEngine::importedAssetsChanged() {
+    return importedAssets_.changed();
+}
+
+Platform::Core::Task<> OrvantaEngine::rebuildPlaybackComposition() { return playbackRebuilder_->rebuild(); }
+
+std::uint64_t OrvantaEngine::playbackRebuildCount() const { return playbackRebuilder_->installedCount(); }
+
+Platform::Core::Task<std::filesystem::path> OrvantaEngine::resolveMediaURL(std::filesystem::path url) const {
+    return compositionBuilder_->urlResolver(std::move(url));
+}
+
+}  // namespace OrvantaAPI

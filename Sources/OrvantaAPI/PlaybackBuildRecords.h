@@ -1,0 +1,34 @@
+#pragma once
+// The build records of the playback composition, taken from the live timeline: one track record per video
+// and audio track in the timeline's order, one clip record per clip (by start time) with the media the
+// engine opened for its source asset, its effect stack when that holds an effect, its enabled flag, speed
+// and ramp; audio tracks carry mute, solo, volume and pan, video tracks the transitions joining two of their
+// clips. A muted video track is hidden: its clips are passed disabled. The render size and frame duration
+// follow the project settings. Main executor only (it reads live models).
+#include <vector>
+
+#include "OrvantaAPI/EffectStackStore.h"
+#include "OrvantaAPI/ImportedAssetTables.h"
+#include "OrvantaAPI/TransitionStore.h"
+#include "ProjectModel/ProjectSettings.h"
+#include "RenderEngine/CompositionBuilder.h"
+#include "TimelineKit/TimelineModel.h"
+
+namespace OrvantaAPI {
+
+struct PlaybackBuildRecords {
+    std::vector<RenderEngine::CompositionBuilder::TrackBuildData> videoTracks;
+    std::vector<RenderEngine::CompositionBuilder::TrackBuildData> audioTracks;
+    RenderEngine::CompositionBuilder::RenderSize renderSize;
+    CoreMediaPlus::Rational frameDuration;
+
+    /// True when some clip record has media; without any, nothing is worth building.
+    bool hasMedia() const;
+};
+
+PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& timeline,
+                                              const ImportedAssetTables& assets, const EffectStackStore& effectStacks,
+                                              const TransitionStore& transitions,
+                                              const ProjectModel::ProjectSettings& settings);
+
+}  // namespace OrvantaAPI

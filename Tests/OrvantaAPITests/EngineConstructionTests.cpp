@@ -1,0 +1,128 @@
+// Construction, command wiring and release of the engine.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "CommandBus/CommandRegistry.h"
+#include "EngineFixture.h"
+#include "OrvantaAPI/Commands/PlaybackCommands.h"
+#include "Platform/Core/RunLoopTasks.h"
+
+namespace {
+
+using namespace OrvantaAPITesting;
+using namespace std::chrono_literals;
+using CommandBus::CommandError;
+using CoreMediaPlus::Rational;
+
+TEST_F(EngineTest, HeadlessEngineStartsWithANewProjectAndIdleMembers) {
+    const auto& project = engine->project();
+    EXPECT_EQ(project.name, "Untitled");
+    EXPECT_EQ(project.version, 1);
+    EXPECT_EQ(project.bin.name, "Media");
+    EXPECT_TRUE(project.bin.items.empty());
+    EXPECT_TRUE(project.sequences.empty());
+    EXPECT_EQ(project.settings, ProjectModel::ProjectSettings::defaultHD());
+    EXPECT_LE(project.createdAt, project.modifiedAt);
+
+    EXPECT_TRUE(engine->timeline().videoTracks().empty());
+    EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
+    EXPECT_EQ(engine->transport().currentPlayer(), nullptr);
+    EXPECT_EQ(engine->dispatcher().maxUndoLevels(), 200u);
+    EXPECT_TRUE(engine->allImportedAssets().empty());
+    EXPECT_FALSE(engine->importedAsset(Platform::Core::Uuid::random()));
+    EXPECT_TRUE(engine->transitions().transitions().empty());
+
+    EXPECT_TRUE(engine->audioMixer().isRunning()) << "the mixer plays from the start";
+    EXPECT_EQ(engine->audioMixer().sinkKind(), Platform::Audio::AudioSinkKind::null);
+}
+
+TEST_F(EngineTest, AnEmptyProjectNameIsKept) {
+    auto unnamed = makeEngine("");
+    EXPECT_EQ(unnamed->project().name, "");
+    EXPECT_NE(unnamed->project().id, engine->project().id);
+}
+
+TEST_F(EngineTest, PlaybackStopNeedsTheRegistrationTaskAndThenSucceeds) {
+    ASSERT_FALSE(engine->handlersRegistered());
+    try {
+        Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(CommandBus::makeCommand(OrvantaAPI::StopCommand())));
+        FAIL() << "dispatched before its handler was registered";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(error.code(), CommandError::Code::handlerNotFound);
+        EXPECT_EQ(error.message(), "No handler registered for command type: playback.stop");
+    }
+
+    ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
+    Platform::Core::runUntilComplete(loop, engine->transport().seek(Rational(3, 2)));
+    const auto result =
+        Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(CommandBus::makeCommand(OrvantaAPI::StopCommand())));
+    EXPECT_EQ(result.kind(), CommandBus::CommandResult::Kind::success);
+    EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
+    EXPECT_FALSE(engine->dispatcher().canUndo()) << "transport commands are not undoable";
+}
+
+TEST_F(EngineTest, TransportCommandsDecodeFromTheSharedRegistry) {
+    auto& registry = CommandBus::CommandRegistry::shared();
+    for (const char* id : {"playback.play", "playback.pause", "playback.stop", "playback.seek", "playback.stepForward",
+                           "playback.stepBackward"})
+        EXPECT_TRUE(registry.commandType(id)) << id;
+
+    const auto seek = registry.commandType("playback.seek")->decode(nlohmann::json::parse(R"({"time": [3, 4]})"));
+    EXPECT_EQ(dynamic_cast<const OrvantaAPI::SeekCommand&>(*seek).time(), Rational(3, 4));
+    const auto play = registry.commandType("playback.play")->decode(nlohmann::json::parse(R"({"extra": 1})"));
+    EXPECT_EQ(play->typeIdentifier(), "playback.play");
+    EXPECT_THROW(registry.commandType("playback.stepForward")->decode(nlohmann::json::parse(R"({"frames": 1.5})")),
+                 Platform::Core::Json::DecodeError);
+    EXPECT_THROW(registry.commandType("playback.seek")->decode(nlohmann::json::parse(R"({"time": null})")),
+                 Platform::Core::Json::DecodeError);
+}
+
+TEST_F(EngineTest, TransportCommandsStepAtTwentyFourFramesAndRefuseUnrepresentableSeeks) {
+    ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
+    auto dispatch = [&](CommandBus::AnyCommand command) {
+        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
+    };
+    dispatch(CommandBus::makeCommand(OrvantaAPI::SeekCommand(Rational(1, 1))));
+    dispatch(CommandBus::makeCommand(OrvantaAPI::StepForwardCommand(1)));
+    loop.runUntilIdle();
+    EXPECT_EQ(engine->transport().currentTime(), Rational(25, 24));
+    dispatch(CommandBus::makeCommand(OrvantaAPI::StepBackwardCommand(100)));
+    loop.runUntilIdle();
+    EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
+
+    EXPECT_THROW(dispatch(CommandBus::makeCommand(OrvantaAPI::SeekCommand(Rational(1, std::int64_t{1} << 40)))), CommandError);
+    EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
+}
+
+TEST_F(EngineTest, ReleasingTheEngineWhileHandlersAreStillRegisteringFreesItOnce) {
+    std::weak_ptr<OrvantaAPI::OrvantaEngine> watched = engine;
+    engine.reset();
+    EXPECT_FALSE(watched.expired()) << "the registration task holds the engine until it ends";
+    loop.runUntilIdle();
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(EngineTest, ReleasingTheEngineAfterRegistrationFreesItAtOnce) {
+    ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
+    std::weak_ptr<OrvantaAPI::OrvantaEngine> watched = engine;
+    engine.reset();
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(EngineTest, AnEngineWhoseRegistrationNeverRanIsFreedWithItsExecutor) {
+    std::weak_ptr<OrvantaAPI::OrvantaEngine> watched;
+    {
+        Platform::Core::RunLoop neverRun;
+        Platform::Core::MainExecutorScope scope{neverRun};
+        watched = makeEngine();
+        EXPECT_FALSE(watched.expired());
+    }
+    EXPECT_TRUE(watched.expired()) << "the dropped registration job released the engine";
+}
+
+}  // namespace
