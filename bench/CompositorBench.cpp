@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TestPattern.h"
 #include "EffectsEngine/EffectInstance.h"
 #include "EffectsEngine/EffectStack.h"
 #include "RenderEngine/CompositorInstruction.h"
@@ -35,16 +36,7 @@ constexpr int kPeerFrames = 60;
 // A picture with ramps and fine detail; `phase` makes the layers differ.
 VideoFrame makeFrame(double phase) {
     VideoFrame frame = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = frame.mutableData(0) + std::ptrdiff_t(y) * frame.plane(0).stride;
-        for (int x = 0; x < kWidth; ++x) {
-            const double wave = 0.5 + 0.5 * std::sin(x * 0.05 + phase) * std::cos(y * 0.03 - phase);
-            row[4 * x + 0] = std::uint8_t(255 * (double(x) / kWidth));
-            row[4 * x + 1] = std::uint8_t(255 * wave);
-            row[4 * x + 2] = std::uint8_t(255 * (double(y) / kHeight));
-            row[4 * x + 3] = 255;
-        }
-    }
+    Bench::fillTestPattern(frame.mutableData(0), kWidth, kHeight, frame.plane(0).stride, phase);
     return frame;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "TestPattern.h"
 #include "EffectsEngine/TransitionRenderer.h"
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Renderer.h"
@@ -29,16 +30,7 @@ constexpr double kProgress = 0.37;
 // A deterministic picture with ramps and fine detail; `phase` makes the two pictures differ.
 PixelBuffer makeFrame(double phase) {
     PixelBuffer buffer(kWidth, kHeight, PixelFormat::bgra8);
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint8_t* row = buffer.data() + std::ptrdiff_t(y) * buffer.bytesPerRow();
-        for (int x = 0; x < kWidth; ++x) {
-            const double wave = 0.5 + 0.5 * std::sin(x * 0.05 + phase) * std::cos(y * 0.03 - phase);
-            row[4 * x + 0] = std::uint8_t(255 * (double(x) / kWidth));
-            row[4 * x + 1] = std::uint8_t(255 * wave);
-            row[4 * x + 2] = std::uint8_t(255 * (double(y) / kHeight));
-            row[4 * x + 3] = 255;
-        }
-    }
+    Bench::fillTestPattern(buffer.data(), kWidth, kHeight, buffer.bytesPerRow(), phase);
     return buffer;
 }
 

@@ -16,15 +16,9 @@
 # ÷ blocks, least of three runs, so reading the file and starting the process are not counted.
 set -euo pipefail
 
-if [[ $# -lt 1 ]]; then
-    echo "usage: $0 <build dir> [seconds]" >&2
-    exit 2
-fi
-build_dir=$1
+source "$(dirname "${BASH_SOURCE[0]}")/side-by-side.sh"
+bench=$(side_by_side_bench AudioDspBench "[seconds]" "$@") || exit $?
 seconds=${2:-60}
-bench=$build_dir/bench/AudioDspBench
-[[ -x $bench ]] || { echo "no $bench (build the AudioDspBench target first)" >&2; exit 1; }
-command -v ffmpeg > /dev/null || { echo "ffmpeg not found" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -12,13 +12,8 @@
 # Both sides use every core they find; the machine is shared, so the figures are indicative.
 set -euo pipefail
 
-if [[ $# -lt 1 ]]; then
-    echo "usage: $0 <build dir>" >&2
-    exit 2
-fi
-bench=$1/bench/BackgroundRemovalBench
-[[ -x $bench ]] || { echo "no $bench (build the BackgroundRemovalBench target first)" >&2; exit 1; }
-command -v ffmpeg > /dev/null || { echo "ffmpeg not found" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/side-by-side.sh"
+bench=$(side_by_side_bench BackgroundRemovalBench "" "$@") || exit $?
 frames=60
 
 time_ffmpeg() {

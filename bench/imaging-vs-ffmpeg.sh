@@ -17,15 +17,9 @@
 # planar RGB) are.
 set -euo pipefail
 
-if [[ $# -lt 1 ]]; then
-    echo "usage: $0 <build dir> [threads]" >&2
-    exit 2
-fi
-build_dir=$1
+source "$(dirname "${BASH_SOURCE[0]}")/side-by-side.sh"
+bench=$(side_by_side_bench ImagingBench "[threads]" "$@") || exit $?
 threads=${2:-2}
-bench=$build_dir/bench/ImagingBench
-[[ -x $bench ]] || { echo "no $bench (build the ImagingBench target first)" >&2; exit 1; }
-command -v ffmpeg > /dev/null || { echo "ffmpeg not found" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -14,15 +14,9 @@
 # start are not counted. TransitionBench's CPU column is the whole process's CPU time, comparable with it.
 set -euo pipefail
 
-if [[ $# -lt 1 ]]; then
-    echo "usage: $0 <build dir> [threads]" >&2
-    exit 2
-fi
-build_dir=$1
+source "$(dirname "${BASH_SOURCE[0]}")/side-by-side.sh"
+bench=$(side_by_side_bench TransitionBench "[threads]" "$@") || exit $?
 threads=${2:-2}
-bench=$build_dir/bench/TransitionBench
-[[ -x $bench ]] || { echo "no $bench (build the TransitionBench target first)" >&2; exit 1; }
-command -v ffmpeg > /dev/null || { echo "ffmpeg not found" >&2; exit 1; }
 
 frames=200
 sources=(-f lavfi -i "testsrc2=s=1920x1080:r=25" -f lavfi -i "smptehdbars=s=1920x1080:r=25")

@@ -51,10 +51,10 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
     for (const auto& track : timeline.videoTracks()) {
         Builder::TrackBuildData record;
         record.trackID = track->id();
+        record.isMuted = track->isMuted();
         for (const auto& clip : timeline.clipsOnTrack(track->id())) {
             auto clipData = clipRecord(*clip, assets);
             if (effectStacks.hasEffects(clip->id())) clipData.effectStack = effectStacks.existingStack(clip->id());
-            clipData.isEnabled = clipData.isEnabled && !track->isMuted();
             record.clips.push_back(std::move(clipData));
         }
         record.transitions = transitionsWithin(record.clips, transitions);

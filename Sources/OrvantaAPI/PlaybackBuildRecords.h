@@ -2,9 +2,8 @@
 // The build records of the playback composition, taken from the live timeline: one track record per video
 // and audio track in the timeline's order, one clip record per clip (by start time) with the media the
 // engine opened for its source asset, its effect stack when that holds an effect, its enabled flag, speed
-// and ramp; audio tracks carry mute, solo, volume and pan, video tracks the transitions joining two of their
-// clips. A muted video track is hidden: its clips are passed disabled. The render size and frame duration
-// follow the project settings. Main executor only (it reads live models).
+// and ramp; every track carries its mute flag, audio tracks also solo, volume and pan, video tracks the
+// transitions joining two of their clips. The render size and frame duration follow the project settings. Main executor only (it reads live models).
 #include <vector>
 
 #include "OrvantaAPI/EffectStackStore.h"

@@ -175,7 +175,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         planned.trackID = composition->addTrack(MediaKind::video);
         std::vector<PlacedClip> placed;
         for (const ClipBuildData& clip : track.clips) {
-            if (!clip.isEnabled) continue;
+            if (!clip.isEnabled || track.isMuted) continue;
             PlacedClip entry{clip, nullptr, std::nullopt};
             std::shared_ptr<const MediaAsset> asset = co_await resolvedAsset(urlResolver, clip.asset);
             if (asset) entry.mediaDuration = trackDuration(*asset, MediaKind::video);

@@ -7,9 +7,9 @@
 //
 // The records say everything the picture and the sound depend on: a disabled clip is left out; a clip
 // plays its source at its speed (source time = sourceIn + offset × speed, or through its speed ramp) and
-// covers [startTime, startTime + (sourceOut − sourceIn)) on the timeline; a muted audio track, and every
-// audio track but the soloed ones when one is soloed, is silent; track volume multiplies each clip's
-// volume, and track pan sets the stereo balance. A transition between two adjacent clips of a video track
+// covers [startTime, startTime + (sourceOut − sourceIn)) on the timeline; a muted video track shows
+// nothing; a muted audio track, and every audio track but the soloed ones when one is soloed, is silent;
+// track volume multiplies each clip's volume, and track pan sets the stereo balance. A transition between two adjacent clips of a video track
 // is centred on their cut; when either clip lacks media inside it, the clips meet with a cut.
 //
 // Effect stacks are passed by reference: the compositor reads them live, so effect edits show on the
@@ -63,7 +63,8 @@ public:
         CoreMediaPlus::Rational endTime() const { return startTime + duration(); }
     };
 
-    /// One timeline track. Audio settings are read for audio tracks only; transitions for video tracks.
+    /// One timeline track. Mute applies to both kinds; solo, volume and pan are read for audio tracks only,
+    /// transitions for video tracks.
     struct TrackBuildData {
         Platform::Core::Uuid trackID;
         /// In the order they are placed.

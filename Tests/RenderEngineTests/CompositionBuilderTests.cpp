@@ -95,6 +95,12 @@ TEST(CompositionBuilder, SpansBetweenClipBoundaries) {
         EXPECT_EQ(layered.layerInstructions()[1].clipStart, Rational(2, 1)) << "layers carry their clip's start";
         EXPECT_TRUE(result.composition->tracks().at(0).segments.empty()) << "no media, no segment";
     }
+    {
+        SCOPED_TRACE("a muted video track shows nothing");
+        auto hidden = track({a});
+        hidden.isMuted = true;
+        EXPECT_EQ(spansOf(build({hidden, track({b})})), (std::vector<Span>{{2, 6, {b.clipID}}}));
+    }
 }
 
 TEST(CompositionBuilder, LayersCarryTheClipsLook) {
