@@ -66,6 +66,8 @@ public:
     bool isRunning() const;
     /// The sink the output plays into; nothing before the first `start`.
     std::optional<Platform::Audio::AudioSinkKind> sinkKind() const;
+    /// The output the graph plays on; null before the first `start`.
+    const Platform::Audio::AudioOutput* output() const { return output_.get(); }
 
     /// Calls `handler` with the linear peaks of channels 0 and 1 of each `bufferSize`-frame block of the main
     /// mix, on the render thread. Throws std::logic_error while a metering tap is installed.

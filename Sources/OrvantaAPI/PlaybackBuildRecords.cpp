@@ -46,7 +46,8 @@ bool PlaybackBuildRecords::hasMedia() const {
 PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& timeline,
                                               const ImportedAssetTables& assets, const EffectStackStore& effectStacks,
                                               const TransitionStore& transitions,
-                                              const ProjectModel::ProjectSettings& settings) {
+                                              const ProjectModel::ProjectSettings& settings,
+                                              AudioTrackSettings audioTrackSettings) {
     PlaybackBuildRecords records;
     for (const auto& track : timeline.videoTracks()) {
         Builder::TrackBuildData record;
@@ -63,10 +64,12 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
     for (const auto& track : timeline.audioTracks()) {
         Builder::TrackBuildData record;
         record.trackID = track->id();
-        record.isMuted = track->isMuted();
-        record.isSolo = track->isSolo();
-        record.volume = static_cast<float>(track->volume());
-        record.pan = static_cast<float>(track->pan());
+        if (audioTrackSettings == AudioTrackSettings::inComposition) {
+            record.isMuted = track->isMuted();
+            record.isSolo = track->isSolo();
+            record.volume = static_cast<float>(track->volume());
+            record.pan = static_cast<float>(track->pan());
+        }
         for (const auto& clip : timeline.clipsOnTrack(track->id())) record.clips.push_back(clipRecord(*clip, assets));
         records.audioTracks.push_back(std::move(record));
     }

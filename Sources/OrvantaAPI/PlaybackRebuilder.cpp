@@ -1,6 +1,7 @@
 #include "OrvantaAPI/PlaybackRebuilder.h"
 
 #include <cstdio>
+#include <map>
 #include <exception>
 #include <utility>
 
@@ -57,8 +58,9 @@ std::optional<PlaybackBuildRecords> PlaybackRebuilder::beginBuild() {
         return std::nullopt;
     }
     watchTracksAndClips();
-    auto records = makePlaybackBuildRecords(*sources_.timeline, *sources_.assets, *sources_.effectStacks,
-                                            *sources_.transitions, sources_.settings());
+    auto records = makePlaybackBuildRecords(
+        *sources_.timeline, *sources_.assets, *sources_.effectStacks, *sources_.transitions, sources_.settings(),
+        sources_.audioSink ? AudioTrackSettings::inMixer : AudioTrackSettings::inComposition);
     if (!records.hasMedia()) return std::nullopt;
     building_ = true;
     lastStart_ = std::chrono::steady_clock::now();
@@ -82,6 +84,7 @@ Task<> PlaybackRebuilder::runBuild(std::weak_ptr<PlaybackRebuilder> self,
                                    Platform::Core::ThreadPool& pool, PlaybackBuildRecords records) {
     std::shared_ptr<Platform::Media::PlayerItem> item;
     std::string failure;
+    const auto audioTracks = audioTrackOrder(records);
     co_await Platform::Core::resumeOn(pool);
     try {
         item = co_await builder->buildPlayerItem(std::move(records.videoTracks), std::move(records.audioTracks),
@@ -93,7 +96,7 @@ Task<> PlaybackRebuilder::runBuild(std::weak_ptr<PlaybackRebuilder> self,
     auto rebuilder = self.lock();
     if (!rebuilder) co_return;
     if (item) {
-        rebuilder->install(std::move(item));
+        rebuilder->install(std::move(item), audioTracks);
     } else {
         std::printf("[OrvantaEngine] Failed to build playback composition: %s\n", failure.c_str());
         std::fflush(stdout);
@@ -101,11 +104,27 @@ Task<> PlaybackRebuilder::runBuild(std::weak_ptr<PlaybackRebuilder> self,
     rebuilder->buildEnded();
 }
 
-void PlaybackRebuilder::install(std::shared_ptr<Platform::Media::PlayerItem> item) {
+std::vector<Platform::Core::Uuid> PlaybackRebuilder::audioTrackOrder(const PlaybackBuildRecords& records) {
+    std::vector<Platform::Core::Uuid> order;
+    for (const auto& track : records.audioTracks) order.push_back(track.trackID);
+    return order;
+}
+
+void PlaybackRebuilder::install(std::shared_ptr<Platform::Media::PlayerItem> item,
+                                const std::vector<Platform::Core::Uuid>& audioTracks) {
     auto& transport = *sources_.transport;
     const auto playhead = transport.currentTime();
     const bool wasPlaying = transport.isPlaying();
+    if (sources_.audioSink) {
+        // The builder adds the composition's audio tracks in the order of the audio track records.
+        std::map<Platform::Core::Uuid, Platform::Media::CompositionTrackID> mapping;
+        const auto compositionTracks = item->composition()->tracks(Platform::Media::MediaKind::audio);
+        for (std::size_t i = 0; i < audioTracks.size() && i < compositionTracks.size(); ++i)
+            mapping.emplace(audioTracks[i], compositionTracks[i]->id);
+        sources_.audioSink->setTrackMapping(std::move(mapping));
+    }
     auto player = std::make_shared<Platform::Media::Player>(std::move(item));
+    if (sources_.audioSink) player->setAudioSink(sources_.audioSink);
     // The new player starts at the playhead, so its first time report does not move it back to zero.
     const auto zero = Platform::Core::MediaTime(0, 1);
     player->seek(playhead.mediaTime(), zero, zero, nullptr);

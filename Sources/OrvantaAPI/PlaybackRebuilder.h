@@ -11,6 +11,9 @@
 // "[OrvantaEngine] Failed to build playback composition: <reason>" to standard output and keeps the
 // previous player.
 //
+// With an audio sink (the mixer's), each new player plays into it, every timeline audio track into its
+// mixer track, and the records leave the tracks' own settings to the mixer.
+//
 // Main executor only. Owned through a shared_ptr: a build still running when its owner is gone drops
 // its result.
 #include <chrono>
@@ -20,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "AudioEngine/MixerPlaybackSink.h"
 #include "OrvantaAPI/CoalescingTimer.h"
 #include "OrvantaAPI/EffectStackStore.h"
 #include "OrvantaAPI/ImportedAssetTables.h"
@@ -48,6 +52,8 @@ public:
         TransitionStore* transitions = nullptr;
         /// The project settings of the moment (render size, frame rate).
         std::function<ProjectModel::ProjectSettings()> settings;
+        /// Where the players' sound goes; null: players keep their own clock and play nowhere.
+        std::shared_ptr<AudioEngine::MixerPlaybackSink> audioSink;
     };
     static constexpr std::chrono::milliseconds minimumInterval{250};
 
@@ -75,12 +81,14 @@ private:
     static Platform::Core::Task<> runBuild(std::weak_ptr<PlaybackRebuilder> self,
                                            std::shared_ptr<RenderEngine::CompositionBuilder> builder,
                                            Platform::Core::ThreadPool& pool, PlaybackBuildRecords records);
+    /// The timeline audio tracks of a build, in the order the composition gets its audio tracks.
+    static std::vector<Platform::Core::Uuid> audioTrackOrder(const PlaybackBuildRecords& records);
     void watch();
     void watchTracksAndClips();
     /// The records of a build about to start, or nothing when no build is to start now.
     std::optional<PlaybackBuildRecords> beginBuild();
     void startScheduledBuild();
-    void install(std::shared_ptr<Platform::Media::PlayerItem> item);
+    void install(std::shared_ptr<Platform::Media::PlayerItem> item, const std::vector<Platform::Core::Uuid>& audioTracks);
     void buildEnded();
 
     Sources sources_;

@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "Platform/Core/IntegerMath.h"
+#include "Platform/Audio/OutputPlaybackClock.h"
 
 namespace Platform::Audio {
 
 namespace {
-
-std::int64_t framesToNanoseconds(std::int64_t frames, int sampleRate) {
-    return static_cast<std::int64_t>(static_cast<Core::Int128>(frames) * 1'000'000'000 / sampleRate);
-}
-
-class OutputClock final : public Media::PlaybackClock {
-public:
-    explicit OutputClock(const AudioClock& clock) : clock_(clock) {}
-    std::int64_t now() const override { return framesToNanoseconds(clock_.currentFrame(), clock_.sampleRate()); }
-
-private:
-    const AudioClock& clock_;
-};
 
 // One player's sound as a source of the output: every track rendered, then summed.
 class PlayerSource final : public AudioSource {
@@ -79,7 +66,7 @@ private:
 }  // namespace
 
 PlayerAudioSink::PlayerAudioSink(AudioOutput& output)
-    : output_(output), clock_(std::make_shared<OutputClock>(output.clock())) {}
+    : output_(output), clock_(makeOutputPlaybackClock(output)) {}
 
 PlayerAudioSink::~PlayerAudioSink() {
     std::lock_guard lock(mutex_);
@@ -90,7 +77,7 @@ void PlayerAudioSink::addSource(std::shared_ptr<Media::AudioRenderSource> source
     if (!source) return;
     std::lock_guard lock(mutex_);
     if (added_.contains(source.get())) return;
-    const auto latency = static_cast<std::int64_t>(output_.outputLatencySeconds() * 1e9);
+    const auto latency = outputLatencyNanoseconds(output_);
     const auto* key = source.get();
     added_.emplace(key, output_.addSource(std::make_shared<PlayerSource>(std::move(source), latency)));
 }
