@@ -20,4 +20,6 @@ if(ORVANTA_TSAN)
 endif()
 
 # Warnings as errors apply to our own code only; third-party headers come in as system includes.
-set(ORVANTA_WARNINGS -Wall -Wextra -Werror)
+# Designated initialisers leave optional members at their defaults on purpose (command records), so the
+# missing-initialiser warning is off.
+set(ORVANTA_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)

@@ -20,4 +20,12 @@ std::optional<CommandRegistry::CommandType> CommandRegistry::commandType(std::st
     return found->second;
 }
 
+std::vector<std::string> CommandRegistry::typeIdentifiers() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> identifiers;
+    identifiers.reserve(types_.size());
+    for (const auto& [identifier, type] : types_) identifiers.push_back(identifier);
+    return identifiers;
+}
+
 }  // namespace CommandBus

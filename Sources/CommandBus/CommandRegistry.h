@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace CommandBus {
 
@@ -44,6 +45,9 @@ public:
 
     /// The type registered under `typeIdentifier`, or nothing.
     std::optional<CommandType> commandType(std::string_view typeIdentifier) const;
+
+    /// The identifiers of every registered type, in identifier order.
+    std::vector<std::string> typeIdentifiers() const;
 
 private:
     template <CommandRecord T>

@@ -1,32 +1,33 @@
 #include "OrvantaAPI/CommandWiring.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "CommandBus/Middleware/LoggingMiddleware.h"
-#include "OrvantaAPI/Commands/PlaybackCommands.h"
-#include "OrvantaAPI/Handlers/PlaybackCommandHandlers.h"
 
 namespace OrvantaAPI {
 
 namespace {
 
-template <class Handler>
-void registerTransportHandler(CommandBus::CommandDispatcher& dispatcher, const HandlerTargets& targets) {
-    dispatcher.registerHandler(std::make_shared<Handler>(targets.transport));
+std::array<CommandGroupWiring, 5> groups() {
+    return {editingCommandWiring(), effectCommandWiring(), playbackCommandWiring(), projectCommandWiring(),
+            timelineExtendedCommandWiring()};
 }
-
-constexpr std::array<HandlerRegistration, 6> handlerRows = {
-    &registerTransportHandler<PlayHandler>,        &registerTransportHandler<PauseHandler>,
-    &registerTransportHandler<StopHandler>,        &registerTransportHandler<SeekHandler>,
-    &registerTransportHandler<StepForwardHandler>, &registerTransportHandler<StepBackwardHandler>,
-};
 
 }  // namespace
 
-std::size_t handlerRegistrationCount() { return handlerRows.size(); }
+std::size_t handlerRegistrationCount() {
+    std::size_t count = 0;
+    for (const auto& group : groups()) count += group.handlerRows.size();
+    return count;
+}
 
-void registerHandlerRow(std::size_t index, CommandBus::CommandDispatcher& dispatcher, const HandlerTargets& targets) {
-    handlerRows.at(index)(dispatcher, targets);
+void registerHandlerRow(std::size_t index, CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
+    for (const auto& group : groups()) {
+        if (index < group.handlerRows.size()) return group.handlerRows[index](dispatcher, engine);
+        index -= group.handlerRows.size();
+    }
+    throw std::out_of_range("handler row out of range");
 }
 
 void addCommandMiddleware(CommandBus::CommandDispatcher& dispatcher) {
@@ -34,12 +35,8 @@ void addCommandMiddleware(CommandBus::CommandDispatcher& dispatcher) {
 }
 
 void registerCommandTypes(CommandBus::CommandRegistry& registry) {
-    registry.registerType<PlayCommand>();
-    registry.registerType<PauseCommand>();
-    registry.registerType<StopCommand>();
-    registry.registerType<SeekCommand>();
-    registry.registerType<StepForwardCommand>();
-    registry.registerType<StepBackwardCommand>();
+    for (const auto& group : groups())
+        if (group.registerTypes != nullptr) group.registerTypes(registry);
 }
 
 }  // namespace OrvantaAPI

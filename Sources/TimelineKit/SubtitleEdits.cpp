@@ -42,8 +42,12 @@ struct RemovedSubtitleTrack {
 }  // namespace
 
 Uuid TimelineModel::requestAddSubtitleTrack(const std::string& name) {
+    return *requestAddSubtitleTrack(name, Uuid::random());
+}
+
+std::optional<Uuid> TimelineModel::requestAddSubtitleTrack(const std::string& name, const Uuid& trackID) {
     assertOnMainExecutor();
-    const Uuid trackID = Uuid::random();
+    if (subtitleTrack(*this, trackID)) return std::nullopt;
 
     const auto weak = weak_from_this();
     StepPair steps;
@@ -104,11 +108,15 @@ bool TimelineModel::requestRemoveSubtitleTrack(const Uuid& trackID) {
 
 std::optional<Uuid> TimelineModel::requestAddSubtitleCue(const Uuid& trackID, const std::string& text,
                                                          const Rational& startTime, const Rational& endTime,
-                                                         const SubtitleStyle& style) {
+                                                         const SubtitleStyle& style,
+                                                         const std::optional<Uuid>& cueID) {
     assertOnMainExecutor();
     if (!subtitleTrack(*this, trackID)) return std::nullopt;
-    const SubtitleCue cue(Uuid::random(), text, startTime, endTime, style);
-    const Uuid cueID = cue.id;
+    if (cueID && std::any_of(subtitleTracks_.begin(), subtitleTracks_.end(),
+                             [&cueID](const auto& t) { return t->indexOfCue(*cueID).has_value(); }))
+        return std::nullopt;
+    const SubtitleCue cue(cueID.value_or(Uuid::random()), text, startTime, endTime, style);
+    const Uuid newCueID = cue.id;
 
     const auto weak = weak_from_this();
     StepPair steps;
@@ -118,9 +126,9 @@ std::optional<Uuid> TimelineModel::requestAddSubtitleCue(const Uuid& trackID, co
                                     return true;
                                 }),
               subtitleTrackStep(weak, trackID,
-                                [cueID](SubtitleTrackModel& track) { return track.removeCue(cueID).has_value(); }));
+                                [newCueID](SubtitleTrackModel& track) { return track.removeCue(newCueID).has_value(); }));
     if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Subtitle")) return std::nullopt;
-    return cueID;
+    return newCueID;
 }
 
 bool TimelineModel::requestRemoveSubtitleCue(const Uuid& trackID, const Uuid& cueID) {

@@ -297,12 +297,16 @@ public:
     bool requestRemoveMarker(const Uuid& id);
     /// Appends a new empty subtitle track. Step "Add Subtitle Track"; always succeeds.
     Uuid requestAddSubtitleTrack(const std::string& name);
+    /// The same under a given id (a redo of an earlier addition); none when a subtitle track has the id.
+    std::optional<Uuid> requestAddSubtitleTrack(const std::string& name, const Uuid& trackID);
     /// Removes the subtitle track with its cues. Step "Remove Subtitle Track"; false for an unknown id.
     bool requestRemoveSubtitleTrack(const Uuid& trackID);
     /// Appends a cue built from the arguments, unchecked, to the first subtitle track with the id. Step
-    /// "Add Subtitle"; none when no subtitle track has the id.
+    /// "Add Subtitle"; none when no subtitle track has the id. With `cueID` the cue gets that id, and the
+    /// edit is refused when a cue of any subtitle track has it already.
     std::optional<Uuid> requestAddSubtitleCue(const Uuid& trackID, const std::string& text, const Rational& startTime,
-                                              const Rational& endTime, const SubtitleStyle& style);
+                                              const Rational& endTime, const SubtitleStyle& style,
+                                              const std::optional<Uuid>& cueID = std::nullopt);
     /// Removes the cue from the subtitle track. Step "Remove Subtitle"; false when the track or the cue
     /// is unknown.
     bool requestRemoveSubtitleCue(const Uuid& trackID, const Uuid& cueID);

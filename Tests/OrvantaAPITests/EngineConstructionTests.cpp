@@ -73,7 +73,7 @@ TEST_F(EngineTest, TransportCommandsDecodeFromTheSharedRegistry) {
         EXPECT_TRUE(registry.commandType(id)) << id;
 
     const auto seek = registry.commandType("playback.seek")->decode(nlohmann::json::parse(R"({"time": [3, 4]})"));
-    EXPECT_EQ(dynamic_cast<const OrvantaAPI::SeekCommand&>(*seek).time(), Rational(3, 4));
+    EXPECT_EQ(dynamic_cast<const OrvantaAPI::SeekCommand&>(*seek)->time, Rational(3, 4));
     const auto play = registry.commandType("playback.play")->decode(nlohmann::json::parse(R"({"extra": 1})"));
     EXPECT_EQ(play->typeIdentifier(), "playback.play");
     EXPECT_THROW(registry.commandType("playback.stepForward")->decode(nlohmann::json::parse(R"({"frames": 1.5})")),
@@ -82,20 +82,23 @@ TEST_F(EngineTest, TransportCommandsDecodeFromTheSharedRegistry) {
                  Platform::Core::Json::DecodeError);
 }
 
-TEST_F(EngineTest, TransportCommandsStepAtTwentyFourFramesAndRefuseUnrepresentableSeeks) {
+TEST_F(EngineTest, TransportCommandsStepAtTheProjectRateAndRefuseUnrepresentableSeeks) {
     ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
     auto dispatch = [&](CommandBus::AnyCommand command) {
         return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
     };
-    dispatch(CommandBus::makeCommand(OrvantaAPI::SeekCommand(Rational(1, 1))));
-    dispatch(CommandBus::makeCommand(OrvantaAPI::StepForwardCommand(1)));
+    auto project = engine->project();
+    project.settings.frameRate = Rational(30000, 1001);
+    engine->setProject(project);
+    dispatch(CommandBus::makeCommand(OrvantaAPI::SeekCommand({.time = Rational(1, 1)})));
+    dispatch(CommandBus::makeCommand(OrvantaAPI::StepForwardCommand({.frames = 1})));
     loop.runUntilIdle();
-    EXPECT_EQ(engine->transport().currentTime(), Rational(25, 24));
-    dispatch(CommandBus::makeCommand(OrvantaAPI::StepBackwardCommand(100)));
+    EXPECT_EQ(engine->transport().currentTime(), Rational(1, 1) + Rational(1001, 30000));
+    dispatch(CommandBus::makeCommand(OrvantaAPI::StepBackwardCommand({.frames = 100})));
     loop.runUntilIdle();
     EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
 
-    EXPECT_THROW(dispatch(CommandBus::makeCommand(OrvantaAPI::SeekCommand(Rational(1, std::int64_t{1} << 40)))), CommandError);
+    EXPECT_THROW(dispatch(CommandBus::makeCommand(OrvantaAPI::SeekCommand({.time = Rational(1, std::int64_t{1} << 40)}))), CommandError);
     EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
 }
 

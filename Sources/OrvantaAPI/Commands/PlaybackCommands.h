@@ -4,71 +4,71 @@
 // carries `time` ([numerator, denominator] seconds) and the steps carry `frames` (a JSON integer).
 #include <cstdint>
 
-#include "CommandBus/Command.h"
 #include "CoreMediaPlus/Rational.h"
-#include "Platform/Core/Json.h"
+#include "OrvantaAPI/Commands/RecordFields.h"
 
 namespace OrvantaAPI {
 
-/// A fieldless transport command: encodes as {} and decodes from any JSON value without reading it.
-template <class Self>
-class FieldlessPlaybackCommand : public CommandBus::TypedCommand<Self> {
-public:
-    bool isMutating() const final { return false; }
-    Platform::Core::Json::Value toJson() const final;
-    static Self fromJson(const Platform::Core::Json::Value&) { return Self(); }
-};
-
-class PlayCommand final : public FieldlessPlaybackCommand<PlayCommand> {
+class PlayCommand final : public FieldRecord<PlayCommand, NoFields> {
 public:
     static constexpr std::string_view staticTypeIdentifier = "playback.play";
-    std::string undoDescription() const override { return "Play"; }
+    static constexpr std::string_view staticUndoDescription = "Play";
+    static constexpr bool staticIsMutating = false;
+    using FieldRecord::FieldRecord;
+    PlayCommand() : FieldRecord(NoFields{}) {}
 };
 
-class PauseCommand final : public FieldlessPlaybackCommand<PauseCommand> {
+class PauseCommand final : public FieldRecord<PauseCommand, NoFields> {
 public:
     static constexpr std::string_view staticTypeIdentifier = "playback.pause";
-    std::string undoDescription() const override { return "Pause"; }
+    static constexpr std::string_view staticUndoDescription = "Pause";
+    static constexpr bool staticIsMutating = false;
+    using FieldRecord::FieldRecord;
+    PauseCommand() : FieldRecord(NoFields{}) {}
 };
 
-class StopCommand final : public FieldlessPlaybackCommand<StopCommand> {
+class StopCommand final : public FieldRecord<StopCommand, NoFields> {
 public:
     static constexpr std::string_view staticTypeIdentifier = "playback.stop";
-    std::string undoDescription() const override { return "Stop"; }
+    static constexpr std::string_view staticUndoDescription = "Stop";
+    static constexpr bool staticIsMutating = false;
+    using FieldRecord::FieldRecord;
+    StopCommand() : FieldRecord(NoFields{}) {}
 };
 
-class SeekCommand final : public CommandBus::TypedCommand<SeekCommand> {
+struct SeekFields {
+    /// The playhead time to go to, in seconds.
+    CoreMediaPlus::Rational time;
+    static constexpr auto describe() { return std::tuple{field("time", &SeekFields::time)}; }
+};
+
+class SeekCommand final : public FieldRecord<SeekCommand, SeekFields> {
 public:
     static constexpr std::string_view staticTypeIdentifier = "playback.seek";
-    explicit SeekCommand(CoreMediaPlus::Rational time) : time_(time) {}
-    /// The playhead time to go to, in seconds.
-    const CoreMediaPlus::Rational& time() const { return time_; }
-    std::string undoDescription() const override { return "Seek"; }
-    bool isMutating() const override { return false; }
-    Platform::Core::Json::Value toJson() const override;
-    static SeekCommand fromJson(const Platform::Core::Json::Value& json);
-
-private:
-    CoreMediaPlus::Rational time_;
+    static constexpr std::string_view staticUndoDescription = "Seek";
+    static constexpr bool staticIsMutating = false;
+    using FieldRecord::FieldRecord;
 };
 
-/// A frame step; `forward` picks the identifier and the description.
-template <bool forward>
-class FrameStepCommand final : public CommandBus::TypedCommand<FrameStepCommand<forward>> {
+struct FrameStepFields {
+    std::int64_t frames;
+    static constexpr auto describe() { return std::tuple{field("frames", &FrameStepFields::frames)}; }
+};
+
+class StepForwardCommand final : public FieldRecord<StepForwardCommand, FrameStepFields> {
 public:
-    static constexpr std::string_view staticTypeIdentifier = forward ? "playback.stepForward" : "playback.stepBackward";
-    explicit FrameStepCommand(std::int64_t frames) : frames_(frames) {}
-    std::int64_t frames() const { return frames_; }
-    std::string undoDescription() const override { return forward ? "Step Forward" : "Step Backward"; }
-    bool isMutating() const override { return false; }
-    Platform::Core::Json::Value toJson() const override;
-    static FrameStepCommand fromJson(const Platform::Core::Json::Value& json);
-
-private:
-    std::int64_t frames_;
+    static constexpr std::string_view staticTypeIdentifier = "playback.stepForward";
+    static constexpr std::string_view staticUndoDescription = "Step Forward";
+    static constexpr bool staticIsMutating = false;
+    using FieldRecord::FieldRecord;
 };
 
-using StepForwardCommand = FrameStepCommand<true>;
-using StepBackwardCommand = FrameStepCommand<false>;
+class StepBackwardCommand final : public FieldRecord<StepBackwardCommand, FrameStepFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "playback.stepBackward";
+    static constexpr std::string_view staticUndoDescription = "Step Backward";
+    static constexpr bool staticIsMutating = false;
+    using FieldRecord::FieldRecord;
+};
 
 }  // namespace OrvantaAPI

@@ -9,39 +9,39 @@ using CommandBus::AnyCommand;
 using Platform::Core::Task;
 
 Task<AnyCommand> PlayHandler::execute(const PlayCommand&) {
-    transport_->play();
+    transport_.play();
     co_return nullptr;
 }
 
 Task<AnyCommand> PauseHandler::execute(const PauseCommand&) {
-    transport_->pause();
+    transport_.pause();
     co_return nullptr;
 }
 
 Task<AnyCommand> StopHandler::execute(const StopCommand&) {
-    transport_->stop();
+    transport_.stop();
     co_return nullptr;
 }
 
 void SeekHandler::validate(const SeekCommand& command) {
     // The media layer's times carry a 32-bit timescale: the denominator must fit it.
-    const auto& time = command.time();
+    const auto& time = command->time;
     if (!time.isValid() || time.denominator() > std::numeric_limits<std::int32_t>::max())
         throw CommandBus::CommandError::validationFailed("Seek time cannot be represented as a media time");
 }
 
 Task<AnyCommand> SeekHandler::execute(const SeekCommand& command) {
-    co_await transport_->seek(command.time());
+    co_await transport_.seek(command->time);
     co_return nullptr;
 }
 
 Task<AnyCommand> StepForwardHandler::execute(const StepForwardCommand& command) {
-    transport_->stepForward(command.frames(), playbackCommandFrameRate);
+    transport_.stepForward(command->frames, frameRate_());
     co_return nullptr;
 }
 
 Task<AnyCommand> StepBackwardHandler::execute(const StepBackwardCommand& command) {
-    transport_->stepBackward(command.frames(), playbackCommandFrameRate);
+    transport_.stepBackward(command->frames, frameRate_());
     co_return nullptr;
 }
 

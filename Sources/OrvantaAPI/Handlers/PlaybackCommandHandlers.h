@@ -1,9 +1,10 @@
 #pragma once
 // Handlers of the transport commands: each calls one operation of the engine's TransportController and
-// returns no inverse. Frame steps count at a fixed 24 frames per second, whatever the project's rate.
+// returns no inverse. Frame steps count at the project's frame rate, read when the step runs.
 //
 // A seek whose time the media layer cannot represent (the invalid time, or a denominator beyond 32 bits)
 // is refused in validation and leaves the transport unchanged.
+#include <functional>
 #include <memory>
 
 #include "CommandBus/CommandHandler.h"
@@ -12,19 +13,29 @@
 
 namespace OrvantaAPI {
 
-/// The rate at which frame-step commands count frames.
-inline constexpr CoreMediaPlus::Rational playbackCommandFrameRate{24, 1};
-
-/// Shared part of the transport handlers: the strong transport reference and validation that accepts all.
+/// Shared part of the transport handlers: the transport and validation that accepts all.
 template <class C>
 class TransportCommandHandler : public CommandBus::CommandHandler<C> {
 public:
-    explicit TransportCommandHandler(std::shared_ptr<ViewerKit::TransportController> transport)
-        : transport_(std::move(transport)) {}
+    explicit TransportCommandHandler(ViewerKit::TransportController& transport) : transport_(transport) {}
     void validate(const C&) override {}
 
 protected:
-    std::shared_ptr<ViewerKit::TransportController> transport_;
+    ViewerKit::TransportController& transport_;
+};
+
+/// The project's frame rate as it is now.
+using FrameRateProvider = std::function<CoreMediaPlus::Rational()>;
+
+/// Shared part of the frame-step handlers: the transport and the rate the frames count at.
+template <class C>
+class FrameStepHandler : public TransportCommandHandler<C> {
+public:
+    FrameStepHandler(ViewerKit::TransportController& transport, FrameRateProvider frameRate)
+        : TransportCommandHandler<C>(transport), frameRate_(std::move(frameRate)) {}
+
+protected:
+    FrameRateProvider frameRate_;
 };
 
 class PlayHandler final : public TransportCommandHandler<PlayCommand> {
@@ -53,16 +64,16 @@ public:
     Platform::Core::Task<CommandBus::AnyCommand> execute(const SeekCommand& command) override;
 };
 
-class StepForwardHandler final : public TransportCommandHandler<StepForwardCommand> {
+class StepForwardHandler final : public FrameStepHandler<StepForwardCommand> {
 public:
-    using TransportCommandHandler::TransportCommandHandler;
+    using FrameStepHandler::FrameStepHandler;
     /// Starts the step's seek and returns before it completes.
     Platform::Core::Task<CommandBus::AnyCommand> execute(const StepForwardCommand& command) override;
 };
 
-class StepBackwardHandler final : public TransportCommandHandler<StepBackwardCommand> {
+class StepBackwardHandler final : public FrameStepHandler<StepBackwardCommand> {
 public:
-    using TransportCommandHandler::TransportCommandHandler;
+    using FrameStepHandler::FrameStepHandler;
     /// Starts the step's seek (clamped at zero) and returns before it completes.
     Platform::Core::Task<CommandBus::AnyCommand> execute(const StepBackwardCommand& command) override;
 };

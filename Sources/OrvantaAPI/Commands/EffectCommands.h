@@ -1,0 +1,233 @@
+#pragma once
+// The effect-stack, keyframe and transition commands. All are mutating.
+//
+// Effects live in the engine's effect-stack store and transitions in its transition store, outside the
+// timeline model, so the inverses these commands return are the only undo their changes have.
+//
+// The add records carry optional fields that their handlers fill in when an add is the undo of a removal
+// (or a replacement), so that the undo rebuilds exactly what was there:
+//   - `AddEffectCommand`: `effectID` (create under this id), `index` (insert before this position instead
+//     of appending), `isEnabled`, `parameters` (instead of the catalogue's defaults) and `keyframeTracks`;
+//   - `AddKeyframeCommand`: `interpolation` (instead of linear);
+//   - `AddTransitionCommand`: `transitionID` (create under this id).
+// Optional fields are left out of the JSON object when empty and read as empty when missing or null.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "CoreMediaPlus/ParameterValue.h"
+#include "CoreMediaPlus/Rational.h"
+#include "OrvantaAPI/Commands/EffectFieldTypes.h"
+#include "OrvantaAPI/Commands/RecordFields.h"
+#include "Platform/Core/Uuid.h"
+
+namespace OrvantaAPI {
+
+// MARK: Effect stack
+
+struct AddEffectFields {
+    Platform::Core::Uuid clipID;
+    /// A catalogue id such as "builtin.brightness", or any other text (kept unchanged).
+    std::string pluginID;
+    /// The new instance's display name.
+    std::string effectName;
+    /// Create the instance under this id; refused when an effect already has it.
+    std::optional<Platform::Core::Uuid> effectID = std::nullopt;
+    /// Insert before this position (0 … count) instead of appending.
+    std::optional<std::int64_t> index = std::nullopt;
+    /// The instance's enabled flag; enabled when absent.
+    std::optional<bool> isEnabled = std::nullopt;
+    /// The instance's parameter values; the catalogue's defaults for `pluginID` when absent.
+    std::optional<EffectParameterMap> parameters = std::nullopt;
+    /// The instance's keyframe tracks; none when absent.
+    std::optional<EffectKeyframeTracks> keyframeTracks = std::nullopt;
+    static constexpr auto describe() {
+        return std::tuple{field("clipID", &AddEffectFields::clipID), field("pluginID", &AddEffectFields::pluginID),
+                          field("effectName", &AddEffectFields::effectName),
+                          field("effectID", &AddEffectFields::effectID), field("index", &AddEffectFields::index),
+                          field("isEnabled", &AddEffectFields::isEnabled),
+                          field("parameters", &AddEffectFields::parameters),
+                          field("keyframeTracks", &AddEffectFields::keyframeTracks)};
+    }
+};
+
+class AddEffectCommand final : public FieldRecord<AddEffectCommand, AddEffectFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "effects.addEffect";
+    static constexpr std::string_view staticUndoDescription = "Add Effect";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+struct RemoveEffectFields {
+    Platform::Core::Uuid clipID;
+    Platform::Core::Uuid effectID;
+    static constexpr auto describe() {
+        return std::tuple{field("clipID", &RemoveEffectFields::clipID),
+                          field("effectID", &RemoveEffectFields::effectID)};
+    }
+};
+
+class RemoveEffectCommand final : public FieldRecord<RemoveEffectCommand, RemoveEffectFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "effects.removeEffect";
+    static constexpr std::string_view staticUndoDescription = "Remove Effect";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+struct SetEffectParameterFields {
+    Platform::Core::Uuid clipID;
+    Platform::Core::Uuid effectID;
+    /// The key under which the value is stored; not compared with the effect's descriptors.
+    std::string parameterName;
+    CoreMediaPlus::ParameterValue value;
+    static constexpr auto describe() {
+        return std::tuple{field("clipID", &SetEffectParameterFields::clipID),
+                          field("effectID", &SetEffectParameterFields::effectID),
+                          field("parameterName", &SetEffectParameterFields::parameterName),
+                          field("value", &SetEffectParameterFields::value)};
+    }
+};
+
+class SetEffectParameterCommand final : public FieldRecord<SetEffectParameterCommand, SetEffectParameterFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "effects.setParameter";
+    static constexpr std::string_view staticUndoDescription = "Set Effect Parameter";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+struct ToggleEffectFields {
+    Platform::Core::Uuid clipID;
+    Platform::Core::Uuid effectID;
+    /// The new state: true applies the effect, false keeps it in the stack without applying it.
+    bool isEnabled;
+    static constexpr auto describe() {
+        return std::tuple{field("clipID", &ToggleEffectFields::clipID), field("effectID", &ToggleEffectFields::effectID),
+                          field("isEnabled", &ToggleEffectFields::isEnabled)};
+    }
+};
+
+class ToggleEffectCommand final : public FieldRecord<ToggleEffectCommand, ToggleEffectFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "effects.toggleEffect";
+    static constexpr std::string_view staticUndoDescription = "Toggle Effect";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+struct MoveEffectFields {
+    Platform::Core::Uuid clipID;
+    /// The index of the effect to move, 0 being the first applied.
+    std::int64_t fromIndex;
+    /// The position before which the effect goes, counted before the move; the count puts it last.
+    std::int64_t toIndex;
+    static constexpr auto describe() {
+        return std::tuple{field("clipID", &MoveEffectFields::clipID), field("fromIndex", &MoveEffectFields::fromIndex),
+                          field("toIndex", &MoveEffectFields::toIndex)};
+    }
+};
+
+class MoveEffectCommand final : public FieldRecord<MoveEffectCommand, MoveEffectFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "effects.moveEffect";
+    static constexpr std::string_view staticUndoDescription = "Reorder Effect";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+// MARK: Keyframes
+
+struct AddKeyframeFields {
+    Platform::Core::Uuid clipID;
+    Platform::Core::Uuid effectID;
+    /// The parameter the keyframe animates; names its keyframe track.
+    std::string parameterName;
+    /// Seconds on the timeline's clock.
+    CoreMediaPlus::Rational time;
+    CoreMediaPlus::ParameterValue value;
+    /// How the value travels to the next keyframe; linear when absent.
+    std::optional<KeyframeInterpolation> interpolation = std::nullopt;
+    static constexpr auto describe() {
+        return std::tuple{field("clipID", &AddKeyframeFields::clipID), field("effectID", &AddKeyframeFields::effectID),
+                          field("parameterName", &AddKeyframeFields::parameterName),
+                          field("time", &AddKeyframeFields::time), field("value", &AddKeyframeFields::value),
+                          field("interpolation", &AddKeyframeFields::interpolation)};
+    }
+};
+
+class AddKeyframeCommand final : public FieldRecord<AddKeyframeCommand, AddKeyframeFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "effects.addKeyframe";
+    static constexpr std::string_view staticUndoDescription = "Add Keyframe";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+struct RemoveKeyframeFields {
+    Platform::Core::Uuid clipID;
+    Platform::Core::Uuid effectID;
+    std::string parameterName;
+    /// The time of the keyframe to remove (numerator and denominator compared after normalising).
+    CoreMediaPlus::Rational time;
+    static constexpr auto describe() {
+        return std::tuple{field("clipID", &RemoveKeyframeFields::clipID),
+                          field("effectID", &RemoveKeyframeFields::effectID),
+                          field("parameterName", &RemoveKeyframeFields::parameterName),
+                          field("time", &RemoveKeyframeFields::time)};
+    }
+};
+
+class RemoveKeyframeCommand final : public FieldRecord<RemoveKeyframeCommand, RemoveKeyframeFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "effects.removeKeyframe";
+    static constexpr std::string_view staticUndoDescription = "Remove Keyframe";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+// MARK: Transitions
+
+struct AddTransitionFields {
+    Platform::Core::Uuid clipAID;
+    Platform::Core::Uuid clipBID;
+    /// The kind by name, read without regard to case ("crossDissolve", "wipeLeft", …); an unknown name
+    /// gives a cross dissolve.
+    std::string transitionType;
+    /// The length in seconds.
+    CoreMediaPlus::Rational duration;
+    /// Create the transition under this id; refused when a transition already has it.
+    std::optional<Platform::Core::Uuid> transitionID = std::nullopt;
+    static constexpr auto describe() {
+        return std::tuple{field("clipAID", &AddTransitionFields::clipAID), field("clipBID", &AddTransitionFields::clipBID),
+                          field("transitionType", &AddTransitionFields::transitionType),
+                          field("duration", &AddTransitionFields::duration),
+                          field("transitionID", &AddTransitionFields::transitionID)};
+    }
+};
+
+class AddTransitionCommand final : public FieldRecord<AddTransitionCommand, AddTransitionFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "effects.addTransition";
+    static constexpr std::string_view staticUndoDescription = "Add Transition";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+struct RemoveTransitionFields {
+    Platform::Core::Uuid transitionID;
+    static constexpr auto describe() {
+        return std::tuple{field("transitionID", &RemoveTransitionFields::transitionID)};
+    }
+};
+
+class RemoveTransitionCommand final : public FieldRecord<RemoveTransitionCommand, RemoveTransitionFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "effects.removeTransition";
+    static constexpr std::string_view staticUndoDescription = "Remove Transition";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,259 @@
+#pragma once
+// The compound-clip, multicam and subtitle commands. All of them change the timeline.
+//
+// Compound and multicam edits are undone through the timeline's own history. The two subtitle add
+// commands return the removal of what they added as their inverse; each carries an optional id
+// (`trackID` of the new track, `cueID` of the new cue) under which the addition is made, so that a
+// redo brings the track or cue back under the id it had, and the inverse still names it.
+//
+// A cue's look travels as flat fields. `position` and `alignment` (and the update's `positionValue` and
+// `alignmentValue`) are plain strings: a text that names no placement or alignment is not a decoding
+// error; the handlers fall back as they document.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CoreMediaPlus/Rational.h"
+#include "OrvantaAPI/Commands/RecordFields.h"
+#include "Platform/Core/Uuid.h"
+
+namespace OrvantaAPI {
+
+// Compound clips
+
+struct CreateCompoundClipFields {
+    /// The clips to nest; in JSON an array in no particular order, a repeated id counting once.
+    std::set<Platform::Core::Uuid> clipIDs;
+    static constexpr auto describe() { return std::tuple{field("clipIDs", &CreateCompoundClipFields::clipIDs)}; }
+};
+
+class CreateCompoundClipCommand final : public FieldRecord<CreateCompoundClipCommand, CreateCompoundClipFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "timeline.createCompoundClip";
+    static constexpr std::string_view staticUndoDescription = "Create Compound Clip";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+struct FlattenCompoundClipFields {
+    /// The compound's own id (its key in the timeline's compound table), not the id of the clip that
+    /// stands for it.
+    Platform::Core::Uuid compoundClipID;
+    static constexpr auto describe() {
+        return std::tuple{field("compoundClipID", &FlattenCompoundClipFields::compoundClipID)};
+    }
+};
+
+class FlattenCompoundClipCommand final : public FieldRecord<FlattenCompoundClipCommand, FlattenCompoundClipFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "timeline.flattenCompoundClip";
+    static constexpr std::string_view staticUndoDescription = "Flatten Compound Clip";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+// Multicam clips
+
+/// Entry i of each of the five angle arrays describes angle i; the number of angles is that of `angleIDs`.
+struct CreateMulticamClipFields {
+    std::vector<Platform::Core::Uuid> angleIDs;
+    std::vector<std::string> angleNames;
+    std::vector<Platform::Core::Uuid> angleSourceAssetIDs;
+    std::vector<CoreMediaPlus::Rational> angleSourceIns;
+    std::vector<CoreMediaPlus::Rational> angleSourceOuts;
+    /// The track that receives the multicam clip.
+    Platform::Core::Uuid trackID;
+    /// Where the multicam clip starts on the timeline, in seconds.
+    CoreMediaPlus::Rational position;
+    /// Its length on the timeline, in seconds.
+    CoreMediaPlus::Rational duration;
+    static constexpr auto describe() {
+        using F = CreateMulticamClipFields;
+        return std::tuple{field("angleIDs", &F::angleIDs),
+                          field("angleNames", &F::angleNames),
+                          field("angleSourceAssetIDs", &F::angleSourceAssetIDs),
+                          field("angleSourceIns", &F::angleSourceIns),
+                          field("angleSourceOuts", &F::angleSourceOuts),
+                          field("trackID", &F::trackID),
+                          field("position", &F::position),
+                          field("duration", &F::duration)};
+    }
+};
+
+class CreateMulticamClipCommand final : public FieldRecord<CreateMulticamClipCommand, CreateMulticamClipFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "timeline.createMulticamClip";
+    static constexpr std::string_view staticUndoDescription = "Create Multicam Clip";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+struct SwitchAngleFields {
+    /// The clip that stands for the multicam clip on the timeline.
+    Platform::Core::Uuid clipID;
+    /// The angle to show, counted from 0.
+    std::int64_t angleIndex;
+    /// From when on the angle is shown; absent: the angle shown before the first switch changes.
+    std::optional<CoreMediaPlus::Rational> atTime;
+    static constexpr auto describe() {
+        return std::tuple{field("clipID", &SwitchAngleFields::clipID), field("angleIndex", &SwitchAngleFields::angleIndex),
+                          field("atTime", &SwitchAngleFields::atTime)};
+    }
+};
+
+class SwitchAngleCommand final : public FieldRecord<SwitchAngleCommand, SwitchAngleFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "timeline.switchAngle";
+    static constexpr std::string_view staticUndoDescription = "Switch Angle";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+// Subtitle tracks
+
+struct AddSubtitleTrackFields {
+    std::string name;
+    /// The id the new track gets; absent: a new one.
+    std::optional<Platform::Core::Uuid> trackID;
+    static constexpr auto describe() {
+        return std::tuple{field("name", &AddSubtitleTrackFields::name), field("trackID", &AddSubtitleTrackFields::trackID)};
+    }
+};
+
+class AddSubtitleTrackCommand final : public FieldRecord<AddSubtitleTrackCommand, AddSubtitleTrackFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "subtitle.addTrack";
+    static constexpr std::string_view staticUndoDescription = "Add Subtitle Track";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+struct RemoveSubtitleTrackFields {
+    Platform::Core::Uuid trackID;
+    static constexpr auto describe() { return std::tuple{field("trackID", &RemoveSubtitleTrackFields::trackID)}; }
+};
+
+class RemoveSubtitleTrackCommand final : public FieldRecord<RemoveSubtitleTrackCommand, RemoveSubtitleTrackFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "subtitle.removeTrack";
+    static constexpr std::string_view staticUndoDescription = "Remove Subtitle Track";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+// Subtitle cues
+
+struct AddSubtitleCueFields {
+    Platform::Core::Uuid trackID;
+    /// Lines separated by "\n".
+    std::string text;
+    CoreMediaPlus::Rational startTime;
+    CoreMediaPlus::Rational endTime;
+    std::string fontName;
+    double fontSize;
+    double textColorR;
+    double textColorG;
+    double textColorB;
+    double textColorA;
+    /// The cue gets a background only when all four components are present.
+    std::optional<double> bgColorR;
+    std::optional<double> bgColorG;
+    std::optional<double> bgColorB;
+    std::optional<double> bgColorA;
+    /// "top", "center" or "bottom"; any other text places the cue at the bottom.
+    std::string position;
+    /// "left", "center" or "right"; any other text centres the cue.
+    std::string alignment;
+    bool isBold;
+    bool isItalic;
+    /// The id the new cue gets; absent: a new one.
+    std::optional<Platform::Core::Uuid> cueID;
+    static constexpr auto describe() {
+        using F = AddSubtitleCueFields;
+        return std::tuple{field("trackID", &F::trackID),       field("text", &F::text),
+                          field("startTime", &F::startTime),   field("endTime", &F::endTime),
+                          field("fontName", &F::fontName),     field("fontSize", &F::fontSize),
+                          field("textColorR", &F::textColorR), field("textColorG", &F::textColorG),
+                          field("textColorB", &F::textColorB), field("textColorA", &F::textColorA),
+                          field("bgColorR", &F::bgColorR),     field("bgColorG", &F::bgColorG),
+                          field("bgColorB", &F::bgColorB),     field("bgColorA", &F::bgColorA),
+                          field("position", &F::position),     field("alignment", &F::alignment),
+                          field("isBold", &F::isBold),         field("isItalic", &F::isItalic),
+                          field("cueID", &F::cueID)};
+    }
+};
+
+class AddSubtitleCueCommand final : public FieldRecord<AddSubtitleCueCommand, AddSubtitleCueFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "subtitle.addCue";
+    static constexpr std::string_view staticUndoDescription = "Add Subtitle";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+struct RemoveSubtitleCueFields {
+    Platform::Core::Uuid trackID;
+    Platform::Core::Uuid cueID;
+    static constexpr auto describe() {
+        return std::tuple{field("trackID", &RemoveSubtitleCueFields::trackID), field("cueID", &RemoveSubtitleCueFields::cueID)};
+    }
+};
+
+class RemoveSubtitleCueCommand final : public FieldRecord<RemoveSubtitleCueCommand, RemoveSubtitleCueFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "subtitle.removeCue";
+    static constexpr std::string_view staticUndoDescription = "Remove Subtitle";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+/// Every field but the two ids is optional: an absent one leaves that part of the cue as it is.
+struct UpdateSubtitleCueFields {
+    Platform::Core::Uuid trackID;
+    Platform::Core::Uuid cueID;
+    std::optional<std::string> text;
+    std::optional<CoreMediaPlus::Rational> startTime;
+    std::optional<CoreMediaPlus::Rational> endTime;
+    std::optional<std::string> fontName;
+    std::optional<double> fontSize;
+    /// Each text colour component replaces its own component.
+    std::optional<double> textColorR;
+    std::optional<double> textColorG;
+    std::optional<double> textColorB;
+    std::optional<double> textColorA;
+    /// A new background, used only when all four components are present.
+    std::optional<double> bgColorR;
+    std::optional<double> bgColorG;
+    std::optional<double> bgColorB;
+    std::optional<double> bgColorA;
+    /// A placement or alignment text that names none leaves the cue's as it is.
+    std::optional<std::string> positionValue;
+    std::optional<std::string> alignmentValue;
+    std::optional<bool> isBold;
+    std::optional<bool> isItalic;
+    static constexpr auto describe() {
+        using F = UpdateSubtitleCueFields;
+        return std::tuple{field("trackID", &F::trackID),         field("cueID", &F::cueID),
+                          field("text", &F::text),               field("startTime", &F::startTime),
+                          field("endTime", &F::endTime),         field("fontName", &F::fontName),
+                          field("fontSize", &F::fontSize),       field("textColorR", &F::textColorR),
+                          field("textColorG", &F::textColorG),   field("textColorB", &F::textColorB),
+                          field("textColorA", &F::textColorA),   field("bgColorR", &F::bgColorR),
+                          field("bgColorG", &F::bgColorG),       field("bgColorB", &F::bgColorB),
+                          field("bgColorA", &F::bgColorA),       field("positionValue", &F::positionValue),
+                          field("alignmentValue", &F::alignmentValue), field("isBold", &F::isBold),
+                          field("isItalic", &F::isItalic)};
+    }
+};
+
+class UpdateSubtitleCueCommand final : public FieldRecord<UpdateSubtitleCueCommand, UpdateSubtitleCueFields> {
+public:
+    static constexpr std::string_view staticTypeIdentifier = "subtitle.updateCue";
+    static constexpr std::string_view staticUndoDescription = "Update Subtitle";
+    static constexpr bool staticIsMutating = true;
+    using FieldRecord::FieldRecord;
+};
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,127 @@
+#include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "CommandBus/CommandError.h"
+#include "Platform/Core/MainExecutor.h"
+
+namespace OrvantaAPI {
+
+namespace fs = std::filesystem;
+using CommandBus::AnyCommand;
+using CommandBus::CommandError;
+using Platform::Core::Task;
+
+namespace {
+
+constexpr std::chrono::milliseconds progressInterval{100};
+
+/// Posts the session's progress to the main executor about every 0.1 s until `stop` is called. The
+/// posts are made from the reporter's own thread; `stop` returns once that thread has ended, so every
+/// report is queued on the main executor before anything posted after `stop`.
+class ProgressReporter {
+public:
+    ProgressReporter(const Platform::Media::ExportSession& session, std::shared_ptr<ExportProgress> progress)
+        : thread_([this, &session, progress = std::move(progress)] {
+              std::unique_lock lock(mutex_);
+              while (!wake_.wait_for(lock, progressInterval, [this] { return stopped_; })) {
+                  const auto value = static_cast<float>(session.progress());
+                  Platform::Core::mainExecutor().post([progress, value] { progress->report(value); });
+              }
+          }) {}
+    ~ProgressReporter() { stop(); }
+    ProgressReporter(const ProgressReporter&) = delete;
+    ProgressReporter& operator=(const ProgressReporter&) = delete;
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
+bool isUsableFrameDuration(const CoreMediaPlus::Rational& duration) {
+    return duration.isValid() && duration.numerator() > 0 && duration.denominator() > 0;
+}
+
+}  // namespace
+
+ExportHandler::ExportHandler(std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder,
+                             BuildRecordsProvider records, std::shared_ptr<ExportProgress> progress,
+                             Platform::Media::ExportOptions options)
+    : compositionBuilder_(std::move(compositionBuilder)),
+      records_(std::move(records)),
+      progress_(std::move(progress)),
+      options_(std::move(options)),
+      worker_(std::make_unique<Platform::Core::ThreadPool>(1)) {}
+
+ExportHandler::~ExportHandler() { worker_->shutdown(); }
+
+void ExportHandler::validate(const ExportCommand& command) {
+    const fs::path& output = command->outputURL;
+    std::error_code error;
+    if (!output.is_absolute() || !fs::is_directory(output.parent_path(), error))
+        throw CommandError::validationFailed("Output directory does not exist");
+    if (fs::is_directory(output, error)) throw CommandError::validationFailed("Output path is a directory");
+    if (progress_->isExporting()) throw CommandError::validationFailed("An export is already in progress");
+}
+
+Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
+    if (progress_->isExporting()) throw CommandError::executionFailed("An export is already in progress");
+
+    // The edit as it is now, taken on the main executor; the frame size is the preset's.
+    PlaybackBuildRecords records = records_();
+    if (!isUsableFrameDuration(records.frameDuration))
+        throw CommandError::executionFailed("Export failed: the project's frame rate is not valid");
+    const Platform::Media::ExportFormat format = Platform::Media::exportFormat(command->preset);
+    records.renderSize = {format.width, format.height};
+
+    const fs::path output = command->outputURL;
+    const ExportPreset preset = command->preset;
+    auto progress = progress_;
+    auto builder = compositionBuilder_;
+    Platform::Core::ThreadPool* worker = worker_.get();
+    progress->begin();
+
+    std::exception_ptr failure;
+    co_await Platform::Core::resumeOn(*worker);
+    try {
+        auto result = co_await builder->buildComposition(std::move(records.videoTracks), std::move(records.audioTracks),
+                                                         records.renderSize, records.frameDuration);
+        // Encoding blocks its thread: never the main executor's.
+        if (!worker->isCurrent()) co_await Platform::Core::resumeOn(*worker);
+        Platform::Media::ExportSession session(result.composition, result.videoComposition, result.audioMix, preset,
+                                               output, options_);
+        ProgressReporter reporter(session, progress);
+        try {
+            session.run();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        reporter.stop();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+
+    progress->end(!failure);
+    if (failure) std::rethrow_exception(failure);
+    co_return nullptr;
+}
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,58 @@
+#pragma once
+// ExportHandler carries out "export.start": it writes the edit as it plays to a movie file in the format
+// of the command's preset, and returns no inverse.
+//
+// - Validation refuses an output path whose folder does not exist ("Output directory does not exist"),
+//   an output path that is an existing folder ("Output path is a directory") and a second export while
+//   one runs ("An export is already in progress"). The record only carries absolute file paths.
+// - The edit is taken on the main executor from the same build records the program player is built
+//   from (clips with their media, speed, enabled flag and effects, track mute, solo, volume and pan,
+//   transitions), so the export shows what plays. The frame duration is the project's frame rate of
+//   that moment; the frame size is the preset's, every source conformed to it.
+// - Composing and encoding run on the handler's own worker. The movie is written to a temporary file in
+//   the output folder and takes the output path's place only when everything succeeded: a failed export
+//   leaves a file that stood there untouched.
+// - Progress: about every 0.1 s the worker posts the session's progress to the main executor, where it
+//   raises `ExportProgress`; the export ends there with 1.0 on success only, after every earlier report.
+//   Failures of the composition builder and of the export session are passed on unchanged.
+#include <functional>
+#include <memory>
+
+#include "CommandBus/CommandHandler.h"
+#include "OrvantaAPI/Commands/ProjectCommands.h"
+#include "OrvantaAPI/ExportProgress.h"
+#include "OrvantaAPI/PlaybackBuildRecords.h"
+#include "Platform/Core/ThreadPool.h"
+#include "Platform/Media/ExportSession.h"
+#include "RenderEngine/CompositionBuilder.h"
+
+namespace OrvantaAPI {
+
+class ExportHandler final : public CommandBus::CommandHandler<ExportCommand> {
+public:
+    /// The build records of the edit as it is now; called on the main executor.
+    using BuildRecordsProvider = std::function<PlaybackBuildRecords()>;
+
+    ExportHandler(std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder, BuildRecordsProvider records,
+                  std::shared_ptr<ExportProgress> progress, Platform::Media::ExportOptions options = {});
+    /// Waits for a running export's worker to finish.
+    ~ExportHandler() override;
+
+    void validate(const ExportCommand& command) override;
+    Platform::Core::Task<CommandBus::AnyCommand> execute(const ExportCommand& command) override;
+
+private:
+    std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder_;
+    BuildRecordsProvider records_;
+    std::shared_ptr<ExportProgress> progress_;
+    Platform::Media::ExportOptions options_;
+    std::unique_ptr<Platform::Core::ThreadPool> worker_;
+};
+
+class OrvantaEngine;
+
+/// The engine's export handler: the engine's composition builder, the build records of its timeline at
+/// its project's frame rate, and its ExportProgress. `options` tune the encoder (the engine passes none).
+std::shared_ptr<ExportHandler> makeExportHandler(OrvantaEngine& engine, Platform::Media::ExportOptions options = {});
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,35 @@
+#pragma once
+// Checks that command handlers share for the ids and times they are given. Each throws
+// CommandError::validationFailed with a fixed message and changes nothing.
+#include <cstdint>
+#include <string_view>
+
+#include "CoreMediaPlus/Rational.h"
+#include "Platform/Core/Uuid.h"
+
+namespace TimelineKit {
+class TimelineModel;
+}
+
+namespace OrvantaAPI {
+
+/// The largest denominator the media layer can carry as a timescale (2^31 − 1).
+inline constexpr std::int64_t maxTimeDenominator = 2147483647;
+
+/// True when the media layer can represent `time`: a valid rational whose denominator fits a timescale.
+bool isRepresentableTime(const CoreMediaPlus::Rational& time);
+
+/// Refuses the invalid rational and a denominator beyond 2^31 − 1 with "Invalid <what>".
+void requireRepresentableTime(const CoreMediaPlus::Rational& time, std::string_view what);
+
+/// Refuses an id that names no video or audio track of the timeline with "Track not found: <ID>"
+/// (the id in upper-case UUID text).
+void requireMediaTrack(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID);
+
+/// True when the id names a video or audio track of the timeline.
+bool hasMediaTrack(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID);
+
+/// Refuses an id that names no clip of the timeline with "Clip not found: <ID>".
+void requireClip(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID);
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,50 @@
+#pragma once
+// A headless engine whose handlers are registered, with helpers that dispatch, undo and redo through its
+// dispatcher and check the refusals of the effect and transition commands.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "CommandBus/CommandError.h"
+#include "EngineFixture.h"
+#include "Platform/Core/RunLoopTasks.h"
+
+namespace OrvantaAPITesting {
+
+class CommandEngineTest : public EngineTest {
+protected:
+    void SetUp() override {
+        using namespace std::chrono_literals;
+        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
+    }
+
+    template <class C>
+    CommandBus::CommandResult dispatch(C command) {
+        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(CommandBus::makeCommand(std::move(command))));
+    }
+    bool undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }
+    bool redo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().redo()); }
+    std::size_t undoCount() const { return engine->dispatcher().undoEntries().size(); }
+
+    /// The CommandError that dispatching `command` throws; fails the test when it succeeds.
+    template <class C>
+    CommandBus::CommandError refusal(C command) {
+        try {
+            dispatch(std::move(command));
+        } catch (const CommandBus::CommandError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "the command succeeded";
+        return CommandBus::CommandError::executionFailed("");
+    }
+};
+
+inline CommandBus::CommandError validationError(std::string message) {
+    return CommandBus::CommandError::validationFailed(std::move(message));
+}
+inline CommandBus::CommandError executionError(std::string message) {
+    return CommandBus::CommandError::executionFailed(std::move(message));
+}
+
+}  // namespace OrvantaAPITesting

@@ -1,0 +1,241 @@
+// "export.start" through the dispatcher of a headless engine: real media made by ffmpeg, real movie
+// files checked with ffprobe, output folders in temporary folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandBus/CommandError.h"
+#include "EngineFixture.h"
+#include "OrvantaAPI/Commands/ProjectCommands.h"
+#include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "Platform/Core/RunLoopTasks.h"
+#include "Support/MediaFixtures.h"
+#include "Support/Subprocess.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace OrvantaAPI;
+using CommandBus::CommandError;
+using CoreMediaPlus::Rational;
+using CoreMediaPlus::TrackType;
+
+// Encoding speed only; the format is the preset's.
+const Platform::Media::ExportOptions fastEncoding{.speedPreset = "ultrafast"};
+
+std::string ffprobe(const std::vector<std::string>& arguments, const fs::path& file) {
+    std::vector<std::string> argv = {"ffprobe", "-v", "error"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    argv.push_back(file.string());
+    const auto result = TestSupport::runProcess(argv);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.output;
+}
+
+std::vector<std::string> files(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+Platform::Core::Task<> dispatchCatching(CommandBus::CommandDispatcher& dispatcher, CommandBus::AnyCommand command,
+                                        std::string& error, bool& finished) {
+    try {
+        co_await dispatcher.dispatch(std::move(command));
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    }
+    finished = true;
+}
+
+class ExportCommandTest : public OrvantaAPITesting::EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        media_ = std::make_unique<TestSupport::TempDir>("orvanta-export-media");
+        TestSupport::VideoFixtureOptions video;
+        video.width = 320;
+        video.height = 240;
+        video.seconds = 2.0;
+        videoFile_ = TestSupport::makeIndexedVideo(*media_ / "shot.mp4", video);
+        toneFile_ = TestSupport::makeToneAudio(*media_ / "tone.wav", {.seconds = 2.0});
+    }
+    static void TearDownTestSuite() { media_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
+        progressConnection_ = engine->exportProgress().changed().connect([this](ExportProgress::Property property) {
+            if (property == ExportProgress::Property::progress) progressValues.push_back(engine->exportProgress().progress());
+        });
+    }
+
+    /// A 2 s edit: the video on a video track, the tone on an audio track, at 30 frames per second.
+    void makeTwoSecondEdit() {
+        auto project = engine->project();
+        project.settings.frameRate = Rational(30, 1);
+        engine->setProject(project);
+        dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {videoFile_, toneFile_}}));
+        const auto& assets = engine->allImportedAssets();
+        ASSERT_EQ(assets.size(), 2u);
+        const auto& video = assets[0].url == videoFile_ ? assets[0] : assets[1];
+        const auto& tone = assets[0].url == videoFile_ ? assets[1] : assets[0];
+        auto& timeline = engine->timeline();
+        const auto videoTrack = timeline.requestTrackInsert(0, TrackType::video);
+        const auto audioTrack = timeline.requestTrackInsert(0, TrackType::audio);
+        ASSERT_TRUE(timeline.requestAddClip(video.id, *videoTrack, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
+        ASSERT_TRUE(timeline.requestAddClip(tone.id, *audioTrack, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
+    }
+
+    void useHandler(std::shared_ptr<ExportHandler> handler) { engine->dispatcher().registerHandler(std::move(handler)); }
+
+    CommandBus::CommandResult dispatch(CommandBus::AnyCommand command) {
+        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
+    }
+
+    std::string exportError(const fs::path& output, ExportPreset preset = ExportPreset::h264_1080p) {
+        try {
+            dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = output, .preset = preset}));
+        } catch (const CommandError& error) {
+            return error.message();
+        } catch (const std::exception& error) {
+            return std::string("other error: ") + error.what();
+        }
+        return "no error";
+    }
+
+    void expectProgressNonDecreasing() {
+        for (std::size_t i = 1; i < progressValues.size(); ++i)
+            EXPECT_GE(progressValues[i], progressValues[i - 1]) << "at report " << i;
+    }
+
+    std::vector<float> progressValues;
+    Platform::Core::ScopedConnection progressConnection_;
+    static inline std::unique_ptr<TestSupport::TempDir> media_;
+    static inline fs::path videoFile_;
+    static inline fs::path toneFile_;
+};
+
+TEST_F(ExportCommandTest, WritesTheEditAtTheProjectRateAndThePresetSize) {
+    makeTwoSecondEdit();
+    useHandler(makeExportHandler(*engine, fastEncoding));
+    TestSupport::TempDir out;
+    const fs::path movie = out / "movie.mp4";
+    TestSupport::writeFile(movie, "an older export");  // replaced by the new movie
+
+    EXPECT_EQ(exportError(movie), "no error");
+
+    const auto videoStream = ffprobe({"-select_streams", "v:0", "-show_entries",
+                                      "stream=codec_name,width,height,r_frame_rate,nb_frames", "-of", "default=nw=1"},
+                                     movie);
+    EXPECT_NE(videoStream.find("codec_name=h264"), std::string::npos) << videoStream;
+    EXPECT_NE(videoStream.find("width=1920"), std::string::npos) << videoStream;
+    EXPECT_NE(videoStream.find("height=1080"), std::string::npos) << videoStream;
+    EXPECT_NE(videoStream.find("r_frame_rate=30/1"), std::string::npos) << videoStream;
+    EXPECT_NE(videoStream.find("nb_frames=60"), std::string::npos) << videoStream;
+    const auto audioStream = ffprobe({"-select_streams", "a", "-show_entries", "stream=codec_type", "-of", "csv=p=0"}, movie);
+    EXPECT_NE(audioStream.find("audio"), std::string::npos) << audioStream;
+    EXPECT_EQ(files(out.path()), std::vector<std::string>{"movie.mp4"});
+
+    ASSERT_FALSE(progressValues.empty());
+    EXPECT_EQ(progressValues.front(), 0.0f);
+    EXPECT_EQ(progressValues.back(), 1.0f);
+    expectProgressNonDecreasing();
+    EXPECT_EQ(std::ranges::count(progressValues, 1.0f), 1);
+    EXPECT_FALSE(engine->exportProgress().isExporting());
+    EXPECT_FALSE(engine->dispatcher().canUndo());
+}
+
+TEST_F(ExportCommandTest, RefusesOutputPathsItCannotWrite) {
+    makeTwoSecondEdit();
+    TestSupport::TempDir out;
+    EXPECT_EQ(exportError(out / "missing" / "movie.mp4"), "Output directory does not exist");
+    EXPECT_FALSE(fs::exists(out / "missing"));
+
+    // A folder as the target is refused and left as it was.
+    fs::create_directory(out / "movie.mp4");
+    TestSupport::writeFile(out / "movie.mp4" / "keep.txt", "keep");
+    EXPECT_EQ(exportError(out / "movie.mp4"), "Output path is a directory");
+    EXPECT_EQ(TestSupport::readFile(out / "movie.mp4" / "keep.txt"), "keep");
+    EXPECT_EQ(files(out.path()), std::vector<std::string>{"movie.mp4"});
+    EXPECT_TRUE(progressValues.empty());
+    EXPECT_FALSE(engine->exportProgress().isExporting());
+}
+
+TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
+    makeTwoSecondEdit();
+    TestSupport::TempDir out;
+    const fs::path movie = out / "movie.mp4";
+    TestSupport::writeFile(movie, "the previous movie");
+
+    // The encoder refuses its settings: the export fails after it started.
+    useHandler(makeExportHandler(*engine, {.speedPreset = "no-such-speed"}));
+    EXPECT_NE(exportError(movie), "no error");
+    EXPECT_EQ(TestSupport::readFile(movie), "the previous movie");
+    EXPECT_EQ(files(out.path()), std::vector<std::string>{"movie.mp4"});
+    ASSERT_FALSE(progressValues.empty());
+    EXPECT_LT(progressValues.back(), 1.0f);
+    expectProgressNonDecreasing();
+    EXPECT_FALSE(engine->exportProgress().isExporting());
+
+    // An empty edit fails too, and a later export starts again from 0 and succeeds.
+    progressValues.clear();
+    auto empty = makeEngine();
+    ASSERT_TRUE(loop.runUntil([&] { return empty->handlersRegistered(); }));
+    EXPECT_ANY_THROW(Platform::Core::runUntilComplete(
+        loop, empty->dispatcher().dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = movie, .preset = ExportPreset::h264_1080p}))));
+    EXPECT_EQ(TestSupport::readFile(movie), "the previous movie");
+    EXPECT_LT(empty->exportProgress().progress(), 1.0f);
+
+    useHandler(makeExportHandler(*engine, fastEncoding));
+    EXPECT_EQ(exportError(movie), "no error");
+    EXPECT_EQ(progressValues.front(), 0.0f);
+    EXPECT_EQ(progressValues.back(), 1.0f);
+    const auto codec = ffprobe({"-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height", "-of", "default=nw=1"}, movie);
+    EXPECT_NE(codec.find("codec_name=h264"), std::string::npos) << codec;
+    EXPECT_NE(codec.find("width=1920"), std::string::npos) << codec;
+}
+
+TEST_F(ExportCommandTest, RefusesASecondExportWhileOneRuns) {
+    makeTwoSecondEdit();
+    // The export's own builder waits at the first media lookup until the test lets it go on.
+    auto builder = std::make_shared<RenderEngine::CompositionBuilder>();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    builder->urlResolver = [released](fs::path url) -> Platform::Core::Task<fs::path> {
+        released.wait();
+        co_return url;
+    };
+    std::weak_ptr<OrvantaEngine> weak = engine;
+    useHandler(std::make_shared<ExportHandler>(
+        builder,
+        [weak] {
+            auto engine = weak.lock();
+            return makePlaybackBuildRecords(engine->timeline(), engine->importedAssetTables(), engine->effectStacks(),
+                                            engine->transitionStore(), engine->project().settings);
+        },
+        engine->sharedExportProgress(), fastEncoding));
+
+    TestSupport::TempDir out;
+    std::string firstError;
+    bool firstFinished = false;
+    Platform::Core::spawn(loop, dispatchCatching(engine->dispatcher(),
+                                                 std::make_shared<ExportCommand>(ExportFields{.outputURL = out / "a.mp4", .preset = ExportPreset::h264_1080p}),
+                                                 firstError, firstFinished));
+    ASSERT_TRUE(loop.runUntil([&] { return engine->exportProgress().isExporting(); }));
+
+    EXPECT_EQ(exportError(out / "b.mp4"), "An export is already in progress");
+    release.set_value();
+    ASSERT_TRUE(loop.runUntil([&] { return firstFinished; }, std::chrono::seconds(60)));
+    EXPECT_EQ(firstError, "");
+    EXPECT_TRUE(fs::is_regular_file(out / "a.mp4"));
+    EXPECT_FALSE(fs::exists(out / "b.mp4"));
+    EXPECT_EQ(engine->exportProgress().progress(), 1.0f);
+}
+
+}  // namespace
