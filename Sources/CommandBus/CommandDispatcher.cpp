@@ -75,9 +75,12 @@ Task<CommandResult> CommandDispatcher::dispatch(AnyCommand command) {
     const auto handler = handlerFor(typeIdentifier);
     if (!handler) throw CommandError::handlerNotFound("No handler registered for command type: " + typeIdentifier);
     handler->validate(command);
+    historyEvents_.emit(HistoryEvent::executing, command, false);
     AnyCommand inverse = co_await awaitThenReturnTo(executor_, handler->execute(command));
 
-    if (command->isMutating() && inverse) record(command, std::move(inverse));
+    const bool recorded = command->isMutating() && inverse;
+    if (recorded) record(command, std::move(inverse));
+    historyEvents_.emit(HistoryEvent::executed, command, recorded);
 
     const auto chainAfter = middlewares_;
     for (const auto& middleware : chainAfter)
@@ -104,7 +107,9 @@ Task<bool> CommandDispatcher::undo() {
     handler->validate(entry.inverse);
     co_await awaitThenReturnTo(executor_, handler->execute(entry.inverse));  // what it returns is not needed
 
+    const AnyCommand undone = entry.command;
     redoStack_.push_back(std::move(entry));
+    historyEvents_.emit(HistoryEvent::undone, undone, false);
     co_return true;
 }
 
@@ -122,8 +127,27 @@ Task<bool> CommandDispatcher::redo() {
 
     if (inverse) entry.inverse = std::move(inverse);
     entry.timestamp = std::chrono::system_clock::now();
+    const AnyCommand redone = entry.command;
     undoStack_.push_back(std::move(entry));
+    historyEvents_.emit(HistoryEvent::redone, redone, false);
     co_return true;
+}
+
+bool CommandDispatcher::moveNewestUndoEntryToRedo() {
+    requireExecutorThread();
+    if (undoStack_.empty()) return false;
+    redoStack_.push_back(std::move(undoStack_.back()));
+    undoStack_.pop_back();
+    return true;
+}
+
+bool CommandDispatcher::moveNewestRedoEntryToUndo() {
+    requireExecutorThread();
+    if (redoStack_.empty()) return false;
+    redoStack_.back().timestamp = std::chrono::system_clock::now();
+    undoStack_.push_back(std::move(redoStack_.back()));
+    redoStack_.pop_back();
+    return true;
 }
 
 bool CommandDispatcher::canUndo() const {

@@ -29,6 +29,7 @@
 #include "Platform/Core/Dates.h"
 #include "Platform/Core/Executor.h"
 #include "Platform/Core/MainExecutor.h"
+#include "Platform/Core/Signal.h"
 #include "Platform/Core/Task.h"
 
 #include <cstddef>
@@ -85,6 +86,17 @@ public:
 
     std::size_t maxUndoLevels() const { return maxUndoLevels_; }
 
+    /// For an owner that reverted (re-applied) the newest step by other means: moves the newest undo
+    /// (redo) entry to the other stack without running a command. False when the stack is empty.
+    bool moveNewestUndoEntryToRedo();
+    bool moveNewestRedoEntryToUndo();
+
+    /// What `historyEvents` reports, on the executor: a dispatched command's execution about to start;
+    /// its execution ended (with or without an entry pushed); an entry undone or redone by `undo`/`redo`.
+    enum class HistoryEvent { executing, executed, undone, redone };
+    /// Slots get the event, the command concerned and whether an undo entry was pushed (`executed` only).
+    Platform::Core::Signal<HistoryEvent, const AnyCommand&, bool>& historyEvents() { return historyEvents_; }
+
 private:
     void storeHandler(std::string typeIdentifier, std::shared_ptr<ErasedCommandHandler> handler);
     std::shared_ptr<ErasedCommandHandler> handlerFor(std::string_view typeIdentifier) const;
@@ -97,6 +109,7 @@ private:
     std::vector<UndoEntry> redoStack_;
     const std::size_t maxUndoLevels_;
     Platform::Core::Executor& executor_;
+    Platform::Core::Signal<HistoryEvent, const AnyCommand&, bool> historyEvents_;
 };
 
 }  // namespace CommandBus

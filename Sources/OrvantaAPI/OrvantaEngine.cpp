@@ -5,6 +5,7 @@
 #include "CommandBus/CommandRegistry.h"
 #include "OrvantaAPI/CommandWiring.h"
 #include "OrvantaAPI/MediaURLResolver.h"
+#include "OrvantaAPI/NetworkEngineCallbacks.h"
 #include "Platform/Core/MainExecutor.h"
 
 namespace OrvantaAPI {
@@ -53,10 +54,12 @@ OrvantaEngine::OrvantaEngine(CreationToken, std::string projectName, OrvantaEngi
 // The steps that need the engine's own shared pointer, or every member in place.
 void OrvantaEngine::finishWiring() {
     engineRef_->engine = weak_from_this();
+    network_ = std::make_unique<NetworkAPI>(*dispatcher_, makeNetworkEngineCallbacks(engineRef_));
     compositionBuilder_->urlResolver = makeMediaURLResolver();
 
     mixerTrackSync_ = std::make_unique<MixerTrackSync>(timeline_, audioMixer_);
     audioMixer_->start();
+    mixerSink_ = std::make_shared<AudioEngine::MixerPlaybackSink>(*audioMixer_);
 
     buildPool_ = std::make_unique<Platform::Core::ThreadPool>(1);
     PlaybackRebuilder::Sources sources;
@@ -67,16 +70,47 @@ void OrvantaEngine::finishWiring() {
     sources.effectStacks = effectStacks_.get();
     sources.transitions = transitionStore_.get();
     sources.settings = [this] { return project_.settings; };
+    sources.audioSink = mixerSink_;
     playbackRebuilder_ = PlaybackRebuilder::make(std::move(sources), *buildPool_);
+
+    makeFeatureFacades();
 
     postHandlerRegistration(shared_from_this(), 0);
     registerCommandTypes(CommandBus::CommandRegistry::shared());
 }
 
+// The playback, project, media, audio, export, effects, subtitle, audio-effect and viewer facades, in the
+// engine's building order. The project facade reads and edits the project box, like the save callback.
+void OrvantaEngine::makeFeatureFacades() {
+    undoCoordinator_ = std::make_unique<UndoCoordinator>(*dispatcher_, *timeline_);
+    editing_ = std::make_unique<EditingAPI>(*dispatcher_, *timeline_, *undoCoordinator_);
+    playback_ = std::make_unique<PlaybackAPI>(*dispatcher_, *transport_);
+    projectAPI_ = std::make_unique<ProjectAPI>(
+        *dispatcher_, *projectFileManager_, [box = projectBox_] { return box->project; },
+        [box = projectBox_](ProjectModel::Project project) { box->project = std::move(project); });
+    media_ = std::make_unique<MediaAPI>(*dispatcher_, *assetImporter_, *thumbnailGenerator_);
+    audio_ = std::make_unique<AudioAPI>(*audioMixer_, *timeline_);
+    export_ = std::make_unique<ExportAPI>(*dispatcher_, *exportProgress_);
+    effects_ = std::make_unique<EffectsAPI>(*dispatcher_, *effectStacks_);
+    selection_ = std::make_unique<SelectionAPI>(*timeline_);
+    groups_ = std::make_unique<GroupsAPI>(*timeline_);
+    snap_ = std::make_unique<SnapAPI>(*timeline_, transport_.get());
+    tracks_ = std::make_unique<TrackAPI>(*timeline_);
+    compoundClips_ = std::make_unique<CompoundClipAPI>(*dispatcher_, *timeline_);
+    multicam_ = std::make_unique<MulticamAPI>(*dispatcher_, *timeline_);
+    subtitles_ = std::make_unique<SubtitleAPI>(*dispatcher_, *timeline_);
+    audioEffects_ = std::make_unique<AudioEffectsAPI>();
+    viewer_ = ViewerAPI::make(transport_, [this] { return project_.settings.frameRate; });
+}
+
 OrvantaEngine::~OrvantaEngine() {
+    // The remote-control server first: no request may reach the engine while it goes away.
+    network_.reset();
     // Work first, models after: no rebuild may start or finish, no build run, no player or audio thread
     // call back into a model while the models go away.
     playbackRebuilder_.reset();
+    // Handlers hold references to the members declared after the dispatcher: they go first.
+    dispatcher_.reset();
     if (buildPool_) buildPool_->shutdown();
     transport_->setPlayer(std::shared_ptr<ViewerKit::PlaybackTarget>());
     audioMixer_->stop();
@@ -88,7 +122,7 @@ OrvantaEngine::~OrvantaEngine() {
 void OrvantaEngine::postHandlerRegistration(std::shared_ptr<OrvantaEngine> engine, std::size_t row) {
     Platform::Core::mainExecutor().post([engine = std::move(engine), row]() mutable {
         if (row < handlerRegistrationCount()) {
-            registerHandlerRow(row, *engine->dispatcher_, HandlerTargets{engine->transport_});
+            registerHandlerRow(row, *engine->dispatcher_, *engine);
             postHandlerRegistration(std::move(engine), row + 1);
             return;
         }

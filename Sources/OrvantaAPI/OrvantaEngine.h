@@ -19,18 +19,37 @@
 #include <vector>
 
 #include "AudioEngine/AudioMixer.h"
+#include "AudioEngine/MixerPlaybackSink.h"
 #include "CommandBus/CommandDispatcher.h"
 #include "MediaManager/AssetImporter.h"
 #include "MediaManager/ImportedAsset.h"
 #include "MediaManager/ThumbnailGenerator.h"
 #include "OrvantaAPI/EffectStackStore.h"
 #include "OrvantaAPI/EngineRef.h"
+#include "OrvantaAPI/ExportProgress.h"
 #include "OrvantaAPI/ImportedAssetTables.h"
 #include "OrvantaAPI/MixerTrackSync.h"
+#include "OrvantaAPI/NetworkAPI.h"
 #include "OrvantaAPI/PlaybackRebuilder.h"
 #include "OrvantaAPI/ProjectBox.h"
 #include "OrvantaAPI/TransitionAPI.h"
 #include "OrvantaAPI/TransitionStore.h"
+#include "OrvantaAPI/AudioAPI.h"
+#include "OrvantaAPI/AudioEffectsAPI.h"
+#include "OrvantaAPI/EffectsAPI.h"
+#include "OrvantaAPI/ExportAPI.h"
+#include "OrvantaAPI/MediaAPI.h"
+#include "OrvantaAPI/PlaybackAPI.h"
+#include "OrvantaAPI/ProjectAPI.h"
+#include "OrvantaAPI/SubtitleAPI.h"
+#include "OrvantaAPI/ViewerAPI.h"
+#include "OrvantaAPI/CompoundClipAPI.h"
+#include "OrvantaAPI/EditingAPI.h"
+#include "OrvantaAPI/GroupsAPI.h"
+#include "OrvantaAPI/SelectionAPI.h"
+#include "OrvantaAPI/SnapAPI.h"
+#include "OrvantaAPI/TrackAPI.h"
+#include "OrvantaAPI/UndoCoordinator.h"
 #include "Platform/Audio/AudioOutput.h"
 #include "Platform/Core/Signal.h"
 #include "Platform/Core/Task.h"
@@ -74,6 +93,40 @@ public:
     CommandBus::CommandDispatcher& dispatcher() const { return *dispatcher_; }
     EffectStackStore& effectStacks() const { return *effectStacks_; }
     TransitionAPI& transitions() const { return *transitions_; }
+    /// The remote-control facade; no server runs until `network().start(...)`.
+    NetworkAPI& network() const { return *network_; }
+    EditingAPI& editing() const { return *editing_; }
+    SelectionAPI& selection() const { return *selection_; }
+    GroupsAPI& groups() const { return *groups_; }
+    SnapAPI& snap() const { return *snap_; }
+    TrackAPI& tracks() const { return *tracks_; }
+    CompoundClipAPI& compoundClips() const { return *compoundClips_; }
+    MulticamAPI& multicam() const { return *multicam_; }
+    /// The user's one undo history over the timeline's and the dispatcher's (what EditingAPI::undo uses).
+    UndoCoordinator& undoCoordinator() const { return *undoCoordinator_; }
+    PlaybackAPI& playback() const { return *playback_; }
+    ProjectAPI& projectAPI() const { return *projectAPI_; }
+    MediaAPI& media() const { return *media_; }
+    AudioAPI& audio() const { return *audio_; }
+    /// The export facade (`export` is a keyword).
+    ExportAPI& exportAPI() const { return *export_; }
+    EffectsAPI& effects() const { return *effects_; }
+    SubtitleAPI& subtitles() const { return *subtitles_; }
+    AudioEffectsAPI& audioEffects() const { return *audioEffects_; }
+    ViewerAPI& viewer() const { return *viewer_; }
+    TransitionStore& transitionStore() const { return *transitionStore_; }
+    ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
+    MediaManager::AssetImporter& assetImporter() const { return *assetImporter_; }
+    RenderEngine::CompositionBuilder& compositionBuilder() const { return *compositionBuilder_; }
+    MediaManager::ThumbnailGenerator& thumbnailGenerator() const { return *thumbnailGenerator_; }
+    /// The project document that saves write and the project facade edits (see ProjectBox).
+    ProjectBox& projectBox() const { return *projectBox_; }
+    /// The running export's progress (written by the export handler).
+    ExportProgress& exportProgress() const { return *exportProgress_; }
+    const std::shared_ptr<ExportProgress>& sharedExportProgress() const { return exportProgress_; }
+    const std::shared_ptr<RenderEngine::CompositionBuilder>& sharedCompositionBuilder() const { return compositionBuilder_; }
+    /// The imported-asset tables themselves, for readers that build from them (playback, export).
+    const ImportedAssetTables& importedAssetTables() const { return importedAssets_; }
 
     // Imported media (in memory only; see ImportedAssetTables).
     void registerImportedAssets(const std::vector<MediaManager::ImportedAsset>& assets);
@@ -100,6 +153,7 @@ public:
 private:
     static void postHandlerRegistration(std::shared_ptr<OrvantaEngine> engine, std::size_t row);
     void finishWiring();
+    void makeFeatureFacades();
 
     // Declared in building order; the destructor stops the active parts before these are freed in reverse.
     ImportedAssetTables importedAssets_;
@@ -107,6 +161,7 @@ private:
     std::shared_ptr<TimelineKit::TimelineModel> timeline_;
     std::shared_ptr<ViewerKit::TransportController> transport_;
     std::shared_ptr<AudioEngine::AudioMixer> audioMixer_;
+    std::shared_ptr<AudioEngine::MixerPlaybackSink> mixerSink_;  // made once the mixer runs
     std::unique_ptr<CommandBus::CommandDispatcher> dispatcher_;
     std::unique_ptr<ProjectModel::ProjectFileManager> projectFileManager_;
     std::unique_ptr<MediaManager::AssetImporter> assetImporter_;
@@ -117,11 +172,31 @@ private:
     std::unique_ptr<TransitionStore> transitionStore_;
     std::unique_ptr<TransitionAPI> transitions_;
     std::shared_ptr<EngineRef> engineRef_;
+    std::shared_ptr<ExportProgress> exportProgress_ = std::make_shared<ExportProgress>();
     std::unique_ptr<MixerTrackSync> mixerTrackSync_;
     std::unique_ptr<Platform::Core::ThreadPool> buildPool_;
     std::shared_ptr<PlaybackRebuilder> playbackRebuilder_;
+    // Feature facades (made in finishWiring; they refer to the members above).
+    std::unique_ptr<UndoCoordinator> undoCoordinator_;
+    std::unique_ptr<EditingAPI> editing_;
+    std::unique_ptr<SelectionAPI> selection_;
+    std::unique_ptr<GroupsAPI> groups_;
+    std::unique_ptr<SnapAPI> snap_;
+    std::unique_ptr<TrackAPI> tracks_;
+    std::unique_ptr<CompoundClipAPI> compoundClips_;
+    std::unique_ptr<MulticamAPI> multicam_;
+    std::unique_ptr<PlaybackAPI> playback_;
+    std::unique_ptr<ProjectAPI> projectAPI_;
+    std::unique_ptr<MediaAPI> media_;
+    std::unique_ptr<AudioAPI> audio_;
+    std::unique_ptr<ExportAPI> export_;
+    std::unique_ptr<EffectsAPI> effects_;
+    std::unique_ptr<SubtitleAPI> subtitles_;
+    std::unique_ptr<AudioEffectsAPI> audioEffects_;
+    std::unique_ptr<ViewerAPI> viewer_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
+    std::unique_ptr<NetworkAPI> network_;
 };
 
 }  // namespace OrvantaAPI

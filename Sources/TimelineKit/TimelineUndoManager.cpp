@@ -16,6 +16,7 @@ void TimelineUndoManager::record(OperationChain undo, OperationChain redo, std::
     }
     setFlag(canUndo_, true, Property::canUndo);
     setFlag(canRedo_, false, Property::canRedo);
+    history_.emit(HistoryEvent::recorded);
 }
 
 void TimelineUndoManager::removeAllEntries() {
@@ -25,6 +26,7 @@ void TimelineUndoManager::removeAllEntries() {
     changed_.emit(Property::redoStack);
     setFlag(canUndo_, false, Property::canUndo);
     setFlag(canRedo_, false, Property::canRedo);
+    history_.emit(HistoryEvent::cleared);
 }
 
 bool TimelineUndoManager::undo() { return step(Direction::undo); }
@@ -51,6 +53,7 @@ bool TimelineUndoManager::step(Direction direction) {
     setFlag(canUndo_, !undoStack_.empty(), Property::canUndo);
     setFlag(canRedo_, !redoStack_.empty(), Property::canRedo);
     if (afterChainRan_) afterChainRan_();
+    history_.emit(!succeeded ? HistoryEvent::failed : undoing ? HistoryEvent::undone : HistoryEvent::redone);
     return succeeded;
 }
 

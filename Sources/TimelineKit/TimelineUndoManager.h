@@ -65,6 +65,11 @@ public:
 
     Platform::Core::Signal<Property>& changed() { return changed_; }
 
+    /// What `history` reports once a call has finished with the stacks: a step recorded, the newest step
+    /// undone or redone, a step dropped because its chain failed, both stacks emptied.
+    enum class HistoryEvent { recorded, undone, redone, failed, cleared };
+    Platform::Core::Signal<HistoryEvent>& history() { return history_; }
+
 private:
     enum class Direction { undo, redo };
     bool step(Direction direction);
@@ -77,6 +82,7 @@ private:
     std::int64_t maxUndoLevels_ = defaultMaxUndoLevels;
     std::function<void()> afterChainRan_;
     Platform::Core::Signal<Property> changed_;
+    Platform::Core::Signal<HistoryEvent> history_;
 };
 
 }  // namespace TimelineKit

@@ -1,0 +1,73 @@
+#pragma once
+// AudioAPI: the mixer page's road to the engine's audio mixer — track volume and pan, the engine's start
+// and stop, mixer tracks, effect chains and their graph rebuilds, and the level meter.
+//
+// Volume and pan of a timeline audio track are the track's own settings: they are written to the track
+// model, from which the engine's mixer sync applies them (so a muted track stays silent and the setting
+// survives the sync's next pass). An id that names no timeline audio track goes to the mixer directly.
+//
+// The meter: the mixer measures on its render thread; the facade keeps the newest peaks there and hands
+// them to the installed handler on the main executor, at most one delivery per turn of it (newer peaks
+// replace ones not delivered yet). After `removeMeteringTap` or the facade's end no delivery reaches the
+// handler.
+//
+// Main executor only, like the mixer.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "AudioEngine/AudioEffectChain.h"
+#include "AudioEngine/AudioMixer.h"
+#include "Platform/Audio/PlayerNode.h"
+#include "Platform/Core/Uuid.h"
+#include "TimelineKit/TimelineModel.h"
+
+namespace OrvantaAPI {
+
+class AudioAPI {
+public:
+    /// Linear peaks of the left and right channels of one measured block of the main mix.
+    using MeteringHandler = std::function<void(float leftPeak, float rightPeak)>;
+
+    AudioAPI(AudioEngine::AudioMixer& mixer, TimelineKit::TimelineModel& timeline);
+    ~AudioAPI();
+    AudioAPI(const AudioAPI&) = delete;
+    AudioAPI& operator=(const AudioAPI&) = delete;
+
+    AudioEngine::AudioMixer& mixer() const { return mixer_; }
+
+    void setVolume(float linearGain, const Platform::Core::Uuid& trackID);
+    void setPan(float pan, const Platform::Core::Uuid& trackID);
+
+    /// Throws what the audio output throws.
+    void startEngine() { mixer_.start(); }
+    void stopEngine() { mixer_.stop(); }
+    bool isEngineRunning() const { return mixer_.isRunning(); }
+
+    std::shared_ptr<Platform::Audio::PlayerNode> addTrack(const Platform::Core::Uuid& id) { return mixer_.addTrack(id); }
+    void removeTrack(const Platform::Core::Uuid& id) { mixer_.removeTrack(id); }
+    void setEffectChain(std::shared_ptr<AudioEngine::AudioEffectChain> chain, const Platform::Core::Uuid& id) {
+        mixer_.setEffectChain(std::move(chain), id);
+    }
+    /// The chain the mixer plays for the track; nothing until one was set.
+    std::shared_ptr<AudioEngine::AudioEffectChain> effectChain(const Platform::Core::Uuid& id) const {
+        return mixer_.effectChain(id);
+    }
+    void rebuildEffectGraph(const Platform::Core::Uuid& id) { mixer_.rebuildEffectGraph(id); }
+    void rebuildAllEffectGraphs() { mixer_.rebuildAllEffectGraphs(); }
+
+    /// Starts metering blocks of `bufferSize` frames, delivered on the main executor. Throws
+    /// std::logic_error while a tap is installed.
+    void installMeteringTap(std::uint32_t bufferSize, MeteringHandler handler);
+    void removeMeteringTap();
+
+private:
+    struct MeterRelay;
+
+    AudioEngine::AudioMixer& mixer_;
+    TimelineKit::TimelineModel& timeline_;
+    std::shared_ptr<MeterRelay> meterRelay_;
+};
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,90 @@
+#pragma once
+// ProjectAPI: the project document as a whole. Saving, loading and starting a new project are project
+// commands dispatched through the engine's dispatcher (their result returned, their errors rethrown). The
+// project value itself — name, dates, settings, sequences, media bin and metadata — is read and edited
+// through two functions the engine gives: a provider of the current value and a mutator that stores a
+// changed one. Every edit is copy, change, stamp `modifiedAt`, store; an edit that changes nothing of
+// the kind its row names (a tag already there, a rename of a sequence no one has) stores nothing and
+// leaves the date alone.
+//
+// Main executor only: the reads and edits call the provider and the mutator there, so edits never
+// interleave.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CommandBus/CommandDispatcher.h"
+#include "CommandBus/CommandResult.h"
+#include "Platform/Core/Dates.h"
+#include "Platform/Core/Task.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/ProjectFileManager.h"
+
+namespace OrvantaAPI {
+
+class ProjectAPI {
+public:
+    using ProjectProvider = std::function<ProjectModel::Project()>;
+    using ProjectMutator = std::function<void(ProjectModel::Project)>;
+    using Clock = std::function<Platform::Core::Dates::TimePoint()>;
+
+    ProjectAPI(CommandBus::CommandDispatcher& dispatcher, ProjectModel::ProjectFileManager& fileManager,
+               ProjectProvider projectProvider, ProjectMutator projectMutator, Clock clock = systemClock());
+    ProjectAPI(const ProjectAPI&) = delete;
+    ProjectAPI& operator=(const ProjectAPI&) = delete;
+
+    static Clock systemClock();
+
+    // Commands.
+    Platform::Core::Task<CommandBus::CommandResult> newProject(std::string name);
+    /// Saves into the project folder `url` ("project.json" inside it).
+    Platform::Core::Task<CommandBus::CommandResult> save(std::filesystem::path url);
+    Platform::Core::Task<CommandBus::CommandResult> load(std::filesystem::path url);
+
+    // Reads, each a copy of the current value's part.
+    ProjectModel::Project project() const { return projectProvider_(); }
+    std::string name() const { return project().name; }
+    Platform::Core::Uuid id() const { return project().id; }
+    Platform::Core::Dates::TimePoint createdAt() const { return project().createdAt; }
+    Platform::Core::Dates::TimePoint modifiedAt() const { return project().modifiedAt; }
+    std::int64_t version() const { return project().version; }
+    ProjectModel::ProjectSettings settings() const { return project().settings; }
+    CoreMediaPlus::Rational frameRate() const { return project().settings.frameRate; }
+    CoreMediaPlus::VideoParams videoParams() const { return project().settings.videoParams; }
+    CoreMediaPlus::AudioParams audioParams() const { return project().settings.audioParams; }
+    std::vector<ProjectModel::Sequence> sequences() const { return project().sequences; }
+    ProjectModel::ProjectMetadata metadata() const { return project().metadata; }
+    ProjectModel::MediaBinModel mediaBin() const { return project().bin; }
+
+    // Edits.
+    void rename(std::string name);
+    void updateSettings(ProjectModel::ProjectSettings settings);
+    /// Appends a sequence with a new id, the name, no tracks and no markers, and returns it.
+    ProjectModel::Sequence addSequence(std::string name);
+    /// Removes every sequence with the id (stamps the date also when none matched).
+    void removeSequence(const Platform::Core::Uuid& id);
+    /// Renames the first sequence with the id; nothing when none has it.
+    void renameSequence(const Platform::Core::Uuid& id, std::string name);
+    void updateMetadata(ProjectModel::ProjectMetadata metadata);
+    void setAuthor(std::string author);
+    void setDescription(std::string description);
+    /// Appends the tag unless an equal one is there already.
+    void addTag(const std::string& tag);
+    /// Removes every equal tag.
+    void removeTag(const std::string& tag);
+    void setCustomField(const std::string& key, std::string value);
+    void removeCustomField(const std::string& key);
+
+private:
+    /// Applies `change` to a copy of the project; stores the copy, stamped, when `change` says so.
+    void edit(const std::function<bool(ProjectModel::Project&)>& change);
+
+    CommandBus::CommandDispatcher& dispatcher_;
+    ProjectModel::ProjectFileManager& fileManager_;
+    ProjectProvider projectProvider_;
+    ProjectMutator projectMutator_;
+    Clock clock_;
+};
+
+}  // namespace OrvantaAPI

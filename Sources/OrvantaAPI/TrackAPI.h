@@ -1,0 +1,59 @@
+#pragma once
+// TrackAPI: reads the timeline's video and audio tracks and changes their flags and names and a clip's
+// enabled flag, directly on the live models (no command, no undo, no timeline event; the models announce
+// their properties). Subtitle tracks are not its concern: their ids count as unknown. Adding and
+// removing tracks is the editing facade's. Main executor only.
+
+#include "CoreMediaPlus/Enumerations.h"
+#include "Platform/Core/Uuid.h"
+#include "TimelineKit/TimelineModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace OrvantaAPI {
+
+/// A summary of one video or audio track at the time it was made.
+struct TrackInfo {
+    Platform::Core::Uuid id;
+    std::string name;
+    CoreMediaPlus::TrackType type;
+    bool isMuted;
+    bool isLocked;
+    std::int64_t clipCount;
+};
+
+class TrackAPI {
+public:
+    explicit TrackAPI(TimelineKit::TimelineModel& timeline) : timeline_(timeline) {}
+    TrackAPI(const TrackAPI&) = delete;
+    TrackAPI& operator=(const TrackAPI&) = delete;
+
+    const TimelineKit::TimelineModel::VideoTracks& videoTracks() const { return timeline_.videoTracks(); }
+    const TimelineKit::TimelineModel::AudioTracks& audioTracks() const { return timeline_.audioTracks(); }
+
+    /// The video or audio track with that id summarised; nothing for any other id.
+    std::optional<TrackInfo> trackInfo(const Platform::Core::Uuid& trackID) const;
+    /// The clips naming that track id, by start time.
+    std::vector<std::shared_ptr<TimelineKit::ClipModel>> allClipsOnTrack(const Platform::Core::Uuid& trackID) const {
+        return timeline_.clipsOnTrack(trackID);
+    }
+
+    // Each does nothing for an id that names no video or audio track (or, for the clip, no clip).
+    void setTrackMuted(const Platform::Core::Uuid& trackID, bool muted);
+    void setTrackLocked(const Platform::Core::Uuid& trackID, bool locked);
+    void renameTrack(const Platform::Core::Uuid& trackID, std::string name);
+    void setClipEnabled(const Platform::Core::Uuid& clipID, bool enabled);
+
+private:
+    // Calls `apply` with the first video track, else the first audio track, with the id; false when none.
+    template <class Apply>
+    bool withTrack(const Platform::Core::Uuid& trackID, Apply apply) const;
+
+    TimelineKit::TimelineModel& timeline_;
+};
+
+}  // namespace OrvantaAPI

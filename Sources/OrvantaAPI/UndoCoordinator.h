@@ -1,0 +1,104 @@
+#pragma once
+// UndoCoordinator: the user's one undo history over the editor's two undo mechanisms.
+//
+// Edits are recorded in two places: every timeline request records a step in the timeline's undo
+// manager, and a dispatched command whose handler returns an inverse puts an entry on the command
+// dispatcher's undo stack. The Undo and Redo menu items must undo the newest edit whichever road it
+// took, so the coordinator watches both histories and keeps, newest last, which of them owns each
+// user-visible step:
+// - a timeline step recorded outside any dispatch is one step, described by the timeline;
+// - a dispatched command is one step however many timeline steps its handler caused, together with
+//   its dispatcher entry when it returned an inverse, described by the command;
+// - a dispatcher entry without timeline steps (effects, keyframes, transitions) is one step.
+// Undo of a step with timeline steps runs the timeline's own undo for each (it restores the exact
+// earlier state, ids included) and moves the step's dispatcher entry across without running its
+// inverse, so both histories stay in step; a step of the dispatcher alone is undone through the
+// dispatcher. Redo mirrors that. Neither mechanism is replaced: each keeps its own stacks.
+//
+// Someone else may still drive one of the histories (the remote-control script undo uses the timeline's
+// undo manager). An outside undo or redo of a step made of one timeline step is taken over as that
+// step's undo or redo; anything the coordinator cannot match (and a cleared timeline history, as after
+// loading a sequence) starts its history afresh, so it never undoes the wrong step.
+//
+// Failures: a step whose timeline chain fails is dropped from the timeline history by the timeline; the
+// coordinator then re-applies the parts of the step it had already undone (or reverts what it had
+// redone), forgets the failed part and returns false. A dispatcher undo or redo that throws drops its
+// entry there and here, and the error is rethrown.
+//
+// Main executor only; the owner must keep the dispatcher and the timeline alive for the coordinator's life.
+
+#include "CommandBus/CommandDispatcher.h"
+#include "Platform/Core/ScopedConnection.h"
+#include "Platform/Core/Signal.h"
+#include "Platform/Core/Task.h"
+#include "TimelineKit/TimelineModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace OrvantaAPI {
+
+class UndoCoordinator {
+public:
+    static constexpr std::size_t defaultMaxSteps = 200;
+
+    UndoCoordinator(CommandBus::CommandDispatcher& dispatcher, TimelineKit::TimelineModel& timeline,
+                    std::size_t maxSteps = defaultMaxSteps);
+    UndoCoordinator(const UndoCoordinator&) = delete;
+    UndoCoordinator& operator=(const UndoCoordinator&) = delete;
+
+    /// Undoes the newest step: true when one was undone, false when there was none or its timeline chain failed.
+    Platform::Core::Task<bool> undo();
+    /// Redoes the newest undone step, likewise.
+    Platform::Core::Task<bool> redo();
+
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    std::optional<std::string> undoDescription() const;
+    std::optional<std::string> redoDescription() const;
+
+    /// Announces every change of either list (for menu items that show the description).
+    Platform::Core::Signal<>& changed() { return changed_; }
+
+    /// One user-visible step: how many timeline undo steps it holds and whether a dispatcher entry belongs to it.
+    struct Step {
+        std::size_t timelineSteps = 0;
+        bool commandEntry = false;
+        std::string description;
+        std::uint64_t serial = 0;
+    };
+    const std::vector<Step>& undoSteps() const { return undo_; }
+    const std::vector<Step>& redoSteps() const { return redo_; }
+
+private:
+    enum class Direction { undo, redo };
+    Platform::Core::Task<bool> step(Direction direction);
+    bool runTimelineSteps(Step& step, Direction direction);
+    void onTimelineHistory(TimelineKit::TimelineUndoManager::HistoryEvent event);
+    void onDispatcherHistory(CommandBus::CommandDispatcher::HistoryEvent event, const CommandBus::AnyCommand& command,
+                             bool recorded);
+    void takeOverOutsideStep(Direction direction);
+    void push(Step step);
+    void reset();
+
+    CommandBus::CommandDispatcher& dispatcher_;
+    TimelineKit::TimelineModel& timeline_;
+    const std::size_t maxSteps_;
+    std::vector<Step> undo_;
+    std::vector<Step> redo_;
+    std::uint64_t nextSerial_ = 1;
+    // The dispatch whose execution is running: the command and the serial its timeline steps come after.
+    const CommandBus::Command* executing_ = nullptr;
+    std::uint64_t executingAfter_ = 0;
+    // Set while the coordinator itself drives the timeline's undo manager or the dispatcher's undo/redo.
+    bool drivingTimeline_ = false;
+    bool drivingDispatcher_ = false;
+    Platform::Core::Signal<> changed_;
+    Platform::Core::ScopedConnection timelineConnection_;
+    Platform::Core::ScopedConnection dispatcherConnection_;
+};
+
+}  // namespace OrvantaAPI

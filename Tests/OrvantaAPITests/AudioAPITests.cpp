@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "FacadeFixture.h"
+#include "Platform/Audio/AudioSource.h"
+
+namespace {
+
+using namespace OrvantaAPI;
+using namespace std::chrono_literals;
+using AudioEngine::AudioEffectPreset;
+using AudioEngine::AudioEffectType;
+using Platform::Core::Uuid;
+
+/// The same value on every sample of every channel.
+class ConstantSource final : public Platform::Audio::AudioSource {
+public:
+    explicit ConstantSource(float value) : value_(value) {}
+    void render(std::span<float> destination, const Platform::Audio::AudioFormat&, std::int64_t) noexcept override {
+        std::ranges::fill(destination, value_);
+    }
+
+private:
+    float value_;
+};
+
+float peak(std::span<const float> interleaved, int channel) {
+    float result = 0;
+    for (std::size_t i = static_cast<std::size_t>(channel); i < interleaved.size(); i += 2)
+        result = std::max(result, std::fabs(interleaved[i]));
+    return result;
+}
+
+class AudioAPITests : public OrvantaAPITesting::FacadeTest {
+protected:
+    AudioAPI& audio() { return engine->audio(); }
+    AudioEffectsAPI& audioEffects() { return engine->audioEffects(); }
+
+    Uuid addAudioTrack() {
+        const auto id = engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
+        EXPECT_TRUE(id);
+        loop.runUntilIdle();
+        return *id;
+    }
+    std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack(const Uuid& id) {
+        for (const auto& track : engine->timeline().audioTracks())
+            if (track->id() == id) return track;
+        return nullptr;
+    }
+    /// Stops the device and renders the mix offline with a 0.5 constant on `trackID`: left and right peaks
+    /// once any gain ramp has settled.
+    std::pair<float, float> renderWithConstantOn(const Uuid& trackID) {
+        audio().stopEngine();
+        const auto player = engine->audioMixer().playerNode(trackID);
+        EXPECT_TRUE(player);
+        player->setSource(std::make_shared<ConstantSource>(0.5f));
+        player->play();
+        const auto mix = engine->audioMixer().graph().renderOffline(8192);
+        const auto settled = std::span<const float>(mix).subspan(2 * 4096);
+        return {peak(settled, 0), peak(settled, 1)};
+    }
+};
+
+TEST_F(AudioAPITests, TrackVolumeAndPanReachTheMixer) {
+    const Uuid track = addAudioTrack();
+    ASSERT_TRUE(engine->mixerTrackIDs().contains(track));
+    audio().setVolume(0.5f, track);
+    audio().setPan(-1.0f, track);
+    // The setting is the track's own, so the mixer sync keeps it.
+    EXPECT_EQ(audioTrack(track)->volume(), 0.5);
+    EXPECT_EQ(audioTrack(track)->pan(), -1.0);
+
+    const auto [left, right] = renderWithConstantOn(track);
+    EXPECT_NEAR(left, 0.25f, 1e-4);
+    EXPECT_LT(right, 1e-4);
+}
+
+TEST_F(AudioAPITests, AMutedTrackStaysSilentWhateverTheVolume) {
+    const Uuid track = addAudioTrack();
+    audioTrack(track)->setMuted(true);
+    audio().setVolume(2.0f, track);
+    const auto [left, right] = renderWithConstantOn(track);
+    EXPECT_LT(left, 1e-4);
+    EXPECT_LT(right, 1e-4);
+}
+
+TEST_F(AudioAPITests, MeterLevelsArriveOnTheMainExecutor) {
+    const Uuid track = addAudioTrack();
+    const auto player = engine->audioMixer().playerNode(track);
+    player->setSource(std::make_shared<ConstantSource>(0.5f));
+    player->play();
+    ASSERT_TRUE(audio().isEngineRunning());
+
+    int deliveries = 0;
+    bool onMain = true;
+    float lastLeft = 0;
+    audio().installMeteringTap(1024, [&](float left, float) {
+        ++deliveries;
+        onMain = onMain && loop.isCurrent();
+        lastLeft = left;
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return deliveries >= 3 && lastLeft > 0.2f; }, 20s));
+    EXPECT_TRUE(onMain);
+    EXPECT_THROW(audio().installMeteringTap(1024, [](float, float) {}), std::logic_error);
+
+    audio().removeMeteringTap();
+    const int after = deliveries;
+    loop.runUntilIdle();
+    EXPECT_EQ(deliveries, after);
+}
+
+TEST_F(AudioAPITests, APresetGivesItsValuesAndReachesTheMixerWhenHandedOver) {
+    const Uuid track = addAudioTrack();
+    const Uuid reverb = audioEffects().applyPreset(track, AudioEffectPreset::roomReverb());
+    const auto effects = audioEffects().effects(track);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects.front()->id(), reverb);
+    EXPECT_EQ(effects.front()->name(), "Room Reverb");
+    EXPECT_TRUE(effects.front()->isEnabled());
+    EXPECT_EQ(effects.front()->effectType().kind(), AudioEffectType::Kind::reverb);
+    EXPECT_EQ(audioEffects().effectParameters(track, reverb), (AudioEngine::AudioEffectParameters{{"wetDryMix", 20.0f}}));
+
+    // The facade's chains are its own until handed to the mixer.
+    EXPECT_FALSE(audio().effectChain(track));
+    audio().setEffectChain(audioEffects().chain(track), track);
+    EXPECT_EQ(audio().effectChain(track), audioEffects().chain(track));
+    EXPECT_EQ(engine->audioMixer().attachedEffectNodes(track).size(), 1u);
+
+    // Every preset gives its own values over its kind's defaults.
+    for (const auto& preset : audioEffects().availablePresets()) {
+        SCOPED_TRACE(preset.name);
+        const Uuid id = audioEffects().applyPreset(track, preset);
+        const auto values = audioEffects().effectParameters(track, id);
+        ASSERT_TRUE(values);
+        for (const auto& [name, value] : preset.parameters) EXPECT_EQ(values->at(name), value) << name;
+    }
+}
+
+TEST_F(AudioAPITests, ChainsAreMadeOnFirstUse) {
+    const Uuid track = Uuid::random();
+    EXPECT_TRUE(audioEffects().effects(track).empty());
+    EXPECT_TRUE(audioEffects().hasChain(track));
+    audioEffects().removeChain(track);
+    EXPECT_FALSE(audioEffects().hasChain(track));
+
+    EXPECT_FALSE(audioEffects().addBuiltInEffect(track, "no.such.effect"));
+    EXPECT_FALSE(audioEffects().hasChain(track));
+
+    const Uuid eq = audioEffects().addEffect(track, "EQ", AudioEffectType::eq());
+    const Uuid reverb = audioEffects().addEffect(track, "Reverb", AudioEffectType::reverb());
+    EXPECT_NE(eq, reverb);
+    EXPECT_EQ(audioEffects().effectParameters(track, eq)->size(), 7u);
+    EXPECT_EQ(audioEffects().effectParameters(track, reverb)->size(), 1u);
+
+    audioEffects().setEffectParameter(track, Uuid::random(), "wetDryMix", 99);  // no such effect: nothing
+    audioEffects().setEffectParameter(track, reverb, "wetDryMix", 55);
+    EXPECT_EQ(audioEffects().effectParameters(track, reverb)->at("wetDryMix"), 55.0f);
+
+    audioEffects().moveEffect(track, 0, 2);
+    EXPECT_EQ(audioEffects().effects(track).front()->id(), reverb);
+    audioEffects().toggleEffect(track, eq);
+    EXPECT_FALSE(audioEffects().effects(track).back()->isEnabled());
+    audioEffects().removeEffect(track, eq);
+    EXPECT_EQ(audioEffects().effects(track).size(), 1u);
+    EXPECT_FALSE(audioEffects().builtInAudioEffects().empty());
+}
+
+}  // namespace

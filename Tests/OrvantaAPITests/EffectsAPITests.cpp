@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommandBus/CommandError.h"
+#include "FacadeFixture.h"
+
+namespace {
+
+using namespace OrvantaAPI;
+using CommandBus::CommandError;
+using CoreMediaPlus::ParameterValue;
+using CoreMediaPlus::Rational;
+using Platform::Core::Uuid;
+
+class EffectsAPITests : public OrvantaAPITesting::FacadeTest {
+protected:
+    EffectsAPI& effects() { return engine->effects(); }
+
+    Uuid add(const std::string& pluginID, const std::string& name) {
+        Uuid id;
+        const auto result = run(effects().addEffect(clip, pluginID, name, &id));
+        EXPECT_FALSE(result.isFailure());
+        return id;
+    }
+    std::vector<Uuid> order() {
+        std::vector<Uuid> ids;
+        for (const auto& effect : effects().effects(clip)->effects()) ids.push_back(effect->id());
+        return ids;
+    }
+    std::optional<ParameterValue> value(const Uuid& effectID, const std::string& name) {
+        for (const auto& effect : effects().effects(clip)->effects())
+            if (effect->id() == effectID) return effect->parameters().get(name);
+        return std::nullopt;
+    }
+
+    const Uuid clip = Uuid::random();
+};
+
+TEST_F(EffectsAPITests, AddedEffectsKeepTheirIdThroughUndoAndRedo) {
+    const Uuid blur = add("builtin.gaussianBlur", "Blur");
+    EXPECT_EQ(order(), std::vector<Uuid>{blur});
+    EXPECT_EQ(engine->dispatcher().undoDescription(), "Add Effect");
+    ASSERT_TRUE(undo());
+    EXPECT_TRUE(order().empty());
+    ASSERT_TRUE(redo());
+    EXPECT_EQ(order(), std::vector<Uuid>{blur});
+}
+
+TEST_F(EffectsAPITests, AnUnknownPluginStillAddsAnInstanceWithoutValues) {
+    const Uuid unknown = add("vendor.notInCatalogue", "Mystery");
+    ASSERT_EQ(order(), std::vector<Uuid>{unknown});
+    EXPECT_TRUE(effects().effects(clip)->effects().front()->parameters().allKeys().empty());
+}
+
+TEST_F(EffectsAPITests, MovingThenUndoingRestoresTheOrder) {
+    const Uuid a = add("builtin.gaussianBlur", "A"), b = add("builtin.gaussianBlur", "B"),
+               c = add("builtin.gaussianBlur", "C");
+    ASSERT_FALSE(run(effects().moveEffect(clip, 0, 2)).isFailure());
+    EXPECT_NE(order(), (std::vector<Uuid>{a, b, c}));
+    EXPECT_EQ(engine->dispatcher().undoDescription(), "Reorder Effect");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(order(), (std::vector<Uuid>{a, b, c}));
+    // A move outside the stack fails and changes nothing.
+    EXPECT_THROW(run(effects().moveEffect(clip, 5, 0)), CommandError);
+    EXPECT_EQ(order(), (std::vector<Uuid>{a, b, c}));
+}
+
+TEST_F(EffectsAPITests, OnlyASetThatReplacesAValueIsUndoable) {
+    const Uuid effect = add("vendor.custom", "Custom");
+    const auto undoDepth = [&] { return engine->dispatcher().undoEntries().size(); };
+    const auto before = undoDepth();
+
+    // First set: the parameter had no value, so there is nothing to go back to.
+    ASSERT_FALSE(run(effects().setParameter(clip, effect, "amount", ParameterValue::ofFloat(0.25))).isFailure());
+    EXPECT_EQ(value(effect, "amount"), ParameterValue::ofFloat(0.25));
+    EXPECT_EQ(undoDepth(), before);
+
+    // A later set is undone to the value it replaced.
+    ASSERT_FALSE(run(effects().setParameter(clip, effect, "amount", ParameterValue::ofFloat(0.75))).isFailure());
+    EXPECT_EQ(undoDepth(), before + 1);
+    EXPECT_EQ(engine->dispatcher().undoDescription(), "Set Effect Parameter");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(value(effect, "amount"), ParameterValue::ofFloat(0.25));
+}
+
+TEST_F(EffectsAPITests, ToggleAndKeyframesGoThroughTheDispatcher) {
+    const Uuid effect = add("builtin.gaussianBlur", "Blur");
+    ASSERT_FALSE(run(effects().toggleEffect(clip, effect, false)).isFailure());
+    EXPECT_FALSE(effects().effects(clip)->effects().front()->isEnabled());
+    ASSERT_TRUE(undo());
+    EXPECT_TRUE(effects().effects(clip)->effects().front()->isEnabled());
+
+    ASSERT_FALSE(run(effects().addKeyframe(clip, effect, "radius", Rational(1, 1), ParameterValue::ofFloat(4)))
+                     .isFailure());
+    EXPECT_EQ(engine->dispatcher().undoDescription(), "Add Keyframe");
+    ASSERT_FALSE(run(effects().removeKeyframe(clip, effect, "radius", Rational(1, 1))).isFailure());
+}
+
+TEST_F(EffectsAPITests, MissingEffectsAreReportedWithTheHandlersWords) {
+    const Uuid nobody = Uuid::random();
+    try {
+        run(effects().removeEffect(clip, nobody));
+        FAIL() << "removing a missing effect succeeded";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(error.message(), "Effect not found on clip");
+    }
+    try {
+        run(effects().toggleEffect(clip, nobody, true));
+        FAIL() << "toggling a missing effect succeeded";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(error.message(), "Effect not found");
+    }
+}
+
+TEST_F(EffectsAPITests, ASpeedRampHasNoHandlerAndChangesNothing) {
+    try {
+        run(effects().setSpeedRamp(clip, std::nullopt));
+        FAIL() << "the speed ramp was dispatched to a handler";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(error.code(), CommandError::Code::handlerNotFound);
+        EXPECT_EQ(error.message(), "No handler registered for command type: editing.setSpeedRamp");
+    }
+    EXPECT_FALSE(engine->dispatcher().canUndo());
+}
+
+TEST_F(EffectsAPITests, QueriesReadTheStoreAndTheCatalogue) {
+    const Uuid untouched = Uuid::random();
+    const auto stack = effects().effects(untouched);
+    EXPECT_TRUE(stack->effects().empty());
+    EXPECT_TRUE(stack->isEnabled());
+    EXPECT_TRUE(engine->effectStacks().existingStack(untouched));
+
+    EXPECT_FALSE(effects().builtInEffects().empty());
+    EXPECT_TRUE(effects().builtInEffects(EffectsEngine::BuiltInEffectCategory::stylize).empty());
+    EXPECT_TRUE(effects().builtInEffects(EffectsEngine::BuiltInEffectCategory::distortion).empty());
+    for (const auto& row : effects().builtInEffects(EffectsEngine::BuiltInEffectCategory::blur))
+        EXPECT_EQ(row.category, EffectsEngine::BuiltInEffectCategory::blur);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The export and media facades against a headless engine with media made by ffmpeg.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandBus/CommandError.h"
+#include "FacadeFixture.h"
+#include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "Support/MediaFixtures.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace OrvantaAPI;
+using namespace std::chrono_literals;
+using CommandBus::CommandError;
+using CoreMediaPlus::Rational;
+using Platform::Media::ExportPreset;
+
+class ExportMediaAPITests : public OrvantaAPITesting::FacadeTest {
+protected:
+    static void SetUpTestSuite() {
+        media_ = std::make_unique<TestSupport::TempDir>("orvanta-facade-media");
+        TestSupport::VideoFixtureOptions video;
+        video.width = 160;
+        video.height = 120;
+        video.seconds = 1.0;
+        video.frameRate = "24";
+        videoFile_ = TestSupport::makeIndexedVideo(media_->path() / "shot.mp4", video);
+        toneFile_ = TestSupport::makeToneAudio(media_->path() / "tone.wav", {.seconds = 0.5});
+    }
+    static void TearDownTestSuite() { media_.reset(); }
+
+    void SetUp() override {
+        FacadeTest::SetUp();
+        // Encoding speed only, so the test stays short; the format is the preset's.
+        engine->dispatcher().registerHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
+    }
+
+    /// One second of the video on a video track.
+    void makeEdit() {
+        ASSERT_FALSE(run(engine->media().importMedia({videoFile_})).isFailure());
+        const auto assetID = engine->allImportedAssets().back().id;
+        auto& timeline = engine->timeline();
+        const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        ASSERT_TRUE(track);
+        ASSERT_TRUE(timeline.requestAddClip(assetID, *track, Rational(0, 1), Rational(0, 1), Rational(1, 1)));
+    }
+
+    ExportAPI& exporter() { return engine->exportAPI(); }
+
+    static inline std::unique_ptr<TestSupport::TempDir> media_;
+    static inline fs::path videoFile_;
+    static inline fs::path toneFile_;
+};
+
+TEST_F(ExportMediaAPITests, ImportingThroughTheCommandRecordsTheAssets) {
+    const auto before = engine->allImportedAssets().size();
+    ASSERT_FALSE(run(engine->media().importMedia({videoFile_, toneFile_})).isFailure());
+    const auto& assets = engine->allImportedAssets();
+    ASSERT_EQ(assets.size(), before + 2);
+    EXPECT_FALSE(engine->dispatcher().canUndo());
+
+    // The direct road returns records and records nothing; the same file gets another id.
+    const auto direct = run(engine->media().importAssetsDirectly({videoFile_}));
+    ASSERT_EQ(direct.size(), 1u);
+    EXPECT_EQ(engine->allImportedAssets().size(), before + 2);
+    EXPECT_NE(direct.front().id, assets[before].id);
+}
+
+TEST_F(ExportMediaAPITests, ImportRefusals) {
+    try {
+        run(engine->media().importMedia({}));
+        FAIL() << "an empty import succeeded";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(error.message(), "No URLs provided");
+    }
+    TestSupport::TempDir folder;
+    EXPECT_ANY_THROW(run(engine->media().importMedia({videoFile_, folder.path() / "missing.mov"})));
+    EXPECT_TRUE(engine->allImportedAssets().empty());
+}
+
+TEST_F(ExportMediaAPITests, ThumbnailsComeFromTheGenerator) {
+    const auto image = run(engine->media().generateThumbnail(videoFile_, Rational(1, 2), {80, 60}));
+    ASSERT_TRUE(image);
+}
+
+TEST_F(ExportMediaAPITests, ProgressRisesToOneAndTheOutcomeIsKept) {
+    makeEdit();
+    EXPECT_EQ(exporter().progress(), 0.0f);
+    EXPECT_FALSE(exporter().isExporting());
+    EXPECT_FALSE(exporter().lastOutcome());
+
+    std::vector<float> published;
+    bool onMain = true;
+    auto subscription = exporter().progressPublisher().connect([&](float value) {
+        published.push_back(value);
+        onMain = onMain && loop.isCurrent();
+    });
+    TestSupport::TempDir out;
+    const auto movie = out.path() / "movie.mp4";
+    ASSERT_FALSE(run(exporter().exportTo(movie, ExportPreset::h264_1080p)).isFailure());
+
+    EXPECT_TRUE(fs::is_regular_file(movie));
+    EXPECT_TRUE(onMain);
+    ASSERT_FALSE(published.empty());
+    EXPECT_TRUE(std::ranges::is_sorted(published)) << "progress went backwards";
+    EXPECT_EQ(published.back(), 1.0f);
+    EXPECT_EQ(exporter().progress(), 1.0f);
+    EXPECT_FALSE(exporter().isExporting());
+    ASSERT_TRUE(exporter().lastOutcome());
+    EXPECT_TRUE(exporter().lastOutcome()->succeeded);
+    EXPECT_EQ(exporter().lastOutcome()->outputURL, movie);
+
+    // A failed export starts again at 0, stays there and keeps the error for a page that looks later.
+    try {
+        run(exporter().exportTo(out.path() / "missing" / "movie.mp4", ExportPreset::h264_1080p));
+        FAIL() << "an export into a missing folder succeeded";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(error.message(), "Output directory does not exist");
+    }
+    EXPECT_EQ(exporter().progress(), 0.0f);
+    EXPECT_FALSE(exporter().isExporting());
+    ASSERT_TRUE(exporter().lastOutcome());
+    EXPECT_FALSE(exporter().lastOutcome()->succeeded);
+    EXPECT_EQ(exporter().lastOutcome()->message, "Output directory does not exist");
+}
+
+Platform::Core::Task<> exportCatching(ExportAPI& exporter, fs::path movie, std::string& error, bool& finished) {
+    try {
+        co_await exporter.exportTo(std::move(movie), ExportPreset::h264_1080p);
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    }
+    finished = true;
+}
+
+TEST_F(ExportMediaAPITests, ASecondExportWhileOneRunsIsRefused) {
+    makeEdit();
+    TestSupport::TempDir out;
+    std::string firstError;
+    bool firstFinished = false;
+    Platform::Core::spawn(loop, exportCatching(exporter(), out.path() / "a.mp4", firstError, firstFinished));
+    ASSERT_TRUE(loop.runUntil([&] { return exporter().isExporting(); }, 10s));
+
+    try {
+        run(exporter().exportTo(out.path() / "b.mp4", ExportPreset::h264_1080p));
+        FAIL() << "a second export was started";
+    } catch (const CommandError& error) {
+        EXPECT_EQ(error.message(), ExportAPI::alreadyExportingMessage);
+    }
+    EXPECT_TRUE(exporter().isExporting());
+    EXPECT_FALSE(exporter().lastOutcome());  // the refusal is not the running export's outcome
+
+    ASSERT_TRUE(loop.runUntil([&] { return firstFinished; }, 60s));
+    EXPECT_EQ(firstError, "");
+    EXPECT_TRUE(fs::is_regular_file(out.path() / "a.mp4"));
+    EXPECT_FALSE(fs::exists(out.path() / "b.mp4"));
+    EXPECT_EQ(exporter().progress(), 1.0f);
+    EXPECT_TRUE(exporter().lastOutcome() && exporter().lastOutcome()->succeeded);
+}
+
+}  // namespace
