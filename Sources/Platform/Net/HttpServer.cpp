@@ -1,0 +1,358 @@
+// <utility> must precede the Asio headers with g++ 12 and coroutines.
+#include <utility>
+
+#include "Platform/Net/HttpServer.h"
+
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <cctype>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <thread>
+
+namespace Platform::Net {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+std::string_view reasonPhrase(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 422: return "Unprocessable Entity";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Unknown";
+    }
+}
+
+std::string serializeResponse(const HttpResponse& response) {
+    std::string out;
+    out.reserve(128 + response.body.size());
+    out += "HTTP/1.1 ";
+    out += std::to_string(response.status);
+    out += ' ';
+    out += reasonPhrase(response.status);
+    out += "\r\nContent-Type: ";
+    out += response.contentType;
+    out += "\r\nContent-Length: ";
+    out += std::to_string(response.body.size());
+    out += "\r\nConnection: close\r\n\r\n";
+    out += response.body;
+    return out;
+}
+
+namespace {
+
+HttpResponse errorResponse(int status, std::string_view message) {
+    // Fixed texts without characters that need escaping, so no JSON writer is needed at this layer.
+    return {status, std::string("{\"error\":\"") + std::string(message) + "\"}", "application/json"};
+}
+
+std::string lowercase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+class IoExecutor final : public Platform::Core::Executor {
+public:
+    explicit IoExecutor(asio::io_context& context) : context_(context) {}
+    void post(Job job) override {
+        asio::post(context_, [job = std::make_shared<Job>(std::move(job))] { (*job)(); });
+    }
+    bool isCurrent() const override { return context_.get_executor().running_in_this_thread(); }
+
+private:
+    asio::io_context& context_;
+};
+
+}  // namespace
+
+class Connection;
+
+// Members are declared so that the context goes after the acceptor and before what connections touch.
+struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
+    explicit Impl(HttpServerOptions options, Handler handler)
+        : options(std::move(options)), handler(std::move(handler)), executor(context) {}
+
+    void acceptNext();
+    std::set<std::string> allowedHosts() const;
+
+    HttpServerOptions options;
+    Handler handler;  // called on the server's thread only
+    std::atomic<bool> running{false};
+    std::atomic<bool> started{false};
+    std::atomic<std::uint16_t> boundPort{0};
+    std::atomic<std::int64_t> open{0};
+    std::set<std::string> hosts;  // written before the thread starts, then read-only
+    asio::io_context context;
+    IoExecutor executor;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::optional<tcp::acceptor> acceptor;  // touched on the server's thread once the thread runs
+    std::vector<std::weak_ptr<Connection>> connections;  // likewise; closed by the owner once the thread has ended
+    std::thread thread;
+};
+
+// Declared in destruction order: the work count, then the connection (its socket), then the server that owns
+// the context they use.
+struct HttpServer::Responder::State {
+    std::shared_ptr<HttpServer::Impl> server;
+    std::shared_ptr<Connection> connection;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::atomic<bool> used{false};
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(HttpServer::Impl& server, tcp::socket socket)
+        : server_(server), socket_(std::move(socket)), deadline_(server.context) {
+        ++server_.open;
+    }
+    ~Connection() { --server_.open; }
+
+    void start() {
+        boost::system::error_code ignored;
+        socket_.set_option(tcp::no_delay(true), ignored);
+        deadline_.expires_after(server_.options.requestDeadline);
+        deadline_.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
+            if (error) return;
+            if (auto self = weak.lock()) self->close();
+        });
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.options.maxHeaderBytes));
+        parser_->body_limit(server_.options.maxBodyBytes);
+        http::async_read_header(socket_, buffer_, *parser_,
+                                [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+                                    self->onHeader(error);
+                                });
+    }
+
+    // Sends the one reply and closes; later calls do nothing.
+    void reply(const HttpResponse& response) {
+        if (replied_ || !socket_.is_open()) return;
+        replied_ = true;
+        deadline_.cancel();
+        outgoing_ = serializeResponse(response);
+        asio::async_write(socket_, asio::buffer(outgoing_),
+                          [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
+                              boost::system::error_code ignored;
+                              self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
+                              self->close();
+                          });
+    }
+
+    void close() {
+        boost::system::error_code ignored;
+        deadline_.cancel();
+        socket_.close(ignored);
+    }
+
+private:
+    void onHeader(const boost::system::error_code& error) {
+        if (error) {
+            failRead(error);
+            return;
+        }
+        const auto& head = parser_->get();
+        if (head.find(http::field::origin) != head.end()) return reply(errorResponse(403, "Forbidden"));
+        if (const auto host = head.find(http::field::host); host != head.end()) {
+            if (!server_.hosts.contains(lowercase(host->value()))) return reply(errorResponse(403, "Forbidden"));
+        }
+        if (parser_->chunked()) return reply(errorResponse(411, "Length Required"));
+        const auto length = parser_->content_length();
+        if (length && *length > server_.options.maxBodyBytes) return reply(errorResponse(413, "Payload Too Large"));
+        if (!length && buffer_.size() > 0) return reply(errorResponse(411, "Length Required"));
+        if (parser_->is_done()) return deliver();
+        http::async_read(socket_, buffer_, *parser_,
+                         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+                             if (error) return self->failRead(error);
+                             self->deliver();
+                         });
+    }
+
+    void failRead(const boost::system::error_code& error) {
+        // Closed by the deadline or by the server going away: nothing to answer.
+        if (error == asio::error::operation_aborted || !socket_.is_open()) return close();
+        // The client closed before sending anything: nothing to answer either.
+        if (error == http::error::end_of_stream) return close();
+        if (error == http::error::body_limit) return reply(errorResponse(413, "Payload Too Large"));
+        if (error == http::error::header_limit) return reply(errorResponse(431, "Request Header Fields Too Large"));
+        reply(errorResponse(400, "Bad Request"));
+    }
+
+    void deliver() {
+        deadline_.cancel();
+        auto message = parser_->release();
+        HttpRequest request;
+        request.method = std::string(message.method_string());
+        request.target = std::string(message.target());
+        for (const auto& field : message) request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        request.body = std::move(message.body());
+        parser_.reset();
+        auto state = std::make_shared<HttpServer::Responder::State>();
+        state->server = server_.shared_from_this();
+        state->connection = shared_from_this();
+        // Keeps the thread serving while the reply is being made elsewhere.
+        state->work.emplace(server_.context.get_executor());
+        try {
+            server_.handler(std::move(request), HttpServer::Responder(std::move(state)));
+        } catch (...) {
+            reply(errorResponse(500, "Internal Server Error"));
+        }
+    }
+
+public:
+    // Lives here so that Responder's state can name the connection type.
+    HttpServer::Impl& server_;
+
+private:
+    tcp::socket socket_;
+    asio::steady_timer deadline_;
+    boost::beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::string outgoing_;
+    bool replied_ = false;
+};
+
+void HttpServer::Responder::operator()(HttpResponse response) {
+    if (!state_ || state_->used.exchange(true)) return;
+    auto connection = state_->connection;
+    asio::post(connection->server_.context,
+               [connection, response = std::move(response)] { connection->reply(response); });
+    state_->work.reset();
+}
+
+HttpServer::Responder::~Responder() {
+    if (!state_ || state_->used.exchange(true)) return;
+    // Dropped unanswered: close the connection on the server's thread.
+    auto connection = state_->connection;
+    asio::post(connection->server_.context, [connection] { connection->close(); });
+    state_->work.reset();
+}
+
+void HttpServer::Impl::acceptNext() {
+    if (!acceptor || !acceptor->is_open()) return;
+    acceptor->async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
+        if (error) {
+            if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
+            acceptNext();
+            return;
+        }
+        if (open.load() >= options.maxConnections) {
+            boost::system::error_code ignored;
+            socket.close(ignored);
+        } else {
+            std::erase_if(connections, [](const auto& weak) { return weak.expired(); });
+            auto connection = std::make_shared<Connection>(*this, std::move(socket));
+            connections.push_back(connection);
+            connection->start();
+        }
+        acceptNext();
+    });
+}
+
+std::set<std::string> HttpServer::Impl::allowedHosts() const {
+    const auto port = std::to_string(boundPort.load());
+    const auto address = asio::ip::make_address(options.host == "localhost" ? "127.0.0.1" : options.host);
+    const std::string literal = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
+    std::set<std::string> names{literal + ":" + port, "localhost:" + port};
+    if (port == "80") {
+        names.insert(literal);
+        names.insert("localhost");
+    }
+    return names;
+}
+
+HttpServer::HttpServer(HttpServerOptions options, Handler handler)
+    : impl_(std::make_shared<Impl>(std::move(options), std::move(handler))) {}
+
+HttpServer::~HttpServer() {
+    stop();
+    // Every open connection goes with the thread; replies made later find no one to send to.
+    impl_->work.reset();
+    impl_->context.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+    // The thread has ended: nothing else touches the connections now. Those still waiting for a reply are
+    // closed here, so their clients are not left hanging.
+    for (const auto& weak : impl_->connections)
+        if (auto connection = weak.lock()) connection->close();
+    impl_->connections.clear();
+}
+
+void HttpServer::start() {
+    auto& impl = *impl_;
+    if (impl.running.load()) return;
+    if (impl.started.load()) throw std::logic_error("An HTTP server is started once; make a new one to listen again.");
+    boost::system::error_code error;
+    const auto address = asio::ip::make_address(impl.options.host == "localhost" ? "127.0.0.1" : impl.options.host, error);
+    if (error) throw std::system_error(std::make_error_code(std::errc::invalid_argument), "Not an IP address: " + impl.options.host);
+    if (!address.is_loopback())
+        throw std::system_error(std::make_error_code(std::errc::address_not_available),
+                                "The remote-control server binds loopback addresses only, not " + impl.options.host);
+    const tcp::endpoint endpoint(address, impl.options.port);
+
+    // Opened and bound here, before the thread runs, so that a failure is thrown to the caller.
+    tcp::acceptor acceptor(impl.context);
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) throw std::system_error(error.value(), std::system_category(), "Cannot listen on " + impl.options.host + ":" + std::to_string(impl.options.port));
+    impl.boundPort = acceptor.local_endpoint().port();
+    impl.hosts = impl.allowedHosts();
+
+    impl.acceptor.emplace(std::move(acceptor));
+    impl.work.emplace(impl.context.get_executor());
+    impl.acceptNext();
+    impl.started = true;
+    impl.running = true;
+    impl.thread = std::thread([server = &impl] {
+        for (;;) {
+            try {
+                server->context.run();
+                return;
+            } catch (...) {
+                // A failing job must not take the server down; keep serving.
+            }
+        }
+    });
+}
+
+void HttpServer::stop() {
+    auto& impl = *impl_;
+    if (!impl.running.exchange(false)) return;
+    asio::post(impl.context, [impl = impl_.get()] {
+        if (impl->acceptor) {
+            boost::system::error_code ignored;
+            impl->acceptor->close(ignored);
+        }
+    });
+}
+
+bool HttpServer::isRunning() const { return impl_->running.load(); }
+
+std::uint16_t HttpServer::port() const { return impl_->boundPort.load(); }
+
+std::int64_t HttpServer::openConnections() const { return impl_->open.load(); }
+
+Platform::Core::Executor& HttpServer::executor() { return impl_->executor; }
+
+}  // namespace Platform::Net

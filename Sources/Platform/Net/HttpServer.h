@@ -1,0 +1,104 @@
+#pragma once
+// HttpServer: a small HTTP/1.1 listener for local scripts. Each connection carries one request and one
+// reply: accept, read the whole request (the head up to the empty line, then exactly Content-Length bytes
+// of body), hand it to the handler, write the reply in one buffer with "Connection: close", close.
+//
+// What the server answers by itself, before any handler runs:
+// - 400 {"error":"Bad Request"} for a request that is not HTTP (including one cut off by the client
+//   closing its side), 413 for a body above `maxBodyBytes`, 411 for body bytes without a Content-Length
+//   and for chunked transfer;
+// - 403 for a request that carries an `Origin` header (web pages) or whose Host header names anything
+//   other than the bound loopback address or "localhost" with the server's port; a request without Host
+//   (HTTP/1.0 scripts) is accepted.
+// A connection that has not delivered its whole request within `requestDeadline` is closed without a
+// reply and leaves the count; one beyond `maxConnections` is closed at once. Every socket sets
+// TCP_NODELAY. The listener binds the configured address only, with address reuse and no port sharing.
+//
+// Threads: one thread of the server's own runs every socket operation. The handler is called on it and
+// must return quickly; it answers through the Responder, once, from any thread. `start`, `stop` and the
+// destructor are called by the owner's thread. `stop` closes the listener only: requests in progress still
+// get their replies. The destructor closes every connection still open and joins the thread; a Responder
+// called after that does nothing.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/Core/Executor.h"
+#include "Platform/Core/UniqueFunction.h"
+
+namespace Platform::Net {
+
+struct HttpRequest {
+    std::string method;  ///< as sent, case kept
+    std::string target;  ///< as sent, query included
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;    ///< empty when none was sent
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+};
+
+/// The reason phrase the server writes for `status` ("Unknown" for statuses it does not name).
+std::string_view reasonPhrase(int status);
+/// The exact bytes sent for `response`: status line, Content-Type, Content-Length, Connection, body.
+std::string serializeResponse(const HttpResponse& response);
+
+struct HttpServerOptions {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;  ///< 0 picks a free port (see HttpServer::port)
+    std::int64_t maxConnections = 10;
+    std::chrono::milliseconds requestDeadline{5000};
+    std::size_t maxBodyBytes = 65536;
+    std::size_t maxHeaderBytes = 16384;
+};
+
+class HttpServer {
+public:
+    /// Sends the reply of one request; the first call counts, later ones and calls after the server has
+    /// gone do nothing. Dropping it uncalled closes the connection without a reply.
+    class Responder {
+    public:
+        Responder() = default;
+        void operator()(HttpResponse response);
+        struct State;
+        explicit Responder(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        Responder(Responder&&) noexcept = default;
+        Responder& operator=(Responder&&) noexcept = default;
+        ~Responder();
+
+    private:
+        std::shared_ptr<State> state_;
+    };
+    using Handler = Platform::Core::UniqueFunction<void(HttpRequest, Responder)>;
+
+    HttpServer(HttpServerOptions options, Handler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    /// Binds and starts listening; does nothing when already listening. Throws std::system_error when the
+    /// address is not a loopback address, cannot be bound, or is in use; nothing is kept then.
+    void start();
+    /// Closes the listener; connections in progress finish. Idempotent.
+    void stop();
+    bool isRunning() const;
+    /// The bound port (the chosen one when the options asked for 0); 0 before `start`.
+    std::uint16_t port() const;
+    /// Connections accepted and not yet closed.
+    std::int64_t openConnections() const;
+    /// Runs jobs on the server's thread: route code hops here to build replies off the main executor.
+    Platform::Core::Executor& executor();
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace Platform::Net

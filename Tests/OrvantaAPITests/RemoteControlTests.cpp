@@ -1,0 +1,445 @@
+// The remote-control server against a real engine on an ephemeral loopback port: the routes, their
+// replies and refusals, and the server's lifecycle in the engine.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "CommandBus/CommandRegistry.h"
+#include "EffectsEngine/BuiltInEffects.h"
+#include "EngineFixture.h"
+#include "Support/LoopbackClient.h"
+#include "Support/MediaFixtures.h"
+#include "Support/Subprocess.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+using namespace OrvantaAPITesting;
+using CoreMediaPlus::Rational;
+using Json = nlohmann::json;
+
+struct Reply {
+    int status = 0;
+    std::string raw;
+    std::string body;
+    Json json;
+};
+
+class RemoteControlTest : public EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        folder = std::make_unique<TestSupport::TempDir>("orvanta-remote");
+        const TestSupport::VideoFixtureOptions shortVideo{.width = 64, .height = 48, .seconds = 0.5,
+                                                          .extraOutputArguments = {"-preset", "ultrafast"}};
+        video = TestSupport::makeIndexedVideo(*folder / "shot.mp4", shortVideo);
+        tone = TestSupport::makeToneAudio(*folder / "tone.wav", {.seconds = 0.5});
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    void SetUp() override {
+        engine->network().start({.port = 0, .host = "127.0.0.1", .maxConnections = 10});
+        port = engine->network().server()->port();
+        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }));
+    }
+
+    /// Runs `work` on another thread while the main loop serves the routes' hops.
+    template <class F>
+    auto whileServing(F work) {
+        auto future = std::async(std::launch::async, std::move(work));
+        loop.runUntil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return future.get();
+    }
+
+    Reply send(std::vector<std::string> pieces) {
+        Reply reply;
+        reply.raw = whileServing([pieces = std::move(pieces), port = port] { return TestSupport::exchange(port, pieces); });
+        const auto parsed = TestSupport::parseReply(reply.raw);
+        reply.status = parsed.status;
+        reply.body = parsed.body;
+        if (!reply.body.empty()) reply.json = Json::parse(reply.body);
+        return reply;
+    }
+    Reply get(const std::string& target) { return send({TestSupport::httpRequest("GET", target, port)}); }
+    Reply post(const std::string& target, const std::string& body) {
+        return send({TestSupport::httpRequest("POST", target, port, body)});
+    }
+    Reply post(const std::string& target, const Json& body) { return post(target, body.dump()); }
+
+    static bool registered(std::string_view type) {
+        return CommandBus::CommandRegistry::shared().commandType(type).has_value();
+    }
+
+    /// Imports both fixture files through the route and returns their asset ids.
+    std::pair<Platform::Core::Uuid, Platform::Core::Uuid> importFixtures() {
+        const auto reply = post("/import", Json{{"urls", {video.string(), tone.string()}}});
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return {*Platform::Core::Uuid::parse(reply.json["assets"][0]["id"].get<std::string>()),
+                *Platform::Core::Uuid::parse(reply.json["assets"][1]["id"].get<std::string>())};
+    }
+
+    /// A video track holding one clip of `asset` from 1 s to 1.5 s (source 0 to 0.5 s); returns the clip id.
+    Platform::Core::Uuid addVideoClip(const Platform::Core::Uuid& asset) {
+        auto& timeline = engine->timeline();
+        const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        return *timeline.requestAddClip(asset, *track, Rational(1, 1), Rational(0, 1), Rational(1, 2));
+    }
+
+    static inline std::unique_ptr<TestSupport::TempDir> folder;
+    static inline std::filesystem::path video, tone;
+    std::uint16_t port = 0;
+};
+
+TEST_F(RemoteControlTest, HealthIsFramedAsSpecifiedOverARawSocketAndCurl) {
+    const auto raw = get("/health").raw;
+    EXPECT_EQ(raw, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\nConnection: close\r\n\r\n"
+                   "{\"status\":\"ok\"}");
+    const auto curl = whileServing([url = "http://127.0.0.1:" + std::to_string(port) + "/health"] {
+        return TestSupport::runProcess({"curl", "-s", "-i", url});
+    });
+    ASSERT_EQ(curl.exitCode, 0) << curl.output;
+    EXPECT_NE(curl.output.find("HTTP/1.1 200 OK\r\n"), std::string::npos);
+    EXPECT_NE(curl.output.find("Content-Type: application/json\r\n"), std::string::npos);
+    EXPECT_NE(curl.output.find("Content-Length: 15\r\n"), std::string::npos);
+    EXPECT_NE(curl.output.find("Connection: close\r\n"), std::string::npos);
+    EXPECT_NE(curl.output.find("\r\n\r\n{\"status\":\"ok\"}"), std::string::npos);
+}
+
+TEST_F(RemoteControlTest, RequestCutOffAfterTheMethodIsABadRequest) {
+    const auto raw = whileServing([port = port] {
+        TestSupport::LoopbackSocket socket(port);
+        socket.send("GET");
+        socket.closeWriteSide();
+        return socket.readAll();
+    });
+    const auto reply = TestSupport::parseReply(raw);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body, "{\"error\":\"Bad Request\"}");
+}
+
+TEST_F(RemoteControlTest, RoutesMatchMethodAndPathExactly) {
+    for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
+             {"GET", "/health?x=1"}, {"GET", "/health/"}, {"GET", "/Health"}, {"get", "/health"},
+             {"POST", "/health"}, {"GET", "/import"}, {"GET", "/nothing"}}) {
+        const auto reply = send({TestSupport::httpRequest(method, target, port)});
+        EXPECT_EQ(reply.status, 404) << method << " " << target;
+        EXPECT_EQ(reply.body, "{\"error\":\"Not Found\"}");
+    }
+}
+
+TEST_F(RemoteControlTest, EmptyTimelineAndStoppedTransport) {
+    EXPECT_EQ(get("/timeline").json, Json::parse(R"({"audioTracks":[],"duration":0,"subtitleTracks":[],"videoTracks":[]})"));
+    EXPECT_EQ(get("/transport").json, Json::parse(R"({"currentTime":0,"isPlaying":false})"));
+}
+
+TEST_F(RemoteControlTest, ImportRegistersTheFilesAndTimelineReportsExactValues) {
+    const auto reply = post("/import", Json{{"urls", {video.string(), tone.string()}}});
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.json["success"], true);
+    EXPECT_EQ(reply.json["imported"], 2);
+    ASSERT_EQ(reply.json["assets"].size(), 2u);
+    EXPECT_EQ(reply.json["assets"][0]["name"], "shot");
+    EXPECT_EQ(reply.json["assets"][0]["url"], video.string());
+    EXPECT_EQ(reply.json["assets"][1]["name"], "tone");
+    // Slashes inside strings are escaped by the writer.
+    EXPECT_NE(reply.body.find("\\/"), std::string::npos);
+    ASSERT_EQ(engine->allImportedAssets().size(), 2u);
+    const auto videoAsset = *Platform::Core::Uuid::parse(reply.json["assets"][0]["id"].get<std::string>());
+    const auto toneAsset = *Platform::Core::Uuid::parse(reply.json["assets"][1]["id"].get<std::string>());
+    ASSERT_TRUE(engine->importedAsset(videoAsset));
+    EXPECT_EQ(engine->importedAsset(videoAsset)->url, video);
+    ASSERT_TRUE(engine->importedAsset(toneAsset));
+
+    auto& timeline = engine->timeline();
+    const auto clip = addVideoClip(videoAsset);
+    const auto audioTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
+    const auto audioClip = *timeline.requestAddClip(toneAsset, audioTrack, Rational(0, 1), Rational(1, 4), Rational(3, 4));
+    timeline.clip(clip)->setSpeed(2.0);
+
+    const Json expected = {
+        {"duration", 1.5},
+        {"videoTracks",
+         {{{"id", timeline.videoTracks()[0]->id().string()},
+           {"clips",
+            {{{"id", clip.string()}, {"startTime", 1.0}, {"duration", 0.5}, {"sourceAssetID", videoAsset.string()},
+              {"isEnabled", true}, {"speed", 2.0}}}}}}},
+        {"audioTracks",
+         {{{"id", audioTrack.string()}, {"clips", {{{"id", audioClip.string()}, {"startTime", 0.0}, {"duration", 0.5}}}}}}},
+        {"subtitleTracks", Json::array()}};
+    EXPECT_EQ(get("/timeline").json, expected);
+}
+
+TEST_F(RemoteControlTest, ImportRefusals) {
+    struct Case {
+        std::string body;
+        int status;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"", 400, "Empty body"},
+        {"{\"urls\":[1]}", 400, "Expected {\"urls\":[...]}"},
+        {"{\"urls\":\"/a\"}", 400, "Expected {\"urls\":[...]}"},
+        {"[1,2", 400, "Expected {\"urls\":[...]}"},
+        {"{\"urls\":[\"relative/clip.mov\"]}", 400, "Expected absolute file paths, got \"relative/clip.mov\""},
+    };
+    for (const auto& c : cases) {
+        const auto reply = post("/import", c.body);
+        EXPECT_EQ(reply.status, c.status) << c.body;
+        EXPECT_EQ(reply.json["error"], c.error) << c.body;
+    }
+    // A missing file is the importer's error; a quote in it still makes a well-formed reply.
+    const auto missing = (folder->path() / "no\"such.mp4").string();
+    const auto reply = post("/import", Json{{"urls", {missing}}});
+    EXPECT_EQ(reply.status, 422);
+    EXPECT_NE(reply.json["error"].get<std::string>().find("such"), std::string::npos) << reply.body;
+    EXPECT_TRUE(engine->allImportedAssets().empty());
+
+    const auto empty = post("/commands", Json{{"type", "media.import"}, {"urls", Json::array()}});
+    EXPECT_EQ(empty.json, Json::parse(R"({"success":true,"imported":0,"assets":[]})"));
+}
+
+TEST_F(RemoteControlTest, CommandsAreDecodedThroughTheRegistryAndDispatched) {
+    if (!registered("editing.insertEdit") || !registered("editing.splitClip"))
+        GTEST_SKIP() << "the editing commands are not registered in this build";
+    const auto [videoAsset, toneAsset] = importFixtures();
+    auto& timeline = engine->timeline();
+    const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+
+    const auto insert = post("/commands", Json{{"type", "editing.insertEdit"}, {"sourceAssetID", videoAsset.string()},
+                                               {"trackID", track.string()}, {"atTime", {0, 1}}, {"sourceIn", {0, 1}},
+                                               {"sourceOut", {4, 1}}});
+    ASSERT_EQ(insert.status, 200) << insert.body;
+    EXPECT_EQ(insert.json, Json::parse(R"({"success":true,"type":"editing.insertEdit"})"));
+    const auto clips = timeline.clipsOnTrack(track);
+    ASSERT_EQ(clips.size(), 1u);
+    const auto timelineReply = get("/timeline").json;
+    EXPECT_EQ(timelineReply["duration"], 4.0);
+    EXPECT_EQ(timelineReply["videoTracks"][0]["clips"][0]["sourceAssetID"], videoAsset.string());
+
+    const auto split = post("/commands", Json{{"type", "editing.splitClip"}, {"clipID", clips[0]->id().string()}, {"atTime", {5, 2}}});
+    EXPECT_EQ(split.status, 200) << split.body;
+    EXPECT_EQ(split.json, Json::parse(R"({"success":true,"type":"editing.splitClip"})"));
+    ASSERT_EQ(timeline.clipsOnTrack(track).size(), 2u);
+    EXPECT_EQ(timeline.clipsOnTrack(track)[1]->startTime(), Rational(5, 2));
+
+    const auto refused = post("/commands", Json{{"type", "editing.splitClip"}, {"clipID", clips[0]->id().string()}, {"atTime", {40, 1}}});
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.json["error"], "executionFailed(\"Split failed\")");
+    EXPECT_EQ(timeline.clipsOnTrack(track).size(), 2u);
+}
+
+TEST_F(RemoteControlTest, CommandRefusals) {
+    const auto clip = Platform::Core::Uuid::random().string();
+    struct Case {
+        std::string name;
+        std::string body;
+        int status;
+        std::string error;  // empty: only the status is checked
+    };
+    const std::vector<Case> cases{
+        {"empty", "", 400, "Empty body"},
+        {"no type", "{\"clipID\":1}", 400, "Invalid JSON, expected {\"type\":\"...\", ...}"},
+        {"not JSON", "{type", 400, "Invalid JSON, expected {\"type\":\"...\", ...}"},
+        {"zero denominator", Json{{"type", "editing.splitClip"}, {"clipID", clip}, {"atTime", {1, 0}}}.dump(), 400,
+         "Invalid time in \"atTime\": the denominator is zero"},
+        {"unknown type", "{\"type\":\"no.such\"}", 422, "serializationFailed(\"Unknown command type: no.such\")"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = post("/commands", c.body);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
+        if (!c.error.empty()) {
+            EXPECT_EQ(reply.json["error"], c.error) << c.name;
+        }
+    }
+    // A registered command whose fields do not decode is refused with the decoder's text.
+    const auto missingField = post("/commands", Json{{"type", "playback.seek"}});
+    if (registered("playback.seek")) {
+        EXPECT_EQ(missingField.status, 422);
+        EXPECT_TRUE(missingField.json["error"].is_string());
+    }
+}
+
+TEST_F(RemoteControlTest, ScriptCountsOnlyEntriesThatTookEffect) {
+    auto reply = post("/script", Json::parse(R"([{"type":"addTrack"},{"type":"addTrack","trackType":"audio","index":7}])"));
+    EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"total":2})"));
+    EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
+    EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
+
+    reply = post("/script", Json::parse(R"([{"type":"undo"},{"type":"bogus"},{"type":"redo"}])"));
+    EXPECT_EQ(reply.json, Json::parse(R"({"errors":["bogus: Unknown command: bogus"],"executed":2,"total":3})"));
+    EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
+
+    reply = post("/script", Json::parse(R"([{"type":"bladeAll"},{"type":"bladeAll","time":1},{"type":"redo"}])"));
+    EXPECT_EQ(reply.json["executed"], 0);
+    EXPECT_EQ(reply.json["errors"], Json::parse(R"(["bladeAll: Missing field: time","bladeAll: Nothing to split at 1 s","redo: Nothing to redo"])"));
+
+    EXPECT_EQ(post("/script", std::string("[]")).json, Json::parse(R"({"errors":[],"executed":0,"total":0})"));
+}
+
+TEST_F(RemoteControlTest, ScriptValuesAreCheckedBeforeAnyEntryRuns) {
+    struct Case {
+        std::string body;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"", "Empty body"},
+        {"{}", "Expected JSON array of command objects"},
+        {R"([{"type":"addTrack"},{"index":1}])", "Expected JSON array of command objects"},
+        {R"([{"type":"addTrack"},{"type":"bladeAll","time":1.5}])", "Expected JSON array of command objects"},
+        {R"([{"type":"addTrack"},{"type":"addTrack","index":-1}])", "Invalid index -1 in \"addTrack\""},
+        {R"([{"type":"addTrack"},{"type":"addTrack","index":9000000000}])", "Invalid index 9000000000 in \"addTrack\""},
+        {R"([{"type":"addTrack"},{"type":"bladeAll","time":-3}])", "Time out of range: -3 in \"bladeAll\""},
+    };
+    for (const auto& c : cases) {
+        const auto reply = post("/script", c.body);
+        EXPECT_EQ(reply.status, 400) << c.body;
+        EXPECT_EQ(reply.json["error"], c.error) << c.body;
+    }
+    EXPECT_TRUE(engine->timeline().videoTracks().empty());
+}
+
+TEST_F(RemoteControlTest, BodiesAreReadWholeUpToTheLimit) {
+    // A 60,000-byte script whose closing bracket arrives in a later segment than the head.
+    std::string body = R"([{"type":"addTrack"})";
+    body += std::string(60000 - body.size() - 1, ' ');
+    body += "]";
+    ASSERT_EQ(body.size(), 60000u);
+    const auto request = TestSupport::httpRequest("POST", "/script", port, body);
+    const auto split = request.size() - 1000;
+    const auto reply = send({request.substr(0, split), request.substr(split)});
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.json["executed"], 1);
+
+    std::string large = "[" + std::string(69998, ' ') + "]";
+    EXPECT_EQ(post("/script", large).status, 413);
+    EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
+}
+
+TEST_F(RemoteControlTest, WebPagesAndForeignHostsAreRefused) {
+    const auto origin = send({"GET /timeline HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\nOrigin: http://example.org\r\n\r\n"});
+    EXPECT_EQ(origin.status, 403);
+    const auto host = send({"POST /script HTTP/1.1\r\nHost: attacker.example\r\nContent-Length: 20\r\n\r\n[{\"type\":\"addTrack\"}]"});
+    EXPECT_EQ(host.status, 403);
+    EXPECT_TRUE(engine->timeline().videoTracks().empty());
+    EXPECT_EQ(send({"GET /health HTTP/1.0\r\n\r\n"}).status, 200);
+}
+
+TEST_F(RemoteControlTest, EffectsEditStacksThroughTheEffectCommands) {
+    const auto [videoAsset, toneAsset] = importFixtures();
+    const auto clip = addVideoClip(videoAsset).string();
+    const auto* brightness = EffectsEngine::BuiltInEffects::descriptor("builtin.brightness");
+    ASSERT_NE(brightness, nullptr);
+    const auto parameter = brightness->parameterDescriptors.at(0).name();
+
+    auto reply = post("/effects", Json{{"action", "add"}, {"clipID", clip}, {"effectName", "builtin.brightness"}});
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.json["success"], true);
+    EXPECT_EQ(reply.json["effectName"], "builtin.brightness");
+    const auto stack = engine->effectStacks().existingStack(*Platform::Core::Uuid::parse(clip));
+    ASSERT_TRUE(stack);
+    ASSERT_EQ(stack->effects().size(), 1u);
+    EXPECT_EQ(stack->effects()[0]->id().string(), reply.json["effectID"]);
+    EXPECT_TRUE(engine->dispatcher().canUndo());
+
+    reply = post("/effects", Json{{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", 0.25}});
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    reply = post("/effects", Json{{"action", "addKeyframe"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter},
+                                  {"value", 0.5}, {"time", {1, 2}}});
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(stack->effects()[0]->keyframeTracks().size(), 1u);
+
+    struct Case {
+        std::string name;
+        Json body;
+        int status;
+        std::string error;
+    };
+    const auto unknownClip = Platform::Core::Uuid::random().string();
+    const std::vector<Case> cases{
+        {"not in catalogue", {{"action", "add"}, {"clipID", clip}, {"effectName", "bogus"}}, 422, "validationFailed(\"Unknown effect: bogus\")"},
+        {"unknown clip", {{"action", "add"}, {"clipID", unknownClip}, {"effectName", "builtin.brightness"}}, 422,
+         "validationFailed(\"Unknown clip: " + unknownClip + "\")"},
+        {"index out of range", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 3}, {"parameterName", parameter}, {"value", 1}},
+         422, "executionFailed(\"Effect index 3 out of range\")"},
+        {"negative index", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", -1}, {"parameterName", parameter}, {"value", 1}},
+         422, "executionFailed(\"Effect index -1 out of range\")"},
+        {"unknown parameter", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", "nope"}, {"value", 1}}, 422, ""},
+        {"zero denominator", {{"action", "addKeyframe"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", 1}, {"time", {1, 0}}},
+         400, "Invalid time: the denominator is zero"},
+        {"three numbers", {{"action", "addKeyframe"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", 1}, {"time", {1, 2, 3}}},
+         400, "Missing effectIndex/parameterName/value/time"},
+        {"no effect name", {{"action", "add"}, {"clipID", clip}}, 400, "Missing effectName"},
+        {"fractional index", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0.5}, {"parameterName", parameter}, {"value", 1}},
+         400, "Missing effectIndex/parameterName/value"},
+        {"bad clip id", {{"action", "add"}, {"clipID", "nope"}, {"effectName", "builtin.brightness"}}, 400, "Expected {action, clipID, ...}"},
+        {"unknown action", {{"action", "explode"}, {"clipID", clip}}, 400, "Unknown action: explode"},
+    };
+    for (const auto& c : cases) {
+        reply = post("/effects", c.body);
+        EXPECT_EQ(reply.status, c.status) << c.name << ": " << reply.body;
+        if (!c.error.empty()) {
+            EXPECT_EQ(reply.json["error"], c.error) << c.name;
+        }
+    }
+    EXPECT_EQ(stack->effects().size(), 1u);
+    EXPECT_EQ(stack->effects()[0]->keyframeTracks().size(), 1u);
+    EXPECT_FALSE(engine->effectStacks().existingStack(*Platform::Core::Uuid::parse(unknownClip)));
+    EXPECT_EQ(post("/effects", std::string()).json["error"], "Expected {action, clipID, ...}");
+}
+
+TEST_F(RemoteControlTest, RebuildReportsWhetherAPlayerWasBuilt) {
+    auto reply = post("/rebuild", std::string());
+    EXPECT_EQ(reply.status, 422);
+    EXPECT_EQ(reply.json["error"], "Nothing to rebuild: no clip has imported media");
+
+    const auto [videoAsset, toneAsset] = importFixtures();
+    addVideoClip(videoAsset);
+    const auto before = engine->playbackRebuildCount();
+    reply = post("/rebuild", std::string());
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.json, Json::parse(R"({"success":true,"rebuilt":true})"));
+    EXPECT_GT(engine->playbackRebuildCount(), before);
+}
+
+// The listening sockets on `port` in a /proc/net table, as "address:state" (hexadecimal, as the kernel writes).
+std::vector<std::string> listenersOn(const std::string& table, std::uint16_t port) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> found;
+    char portHex[8];
+    std::snprintf(portHex, sizeof portHex, "%04X", port);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local.substr(local.find(':') + 1) == portHex) found.push_back(local.substr(0, local.find(':')));
+    }
+    return found;
+}
+
+TEST_F(RemoteControlTest, StartingTwiceLeavesOneListenerOnLoopbackOnly) {
+    engine->network().start({.port = port, .host = "127.0.0.1", .maxConnections = 10});
+    engine->network().start({.port = port, .host = "127.0.0.1", .maxConnections = 10});
+    EXPECT_TRUE(engine->network().isRunning());
+    EXPECT_EQ(listenersOn("/proc/net/tcp", port), std::vector<std::string>{"0100007F"});
+    EXPECT_TRUE(listenersOn("/proc/net/tcp6", port).empty());
+    EXPECT_EQ(get("/health").status, 200);
+
+    EXPECT_THROW(engine->network().start({.port = port, .host = "0.0.0.0", .maxConnections = 10}), std::system_error);
+    EXPECT_FALSE(engine->network().isRunning());
+    EXPECT_EQ(engine->network().server(), nullptr);
+    EXPECT_TRUE(listenersOn("/proc/net/tcp", port).empty());
+}
+
+TEST_F(RemoteControlTest, ReleasingTheEngineClosesTheListener) {
+    engine.reset();
+    loop.runUntilIdle();
+    EXPECT_THROW(TestSupport::LoopbackSocket{port}, std::runtime_error);
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The loopback HTTP listener: framing of requests and replies, the refusals at the door, the request
+// deadline and the connection limit, and binding.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "Platform/Net/HttpServer.h"
+#include "Support/LoopbackClient.h"
+
+namespace {
+
+using Platform::Net::HttpRequest;
+using Platform::Net::HttpResponse;
+using Platform::Net::HttpServer;
+using Platform::Net::HttpServerOptions;
+using TestSupport::exchange;
+using TestSupport::httpRequest;
+using TestSupport::parseReply;
+
+// Answers every request at once with its method, target and body length, and remembers the last body.
+class EchoServerTest : public ::testing::Test {
+protected:
+    void startServer(HttpServerOptions options = {}) {
+        server = std::make_unique<HttpServer>(options, [this](HttpRequest request, HttpServer::Responder respond) {
+            {
+                std::lock_guard lock(mutex);
+                lastBody = request.body;
+            }
+            respond(HttpResponse{200, request.method + " " + request.target + " " + std::to_string(request.body.size())});
+        });
+        server->start();
+        port = server->port();
+    }
+    void SetUp() override { startServer(); }
+
+    std::string lastBodySeen() {
+        std::lock_guard lock(mutex);
+        return lastBody;
+    }
+
+    // Waits (without a time limit of its own: the test runner's applies) until the count reads `count`.
+    void waitForOpenConnections(std::int64_t count) {
+        while (server->openConnections() != count) std::this_thread::yield();
+    }
+
+    std::unique_ptr<HttpServer> server;
+    std::uint16_t port = 0;
+    std::mutex mutex;
+    std::string lastBody;
+};
+
+TEST_F(EchoServerTest, ReplyIsFramedWithTheThreeHeadersInOneMessage) {
+    const auto reply = exchange(port, {"GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                       "\r\nUser-Agent: test\r\nAccept: */*\r\n\r\n"});
+    EXPECT_EQ(reply, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 13\r\nConnection: close\r\n\r\n"
+                     "GET /health 0");
+}
+
+TEST_F(EchoServerTest, ContentLengthCountsBytes) {
+    const auto bytes = Platform::Net::serializeResponse({200, "{\"t\":\"\xC3\xA9\"}"});
+    EXPECT_NE(bytes.find("Content-Length: 10\r\n"), std::string::npos);
+}
+
+TEST_F(EchoServerTest, ReasonPhrases) {
+    EXPECT_EQ(Platform::Net::reasonPhrase(404), "Not Found");
+    EXPECT_EQ(Platform::Net::reasonPhrase(422), "Unprocessable Entity");
+    EXPECT_EQ(Platform::Net::reasonPhrase(503), "Service Unavailable");
+    EXPECT_EQ(Platform::Net::reasonPhrase(500), "Unknown");
+    EXPECT_EQ(Platform::Net::reasonPhrase(501), "Unknown");
+}
+
+TEST_F(EchoServerTest, RequestCutOffBeforeItsHeadEndsIsABadRequest) {
+    TestSupport::LoopbackSocket socket(port);
+    socket.send("GET");
+    socket.closeWriteSide();
+    const auto reply = parseReply(socket.readAll());
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body, "{\"error\":\"Bad Request\"}");
+}
+
+TEST_F(EchoServerTest, MalformedRequestLinesAreBadRequests) {
+    for (const std::string text : {"\r\n\r\n", "GET\r\n\r\n", "GET /health HTTP/1.1\nHost: x\n\n", "\xFF\xFE /x HTTP/1.1\r\n\r\n"}) {
+        const auto reply = parseReply(exchange(port, {text}));
+        EXPECT_EQ(reply.status, 400) << text;
+    }
+}
+
+TEST_F(EchoServerTest, ConnectionClosedWithoutSendingGetsNoReply) {
+    TestSupport::LoopbackSocket socket(port);
+    socket.closeWriteSide();
+    EXPECT_EQ(socket.readAll(), "");
+}
+
+TEST_F(EchoServerTest, BodyIsReadWholeWhenItArrivesInPieces) {
+    const std::string body(60000, 'x');
+    const auto head = httpRequest("POST", "/script", port, body).substr(0, httpRequest("POST", "/script", port, body).size() - body.size());
+    const auto reply = parseReply(exchange(port, {head, body.substr(0, 1), body.substr(1, 30000), body.substr(30001)}));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "POST /script 60000");
+    EXPECT_EQ(lastBodySeen(), body);
+}
+
+TEST_F(EchoServerTest, BodyLimits) {
+    struct Case {
+        std::string name;
+        std::string request;
+        int status;
+    };
+    const auto host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::vector<Case> cases{
+        {"exactly the limit", httpRequest("POST", "/x", port, std::string(65536, 'a')), 200},
+        {"one byte over", httpRequest("POST", "/x", port, std::string(65537, 'a')), 413},
+        {"announced over", "POST /x HTTP/1.1\r\n" + host + "Content-Length: 70000\r\n\r\n" + std::string(70000, 'a'), 413},
+        {"chunked", "POST /x HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
+        {"body without length", "POST /x HTTP/1.1\r\n" + host + "\r\n{\"a\":1}", 411},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseReply(exchange(port, {c.request})).status, c.status) << c.name;
+}
+
+TEST_F(EchoServerTest, OnlyLocalScriptsAreServed) {
+    const auto portText = std::to_string(port);
+    struct Case {
+        std::string headers;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"Host: 127.0.0.1:" + portText + "\r\n", 200},
+        {"Host: localhost:" + portText + "\r\n", 200},
+        {"Host: LOCALHOST:" + portText + "\r\n", 200},
+        {"", 200},  // no Host at all, as HTTP/1.0 scripts send
+        {"Host: evil.example:" + portText + "\r\n", 403},
+        {"Host: 127.0.0.1:1\r\n", 403},
+        {"Host: 127.0.0.1\r\n", 403},
+        {"Host: localhost:" + portText + "\r\nOrigin: http://evil.example\r\n", 403},
+        {"Host: 127.0.0.1:" + portText + "\r\nOrigin: null\r\n", 403},
+    };
+    for (const auto& c : cases) {
+        const auto reply = parseReply(exchange(port, {"GET /health HTTP/1.0\r\n" + c.headers + "\r\n"}));
+        EXPECT_EQ(reply.status, c.status) << c.headers;
+        if (c.status == 403) {
+            EXPECT_EQ(reply.body, "{\"error\":\"Forbidden\"}");
+        }
+    }
+}
+
+TEST_F(EchoServerTest, MethodAndTargetAreKeptAsSent) {
+    EXPECT_EQ(parseReply(exchange(port, {httpRequest("get", "/Health/?a=1", port)})).body, "get /Health/?a=1 0");
+}
+
+class DeadlineTest : public EchoServerTest {
+protected:
+    void SetUp() override {
+        HttpServerOptions options;
+        options.requestDeadline = std::chrono::milliseconds(150);
+        startServer(options);
+    }
+};
+
+TEST_F(DeadlineTest, HalfARequestIsClosedWithoutReplyAndLeavesTheCount) {
+    TestSupport::LoopbackSocket socket(port);
+    socket.send("POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\n12345");
+    EXPECT_EQ(socket.readAll(), "");
+    waitForOpenConnections(0);
+}
+
+TEST_F(DeadlineTest, SilentConnectionsDoNotLockScriptsOut) {
+    std::vector<std::unique_ptr<TestSupport::LoopbackSocket>> idle;
+    for (int i = 0; i < 10; ++i) idle.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
+    waitForOpenConnections(10);
+    // The eleventh is turned away while the ten hold their slots...
+    EXPECT_EQ(exchange(port, {httpRequest("GET", "/health", port)}), "");
+    // ...and served once their deadline has passed.
+    waitForOpenConnections(0);
+    EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/health", port)})).status, 200);
+    for (auto& socket : idle) EXPECT_EQ(socket->readAll(), "");
+}
+
+TEST(HttpServerLimitTest, ConnectionsWaitingForRepliesHoldTheirSlotsUntilAnswered) {
+    std::mutex mutex;
+    std::vector<HttpServer::Responder> pending;
+    HttpServerOptions options;
+    options.maxConnections = 2;
+    HttpServer server(options, [&](HttpRequest, HttpServer::Responder respond) {
+        std::lock_guard lock(mutex);
+        pending.push_back(std::move(respond));
+    });
+    server.start();
+    const auto port = server.port();
+    std::vector<std::thread> clients;
+    std::vector<std::string> replies(2);
+    for (int i = 0; i < 2; ++i)
+        clients.emplace_back([&, i] { replies[static_cast<std::size_t>(i)] = exchange(port, {httpRequest("GET", "/slow", port)}); });
+    for (;;) {
+        std::lock_guard lock(mutex);
+        if (pending.size() == 2) break;
+    }
+    EXPECT_EQ(exchange(port, {httpRequest("GET", "/third", port)}), "");
+    {
+        std::lock_guard lock(mutex);
+        for (auto& respond : pending) respond(HttpResponse{200, "{}"});
+        pending.clear();
+    }
+    for (auto& client : clients) client.join();
+    for (const auto& reply : replies) EXPECT_EQ(parseReply(reply).status, 200);
+    while (server.openConnections() != 0) std::this_thread::yield();
+}
+
+TEST(HttpServerLimitTest, ZeroConnectionsRefusesEveryOne) {
+    HttpServerOptions options;
+    options.maxConnections = 0;
+    HttpServer server(options, [](HttpRequest, HttpServer::Responder respond) { respond(HttpResponse{200, "{}"}); });
+    server.start();
+    EXPECT_EQ(exchange(server.port(), {httpRequest("GET", "/health", server.port())}), "");
+}
+
+TEST(HttpServerLifetimeTest, StopLetsARequestInProgressFinish) {
+    std::mutex mutex;
+    std::optional<HttpServer::Responder> pending;
+    HttpServer server({}, [&](HttpRequest, HttpServer::Responder respond) {
+        std::lock_guard lock(mutex);
+        pending.emplace(std::move(respond));
+    });
+    server.start();
+    const auto port = server.port();
+    std::string reply;
+    std::thread client([&] { reply = exchange(port, {httpRequest("GET", "/slow", port)}); });
+    for (;;) {
+        std::lock_guard lock(mutex);
+        if (pending) break;
+    }
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    {
+        std::lock_guard lock(mutex);
+        (*pending)(HttpResponse{200, "{\"late\":true}"});
+    }
+    client.join();
+    EXPECT_EQ(parseReply(reply).body, "{\"late\":true}");
+    EXPECT_THROW(TestSupport::LoopbackSocket{port}, std::runtime_error);
+}
+
+TEST(HttpServerLifetimeTest, ResponderOutlivingTheServerDoesNothing) {
+    std::optional<HttpServer::Responder> kept;
+    std::mutex mutex;
+    std::string reply;
+    std::thread client;
+    {
+        HttpServer server({}, [&](HttpRequest, HttpServer::Responder respond) {
+            std::lock_guard lock(mutex);
+            kept.emplace(std::move(respond));
+        });
+        server.start();
+        const auto port = server.port();
+        client = std::thread([&, port] { reply = exchange(port, {httpRequest("GET", "/slow", port)}); });
+        for (;;) {
+            std::lock_guard lock(mutex);
+            if (kept) break;
+        }
+    }
+    // Going away closed the waiting connection without a reply.
+    client.join();
+    EXPECT_EQ(reply, "");
+    (*kept)(HttpResponse{200, "{}"});
+    kept.reset();
+}
+
+TEST(HttpServerBindingTest, RefusesAddressesOtherThanLoopbackAndPortsInUse) {
+    auto handler = [](HttpRequest, HttpServer::Responder respond) { respond(HttpResponse{200, "{}"}); };
+    for (const std::string host : {"0.0.0.0", "::", "8.8.8.8", "example.org"}) {
+        HttpServerOptions options;
+        options.host = host;
+        HttpServer server(options, handler);
+        EXPECT_THROW(server.start(), std::system_error) << host;
+        EXPECT_FALSE(server.isRunning());
+    }
+    HttpServer first({}, handler);
+    first.start();
+    HttpServerOptions same;
+    same.port = first.port();
+    HttpServer second(same, handler);
+    EXPECT_THROW(second.start(), std::system_error);
+    EXPECT_FALSE(second.isRunning());
+}
+
+}  // namespace

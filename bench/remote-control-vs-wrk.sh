@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Requests per second and 99th-percentile latency of the remote-control server under wrk, for "/health"
+# (answered on the server's thread) and "/timeline" (read on the main executor, written on the server's
+# thread), with 1,000 and 10,000 clips, with the main executor idle and busy (back-to-back 4 ms jobs).
+#
+#   bench/remote-control-vs-wrk.sh <build dir> [seconds per run]      (10 by default)
+#
+# wrk runs with two threads and ten connections. Every reply closes its connection, so each request is a new
+# TCP connection; the server is started with a limit of 32 open connections so that wrk's reconnects are
+# not turned away while the server is still closing the previous ones. Errors wrk reports are printed too.
+set -euo pipefail
+
+if [[ $# -lt 1 ]]; then
+    echo "usage: $0 <build dir> [seconds per run]" >&2
+    exit 2
+fi
+server=$1/bench/tools/remote-control-server
+seconds=${2:-10}
+[[ -x $server ]] || { echo "no $server (build the RemoteControlServer target first)" >&2; exit 1; }
+command -v wrk > /dev/null || { echo "wrk not found" >&2; exit 1; }
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+printf "%-8s %-6s %-10s %12s %10s %s\n" clips main route "requests/s" "p99" "errors"
+for clips in 1000 10000; do
+    for mode in idle busy; do
+        flags=(--clips "$clips" --max-connections 32)
+        [[ $mode == busy ]] && flags+=(--busy)
+        "$server" "${flags[@]}" > "$out/server.log" 2>&1 &
+        pid=$!
+        for _ in $(seq 100); do
+            grep -q "listening on" "$out/server.log" && break
+            sleep 0.1
+        done
+        port=$(sed -n 's/^listening on \([0-9]*\)$/\1/p' "$out/server.log")
+        [[ -n $port ]] || { cat "$out/server.log" >&2; kill "$pid"; exit 1; }
+        for route in /health /timeline; do
+            wrk -t2 -c10 -d"${seconds}s" --latency "http://127.0.0.1:$port$route" > "$out/wrk.txt" 2>&1
+            rps=$(awk '/^Requests\/sec:/ {print $2}' "$out/wrk.txt")
+            p99=$(awk '$1 == "99%" {print $2}' "$out/wrk.txt")
+            errors=$(grep -E "Socket errors|Non-2xx" "$out/wrk.txt" | tr -s ' ' | paste -sd ';' - || true)
+            printf "%-8s %-6s %-10s %12s %10s %s\n" "$clips" "$mode" "$route" "$rps" "$p99" "${errors:--}"
+        done
+        kill "$pid"
+        wait "$pid" || true
+    done
+done
