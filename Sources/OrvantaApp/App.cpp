@@ -1,0 +1,108 @@
+#include "OrvantaApp/App.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QSettings>
+#include <QWidget>
+
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/DetachablePanel.h"
+#include "OrvantaApp/EngineServices.h"
+#include "OrvantaApp/KeyboardShortcutManager.h"
+#include "OrvantaApp/KeyboardShortcutsHelpView.h"
+#include "OrvantaApp/MainWindowView.h"
+#include "OrvantaApp/QtMainExecutor.h"
+#include "OrvantaApp/SettingsView.h"
+#include "OrvantaApp/UpdateManager.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Core/MainExecutor.h"
+
+namespace OrvantaApp {
+
+App::App(AppOptions options) : port_(options.remoteControlPort) {
+    if (!Platform::Core::hasMainExecutor()) {
+        executor_ = std::make_unique<QtMainExecutor>();
+        executorScope_ = std::make_unique<Platform::Core::MainExecutorScope>(*executor_);
+    }
+    if (options.settings) {
+        context_.settings = options.settings;
+    } else {
+        ownSettings_ = std::make_unique<QSettings>("Orvanta", "Orvanta");
+        context_.settings = ownSettings_.get();
+    }
+    OrvantaAPI::OrvantaEngineOptions engineOptions;
+    if (options.silentAudio) engineOptions.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink;
+    context_.engine = OrvantaAPI::OrvantaEngine::make("Untitled", engineOptions);
+    context_.shortcuts = &KeyboardShortcutManager::shared();
+    updates_ = std::make_unique<UpdateManager>(options.updater ? std::move(options.updater) : std::make_unique<UnavailableUpdater>());
+    context_.updates = updates_.get();
+    context_.openWindow = [this](const QString& identifier) { openWindow(identifier); };
+    if (options.chooseFolder) {
+        context_.chooseFolder = std::move(options.chooseFolder);
+    } else {
+        context_.chooseFolder = [](QWidget* parent, const std::filesystem::path& start) -> std::optional<std::filesystem::path> {
+            const auto chosen =
+                QFileDialog::getExistingDirectory(parent, "Choose Project Folder", QString::fromStdString(start.string()));
+            if (chosen.isEmpty()) return std::nullopt;
+            return std::filesystem::path(chosen.toStdString());
+        };
+    }
+    context_.onMainWindowAppear = [this] { startRemoteControl(); };
+}
+
+App::~App() {
+    for (auto& window : mainWindows_) delete window.data();
+    for (auto& [id, window] : singles_) delete window.data();
+    // Let queued main-executor jobs (seeks, reports) finish while the engine and the executor still exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    context_.engine.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+MainWindowView& App::openMainWindow() {
+    auto* window = new MainWindowView(context_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    mainWindows_.emplace_back(window);
+    window->resize(1280, 780);
+    window->show();
+    return *window;
+}
+
+QWidget* App::window(const QString& identifier) const {
+    const auto found = singles_.find(identifier);
+    return found == singles_.end() ? nullptr : found->second.data();
+}
+
+QWidget* App::openWindow(const QString& identifier) {
+    if (auto* existing = window(identifier)) {
+        existing->show();
+        existing->raise();
+        existing->activateWindow();
+        return existing;
+    }
+    QWidget* made = nullptr;
+    using Kind = DetachedPanelWindow::Kind;
+    if (identifier == "detached-inspector") made = new DetachedPanelWindow(Kind::inspector, context_.engine);
+    else if (identifier == "detached-browser") made = new DetachedPanelWindow(Kind::browser, context_.engine);
+    else if (identifier == "detached-scopes") made = new DetachedPanelWindow(Kind::scopes, context_.engine);
+    else if (identifier == "detached-multicam") made = new MulticamViewerView(context_.engine);
+    else if (identifier == "settings") made = new SettingsView(*context_.settings, *context_.shortcuts);
+    else if (identifier == "keyboard-shortcuts-reference") made = new KeyboardShortcutsHelpView(*context_.shortcuts);
+    if (!made) return nullptr;
+    made->setAttribute(Qt::WA_DeleteOnClose);
+    singles_[identifier] = made;
+    made->show();
+    return made;
+}
+
+void App::startRemoteControl() {
+    ++serverStartRequests_;
+    try {
+        EngineServices::startRemoteControl(*context_.engine, "127.0.0.1", port_, 10);
+    } catch (const std::exception& error) {
+        ++serverStartFailures_;
+        Platform::Core::Log::line("app", std::string("remote-control server not started: ") + error.what());
+    }
+}
+
+}  // namespace OrvantaApp

@@ -1,0 +1,79 @@
+#pragma once
+// App: the top of the application. It makes the process's one OrvantaEngine (project "Untitled"), the
+// one UpdateManager, and the windows: any number of main windows (the first opened at start), the four
+// single panel windows "detached-inspector", "detached-browser", "detached-scopes", "detached-multicam",
+// the Settings window ("settings") and the keyboard-shortcut reference window
+// ("keyboard-shortcuts-reference"). A single window opened again is brought forward, never doubled.
+// Each time a main window comes on screen the remote-control server is asked to start (127.0.0.1, the
+// configured port, at most 10 connections); a failure is logged and the window works on without it.
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "OrvantaApp/AppContext.h"
+#include "OrvantaApp/UpdateManager.h"
+
+class QSettings;
+class QWidget;
+
+namespace Platform::Core {
+class MainExecutorScope;
+}
+
+namespace OrvantaApp {
+
+class MainWindowView;
+class QtMainExecutor;
+
+struct AppOptions {
+    std::uint16_t remoteControlPort = 8080;
+    /// The updater behind "Check for Updates..."; none gives the Linux updater, which cannot check.
+    std::unique_ptr<Updater> updater;
+    /// Where preferences live; none means the application's QSettings.
+    QSettings* settings = nullptr;
+    /// Replaces the folder chooser of the first save (tests).
+    decltype(AppContext::chooseFolder) chooseFolder;
+    /// The engine's audio goes to the null sink (tests and headless runs).
+    bool silentAudio = false;
+};
+
+class App final : public QObject {
+    Q_OBJECT
+public:
+    /// Needs a QApplication; installs its main executor unless one is installed already.
+    explicit App(AppOptions options = {});
+    ~App() override;
+
+    OrvantaAPI::OrvantaEngine& engine() { return *context_.engine; }
+    AppContext& context() { return context_; }
+    /// Opens a new main window (shown).
+    MainWindowView& openMainWindow();
+    const std::vector<QPointer<MainWindowView>>& mainWindows() const { return mainWindows_; }
+    /// Opens or brings forward the single window with this identifier; null for an unknown identifier.
+    QWidget* openWindow(const QString& identifier);
+    /// The single window with this identifier when it exists.
+    QWidget* window(const QString& identifier) const;
+    /// How many times a main window asked for the server and how many starts failed.
+    int serverStartRequests() const { return serverStartRequests_; }
+    int serverStartFailures() const { return serverStartFailures_; }
+
+private:
+    void startRemoteControl();
+
+    std::unique_ptr<QtMainExecutor> executor_;
+    std::unique_ptr<Platform::Core::MainExecutorScope> executorScope_;
+    std::unique_ptr<QSettings> ownSettings_;
+    AppContext context_;
+    std::unique_ptr<UpdateManager> updates_;
+    std::uint16_t port_;
+    std::vector<QPointer<MainWindowView>> mainWindows_;
+    std::map<QString, QPointer<QWidget>> singles_;
+    int serverStartRequests_ = 0;
+    int serverStartFailures_ = 0;
+};
+
+}  // namespace OrvantaApp

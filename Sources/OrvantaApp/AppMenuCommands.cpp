@@ -1,0 +1,188 @@
+#include "OrvantaApp/AppMenuCommands.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QUrl>
+
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/EngineServices.h"
+#include "OrvantaApp/TimelineActions.h"
+#include "OrvantaApp/UpdateManager.h"
+#include "OrvantaApp/WorkspaceManager.h"
+
+namespace OrvantaApp {
+
+namespace {
+
+QAction* addItem(QMenu& menu, const QString& title, const QKeySequence& key, std::function<void()> run) {
+    auto* item = menu.addAction(title);
+    if (!key.isEmpty()) item->setShortcut(key);
+    item->setShortcutContext(Qt::WindowShortcut);
+    if (run) {
+        QObject::connect(item, &QAction::triggered, item, [run = std::move(run)] { run(); });
+    } else {
+        item->setEnabled(false);  // not available yet: a disabled item rather than one that does nothing
+    }
+    return item;
+}
+
+}  // namespace
+
+std::filesystem::path defaultProjectLocation(QSettings& settings) {
+    auto text = settings.value("defaultProjectLocation", "~/Documents/Orvanta").toString();
+    if (text == "~" || text.startsWith("~/")) text = QDir::homePath() + text.mid(1);
+    return std::filesystem::path(text.toStdString());
+}
+
+AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, WorkspaceManager& workspace,
+                                 std::function<void(bool, const std::string&)> report)
+    : QObject(&window), context_(context), window_(&window), workspace_(workspace), report_(std::move(report)) {
+    auto& engine = *context_.engine;
+    auto* bar = window.menuBar();
+    using K = QKeySequence;
+    namespace T = TimelineActions;
+
+    auto* file = bar->addMenu(tr("&File"));
+    addItem(*file, "New Project", K(Qt::CTRL | Qt::Key_N), {});
+    addItem(*file, "Open Project...", K(Qt::CTRL | Qt::Key_O), {});
+    file->addSeparator();
+    addItem(*file, "Import Media...", K(Qt::CTRL | Qt::Key_I), [this, &engine] {
+        const auto names = QFileDialog::getOpenFileNames(window_, tr("Import Media"));
+        if (names.isEmpty()) return;
+        std::vector<std::filesystem::path> files;
+        for (const auto& name : names) files.emplace_back(name.toStdString());
+        EngineServices::importMedia(engine, std::move(files), report_);
+    });
+    file->addSeparator();
+    addItem(*file, "Save", K(Qt::CTRL | Qt::Key_S), [this] { save(); });
+    addItem(*file, "Save As...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_S), {});
+    file->addSeparator();
+    addItem(*file, "Close Window", K(Qt::CTRL | Qt::Key_W), [this] { window_->close(); });
+    addItem(*file, "Quit", K(Qt::CTRL | Qt::Key_Q), [] { QCoreApplication::quit(); });
+
+    auto* edit = bar->addMenu(tr("&Edit"));
+    undo_ = addItem(*edit, "Undo", K(Qt::CTRL | Qt::Key_Z), [this, &engine] { EngineServices::undo(engine, report_); });
+    redo_ = addItem(*edit, "Redo", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                    [this, &engine] { EngineServices::redo(engine, report_); });
+    edit->addSeparator();
+    addItem(*edit, "Select All", K(Qt::CTRL | Qt::Key_A), [&engine] { T::selectAllClips(engine); });
+    addItem(*edit, "Deselect All", K(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [&engine] { T::deselectAll(engine); });
+    edit->addSeparator();
+    addItem(*edit, "Delete (Lift)", K(Qt::Key_Delete), [&engine] { T::liftSelectedClips(engine); });
+    addItem(*edit, "Ripple Delete", K(Qt::SHIFT | Qt::Key_Delete), [&engine] { T::rippleDeleteSelectedClips(engine); });
+    edit->addSeparator();
+    addItem(*edit, "Settings...", K(Qt::CTRL | Qt::Key_Comma), [this] { context_.openWindow("settings"); });
+
+    auto* mark = bar->addMenu(tr("&Mark"));
+    addItem(*mark, "Set In Point", K(Qt::Key_I),
+            [&engine] { EngineServices::setInPoint(engine, engine.transport().currentTime()); });
+    addItem(*mark, "Set Out Point", K(Qt::Key_O),
+            [&engine] { EngineServices::setOutPoint(engine, engine.transport().currentTime()); });
+    addItem(*mark, "Clear In Point", K(Qt::ALT | Qt::Key_I), [&engine] { EngineServices::clearInPoint(engine); });
+    addItem(*mark, "Clear Out Point", K(Qt::ALT | Qt::Key_O), [&engine] { EngineServices::clearOutPoint(engine); });
+    mark->addSeparator();
+    addItem(*mark, "Add Marker", K(Qt::Key_M), [&engine] { T::addMarkerAtPlayhead(engine); });
+    addItem(*mark, "Next Marker", K(Qt::SHIFT | Qt::Key_Down), [&engine] { T::navigateToNextMarker(engine); });
+    addItem(*mark, "Previous Marker", K(Qt::SHIFT | Qt::Key_Up), [&engine] { T::navigateToPreviousMarker(engine); });
+
+    auto* clip = bar->addMenu(tr("&Clip"));
+    addItem(*clip, "Blade", K(Qt::CTRL | Qt::Key_B), [&engine] { T::bladeAtPlayhead(engine); });
+    addItem(*clip, "Blade All", K(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [&engine] { T::bladeAllAtPlayhead(engine); });
+    clip->addSeparator();
+    addItem(*clip, "Enable/Disable", K(Qt::Key_V), [&engine] { T::toggleClipEnabled(engine); });
+    clip->addSeparator();
+    addItem(*clip, "Speed...", {}, {});
+    addItem(*clip, "Slip +1 Frame", {}, [&engine] {
+        const auto rate = EngineServices::projectFrameRate(engine);
+        T::slipSelected(engine, CoreMediaPlus::Rational(rate.denominator(), rate.numerator()));
+    });
+    addItem(*clip, "Slip -1 Frame", {}, [&engine] {
+        const auto rate = EngineServices::projectFrameRate(engine);
+        T::slipSelected(engine, CoreMediaPlus::Rational(-rate.denominator(), rate.numerator()));
+    });
+
+    auto* timeline = bar->addMenu(tr("&Timeline"));
+    addItem(*timeline, "Add Video Track", {}, [&engine] { T::addVideoTrack(engine); });
+    addItem(*timeline, "Add Audio Track", {}, [&engine] { T::addAudioTrack(engine); });
+    timeline->addSeparator();
+    addItem(*timeline, "Toggle Snapping", K(Qt::Key_N), [&engine] { T::toggleSnapping(engine); });
+
+    auto* view = bar->addMenu(tr("&View"));
+    addItem(*view, "Play/Pause", K(Qt::Key_Space), [&engine] { T::playPause(engine); });
+    addItem(*view, "Stop", {}, [&engine] { T::stop(engine); });
+    addItem(*view, "Step Forward", K(Qt::Key_Right), [&engine] { T::stepForward(engine); });
+    addItem(*view, "Step Backward", K(Qt::Key_Left), [&engine] { T::stepBackward(engine); });
+    view->addSeparator();
+    addItem(*view, "Go to Start", K(Qt::Key_Home), [&engine] { T::goToStart(engine); });
+    addItem(*view, "Go to End", K(Qt::Key_End), [&engine] { T::goToEnd(engine); });
+
+    auto* workspaceMenu = bar->addMenu(tr("W&orkspace"));
+    for (auto type : allWorkspaceTypes) {
+        addItem(*workspaceMenu, QString::fromUtf8(rawValue(type).data(), static_cast<qsizetype>(rawValue(type).size())),
+                K(Qt::SHIFT | static_cast<Qt::Key>(Qt::Key_0 + position(type))), [this, type] { workspace_.switchTo(type); });
+    }
+
+    auto* help = bar->addMenu(tr("&Help"));
+    addItem(*help, "Orvanta Help", {}, [] { QDesktopServices::openUrl(QUrl(QString(productSite) + "/docs")); });
+    help->addSeparator();
+    addItem(*help, "Keyboard Shortcuts", K(Qt::CTRL | Qt::Key_Slash),
+            [this] { context_.openWindow("keyboard-shortcuts-reference"); });
+    help->addSeparator();
+    addItem(*help, "Release Notes", {}, [] { QDesktopServices::openUrl(QUrl(QString(productSite) + "/releases")); });
+    help->addSeparator();
+    addItem(*help, "About Orvanta", {}, [this] {
+        QMessageBox::about(window_, tr("About Orvanta"),
+                           tr("Orvanta\nA non-linear video editor for Linux.\nGPL-3.0-or-later."));
+    });
+    if (context_.updates) {
+        auto* check = addItem(*help, "Check for Updates...", {}, [this] { context_.updates->checkForUpdates(); });
+        check->setEnabled(context_.updates->canCheckForUpdates());
+        connect(context_.updates, &UpdateManager::canCheckForUpdatesChanged, check, &QAction::setEnabled);
+    }
+
+    historyConnection_ = EngineServices::observeHistory(engine, [this] { refreshUndoState(); });
+    refreshUndoState();
+}
+
+QAction* AppMenuCommands::action(const QString& menu, const QString& title) const {
+    if (!window_) return nullptr;
+    for (auto* top : window_->menuBar()->actions()) {
+        if (!top->menu() || top->text().remove('&') != menu) continue;
+        for (auto* item : top->menu()->actions()) {
+            if (item->text() == title) return item;
+        }
+    }
+    return nullptr;
+}
+
+void AppMenuCommands::refreshUndoState() {
+    auto& engine = *context_.engine;
+    undo_->setEnabled(EngineServices::canUndo(engine));
+    undo_->setText(QString::fromStdString(EngineServices::undoMenuTitle(engine)));
+    redo_->setEnabled(EngineServices::canRedo(engine));
+    redo_->setText(QString::fromStdString(EngineServices::redoMenuTitle(engine)));
+}
+
+void AppMenuCommands::save() {
+    if (!context_.projectFolder) {
+        const auto start = context_.settings ? defaultProjectLocation(*context_.settings) : std::filesystem::path();
+        auto chosen = context_.chooseFolder ? context_.chooseFolder(window_, start) : std::nullopt;
+        if (!chosen) {
+            report_(false, "Save cancelled: no project folder chosen");
+            return;
+        }
+        context_.projectFolder = *chosen;
+    }
+    EngineServices::saveProject(*context_.engine, *context_.projectFolder, report_);
+}
+
+}  // namespace OrvantaApp

@@ -1,0 +1,208 @@
+#include "OrvantaApp/DetachablePanel.h"
+
+#include <QColor>
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/LiquidGlass.h"
+#include "OrvantaApp/PanelPlaceholder.h"
+
+namespace OrvantaApp {
+
+namespace {
+
+QWidget* headerRow(QWidget* parent, const QString& title, QAbstractButton* button) {
+    auto* header = new QWidget(parent);
+    header->setObjectName("panelHeader");
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto* label = new QLabel(title, header);
+    auto font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    row->addWidget(label);
+    row->addStretch();
+    button->setParent(header);
+    row->addWidget(button);
+    return header;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+}  // namespace
+
+QString DetachedPanelWindow::identifier(Kind kind) {
+    switch (kind) {
+    case Kind::inspector: return "detached-inspector";
+    case Kind::browser: return "detached-browser";
+    case Kind::scopes: return "detached-scopes";
+    }
+    return {};
+}
+
+DetachedPanelWindow::DetachedPanelWindow(Kind kind, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWidget* parent)
+    : QWidget(parent, Qt::Window), engine_(std::move(engine)) {
+    struct Layout {
+        const char* title;
+        const char* pane;
+        const char* help;
+        int minWidth, idealWidth, minHeight, idealHeight;
+    };
+    static const Layout layouts[] = {
+        {"Inspector", "pane.inspector", "Return inspector to main window", 280, 320, 400, 600},
+        {"Media Browser", "pane.mediaBrowser", "Return browser to main window", 280, 350, 400, 500},
+        {"Video Scopes", "pane.scopes", "Return scopes to main window", 300, 400, 300, 350},
+    };
+    const auto& spec = layouts[static_cast<int>(kind)];
+    setObjectName(identifier(kind));
+    setWindowTitle(spec.title);
+    setMinimumSize(spec.minWidth, spec.minHeight);
+    resize(spec.idealWidth, spec.idealHeight);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    auto* redock = new QPushButton("Re-dock");
+    redock->setObjectName("redock");
+    redock->setToolTip(spec.help);
+    LiquidGlass::button(*redock);
+    connect(redock, &QPushButton::clicked, this, &QWidget::close);
+    auto* header = headerRow(this, spec.title, redock);
+    LiquidGlass::sidebarHeader(*header);
+    stack->addWidget(header);
+    stack->addWidget(divider(this));
+    stack->addWidget(new PanelPlaceholder(spec.title, spec.pane, this), 1);
+}
+
+MulticamViewerView::MulticamViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWidget* parent)
+    : QWidget(parent, Qt::Window), engine_(std::move(engine)) {
+    setObjectName("detached-multicam");
+    setWindowTitle("Multicam Viewer");
+    setMinimumSize(500, 400);
+    resize(640, 480);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    auto* close = new QToolButton;
+    close->setObjectName("closeMulticam");
+    close->setIcon(appIcon("xmark.circle"));
+    close->setToolTip("Close multicam viewer");
+    LiquidGlass::button(*close);
+    connect(close, &QToolButton::clicked, this, &QWidget::close);
+    auto* title = headerRow(this, "Multicam Viewer", close);
+    LiquidGlass::bar(*title);
+    stack->addWidget(title);
+    stack->addWidget(divider(this));
+    contentLayout_ = new QVBoxLayout;
+    stack->addLayout(contentLayout_, 1);
+
+    // Rebuilt (once per event-loop turn) when the selection, the multicam models or the playhead change.
+    const auto schedule = [this] {
+        if (rebuildPending_) return;
+        rebuildPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            rebuildPending_ = false;
+            rebuild();
+        });
+    };
+    connections_.push_back(engine_->timeline().changed().connect([schedule](auto) { schedule(); }));
+    connections_.push_back(engine_->transport().changed().connect([schedule](auto property) {
+        if (property == ViewerKit::TransportController::Property::currentTime) schedule();
+    }));
+    rebuild();
+}
+
+std::optional<Platform::Core::Uuid> MulticamViewerView::selectedMulticamClipID() const {
+    const auto& timeline = engine_->timeline();
+    for (const auto& id : timeline.selection().selectedClipIDs) {
+        if (timeline.isMulticamClip(id)) return id;
+    }
+    return std::nullopt;
+}
+
+void MulticamViewerView::rebuild() {
+    if (content_) {
+        contentLayout_->removeWidget(content_);
+        content_->hide();
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
+    const auto clipID = selectedMulticamClipID();
+    const auto model = clipID ? engine_->timeline().multicamModel(*clipID) : nullptr;
+    if (!model) {
+        auto* placeholder = new QWidget;
+        placeholder->setObjectName("multicamPlaceholder");
+        auto* column = new QVBoxLayout(placeholder);
+        column->setSpacing(12);
+        column->addStretch();
+        auto* icon = new QLabel;
+        icon->setPixmap(appIcon("rectangle.split.2x2").pixmap(36, 36));
+        icon->setAlignment(Qt::AlignCenter);
+        column->addWidget(icon);
+        auto* title = new QLabel("No Multicam Clip Selected");
+        title->setAlignment(Qt::AlignCenter);
+        column->addWidget(title);
+        auto* hint = new QLabel("Select a multicam clip on the timeline");
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setEnabled(false);
+        column->addWidget(hint);
+        column->addStretch();
+        content_ = placeholder;
+        contentLayout_->addWidget(content_);
+        return;
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("multicamGrid");
+    scroll->setWidgetResizable(true);
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    const auto& angles = model->angles();
+    const int columns = columnCount(angles.size());
+    const auto active = model->angleIndex(engine_->transport().currentTime());
+    const auto clip = *clipID;
+    for (std::size_t index = 0; index < angles.size(); ++index) {
+        const auto& angle = angles[index];
+        const bool isActive = static_cast<std::int64_t>(index) == active;
+        auto* tile = new QPushButton;
+        tile->setObjectName(QString("angleTile.%1").arg(index));
+        tile->setFlat(true);
+        tile->setCheckable(true);
+        tile->setChecked(isActive);
+        tile->setMinimumSize(160, 110);
+        const auto name = QString::fromStdString(angle.name);
+        tile->setText(QString("Angle %1\n%2").arg(index + 1).arg(name));
+        const auto swatch = QColor::fromHsvF(std::min(1.0, static_cast<double>(index) * 0.15), 0.3, 0.3);
+        tile->setStyleSheet(QString("QPushButton { background: %1; color: white; border-radius: 6px; border: 3px solid %2; }")
+                                .arg(swatch.name(), isActive ? palette().highlight().color().name() : QString("transparent")));
+        tile->setAccessibleName(QString("Angle %1: %2%3").arg(index + 1).arg(name, isActive ? ", active" : ""));
+        tile->setAccessibleDescription("Click to switch to this camera angle");
+        connect(tile, &QPushButton::clicked, this, [this, clip, index] {
+            engine_->timeline().requestSwitchAngle(clip, static_cast<std::int64_t>(index), engine_->transport().currentTime());
+            rebuild();
+        });
+        layout->addWidget(tile, static_cast<int>(index) / columns, static_cast<int>(index) % columns);
+    }
+    layout->setRowStretch(layout->rowCount(), 1);
+    scroll->setWidget(grid);
+    content_ = scroll;
+    contentLayout_->addWidget(content_);
+}
+
+}  // namespace OrvantaApp

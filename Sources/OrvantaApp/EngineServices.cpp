@@ -1,0 +1,139 @@
+#include "OrvantaApp/EngineServices.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "OrvantaAPI/EditingAPI.h"
+#include "OrvantaAPI/MediaAPI.h"
+#include "OrvantaAPI/NetworkAPI.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/ProjectAPI.h"
+#include "OrvantaAPI/SnapAPI.h"
+#include "OrvantaAPI/ViewerAPI.h"
+#include "Platform/Core/MainExecutor.h"
+#include "Platform/Core/Task.h"
+
+namespace OrvantaApp::EngineServices {
+
+namespace {
+
+using Engine = OrvantaAPI::OrvantaEngine;
+using Platform::Core::Task;
+
+std::string errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CommandBus::CommandError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Runs a dispatching facade call and turns its result or error into one report on the main executor.
+Task<> reportCommand(Task<CommandBus::CommandResult> call, std::string failurePrefix, std::string successText, Report report) {
+    std::optional<std::string> failure;
+    try {
+        auto result = co_await std::move(call);
+        if (result.isFailure()) failure = result.error().message();
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+    if (failure) {
+        report(false, failurePrefix + *failure);
+    } else {
+        report(true, successText);
+    }
+}
+
+Task<> runUndoStep(std::shared_ptr<Engine> engine, bool isUndo, Report report) {
+    auto& editing = engine->editing();
+    const bool had = isUndo ? editing.canUndo() : editing.canRedo();
+    std::optional<std::string> failure;
+    bool ok = false;
+    try {
+        // The task lives in a named local: g++ 12 mishandles a temporary task awaited inside a conditional.
+        auto step = isUndo ? editing.undo() : editing.redo();
+        ok = co_await std::move(step);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+    const std::string verb = isUndo ? "Undo" : "Redo";
+    if (failure) {
+        report(false, verb + " failed: " + *failure);
+    } else if (ok) {
+        report(true, isUndo ? "Undone" : "Redone");
+    } else if (!had) {
+        report(false, isUndo ? "Nothing to undo" : "Nothing to redo");
+    } else {
+        report(false, verb + " failed: the step could not be carried out");
+    }
+}
+
+std::string titled(const char* verb, const std::optional<std::string>& description) {
+    return description && !description->empty() ? std::string(verb) + " " + *description : std::string(verb);
+}
+
+}  // namespace
+
+bool canUndo(Engine& engine) { return engine.editing().canUndo(); }
+bool canRedo(Engine& engine) { return engine.editing().canRedo(); }
+
+std::string undoMenuTitle(Engine& engine) { return titled("Undo", engine.editing().undoDescription()); }
+std::string redoMenuTitle(Engine& engine) { return titled("Redo", engine.editing().redoDescription()); }
+
+Platform::Core::ScopedConnection observeHistory(Engine& engine, std::function<void()> onChange) {
+    return engine.undoCoordinator().changed().connect([onChange = std::move(onChange)] { onChange(); });
+}
+
+void undo(Engine& engine, Report report) {
+    Platform::Core::spawn(Platform::Core::mainExecutor(), runUndoStep(engine.shared_from_this(), true, std::move(report)));
+}
+
+void redo(Engine& engine, Report report) {
+    Platform::Core::spawn(Platform::Core::mainExecutor(), runUndoStep(engine.shared_from_this(), false, std::move(report)));
+}
+
+void saveProject(Engine& engine, std::filesystem::path folder, Report report) {
+    auto done = "Saved to " + folder.string();
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          reportCommand(engine.projectAPI().save(std::move(folder)), "Save failed: ", std::move(done), std::move(report)));
+}
+
+void importMedia(Engine& engine, std::vector<std::filesystem::path> files, Report report) {
+    const auto count = files.size();
+    auto done = "Imported " + std::to_string(count) + (count == 1 ? " file" : " files");
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          reportCommand(engine.media().importMedia(std::move(files)), "Import failed: ", std::move(done), std::move(report)));
+}
+
+void startRemoteControl(Engine& engine, const std::string& host, std::uint16_t port, int maxConnections) {
+    OrvantaAPI::NetworkServerConfiguration configuration;
+    configuration.host = host;
+    configuration.port = port;
+    configuration.maxConnections = maxConnections;
+    engine.network().start(configuration);
+}
+
+bool isSnappingEnabled(Engine& engine) { return engine.snap().isEnabled(); }
+void setSnappingEnabled(Engine& engine, bool enabled) { engine.snap().setEnabled(enabled); }
+
+void setInPoint(Engine& engine, const CoreMediaPlus::Rational& time) { engine.viewer().setInPoint(time); }
+void setOutPoint(Engine& engine, const CoreMediaPlus::Rational& time) { engine.viewer().setOutPoint(time); }
+void clearInPoint(Engine& engine) { engine.viewer().clearInPoint(); }
+void clearOutPoint(Engine& engine) { engine.viewer().clearOutPoint(); }
+void pressJ(Engine& engine) { engine.viewer().pressJ(); }
+void pressK(Engine& engine) { engine.viewer().pressK(); }
+void pressL(Engine& engine) { engine.viewer().pressL(); }
+
+CoreMediaPlus::Rational projectFrameRate(Engine& engine) {
+    const auto rate = engine.project().settings.frameRate;
+    return rate.isValid() && rate > CoreMediaPlus::Rational(0, 1) ? rate : CoreMediaPlus::Rational(24, 1);
+}
+
+}  // namespace OrvantaApp::EngineServices

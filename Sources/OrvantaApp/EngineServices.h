@@ -1,0 +1,62 @@
+#pragma once
+// EngineServices: the one place where the application shell reaches the engine's facades for the
+// operations that are not plain calls on the timeline model or the transport: the undo history, saving,
+// importing dropped files, the remote-control server, snapping, in/out points and the J/K/L shuttle.
+// Menus, keys and windows call these so that each operation has a single road into the engine.
+//
+// Operations that await the engine (undo, redo, save, import) are started here on the main executor and
+// report their outcome through `Report`: the window shows a failure in its status bar with its text.
+// Main executor only.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CoreMediaPlus/Rational.h"
+#include "Platform/Core/ScopedConnection.h"
+
+namespace OrvantaAPI {
+class OrvantaEngine;
+}
+
+namespace OrvantaApp::EngineServices {
+
+/// Called on the main executor when a started operation ends: `ok` false carries the error text.
+using Report = std::function<void(bool ok, const std::string& message)>;
+
+// The editor's one undo history.
+bool canUndo(OrvantaAPI::OrvantaEngine& engine);
+bool canRedo(OrvantaAPI::OrvantaEngine& engine);
+/// "Undo" followed by the step's title when there is one ("Undo Split Clip"); the same for Redo.
+std::string undoMenuTitle(OrvantaAPI::OrvantaEngine& engine);
+std::string redoMenuTitle(OrvantaAPI::OrvantaEngine& engine);
+/// Calls `onChange` whenever what the four functions above answer may have changed.
+Platform::Core::ScopedConnection observeHistory(OrvantaAPI::OrvantaEngine& engine, std::function<void()> onChange);
+void undo(OrvantaAPI::OrvantaEngine& engine, Report report);
+void redo(OrvantaAPI::OrvantaEngine& engine, Report report);
+
+/// Saves the project into `folder` ("project.json" inside it, written atomically).
+void saveProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path folder, Report report);
+/// Imports the media files; the report names how many were imported or why none was.
+void importMedia(OrvantaAPI::OrvantaEngine& engine, std::vector<std::filesystem::path> files, Report report);
+
+/// Starts the remote-control server; throws when it cannot listen.
+void startRemoteControl(OrvantaAPI::OrvantaEngine& engine, const std::string& host, std::uint16_t port,
+                        int maxConnections);
+
+bool isSnappingEnabled(OrvantaAPI::OrvantaEngine& engine);
+void setSnappingEnabled(OrvantaAPI::OrvantaEngine& engine, bool enabled);
+
+void setInPoint(OrvantaAPI::OrvantaEngine& engine, const CoreMediaPlus::Rational& time);
+void setOutPoint(OrvantaAPI::OrvantaEngine& engine, const CoreMediaPlus::Rational& time);
+void clearInPoint(OrvantaAPI::OrvantaEngine& engine);
+void clearOutPoint(OrvantaAPI::OrvantaEngine& engine);
+void pressJ(OrvantaAPI::OrvantaEngine& engine);
+void pressK(OrvantaAPI::OrvantaEngine& engine);
+void pressL(OrvantaAPI::OrvantaEngine& engine);
+
+/// The project's frame rate, which frame steps use.
+CoreMediaPlus::Rational projectFrameRate(OrvantaAPI::OrvantaEngine& engine);
+
+}  // namespace OrvantaApp::EngineServices

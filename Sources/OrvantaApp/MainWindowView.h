@@ -1,0 +1,89 @@
+#pragma once
+// MainWindowView: one main window. It stacks the workspace tab bar above the layout of the current
+// workspace and owns what belongs to one window: its WorkspaceManager, the selected EditingTool, the
+// sidebar's browser choice and its KeyboardEventHandler. The toolbar holds Toggle Sidebar, Detach Panels
+// and Toggle Inspector; dropped media files are imported; outcomes of Save, Undo, Redo and imports are
+// shown in the status bar. Panels that are not part of the application yet hold their place as plainly
+// labelled empty areas (PanelPlaceholder) with the pane's object name ("pane.viewer", "pane.timeline", …).
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OrvantaApp/AppContext.h"
+#include "OrvantaApp/WorkspaceManager.h"
+
+class QButtonGroup;
+class QToolButton;
+class QUrl;
+class QVBoxLayout;
+
+namespace OrvantaApp {
+
+class AppMenuCommands;
+class KeyboardEventHandler;
+
+/// The five workspace tabs; each switches the window's workspace.
+class WorkspaceTabBar final : public QWidget {
+    Q_OBJECT
+public:
+    WorkspaceTabBar(WorkspaceManager& workspace, QWidget* parent = nullptr);
+    QToolButton* tab(WorkspaceType type) const;
+
+private:
+    void refresh();
+    WorkspaceManager& workspace_;
+    std::vector<QToolButton*> tabs_;
+};
+
+class MainWindowView final : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindowView(AppContext& context, QWidget* parent = nullptr);
+    ~MainWindowView() override;
+
+    WorkspaceManager& workspace() { return *workspace_; }
+    EditingTool selectedTool() const { return selectedTool_; }
+    void setSelectedTool(EditingTool tool);
+    SidebarTab sidebarTab() const { return sidebarTab_; }
+    void setSidebarTab(SidebarTab tab);
+    AppMenuCommands& menus() { return *menus_; }
+    WorkspaceTabBar& tabBar() { return *tabBar_; }
+    KeyboardEventHandler& keyboardHandler() { return *keyboardHandler_; }
+    /// Shows an operation's outcome in the status bar (failures stay until the next message).
+    void showOutcome(bool ok, const std::string& message);
+
+    /// Imports the dropped files whose extension is a supported media extension, in drop order.
+    void importDroppedFiles(const QList<QUrl>& urls);
+    static bool isSupportedMediaFile(const QString& path);
+
+Q_SIGNALS:
+    void selectedToolChanged(OrvantaApp::EditingTool tool);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void rebuildLayout();
+    QWidget* sidebarPanel();
+    QWidget* viewerRegion();
+    QWidget* inspectorPane();
+    QWidget* timelineRegion();
+
+    AppContext& context_;
+    WorkspaceManager* workspace_;
+    EditingTool selectedTool_ = EditingTool::selection;
+    SidebarTab sidebarTab_ = SidebarTab::media;
+    KeyboardEventHandler* keyboardHandler_;
+    AppMenuCommands* menus_;
+    WorkspaceTabBar* tabBar_;
+    QWidget* content_ = nullptr;
+    QVBoxLayout* contentLayout_ = nullptr;
+    bool workspaceChangePending_ = false;
+};
+
+}  // namespace OrvantaApp
