@@ -8,6 +8,7 @@
 #include "OrvantaAPI/Commands/EffectCommands.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "EngineFixture.h"
+#include "RefusingRecorder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,22 +20,14 @@
 
 namespace {
 
+using OrvantaAPITesting::RefusingRecorder;
+
 using CoreMediaPlus::Rational;
 using CoreMediaPlus::TrackType;
 using CoreMediaPlus::TrimEdge;
 using nlohmann::json;
 using OrvantaAPI::EditingAPI;
 using Platform::Core::Uuid;
-
-class RecordingMiddleware final : public CommandBus::CommandMiddleware {
-public:
-    Platform::Core::Task<bool> beforeExecute(CommandBus::AnyCommand command) override {
-        seen.push_back(std::move(command));
-        co_return false;
-    }
-    Platform::Core::Task<void> afterExecute(CommandBus::AnyCommand, CommandBus::CommandResult) override { co_return; }
-    std::vector<CommandBus::AnyCommand> seen;
-};
 
 json time(std::int64_t numerator, std::int64_t denominator) { return json::array({numerator, denominator}); }
 
@@ -125,7 +118,7 @@ TEST_F(EditingAPITest, EveryOperationDispatchesItsCommandWithTheArgumentsUnchang
         {"removeMarker", [=](EditingAPI& e) { return e.removeMarker(c); }, "editing.removeMarker", {{"markerID", C}}, ""},
     };
 
-    auto recorder = std::make_shared<RecordingMiddleware>();
+    auto recorder = std::make_shared<RefusingRecorder>();
     engine->dispatcher().addMiddleware(recorder);
     for (const auto& row : cases) {
         SCOPED_TRACE(row.operation);
@@ -150,7 +143,7 @@ TEST_F(EditingAPITest, EveryOperationDispatchesItsCommandWithTheArgumentsUnchang
 }
 
 TEST_F(EditingAPITest, EachAddGetsAFreshID) {
-    auto recorder = std::make_shared<RecordingMiddleware>();
+    auto recorder = std::make_shared<RefusingRecorder>();
     engine->dispatcher().addMiddleware(recorder);
     run(editing().addMarker("One", {1, 1}, "red"));
     run(editing().addMarker("One", {1, 1}, "red"));

@@ -8,6 +8,7 @@
 #include "OrvantaAPI/Commands/TimelineExtendedCommands.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "EngineFixture.h"
+#include "RefusingRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using OrvantaAPITesting::RefusingRecorder;
 
 using CoreMediaPlus::Rational;
 using CoreMediaPlus::TrackType;
@@ -82,16 +85,6 @@ TEST_F(TrackFacadeTest, SettersChangeOnlyTheNamedTrackAndRecordNoUndo) {
     EXPECT_EQ(timeline().undoManager().undoStack().size(), steps);
     EXPECT_EQ(engine->editing().undoDescription(), "Add Clip");  // the setters made no step
 }
-
-class RefusingRecorder final : public CommandBus::CommandMiddleware {
-public:
-    Platform::Core::Task<bool> beforeExecute(CommandBus::AnyCommand command) override {
-        seen.push_back(std::move(command));
-        co_return false;
-    }
-    Platform::Core::Task<void> afterExecute(CommandBus::AnyCommand, CommandBus::CommandResult) override { co_return; }
-    std::vector<CommandBus::AnyCommand> seen;
-};
 
 class NestedClipFacadeTest : public TrackFacadeTest {
 protected:
