@@ -101,11 +101,14 @@ void OrvantaEngine::makeFeatureFacades() {
     subtitles_ = std::make_unique<SubtitleAPI>(*dispatcher_, *timeline_);
     audioEffects_ = std::make_unique<AudioEffectsAPI>();
     viewer_ = ViewerAPI::make(transport_, [this] { return project_.settings.frameRate; });
+    collaboration_ = std::make_unique<CollaborationAPI>(timeline_);
 }
 
 OrvantaEngine::~OrvantaEngine() {
     // The remote-control server first: no request may reach the engine while it goes away.
     network_.reset();
+    // Then collaboration: no received operation may reach the timeline either.
+    collaboration_.reset();
     // Work first, models after: no rebuild may start or finish, no build run, no player or audio thread
     // call back into a model while the models go away.
     playbackRebuilder_.reset();

@@ -45,6 +45,7 @@
 #include "OrvantaAPI/ViewerAPI.h"
 #include "OrvantaAPI/CompoundClipAPI.h"
 #include "OrvantaAPI/EditingAPI.h"
+#include "OrvantaAPI/Facades/CollaborationAPI.h"
 #include "OrvantaAPI/GroupsAPI.h"
 #include "OrvantaAPI/SelectionAPI.h"
 #include "OrvantaAPI/SnapAPI.h"
@@ -114,6 +115,8 @@ public:
     SubtitleAPI& subtitles() const { return *subtitles_; }
     AudioEffectsAPI& audioEffects() const { return *audioEffects_; }
     ViewerAPI& viewer() const { return *viewer_; }
+    /// Live collaboration over WebSocket; idle until `collaboration().startSession(...)`.
+    CollaborationAPI& collaboration() const { return *collaboration_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
     ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
     MediaManager::AssetImporter& assetImporter() const { return *assetImporter_; }
@@ -194,6 +197,7 @@ private:
     std::unique_ptr<SubtitleAPI> subtitles_;
     std::unique_ptr<AudioEffectsAPI> audioEffects_;
     std::unique_ptr<ViewerAPI> viewer_;
+    std::unique_ptr<CollaborationAPI> collaboration_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;

@@ -1,0 +1,302 @@
+#include "CollaborationKit/CollaborationBridge.h"
+
+#include <algorithm>
+
+#include "CoreMediaPlus/Overloaded.h"
+#include "Platform/Core/Log.h"
+
+namespace CollaborationKit {
+
+using CoreMediaPlus::TrackType;
+using CoreMediaPlus::TrimEdge;
+using TimelineKit::TimelineEvent;
+
+namespace {
+
+constexpr std::string_view logPrefix = "[Collaboration] ";
+
+TrackKind kindOf(TrackType type) {
+    switch (type) {
+    case TrackType::video: return TrackKind::video;
+    case TrackType::audio: return TrackKind::audio;
+    case TrackType::subtitle: return TrackKind::subtitle;
+    }
+    return TrackKind::video;
+}
+
+// Sets the flag for the life of one received operation's application, on every path.
+class ApplyingRemote {
+public:
+    explicit ApplyingRemote(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ApplyingRemote() { flag_ = false; }
+    ApplyingRemote(const ApplyingRemote&) = delete;
+    ApplyingRemote& operator=(const ApplyingRemote&) = delete;
+
+private:
+    bool& flag_;
+};
+
+template <class Tracks>
+std::optional<std::size_t> indexOfTrack(const Tracks& tracks, const Uuid& id) {
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i]->id() == id) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+CollaborationBridge::CollaborationBridge(std::shared_ptr<TimelineKit::TimelineModel> timeline, std::shared_ptr<SyncSession> session)
+    : timeline_(std::move(timeline)), session_(std::move(session)) {}
+
+void CollaborationBridge::start() {
+    localSiteID_ = session_->siteID();
+    registerExistingState();
+    subscription_.emplace(timeline_->events().publisher().subscribe([weak = weak_from_this()](const TimelineEvent& event) {
+        auto self = weak.lock();
+        if (!self || self->isApplyingRemote_) return;
+        self->handleLocalEvent(event);
+    }));
+    session_->onRemoteOperation = [weak = weak_from_this()](const OperationEnvelope& envelope) {
+        if (auto self = weak.lock()) self->applyRemoteOperation(envelope);
+    };
+}
+
+void CollaborationBridge::stop() { subscription_.reset(); }
+
+void CollaborationBridge::registerIDs(const Uuid& localID, const CRDTIdentifier& crdtID) {
+    localToCRDT_[localID] = crdtID;
+    crdtToLocal_[crdtID] = localID;
+}
+
+std::optional<CRDTIdentifier> CollaborationBridge::crdtID(const Uuid& localID) const {
+    auto found = localToCRDT_.find(localID);
+    if (found == localToCRDT_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<Uuid> CollaborationBridge::localID(const CRDTIdentifier& crdtID) const {
+    auto found = crdtToLocal_.find(crdtID);
+    if (found == crdtToLocal_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<CRDTIdentifier> CollaborationBridge::freshIdentifier() {
+    auto id = session_->nextIdentifier();
+    if (!id) Platform::Core::Log::line(logPrefix, "This site's clock is exhausted: the edit is not sent.");
+    return id;
+}
+
+void CollaborationBridge::registerExistingState() {
+    const auto registerTrack = [this](const Uuid& trackID) {
+        if (auto id = freshIdentifier()) registerIDs(trackID, *id);
+        for (const auto& clip : timeline_->clipsOnTrack(trackID))
+            if (auto id = freshIdentifier()) registerIDs(clip->id(), *id);
+    };
+    for (const auto& track : timeline_->videoTracks()) registerTrack(track->id());
+    for (const auto& track : timeline_->audioTracks()) registerTrack(track->id());
+}
+
+std::optional<CRDTIdentifier> CollaborationBridge::clipBefore(const Uuid& clipID, const Uuid& trackID) const {
+    const auto clips = timeline_->clipsOnTrack(trackID);
+    for (std::size_t i = 1; i < clips.size(); ++i)
+        if (clips[i]->id() == clipID) return crdtID(clips[i - 1]->id());
+    return std::nullopt;
+}
+
+std::optional<CRDTIdentifier> CollaborationBridge::trackBefore(const Uuid& trackID) const {
+    const auto before = [this, &trackID](const auto& tracks) -> std::optional<CRDTIdentifier> {
+        const auto index = indexOfTrack(tracks, trackID);
+        if (!index || *index == 0) return std::nullopt;
+        return crdtID(tracks[*index - 1]->id());
+    };
+    if (auto found = before(timeline_->videoTracks())) return found;
+    return before(timeline_->audioTracks());
+}
+
+void CollaborationBridge::handleLocalEvent(const TimelineEvent& event) {
+    std::visit(
+        CoreMediaPlus::Overloaded{
+            [this](const TimelineEvent::ClipAdded& added) {
+                if (remoteAddedClipIDs_.erase(added.clipID)) return;
+                const auto clip = timeline_->clip(added.clipID);
+                if (!clip) return;
+                const auto id = freshIdentifier();
+                if (!id) return;
+                registerIDs(added.clipID, *id);
+                // A track this site never registered gets an identifier no other site knows: they skip the clip.
+                const CRDTIdentifier track = crdtID(added.trackID).value_or(CRDTIdentifier{Uuid::random(), 0});
+                session_->send(InsertClip{*id, clipBefore(added.clipID, added.trackID), track,
+                                          ClipPayload{clip->sourceAssetID(), clip->sourceIn(), clip->sourceOut(), clip->speed()},
+                                          clip->startTime()});
+            },
+            [this](const TimelineEvent::ClipRemoved& removed) {
+                if (auto id = crdtID(removed.clipID)) session_->send(DeleteClip{*id});
+            },
+            [this](const TimelineEvent::ClipMoved& moved) {
+                const auto id = crdtID(moved.clipID);
+                const auto track = crdtID(moved.toTrack);
+                if (!id || !track) return;
+                session_->send(MoveClip{*id, clipBefore(moved.clipID, moved.toTrack), *track, moved.at});
+            },
+            [this](const TimelineEvent::ClipResized& resized) {
+                const auto clip = timeline_->clip(resized.clipID);
+                const auto id = crdtID(resized.clipID);
+                if (!clip || !id) return;
+                const auto timestamp = freshIdentifier();
+                if (!timestamp) return;
+                session_->send(TrimClipStart{*id, clip->sourceIn(), *timestamp});
+                session_->send(TrimClipEnd{*id, clip->sourceOut(), *timestamp});
+            },
+            [this](const TimelineEvent::TrackAdded& added) {
+                const auto id = freshIdentifier();
+                if (!id) return;
+                registerIDs(added.trackID, *id);
+                session_->send(InsertTrack{*id, trackBefore(added.trackID), kindOf(added.type)});
+            },
+            [this](const TimelineEvent::TrackRemoved& removed) {
+                if (auto id = crdtID(removed.trackID)) session_->send(DeleteTrack{*id});
+            },
+            [](const auto&) {},
+        },
+        event.payload);
+}
+
+void CollaborationBridge::applyRemoteOperation(const OperationEnvelope& envelope) {
+    if (localSiteID_ && envelope.senderID == *localSiteID_) return;
+    const auto now = Clock::now();
+    dropExpiredHeld(now);
+    if (!knowsWhatItNeeds(envelope.operation)) {
+        if (held_.size() >= maxHeld) {
+            Platform::Core::Log::line(logPrefix, "Dropped " + std::string(caseName(envelope.operation)) +
+                                                     ": too many operations wait for unknown items.");
+            return;
+        }
+        held_.push_back(Held{envelope, now});
+        return;
+    }
+    apply(envelope.operation);
+    retryHeld();
+}
+
+// Applies every held operation whose identifiers are known now, oldest first, until none is left that can
+// go (one that goes may create what another waits for).
+void CollaborationBridge::retryHeld() {
+    bool progressed = true;
+    while (progressed && !held_.empty()) {
+        progressed = false;
+        for (auto it = held_.begin(); it != held_.end();) {
+            if (!knowsWhatItNeeds(it->envelope.operation)) {
+                ++it;
+                continue;
+            }
+            const TimelineOperation operation = std::move(it->envelope.operation);
+            it = held_.erase(it);
+            apply(operation);
+            progressed = true;
+        }
+    }
+}
+
+void CollaborationBridge::dropExpiredHeld(Clock::time_point now) {
+    while (!held_.empty() && now - held_.front().arrived > holdLimit) {
+        Platform::Core::Log::line(logPrefix, "Dropped " + std::string(caseName(held_.front().envelope.operation)) + " from " +
+                                                 held_.front().envelope.senderID.string() +
+                                                 ": the item it names never arrived.");
+        held_.pop_front();
+    }
+}
+
+bool CollaborationBridge::knowsWhatItNeeds(const TimelineOperation& operation) const {
+    const auto known = [this](const CRDTIdentifier& id) { return crdtToLocal_.contains(id); };
+    return std::visit(CoreMediaPlus::Overloaded{
+                          [&](const InsertClip& op) { return known(op.trackID); },
+                          [&](const DeleteClip& op) { return known(op.id); },
+                          [&](const MoveClip& op) { return known(op.id) && known(op.toTrackID); },
+                          [&](const SetClipProperty& op) { return known(op.clipID); },
+                          [&](const TrimClipStart& op) { return known(op.clipID); },
+                          [&](const TrimClipEnd& op) { return known(op.clipID); },
+                          [](const InsertTrack&) { return true; },
+                          [&](const DeleteTrack& op) { return known(op.id); },
+                      },
+                      operation);
+}
+
+Rational CollaborationBridge::endOfTrack(const Uuid& trackID) const {
+    const auto clips = timeline_->clipsOnTrack(trackID);
+    if (clips.empty()) return Rational::zero();
+    // The clip with the latest start (ties broken by id, as the list is sorted).
+    return clips.back()->endTime();
+}
+
+void CollaborationBridge::apply(const TimelineOperation& operation) {
+    ApplyingRemote applying(isApplyingRemote_);
+    TimelineKit::TimelineModel& timeline = *timeline_;
+    const auto refuseTime = [&operation] {
+        Platform::Core::Log::line(logPrefix, "Refused " + std::string(caseName(operation)) + ": its times do not fit this clip.");
+    };
+    std::visit(
+        CoreMediaPlus::Overloaded{
+            [&](const InsertClip& op) {
+                const Uuid track = *localID(op.trackID);
+                const Rational at = op.startTime.value_or(endOfTrack(track));
+                if (const auto clipID = timeline.requestAddClip(op.clip.assetID, track, at, op.clip.sourceIn, op.clip.sourceOut)) {
+                    remoteAddedClipIDs_.insert(*clipID);
+                    registerIDs(*clipID, op.id);
+                }
+            },
+            [&](const DeleteClip& op) { timeline.requestClipDelete(*localID(op.id)); },
+            [&](const MoveClip& op) {
+                const Uuid track = *localID(op.toTrackID);
+                timeline.requestClipMove(*localID(op.id), track, op.startTime.value_or(endOfTrack(track)));
+            },
+            [&](const SetClipProperty& op) {
+                const auto clip = timeline.clip(*localID(op.clipID));
+                if (!clip) return;
+                if (const auto* speed = op.value.as<double>(); speed && op.key == "speed") {
+                    if (*speed > 0.0 && *speed <= maxSpeed) clip->setSpeed(*speed);
+                } else if (const auto* enabled = op.value.as<bool>(); enabled && op.key == "isEnabled") {
+                    clip->setEnabled(*enabled);
+                }
+            },
+            [&](const TrimClipStart& op) {
+                const auto clip = timeline.clip(*localID(op.clipID));
+                if (!clip) return;
+                const Rational to = clip->startTime() + (op.newInPoint - clip->sourceIn());
+                if (!to.isValid()) return refuseTime();
+                timeline.requestClipResize(clip->id(), TrimEdge::leading, to);
+            },
+            [&](const TrimClipEnd& op) {
+                const auto clip = timeline.clip(*localID(op.clipID));
+                if (!clip) return;
+                const Rational to = clip->startTime() + (op.newOutPoint - clip->sourceIn());
+                if (!to.isValid()) return refuseTime();
+                timeline.requestClipResize(clip->id(), TrimEdge::trailing, to);
+            },
+            [&](const InsertTrack& op) {
+                if (op.kind == TrackKind::subtitle) {
+                    registerIDs(timeline.requestAddSubtitleTrack("Subtitle"), op.id);
+                    return;
+                }
+                const TrackType type = op.kind == TrackKind::video ? TrackType::video : TrackType::audio;
+                const auto count = static_cast<std::int64_t>(type == TrackType::video ? timeline.videoTracks().size()
+                                                                                      : timeline.audioTracks().size());
+                std::int64_t at = count;
+                if (const auto after = op.afterID ? localID(*op.afterID) : std::nullopt) {
+                    const auto index = type == TrackType::video ? indexOfTrack(timeline.videoTracks(), *after)
+                                                                : indexOfTrack(timeline.audioTracks(), *after);
+                    if (index) at = static_cast<std::int64_t>(*index) + 1;
+                }
+                if (const auto trackID = timeline.requestTrackInsert(at, type)) registerIDs(*trackID, op.id);
+            },
+            [&](const DeleteTrack& op) {
+                const Uuid track = *localID(op.id);
+                if (indexOfTrack(timeline.subtitleTracks(), track))
+                    timeline.requestRemoveSubtitleTrack(track);
+                else
+                    timeline.requestTrackRemove(track);
+            },
+        },
+        operation);
+}
+
+}  // namespace CollaborationKit

@@ -1,0 +1,280 @@
+// Live collaboration between two real engines in one process, connected through a relay on 127.0.0.1:
+// edits on either side appear on the other with the same times, bursts converge, a relay that dies in the
+// middle loses nothing, and hostile peers change nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+#include "OrvantaAPITests/EngineFixture.h"
+#include "Platform/Core/Log.h"
+#include "Platform/Net/WebSocketClient.h"
+#include "Support/WebSocketRelay.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using CollaborationKit::CRDTIdentifier;
+using CollaborationKit::Uuid;
+using CoreMediaPlus::Rational;
+using CoreMediaPlus::TrackType;
+using CoreMediaPlus::TrimEdge;
+
+// The timeline as both sites must show it: tracks in order with their clips by start (asset, start, source
+// range), and the number of subtitle tracks.
+std::string canonicalDump(const TimelineKit::TimelineModel& timeline) {
+    std::ostringstream out;
+    const auto dumpTrack = [&](const char* kind, const Uuid& id) {
+        // Sorted by content: clips with equal starts are ordered by their ids, which each site makes itself.
+        std::vector<std::string> clips;
+        for (const auto& clip : timeline.clipsOnTrack(id))
+            clips.push_back(" [" + clip->sourceAssetID().string().substr(0, 8) + " @" + clip->startTime().description() + " " +
+                            clip->sourceIn().description() + "-" + clip->sourceOut().description() + "]");
+        std::sort(clips.begin(), clips.end());
+        out << kind << ":";
+        for (const auto& clip : clips) out << clip;
+        out << "\n";
+    };
+    for (const auto& track : timeline.videoTracks()) dumpTrack("V", track->id());
+    for (const auto& track : timeline.audioTracks()) dumpTrack("A", track->id());
+    out << "S" << timeline.subtitleTracks().size() << "\n";
+    return out.str();
+}
+
+class CollaborationTest : public OrvantaAPITesting::EngineTest {
+protected:
+    void SetUp() override {
+        relay = std::make_unique<TestSupport::WebSocketRelay>();
+        startBoth();
+    }
+    void TearDown() override {
+        other.reset();
+        OrvantaAPITesting::EngineTest::TearDown();
+    }
+
+    void startBoth() {
+        engine->collaboration().startSession("127.0.0.1", relay->port());
+        other->collaboration().startSession("127.0.0.1", relay->port());
+        ASSERT_TRUE(loop.runUntil([&] { return bothConnected(); }));
+    }
+    bool bothConnected() const {
+        return engine->collaboration().activeSession()->isConnected() && other->collaboration().activeSession()->isConnected();
+    }
+    // Waits until both timelines read alike and no operation is queued or travelling.
+    bool converge() {
+        return loop.runUntil(
+            [&] {
+                return canonicalDump(engine->timeline()) == canonicalDump(other->timeline()) && quiet(*engine) && quiet(*other);
+            },
+            60s);
+    }
+    static bool quiet(OrvantaAPI::OrvantaEngine& site) {
+        const auto& session = *site.collaboration().activeSession();
+        return session.pendingCount() == 0 && session.inFlightCount() == 0 && site.collaboration().bridge()->heldCount() == 0;
+    }
+
+    std::unique_ptr<TestSupport::WebSocketRelay> relay;
+    std::shared_ptr<OrvantaAPI::OrvantaEngine> other = makeEngine("Other");
+    const Uuid asset = Uuid::random();
+};
+
+TEST_F(CollaborationTest, EditsOnEitherSideAppearOnTheOtherWithTheSameTimes) {
+    auto& a = engine->timeline();
+    auto& b = other->timeline();
+    const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
+    const Uuid a1 = *a.requestTrackInsert(0, TrackType::audio);
+    const Uuid first = *a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(4, 1));
+    const Uuid second = *a.requestAddClip(asset, v1, Rational(6, 1), Rational(1, 1), Rational(3, 1));
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+    ASSERT_EQ(b.videoTracks().size(), 1u);
+    const Uuid bV1 = b.videoTracks()[0]->id();
+    const auto bClips = b.clipsOnTrack(bV1);
+    ASSERT_EQ(bClips.size(), 2u);
+    EXPECT_EQ(bClips[1]->startTime(), Rational(6, 1));
+
+    // Edits on the other side: move, trim both edges, add on the audio track, delete.
+    ASSERT_TRUE(b.requestClipMove(bClips[1]->id(), bV1, Rational(10, 1)));
+    ASSERT_TRUE(b.requestClipResize(bClips[0]->id(), TrimEdge::leading, Rational(1, 2)));
+    ASSERT_TRUE(b.requestClipResize(bClips[0]->id(), TrimEdge::trailing, Rational(3, 1)));
+    const Uuid bA1 = b.audioTracks()[0]->id();
+    ASSERT_TRUE(b.requestAddClip(asset, bA1, Rational(7, 2), Rational(0, 1), Rational(2, 1)));
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+    EXPECT_EQ(a.clip(second)->startTime(), Rational(10, 1));
+    EXPECT_EQ(a.clip(first)->startTime(), Rational(1, 2));
+    EXPECT_EQ(a.clip(first)->sourceIn(), Rational(1, 2));
+    EXPECT_EQ(a.clip(first)->sourceOut(), Rational(3, 1));
+    EXPECT_EQ(a.clipsOnTrack(a1).size(), 1u);
+
+    // A fit-to-fill sends its add and its resize, in that order; a track added and filled at once arrives whole.
+    ASSERT_TRUE(a.requestFitToFill(asset, v1, Rational(20, 1), Rational(0, 1), Rational(4, 1), Rational(2, 1)));
+    const Uuid v2 = *a.requestTrackInsert(1, TrackType::video);
+    ASSERT_TRUE(a.requestAddClip(asset, v2, Rational(3, 1), Rational(0, 1), Rational(1, 1)));
+    ASSERT_TRUE(a.requestClipDelete(first));
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+    EXPECT_EQ(b.videoTracks().size(), 2u);
+
+    // Removing a track on one side removes it on the other.
+    ASSERT_TRUE(b.requestTrackRemove(bA1));
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+    EXPECT_TRUE(a.audioTracks().empty());
+    // Nothing echoes back: each side applied each remote edit once, with its own undo step.
+    EXPECT_EQ(a.videoTracks().size(), 2u);
+}
+
+TEST_F(CollaborationTest, ABurstOfAThousandEditsFromBothSidesConverges) {
+    auto& a = engine->timeline();
+    const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
+    const Uuid v2 = *a.requestTrackInsert(1, TrackType::video);
+    ASSERT_TRUE(converge());
+    std::mt19937 random(1000);
+    // Each side edits its own track only, so no two edits conflict and the order of arrival cannot matter.
+    const auto burst = [&](TimelineKit::TimelineModel& timeline, const Uuid& track, int edits) {
+        for (int i = 0; i < edits; ++i) {
+            auto clips = timeline.clipsOnTrack(track);
+            const int choice = clips.empty() ? 0 : static_cast<int>(random() % 4);
+            const Rational at(static_cast<std::int64_t>(random() % 600), 4);
+            if (choice == 0 || clips.size() < 5) {
+                timeline.requestAddClip(asset, track, at, Rational(0, 1), Rational(1 + random() % 8, 2));
+                continue;
+            }
+            const auto& clip = clips[random() % clips.size()];
+            if (choice == 1) timeline.requestClipMove(clip->id(), track, at);
+            if (choice == 2) timeline.requestClipResize(clip->id(), TrimEdge::trailing, clip->startTime() + Rational(1, 4));
+            if (choice == 3) timeline.requestClipDelete(clip->id());
+        }
+    };
+    burst(a, v1, 500);
+    burst(other->timeline(), other->timeline().videoTracks()[1]->id(), 500);
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(other->timeline());
+    EXPECT_GT(a.clipsOnTrack(v2).size(), 10u);
+}
+
+TEST_F(CollaborationTest, KillingTheRelayMidBurstAndReconnectingLosesNothing) {
+    auto& a = engine->timeline();
+    const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
+    ASSERT_TRUE(converge());
+    for (int i = 0; i < 300; ++i) a.requestAddClip(asset, v1, Rational(i, 1), Rational(0, 1), Rational(1, 1));
+    loop.runUntil([&] { return other->timeline().allClips().size() > 20; });
+    relay.reset();
+    for (int i = 300; i < 600; ++i) a.requestAddClip(asset, v1, Rational(i, 1), Rational(0, 1), Rational(1, 1));
+    ASSERT_TRUE(loop.runUntil([&] {
+        return !engine->collaboration().activeSession()->isConnected() && !other->collaboration().activeSession()->isConnected();
+    }));
+    relay = std::make_unique<TestSupport::WebSocketRelay>();
+    auto& facadeA = engine->collaboration();
+    auto& facadeB = other->collaboration();
+    facadeB.connect(*facadeB.activeSession(), "127.0.0.1", relay->port());
+    facadeA.connect(*facadeA.activeSession(), "127.0.0.1", relay->port());
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(other->timeline());
+    EXPECT_EQ(other->timeline().allClips().size(), 600u);
+}
+
+// A peer that speaks the protocol with hostile content: every refused envelope, 10,000 track inserts in a
+// burst, and finally a 64 MiB frame. Both engines stay up, their timelines keep what they had (beyond the
+// capped tracks), and nothing grows without bound.
+TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
+    auto& a = engine->timeline();
+    const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
+    a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(2, 1));
+    ASSERT_TRUE(converge());
+    const std::string before = canonicalDump(a);
+    const auto clipID = *engine->collaboration().bridge()->crdtID(a.clipsOnTrack(v1)[0]->id());
+    const auto trackID = *engine->collaboration().bridge()->crdtID(v1);
+
+    Platform::Net::WebSocketClient hostile(loop);
+    bool opened = false;
+    Platform::Net::WebSocketClient::Events events;
+    events.opened = [&] { opened = true; };
+    hostile.connect("127.0.0.1", relay->port(), "/sync", std::move(events));
+    ASSERT_TRUE(loop.runUntil([&] { return opened; }));
+
+    const Uuid evil = Uuid::random();
+    const auto id = [](const CRDTIdentifier& identifier) {
+        return R"({"siteID":")" + identifier.siteID.string() + R"(","clock":)" + std::to_string(identifier.clock) + "}";
+    };
+    std::uint64_t sequence = 0;
+    const auto envelope = [&](const std::string& operation) {
+        return R"({"senderID":")" + evil.string() + R"(","sequenceNumber":)" + std::to_string(++sequence) +
+               R"(,"operation":)" + operation + "}";
+    };
+    const std::string trim = R"({"trimClipEnd":{"clipID":)" + id(clipID) + R"(,"timestamp":)" + id(clipID) + R"(,"newOutPoint":)";
+    const std::string insert = R"({"insertClip":{"id":{"siteID":")" + evil.string() + R"(","clock":5},"trackID":)" + id(trackID) +
+                               R"(,"clip":{"assetID":")" + Uuid::random().string() + R"(",)";
+    const std::vector<std::string> refused = {
+        envelope(R"({"deleteClip":{"id":)" + id(clipID) + R"(},"deleteTrack":{"id":)" + id(trackID) + "}}"),
+        envelope(R"({"deleteClip":{"id":{"siteID":")" + clipID.siteID.string() + R"(","clock":-1}}})"),
+        envelope(R"({"deleteClip":{"id":{"siteID":")" + clipID.siteID.string() + R"(","clock":1.5}}})"),
+        envelope(R"({"deleteClip":{"id":{"siteID":")" + clipID.siteID.string() + R"(","clock":18446744073709551616}}})"),
+        envelope(R"({"insertTrack":{"id":{"siteID":")" + evil.string() + R"(","clock":3},"kind":"hologram"}})"),
+        envelope(trim + "[-9223372036854775808,1]}}"),
+        envelope(trim + "[9223372036854775807,1]}}"),
+        envelope(insert + R"("sourceIn":[0,1],"sourceOut":[1,1],"speed":NaN}}})"),
+        envelope(insert + R"("sourceIn":[0,1],"sourceOut":[1,1],"speed":0}}})"),
+        envelope(insert + R"("sourceIn":[0,1],"sourceOut":[1,1],"speed":1e300}}})"),
+        envelope(insert + R"("sourceIn":[5,1],"sourceOut":[1,1],"speed":1}}})"),
+        // A clock far above ours, and a sequence number far above ours.
+        envelope(R"({"deleteClip":{"id":{"siteID":")" + clipID.siteID.string() + R"(","clock":99999999999999}}})"),
+        R"({"senderID":")" + evil.string() + R"(","sequenceNumber":99999999999999,"operation":{"deleteClip":{"id":)" + id(clipID) + "}}}",
+    };
+    Platform::Core::Log::Capture log;
+    for (const auto& message : refused) hostile.send(message);
+    ASSERT_TRUE(loop.runUntil([&] {
+        return engine->collaboration().activeSession()->refusedCount() == refused.size() &&
+               other->collaboration().activeSession()->refusedCount() == refused.size();
+    }));
+    EXPECT_EQ(canonicalDump(a), before);
+    EXPECT_EQ(canonicalDump(other->timeline()), before);
+
+    for (std::uint64_t i = 0; i < 10'000; ++i)
+        hostile.send(envelope(R"({"insertTrack":{"id":{"siteID":")" + evil.string() + R"(","clock":)" + std::to_string(100 + i) +
+                              R"(},"kind":"audio"}})"));
+    const std::uint64_t expectedRefusals = refused.size() + 10'000 - 64;  // all but the first 64 tracks
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            return engine->collaboration().activeSession()->refusedCount() == expectedRefusals &&
+                   other->collaboration().activeSession()->refusedCount() == expectedRefusals;
+        },
+        60s));
+    for (auto* site : {engine.get(), other.get()}) {
+        EXPECT_LE(site->timeline().audioTracks().size(), 64u);
+        EXPECT_EQ(site->timeline().videoTracks().size(), 1u);
+        EXPECT_EQ(site->timeline().clipsOnTrack(site->timeline().videoTracks()[0]->id()).size(), 1u);
+    }
+
+    hostile.send(std::string(64u << 20, '['));
+    ASSERT_TRUE(loop.runUntil([&] { return !bothConnected(); }, 60s));
+    EXPECT_EQ(canonicalDump(a).substr(0, before.find('\n')), before.substr(0, before.find('\n')));
+    EXPECT_EQ(a.allClips().size(), 1u);
+    EXPECT_EQ(other->timeline().allClips().size(), 1u);
+}
+
+TEST_F(CollaborationTest, FacadeLifecycle) {
+    auto& facade = engine->collaboration();
+    EXPECT_TRUE(facade.activeSession());
+    EXPECT_TRUE(facade.bridge());
+    facade.stopSession();
+    EXPECT_FALSE(facade.activeSession());
+    EXPECT_FALSE(facade.bridge());
+    facade.stopSession();
+
+    // No peer listening: the session is still started and kept; the failure only shows in its states.
+    TestSupport::WebSocketRelay closedLater;
+    const auto port = closedLater.port();
+    auto session = facade.startSession("127.0.0.1", port);
+    EXPECT_EQ(session, facade.activeSession());
+    const auto created = facade.createSession();
+    EXPECT_NE(created->siteID(), facade.createSession()->siteID());
+    EXPECT_NE(created, facade.activeSession());
+    const auto first = facade.nextIdentifier(*created);
+    const auto second = facade.nextIdentifier(*created);
+    EXPECT_EQ(first->siteID, second->siteID);
+    EXPECT_LT(first->clock, second->clock);
+    EXPECT_EQ(facade.currentClock(*created), second->clock);
+
+    OrvantaAPI::CollaborationAPI noTimeline(nullptr);
+    EXPECT_FALSE(noTimeline.startSession("127.0.0.1", port));
+    EXPECT_FALSE(noTimeline.activeSession());
+}
+
+}  // namespace
