@@ -3,8 +3,11 @@
 // is, from 0 to 1. Within one export the value never decreases, and it reaches 1 only when the movie is
 // in place; a failed export ends below 1. A new export starts again at 0.
 //
-// Written only by the export handler, read by the export views. Main executor only. Observation:
-// `changed` announces each property written (`progress` only when the value changes).
+// Written only by the export handler, read by the export views. Main executor only, except the
+// cancellation request, which the export's worker reads. Observation: `changed` announces each property
+// written (`progress` only when the value changes).
+#include <atomic>
+
 #include "Platform/Core/Signal.h"
 
 namespace OrvantaAPI {
@@ -20,8 +23,15 @@ public:
     float progress() const { return progress_; }
     bool isExporting() const { return isExporting_; }
 
+    /// Asks the running export to stop (it then fails as cancelled, leaving no file); an export that
+    /// begins later runs normally.
+    void requestCancel() { cancelRequested_ = true; }
+    /// Safe from any thread.
+    bool cancelRequested() const { return cancelRequested_; }
+
     /// Marks an export as running, at progress 0.
     void begin() {
+        cancelRequested_ = false;
         isExporting_ = true;
         changed_.emit(Property::isExporting);
         setProgress(0.0f, true);
@@ -50,6 +60,7 @@ private:
 
     float progress_ = 0.0f;
     bool isExporting_ = false;
+    std::atomic<bool> cancelRequested_ = false;
     Platform::Core::Signal<Property> changed_;
 };
 
