@@ -22,7 +22,7 @@
 namespace {
 
 namespace Json = Platform::Core::Json;
-using CommandBus::CommandSerializer;
+namespace CommandSerializer = CommandBus::CommandSerializer;
 
 // The record types the engine enters into its registry (the command wiring's lists).
 bool registerRecordTypes() {

@@ -5,6 +5,11 @@
 //
 // Written only by the export handler, read by the export views. Main executor only. Observation:
 // `changed` announces each property written (`progress` only when the value changes).
+//
+// Cancelling: the handler gives `begin` what stops its export; `cancel` calls it once while an export runs.
+#include <functional>
+#include <utility>
+
 #include "Platform/Core/Signal.h"
 
 namespace OrvantaAPI {
@@ -20,8 +25,9 @@ public:
     float progress() const { return progress_; }
     bool isExporting() const { return isExporting_; }
 
-    /// Marks an export as running, at progress 0.
-    void begin() {
+    /// Marks an export as running, at progress 0; `canceller` (may be empty) stops it.
+    void begin(std::function<void()> canceller = {}) {
+        canceller_ = std::move(canceller);
         isExporting_ = true;
         changed_.emit(Property::isExporting);
         setProgress(0.0f, true);
@@ -33,9 +39,17 @@ public:
     }
     /// Ends the running export: on success the progress is 1, otherwise it stays where it was.
     void end(bool succeeded) {
+        canceller_ = nullptr;
         if (succeeded) setProgress(1.0f, false);
         isExporting_ = false;
         changed_.emit(Property::isExporting);
+    }
+
+    /// Asks the running export to stop; it then ends as failed. False when none runs or it cannot be stopped.
+    bool cancel() {
+        if (!isExporting_ || !canceller_) return false;
+        std::exchange(canceller_, nullptr)();
+        return true;
     }
 
     Platform::Core::Signal<Property>& changed() { return changed_; }
@@ -50,6 +64,7 @@ private:
 
     float progress_ = 0.0f;
     bool isExporting_ = false;
+    std::function<void()> canceller_;
     Platform::Core::Signal<Property> changed_;
 };
 
