@@ -4,9 +4,13 @@
 // in place; a failed export ends below 1. A new export starts again at 0.
 //
 // Written only by the export handler, read by the export views. Main executor only, except the
-// cancellation request, which the export's worker reads. Observation: `changed` announces each property
+// cancellation flag, which the export's worker reads. Observation: `changed` announces each property
 // written (`progress` only when the value changes).
+//
+// Cancelling: the handler gives `begin` what stops its session; a cancel raises the flag and calls it once.
 #include <atomic>
+#include <functional>
+#include <utility>
 
 #include "Platform/Core/Signal.h"
 
@@ -25,13 +29,23 @@ public:
 
     /// Asks the running export to stop (it then fails as cancelled, leaving no file); an export that
     /// begins later runs normally.
-    void requestCancel() { cancelRequested_ = true; }
+    void requestCancel() {
+        cancelRequested_ = true;
+        if (canceller_) std::exchange(canceller_, nullptr)();
+    }
     /// Safe from any thread.
     bool cancelRequested() const { return cancelRequested_; }
+    /// Cancels the running export; false when none runs.
+    bool cancel() {
+        if (!isExporting_) return false;
+        requestCancel();
+        return true;
+    }
 
-    /// Marks an export as running, at progress 0.
-    void begin() {
+    /// Marks an export as running, at progress 0; `canceller` (may be empty) stops its session.
+    void begin(std::function<void()> canceller = {}) {
         cancelRequested_ = false;
+        canceller_ = std::move(canceller);
         isExporting_ = true;
         changed_.emit(Property::isExporting);
         setProgress(0.0f, true);
@@ -43,6 +57,7 @@ public:
     }
     /// Ends the running export: on success the progress is 1, otherwise it stays where it was.
     void end(bool succeeded) {
+        canceller_ = nullptr;
         if (succeeded) setProgress(1.0f, false);
         isExporting_ = false;
         changed_.emit(Property::isExporting);
@@ -61,6 +76,7 @@ private:
     float progress_ = 0.0f;
     bool isExporting_ = false;
     std::atomic<bool> cancelRequested_ = false;
+    std::function<void()> canceller_;
     Platform::Core::Signal<Property> changed_;
 };
 

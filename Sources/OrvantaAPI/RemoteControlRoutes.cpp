@@ -13,6 +13,8 @@
 #include "OrvantaAPI/NetworkServer.h"
 #include "Platform/Core/Json.h"
 #include "Platform/Core/MainExecutor.h"
+#include "Platform/Core/TemporaryFiles.h"
+#include "Platform/Core/Utf8.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
@@ -39,7 +41,10 @@ HttpResponse reply(int status, const Json::Value& object) {
     }
 }
 
-HttpResponse errorReply(int status, const std::string& text) { return reply(status, Json::Value{{"error", text}}); }
+// Error texts may quote what a request or a file held; bytes that are not UTF-8 cannot be written as JSON.
+HttpResponse errorReply(int status, const std::string& text) {
+    return reply(status, Json::Value{{"error", Platform::Core::replacingInvalidUtf8(text)}});
+}
 
 /// The text of an error as replies carry it: a command error as case and message, anything else as its
 /// description.
@@ -176,6 +181,8 @@ Task<HttpResponse> importPaths(Context context, const Json::Value& body) {
         }
     }
     if (!valid) co_return errorReply(400, "Expected {\"urls\":[...]}");
+    for (const auto& path : paths)
+        if (Platform::Core::containsNul(path)) co_return errorReply(400, "Expected file paths without NUL characters");
     for (const auto& path : paths)
         if (!path.is_absolute()) co_return errorReply(400, "Expected absolute file paths, got \"" + path.string() + "\"");
     if (!context->callbacks.importHandler) co_return errorReply(501, "Import not configured");

@@ -57,6 +57,32 @@ private:
     std::thread thread_;
 };
 
+/// Cancelling an export that runs on the worker from the main executor: the session exists only for a while
+/// on the worker, and a cancel may come before it does.
+class ExportCancellation {
+public:
+    void cancel() {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        if (session_) session_->cancel();
+    }
+    /// Publishes the running session; false (and the session is not kept) when cancelled already.
+    bool attach(Platform::Media::ExportSession* session) {
+        std::lock_guard lock(mutex_);
+        session_ = cancelled_ ? nullptr : session;
+        return !cancelled_;
+    }
+    void detach() {
+        std::lock_guard lock(mutex_);
+        session_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    Platform::Media::ExportSession* session_ = nullptr;
+    bool cancelled_ = false;
+};
+
 bool isUsableFrameDuration(const CoreMediaPlus::Rational& duration) {
     return duration.isValid() && duration.numerator() > 0 && duration.denominator() > 0;
 }
@@ -98,7 +124,8 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     auto progress = progress_;
     auto builder = compositionBuilder_;
     Platform::Core::ThreadPool* worker = worker_.get();
-    progress->begin();
+    auto cancellation = std::make_shared<ExportCancellation>();
+    progress->begin([cancellation] { cancellation->cancel(); });
 
     std::exception_ptr failure;
     co_await Platform::Core::resumeOn(*worker);
@@ -112,10 +139,12 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
                                                output, options_);
         ProgressReporter reporter(session, progress);
         try {
+            if (!cancellation->attach(&session)) throw CommandError::executionFailed("Export cancelled");
             session.run();
         } catch (...) {
             failure = std::current_exception();
         }
+        cancellation->detach();
         reporter.stop();
     } catch (...) {
         failure = std::current_exception();
