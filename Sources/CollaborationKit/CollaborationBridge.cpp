@@ -231,8 +231,16 @@ Rational CollaborationBridge::endOfTrack(const Uuid& trackID) const {
 void CollaborationBridge::apply(const TimelineOperation& operation) {
     ApplyingRemote applying(isApplyingRemote_);
     TimelineKit::TimelineModel& timeline = *timeline_;
-    const auto refuseTime = [&operation] {
-        Platform::Core::Log::line(logPrefix, "Refused " + std::string(caseName(operation)) + ": its times do not fit this clip.");
+    // The edge goes where the source point lands on the timeline: start + (point − sourceIn).
+    const auto trimTo = [&](const CRDTIdentifier& clipID, TrimEdge edge, const Rational& sourcePoint) {
+        const auto clip = timeline.clip(*localID(clipID));
+        if (!clip) return;
+        const Rational to = clip->startTime() + (sourcePoint - clip->sourceIn());
+        if (!to.isValid()) {
+            Platform::Core::Log::line(logPrefix, "Refused " + std::string(caseName(operation)) + ": its times do not fit this clip.");
+            return;
+        }
+        timeline.requestClipResize(clip->id(), edge, to);
     };
     std::visit(
         CoreMediaPlus::Overloaded{
@@ -258,20 +266,8 @@ void CollaborationBridge::apply(const TimelineOperation& operation) {
                     clip->setEnabled(*enabled);
                 }
             },
-            [&](const TrimClipStart& op) {
-                const auto clip = timeline.clip(*localID(op.clipID));
-                if (!clip) return;
-                const Rational to = clip->startTime() + (op.newInPoint - clip->sourceIn());
-                if (!to.isValid()) return refuseTime();
-                timeline.requestClipResize(clip->id(), TrimEdge::leading, to);
-            },
-            [&](const TrimClipEnd& op) {
-                const auto clip = timeline.clip(*localID(op.clipID));
-                if (!clip) return;
-                const Rational to = clip->startTime() + (op.newOutPoint - clip->sourceIn());
-                if (!to.isValid()) return refuseTime();
-                timeline.requestClipResize(clip->id(), TrimEdge::trailing, to);
-            },
+            [&](const TrimClipStart& op) { trimTo(op.clipID, TrimEdge::leading, op.newInPoint); },
+            [&](const TrimClipEnd& op) { trimTo(op.clipID, TrimEdge::trailing, op.newOutPoint); },
             [&](const InsertTrack& op) {
                 if (op.kind == TrackKind::subtitle) {
                     registerIDs(timeline.requestAddSubtitleTrack("Subtitle"), op.id);

@@ -13,6 +13,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 namespace Platform::Net {
@@ -117,9 +118,7 @@ private:
             if (error) return self->fail(error);
             auto bytes = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
-            self->deliver([bytes = std::move(bytes)](Listener& listener) mutable {
-                if (listener.events.message) listener.events.message(std::move(bytes));
-            });
+            self->deliverMessage(std::move(bytes));
             self->readNext();
         });
     }
@@ -154,6 +153,29 @@ private:
         });
     }
 
+    // Messages that arrive while the owner is busy go over in one job, so its work between two messages
+    // (a coalesced repaint, say) runs once per batch instead of once per message.
+    void deliverMessage(std::string bytes) {
+        {
+            std::lock_guard lock(inbox_->mutex);
+            inbox_->messages.push_back(std::move(bytes));
+            if (inbox_->drainPosted) return;
+            inbox_->drainPosted = true;
+        }
+        deliver([inbox = inbox_](Listener& listener) {
+            std::deque<std::string> batch;
+            {
+                std::lock_guard lock(inbox->mutex);
+                batch.swap(inbox->messages);
+                inbox->drainPosted = false;
+            }
+            for (auto& message : batch) {
+                if (!listener.live || !listener.events.message) return;
+                listener.events.message(std::move(message));
+            }
+        });
+    }
+
     template <class Event>
     void deliver(Event event) {
         deliverOn_.post([listener = listener_, event = std::move(event)]() mutable {
@@ -168,6 +190,12 @@ private:
     websocket::stream<beast::tcp_stream> ws_;
     beast::flat_buffer buffer_;
     std::deque<std::pair<std::uint64_t, std::string>> outbox_;
+    struct Inbox {
+        std::mutex mutex;
+        std::deque<std::string> messages;
+        bool drainPosted = false;
+    };
+    std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
     std::string host_;
     std::uint16_t port_ = 0;
     std::string path_;
