@@ -101,6 +101,9 @@ void OrvantaEngine::makeFeatureFacades() {
     subtitles_ = std::make_unique<SubtitleAPI>(*dispatcher_, *timeline_);
     audioEffects_ = std::make_unique<AudioEffectsAPI>();
     viewer_ = ViewerAPI::make(transport_, [this] { return project_.settings.frameRate; });
+    interchange_ = std::make_unique<InterchangeAPI>(
+        *timeline_, importedAssets_, *assetImporter_,
+        [this](const std::vector<MediaManager::ImportedAsset>& assets) { registerImportedAssets(assets); });
 }
 
 OrvantaEngine::~OrvantaEngine() {

@@ -27,6 +27,7 @@
 #include "OrvantaAPI/EffectStackStore.h"
 #include "OrvantaAPI/EngineRef.h"
 #include "OrvantaAPI/ExportProgress.h"
+#include "OrvantaAPI/Facades/InterchangeAPI.h"
 #include "OrvantaAPI/ImportedAssetTables.h"
 #include "OrvantaAPI/MixerTrackSync.h"
 #include "OrvantaAPI/NetworkAPI.h"
@@ -114,6 +115,8 @@ public:
     SubtitleAPI& subtitles() const { return *subtitles_; }
     AudioEffectsAPI& audioEffects() const { return *audioEffects_; }
     ViewerAPI& viewer() const { return *viewer_; }
+    /// EDL and FCPXML exchange with other editors.
+    InterchangeAPI& interchange() const { return *interchange_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
     ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
     MediaManager::AssetImporter& assetImporter() const { return *assetImporter_; }
@@ -194,6 +197,7 @@ private:
     std::unique_ptr<SubtitleAPI> subtitles_;
     std::unique_ptr<AudioEffectsAPI> audioEffects_;
     std::unique_ptr<ViewerAPI> viewer_;
+    std::unique_ptr<InterchangeAPI> interchange_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;
