@@ -25,9 +25,9 @@ struct Line {
     std::string_view text;
 };
 
-/// The lines of the text with their 1-based numbers; CR LF ends one line.
-std::vector<Line> splitLines(std::string_view text) {
-    std::vector<Line> lines;
+/// Calls `visit` with each line of the text and its 1-based number; CR LF ends one line.
+template <class Visit>
+void forEachLine(std::string_view text, Visit&& visit) {
     std::size_t number = 1, start = 0;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t breakLength = 0;
@@ -40,12 +40,11 @@ std::vector<Line> splitLines(std::string_view text) {
             ++i;
             continue;
         }
-        lines.push_back({number++, text.substr(start, i - start)});
+        visit(Line{number++, text.substr(start, i - start)});
         i += breakLength;
         start = i;
     }
-    if (start < text.size()) lines.push_back({number, text.substr(start)});
-    return lines;
+    if (start < text.size()) visit(Line{number, text.substr(start)});
 }
 
 bool isBlankAt(std::string_view text, std::size_t i, std::size_t& length) {
@@ -195,31 +194,40 @@ EDLDocument EDLImporter::parse(std::string_view bytes) const {
     if (bytes.find('\0') != std::string_view::npos)
         throw EDLImportError(EDLImportError::Kind::invalidEncoding, 0, "the file holds NUL bytes: it is not text");
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    const std::string decoded = isUTF8(bytes) ? std::string(bytes) : latin1ToUTF8(bytes);
+    std::string latin1;
+    std::string_view text = bytes;
+    if (!isUTF8(bytes)) text = latin1 = latin1ToUTF8(bytes);
 
     FrameCodeMode mode;
     mode.baseRate = nominalFrameRate(frameRate) >= 1 ? frameRate : Rational(24, 1);
     EDLDocument document;
-    for (const auto& line : splitLines(decoded)) {
-        const std::string_view text = trimmed(line.text);
-        if (text.empty()) continue;
-        if (const auto title = after(text, "TITLE:")) {
+    // One allocation for the events: a large list that grows by copying is most of a parse's cost.
+    std::size_t eventLines = 0;
+    forEachLine(text, [&](const Line& line) {
+        const std::string_view trimmedLine = trimmed(line.text);
+        if (!trimmedLine.empty() && trimmedLine.front() >= '0' && trimmedLine.front() <= '9') ++eventLines;
+    });
+    document.events.reserve(eventLines);
+    forEachLine(text, [&](const Line& line) {
+        const std::string_view content = trimmed(line.text);
+        if (content.empty()) return;
+        if (const auto title = after(content, "TITLE:")) {
             document.title = std::string(*title);
-        } else if (const auto frameCodeMode = after(text, "FCM:")) {
+        } else if (const auto frameCodeMode = after(content, "FCM:")) {
             mode.declared = true;
             mode.dropFrame = frameCodeMode->find("DROP") != std::string_view::npos &&
                              frameCodeMode->find("NON") == std::string_view::npos;
             document.hasFrameCodeMode = true;
             document.dropFrame = mode.dropFrame;
-        } else if (text.starts_with("*") || text.starts_with("FROM CLIP NAME:")) {
+        } else if (content.starts_with("*") || content.starts_with("FROM CLIP NAME:")) {
             if (!document.events.empty())
-                applyComment(document.events.back(), trimmed(text.starts_with("*") ? text.substr(1) : text));
-        } else if (text.starts_with("M2 ") || text.starts_with("M2\t")) {
-            if (!document.events.empty()) applyMotion(document.events.back(), line, text);
-        } else if (const auto parts = fields(text); isDigits(parts.front())) {
-            document.events.push_back(parseEventLine(line, text, mode));
+                applyComment(document.events.back(), trimmed(content.starts_with("*") ? content.substr(1) : content));
+        } else if (content.starts_with("M2 ") || content.starts_with("M2\t")) {
+            if (!document.events.empty()) applyMotion(document.events.back(), line, content);
+        } else if (const auto parts = fields(content); isDigits(parts.front())) {
+            document.events.push_back(parseEventLine(line, content, mode));
         }
-    }
+    });
     document.frameRate = mode.rate();
     diagnoseLengths(document);
     return document;

@@ -36,6 +36,7 @@ struct Frame {
     Rational origin;           ///< timeline position of local time 0
     std::optional<Range> visible;  ///< where content inside shows; none: unbounded
     std::int64_t trackLane = 0;
+    std::string label;  ///< the item's name, or its container's when it has none
     bool enabled = true;
     int timedChildren = 0;
     // A clip that plays media, completed at its end tag.
@@ -268,6 +269,7 @@ private:
         const Range own{position, position + duration};
         frame.visible = (frame.storylineItem || connected) ? std::optional<Range>(own) : intersect(parent.visible, own);
         if (text("enabled") == "0") frame.enabled = false;
+        frame.label = name == "gap" ? parent.label : text("name", parent.label);  // a gap names nothing it holds
 
         if (name == "transition") {
             if (frame.storylineItem) {
@@ -280,7 +282,7 @@ private:
         } else if (name == "title" || name == "caption" || name == "live-drawing") {
             ++notImported_[std::string(name)];
         } else if (isMediaReference(name) && attributes_->find("ref")) {
-            frame.pending = Frame::Pending{text("ref"), text("name"), position, start, duration, name == "audio", {}, {}};
+            frame.pending = Frame::Pending{text("ref"), frame.label, position, start, duration, name == "audio", {}, {}};
         }
     }
 

@@ -104,6 +104,9 @@ void OrvantaEngine::makeFeatureFacades() {
     audioEffects_ = std::make_unique<AudioEffectsAPI>();
     viewer_ = ViewerAPI::make(transport_, [this] { return project().settings.frameRate; });
     collaboration_ = std::make_unique<CollaborationAPI>(timeline_);
+    interchange_ = std::make_unique<InterchangeAPI>(
+        *timeline_, importedAssets_, *assetImporter_,
+        [this](const std::vector<MediaManager::ImportedAsset>& assets) { registerImportedAssets(assets); });
 }
 
 OrvantaEngine::~OrvantaEngine() {

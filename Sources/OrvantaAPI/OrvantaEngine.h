@@ -29,6 +29,7 @@
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/EngineRef.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
+#include "OrvantaAPI/Facades/InterchangeAPI.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
 #include "OrvantaAPI/Playback/MixerTrackSync.h"
 #include "OrvantaAPI/Facades/NetworkAPI.h"
@@ -120,6 +121,8 @@ public:
     ViewerAPI& viewer() const { return *viewer_; }
     /// Live collaboration over WebSocket; idle until `collaboration().startSession(...)`.
     CollaborationAPI& collaboration() const { return *collaboration_; }
+    /// EDL and FCPXML exchange with other editors.
+    InterchangeAPI& interchange() const { return *interchange_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
     ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
     MediaManager::AssetImporter& assetImporter() const { return *assetImporter_; }
@@ -201,6 +204,7 @@ private:
     std::unique_ptr<AudioEffectsAPI> audioEffects_;
     std::unique_ptr<ViewerAPI> viewer_;
     std::unique_ptr<CollaborationAPI> collaboration_;
+    std::unique_ptr<InterchangeAPI> interchange_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;

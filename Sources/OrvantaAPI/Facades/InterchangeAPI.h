@@ -1,0 +1,85 @@
+#pragma once
+// InterchangeAPI: exchanging the timeline with other editors as EDL and FCPXML.
+//
+// Exports take the live timeline as a sequence and write it with the engine's imported media as the
+// bin, so reels, clip names and file paths reach the file. Frame rates are given as frames per second
+// and taken exactly (24 is 24/1, 29.97 is 30000/1001). File exports write atomically, as UTF-8.
+//
+// Imports read text or a local regular file (at most 64 MiB) and refuse malformed input with the
+// readers' errors (EDLImportError, FCPXMLImportError) or the file's (Platform::Core::FileError), before
+// anything changes. The "ToProject" forms convert the FCPXML records into a project with one sequence
+// and a bin item per asset. The "AndLoad" forms then load that sequence into the timeline (replacing
+// its video and audio tracks) and register the media of every bin item found on disk — at the source
+// path, or beside the document for a relative source — under the item's id, so those clips play;
+// media not found is listed, not fatal. The engine's project document is left as it is.
+//
+// Main executor only; probing media runs on the facade's worker.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "InterchangeKit/EDLDocument.h"
+#include "InterchangeKit/ImportedProject.h"
+#include "MediaManager/AssetImporter.h"
+#include "MediaManager/ImportedAsset.h"
+#include "OrvantaAPI/Stores/ImportedAssetTables.h"
+#include "OrvantaAPI/Persistence/ProjectRestore.h"
+#include "Platform/Core/Task.h"
+#include "Platform/Core/ThreadPool.h"
+#include "ProjectModel/Project.h"
+#include "TimelineKit/TimelineModel.h"
+
+namespace OrvantaAPI {
+
+class InterchangeAPI {
+public:
+    using RegisterAssets = std::function<void(const std::vector<MediaManager::ImportedAsset>&)>;
+
+    /// What an "AndLoad" import did: the project it made and the bin items whose media was not found.
+    struct LoadedImport {
+        ProjectModel::Project project;
+        std::vector<ProjectRestorePlan::MissingMedia> missingMedia;
+    };
+
+    InterchangeAPI(TimelineKit::TimelineModel& timeline, const ImportedAssetTables& assets,
+                   const MediaManager::AssetImporter& importer, RegisterAssets registerAssets);
+    ~InterchangeAPI();
+    InterchangeAPI(const InterchangeAPI&) = delete;
+    InterchangeAPI& operator=(const InterchangeAPI&) = delete;
+
+    /// The timeline as FCPXML 1.11 in an event "Export" (the project name does not reach the text).
+    std::string exportFCPXML(const std::string& projectName, double frameRate) const;
+    void exportFCPXMLToFile(const std::filesystem::path& url, const std::string& projectName, double frameRate) const;
+    InterchangeKit::ImportedProject importFCPXML(const std::string& xmlString) const;
+    InterchangeKit::ImportedProject importFCPXMLFromFile(const std::filesystem::path& url) const;
+    ProjectModel::Project importFCPXMLToProject(const std::string& xmlString) const;
+    ProjectModel::Project importFCPXMLFileToProject(const std::filesystem::path& url) const;
+    Platform::Core::Task<LoadedImport> importFCPXMLAndLoad(std::string xmlString);
+    Platform::Core::Task<LoadedImport> importFCPXMLFileAndLoad(std::filesystem::path url);
+
+    /// The timeline's first video and audio tracks as an EDL; drop-frame applies at 29.97 and 59.94 only.
+    std::string exportEDL(const std::string& title, double frameRate, bool dropFrame) const;
+    void exportEDLToFile(const std::filesystem::path& url, const std::string& title, double frameRate,
+                         bool dropFrame) const;
+    /// The drop-frame flag is the text's own FCM line's; the argument is not used.
+    InterchangeKit::EDLDocument importEDL(const std::string& edlString, double frameRate, bool dropFrame) const;
+    InterchangeKit::EDLDocument importEDLFromFile(const std::filesystem::path& url, double frameRate,
+                                                  bool dropFrame) const;
+
+    /// Interchange files are small; a larger one is refused before it is read.
+    static constexpr std::size_t maxFileBytes = 64u << 20;
+
+private:
+    ProjectModel::MediaBinModel binOfImportedAssets() const;
+    Platform::Core::Task<LoadedImport> load(ProjectModel::Project project, std::filesystem::path folder);
+
+    TimelineKit::TimelineModel& timeline_;
+    const ImportedAssetTables& assets_;
+    const MediaManager::AssetImporter& importer_;
+    RegisterAssets registerAssets_;
+    std::unique_ptr<Platform::Core::ThreadPool> worker_;
+};
+
+}  // namespace OrvantaAPI
