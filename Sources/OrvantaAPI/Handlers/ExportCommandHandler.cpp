@@ -99,6 +99,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     progress->begin();
 
     std::exception_ptr failure;
+    std::vector<std::string> offline;
     co_await Platform::Core::resumeOn(*worker);
     try {
         auto result = co_await builder->buildComposition(std::move(records.videoTracks), std::move(records.audioTracks),
@@ -107,6 +108,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
         if (!worker->isCurrent()) co_await Platform::Core::resumeOn(*worker);
         Platform::Media::ExportSession session(result.composition, result.videoComposition, result.audioMix, preset,
                                                output, options_);
+        offline = result.offlineMedia;
         ProgressReporter reporter(session, progress);
         try {
             session.run();
@@ -119,6 +121,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     }
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
 
+    if (!failure) progress->setOfflineMedia(std::move(offline));
     progress->end(!failure);
     if (failure) std::rethrow_exception(failure);
     co_return nullptr;

@@ -15,6 +15,8 @@
 // - Progress: about every 0.1 s the worker posts the session's progress to the main executor, where it
 //   raises `ExportProgress`; the export ends there with 1.0 on success only, after every earlier report.
 //   Failures of the composition builder and of the export session are passed on unchanged.
+// - Clips whose media is offline export as "media offline" frames and silence; the export completes and
+//   `ExportProgress::offlineMedia` names that media (set before the final progress report).
 #include <functional>
 #include <memory>
 
