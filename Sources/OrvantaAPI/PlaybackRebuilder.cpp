@@ -40,6 +40,14 @@ void PlaybackRebuilder::watchTracksAndClips() {
         trackAndClipConnections_.push_back(track->changed().connect([this](auto) { schedule(); }));
     for (const auto& [id, clip] : timeline.allClips())
         trackAndClipConnections_.push_back(clip->changed().connect([this](auto) { schedule(); }));
+    // Compound clips show their nested timelines: edits inside them change the picture too.
+    for (const auto& [id, compound] : timeline.compoundClips()) {
+        auto& nested = *compound->nestedTimeline();
+        trackAndClipConnections_.push_back(nested.changed().connect([this](auto) { schedule(); }));
+        trackAndClipConnections_.push_back(nested.events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
+    }
+    for (const auto& [id, multicam] : timeline.multicamClips())
+        trackAndClipConnections_.push_back(multicam->changed().connect([this](auto) { schedule(); }));
 }
 
 void PlaybackRebuilder::schedule() {

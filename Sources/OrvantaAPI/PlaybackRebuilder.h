@@ -1,6 +1,7 @@
 #pragma once
 // PlaybackRebuilder: keeps the transport's player on a composition of the current edit. It watches the
-// timeline (its change signal, its event bus, every track's and clip's own changes), the effect-stack
+// timeline (its change signal, its event bus, every track's and clip's own changes, the nested timelines of
+// its compound clips and its multicam clips' angles and switches), the effect-stack
 // store and the transition store; any change schedules a rebuild, coalesced so that at most about four
 // run per second. A rebuild takes the build records on the main executor, builds the player item on a
 // worker, and back on the main executor puts a new player on it into the transport at the playhead the

@@ -11,6 +11,7 @@
 
 #include "CommandBus/CommandError.h"
 #include "EngineFixture.h"
+#include "ProgramPicture.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
@@ -87,13 +88,7 @@ protected:
 
     // The band of the program picture at `time`, through the program player.
     Band playedAt(Rational time) {
-        auto player = engine->transport().currentPlayer()->mediaPlayer();
-        auto output = std::make_shared<Platform::Media::VideoOutput>(
-            Platform::Media::VideoOutputSettings{.pixelFormat = Platform::Media::PixelFormat::bgra8});
-        player->currentItem()->addOutput(output);
-        Platform::Core::runUntilComplete(loop, engine->transport().seek(time));
-        const auto frame = output->latestFrame();
-        player->currentItem()->removeOutput(*output);
+        const auto frame = programFrameAt(loop, *engine, time);
         if (!frame) return Band::none;
         const int x = frame->width() / 2, y = frame->height() * 15 / 16;
         const std::uint8_t* p = frame->plane(0).data + static_cast<std::ptrdiff_t>(y) * frame->plane(0).stride + x * 4;
