@@ -2,6 +2,7 @@
 //
 //   Probe      probing a movie                       vs  ffprobe -show_format -show_streams
 //   FrameFetch the exact frame at a time, as RGBA    vs  ffmpeg -ss T -i f -frames:v 1 -f rawvideo -pix_fmt rgba
+//   FrameFetchTs  the same from the movie remuxed to MPEG-TS (no index: seeks step back to a key frame)
 //   Decode     every frame of a 1080p H.264 movie    vs  ffmpeg -i f -f null -
 //
 // Each is timed three ways: in this process (what the editor pays), as a process through media-tool (the
@@ -52,6 +53,7 @@ int run(const std::vector<std::string>& argv) {
 struct Files {
     fs::path folder;
     fs::path movie;  // 1080p30 H.264 (x264 veryfast, B-frames, 250-frame GOP) with AAC sound, 10 s
+    fs::path transportStream;  // the same streams in MPEG-TS
 } files;
 
 const std::vector<double> fetchTimes = {1.5, 4.2, 7.7, 9.1, 0.4, 5.05};
@@ -70,26 +72,31 @@ void Probe_Ffprobe(benchmark::State& state) {
     for (auto _ : state) runOrSkip(state, {"ffprobe", "-v", "error", "-show_format", "-show_streams", files.movie.string()});
 }
 
-void FrameFetch_InProcess(benchmark::State& state) {
+void fetchFrames(benchmark::State& state, const fs::path& movie) {
     std::size_t next = 0;
     FrameConverter converter;
     for (auto _ : state) {
-        VideoDecoder decoder(files.movie);  // opened per fetch, as the command line must
+        VideoDecoder decoder(movie);  // opened per fetch, as the command line must
         const VideoFrame frame = decoder.frameAt(Platform::Core::MediaTime::fromSeconds(fetchTimes[next++ % fetchTimes.size()], 90000));
         benchmark::DoNotOptimize(converter.convert(frame, PixelFormat::rgba8, frame.width(), frame.height()));
     }
 }
+void fetchFramesWithFfmpeg(benchmark::State& state, const fs::path& movie) {
+    std::size_t next = 0;
+    for (auto _ : state)
+        runOrSkip(state, {"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(fetchTimes[next++ % fetchTimes.size()]), "-i",
+                          movie.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", "/dev/null"});
+}
+
+void FrameFetch_InProcess(benchmark::State& state) { fetchFrames(state, files.movie); }
+void FrameFetchTs_InProcess(benchmark::State& state) { fetchFrames(state, files.transportStream); }
+void FrameFetchTs_Ffmpeg(benchmark::State& state) { fetchFramesWithFfmpeg(state, files.transportStream); }
 void FrameFetch_MediaTool(benchmark::State& state) {
     std::size_t next = 0;
     for (auto _ : state)
         runOrSkip(state, {MEDIA_TOOL_PATH, "frame", files.movie.string(), std::to_string(fetchTimes[next++ % fetchTimes.size()])});
 }
-void FrameFetch_Ffmpeg(benchmark::State& state) {
-    std::size_t next = 0;
-    for (auto _ : state)
-        runOrSkip(state, {"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(fetchTimes[next++ % fetchTimes.size()]), "-i",
-                          files.movie.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", "/dev/null"});
-}
+void FrameFetch_Ffmpeg(benchmark::State& state) { fetchFramesWithFfmpeg(state, files.movie); }
 
 void Decode_InProcess(benchmark::State& state) {
     for (auto _ : state) {
@@ -117,6 +124,10 @@ void makeFiles() {
                           "-i", "sine=frequency=440:sample_rate=48000:duration=10", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
                           "yuv420p", "-c:a", "aac", "-shortest", files.movie.string()});
     if (made != 0) throw std::runtime_error("ffmpeg could not make the benchmark movie");
+    files.transportStream = files.folder / "hd.ts";
+    if (run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", files.movie.string(), "-c", "copy", "-f", "mpegts",
+             files.transportStream.string()}) != 0)
+        throw std::runtime_error("ffmpeg could not make the benchmark transport stream");
 }
 
 }  // namespace
@@ -129,6 +140,8 @@ MEDIA_BENCHMARK(Probe_Ffprobe);
 MEDIA_BENCHMARK(FrameFetch_InProcess);
 MEDIA_BENCHMARK(FrameFetch_MediaTool);
 MEDIA_BENCHMARK(FrameFetch_Ffmpeg);
+MEDIA_BENCHMARK(FrameFetchTs_InProcess);
+MEDIA_BENCHMARK(FrameFetchTs_Ffmpeg);
 MEDIA_BENCHMARK(Decode_InProcess);
 MEDIA_BENCHMARK(Decode_MediaTool);
 MEDIA_BENCHMARK(Decode_Ffmpeg);

@@ -24,6 +24,10 @@ ImportedAsset AssetImporter::extractMetadata(const Platform::Media::MediaAsset& 
     for (const auto& video : info->videoTracks)
         record.videoParams = VideoParams(video.width, video.height, VideoParams::PixelFormat::bgra8Unorm, ColorSpace::rec709);
     for (const auto& audio : info->audioTracks) record.audioParams = AudioParams(audio.sampleRate, audio.channelCount, 32);
+    if (!info->videoTracks.empty() && info->videoTracks.front().isStillImage) {
+        record.isStillImage = true;
+        record.duration = stillImageDuration;
+    }
     return record;
 }
 

@@ -22,9 +22,15 @@ struct ImportedAsset {
     CoreMediaPlus::Rational duration;
     std::optional<CoreMediaPlus::VideoParams> videoParams;  ///< absent without a video track
     std::optional<CoreMediaPlus::AudioParams> audioParams;  ///< absent without an audio track
+    /// A single picture: it shows for as long as its clip lasts; `duration` is then the length a clip of
+    /// it gets when placed without one (`stillImageDuration`).
+    bool isStillImage = false;
 
     friend bool operator==(const ImportedAsset&, const ImportedAsset&) = default;
 };
+
+/// The length a still picture is placed with, 5 s; trimming gives it any other.
+inline constexpr CoreMediaPlus::Rational stillImageDuration{5, 1};
 
 /// The last component of `url` without its last extension: clip.mov gives "clip", take.final.mov gives
 /// "take.final", a name without extension (or only a leading dot) is kept whole.

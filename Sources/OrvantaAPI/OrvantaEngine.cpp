@@ -194,6 +194,10 @@ Platform::Core::Task<> OrvantaEngine::rebuildPlaybackComposition() { return play
 
 std::uint64_t OrvantaEngine::playbackRebuildCount() const { return playbackRebuilder_->installedCount(); }
 
+Platform::Core::Signal<const std::string&>& OrvantaEngine::playbackRebuildFailed() { return playbackRebuilder_->failed(); }
+
+const std::string& OrvantaEngine::playbackRebuildFailure() const { return playbackRebuilder_->lastFailure(); }
+
 Platform::Core::Task<std::filesystem::path> OrvantaEngine::resolveMediaURL(std::filesystem::path url) const {
     return compositionBuilder_->urlResolver(std::move(url));
 }

@@ -150,6 +150,10 @@ public:
     Platform::Core::Task<> rebuildPlaybackComposition();
     /// Counts the program players installed by rebuilds so far.
     std::uint64_t playbackRebuildCount() const;
+    /// Announces a rebuild that failed, with the message for the user (the previous player stays).
+    Platform::Core::Signal<const std::string&>& playbackRebuildFailed();
+    /// The latest rebuild's failure message; empty once a rebuild succeeded.
+    const std::string& playbackRebuildFailure() const;
 
     /// The media file a composition reads for `url` (the proxy registry's answer once proxies exist).
     Platform::Core::Task<std::filesystem::path> resolveMediaURL(std::filesystem::path url) const;

@@ -163,6 +163,9 @@ MainWindowView::MainWindowView(AppContext& context, QWidget* parent)
     stack->addLayout(contentLayout_, 1);
     setCentralWidget(central);
     statusBar()->showMessage("Ready");
+    if (context_.engine)
+        rebuildFailureConnection_ = context_.engine->playbackRebuildFailed().connect(
+            [this](const std::string& message) { showOutcome(false, message); });
 
     // A change of workspace is announced before its row is installed: the sidebar takes the new row's
     // tab when the row arrives. Re-entering the current workspace keeps the sidebar as the user left it.

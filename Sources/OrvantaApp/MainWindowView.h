@@ -3,7 +3,7 @@
 // workspace and owns what belongs to one window: its WorkspaceManager, the selected EditingTool, the
 // sidebar's browser choice and its KeyboardEventHandler. The toolbar holds Toggle Sidebar, Detach Panels
 // and Toggle Inspector; dropped media files are imported; outcomes of Save, Undo, Redo and imports are
-// shown in the status bar. Panels that are not part of the application yet hold their place as plainly
+// shown in the status bar, and so is a playback update that failed. Panels that are not part of the application yet hold their place as plainly
 // labelled empty areas (PanelPlaceholder) with the pane's object name ("pane.viewer", "pane.timeline", …).
 #include <QMainWindow>
 
@@ -13,6 +13,7 @@
 
 #include "OrvantaApp/AppContext.h"
 #include "OrvantaApp/WorkspaceManager.h"
+#include "Platform/Core/ScopedConnection.h"
 
 class QButtonGroup;
 class QToolButton;
@@ -84,6 +85,7 @@ private:
     QWidget* content_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;
     bool workspaceChangePending_ = false;
+    Platform::Core::ScopedConnection rebuildFailureConnection_;
 };
 
 }  // namespace OrvantaApp

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <string>
 
 #include "CoreMediaPlus/ExactSpeed.h"
 #include "Platform/Media/MediaError.h"
+#include "RenderEngine/ClipVisibility.h"
 #include "RenderEngine/InstructionPlanner.h"
 #include "RenderEngine/VideoCompositor.h"
 
@@ -45,16 +50,39 @@ Task<std::shared_ptr<const MediaAsset>> resolvedAsset(const CompositionBuilder::
 
 // The asset's duration of its first track of `kind`; nothing when it has none or cannot be read.
 std::optional<MediaTime> trackDuration(const MediaAsset& asset, MediaKind kind) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(asset.path(), error)) return std::nullopt;  // gone since it was probed
     try {
         const auto info = asset.info();
         if (kind == MediaKind::video) {
             if (info->videoTracks.empty()) return std::nullopt;
+            // A still shows for as long as its clip lasts: its media never runs out.
+            if (info->videoTracks.front().isStillImage) return MediaTime::positiveInfinity();
             return info->videoTracks.front().duration;
         }
         if (info->audioTracks.empty()) return std::nullopt;
         return info->audioTracks.front().duration;
     } catch (const Platform::Media::MediaError&) {
         return std::nullopt;  // unreadable media is left out, like missing media
+    }
+}
+
+bool isReadable(const MediaAsset& asset) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(asset.path(), error)) return false;
+    try {
+        asset.info();
+        return true;
+    } catch (const Platform::Media::MediaError&) {
+        return false;
+    }
+}
+
+// Segments without media over `spans`: they keep their time in the movie and show and sound of nothing.
+void insertWithoutMedia(Composition& composition, CompositionTrackID track, const std::vector<TimelineSpan>& spans) {
+    for (const TimelineSpan& span : spans) {
+        const MediaTimeRange range{span.start.mediaTime(), (span.end - span.start).mediaTime()};
+        composition.insertSegment(track, CompositionSegment{nullptr, 0, {MediaTime(0, 1), range.duration}, range, {}});
     }
 }
 
@@ -124,12 +152,15 @@ std::vector<PlannedTransition> plannedTransitions(const TrackBuildData& track, c
         const Rational cut = outgoing.clip.endTime();
         if (!(half > Rational::zero()) || cut != incoming.clip.startTime) continue;
         if (half > outgoing.clip.duration() || half > incoming.clip.duration()) continue;
-        if (!outgoing.media || !incoming.media || !outgoing.mediaDuration || !outgoing.mediaDuration->isNumeric())
-            continue;
+        if (!outgoing.media || !incoming.media || !outgoing.mediaDuration) continue;
+        const bool endless = outgoing.mediaDuration->isPositiveInfinity();  // a still
+        if (!endless && !outgoing.mediaDuration->isNumeric()) continue;
         const auto tailEnd = linearSourceTime(outgoing.clip, outgoing.clip.duration() + half);
         const auto headStart = linearSourceTime(incoming.clip, Rational::zero() - half);
         if (!tailEnd || !headStart) continue;
-        if (*tailEnd > Rational(*outgoing.mediaDuration) || *headStart < Rational::zero()) continue;
+        const bool incomingEndless = incoming.mediaDuration && incoming.mediaDuration->isPositiveInfinity();
+        if ((!endless && *tailEnd > Rational(*outgoing.mediaDuration)) || (!incomingEndless && *headStart < Rational::zero()))
+            continue;
         bool overlapsPlanned = false;
         for (const PlannedTransition& other : planned)
             overlapsPlanned |= cut - half < other.end() && other.start < cut + half;
@@ -144,7 +175,10 @@ void insertHandles(Composition& composition, const std::vector<PlacedClip>& clip
     const PlacedClip& incoming = clips[transition.incoming];
     const Rational half = transition.duration / Rational(2, 1);
     const auto tail = clipSegment(outgoing.clip, outgoing.media, outgoing.clip.duration(), half, transition.cut);
-    const auto head = clipSegment(incoming.clip, incoming.media, Rational::zero() - half, half, transition.start);
+    // A still's picture is the same before its start: its head reads from its own first source time.
+    const bool still = incoming.mediaDuration && incoming.mediaDuration->isPositiveInfinity();
+    const auto head = clipSegment(incoming.clip, incoming.media, still ? Rational::zero() : Rational::zero() - half,
+                                  half, transition.start);
     if (tail) composition.insertSegment(transition.handleTrackID, *tail);
     if (head) composition.insertSegment(transition.handleTrackID, *head);
 }
@@ -158,20 +192,31 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
     auto composition = std::make_shared<Composition>();
 
     std::vector<PlannedVideoTrack> plannedTracks;
+    std::set<std::string> offline;
     for (const TrackBuildData& track : videoTracks) {
         PlannedVideoTrack planned;
         planned.trackID = composition->addTrack(MediaKind::video);
+        std::vector<ClipBuildData> shownClips;
+        if (!track.isMuted)
+            std::copy_if(track.clips.begin(), track.clips.end(), std::back_inserter(shownClips),
+                         [](const ClipBuildData& clip) { return clip.isEnabled; });
+        planned.shown = shownSpans(shownClips);
         std::vector<PlacedClip> placed;
-        for (const ClipBuildData& clip : track.clips) {
-            if (!clip.isEnabled || track.isMuted) continue;
+        for (std::size_t i = 0; i < shownClips.size(); ++i) {
+            const ClipBuildData& clip = shownClips[i];
             PlacedClip entry{clip, nullptr, std::nullopt};
             std::shared_ptr<const MediaAsset> asset = co_await resolvedAsset(urlResolver, clip.asset);
             if (asset) entry.mediaDuration = trackDuration(*asset, MediaKind::video);
             if (entry.mediaDuration) {
-                if (auto segment = clipSegment(clip, asset, Rational::zero(), clip.duration(), clip.startTime)) {
-                    composition->insertSegment(planned.trackID, std::move(*segment));
-                    entry.media = asset;
-                }
+                for (const TimelineSpan& span : planned.shown[i])
+                    if (auto segment = clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start)) {
+                        composition->insertSegment(planned.trackID, std::move(*segment));
+                        entry.media = asset;
+                    }
+            } else {
+                // Offline: a segment without media keeps the clip's time in the movie (its "media offline"
+                // picture), also at the end of the edit.
+                insertWithoutMedia(*composition, planned.trackID, planned.shown[i]);
             }
             placed.push_back(std::move(entry));
         }
@@ -183,7 +228,15 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
                 insertHandles(*composition, placed, transition);
             }
         }
-        for (PlacedClip& entry : placed) planned.clips.push_back(std::move(entry.clip));
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            PlacedClip& entry = placed[i];
+            // Missing, unreadable or without a picture; a clip that shows nowhere is no loss.
+            const bool isOffline = !entry.mediaDuration;
+            planned.offline.push_back(isOffline);
+            if (isOffline && !planned.shown[i].empty())
+                offline.insert(entry.clip.name.empty() ? "Untitled" : entry.clip.name);
+            planned.clips.push_back(std::move(entry.clip));
+        }
         plannedTracks.push_back(std::move(planned));
     }
 
@@ -195,14 +248,26 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         const bool silent = track.isMuted || (anySolo && !track.isSolo);
         Platform::Media::VolumeAutomation& volume = audioMix->trackVolumes[trackID];
         if (track.pan != 0.0f) audioMix->trackPans[trackID] = track.pan;
-        for (const ClipBuildData& clip : track.clips) {
-            if (!clip.isEnabled) continue;
-            volume.setVolume(silent ? 0.0f : clip.volume * track.volume, clip.startTime.mediaTime());
+        std::vector<ClipBuildData> heardClips;
+        std::copy_if(track.clips.begin(), track.clips.end(), std::back_inserter(heardClips),
+                     [](const ClipBuildData& clip) { return clip.isEnabled; });
+        const std::vector<std::vector<TimelineSpan>> heard = shownSpans(heardClips);
+        for (std::size_t i = 0; i < heardClips.size(); ++i) {
+            const ClipBuildData& clip = heardClips[i];
+            for (const TimelineSpan& span : heard[i])
+                volume.setVolume(silent ? 0.0f : clip.volume * track.volume, span.start.mediaTime());
             if (silent) continue;  // nothing of it is heard, so nothing of it is read
             std::shared_ptr<const MediaAsset> asset = co_await resolvedAsset(urlResolver, clip.asset);
-            if (!asset || !trackDuration(*asset, MediaKind::audio)) continue;
-            if (auto segment = clipSegment(clip, asset, Rational::zero(), clip.duration(), clip.startTime))
-                composition->insertSegment(trackID, std::move(*segment));
+            if ((!asset || !isReadable(*asset)) && !heard[i].empty())
+                offline.insert(clip.name.empty() ? "Untitled" : clip.name);
+            if (!asset || !trackDuration(*asset, MediaKind::audio)) {
+                // Silence for its time, so the movie lasts as long as the edit.
+                insertWithoutMedia(*composition, trackID, heard[i]);
+                continue;
+            }
+            for (const TimelineSpan& span : heard[i])
+                if (auto segment = clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start))
+                    composition->insertSegment(trackID, std::move(*segment));
         }
     }
 
@@ -214,7 +279,8 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
     videoComposition->makeCompositor = [configuration = compositorConfiguration] {
         return std::make_shared<VideoCompositor>(configuration);
     };
-    co_return CompositionResult{std::move(composition), std::move(videoComposition), std::move(audioMix)};
+    co_return CompositionResult{std::move(composition), std::move(videoComposition), std::move(audioMix),
+                                std::vector<std::string>(offline.begin(), offline.end())};
 }
 
 Task<std::shared_ptr<Platform::Media::PlayerItem>> CompositionBuilder::buildPlayerItem(

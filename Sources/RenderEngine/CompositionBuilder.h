@@ -10,7 +10,9 @@
 // covers [startTime, startTime + (sourceOut − sourceIn)) on the timeline; a muted video track shows
 // nothing; a muted audio track, and every audio track but the soloed ones when one is soloed, is silent;
 // track volume multiplies each clip's volume, and track pan sets the stereo balance. A transition between two adjacent clips of a video track
-// is centred on their cut; when either clip lacks media inside it, the clips meet with a cut.
+// is centred on their cut; when either clip lacks media inside it, the clips meet with a cut. A video clip
+// whose media is offline (missing, unreadable, without video) shows black with its name written small, and
+// is silent.
 //
 // Effect stacks are passed by reference: the compositor reads them live, so effect edits show on the
 // next frame without a rebuild; other changes need a new build. The builder keeps no state between
@@ -20,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CoreMediaPlus/Enumerations.h"
@@ -57,6 +60,8 @@ public:
         double speed = 1.0;
         /// When present, maps the offset into the clip to the source offset from sourceIn (seconds).
         std::optional<CoreMediaPlus::TimeRemapCurve> speedRamp;
+        /// What the user calls the clip's media; written on the clip's picture while its media is offline.
+        std::string name;
 
         /// sourceOut − sourceIn: the clip's length on the timeline.
         CoreMediaPlus::Rational duration() const { return sourceOut - sourceIn; }
@@ -82,6 +87,9 @@ public:
         std::shared_ptr<const Platform::Media::VideoComposition> videoComposition;
         /// Null when no audio track was made.
         std::shared_ptr<const Platform::Media::AudioMix> audioMix;
+        /// The names of the media that were offline (missing or unreadable) for a shown or heard clip,
+        /// sorted, each once; a clip without a name counts as "Untitled".
+        std::vector<std::string> offlineMedia;
     };
 
     struct RenderSize {

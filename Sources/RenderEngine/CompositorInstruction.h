@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CoreMediaPlus/Enumerations.h"
@@ -33,6 +34,9 @@ struct LayerInstruction {
     std::shared_ptr<const EffectsEngine::EffectStack> effectStack;
     /// Where the clip starts on the timeline: effects are evaluated at composition time − clipStart.
     CoreMediaPlus::Rational clipStart;
+    /// Set when the clip's media is offline: the layer then shows black with this name written small
+    /// ("media offline"), instead of being left out.
+    std::optional<std::string> offlineName;
 };
 
 struct TransitionInfo {

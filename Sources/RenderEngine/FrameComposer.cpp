@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Platform/Imaging/CaptionPicture.h"
 #include "Platform/Imaging/FilterNames.h"
 #include "Platform/Imaging/FilterRegistry.h"
 #include "RenderEngine/ColorSpaceMapping.h"
@@ -68,7 +69,12 @@ std::optional<Image> FrameComposer::layerPicture(const LayerInstruction& layer,
                                                  const Platform::Media::VideoCompositionRequest& request,
                                                  const Rational& time) {
     const Platform::Media::VideoFrame* frame = request.sourceFrame(layer.trackID);
-    if (!frame || !pixelView(*frame).data) return std::nullopt;
+    if (!frame || !pixelView(*frame).data) {
+        if (!layer.offlineName) return std::nullopt;
+        const std::string caption = layer.offlineName->empty() ? "Media Offline" : "Media Offline: " + *layer.offlineName;
+        return withOpacity(Platform::Imaging::captionPicture(caption, request.renderWidth, request.renderHeight),
+                           layer.opacity);
+    }
     Image picture = conformedImage(*frame, request.renderWidth, request.renderHeight);
     if (layer.effectStack) {
         // One snapshot per layer and frame: the frame sees one consistent state of the live stack.

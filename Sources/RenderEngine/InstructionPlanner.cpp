@@ -15,10 +15,11 @@ namespace {
 std::vector<Rational> sortedBoundaries(const std::vector<PlannedVideoTrack>& tracks) {
     std::vector<Rational> boundaries;
     for (const PlannedVideoTrack& track : tracks) {
-        for (const ClipBuildData& clip : track.clips) {
-            boundaries.push_back(clip.startTime);
-            boundaries.push_back(clip.endTime());
-        }
+        for (const std::vector<TimelineSpan>& spans : track.shown)
+            for (const TimelineSpan& span : spans) {
+                boundaries.push_back(span.start);
+                boundaries.push_back(span.end);
+            }
         for (const PlannedTransition& transition : track.transitions) {
             boundaries.push_back(transition.start);
             boundaries.push_back(transition.end());
@@ -30,12 +31,14 @@ std::vector<Rational> sortedBoundaries(const std::vector<PlannedVideoTrack>& tra
     return boundaries;
 }
 
-LayerInstruction layerFor(const ClipBuildData& clip, CompositionTrackID trackID) {
-    return {trackID, clip.clipID, clip.opacity, clip.blendMode, clip.effectStack, clip.startTime};
+LayerInstruction layerFor(const ClipBuildData& clip, CompositionTrackID trackID, bool offline = false) {
+    return {trackID, clip.clipID, clip.opacity, clip.blendMode, clip.effectStack, clip.startTime,
+            offline ? std::optional<std::string>(clip.name) : std::nullopt};
 }
 
-bool covers(const ClipBuildData& clip, const Rational& spanStart, const Rational& spanEnd) {
-    return clip.startTime < spanEnd && spanStart < clip.endTime();
+bool covers(const std::vector<TimelineSpan>& shown, const Rational& spanStart, const Rational& spanEnd) {
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const TimelineSpan& part) { return part.start < spanEnd && spanStart < part.end; });
 }
 
 struct SpanPlan {
@@ -70,8 +73,9 @@ void addTrackLayers(const PlannedVideoTrack& track, const Rational& spanStart, c
         // Other clips of the track cannot lie inside the transition: they would overlap its two clips.
         return;
     }
-    for (const ClipBuildData& clip : track.clips)
-        if (covers(clip, spanStart, spanEnd)) plan.add(layerFor(clip, track.trackID));
+    for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
+        if (covers(track.shown[i], spanStart, spanEnd))
+            plan.add(layerFor(track.clips[i], track.trackID, i < track.offline.size() && track.offline[i]));
 }
 
 }  // namespace

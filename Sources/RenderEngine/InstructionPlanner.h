@@ -11,6 +11,7 @@
 #include "CoreMediaPlus/Rational.h"
 #include "EffectsEngine/TransitionType.h"
 #include "Platform/Media/VideoCompositor.h"
+#include "RenderEngine/ClipVisibility.h"
 #include "RenderEngine/CompositionBuilder.h"
 
 namespace RenderEngine {
@@ -30,10 +31,14 @@ struct PlannedTransition {
     CoreMediaPlus::Rational end() const { return start + duration; }
 };
 
-/// One video track as placed in the composition; `clips` holds its enabled clips only.
+/// One video track as placed in the composition; `clips` holds its enabled clips only, `shown` for each
+/// of them (same order) where it shows once overlaps are resolved (see ClipVisibility).
 struct PlannedVideoTrack {
     Platform::Media::CompositionTrackID trackID = 0;
     std::vector<CompositionBuilder::ClipBuildData> clips;
+    std::vector<std::vector<TimelineSpan>> shown;
+    /// For each of `clips`: true when its media is offline (missing, unreadable or without video).
+    std::vector<bool> offline;
     std::vector<PlannedTransition> transitions;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "CommandBus/CommandError.h"
@@ -23,6 +24,15 @@ protected:
     CommandBus::CommandResult dispatch(C command) {
         return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(CommandBus::makeCommand(std::move(command))));
     }
+    /// A clip on a new video track (its media does not matter to effect commands).
+    Platform::Core::Uuid makeClip() {
+        auto& timeline = engine->timeline();
+        if (!clipTrack_) clipTrack_ = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        const auto start = CoreMediaPlus::Rational(static_cast<std::int64_t>(timeline.allClips().size()) * 10, 1);
+        return *timeline.requestAddClip(Platform::Core::Uuid::random(), *clipTrack_, start, CoreMediaPlus::Rational(0, 1),
+                                        CoreMediaPlus::Rational(5, 1));
+    }
+
     bool undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }
     bool redo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().redo()); }
     std::size_t undoCount() const { return engine->dispatcher().undoEntries().size(); }
@@ -38,6 +48,9 @@ protected:
         ADD_FAILURE() << "the command succeeded";
         return CommandBus::CommandError::executionFailed("");
     }
+
+private:
+    std::optional<Platform::Core::Uuid> clipTrack_;
 };
 
 inline CommandBus::CommandError validationError(std::string message) {

@@ -175,9 +175,9 @@ TEST_F(EffectCommandRegistryTest, TheNineTypesDecodeThroughTheSharedRegistry) {
     EXPECT_EQ(transition->duration, Rational(1, 2));
     EXPECT_FALSE(transition->transitionID);
 
-    // A decoded command runs like a built one.
-    dispatch(transition);
-    EXPECT_EQ(engine->transitionStore().all().size(), 1u);
+    // A decoded command runs like a built one: through the handler, which finds no such clips.
+    EXPECT_EQ(refusal(transition), validationError("Clip not found: 11111111-2222-4333-8444-555555555555"));
+    EXPECT_TRUE(engine->transitionStore().isEmpty());
 }
 
 }  // namespace

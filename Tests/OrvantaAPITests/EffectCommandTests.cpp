@@ -48,7 +48,12 @@ protected:
         return track == tracks.end() ? std::vector<KeyframeTrack::Keyframe>{} : track->second.keyframes;
     }
 
-    const Uuid clip = Uuid::random();
+    void SetUp() override {
+        CommandEngineTest::SetUp();
+        clip = makeClip();
+    }
+
+    Uuid clip;
 };
 
 TEST_F(EffectCommandTest, AddCreatesAnEnabledInstanceWithTheCatalogueDefaultsAndUndoRemovesExactlyIt) {
@@ -88,7 +93,7 @@ TEST_F(EffectCommandTest, AddUnderAGivenIdAndPositionRefusesAnIdInUseAndABadInde
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "C", "B"}));
     EXPECT_TRUE(effect(chosen));
 
-    const auto otherClip = Uuid::random();
+    const auto otherClip = makeClip();
     EXPECT_EQ(refusal(AddEffectCommand({.clipID = otherClip, .pluginID = "x", .effectName = "D", .effectID = chosen})),
               validationError("Effect already exists: " + chosen.string()))
         << "effect ids are unique across clips";
@@ -229,7 +234,7 @@ TEST_F(EffectCommandTest, MovesFollowTheStackRuleAndAreUndoneExactly) {
 }
 
 TEST_F(EffectCommandTest, KeyframesAreAddedSortedAndLinearWithOnePerTime) {
-    const auto id = addEffect("builtin.brightness", "A");
+    const auto id = addEffect("builtin.vibrance", "A");
     for (const auto& [seconds, value] : std::vector<std::pair<std::int64_t, double>>{{2, 0.2}, {1, 0.1}, {3, 0.3}})
         dispatch(AddKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = Rational(seconds, 1), .value = ParameterValue::ofFloat(value)}));
     auto track = keyframes(id, "amount");
@@ -252,7 +257,7 @@ TEST_F(EffectCommandTest, KeyframesAreAddedSortedAndLinearWithOnePerTime) {
 }
 
 TEST_F(EffectCommandTest, AddingAtAnOccupiedTimeReplacesAndItsUndoRestoresTheReplacedKeyframe) {
-    const auto id = addEffect("builtin.brightness", "A");
+    const auto id = addEffect("builtin.vibrance", "A");
     const KeyframeTrack::Keyframe held{.time = Rational(1, 2), .value = ParameterValue::ofFloat(0.5), .interpolation = KeyframeTrack::Keyframe::Hold{}};
     effect(id)->addKeyframe("amount", held);
     effect(id)->addKeyframe("amount", {.time = Rational(2, 1), .value = ParameterValue::ofFloat(1), .interpolation = KeyframeTrack::Keyframe::Linear{}});
@@ -275,7 +280,7 @@ TEST_F(EffectCommandTest, AddingAtAnOccupiedTimeReplacesAndItsUndoRestoresTheRep
 }
 
 TEST_F(EffectCommandTest, RemoveKeyframeTakesExactlyThatTimeAndIsNotUndoable) {
-    const auto id = addEffect("builtin.brightness", "A");
+    const auto id = addEffect("builtin.vibrance", "A");
     for (const std::int64_t seconds : {1, 2})
         dispatch(AddKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = Rational(seconds, 1), .value = ParameterValue::ofFloat(0)}));
     const auto steps = undoCount();
@@ -294,7 +299,7 @@ TEST_F(EffectCommandTest, RemoveKeyframeTakesExactlyThatTimeAndIsNotUndoable) {
 }
 
 TEST_F(EffectCommandTest, KeyframeTimesTheMediaLayerCannotCarryAreRefused) {
-    const auto id = addEffect("builtin.brightness", "A");
+    const auto id = addEffect("builtin.vibrance", "A");
     for (const auto& time : {Rational::invalid(), Rational(1, std::int64_t{1} << 40)}) {
         EXPECT_EQ(refusal(AddKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = time, .value = ParameterValue::ofFloat(0)})).code(),
                   CommandBus::CommandError::Code::validationFailed);
@@ -302,6 +307,26 @@ TEST_F(EffectCommandTest, KeyframeTimesTheMediaLayerCannotCarryAreRefused) {
                   CommandBus::CommandError::Code::validationFailed);
     }
     EXPECT_TRUE(effect(id)->keyframeTracks().empty());
+}
+
+TEST_F(EffectCommandTest, UnknownClipsAndParameterNamesAreRefusedAndChangeNothing) {
+    const auto id = addEffect("builtin.gaussianBlur", "Blur");
+    const auto steps = undoCount();
+    const auto missing = Uuid::random();
+    EXPECT_EQ(refusal(AddEffectCommand({.clipID = missing, .pluginID = "builtin.brightness", .effectName = "B"})),
+              validationError("Clip not found: " + missing.string()));
+    EXPECT_FALSE(engine->effectStacks().existingStack(missing));
+    EXPECT_EQ(refusal(SetEffectParameterCommand({.clipID = clip, .effectID = id, .parameterName = "radiuss", .value = ParameterValue::ofFloat(3)})),
+              validationError("Effect Blur has no parameter radiuss"));
+    EXPECT_EQ(refusal(AddKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "strength", .time = Rational(1, 1), .value = ParameterValue::ofFloat(1)})),
+              validationError("Effect Blur has no parameter strength"));
+    EXPECT_FALSE(effect(id)->parameters().get("radiuss"));
+    EXPECT_TRUE(effect(id)->keyframeTracks().empty());
+    EXPECT_EQ(names(), std::vector<std::string>{"Blur"});
+    EXPECT_EQ(undoCount(), steps);
+    // The effect's own parameter is taken.
+    dispatch(SetEffectParameterCommand({.clipID = clip, .effectID = id, .parameterName = "radius", .value = ParameterValue::ofFloat(3)}));
+    EXPECT_EQ(effect(id)->parameters().get("radius"), ParameterValue::ofFloat(3));
 }
 
 }  // namespace

@@ -35,7 +35,14 @@ protected:
         return std::nullopt;
     }
 
-    const Uuid clip = Uuid::random();
+    void SetUp() override {
+        FacadeTest::SetUp();
+        auto& timeline = engine->timeline();
+        const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        clip = *timeline.requestAddClip(Uuid::random(), *track, Rational(0, 1), Rational(0, 1), Rational(5, 1));
+    }
+
+    Uuid clip;
 };
 
 TEST_F(EffectsAPITests, AddedEffectsKeepTheirIdThroughUndoAndRedo) {

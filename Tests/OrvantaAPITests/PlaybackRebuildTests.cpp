@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "EngineFixture.h"
+#include "ProgramPicture.h"
 #include "EffectsEngine/EffectInstance.h"
 #include "MediaManager/AssetImporter.h"
 #include "Platform/Core/RunLoopTasks.h"
@@ -52,13 +53,7 @@ protected:
 
     // The marker band at the bottom centre of the program picture at `time`.
     Marker markerAt(Rational time) {
-        auto player = engine->transport().currentPlayer()->mediaPlayer();
-        auto output = std::make_shared<Platform::Media::VideoOutput>(
-            Platform::Media::VideoOutputSettings{.pixelFormat = Platform::Media::PixelFormat::bgra8});
-        player->currentItem()->addOutput(output);
-        Platform::Core::runUntilComplete(loop, engine->transport().seek(time));
-        const auto frame = output->latestFrame();
-        player->currentItem()->removeOutput(*output);
+        const auto frame = programFrameAt(loop, *engine, time);
         if (!frame) return Marker::none;
         const std::uint8_t* p = frame->plane(0).data + static_cast<std::ptrdiff_t>(1000) * frame->plane(0).stride + 960 * 4;
         if (p[2] > 200 && p[1] < 60 && p[0] < 60) return Marker::red;

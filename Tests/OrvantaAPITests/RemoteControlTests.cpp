@@ -359,6 +359,58 @@ TEST_F(RemoteControlTest, CommandsAreDecodedThroughTheRegistryAndDispatched) {
     EXPECT_EQ(timeline.clipsOnTrack(track).size(), 2u);
 }
 
+TEST_F(RemoteControlTest, CommandsThatWouldDoNothingAreRefusedAndChangeNothing) {
+    const auto [videoAsset, toneAsset] = importFixtures();
+    auto& timeline = engine->timeline();
+    const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    // Two clips of the whole half-second movie: no media beyond their cut for a transition.
+    const auto first = *timeline.requestAddClip(videoAsset, track, Rational(0, 1), Rational(0, 1), Rational(1, 2));
+    const auto second = *timeline.requestAddClip(videoAsset, track, Rational(1, 2), Rational(0, 1), Rational(1, 2));
+    const auto added = post("/commands", Json{{"type", "effects.addEffect"}, {"clipID", first.string()},
+                                              {"pluginID", "builtin.gaussianBlur"}, {"effectName", "Blur"}});
+    ASSERT_EQ(added.status, 200) << added.body;
+    const auto effect = engine->effectStacks().existingStack(first)->effects().front();
+    const auto parameterNames = effect->parameters().allKeys();
+    const auto undoSteps = engine->dispatcher().undoEntries().size();
+    const auto timelineSteps = engine->undoCoordinator().undoSteps().size();
+    const auto nobody = Platform::Core::Uuid::random().string();
+
+    struct Case {
+        std::string what;
+        Json body;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"a transition without media to overlap",
+         {{"type", "effects.addTransition"}, {"clipAID", first.string()}, {"clipBID", second.string()},
+          {"transitionType", "wipeLeft"}, {"duration", {1, 5}}},
+         "validationFailed(\"Not enough media beyond the cut for this transition\")"},
+        {"a transition naming no clip",
+         {{"type", "effects.addTransition"}, {"clipAID", first.string()}, {"clipBID", nobody},
+          {"transitionType", "dissolve"}, {"duration", {1, 5}}},
+         "validationFailed(\"Clip not found: " + nobody + "\")"},
+        {"a parameter the effect does not have",
+         {{"type", "effects.setParameter"}, {"clipID", first.string()}, {"effectID", effect->id().string()},
+          {"parameterName", "strength"}, {"value", {{"float", {{"_0", 2.0}}}}}},
+         "validationFailed(\"Effect Blur has no parameter strength\")"},
+        {"an effect on no clip",
+         {{"type", "effects.addEffect"}, {"clipID", nobody}, {"pluginID", "builtin.brightness"}, {"effectName", "B"}},
+         "validationFailed(\"Clip not found: " + nobody + "\")"},
+    };
+    for (const Case& c : cases) {
+        const auto reply = post("/commands", c.body);
+        EXPECT_EQ(reply.status, 422) << c.what << ": " << reply.body;
+        EXPECT_EQ(reply.json["error"], c.error) << c.what;
+    }
+    EXPECT_EQ(timeline.clipsOnTrack(track).size(), 2u);
+    EXPECT_TRUE(engine->transitionStore().isEmpty());
+    EXPECT_EQ(engine->effectStacks().existingStack(first)->effects().size(), 1u);
+    EXPECT_EQ(effect->parameters().allKeys(), parameterNames);
+    EXPECT_FALSE(engine->effectStacks().existingStack(*Platform::Core::Uuid::parse(nobody)));
+    EXPECT_EQ(engine->dispatcher().undoEntries().size(), undoSteps);
+    EXPECT_EQ(engine->undoCoordinator().undoSteps().size(), timelineSteps);
+}
+
 TEST_F(RemoteControlTest, CommandRefusals) {
     const auto clip = Platform::Core::Uuid::random().string();
     struct Case {

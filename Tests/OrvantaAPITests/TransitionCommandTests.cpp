@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "EffectCommandFixture.h"
+#include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
 #include "OrvantaAPI/Handlers/TransitionCommandHandlers.h"
+#include "Support/MediaFixtures.h"
+#include "Support/TempDir.h"
 
 namespace {
 
@@ -77,12 +82,32 @@ TEST(TransitionNames, EveryKindIsWrittenBackUnderANameThatReadsAsTheSameKind) {
     }
 }
 
+// Two clips of one 4 s movie that meet at 2 s on one track, with a second of media on both sides of the cut.
 class TransitionCommandTest : public CommandEngineTest {
 protected:
+    static void SetUpTestSuite() {
+        media = std::make_unique<TestSupport::TempDir>("orvanta-transition-commands");
+        movie = TestSupport::makeIndexedVideo(*media / "shot.mp4", {.width = 64, .height = 48, .seconds = 4.0,
+                                                                    .extraOutputArguments = {"-preset", "ultrafast"}});
+    }
+    static void TearDownTestSuite() { media.reset(); }
+
+    void SetUp() override {
+        CommandEngineTest::SetUp();
+        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({movie}));
+        asset = records.at(0).id;
+        engine->registerImportedAssets(records);
+        auto& timeline = engine->timeline();
+        track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        clipA = *timeline.requestAddClip(asset, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
+        clipB = *timeline.requestAddClip(asset, track, Rational(2, 1), Rational(1, 1), Rational(3, 1));
+    }
+
     OrvantaAPI::TransitionStore& store() { return engine->transitionStore(); }
 
-    const Uuid clipA = Uuid::random();
-    const Uuid clipB = Uuid::random();
+    static inline std::unique_ptr<TestSupport::TempDir> media;
+    static inline std::filesystem::path movie;
+    Uuid asset, track, clipA, clipB;
 };
 
 TEST_F(TransitionCommandTest, AddThenRemoveThenUndoAndRedoKeepTheTransitionId) {
@@ -122,10 +147,9 @@ TEST_F(TransitionCommandTest, ASecondTransitionBetweenTheSameClipsIsRefusedInEit
     EXPECT_EQ(store().all().size(), 1u);
     EXPECT_EQ(undoCount(), steps);
 
-    // One transition whose two clips are the same clip is allowed once.
-    dispatch(AddTransitionCommand({.clipAID = clipA, .clipBID = clipA, .transitionType = "x", .duration = Rational(0, 1)}));
+    // A clip does not meet itself.
     EXPECT_EQ(refusal(AddTransitionCommand({.clipAID = clipA, .clipBID = clipA, .transitionType = "x", .duration = Rational(1, 1)})),
-              validationError("A transition already exists between these clips"));
+              validationError("A transition joins two clips that meet on one track"));
 }
 
 TEST_F(TransitionCommandTest, UndoingARemovalIsRefusedWhenTheClipsWereJoinedAgain) {
@@ -144,7 +168,7 @@ TEST_F(TransitionCommandTest, AnAddWithAnIdCreatesUnderItAndRefusesAnIdInUse) {
     dispatch(AddTransitionCommand({.clipAID = clipA, .clipBID = clipB, .transitionType = "dipToWhite", .duration = Rational(1, 1), .transitionID = id}));
     ASSERT_TRUE(store().transition(id));
     EXPECT_EQ(store().transition(id)->type(), TransitionType::dipToWhite());
-    EXPECT_EQ(refusal(AddTransitionCommand({.clipAID = Uuid::random(), .clipBID = Uuid::random(), .transitionType = "x", .duration = Rational(1, 1), .transitionID = id})),
+    EXPECT_EQ(refusal(AddTransitionCommand({.clipAID = clipB, .clipBID = clipA, .transitionType = "x", .duration = Rational(1, 1), .transitionID = id})),
               validationError("Transition already exists: " + id.string()));
     EXPECT_EQ(store().all().size(), 1u);
 }
@@ -182,6 +206,47 @@ TEST_F(TransitionCommandTest, TheFacadeDispatchesAndPassesRefusalsOn) {
     } catch (const CommandBus::CommandError& error) {
         EXPECT_EQ(error, validationError("Transition not found"));
     }
+}
+
+TEST_F(TransitionCommandTest, ATransitionThatCouldNotBeDrawnIsRefusedAndChangesNothing) {
+    auto& timeline = engine->timeline();
+    // Clips without media: an id no import knows, meeting at 6 s.
+    const Uuid unknown = Uuid::random();
+    const Uuid bareA = *timeline.requestAddClip(unknown, track, Rational(4, 1), Rational(0, 1), Rational(2, 1));
+    const Uuid bareB = *timeline.requestAddClip(unknown, track, Rational(6, 1), Rational(0, 1), Rational(2, 1));
+    // A clip that ends where its media ends, and the clip after it.
+    const Uuid full = *timeline.requestAddClip(asset, track, Rational(10, 1), Rational(0, 1), Rational(4, 1));
+    const Uuid next = *timeline.requestAddClip(asset, track, Rational(14, 1), Rational(1, 1), Rational(3, 1));
+    // A clip starting at its media's first frame after a clip with media to spare.
+    const Uuid spare = *timeline.requestAddClip(asset, track, Rational(20, 1), Rational(0, 1), Rational(1, 1));
+    const Uuid fromZero = *timeline.requestAddClip(asset, track, Rational(21, 1), Rational(0, 1), Rational(1, 1));
+    const Uuid missing = Uuid::random();
+    struct Case {
+        Uuid a, b;
+        Rational duration;
+        std::string message;
+    };
+    const std::vector<Case> table = {
+        {clipA, missing, Rational(1, 1), "Clip not found: " + missing.string()},
+        {missing, clipB, Rational(1, 1), "Clip not found: " + missing.string()},
+        {clipA, bareA, Rational(1, 1), "A transition joins two clips that meet on one track"},
+        {clipA, clipB, Rational(5, 1), "The transition is longer than its clips"},
+        {bareA, bareB, Rational(1, 1), "Clip has no media: " + bareA.string()},
+        {full, next, Rational(1, 1), "Not enough media beyond the cut for this transition"},
+        {spare, fromZero, Rational(1, 1), "Not enough media beyond the cut for this transition"},
+    };
+    for (const Case& c : table) {
+        EXPECT_EQ(refusal(AddTransitionCommand({.clipAID = c.a, .clipBID = c.b, .transitionType = "dissolve", .duration = c.duration})),
+                  validationError(c.message))
+            << c.message;
+    }
+    EXPECT_TRUE(store().isEmpty());
+    EXPECT_EQ(undoCount(), 0u);
+
+    // Named in either order, adjacent clips with media to spare take a transition; an unknown name dissolves.
+    dispatch(AddTransitionCommand({.clipAID = clipB, .clipBID = clipA, .transitionType = "no such name", .duration = Rational(2, 1)}));
+    ASSERT_EQ(store().all().size(), 1u);
+    EXPECT_EQ(store().all().front().type(), TransitionType::crossDissolve());
 }
 
 }  // namespace

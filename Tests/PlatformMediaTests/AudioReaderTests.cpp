@@ -2,11 +2,15 @@
 // full level, and sample-exact seeking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaError.h"
 #include "Support/MediaFixtures.h"
+#include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -101,6 +105,36 @@ TEST(AudioReader, ReadsCompressedSoundOfAMovie) {
     EXPECT_GT(rms(all, 0), 0.05);
     auto silent = makeIndexedVideo(dir / "silent.mp4", {.width = 64, .height = 48, .seconds = 0.2});
     EXPECT_THROW(AudioReader{silent}, MediaError);
+}
+
+// The encoder's priming samples of AAC in MP4 are skipped exactly once, also when reading starts with a
+// seek (as players and exports do): the samples match ffmpeg's own decoding from the first one on, with no
+// silence and no fade-in, at the start and after a seek into the middle.
+TEST(AudioReader, AacStartsWholeAfterItsPrimingSamples) {
+    TempDir dir;
+    const auto m4a = makeToneAudio(dir / "tone.m4a", {.sampleRate = 48000, .channels = 2, .seconds = 1.0, .codec = "aac"});
+    const auto decoded = runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", m4a.string(), "-f", "f32le", "-"});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
+    std::vector<float> reference(decoded.output.size() / sizeof(float));
+    std::memcpy(reference.data(), decoded.output.data(), reference.size() * sizeof(float));
+    ASSERT_GE(reference.size(), 2u * 48000);
+
+    for (const std::int64_t start : {std::int64_t{0}, std::int64_t{24000}}) {
+        AudioReader reader(m4a);
+        reader.seek(MediaTime(start, 48000));
+        AudioBuffer first = *reader.read();
+        while (first.frameCount() < 960)
+            if (auto more = reader.read()) first.samples.insert(first.samples.end(), more->samples.begin(), more->samples.end());
+        EXPECT_EQ(first.time, MediaTime(start, 48000));
+        double worst = 0;
+        for (std::size_t i = 0; i < 960 * 2; ++i)
+            worst = std::max(worst, std::abs(double(first.samples[i]) - reference[static_cast<std::size_t>(start) * 2 + i]));
+        EXPECT_LT(worst, 1e-4) << "the first 20 ms after a seek to sample " << start;
+        // From its first millisecond the tone is at its level.
+        AudioBuffer firstMillisecond = first;
+        firstMillisecond.samples.resize(48 * 2);
+        EXPECT_GT(rms(firstMillisecond, 0), 0.3 * stereoFixtureAmplitude) << "at sample " << start;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "RenderEngine/CompositionBuilder.h"
 #include "RenderEngine/CompositorInstruction.h"
 
@@ -93,7 +96,13 @@ TEST(CompositionBuilder, SpansBetweenClipBoundaries) {
         const auto& layered = dynamic_cast<const CompositorInstruction&>(*result.videoComposition->instructions[1]);
         EXPECT_EQ(layered.requiredSourceTrackIDs(), (std::vector<Platform::Media::CompositionTrackID>{1, 2}));
         EXPECT_EQ(layered.layerInstructions()[1].clipStart, Rational(2, 1)) << "layers carry their clip's start";
-        EXPECT_TRUE(result.composition->tracks().at(0).segments.empty()) << "no media, no segment";
+        // Offline: the clip keeps its time with a segment without media, and its layer says so.
+        const auto& segments = result.composition->tracks().at(0).segments;
+        ASSERT_EQ(segments.size(), 1u);
+        EXPECT_EQ(segments[0].asset, nullptr);
+        EXPECT_EQ(toSeconds(segments[0].compositionRange.end()), 4.0);
+        EXPECT_TRUE(layered.layerInstructions()[0].offlineName.has_value());
+        EXPECT_EQ(result.offlineMedia, std::vector<std::string>{"Untitled"});
     }
     {
         SCOPED_TRACE("a muted video track shows nothing");
@@ -101,6 +110,41 @@ TEST(CompositionBuilder, SpansBetweenClipBoundaries) {
         hidden.isMuted = true;
         EXPECT_EQ(spansOf(build({hidden, track({b})})), (std::vector<Span>{{2, 6, {b.clipID}}}));
     }
+}
+
+TEST(CompositionBuilder, OverlapsOnOneTrackShowTheLaterClipFromItsStart) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> clips;  // (start, length), in track order
+        std::vector<std::tuple<double, double, std::size_t>> spans;  // (start, end, index of the clip shown)
+    };
+    const std::vector<Case> table = {
+        {"the later clip covers the earlier one's end", {{0, 4}, {2, 4}}, {{0, 2, 0}, {2, 6, 1}}},
+        {"order on the track does not matter", {{2, 4}, {0, 4}}, {{0, 2, 1}, {2, 6, 0}}},
+        {"a clip inside another one splits it", {{0, 6}, {2, 2}}, {{0, 2, 0}, {2, 4, 1}, {4, 6, 0}}},
+        {"three clips stack by start", {{0, 4}, {1, 4}, {2, 1}}, {{0, 1, 0}, {1, 2, 1}, {2, 3, 2}, {3, 5, 1}}},
+        {"clips that meet are untouched", {{0, 2}, {2, 2}}, {{0, 2, 0}, {2, 4, 1}}},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        std::vector<Builder::ClipBuildData> clips;
+        for (const auto& [start, length] : c.clips) clips.push_back(clip(start, length));
+        std::vector<Span> expected;
+        for (const auto& [start, end, index] : c.spans) expected.push_back({start, end, {clips[index].clipID}});
+        EXPECT_EQ(spansOf(build({track(clips)})), expected);
+    }
+    // Two clips starting together: the one with the greater id is on top, whatever their order.
+    auto first = clip(0, 2), second = clip(0, 2);
+    const Uuid top = std::max(first.clipID, second.clipID);
+    EXPECT_EQ(spansOf(build({track({first, second})})), (std::vector<Span>{{0, 2, {top}}}));
+    EXPECT_EQ(spansOf(build({track({second, first})})), (std::vector<Span>{{0, 2, {top}}}));
+    // Overlapping sound: the later clip's volume from its start, the earlier one's again after it.
+    auto quiet = clip(0, 6, 0.25f), loud = clip(2, 2, 1.0f);
+    const auto mix = build({}, {track({quiet, loud})}).audioMix;
+    const auto& volumes = mix->trackVolumes.begin()->second;
+    EXPECT_EQ(volumes.volumeAt(MediaTime(1, 1)), 0.25f);
+    EXPECT_EQ(volumes.volumeAt(MediaTime(3, 1)), 1.0f);
+    EXPECT_EQ(volumes.volumeAt(MediaTime(5, 1)), 0.25f);
 }
 
 TEST(CompositionBuilder, LayersCarryTheClipsLook) {

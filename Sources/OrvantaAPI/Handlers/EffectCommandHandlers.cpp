@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "EffectsEngine/BuiltInEffects.h"
@@ -61,6 +62,17 @@ bool effectIDInUse(const EffectStackStore& store, const Uuid& effectID) {
     return false;
 }
 
+// A built-in effect names its parameters; an effect from outside the catalogue takes any name.
+void requireParameter(const EffectStackStore& store, const Uuid& clipID, const Uuid& effectID, const std::string& name) {
+    const auto found = findEffect(store, clipID, effectID);
+    if (!found) return;  // execution reports the missing effect
+    const auto* descriptor = EffectsEngine::BuiltInEffects::descriptor(found->effect->pluginID());
+    if (!descriptor) return;
+    const bool known = std::ranges::any_of(descriptor->parameterDescriptors, [&](const auto& p) { return p.name() == name; });
+    if (!known)
+        throw CommandError::validationFailed("Effect " + found->effect->name() + " has no parameter " + name);
+}
+
 std::int64_t effectCount(const EffectStackStore& store, const Uuid& clipID) {
     const auto stack = store.existingStack(clipID);
     return stack ? static_cast<std::int64_t>(stack->effects().size()) : 0;
@@ -71,6 +83,7 @@ std::int64_t effectCount(const EffectStackStore& store, const Uuid& clipID) {
 // MARK: Add and remove
 
 void AddEffectHandler::validate(const AddEffectCommand& command) {
+    if (timeline_) requireClip(*timeline_, command->clipID);
     if (command->effectID && effectIDInUse(effectStacks_, *command->effectID))
         throw CommandError::validationFailed("Effect already exists: " + command->effectID->string());
     if (command->index && (*command->index < 0 || *command->index > effectCount(effectStacks_, command->clipID)))
@@ -114,6 +127,10 @@ Task<AnyCommand> RemoveEffectHandler::execute(const RemoveEffectCommand& command
 }
 
 // MARK: Parameters, switch and order
+
+void SetEffectParameterHandler::validate(const SetEffectParameterCommand& command) {
+    requireParameter(effectStacks_, command->clipID, command->effectID, command->parameterName);
+}
 
 Task<AnyCommand> SetEffectParameterHandler::execute(const SetEffectParameterCommand& command) {
     const auto found = requireEffect(effectStacks_, command->clipID, command->effectID);
@@ -161,6 +178,7 @@ Task<AnyCommand> MoveEffectHandler::execute(const MoveEffectCommand& command) {
 
 void AddKeyframeHandler::validate(const AddKeyframeCommand& command) {
     requireRepresentableTime(command->time, "keyframe time");
+    requireParameter(effectStacks_, command->clipID, command->effectID, command->parameterName);
 }
 
 Task<AnyCommand> AddKeyframeHandler::execute(const AddKeyframeCommand& command) {

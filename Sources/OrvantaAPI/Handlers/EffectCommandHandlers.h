@@ -1,7 +1,10 @@
 #pragma once
 // Handlers of the effect-stack and keyframe commands. Each holds the engine's effect-stack store and works
-// on the stack of the command's clip; the timeline is not consulted, so any clip id is accepted. They run
-// validation and execution on the main executor, where the store and its stacks live.
+// on the stack of the command's clip. Given the timeline (as the engine does), adding an effect refuses a
+// clip id that names no clip ("Clip not found: <ID>"); without it any clip id is accepted. Setting a
+// parameter or adding a keyframe refuses a name that the effect, when it is one of the built-in effects,
+// does not have ("Effect <name> has no parameter <parameter>"); effects from outside the catalogue take
+// any name. They run validation and execution on the main executor, where the store and its stacks live.
 //
 // Only the add creates a stack for a clip that has none; a command that names an effect on a clip without
 // a stack fails and leaves the store as it was. An effect is looked up as the first instance in stack order
@@ -20,6 +23,7 @@
 #include "CommandBus/CommandHandler.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
 
@@ -27,17 +31,20 @@ namespace OrvantaAPI {
 template <class C>
 class EffectStackCommandHandler : public CommandBus::CommandHandler<C> {
 public:
-    explicit EffectStackCommandHandler(EffectStackStore& effectStacks) : effectStacks_(effectStacks) {}
+    explicit EffectStackCommandHandler(EffectStackStore& effectStacks, const TimelineKit::TimelineModel* timeline = nullptr)
+        : effectStacks_(effectStacks), timeline_(timeline) {}
 
 protected:
     EffectStackStore& effectStacks_;
+    /// Null: clip ids are not looked up.
+    const TimelineKit::TimelineModel* timeline_;
 };
 
 class AddEffectHandler final : public EffectStackCommandHandler<AddEffectCommand> {
 public:
     using EffectStackCommandHandler::EffectStackCommandHandler;
-    /// Refuses an `effectID` already used by an effect of any clip ("Effect already exists: <ID>") and an
-    /// `index` outside 0 … count ("Effect index out of range").
+    /// Refuses an unknown clip (with a timeline), an `effectID` already used by an effect of any clip
+    /// ("Effect already exists: <ID>") and an `index` outside 0 … count ("Effect index out of range").
     void validate(const AddEffectCommand& command) override;
     Platform::Core::Task<CommandBus::AnyCommand> execute(const AddEffectCommand& command) override;
 };
@@ -53,7 +60,8 @@ public:
 class SetEffectParameterHandler final : public EffectStackCommandHandler<SetEffectParameterCommand> {
 public:
     using EffectStackCommandHandler::EffectStackCommandHandler;
-    void validate(const SetEffectParameterCommand&) override {}
+    /// Refuses a parameter name a built-in effect does not have.
+    void validate(const SetEffectParameterCommand& command) override;
     /// executionFailed "Effect not found".
     Platform::Core::Task<CommandBus::AnyCommand> execute(const SetEffectParameterCommand& command) override;
 };
@@ -78,7 +86,8 @@ public:
 class AddKeyframeHandler final : public EffectStackCommandHandler<AddKeyframeCommand> {
 public:
     using EffectStackCommandHandler::EffectStackCommandHandler;
-    /// Refuses a time the media layer cannot represent ("Invalid keyframe time").
+    /// Refuses a time the media layer cannot represent ("Invalid keyframe time") and a parameter name a
+    /// built-in effect does not have.
     void validate(const AddKeyframeCommand& command) override;
     /// executionFailed "Effect not found".
     Platform::Core::Task<CommandBus::AnyCommand> execute(const AddKeyframeCommand& command) override;

@@ -128,6 +128,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     progress->begin([cancellation] { cancellation->cancel(); });
 
     std::exception_ptr failure;
+    std::vector<std::string> offline;
     co_await Platform::Core::resumeOn(*worker);
     try {
         auto result = co_await builder->buildComposition(std::move(records.videoTracks), std::move(records.audioTracks),
@@ -137,6 +138,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
         if (progress->cancelRequested()) throw CommandError::executionFailed("Export cancelled");
         Platform::Media::ExportSession session(result.composition, result.videoComposition, result.audioMix, preset,
                                                output, options_);
+        offline = result.offlineMedia;
         ProgressReporter reporter(session, progress);
         try {
             if (!cancellation->attach(&session)) throw CommandError::executionFailed("Export cancelled");
@@ -151,6 +153,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     }
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
 
+    if (!failure) progress->setOfflineMedia(std::move(offline));
     progress->end(!failure);
     if (failure) std::rethrow_exception(failure);
     co_return nullptr;

@@ -17,6 +17,8 @@
 //   Failures of the composition builder and of the export session are passed on unchanged.
 // - Cancelling (`ExportProgress::requestCancel`, as the engine does when it goes away) stops the session
 //   within about 0.1 s; the export then fails and leaves no file.
+// - Clips whose media is offline export as "media offline" frames and silence; the export completes and
+//   `ExportProgress::offlineMedia` names that media (set before the final progress report).
 #include <functional>
 #include <memory>
 

@@ -62,6 +62,7 @@ void AddTransitionHandler::validate(const AddTransitionCommand& command) {
         throw CommandError::validationFailed("Transition already exists: " + command->transitionID->string());
     if (store_.transition(command->clipAID, command->clipBID))
         throw CommandError::validationFailed("A transition already exists between these clips");
+    if (timeline_) requireTransitionFits(*timeline_, media_, command->clipAID, command->clipBID, duration);
 }
 
 Task<AnyCommand> AddTransitionHandler::execute(const AddTransitionCommand& command) {

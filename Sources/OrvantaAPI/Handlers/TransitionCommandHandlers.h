@@ -1,9 +1,10 @@
 #pragma once
 // Handlers of the transition commands. Both hold the engine's transition store (the one the transition
-// facade owns) and run validation and execution on the main executor, where the store lives. The clips a
-// transition names are not looked up in the timeline.
+// facade owns) and run validation and execution on the main executor, where the store lives.
 //
-// Add: refuses a second transition between the same two clips, in either order ("A transition already
+// Add: given the timeline and the media lengths (as the engine does), refuses a transition that could not
+// be drawn (see TransitionFit: unknown clips, clips that do not meet, too little media); without them the
+// clips are not looked up. It also refuses a second transition between the same two clips, in either order ("A transition already
 // exists between these clips"), an id already in use ("Transition already exists: <ID>") and a duration
 // that is invalid, negative or not representable by the media layer ("Invalid transition duration"); stores
 // a new instance (under the command's id when it has one) and returns the removal of that id.
@@ -11,17 +12,21 @@
 // under its own id, with its clips, kind (by its reverse name) and duration.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "CommandBus/CommandHandler.h"
 #include "EffectsEngine/TransitionType.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
+#include "OrvantaAPI/Handlers/TransitionFit.h"
 
 namespace OrvantaAPI {
 
 class AddTransitionHandler final : public CommandBus::CommandHandler<AddTransitionCommand> {
 public:
-    explicit AddTransitionHandler(TransitionStore& store) : store_(store) {}
+    explicit AddTransitionHandler(TransitionStore& store, const TimelineKit::TimelineModel* timeline = nullptr,
+                                  MediaLengthLookup media = {})
+        : store_(store), timeline_(timeline), media_(std::move(media)) {}
 
     /// The kind a transition name gives: the name is lower-cased and compared whole with "crossdissolve",
     /// "dissolve", "diptoblack", "diptowhite" and "wipe", "push" or "slide" followed by "left", "right", "up"
@@ -33,6 +38,8 @@ public:
 
 private:
     TransitionStore& store_;
+    const TimelineKit::TimelineModel* timeline_;
+    MediaLengthLookup media_;
 };
 
 class RemoveTransitionHandler final : public CommandBus::CommandHandler<RemoveTransitionCommand> {

@@ -1,26 +1,161 @@
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace OrvantaAPI {
 
 using Builder = RenderEngine::CompositionBuilder;
+using CoreMediaPlus::Rational;
 using Platform::Core::Uuid;
 
 namespace {
 
-Builder::ClipBuildData clipRecord(const TimelineKit::ClipModel& clip, const ImportedAssetTables& assets) {
+using ClipRecords = std::vector<Builder::ClipBuildData>;
+/// What one timeline clip shows, as layers bottom first; a compound clip gives one or more per nested
+/// track, anything else one.
+using Layers = std::vector<ClipRecords>;
+
+// Compounds inside compounds are followed this deep; deeper ones (or a compound that holds itself) show
+// as offline.
+constexpr int maxNesting = 8;
+
+struct RecordSources {
+    const ImportedAssetTables& assets;
+    const EffectStackStore& effectStacks;
+    bool video;
+};
+
+Builder::ClipBuildData clipRecord(const TimelineKit::ClipModel& clip, const RecordSources& from) {
     Builder::ClipBuildData record;
     record.clipID = clip.id();
-    record.asset = assets.asset(clip.sourceAssetID());
+    record.asset = from.assets.asset(clip.sourceAssetID());
     record.startTime = clip.startTime();
     record.sourceIn = clip.sourceIn();
     record.sourceOut = clip.sourceOut();
     record.isEnabled = clip.isEnabled();
     record.speed = clip.speed();
     record.speedRamp = clip.speedRamp();
+    if (const auto imported = from.assets.importedAsset(clip.sourceAssetID())) record.name = imported->name;
+    if (from.video && from.effectStacks.hasEffects(clip.id())) record.effectStack = from.effectStacks.existingStack(clip.id());
     return record;
+}
+
+// `offset` of source time scaled by the clip's speed (exact at normal speed).
+Rational sourceOffset(const Builder::ClipBuildData& record, const Rational& offset) {
+    if (record.speed == 1.0) return offset;
+    return Rational::fromSeconds(offset.seconds() * record.speed, 600 * 1000);
+}
+
+// The part of `record` inside [from, to) of its timeline, moved by `shift`; nothing when none of it is.
+std::optional<Builder::ClipBuildData> window(Builder::ClipBuildData record, const Rational& from, const Rational& to,
+                                             const Rational& shift) {
+    const Rational start = std::max(record.startTime, from);
+    const Rational end = std::min(record.endTime(), to);
+    if (!(start < end)) return std::nullopt;
+    if (start != record.startTime) {
+        record.sourceIn = record.sourceIn + sourceOffset(record, start - record.startTime);
+        record.speedRamp.reset();  // a ramp is laid out from the clip's own start
+    }
+    record.sourceOut = record.sourceIn + (end - start);
+    record.startTime = start + shift;
+    return record;
+}
+
+// Puts `more` above what `layers` holds from slot `base` on, slot by slot.
+void mergeAt(Layers& layers, std::size_t base, Layers more) {
+    if (layers.size() < base + more.size()) layers.resize(base + more.size());
+    for (std::size_t i = 0; i < more.size(); ++i)
+        for (auto& record : more[i]) layers[base + i].push_back(std::move(record));
+}
+
+Layers clipLayers(const TimelineKit::TimelineModel& timeline, const TimelineKit::ClipModel& clip,
+                  const RecordSources& from, int depth);
+
+// A multicam clip: the angle in effect at each time, cut at every switch inside the clip. Each piece keeps
+// the placeholder's id and effects, so the clip looks the same whichever angle shows.
+Layers multicamLayers(const TimelineKit::MulticamClipModel& multicam, const TimelineKit::ClipModel& clip,
+                      const RecordSources& from) {
+    std::vector<Rational> cuts = {clip.startTime()};
+    for (const auto& change : multicam.angleSwitches())
+        if (clip.startTime() < change.time && change.time < clip.endTime()) cuts.push_back(change.time);
+    cuts.push_back(clip.endTime());
+    ClipRecords pieces;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        Builder::ClipBuildData piece = clipRecord(clip, from);
+        const auto angle = multicam.activeAngle(cuts[i]);
+        piece.asset = angle ? from.assets.asset(angle->sourceAssetID) : nullptr;
+        piece.name = angle ? angle->name : multicam.name();
+        piece.speed = 1.0;
+        piece.speedRamp.reset();
+        piece.startTime = cuts[i];
+        piece.sourceIn = (angle ? angle->sourceIn : Rational::zero()) + clip.sourceIn() + (cuts[i] - clip.startTime());
+        piece.sourceOut = piece.sourceIn + (cuts[i + 1] - cuts[i]);
+        pieces.push_back(std::move(piece));
+    }
+    return {std::move(pieces)};
+}
+
+// A compound clip: its nested timeline's tracks of the same kind, each a layer (for sound all in one),
+// showing the nested range the placeholder uses, at the placeholder's place.
+Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKit::ClipModel& clip,
+                      const RecordSources& from, int depth) {
+    const Rational shift = clip.startTime() - clip.sourceIn();
+    Layers layers;
+    const auto addTrack = [&](const Platform::Core::Uuid& trackID) {
+        Layers trackLayers;
+        for (const auto& nestedClip : nested.clipsOnTrack(trackID)) {
+            Layers shown = clipLayers(nested, *nestedClip, from, depth + 1);
+            for (auto& slot : shown) {
+                ClipRecords kept;
+                for (auto& record : slot)
+                    if (auto part = window(std::move(record), clip.sourceIn(), clip.sourceOut(), shift)) {
+                        if (!clip.isEnabled()) part->isEnabled = false;
+                        kept.push_back(std::move(*part));
+                    }
+                slot = std::move(kept);
+            }
+            mergeAt(trackLayers, 0, std::move(shown));
+        }
+        mergeAt(layers, from.video ? layers.size() : 0, std::move(trackLayers));
+    };
+    if (from.video)
+        for (const auto& track : nested.videoTracks()) addTrack(track->id());
+    else
+        for (const auto& track : nested.audioTracks()) addTrack(track->id());
+    return layers;
+}
+
+Layers clipLayers(const TimelineKit::TimelineModel& timeline, const TimelineKit::ClipModel& clip,
+                  const RecordSources& from, int depth) {
+    const auto& compounds = timeline.compoundClips();
+    if (const auto found = compounds.find(clip.sourceAssetID()); found != compounds.end() && depth < maxNesting &&
+                                                                   found->second->nestedTimeline().get() != &timeline)
+        return compoundLayers(*found->second->nestedTimeline(), clip, from, depth);
+    const auto& multicams = timeline.multicamClips();
+    if (const auto found = multicams.find(clip.sourceAssetID()); found != multicams.end())
+        return multicamLayers(*found->second, clip, from);
+    Builder::ClipBuildData record = clipRecord(clip, from);
+    if (record.name.empty() && compounds.contains(clip.sourceAssetID()))
+        record.name = compounds.at(clip.sourceAssetID())->name();
+    return {{std::move(record)}};
+}
+
+// The track's clips as layers: the first holds its own clips and the bottom layer of each compound clip.
+Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID,
+                   const RecordSources& from) {
+    Layers layers(1);
+    for (const auto& clip : timeline.clipsOnTrack(trackID)) {
+        Layers shown = clipLayers(timeline, *clip, from, 0);
+        if (!from.video) {
+            Layers merged(1);
+            for (auto& slot : shown) mergeAt(merged, 0, {std::move(slot)});
+            shown = std::move(merged);
+        }
+        mergeAt(layers, 0, std::move(shown));
+    }
+    return layers;
 }
 
 std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vector<Builder::ClipBuildData>& clips,
@@ -49,18 +184,20 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
                                               const ProjectModel::ProjectSettings& settings,
                                               AudioTrackSettings audioTrackSettings) {
     PlaybackBuildRecords records;
+    const RecordSources videoSources{assets, effectStacks, true};
     for (const auto& track : timeline.videoTracks()) {
-        Builder::TrackBuildData record;
-        record.trackID = track->id();
-        record.isMuted = track->isMuted();
-        for (const auto& clip : timeline.clipsOnTrack(track->id())) {
-            auto clipData = clipRecord(*clip, assets);
-            if (effectStacks.hasEffects(clip->id())) clipData.effectStack = effectStacks.existingStack(clip->id());
-            record.clips.push_back(std::move(clipData));
+        // A compound clip's upper nested tracks lie above the track, below the next one.
+        Layers layers = trackLayers(timeline, track->id(), videoSources);
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            Builder::TrackBuildData record;
+            record.trackID = track->id();
+            record.isMuted = track->isMuted();
+            record.clips = std::move(layers[i]);
+            if (i == 0) record.transitions = transitionsWithin(record.clips, transitions);
+            records.videoTracks.push_back(std::move(record));
         }
-        record.transitions = transitionsWithin(record.clips, transitions);
-        records.videoTracks.push_back(std::move(record));
     }
+    const RecordSources audioSources{assets, effectStacks, false};
     for (const auto& track : timeline.audioTracks()) {
         Builder::TrackBuildData record;
         record.trackID = track->id();
@@ -70,7 +207,7 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
             record.volume = static_cast<float>(track->volume());
             record.pan = static_cast<float>(track->pan());
         }
-        for (const auto& clip : timeline.clipsOnTrack(track->id())) record.clips.push_back(clipRecord(*clip, assets));
+        record.clips = std::move(trackLayers(timeline, track->id(), audioSources).front());
         records.audioTracks.push_back(std::move(record));
     }
     records.renderSize = {static_cast<int>(settings.videoParams.width), static_cast<int>(settings.videoParams.height)};

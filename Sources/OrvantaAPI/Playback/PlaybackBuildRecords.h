@@ -4,6 +4,12 @@
 // engine opened for its source asset, its effect stack when that holds an effect, its enabled flag, speed
 // and ramp; every track carries its mute flag, audio tracks also solo, volume and pan, video tracks the
 // transitions joining two of their clips. The render size and frame duration follow the project settings.
+//
+// A compound clip shows its nested timeline at the placeholder's place and source range: each nested video
+// track becomes a layer of its own (the bottom one on the placeholder's track, the others right above it),
+// nested audio joins the placeholder's track. A multicam clip shows the angle in effect at each time, cut at
+// every switch, under the placeholder's id and effects. A clip whose media is not known keeps no media and
+// carries the name of what it stands for, so it renders as offline.
 // Main executor only (it reads live models).
 //
 // Where an audio track's own settings (mute, solo, volume, pan) are applied depends on who plays the

@@ -40,6 +40,14 @@ void PlaybackRebuilder::watchTracksAndClips() {
         trackAndClipConnections_.push_back(track->changed().connect([this](auto) { schedule(); }));
     for (const auto& [id, clip] : timeline.allClips())
         trackAndClipConnections_.push_back(clip->changed().connect([this](auto) { schedule(); }));
+    // Compound clips show their nested timelines: edits inside them change the picture too.
+    for (const auto& [id, compound] : timeline.compoundClips()) {
+        auto& nested = *compound->nestedTimeline();
+        trackAndClipConnections_.push_back(nested.changed().connect([this](auto) { schedule(); }));
+        trackAndClipConnections_.push_back(nested.events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
+    }
+    for (const auto& [id, multicam] : timeline.multicamClips())
+        trackAndClipConnections_.push_back(multicam->changed().connect([this](auto) { schedule(); }));
 }
 
 void PlaybackRebuilder::schedule() {
@@ -98,8 +106,7 @@ Task<> PlaybackRebuilder::runBuild(std::weak_ptr<PlaybackRebuilder> self,
     if (item) {
         rebuilder->install(std::move(item), audioTracks);
     } else {
-        std::printf("[OrvantaEngine] Failed to build playback composition: %s\n", failure.c_str());
-        std::fflush(stdout);
+        rebuilder->reportFailure(failure);
     }
     rebuilder->buildEnded();
 }
@@ -113,7 +120,8 @@ std::vector<Platform::Core::Uuid> PlaybackRebuilder::audioTrackOrder(const Playb
 void PlaybackRebuilder::install(std::shared_ptr<Platform::Media::PlayerItem> item,
                                 const std::vector<Platform::Core::Uuid>& audioTracks) {
     auto& transport = *sources_.transport;
-    const auto playhead = transport.currentTime();
+    // A seek still running has the newest position the user asked for; the current time is older.
+    const auto playhead = transport.stepOrigin();
     const bool wasPlaying = transport.isPlaying();
     if (sources_.audioSink) {
         // The builder adds the composition's audio tracks in the order of the audio track records.
@@ -130,8 +138,16 @@ void PlaybackRebuilder::install(std::shared_ptr<Platform::Media::PlayerItem> ite
     player->seek(playhead.mediaTime(), zero, zero, nullptr);
     transport.setPlayer(std::move(player));
     if (wasPlaying) transport.play();
+    lastFailure_.clear();
     ++installedCount_;
     installed_.emit();
+}
+
+void PlaybackRebuilder::reportFailure(const std::string& reason) {
+    std::printf("[OrvantaEngine] Failed to build playback composition: %s\n", reason.c_str());
+    std::fflush(stdout);
+    lastFailure_ = "Playback could not be updated: " + reason;
+    failed_.emit(lastFailure_);
 }
 
 void PlaybackRebuilder::buildEnded() {

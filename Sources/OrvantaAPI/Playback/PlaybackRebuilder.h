@@ -1,15 +1,17 @@
 #pragma once
 // PlaybackRebuilder: keeps the transport's player on a composition of the current edit. It watches the
-// timeline (its change signal, its event bus, every track's and clip's own changes), the effect-stack
+// timeline (its change signal, its event bus, every track's and clip's own changes, the nested timelines of
+// its compound clips and its multicam clips' angles and switches), the effect-stack
 // store and the transition store; any change schedules a rebuild, coalesced so that at most about four
 // run per second. A rebuild takes the build records on the main executor, builds the player item on a
 // worker, and back on the main executor puts a new player on it into the transport at the playhead the
-// transport has then, playing again when it was playing. While one build runs, further changes wait for
-// it and trigger one more.
+// transport has then (the target of a seek still running, else its current time), playing again when it
+// was playing. While one build runs, further changes wait for it and trigger one more.
 //
-// Nothing is built when no clip has media (the transport keeps its player). A failed build writes
-// "[OrvantaEngine] Failed to build playback composition: <reason>" to standard output and keeps the
-// previous player.
+// Nothing is built when no clip has media (the transport keeps its player). A failed build keeps the
+// previous player, writes "[OrvantaEngine] Failed to build playback composition: <reason>" to standard
+// output and tells the user through `failed` (the message "Playback could not be updated: <reason>",
+// also kept in `lastFailure` until a build succeeds).
 //
 // With an audio sink (the mixer's), each new player plays into it, every timeline audio track into its
 // mixer track, and the records leave the tracks' own settings to the mixer.
@@ -21,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "AudioEngine/MixerPlaybackSink.h"
@@ -70,6 +73,10 @@ public:
     std::uint64_t installedCount() const { return installedCount_; }
     /// Announces each player installed.
     Platform::Core::Signal<>& installed() { return installed_; }
+    /// Announces each failed build with its message for the user.
+    Platform::Core::Signal<const std::string&>& failed() { return failed_; }
+    /// The message of the latest build when it failed; empty once a build succeeded.
+    const std::string& lastFailure() const { return lastFailure_; }
 
 private:
     struct CreationToken {};
@@ -89,6 +96,7 @@ private:
     std::optional<PlaybackBuildRecords> beginBuild();
     void startScheduledBuild();
     void install(std::shared_ptr<Platform::Media::PlayerItem> item, const std::vector<Platform::Core::Uuid>& audioTracks);
+    void reportFailure(const std::string& reason);
     void buildEnded();
 
     Sources sources_;
@@ -99,6 +107,8 @@ private:
     std::chrono::steady_clock::time_point lastStart_{};
     std::uint64_t installedCount_ = 0;
     Platform::Core::Signal<> installed_;
+    Platform::Core::Signal<const std::string&> failed_;
+    std::string lastFailure_;
     std::vector<Platform::Core::ScopedConnection> connections_;
     std::vector<Platform::Core::ScopedConnection> trackAndClipConnections_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // ExportProgress: the engine's view of the export that runs, if any: whether one runs and how far it
-// is, from 0 to 1. Within one export the value never decreases, and it reaches 1 only when the movie is
-// in place; a failed export ends below 1. A new export starts again at 0.
+// is, from 0 to 1, and which media the latest export found offline. Within one export the value never
+// decreases, and it reaches 1 only when the movie is in place; a failed export ends below 1. A new export starts again at 0.
 //
 // Written only by the export handler, read by the export views. Main executor only, except the
 // cancellation flag, which the export's worker reads. Observation: `changed` announces each property
@@ -11,6 +11,8 @@
 #include <atomic>
 #include <functional>
 #include <utility>
+#include <string>
+#include <vector>
 
 #include "Platform/Core/Signal.h"
 
@@ -18,7 +20,7 @@ namespace OrvantaAPI {
 
 class ExportProgress final {
 public:
-    enum class Property { progress, isExporting };
+    enum class Property { progress, isExporting, offlineMedia };
 
     ExportProgress() = default;
     ExportProgress(const ExportProgress&) = delete;
@@ -26,6 +28,14 @@ public:
 
     float progress() const { return progress_; }
     bool isExporting() const { return isExporting_; }
+
+    /// The names of the media that were offline in the latest export (it showed them as "media offline"
+    /// frames and silence); empty when all media was there.
+    const std::vector<std::string>& offlineMedia() const { return offlineMedia_; }
+    void setOfflineMedia(std::vector<std::string> names) {
+        offlineMedia_ = std::move(names);
+        changed_.emit(Property::offlineMedia);
+    }
 
     /// Asks the running export to stop (it then fails as cancelled, leaving no file); an export that
     /// begins later runs normally.
@@ -77,6 +87,7 @@ private:
     bool isExporting_ = false;
     std::atomic<bool> cancelRequested_ = false;
     std::function<void()> canceller_;
+    std::vector<std::string> offlineMedia_;
     Platform::Core::Signal<Property> changed_;
 };
 

@@ -36,6 +36,9 @@ struct VideoTrackInfo {
     std::string pixelFormatName;  ///< FFmpeg's name of the decoded layout ("yuv420p10le")
     int bitsPerComponent = 8;
     ColorDescription color;
+    /// A single picture (PNG, JPEG, …) rather than a movie: it shows the same frame at every time, for as
+    /// long as a clip lasts; `duration` is then only the picture's nominal length of one frame.
+    bool isStillImage = false;
 
     /// The size the picture is shown at: pixel aspect ratio applied, then the rotation.
     int displayWidth() const;

@@ -93,7 +93,10 @@ AssetInfo probeAsset(const std::filesystem::path& path) {
         if (!isTrack(stream)) continue;
         const StreamSpan span = streamSpan(container, stream, scannedEnds[i]);
         if (isLonger(span.end, info.duration)) info.duration = span.end;
-        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) info.videoTracks.push_back(describeVideoTrack(stream, span.duration));
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            info.videoTracks.push_back(describeVideoTrack(stream, span.duration));
+            info.videoTracks.back().isStillImage = isStillImageContainer(container);
+        }
         else info.audioTracks.push_back(describeAudioTrack(stream, span.duration));
     }
     if (!info.duration.isNumeric() && container.duration > 0 && hasTimestamps &&

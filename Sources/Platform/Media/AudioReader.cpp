@@ -153,7 +153,7 @@ struct AudioReader::State {
             const std::int64_t first = firstSampleOf(*frame);
             int offset = 0;
             if (skipUntil != AV_NOPTS_VALUE && first != AV_NOPTS_VALUE) {
-                if (first > skipUntil && seekedTo > streamStart()) {
+                if (first > skipUntil && seekedTo > firstPacketTimestamp()) {
                     backOff();
                     continue;
                 }
@@ -181,9 +181,25 @@ struct AudioReader::State {
 
     std::int64_t streamStart() const { return stream->start_time != AV_NOPTS_VALUE ? stream->start_time : clock->origin(); }
 
+    // The first packet's timestamp: the encoder's priming packets (AAC in MP4) come before the stream's
+    // start, and decoding must begin with them for the first samples to come out whole.
+    std::int64_t firstPacketTimestamp() const {
+        if (avformat_index_get_entries_count(stream) > 0)
+            return std::min(streamStart(), avformat_index_get_entry(stream, 0)->timestamp);
+        return streamStart();
+    }
+
+    // How far before a wanted sample decoding starts: a lapped-transform codec (AAC, MP3, Opus, Vorbis)
+    // builds each frame's first samples from the frame before, so two frames of run-up make them whole.
+    std::int64_t preRollTicks() const {
+        const int frameSize = stream->codecpar->frame_size > 0 ? stream->codecpar->frame_size : 1024;
+        const int rate = stream->codecpar->sample_rate > 0 ? stream->codecpar->sample_rate : 48000;
+        return av_rescale_q(2 * static_cast<std::int64_t>(frameSize), AVRational{1, rate}, stream->time_base);
+    }
+
     void restartAt(std::int64_t timestamp) {
         if (av_seek_frame(input.get(), stream->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
-            avformat_seek_file(input.get(), stream->index, INT64_MIN, streamStart(), streamStart(), 0) < 0)
+            avformat_seek_file(input.get(), stream->index, INT64_MIN, firstPacketTimestamp(), firstPacketTimestamp(), 0) < 0)
             fail(MediaError::Kind::decodingFailed, "Cannot seek");
         avcodec_flush_buffers(codec.get());
         av_frame_unref(frame.get());
@@ -196,7 +212,7 @@ struct AudioReader::State {
     // The frame found after a seek starts after the wanted sample: seek a second further back.
     void backOff() {
         const std::int64_t second = av_rescale_q(1, AVRational{1, 1}, stream->time_base);
-        restartAt(std::max(streamStart(), seekedTo - second));
+        restartAt(std::max(firstPacketTimestamp(), seekedTo - second));
     }
 
     void seek(const MediaTime& time) {
@@ -205,7 +221,7 @@ struct AudioReader::State {
         const auto outputSample = timestampFromMediaTime(time, TimeBase{1, outputRate}, TimestampRounding::nearest);
         const auto ticks = clock->timestampAtOrBefore(time);
         if (!outputSample || !ticks) throw MediaError(MediaError::Kind::invalidArgument, "An audio position this far out");
-        restartAt(*ticks);
+        restartAt(std::max(firstPacketTimestamp(), *ticks - preRollTicks()));
         position = *outputSample;
         skipUntil = av_rescale(*outputSample, track.sampleRate, outputRate);
     }

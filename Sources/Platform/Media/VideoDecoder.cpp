@@ -37,6 +37,11 @@ struct VideoDecoder::State {
     FrameHandle pending;  // decoded after `held`, not handed out yet
     bool repeatHeld = false;  // `nextFrame` hands out `held` again (after `seek`)
     bool draining = false;    // the demuxer is exhausted and the decoder was told so
+    // After a seek, frames count only from the first key frame on, and only those shown from it on: a seek
+    // in a container without an index (MPEG-TS, M2TS) may land anywhere, and what a decoder makes of the
+    // pictures before a key frame, or of the leading pictures of an open group, is not whole.
+    bool awaitingKeyFrame = false;
+    std::int64_t keyFrameTimestamp = INT64_MIN;
     std::int64_t lastTimestamp = AV_NOPTS_VALUE;
     std::int64_t lastDuration = 0;
 
@@ -60,6 +65,7 @@ struct VideoDecoder::State {
             if (static_cast<int>(i) != *index) input->streams[i]->discard = AVDISCARD_ALL;
         clock.emplace(*input.get(), *stream);
         track = describeVideoTrack(*stream, stream->duration > 0 ? clock->durationOf(stream->duration) : MediaTime());
+        track.isStillImage = isStillImageContainer(*input.get());
 
         const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
         if (!decoder) fail(MediaError::Kind::unreadableMedia, "No decoder for " + track.codec + " video");
@@ -130,6 +136,8 @@ struct VideoDecoder::State {
         pending.reset();
         repeatHeld = false;
         draining = false;
+        awaitingKeyFrame = true;
+        keyFrameTimestamp = INT64_MIN;
         lastTimestamp = AV_NOPTS_VALUE;
         lastDuration = 0;
     }
@@ -159,12 +167,32 @@ struct VideoDecoder::State {
         else if (held && held->pts <= target) candidate = std::move(held);
         pending.reset();
         held.reset();
+        // Seeks go by decoding timestamps, which run ahead of presentation ones: the track's first key
+        // frame is reached only by asking for a time before its start.
+        const std::int64_t second = av_rescale_q(1, AVRational{1, 1}, stream->time_base);
+        const std::int64_t earliest = streamStart() - second;
+        const auto stepBack = [&] {
+            const std::int64_t step = std::max<std::int64_t>(target - seekedTo, 0) * 2 + second;
+            seekedTo = std::max(earliest, seekedTo - step);
+            seekTo(seekedTo);
+        };
         while (true) {
             FrameHandle frame = decodeNext();
+            if (frame && awaitingKeyFrame) {
+                if (!frame->key_frame) continue;
+                awaitingKeyFrame = false;
+                keyFrameTimestamp = frame->pts;
+            }
+            if (frame && frame->pts < keyFrameTimestamp) continue;
             if (!frame) {
                 if (candidate && lastFrameHolds(*candidate, target)) {
                     held = std::move(candidate);
                     return;
+                }
+                // The seek found no key frame before the end: start further back.
+                if (!candidate && awaitingKeyFrame && seekedTo > earliest) {
+                    stepBack();
+                    continue;
                 }
                 fail(MediaError::Kind::noFrameAtTime, "No video frame at " + describe(target));
             }
@@ -179,11 +207,8 @@ struct VideoDecoder::State {
             }
             // The key frame the seek found comes after the target (reordered or open groups of pictures):
             // go back further, until the start of the track.
-            if (seekedTo > streamStart()) {
-                const std::int64_t step = std::max<std::int64_t>(target - seekedTo, 0) * 2 +
-                                          av_rescale_q(1, AVRational{1, 1}, stream->time_base);
-                seekedTo = std::max(streamStart(), seekedTo - step);
-                seekTo(seekedTo);
+            if (seekedTo > earliest) {
+                stepBack();
                 continue;
             }
             held = std::move(frame);  // the time lies before the first frame, which is shown from time zero
@@ -200,6 +225,13 @@ struct VideoDecoder::State {
     void moveTo(const MediaTime& time) {
         if (!time.isNumeric()) fail(MediaError::Kind::invalidArgument, "A frame time must be a number of seconds");
         if (time.value < 0) fail(MediaError::Kind::noFrameAtTime, "No video frame before time zero");
+        if (track.isStillImage) {
+            // One picture for every time: decoded once, then held.
+            repeatHeld = false;
+            if (!held) held = decodeNext();
+            if (!held) fail(MediaError::Kind::noFrameAtTime, "No picture in the image");
+            return;
+        }
         const std::optional<std::int64_t> target = clock->timestampAtOrBefore(time);
         if (!target) fail(MediaError::Kind::noFrameAtTime, "No video frame at a time this far out");
         repeatHeld = false;

@@ -1,6 +1,7 @@
 #include "Platform/Media/Internal/TrackDescription.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "Platform/Media/Internal/FormatMapping.h"
 
@@ -102,6 +103,11 @@ std::optional<int> audioStreamIndex(const AVFormatContext& container, int audioT
         if (seen++ == audioTrack) return static_cast<int>(i);
     }
     return std::nullopt;
+}
+
+bool isStillImageContainer(const AVFormatContext& container) {
+    const std::string_view name = container.iformat->name;
+    return name == "image2" || (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
 }
 
 }  // namespace Platform::Media::Internal

@@ -13,6 +13,8 @@ namespace Platform::Media::Internal {
 bool isTrack(const AVStream& stream);
 
 VideoTrackInfo describeVideoTrack(const AVStream& stream, const Core::MediaTime& duration);
+/// True when `container` is read by one of FFmpeg's single-picture demuxers ("png_pipe", "image2"…).
+bool isStillImageContainer(const AVFormatContext& container);
 AudioTrackInfo describeAudioTrack(const AVStream& stream, const Core::MediaTime& duration);
 
 /// The stream index of the `videoTrack`-th video track (from 0), or nothing.
