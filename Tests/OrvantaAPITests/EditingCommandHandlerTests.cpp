@@ -313,8 +313,11 @@ TEST_F(EditingCommandTest, TheModelsRefusalsBecomeExecutionFailures) {
     expectRefused(makeCommand(SlideCommand({.clipID = clipB, .offset = sec(-10), .leftNeighborID = clipA})), failed,
                   "Slide failed");
     expectRefused(makeCommand(RemoveMarkerCommand({.markerID = Uuid::random()})), failed, "Remove marker failed");
-    expectRefused(makeCommand(SetSpeedRampCommand({.clipID = clipA, .curve = std::nullopt})),
-                  CommandError::Code::handlerNotFound, "No handler registered for command type: editing.setSpeedRamp");
+    expectRefused(makeCommand(SetSpeedRampCommand({.clipID = Uuid::random(), .curve = std::nullopt})),
+                  CommandError::Code::validationFailed, "Clip not found");
+    CoreMediaPlus::TimeRemapCurve notFinite({{0, 0, {0, 0}, {1, 1}}, {std::nan(""), 1, {0, 0}, {1, 1}}});
+    expectRefused(makeCommand(SetSpeedRampCommand({.clipID = clipA, .curve = notFinite})),
+                  CommandError::Code::validationFailed, "Invalid speed ramp");
 }
 
 /// One successful edit: the command, the timeline step it leaves last, and what it must have done.

@@ -395,6 +395,9 @@ TEST_F(RemoteControlTest, ScriptCountsOnlyEntriesThatTookEffect) {
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"total":2})"));
     EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
     EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
+    // The edits went through the dispatcher into the one undo history, like those of "/commands".
+    ASSERT_EQ(engine->undoCoordinator().undoSteps().size(), 2u);
+    EXPECT_EQ(engine->undoCoordinator().undoDescription(), "Add Track");
 
     reply = post("/script", Json::parse(R"([{"type":"undo"},{"type":"bogus"},{"type":"redo"}])"));
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":["bogus: Unknown command: bogus"],"executed":2,"total":3})"));

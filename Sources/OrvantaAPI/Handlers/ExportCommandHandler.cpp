@@ -22,15 +22,17 @@ namespace {
 
 constexpr std::chrono::milliseconds progressInterval{100};
 
-/// Posts the session's progress to the main executor about every 0.1 s until `stop` is called. The
-/// posts are made from the reporter's own thread; `stop` returns once that thread has ended, so every
-/// report is queued on the main executor before anything posted after `stop`.
+/// Posts the session's progress to the main executor about every 0.1 s until `stop` is called, and
+/// cancels the session once a cancellation is requested. The posts are made from the reporter's own
+/// thread; `stop` returns once that thread has ended, so every report is queued on the main executor
+/// before anything posted after `stop`.
 class ProgressReporter {
 public:
-    ProgressReporter(const Platform::Media::ExportSession& session, std::shared_ptr<ExportProgress> progress)
+    ProgressReporter(Platform::Media::ExportSession& session, std::shared_ptr<ExportProgress> progress)
         : thread_([this, &session, progress = std::move(progress)] {
               std::unique_lock lock(mutex_);
               while (!wake_.wait_for(lock, progressInterval, [this] { return stopped_; })) {
+                  if (progress->cancelRequested()) session.cancel();
                   const auto value = static_cast<float>(session.progress());
                   Platform::Core::mainExecutor().post([progress, value] { progress->report(value); });
               }
@@ -132,6 +134,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
                                                          records.renderSize, records.frameDuration);
         // Encoding blocks its thread: never the main executor's.
         if (!worker->isCurrent()) co_await Platform::Core::resumeOn(*worker);
+        if (progress->cancelRequested()) throw CommandError::executionFailed("Export cancelled");
         Platform::Media::ExportSession session(result.composition, result.videoComposition, result.audioMix, preset,
                                                output, options_);
         ProgressReporter reporter(session, progress);
