@@ -9,6 +9,8 @@ namespace TestSupport {
 class TempDir {
 public:
     explicit TempDir(const std::string& prefix = "orvanta-test");
+    /// The same inside `parent` rather than the system's temporary folder.
+    TempDir(const std::string& prefix, const std::filesystem::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

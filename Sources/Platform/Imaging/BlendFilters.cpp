@@ -52,7 +52,7 @@ void registerBlendFilters(FilterRegistry& registry) {
         {FilterName::hardLightBlendMode, BlendMode::hardLight}, {FilterName::differenceBlendMode, BlendMode::difference},
     };
     for (const auto& [name, mode] : modes) {
-        registry.add(std::string(name), [mode](const FilterInputs& inputs) -> std::optional<Image> {
+        registry.add(std::string(name), [mode = mode](const FilterInputs& inputs) -> std::optional<Image> {
             const auto source = inputs.image(InputKey::image);
             const auto backdrop = inputs.image(InputKey::backgroundImage);
             if (!source || !backdrop) return std::nullopt;
