@@ -8,8 +8,7 @@ namespace OrvantaAPI {
 
 namespace {
 
-// "editing.setSpeedRamp" has a record but no handler: its dispatch fails with the handler-not-found error.
-constexpr std::array<HandlerRegistration, 23> rows = {
+constexpr std::array<HandlerRegistration, 24> rows = {
     &registerTimelineHandler<AddClipHandler>,         &registerTimelineHandler<MoveClipHandler>,
     &registerTimelineHandler<TrimClipHandler>,        &registerTimelineHandler<SplitClipHandler>,
     &registerTimelineHandler<DeleteClipHandler>,      &registerTimelineHandler<AddTrackHandler>,
@@ -21,10 +20,9 @@ constexpr std::array<HandlerRegistration, 23> rows = {
     &registerTimelineHandler<AppendAtEndHandler>,     &registerTimelineHandler<PlaceOnTopHandler>,
     &registerTimelineHandler<RippleOverwriteHandler>, &registerTimelineHandler<FitToFillHandler>,
     &registerTimelineHandler<ReplaceEditHandler>,     &registerTimelineHandler<AddMarkerHandler>,
-    &registerTimelineHandler<RemoveMarkerHandler>,
+    &registerTimelineHandler<RemoveMarkerHandler>,    &registerTimelineHandler<SetSpeedRampHandler>,
 };
 
-// Every editing record except the speed ramp, which is not entered in the registry.
 void registerTypes(CommandBus::CommandRegistry& registry) {
     registry.registerType<AddClipCommand>();
     registry.registerType<MoveClipCommand>();
@@ -49,6 +47,7 @@ void registerTypes(CommandBus::CommandRegistry& registry) {
     registry.registerType<ReplaceEditCommand>();
     registry.registerType<AddMarkerCommand>();
     registry.registerType<RemoveMarkerCommand>();
+    registry.registerType<SetSpeedRampCommand>();
 }
 
 }  // namespace

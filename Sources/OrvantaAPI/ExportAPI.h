@@ -60,6 +60,10 @@ public:
     Platform::Core::Task<CommandBus::CommandResult> exportTo(std::filesystem::path outputURL,
                                                              Platform::Media::ExportPreset preset);
 
+    /// Stops the running export: it ends as failed, leaving whatever stood at its output untouched, and
+    /// a new export may start. False when none runs.
+    bool cancelExport() { return handlerProgress_.cancel(); }
+
 private:
     void setProgress(float value);
     void handlerProgressChanged(ExportProgress::Property property);

@@ -59,6 +59,17 @@ bool anyClipHasMedia(const OrvantaEngine& engine) {
     return false;
 }
 
+// One step of the user's undo history, the one the Undo and Redo menu items use.
+Task<bool> stepHistory(std::shared_ptr<EngineRef> ref, bool undo) {
+    co_await resumeOn(mainExecutor());
+    Task<bool> step;
+    {
+        auto engine = requireEngine(*ref);
+        step = undo ? engine->editing().undo() : engine->editing().redo();
+    }
+    co_return co_await std::move(step);
+}
+
 Task<> rebuildPlayer(std::shared_ptr<EngineRef> ref) {
     co_await resumeOn(mainExecutor());
     std::uint64_t before = 0;
@@ -184,6 +195,8 @@ NetworkServer::Callbacks makeNetworkEngineCallbacks(std::shared_ptr<EngineRef> r
     callbacks.importHandler = [ref, pool](std::vector<std::filesystem::path> urls) { return importFiles(ref, pool, std::move(urls)); };
     callbacks.rebuildHandler = [ref] { return rebuildPlayer(ref); };
     callbacks.effectsHandler = [ref](NetworkServer::EffectsAction action) { return editEffects(ref, std::move(action)); };
+    callbacks.undoHandler = [ref] { return stepHistory(ref, true); };
+    callbacks.redoHandler = [ref] { return stepHistory(ref, false); };
     return callbacks;
 }
 

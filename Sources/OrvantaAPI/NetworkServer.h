@@ -82,6 +82,9 @@ public:
         /// Throws when nothing could be built or the build failed.
         std::function<Platform::Core::Task<>()> rebuildHandler;
         std::function<Platform::Core::Task<EffectsReply>(EffectsAction)> effectsHandler;
+        /// The user's one undo history ("/script" undo and redo): true when a step was undone or redone.
+        std::function<Platform::Core::Task<bool>()> undoHandler;
+        std::function<Platform::Core::Task<bool>()> redoHandler;
     };
 
     /// `dispatcher` must outlive the server's requests; `alive` is read on the main executor before a

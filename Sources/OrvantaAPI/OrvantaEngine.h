@@ -11,8 +11,10 @@
 // of the main executor, holding the engine until it ends (`handlersRegistered`).
 //
 // Threads: made, used and released on the main executor, which must be installed; the live models are
-// touched there only. Release stops the work first — the playback rebuilds, the build worker, the player
-// and the audio output — and frees the models after.
+// touched there only. Release stops the work first — the playback rebuilds, a running export (cancelled),
+// the build worker, the player and the audio output — and frees the models after. A command task still
+// running then (an export finishing its cancellation) keeps the dispatcher and the services it uses alive
+// until it ends; it no longer reaches the engine.
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,8 +84,9 @@ public:
     OrvantaEngine(const OrvantaEngine&) = delete;
     OrvantaEngine& operator=(const OrvantaEngine&) = delete;
 
-    /// The engine's copy of the project document; replaced when a project is loaded.
-    const ProjectModel::Project& project() const { return project_; }
+    /// The project document: the one value every facade and handler reads (settings, name, bin, metadata).
+    /// The project facade's edits and a load replace it through `setProject`, which announces `changed`.
+    const ProjectModel::Project& project() const { return projectBox_->project; }
     void setProject(ProjectModel::Project project);
     Platform::Core::Signal<Property>& changed() { return changed_; }
 
@@ -119,7 +122,7 @@ public:
     MediaManager::AssetImporter& assetImporter() const { return *assetImporter_; }
     RenderEngine::CompositionBuilder& compositionBuilder() const { return *compositionBuilder_; }
     MediaManager::ThumbnailGenerator& thumbnailGenerator() const { return *thumbnailGenerator_; }
-    /// The project document that saves write and the project facade edits (see ProjectBox).
+    /// The holder of the project document (see `project`).
     ProjectBox& projectBox() const { return *projectBox_; }
     /// The running export's progress (written by the export handler).
     ExportProgress& exportProgress() const { return *exportProgress_; }
@@ -154,10 +157,11 @@ private:
     static void postHandlerRegistration(std::shared_ptr<OrvantaEngine> engine, std::size_t row);
     void finishWiring();
     void makeFeatureFacades();
+    void releaseDispatcherWhenIdle();
 
     // Declared in building order; the destructor stops the active parts before these are freed in reverse.
     ImportedAssetTables importedAssets_;
-    ProjectModel::Project project_;
+    std::shared_ptr<ProjectBox> projectBox_;
     std::shared_ptr<TimelineKit::TimelineModel> timeline_;
     std::shared_ptr<ViewerKit::TransportController> transport_;
     std::shared_ptr<AudioEngine::AudioMixer> audioMixer_;
@@ -168,7 +172,6 @@ private:
     std::unique_ptr<MediaManager::ThumbnailGenerator> thumbnailGenerator_;
     std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder_;
     std::unique_ptr<EffectStackStore> effectStacks_;
-    std::shared_ptr<ProjectBox> projectBox_;
     std::unique_ptr<TransitionStore> transitionStore_;
     std::unique_ptr<TransitionAPI> transitions_;
     std::shared_ptr<EngineRef> engineRef_;

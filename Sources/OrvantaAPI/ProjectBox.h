@@ -1,6 +1,6 @@
 #pragma once
-// ProjectBox: one shared, mutable project value, for the project facade and the save and load callbacks
-// (which hold the box, not the engine).
+// ProjectBox: the holder of the engine's one project document; the engine reads and replaces it, and
+// every facade and handler reads the project through the engine.
 #include "ProjectModel/Project.h"
 
 namespace OrvantaAPI {

@@ -23,8 +23,10 @@ void registerSaveProjectHandler(CommandBus::CommandDispatcher& dispatcher, Orvan
         const auto now = std::chrono::system_clock::now();
         const auto engine = weak.lock();
         if (!engine) return ProjectModel::Project::makeNew("Empty", now);
-        return makeProjectSnapshot(engine->projectBox().project, engine->timeline(), engine->effectStacks(),
-                                   engine->allImportedAssets(), now);
+        return makeProjectSnapshot(engine->project(),
+                                   {engine->timeline(), engine->effectStacks(), engine->transitionStore(),
+                                    engine->audioEffects(), engine->audio(), engine->allImportedAssets()},
+                                   now);
     };
     // What was written becomes the document, so later saves keep its sequence id.
     auto onSaved = [weak](const ProjectModel::Project& project) {
@@ -46,6 +48,17 @@ void registerLoadProjectHandler(CommandBus::CommandDispatcher& dispatcher, Orvan
         std::make_shared<LoadProjectHandler>(engine.projectFileManager(), engine.assetImporter(), std::move(onLoad)));
 }
 
+void registerNewProjectHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
+    std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
+    auto onNew = [weak](const std::string& name) {
+        const auto engine = weak.lock();
+        if (!engine) return;
+        const auto now = std::chrono::system_clock::now();
+        applyProjectRestore(*engine, ProjectRestorePlan{ProjectModel::Project::makeNew(name, now), {}, {}});
+    };
+    dispatcher.registerHandler(std::make_shared<NewProjectHandler>(std::move(onNew)));
+}
+
 void registerImportMediaHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
     std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
     auto onImport = [weak](const std::vector<MediaManager::ImportedAsset>& assets) {
@@ -58,9 +71,10 @@ void registerExportHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEng
     dispatcher.registerHandler(makeExportHandler(engine));
 }
 
-constexpr std::array<HandlerRegistration, 4> rows = {
+constexpr std::array<HandlerRegistration, 5> rows = {
     &registerSaveProjectHandler,
     &registerLoadProjectHandler,
+    &registerNewProjectHandler,
     &registerImportMediaHandler,
     &registerExportHandler,
 };
@@ -68,6 +82,7 @@ constexpr std::array<HandlerRegistration, 4> rows = {
 void registerTypes(CommandBus::CommandRegistry& registry) {
     registry.registerType<SaveProjectCommand>();
     registry.registerType<LoadProjectCommand>();
+    registry.registerType<NewProjectCommand>();
     registry.registerType<ExportCommand>();
 }
 

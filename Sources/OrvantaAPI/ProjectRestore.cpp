@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Persistence/StoredForms.h"
 #include "OrvantaAPI/ProjectSnapshot.h"
 
 namespace OrvantaAPI {
@@ -78,6 +79,10 @@ void applyProjectRestore(OrvantaEngine& engine, const ProjectRestorePlan& plan) 
     for (const auto& clipID : effectStacks.clipIDs()) effectStacks.removeStack(clipID);
     auto& transitions = engine.transitionStore();
     for (const auto& id : transitions.ids()) transitions.remove(id);
+    for (const auto& track : engine.timeline().audioTracks()) {
+        engine.audioEffects().removeChain(track->id());
+        engine.audio().setEffectChain(nullptr, track->id());
+    }
 
     const ProjectModel::Sequence sequence = project.sequences.empty()
                                                 ? ProjectModel::Sequence(Platform::Core::Uuid::random(), "Sequence 1", {}, {})
@@ -98,8 +103,16 @@ void applyProjectRestore(OrvantaEngine& engine, const ProjectRestorePlan& plan) 
         }
     }
 
+    for (const auto& transition : sequence.transitions.value_or(std::vector<ProjectModel::TransitionData>{}))
+        transitions.add(transitionInstance(transition));
+    for (const auto& track : sequence.tracks) {
+        if (!track.audioEffects || track.audioEffects->empty()) continue;
+        const auto chain = engine.audioEffects().chain(track.id);
+        for (const auto& effect : *track.audioEffects) chain->append(audioEffectInstance(effect));
+        engine.audio().setEffectChain(chain, track.id);
+    }
+
     engine.registerImportedAssets(plan.assets);
-    engine.projectBox().project = project;
     engine.setProject(project);
 }
 

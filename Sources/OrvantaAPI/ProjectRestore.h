@@ -10,9 +10,11 @@
 //
 // `applyProjectRestore` (on the main executor) then replaces the engine's work in one step: the timeline
 // is loaded from the project's first sequence (an empty one when it has none), which leaves no undo
-// history, selection or marker of the previous project; the previous effect stacks and transitions are
-// dropped; the sequence's markers and its clips' effects are restored under their stored ids; the found
-// media is registered; and the project becomes the engine's project (both copies).
+// history, selection or marker of the previous project and restores its tracks' mixer settings and
+// subtitle cues; the previous effect stacks, transitions and audio effect chains are dropped; the
+// sequence's markers, transitions, its clips' effects and its audio tracks' effect chains (handed to the
+// mixer) are restored under their stored ids; the found media is registered; and the project becomes the
+// engine's project document.
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "OrvantaAPI/ProjectSnapshot.h"
 
+#include "OrvantaAPI/Persistence/StoredForms.h"
+
 #include <type_traits>
 #include <variant>
 
@@ -10,25 +12,46 @@ using ProjectModel::KeyframeData;
 
 namespace {
 
-KeyframeData::InterpolationType storedInterpolation(const KeyframeTrack::Keyframe::InterpolationType& interpolation) {
+ProjectModel::Vector2 storedPoint(const KeyframeTrack::ControlPoint& point) { return {point.x, point.y}; }
+KeyframeTrack::ControlPoint livePoint(const ProjectModel::Vector2& point) { return {point.x, point.y}; }
+
+KeyframeData storedKeyframe(const KeyframeTrack::Keyframe& keyframe) {
     return std::visit(
-        [](const auto& kind) {
+        [&](const auto& kind) {
             using Kind = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<Kind, KeyframeTrack::Keyframe::Linear>) return KeyframeData::InterpolationType::linear;
-            if constexpr (std::is_same_v<Kind, KeyframeTrack::Keyframe::Hold>) return KeyframeData::InterpolationType::hold;
-            if constexpr (std::is_same_v<Kind, KeyframeTrack::Keyframe::Bezier>) return KeyframeData::InterpolationType::bezier;
+            if constexpr (std::is_same_v<Kind, KeyframeTrack::Keyframe::Linear>)
+                return KeyframeData(keyframe.time, keyframe.value, KeyframeData::InterpolationType::linear);
+            if constexpr (std::is_same_v<Kind, KeyframeTrack::Keyframe::Hold>)
+                return KeyframeData(keyframe.time, keyframe.value, KeyframeData::InterpolationType::hold);
+            if constexpr (std::is_same_v<Kind, KeyframeTrack::Keyframe::Bezier>)
+                return KeyframeData(keyframe.time, keyframe.value, KeyframeData::InterpolationType::bezier,
+                                    storedPoint(kind.outTangent), storedPoint(kind.inTangent));
         },
-        interpolation);
+        keyframe.interpolation);
 }
 
-KeyframeTrack::Keyframe::InterpolationType liveInterpolation(KeyframeData::InterpolationType interpolation) {
-    switch (interpolation) {
+KeyframeTrack::Keyframe::InterpolationType liveInterpolation(const KeyframeData& keyframe) {
+    switch (keyframe.interpolation) {
         case KeyframeData::InterpolationType::linear: return KeyframeTrack::Keyframe::Linear{};
         case KeyframeData::InterpolationType::hold: return KeyframeTrack::Keyframe::Hold{};
         case KeyframeData::InterpolationType::bezier: break;
     }
-    // The stored form keeps no control points: the standard ease in and out.
-    return KeyframeTrack::easeInOut.bezier();
+    // A file written before the handles were stored has none: the standard ease in and out.
+    KeyframeTrack::Keyframe::Bezier bezier = KeyframeTrack::easeInOut.bezier();
+    if (keyframe.outTangent) bezier.outTangent = livePoint(*keyframe.outTangent);
+    if (keyframe.inTangent) bezier.inTangent = livePoint(*keyframe.inTangent);
+    return bezier;
+}
+
+/// The effect chain an audio track plays: the facade's when it has one, else the mixer's; none when empty.
+std::optional<std::vector<ProjectModel::AudioEffectData>> storedChain(const ProjectSnapshotSources& sources,
+                                                                     const Platform::Core::Uuid& trackID) {
+    std::shared_ptr<AudioEngine::AudioEffectChain> chain =
+        sources.audioEffects.hasChain(trackID) ? sources.audioEffects.chain(trackID) : sources.audio.effectChain(trackID);
+    if (!chain || chain->effects().empty()) return std::nullopt;
+    std::vector<ProjectModel::AudioEffectData> effects;
+    for (const auto& effect : chain->effects()) effects.push_back(audioEffectData(*effect));
+    return effects;
 }
 
 ProjectModel::BinItemData binItem(const MediaManager::ImportedAsset& asset, Platform::Core::Dates::TimePoint importDate) {
@@ -61,8 +84,7 @@ ProjectModel::EffectData effectData(const EffectsEngine::EffectInstance::State& 
     for (const auto& [parameter, track] : effect.keyframeTracks) {
         std::vector<KeyframeData> stored;
         stored.reserve(track.keyframes.size());
-        for (const auto& keyframe : track.keyframes)
-            stored.emplace_back(keyframe.time, keyframe.value, storedInterpolation(keyframe.interpolation));
+        for (const auto& keyframe : track.keyframes) stored.push_back(storedKeyframe(keyframe));
         keyframes.emplace(parameter, std::move(stored));
     }
     return ProjectModel::EffectData(effect.id, effect.pluginID, effect.name, effect.isEnabled, std::move(parameters),
@@ -77,7 +99,7 @@ std::shared_ptr<EffectsEngine::EffectInstance> effectInstance(const ProjectModel
         KeyframeTrack track;
         // addKeyframe keeps the track sorted with one keyframe per time, whatever the file holds.
         for (const auto& keyframe : stored)
-            track.addKeyframe({keyframe.time, keyframe.value, liveInterpolation(keyframe.interpolation)});
+            track.addKeyframe({keyframe.time, keyframe.value, liveInterpolation(keyframe)});
         tracks.emplace(parameter, std::move(track));
     }
     if (!tracks.empty()) instance->setKeyframeTracks(std::move(tracks));
@@ -85,14 +107,11 @@ std::shared_ptr<EffectsEngine::EffectInstance> effectInstance(const ProjectModel
     return instance;
 }
 
-ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, const TimelineKit::TimelineModel& timeline,
-                                          const EffectStackStore& effectStacks,
-                                          const std::vector<MediaManager::ImportedAsset>& importedAssets,
+ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, const ProjectSnapshotSources& sources,
                                           Platform::Core::Dates::TimePoint now) {
     ProjectModel::Project project = base;
-    project.modifiedAt = now;
 
-    ProjectModel::Sequence sequence = timeline.exportToSequence();
+    ProjectModel::Sequence sequence = sources.timeline.exportToSequence();
     if (project.sequences.empty()) {
         sequence.name = "Sequence 1";
         project.sequences.push_back(sequence);
@@ -101,22 +120,29 @@ ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, con
         sequence.name = project.sequences.front().name;
     }
     for (auto& track : sequence.tracks) {
+        if (track.trackType == CoreMediaPlus::TrackType::audio) track.audioEffects = storedChain(sources, track.id);
         for (auto& clip : track.clips) {
-            const auto stack = effectStacks.existingStack(clip.id);
+            const auto stack = sources.effectStacks.existingStack(clip.id);
             if (!stack) continue;
             for (const auto& effect : stack->effects()) clip.effects.push_back(effectData(*effect->state()));
         }
     }
-    for (const auto& marker : timeline.markerManager().markers()) sequence.markers.push_back(markerRecord(marker));
+    for (const auto& marker : sources.timeline.markerManager().markers()) sequence.markers.push_back(markerRecord(marker));
+    std::vector<ProjectModel::TransitionData> transitions;
+    for (const auto& transition : sources.transitions.all()) transitions.push_back(transitionData(transition));
+    sequence.transitions = std::move(transitions);
     project.sequences.front() = std::move(sequence);
 
-    for (const auto& asset : importedAssets) {
+    for (const auto& asset : sources.importedAssets) {
         if (auto* existing = findBinItem(project.bin, asset.id)) {
             *existing = binItem(asset, existing->importDate);
         } else {
             project.bin.items.push_back(binItem(asset, now));
         }
     }
+    // The date of the last change: a project saved again unchanged (the document is what was last saved
+    // or loaded) keeps it, so its file stays the same.
+    if (project != base) project.modifiedAt = now;
     return project;
 }
 

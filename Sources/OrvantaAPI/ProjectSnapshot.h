@@ -6,19 +6,25 @@
 //   and name; a project without sequences gets one new sequence, named "Sequence 1";
 // - gives every clip the effects of its effect stack (plug-in id, name, enabled flag, parameter values
 //   and keyframes);
-// - writes the timeline's markers into that sequence (id, name, time, colour, notes);
+// - writes the timeline's markers into that sequence (id, name, time, colour, notes), its transitions, and
+//   for every audio track the effect chain it plays (the audio-effects facade's chain, else the mixer's);
+//   the timeline itself writes the tracks' mixer settings and the subtitle tracks with their cues;
 // - adds a bin item for every imported asset (id, name, the file's absolute path as `originalPath` and
 //   its file name as `relativePath`, duration and stream parameters), replacing an item with the same
 //   id; items already in the bin stay, so media that could not be found at a load is kept for the next;
-// - sets `modifiedAt` to `now`.
+// - sets `modifiedAt` to `now` when the result differs from `base` (the document as last saved, loaded
+//   or edited), else keeps it.
 //
 // Main executor only (it reads live models). The conversions between effect instances and their stored
-// form live here too; a Bézier keyframe is stored as "bezier" without its control points.
+// form live here too; a Bézier keyframe is stored as "bezier" with its two handles.
 #include <vector>
 
 #include "EffectsEngine/EffectInstance.h"
 #include "MediaManager/ImportedAsset.h"
+#include "OrvantaAPI/AudioAPI.h"
+#include "OrvantaAPI/AudioEffectsAPI.h"
 #include "OrvantaAPI/EffectStackStore.h"
+#include "OrvantaAPI/TransitionStore.h"
 #include "Platform/Core/Dates.h"
 #include "ProjectModel/EffectData.h"
 #include "ProjectModel/Project.h"
@@ -26,9 +32,17 @@
 
 namespace OrvantaAPI {
 
-ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, const TimelineKit::TimelineModel& timeline,
-                                          const EffectStackStore& effectStacks,
-                                          const std::vector<MediaManager::ImportedAsset>& importedAssets,
+/// What a snapshot reads besides the project document.
+struct ProjectSnapshotSources {
+    const TimelineKit::TimelineModel& timeline;
+    const EffectStackStore& effectStacks;
+    const TransitionStore& transitions;
+    AudioEffectsAPI& audioEffects;
+    const AudioAPI& audio;
+    const std::vector<MediaManager::ImportedAsset>& importedAssets;
+};
+
+ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, const ProjectSnapshotSources& sources,
                                           Platform::Core::Dates::TimePoint now);
 
 /// The stored form of one effect instance.

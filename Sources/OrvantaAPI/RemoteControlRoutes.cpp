@@ -9,9 +9,12 @@
 
 #include "CommandBus/CommandError.h"
 #include "CommandBus/CommandSerializer.h"
+#include "OrvantaAPI/Commands/EditingCommands.h"
 #include "OrvantaAPI/NetworkServer.h"
 #include "Platform/Core/Json.h"
 #include "Platform/Core/MainExecutor.h"
+#include "Platform/Core/TemporaryFiles.h"
+#include "Platform/Core/Utf8.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
@@ -38,7 +41,10 @@ HttpResponse reply(int status, const Json::Value& object) {
     }
 }
 
-HttpResponse errorReply(int status, const std::string& text) { return reply(status, Json::Value{{"error", text}}); }
+// Error texts may quote what a request or a file held; bytes that are not UTF-8 cannot be written as JSON.
+HttpResponse errorReply(int status, const std::string& text) {
+    return reply(status, Json::Value{{"error", Platform::Core::replacingInvalidUtf8(text)}});
+}
 
 /// The text of an error as replies carry it: a command error as case and message, anything else as its
 /// description.
@@ -176,6 +182,8 @@ Task<HttpResponse> importPaths(Context context, const Json::Value& body) {
     }
     if (!valid) co_return errorReply(400, "Expected {\"urls\":[...]}");
     for (const auto& path : paths)
+        if (Platform::Core::containsNul(path)) co_return errorReply(400, "Expected file paths without NUL characters");
+    for (const auto& path : paths)
         if (!path.is_absolute()) co_return errorReply(400, "Expected absolute file paths, got \"" + path.string() + "\"");
     if (!context->callbacks.importHandler) co_return errorReply(501, "Import not configured");
     if (!co_await toMain(context)) co_return engineGone();
@@ -287,21 +295,34 @@ std::variant<std::vector<ScriptEntry>, std::string> decodeScript(const std::stri
     return entries;
 }
 
-/// Carries out one entry on the main executor; throws with the text the script reports.
-void runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEntry& entry) {
-    auto timeline = context.callbacks.timelineProvider ? context.callbacks.timelineProvider() : nullptr;
-    if (!timeline) throw std::runtime_error("Timeline not available");
+/// Dispatches one edit of a script like "/commands" does (middlewares, the one undo history); false when
+/// the dispatcher refused it or its handler failed.
+Task<bool> dispatchScriptEdit(const NetworkServer::RouteContext& context, CommandBus::AnyCommand command) {
+    try {
+        const auto result = co_await context.dispatcher->dispatch(std::move(command));
+        co_return result.kind() != CommandBus::CommandResult::Kind::failure;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+/// Carries out one entry, from and back on the main executor; throws with the text the script reports.
+/// Edits go through the dispatcher and undo and redo through the user's one undo history.
+Task<> runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEntry& entry) {
     if (entry.type == "addTrack") {
         const auto type = entry.trackType == "audio" ? CoreMediaPlus::TrackType::audio : CoreMediaPlus::TrackType::video;
-        if (!timeline->requestTrackInsert(entry.index.value_or(0), type)) throw std::runtime_error("Add track failed");
+        const auto command = CommandBus::makeCommand(AddTrackCommand({.trackType = type, .atIndex = entry.index.value_or(0)}));
+        if (!co_await dispatchScriptEdit(context, command)) throw std::runtime_error("Add track failed");
     } else if (entry.type == "bladeAll") {
         if (!entry.time) throw std::runtime_error("Missing field: time");
-        if (!timeline->requestBladeAll(CoreMediaPlus::Rational(*entry.time, 1)))
+        const auto command = CommandBus::makeCommand(BladeAllCommand({.atTime = CoreMediaPlus::Rational(*entry.time, 1)}));
+        if (!co_await dispatchScriptEdit(context, command))
             throw std::runtime_error("Nothing to split at " + std::to_string(*entry.time) + " s");
-    } else if (entry.type == "undo") {
-        if (!timeline->undoManager().undo()) throw std::runtime_error("Nothing to undo");
-    } else if (entry.type == "redo") {
-        if (!timeline->undoManager().redo()) throw std::runtime_error("Nothing to redo");
+    } else if (entry.type == "undo" || entry.type == "redo") {
+        const bool undo = entry.type == "undo";
+        const auto& step = undo ? context.callbacks.undoHandler : context.callbacks.redoHandler;
+        if (!step) throw std::runtime_error("Undo not configured");
+        if (!co_await step()) throw std::runtime_error(undo ? "Nothing to undo" : "Nothing to redo");
     } else {
         throw std::runtime_error("Unknown command: " + entry.type);
     }
@@ -322,7 +343,7 @@ Task<HttpResponse> postScript(Context context, const HttpRequest& request) {
             continue;
         }
         try {
-            runScriptEntry(*context, entry);
+            co_await runScriptEntry(*context, entry);
             ++executed;
         } catch (const std::exception& error) {
             errors.push_back(entry.type + ": " + error.what());

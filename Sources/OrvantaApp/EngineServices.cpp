@@ -105,6 +105,18 @@ void saveProject(Engine& engine, std::filesystem::path folder, Report report) {
                           reportCommand(engine.projectAPI().save(std::move(folder)), "Save failed: ", std::move(done), std::move(report)));
 }
 
+void openProject(Engine& engine, std::filesystem::path folder, Report report) {
+    auto done = "Opened " + folder.string();
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          reportCommand(engine.projectAPI().load(std::move(folder)), "Open failed: ", std::move(done), std::move(report)));
+}
+
+void newProject(Engine& engine, Report report) {
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          reportCommand(engine.projectAPI().newProject("Untitled"), "New project failed: ", "New project",
+                                        std::move(report)));
+}
+
 void importMedia(Engine& engine, std::vector<std::filesystem::path> files, Report report) {
     const auto count = files.size();
     auto done = "Imported " + std::to_string(count) + (count == 1 ? " file" : " files");

@@ -72,6 +72,24 @@ std::filesystem::path makeIndexedVideo(const std::filesystem::path& path, const 
     return path;
 }
 
+std::filesystem::path makeMovingSquareVideo(const std::filesystem::path& path, const MovingSquareOptions& o) {
+    const std::string rate = ":r=" + o.frameRate + ":d=" + std::to_string(o.seconds);
+    // Bluish waves behind, a reddish checked pattern for the square: both still, so only the square moves.
+    const std::string background = "nullsrc=s=" + std::to_string(o.width) + "x" + std::to_string(o.height) + rate +
+                                   ",geq=lum='110+50*sin(X/17)*cos(Y/23)':cb=150:cr=120,format=yuv420p";
+    const std::string side = std::to_string(o.side);
+    const std::string square = "nullsrc=s=" + side + "x" + side + rate +
+                               ",geq=lum='128+90*sin(X*0.45)*sin(Y*0.6)+30*mod(floor(X/16)+floor(Y/16),2)':cb=90:cr=200,format=yuv420p";
+    const std::string growing = o.sideExpression.empty() ? std::string()
+                                                         : ",scale=w='" + o.sideExpression + "':h='" + o.sideExpression +
+                                                               "':eval=frame";
+    runFfmpeg({"-f", "lavfi", "-i", background + "[bg];" + square + growing + "[fg];[bg][fg]overlay=x='" + o.x + "':y='" + o.y +
+                                        "':shortest=1,format=yuv420p",
+               "-c:v", "libx264", "-preset", "ultrafast", "-crf", "16"},
+              path);
+    return path;
+}
+
 std::filesystem::path makeToneAudio(const std::filesystem::path& path, const AudioFixtureOptions& o) {
     runFfmpeg({"-f", "lavfi", "-i",
                "sine=frequency=" + std::to_string(o.frequency) + ":sample_rate=" + std::to_string(o.sampleRate) +

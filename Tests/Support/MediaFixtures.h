@@ -42,6 +42,21 @@ struct AudioFixtureOptions {
 /// picks the container.
 /// Throws std::runtime_error with ffmpeg's output when ffmpeg fails.
 std::filesystem::path makeIndexedVideo(const std::filesystem::path& path, const VideoFixtureOptions& options = {});
+/// A textured square moving over a still, textured background: footage for tracking. The square's top left
+/// corner is at (x(t), y(t)) pixels from the picture's top left, t the frame's time in seconds (ffmpeg
+/// expressions; the overlay rounds them down to even numbers in 4:2:0).
+struct MovingSquareOptions {
+    int width = 640;
+    int height = 360;
+    std::string frameRate = "30000/1001";
+    double seconds = 10.0;
+    int side = 96;
+    std::string x = "40+45*t";
+    std::string y = "130+90*sin(0.9*t)";
+    std::string sideExpression{};  // when set, the square's side over time (an ffmpeg expression in t)
+};
+std::filesystem::path makeMovingSquareVideo(const std::filesystem::path& path, const MovingSquareOptions& options = {});
+
 /// Writes a sine tone; the extension of `path` picks the container.
 std::filesystem::path makeToneAudio(const std::filesystem::path& path, const AudioFixtureOptions& options = {});
 /// Writes a still image of the test pattern; the extension picks the format (.png, .jpg).

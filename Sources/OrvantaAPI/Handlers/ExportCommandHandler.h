@@ -15,6 +15,8 @@
 // - Progress: about every 0.1 s the worker posts the session's progress to the main executor, where it
 //   raises `ExportProgress`; the export ends there with 1.0 on success only, after every earlier report.
 //   Failures of the composition builder and of the export session are passed on unchanged.
+// - Cancelling (`ExportProgress::requestCancel`, as the engine does when it goes away) stops the session
+//   within about 0.1 s; the export then fails and leaves no file.
 #include <functional>
 #include <memory>
 

@@ -1,5 +1,7 @@
 #include "Platform/Vision/ClassicalSubjectMaskProvider.h"
 
+#include "Platform/Vision/Internal/FrameMat.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,10 +32,7 @@ struct AnalysisPicture {
     cv::Size size() const { return rgb.size(); }
 };
 
-cv::Mat wrap(const FrameView& frame) {
-    return cv::Mat(frame.height, frame.width, CV_8UC4, const_cast<std::uint8_t*>(frame.data),
-                   std::size_t(frame.bytesPerRow));
-}
+cv::Mat wrap(const FrameView& frame) { return Internal::wrapRgba(frame); }
 
 cv::Mat resizedRgb(const FrameView& frame, int longSide) {
     const cv::Mat rgba = wrap(frame);

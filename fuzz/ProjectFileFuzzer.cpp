@@ -1,9 +1,6 @@
-// libFuzzer target for the project reader. Any input either fails with a decoding error or reads as a project
-// whose written form is a fixed point: written, read and written again it gives the same text. Anything else
-// (another exception, a crash, a sanitizer report) is a finding.
-//
-// Named .cc so that the test executable, which takes every .cpp of this folder, leaves it out. Build and run it
-// with ./run (clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer).
+// The project reader. Any input either fails with a decoding error or reads as a project whose written form
+// is a fixed point: written, read and written again it gives the same text. Anything else (another exception,
+// a crash, a sanitizer report) is a finding.
 
 #include "ProjectModel/ProjectFileFormat.h"
 

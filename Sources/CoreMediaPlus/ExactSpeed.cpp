@@ -1,8 +1,8 @@
-#include "TimelineKit/ExactSpeed.h"
+#include "CoreMediaPlus/ExactSpeed.h"
 
 #include <cmath>
 
-namespace TimelineKit {
+namespace CoreMediaPlus {
 namespace {
 
 // Beyond this magnitude numerator × denominator bound no longer fits a signed 64-bit integer.
@@ -43,4 +43,4 @@ std::optional<Rational> exactSpeed(double speed) {
     return Rational(speed < 0 ? -h : h, k);
 }
 
-}  // namespace TimelineKit
+}  // namespace CoreMediaPlus

@@ -1,0 +1,40 @@
+#pragma once
+// TitleGenerator: one title template with keyframe tracks for a few of its fields, drawn as it looks at a
+// time.
+//
+// Animated fields, by track name: "positionX" and "positionY" (the anchor), "scale", "opacity", "rotation"
+// (floats) and "color" (a colour). A track's value at the time replaces the field only when it is of that
+// kind; tracks under other names are ignored. The template and the tracks are fixed at construction: a
+// changed title is a new generator. Immutable, so it may be shared and drawn from several threads.
+
+#include <map>
+#include <string>
+
+#include "CoreMediaPlus/Rational.h"
+#include "EffectsEngine/KeyframeTrack.h"
+#include "EffectsEngine/TitleRenderer.h"
+#include "EffectsEngine/TitleTemplate.h"
+#include "Platform/Imaging/Image.h"
+
+namespace EffectsEngine {
+
+class TitleGenerator {
+public:
+    TitleGenerator(TitleTemplate title, std::map<std::string, KeyframeTrack> keyframeTracks);
+
+    const TitleTemplate& titleTemplate() const { return template_; }
+    const std::map<std::string, KeyframeTrack>& keyframeTracks() const { return keyframeTracks_; }
+    const TitleRenderer& renderer() const { return renderer_; }
+
+    /// The template with its animated fields evaluated at `time`.
+    TitleTemplate templateAt(const CoreMediaPlus::Rational& time) const;
+    /// The title at `time` drawn on a frame of `size`.
+    Platform::Imaging::Image generateFrame(const CoreMediaPlus::Rational& time, TitleSize size) const;
+
+private:
+    TitleTemplate template_;
+    TitleRenderer renderer_;
+    std::map<std::string, KeyframeTrack> keyframeTracks_;
+};
+
+}  // namespace EffectsEngine

@@ -1,0 +1,264 @@
+#include "Platform/Text/TextCanvas.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include <cairo.h>
+#include <glib.h>
+#include <pango/pangocairo.h>
+
+#include "Platform/Text/FontMatching.h"
+#include "Platform/Text/Internal/AlphaBlur.h"
+
+namespace Platform::Text {
+
+static_assert(std::endian::native == std::endian::little, "Cairo's ARGB32 is BGRA in memory only on little-endian machines");
+
+namespace {
+
+// Pango sizes are ints in 1/1024 of a point: this keeps them far inside the int range.
+constexpr double maxPangoPixels = 1.0e5;
+
+int toPangoUnits(double pixels) {
+    return int(std::lround(std::clamp(pixels, 0.0, maxPangoPixels) * PANGO_SCALE));
+}
+
+PangoAlignment pangoAlignment(TextAlignment alignment) {
+    switch (alignment) {
+        case TextAlignment::center: return PANGO_ALIGN_CENTER;
+        case TextAlignment::right: return PANGO_ALIGN_RIGHT;
+        case TextAlignment::left: break;
+    }
+    return PANGO_ALIGN_LEFT;
+}
+
+// Valid UTF-8 for Pango: bad bytes (and NULs, which would end the text early) become U+FFFD.
+std::string validText(const std::string& text) {
+    gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+    std::string result(valid);
+    g_free(valid);
+    return result;
+}
+
+void setSource(cairo_t* cr, const TextColor& color) {
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+}
+
+}  // namespace
+
+struct TextLayout::Implementation {
+    PangoLayout* layout = nullptr;
+    double width = 0;
+    double height = 0;
+    // Where the logical box starts relative to the layout's own origin (alignment within the wrap width).
+    double logicalX = 0;
+    double logicalY = 0;
+    bool isEmpty = true;
+    std::string fontFamily;
+
+    ~Implementation() {
+        if (layout) g_object_unref(layout);
+    }
+};
+
+TextLayout::TextLayout(std::unique_ptr<Implementation> implementation) : implementation_(std::move(implementation)) {}
+TextLayout::TextLayout(TextLayout&&) noexcept = default;
+TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
+TextLayout::~TextLayout() = default;
+
+double TextLayout::width() const { return implementation_->width; }
+double TextLayout::height() const { return implementation_->height; }
+const std::string& TextLayout::fontFamily() const { return implementation_->fontFamily; }
+
+struct TextCanvas::Implementation {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    PangoContext* context = nullptr;
+
+    ~Implementation() {
+        if (context) g_object_unref(context);
+        if (cr) cairo_destroy(cr);
+        if (surface) {
+            cairo_surface_flush(surface);
+            cairo_surface_destroy(surface);
+        }
+    }
+};
+
+bool TextCanvas::canDrawInto(int width, int height, std::ptrdiff_t bytesPerRow) {
+    return width >= 1 && height >= 1 && width <= maxSide && height <= maxSide &&
+           bytesPerRow == std::ptrdiff_t(width) * 4 && cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == bytesPerRow;
+}
+
+TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow)
+    : implementation_(std::make_unique<Implementation>()), width_(width), height_(height) {
+    if (!pixels || !canDrawInto(width, height, bytesPerRow))
+        throw std::invalid_argument("TextCanvas: pixel memory of an unusable shape");
+    std::memset(pixels, 0, std::size_t(bytesPerRow) * std::size_t(height));
+    auto& im = *implementation_;
+    im.surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, int(bytesPerRow));
+    im.cr = cairo_create(im.surface);
+    if (cairo_status(im.cr) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("TextCanvas: Cairo could not draw");
+
+    // Unhinted metrics: a block measures the same at any position and turn, so boxes computed from a
+    // measurement hold the glyphs that are drawn.
+    im.context = pango_cairo_create_context(im.cr);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(im.context, options);
+    cairo_font_options_destroy(options);
+}
+
+TextCanvas::~TextCanvas() = default;
+
+TextLayout TextCanvas::layout(const TextBlock& block) {
+    auto result = std::make_unique<TextLayout::Implementation>();
+    result->fontFamily = matchedFontFamily(block.fontFamily);
+    result->layout = pango_layout_new(implementation_->context);
+
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, result->fontFamily.c_str());
+    pango_font_description_set_absolute_size(font, std::max(1, toPangoUnits(block.fontSize)));
+    pango_layout_set_font_description(result->layout, font);
+    pango_font_description_free(font);
+
+    if (block.wrapWidth > 0) {
+        pango_layout_set_width(result->layout, std::max(1, toPangoUnits(block.wrapWidth)));
+        pango_layout_set_wrap(result->layout, PANGO_WRAP_WORD_CHAR);
+    }
+    pango_layout_set_alignment(result->layout, pangoAlignment(block.alignment));
+    const std::string text = validText(block.text);
+    pango_layout_set_text(result->layout, text.data(), int(std::min<std::size_t>(text.size(), INT_MAX)));
+
+    result->isEmpty = text.empty();
+    if (!result->isEmpty) {
+        PangoRectangle logical{};
+        pango_layout_get_extents(result->layout, nullptr, &logical);
+        result->logicalX = double(logical.x) / PANGO_SCALE;
+        result->logicalY = double(logical.y) / PANGO_SCALE;
+        result->width = double(logical.width) / PANGO_SCALE;
+        result->height = double(logical.height) / PANGO_SCALE;
+    }
+    return TextLayout(std::move(result));
+}
+
+void TextCanvas::save() { cairo_save(implementation_->cr); }
+void TextCanvas::restore() { cairo_restore(implementation_->cr); }
+
+void TextCanvas::rotate(double radians, TextPoint centre) {
+    cairo_t* cr = implementation_->cr;
+    const double y = height_ - centre.y;
+    cairo_translate(cr, centre.x, y);
+    cairo_rotate(cr, -radians);  // Cairo's y points down, so its positive turn is clockwise on screen
+    cairo_translate(cr, -centre.x, -y);
+}
+
+void TextCanvas::clip(const TextRect& rect) {
+    cairo_t* cr = implementation_->cr;
+    cairo_rectangle(cr, rect.x, height_ - rect.y - rect.height, rect.width, rect.height);
+    cairo_clip(cr);
+}
+
+void TextCanvas::beginLayer() { cairo_push_group(implementation_->cr); }
+
+void TextCanvas::endLayer(double opacity) {
+    cairo_t* cr = implementation_->cr;
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, std::clamp(opacity, 0.0, 1.0));
+}
+
+void TextCanvas::endLayerWithShadow(const TextShadow& shadow) {
+    cairo_t* cr = implementation_->cr;
+    cairo_pattern_t* layer = cairo_pop_group(cr);
+    cairo_surface_t* layerSurface = nullptr;
+    if (cairo_pattern_get_surface(layer, &layerSurface) == CAIRO_STATUS_SUCCESS) {
+        // The layer's coverage, padded by the blur's reach, becomes the shadow's mask.
+        double deviceX = 0;
+        double deviceY = 0;
+        cairo_surface_get_device_offset(layerSurface, &deviceX, &deviceY);
+        cairo_surface_t* image = cairo_surface_map_to_image(layerSurface, nullptr);
+        const int layerWidth = cairo_image_surface_get_width(image);
+        const int layerHeight = cairo_image_surface_get_height(image);
+        const double sigma = std::max(0.0, shadow.blurRadius) / 2;
+        const int reach = Internal::blurReach(sigma);
+        cairo_surface_t* mask =
+            cairo_image_surface_create(CAIRO_FORMAT_A8, layerWidth + 2 * reach, layerHeight + 2 * reach);
+        if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS && layerWidth > 0 && layerHeight > 0) {
+            cairo_surface_flush(mask);
+            std::uint8_t* maskBytes = cairo_image_surface_get_data(mask);
+            const int maskStride = cairo_image_surface_get_stride(mask);
+            const std::uint8_t* layerBytes = cairo_image_surface_get_data(image);
+            const int layerStride = cairo_image_surface_get_stride(image);
+            for (int y = 0; y < layerHeight; ++y) {
+                const auto* from = reinterpret_cast<const std::uint32_t*>(layerBytes + y * layerStride);
+                std::uint8_t* to = maskBytes + (y + reach) * maskStride + reach;
+                for (int x = 0; x < layerWidth; ++x) to[x] = std::uint8_t(from[x] >> 24);
+            }
+            Internal::blurAlpha(maskBytes, cairo_image_surface_get_width(mask), cairo_image_surface_get_height(mask),
+                                maskStride, sigma);
+            cairo_surface_mark_dirty(mask);
+
+            // Offsets are in picture pixels whatever the turn: the mask is painted in device space.
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            setSource(cr, shadow.color);
+            cairo_mask_surface(cr, mask, -deviceX - reach + shadow.offsetX, -deviceY - reach - shadow.offsetY);
+            cairo_restore(cr);
+        }
+        cairo_surface_destroy(mask);
+        cairo_surface_unmap_image(layerSurface, image);
+    }
+    cairo_set_source(cr, layer);
+    cairo_paint(cr);
+    cairo_pattern_destroy(layer);
+}
+
+void TextCanvas::fillRect(const TextRect& rect, const TextColor& color) {
+    cairo_t* cr = implementation_->cr;
+    setSource(cr, color);
+    cairo_rectangle(cr, rect.x, height_ - rect.y - rect.height, rect.width, rect.height);
+    cairo_fill(cr);
+}
+
+namespace {
+
+// Moves to where the layout's origin goes so that its logical box has its bottom left at `origin`.
+void moveToLayoutOrigin(cairo_t* cr, const TextLayout& layout, double logicalX, double logicalY, TextPoint origin,
+                        int canvasHeight) {
+    const double top = canvasHeight - (origin.y + layout.height());
+    cairo_move_to(cr, origin.x - logicalX, top - logicalY);
+}
+
+}  // namespace
+
+void TextCanvas::fillText(const TextLayout& layout, TextPoint origin, const TextColor& color) {
+    const auto& text = *layout.implementation_;
+    if (text.isEmpty) return;
+    cairo_t* cr = implementation_->cr;
+    setSource(cr, color);
+    moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, height_);
+    pango_cairo_show_layout(cr, text.layout);
+}
+
+void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const TextColor& color, double lineWidth) {
+    const auto& text = *layout.implementation_;
+    if (text.isEmpty || !(lineWidth > 0)) return;
+    cairo_t* cr = implementation_->cr;
+    cairo_new_path(cr);
+    moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, height_);
+    pango_cairo_layout_path(cr, text.layout);
+    setSource(cr, color);
+    cairo_set_line_width(cr, lineWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
+void TextCanvas::finish() { cairo_surface_flush(implementation_->surface); }
+
+}  // namespace Platform::Text

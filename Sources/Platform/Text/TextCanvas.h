@@ -1,0 +1,100 @@
+#pragma once
+// TextCanvas: styled text, boxes and soft shadows drawn into 8-bit pixel memory (Pango lays the text out,
+// Cairo draws it).
+//
+// The pixels are the caller's: `width` × `height` pixels of premultiplied BGRA (sRGB-encoded, byte order
+// B, G, R, A), row 0 at the top, rows exactly 4 × width bytes apart. The canvas clears them to transparent
+// when it is made. Coordinates are in pixels with the origin at the bottom left and y up, whatever the
+// memory order.
+//
+// Drawing goes into layers: `beginLayer` starts one, `endLayer` paints it onto what lies below at an
+// opacity (so overlapping parts inside one layer do not show through each other), and `endLayerWithShadow`
+// first paints the layer's own soft shadow — its coverage blurred, offset in picture pixels (not turned
+// with `rotate`) and tinted — then the layer. A clip set before `beginLayer` also bounds the layer's
+// memory, which keeps layers over a small title cheap on a large picture.
+//
+// One canvas is used by one thread at a time; canvases on different threads do not interfere.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Platform/Text/TextBlock.h"
+
+namespace Platform::Text {
+
+/// Text laid out for one canvas: its size and the font family it is drawn with. Made by `TextCanvas::layout`.
+class TextLayout {
+public:
+    TextLayout(TextLayout&&) noexcept;
+    TextLayout& operator=(TextLayout&&) noexcept;
+    ~TextLayout();
+
+    /// The logical size of the block: the widest line, and every line's height with its leading. An empty text
+    /// measures 0 × 0.
+    double width() const;
+    double height() const;
+    const std::string& fontFamily() const;
+
+private:
+    friend class TextCanvas;
+    struct Implementation;
+    explicit TextLayout(std::unique_ptr<Implementation> implementation);
+    std::unique_ptr<Implementation> implementation_;
+};
+
+struct TextShadow {
+    double offsetX = 0;  ///< pixels to the right
+    double offsetY = 0;  ///< pixels up
+    double blurRadius = 0;
+    TextColor color{0, 0, 0, 1};
+};
+
+class TextCanvas {
+public:
+    /// True when a canvas can draw into memory of this shape: both sides from 1 to `maxSide`, and
+    /// `bytesPerRow` equal to 4 × width.
+    static bool canDrawInto(int width, int height, std::ptrdiff_t bytesPerRow);
+    static constexpr int maxSide = 32767;
+
+    /// Throws std::invalid_argument when `canDrawInto` is false for the shape or `pixels` is null.
+    TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow);
+    ~TextCanvas();
+    TextCanvas(const TextCanvas&) = delete;
+    TextCanvas& operator=(const TextCanvas&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    TextLayout layout(const TextBlock& block);
+
+    /// Saves and restores the transform and the clip.
+    void save();
+    void restore();
+    /// Turns what is drawn next by `radians` counter-clockwise about `centre`.
+    void rotate(double radians, TextPoint centre);
+    /// Limits what is drawn next to `rect` (in the current, possibly turned, coordinates).
+    void clip(const TextRect& rect);
+
+    void beginLayer();
+    void endLayer(double opacity);
+    void endLayerWithShadow(const TextShadow& shadow);
+
+    void fillRect(const TextRect& rect, const TextColor& color);
+    /// The laid-out text with the bottom left of its logical box at `origin`, filled.
+    void fillText(const TextLayout& layout, TextPoint origin, const TextColor& color);
+    /// The same glyph outlines stroked with a line `lineWidth` pixels wide (half inside, half outside).
+    void strokeText(const TextLayout& layout, TextPoint origin, const TextColor& color, double lineWidth);
+
+    /// Makes every drawing so far visible in the caller's memory. Ending the canvas does it too.
+    void finish();
+
+private:
+    struct Implementation;
+    std::unique_ptr<Implementation> implementation_;
+    int width_;
+    int height_;
+};
+
+}  // namespace Platform::Text

@@ -1,0 +1,59 @@
+#pragma once
+// Reading a rendered title back: its alpha channel in image space (y up) and the box its coverage fills.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/Renderer.h"
+
+namespace TitleTest {
+
+namespace Imaging = Platform::Imaging;
+
+struct AlphaPlane {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> alpha;  // row 0 is the top row
+
+    /// Alpha of the pixel whose lower left corner is (x, y) in image space.
+    int at(int x, int y) const { return alpha[std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+inline AlphaPlane alphaOf(const Imaging::Image& image, int width, int height) {
+    const Imaging::PixelBuffer pixels = Imaging::Renderer().render(image, {0, 0, width, height},
+                                                                   Imaging::PixelFormat::rgba8, Imaging::ColorSpace::sRGB);
+    AlphaPlane plane{width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height))};
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x) plane.alpha[std::size_t(row) * std::size_t(width) + std::size_t(x)] = pixels.view().row(row)[4 * x + 3];
+    return plane;
+}
+
+/// The smallest box (image space, whole pixels) holding every pixel with alpha above `threshold`; empty
+/// (width 0) when there is none.
+struct Box {
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;  // max is exclusive
+    int width() const { return maxX - minX; }
+    int height() const { return maxY - minY; }
+    double centreX() const { return (minX + maxX) / 2.0; }
+    double centreY() const { return (minY + maxY) / 2.0; }
+};
+
+inline Box coverageBox(const AlphaPlane& plane, int threshold = 0) {
+    Box box{plane.width, plane.height, 0, 0};
+    for (int y = 0; y < plane.height; ++y)
+        for (int x = 0; x < plane.width; ++x)
+            if (plane.at(x, y) > threshold) {
+                box.minX = std::min(box.minX, x);
+                box.minY = std::min(box.minY, y);
+                box.maxX = std::max(box.maxX, x + 1);
+                box.maxY = std::max(box.maxY, y + 1);
+            }
+    if (box.maxX == 0) return {};
+    return box;
+}
+
+inline int maxAlpha(const AlphaPlane& plane) { return *std::max_element(plane.alpha.begin(), plane.alpha.end()); }
+
+}  // namespace TitleTest
