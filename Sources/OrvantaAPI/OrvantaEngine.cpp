@@ -3,9 +3,9 @@
 #include <chrono>
 
 #include "CommandBus/CommandRegistry.h"
-#include "OrvantaAPI/CommandWiring.h"
-#include "OrvantaAPI/MediaURLResolver.h"
-#include "OrvantaAPI/NetworkEngineCallbacks.h"
+#include "OrvantaAPI/Wiring/CommandWiring.h"
+#include "OrvantaAPI/Playback/MediaURLResolver.h"
+#include "OrvantaAPI/RemoteControl/NetworkEngineCallbacks.h"
 #include "OrvantaAPI/Stores/ClipCutFollower.h"
 #include "Platform/Core/MainExecutor.h"
 

@@ -4,13 +4,13 @@
 #include <memory>
 #include <optional>
 
-#include "OrvantaAPI/EditingAPI.h"
-#include "OrvantaAPI/MediaAPI.h"
-#include "OrvantaAPI/NetworkAPI.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
-#include "OrvantaAPI/ProjectAPI.h"
-#include "OrvantaAPI/SnapAPI.h"
-#include "OrvantaAPI/ViewerAPI.h"
+#include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/Facades/SnapAPI.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/Task.h"
 

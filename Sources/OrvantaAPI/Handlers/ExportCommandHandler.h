@@ -22,8 +22,8 @@
 
 #include "CommandBus/CommandHandler.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
-#include "OrvantaAPI/ExportProgress.h"
-#include "OrvantaAPI/PlaybackBuildRecords.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
+#include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 #include "Platform/Core/ThreadPool.h"
 #include "Platform/Media/ExportSession.h"
 #include "RenderEngine/CompositionBuilder.h"

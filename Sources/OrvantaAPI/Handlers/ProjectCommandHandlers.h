@@ -19,7 +19,7 @@
 #include "CommandBus/CommandHandler.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
-#include "OrvantaAPI/ProjectRestore.h"
+#include "OrvantaAPI/Persistence/ProjectRestore.h"
 #include "Platform/Core/ThreadPool.h"
 #include "ProjectModel/ProjectFileManager.h"
 
