@@ -121,9 +121,12 @@ struct Panel {
     }
 };
 
+// Made on first use and released before the application and the main executor go (see main).
+std::unique_ptr<Panel> sharedPanel;
+
 Panel& panel() {
-    static Panel shared;
-    return shared;
+    if (!sharedPanel) sharedPanel = std::make_unique<Panel>();
+    return *sharedPanel;
 }
 
 void BM_PanelPaint(benchmark::State& state) {
@@ -176,9 +179,11 @@ struct Scene {
     }
 };
 
+std::unique_ptr<Scene> sharedScene;
+
 Scene& scene() {
-    static Scene shared;
-    return shared;
+    if (!sharedScene) sharedScene = std::make_unique<Scene>();
+    return *sharedScene;
 }
 
 void BM_GraphicsViewPaint(benchmark::State& state) {
@@ -240,5 +245,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    sharedScene.reset();
+    sharedPanel.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return 0;
 }

@@ -57,8 +57,13 @@ double TimelinePainter::clipWidth(const TimelineKit::ClipModel& clip, double zoo
 }
 
 std::string TimelinePainter::displayName(const TimelineKit::ClipModel& clip, bool isVideo) const {
+    if (engine_.allImportedAssets().size() != assetCount_) {
+        assetNames_.clear();
+        assetCount_ = engine_.allImportedAssets().size();
+    }
+    if (const auto known = assetNames_.find(clip.sourceAssetID()); known != assetNames_.end()) return known->second;
     if (const auto asset = engine_.importedAsset(clip.sourceAssetID())) {
-        return std::filesystem::path(asset->name).filename().string();
+        return assetNames_.emplace(clip.sourceAssetID(), std::filesystem::path(asset->name).filename().string()).first->second;
     }
     const auto whole = [](const CoreMediaPlus::Rational& t) { return static_cast<long long>(std::trunc(TM::seconds(t))); };
     const long long start = whole(clip.startTime());

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ private:
 
     OrvantaAPI::OrvantaEngine& engine_;
     QHash<QString, QString> labels_;
+    // Asset names by asset id, dropped whenever the number of imported assets changes.
+    mutable std::unordered_map<Platform::Core::Uuid, std::string> assetNames_;
+    mutable std::size_t assetCount_ = 0;
 };
 
 }  // namespace OrvantaApp
