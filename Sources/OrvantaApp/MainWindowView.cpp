@@ -22,7 +22,10 @@
 #include "OrvantaApp/KeyboardEventHandler.h"
 #include "OrvantaApp/KeyboardShortcutManager.h"
 #include "OrvantaApp/LiquidGlass.h"
+#include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/PanelPlaceholder.h"
+#include "OrvantaApp/Timeline/TimelinePanelView.h"
+#include "OrvantaApp/Timeline/ToolbarView.h"
 
 namespace OrvantaApp {
 
@@ -213,11 +216,7 @@ void MainWindowView::hideEvent(QHideEvent* event) {
 }
 
 bool MainWindowView::isSupportedMediaFile(const QString& path) {
-    static const QStringList extensions{"mov", "mp4", "m4v", "mkv", "avi", "mxf", "webm", "mts", "m2ts",
-                                        "wav", "aif", "aiff", "mp3", "m4a", "aac", "flac", "ogg",
-                                        "png", "jpg", "jpeg", "tif", "tiff", "bmp", "heic"};
-    const QFileInfo info(path);
-    return info.isFile() && extensions.contains(info.suffix().toLower());
+    return QFileInfo(path).isFile() && hasSupportedMediaExtension(path.toStdString());
 }
 
 void MainWindowView::importDroppedFiles(const QList<QUrl>& urls) {
@@ -295,10 +294,13 @@ QWidget* MainWindowView::timelineRegion() {
     auto* layout = new QVBoxLayout(region);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* toolbar = new PanelPlaceholder("Timeline Toolbar", "pane.timelineToolbar");
-    toolbar->setFixedHeight(44);
+    auto* toolbar = new ToolbarView(context_.engine, selectedTool_, region);
     layout->addWidget(toolbar);
-    layout->addWidget(new PanelPlaceholder("Timeline", "pane.timeline"), 1);
+    auto* timeline = new TimelinePanelView(context_.engine, selectedTool_, region);
+    layout->addWidget(timeline, 1);
+    connect(toolbar, &ToolbarView::toolChosen, this, [this](EditingTool tool) { setSelectedTool(tool); });
+    connect(this, &MainWindowView::selectedToolChanged, toolbar, [toolbar](EditingTool tool) { toolbar->setTool(tool); });
+    connect(this, &MainWindowView::selectedToolChanged, timeline, [timeline](EditingTool tool) { timeline->setTool(tool); });
     region->setMinimumHeight(200);
     return region;
 }

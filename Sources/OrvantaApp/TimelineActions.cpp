@@ -59,7 +59,9 @@ void rippleDeleteSelectedClips(Engine& engine) {
 }
 
 void addMarkerAtPlayhead(Engine& engine) {
-    engine.timeline().requestAddMarker("", engine.transport().currentTime(), TimelineKit::MarkerType::standard,
+    const auto now = engine.transport().currentTime();
+    if (!now.isValid()) return;  // a marker at no time could never be shown or reached
+    engine.timeline().requestAddMarker("", now, TimelineKit::MarkerType::standard,
                                        TimelineKit::TimelineMarker::Color::blue, "");
 }
 
@@ -90,7 +92,7 @@ void bladeAllAtPlayhead(Engine& engine) { engine.timeline().requestBladeAll(engi
 
 void toggleClipEnabled(Engine& engine) {
     for (const auto& id : selectedClipIDs(engine)) {
-        if (auto clip = engine.timeline().clip(id)) clip->setEnabled(!clip->isEnabled());
+        if (auto clip = engine.timeline().clip(id)) engine.timeline().requestSetClipEnabled(id, !clip->isEnabled());
     }
 }
 

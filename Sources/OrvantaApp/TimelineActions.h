@@ -17,7 +17,7 @@ void deselectAll(OrvantaAPI::OrvantaEngine& engine);
 void liftSelectedClips(OrvantaAPI::OrvantaEngine& engine);
 /// Ripple-deletes each selected clip (no sync-locked tracks); the selection becomes empty.
 void rippleDeleteSelectedClips(OrvantaAPI::OrvantaEngine& engine);
-/// An unnamed blue standard marker at the playhead.
+/// An unnamed blue standard marker at the playhead (none while the playhead has no valid time).
 void addMarkerAtPlayhead(OrvantaAPI::OrvantaEngine& engine);
 void navigateToNextMarker(OrvantaAPI::OrvantaEngine& engine);
 void navigateToPreviousMarker(OrvantaAPI::OrvantaEngine& engine);
@@ -25,7 +25,7 @@ void navigateToPreviousMarker(OrvantaAPI::OrvantaEngine& engine);
 void bladeAtPlayhead(OrvantaAPI::OrvantaEngine& engine);
 /// Splits every track's clip under the playhead.
 void bladeAllAtPlayhead(OrvantaAPI::OrvantaEngine& engine);
-/// Inverts each selected clip's enabled flag (no undo step).
+/// Inverts each selected clip's enabled flag, one undo step per clip.
 void toggleClipEnabled(OrvantaAPI::OrvantaEngine& engine);
 void slipSelected(OrvantaAPI::OrvantaEngine& engine, const CoreMediaPlus::Rational& by);
 void addVideoTrack(OrvantaAPI::OrvantaEngine& engine);

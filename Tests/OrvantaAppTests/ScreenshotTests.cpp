@@ -1,5 +1,7 @@
-// Writes PNGs of the main window in each workspace, the Settings tabs and the shortcut reference window
-// into $ORVANTA_SCREENSHOT_DIR (docs/screenshots when run by hand); skipped when the variable is unset.
+// Writes PNGs of the main window in each workspace (its timeline holding real clips of generated media on
+// several tracks, markers, a selection and a disabled clip), the timeline region alone, the Settings tabs
+// and the shortcut reference window into $ORVANTA_SCREENSHOT_DIR (docs/screenshots when run by hand);
+// skipped when the variable is unset.
 #include <gtest/gtest.h>
 
 #include <QPixmap>
@@ -10,12 +12,48 @@
 #include <cstdlib>
 
 #include "AppTestSupport.h"
+#include "EngineHarness.h"
+#include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/WorkspaceManager.h"
 
 using namespace OrvantaApp;
+using CoreMediaPlus::Rational;
+
+namespace {
 
 class ScreenshotTest : public OrvantaAppTesting::AppTest {};
+
+// A small edit: three generated movies on two video tracks and one audio track, markers in three
+// colours, one clip selected, one disabled, one at double speed, the playhead inside the second clip.
+void buildEdit(OrvantaAppTesting::EngineHarness& harness) {
+    using CoreMediaPlus::TrackType;
+    const auto assets = harness.importFiles({harness.makeVideo("beach.mov", 6, true), harness.makeVideo("interview.mov", 8, true),
+                                             harness.makeVideo("city at night.mov", 5)});
+    auto& timeline = harness.timeline();
+    const auto v1 = harness.addTrack(TrackType::video);
+    const auto v2 = harness.addTrack(TrackType::video);
+    const auto a1 = harness.addTrack(TrackType::audio);
+    const auto first = harness.addClip(v1, Rational(0, 1), Rational(6, 1), assets[0].id);
+    const auto second = harness.addClip(v1, Rational(6, 1), Rational(8, 1), assets[1].id);
+    harness.addClip(v1, Rational(15, 1), Rational(5, 1), assets[2].id);
+    const auto overlay = harness.addClip(v2, Rational(4, 1), Rational(4, 1), assets[2].id);
+    harness.addClip(a1, Rational(0, 1), Rational(6, 1), assets[0].id);
+    const auto speedy = harness.addClip(a1, Rational(6, 1), Rational(8, 1), assets[1].id);
+    timeline.requestSpeedChange(speedy, 2.0);
+    timeline.requestSetClipEnabled(overlay, false);
+    using Color = TimelineKit::TimelineMarker::Color;
+    timeline.requestAddMarker("Intro", Rational(1, 1), TimelineKit::MarkerType::standard, Color::green, "");
+    timeline.requestAddMarker("Cut here", Rational(12, 1), TimelineKit::MarkerType::standard, Color::red, "");
+    timeline.requestAddMarker("", Rational(18, 1), TimelineKit::MarkerType::standard, Color::blue, "");
+    CoreMediaPlus::SelectionState selection;
+    selection.selectedClipIDs = {second};
+    timeline.setSelection(selection);
+    (void)first;
+    harness.seek(Rational(19, 2));
+}
+
+}  // namespace
 
 TEST_F(ScreenshotTest, WritesTheWindows) {
     const char* target = std::getenv("ORVANTA_SCREENSHOT_DIR");
@@ -27,9 +65,13 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
     };
     auto& window = app->openMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    OrvantaAppTesting::EngineHarness harness(app->context().engine);
+    buildEdit(harness);
+    OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     for (auto type : allWorkspaceTypes) {
         window.workspace().switchTo(type);
         save(window, "main-" + QString::fromLatin1(rawValue(type).data()).toLower());
+        if (type == WorkspaceType::edit) save(*window.findChild<QWidget*>("region.timeline"), "timeline");
     }
     auto* settings = app->openWindow("settings");
     auto* tabs = settings->findChild<QTabWidget*>("settingsTabs");

@@ -1,0 +1,76 @@
+#include "OrvantaApp/Common/TimeMapping.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+namespace OrvantaApp::TimeMapping {
+
+namespace {
+
+struct WholeAndFrames {
+    std::int64_t wholeSeconds = 0;
+    std::int64_t frames = 0;
+};
+
+// Whole seconds of a non-negative time and the frames into that second, both exact.
+WholeAndFrames split(const Rational& time, const Rational& frameRate) {
+    if (!time.isValid() || time < Rational::zero() || !frameRate.isValid() || frameRate <= Rational::zero()) return {};
+    const std::int64_t whole = time.numerator() / time.denominator();
+    const Rational fraction = time - Rational(whole, 1);
+    return {whole, fraction.frameNumber(frameRate)};
+}
+
+template <class... Args>
+std::string format(const char* pattern, Args... args) {
+    char buffer[96];
+    const int length = std::snprintf(buffer, sizeof buffer, pattern, args...);
+    return std::string(buffer, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof buffer) - 1)));
+}
+
+}  // namespace
+
+double seconds(const Rational& time) { return time.seconds(); }
+
+double xForTime(const Rational& time, double pixelsPerSecond) { return time.seconds() * pixelsPerSecond; }
+
+Rational timeForX(double x, double pixelsPerSecond) {
+    double s = x / pixelsPerSecond;
+    if (!(s >= 0)) s = 0;  // negative or not a number
+    return Rational::fromSeconds(s, timescale);
+}
+
+Rational offsetForDrag(double dx, double pixelsPerSecond) {
+    const double ticks = std::trunc(dx / pixelsPerSecond * timescale);
+    if (!std::isfinite(ticks) || std::fabs(ticks) > 9.0e18) return Rational::zero();
+    return Rational(static_cast<std::int64_t>(ticks), timescale);
+}
+
+double contentWidth(double visibleWidth, const Rational& duration, double pixelsPerSecond) {
+    return std::max(visibleWidth, duration.seconds() * pixelsPerSecond + 200);
+}
+
+std::string timecode(const Rational& time, const Rational& frameRate) {
+    const auto [w, f] = split(time, frameRate);
+    return format("%02" PRId64 ":%02" PRId64 ":%02" PRId64 ":%02" PRId64, w / 3600, (w % 3600) / 60, w % 60, f);
+}
+
+std::string minutesTimecode(const Rational& time) {
+    const auto [w, f] = split(time, Rational(24, 1));
+    return format("%02" PRId64 ":%02" PRId64 ":%02" PRId64, w / 60, w % 60, f);
+}
+
+std::string rulerLabel(double seconds) {
+    const auto s = static_cast<std::int64_t>(std::max(0.0, seconds));
+    if (s < 3600) return format("%" PRId64 ":%02" PRId64, s / 60, s % 60);
+    return format("%" PRId64 ":%02" PRId64 ":%02" PRId64, s / 3600, (s % 3600) / 60, s % 60);
+}
+
+RulerTicks rulerTicks(double pixelsPerSecond) {
+    if (pixelsPerSecond >= 80) return {1, 5};
+    if (pixelsPerSecond >= 30) return {2, 10};
+    return {5, 30};
+}
+
+}  // namespace OrvantaApp::TimeMapping

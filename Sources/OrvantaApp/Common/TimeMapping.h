@@ -1,0 +1,59 @@
+#pragma once
+// Pure time helpers shared by every panel that draws time: the mapping between timeline time and
+// horizontal position at a zoom, drag distances as exact time offsets, timecodes and ruler labels.
+// No Qt here, so these are usable (and tested) without a widget.
+//
+// Times are exact `Rational`s; positions are doubles in points from time 0. Frame counts come from the
+// `Rational` in exact integer arithmetic (never a truncated double product), so every exact frame time
+// shows its own frame; pass 29.97 and 59.94 as 30000/1001 and 60000/1001.
+#include <cstdint>
+#include <string>
+
+#include "CoreMediaPlus/Rational.h"
+
+namespace OrvantaApp::TimeMapping {
+
+using CoreMediaPlus::Rational;
+
+/// The ticks of time conversions from positions: times are taken to whole 1/600 seconds.
+inline constexpr std::int32_t timescale = 600;
+/// The zoom range of the timeline, in points per second, and its first value.
+inline constexpr double minimumZoom = 10;
+inline constexpr double maximumZoom = 200;
+inline constexpr double defaultZoom = 40;
+
+/// numerator ÷ denominator in double precision; 0 for the invalid time.
+double seconds(const Rational& time);
+/// seconds × zoom, unrounded and unclamped.
+double xForTime(const Rational& time, double pixelsPerSecond);
+/// The time under `x`: x ÷ zoom to the nearest 1/600 second, reduced; never below 0 (negative or NaN
+/// positions give 0), never clamped above.
+Rational timeForX(double x, double pixelsPerSecond);
+/// A drag of `dx` points as a time offset: whole 1/600 seconds, truncated toward zero.
+Rational offsetForDrag(double dx, double pixelsPerSecond);
+
+/// Width of the scrolling content: the visible width, or the timeline's length plus 200 points when longer.
+double contentWidth(double visibleWidth, const Rational& duration, double pixelsPerSecond);
+
+/// "HH:MM:SS:FF" of a time at a frame rate: whole seconds, then the frames into that second counted
+/// exactly (`frameRate` any positive rate). Hours are not wrapped. Negative and invalid times, and an
+/// invalid or non-positive rate, give "00:00:00:00".
+std::string timecode(const Rational& time, const Rational& frameRate);
+/// "MM:SS:FF": the timeline corner's form — whole minutes (not wrapped at the hour), seconds and frames
+/// at 24 per second. Negative and invalid times give "00:00:00".
+std::string minutesTimecode(const Rational& time);
+
+/// The ruler's label for a tick at `seconds` (finite, not negative): "M:SS" below an hour, else "H:MM:SS",
+/// from the whole seconds.
+std::string rulerLabel(double seconds);
+
+/// Which ticks the ruler draws at a zoom: one every `step` seconds, major (long, labelled) where the
+/// whole second is a multiple of `majorEvery`.
+struct RulerTicks {
+    int step;
+    int majorEvery;
+};
+/// At 80 points per second and more: 1 and 5; from 30: 2 and 10; below 30: 5 and 30.
+RulerTicks rulerTicks(double pixelsPerSecond);
+
+}  // namespace OrvantaApp::TimeMapping

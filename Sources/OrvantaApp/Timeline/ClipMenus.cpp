@@ -1,0 +1,94 @@
+#include "OrvantaApp/Timeline/ClipMenus.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <cstdio>
+#include <unordered_set>
+
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Common/GuiTask.h"
+#include "OrvantaApp/TimelineActions.h"
+#include "Platform/Core/Log.h"
+
+namespace OrvantaApp::ClipMenus {
+
+namespace {
+
+using CoreMediaPlus::Rational;
+using CoreMediaPlus::SelectionState;
+using Engine = OrvantaAPI::OrvantaEngine;
+
+SelectionState selecting(std::unordered_set<Platform::Core::Uuid> clips) {
+    SelectionState selection;
+    selection.selectedClipIDs = std::move(clips);
+    return selection;
+}
+
+// The speed command; its outcome is logged, the edit (or its refusal) is the model's.
+Platform::Core::Task<> changeSpeed(std::shared_ptr<Engine> engine, Platform::Core::Uuid clipID, double speed) {
+    const GuiTaskToken keep;
+    try {
+        const auto result = co_await onGui(keep, engine->editing().setSpeed(clipID, speed));
+        if (result.isFailure()) Platform::Core::Log::line("[OrvantaApp] ", "speed not changed: " + result.error().message());
+    } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
+        Platform::Core::Log::line("[OrvantaApp] ", std::string("speed not changed: ") + error.what());
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<QMenu> clipMenu(Engine& engine, const Platform::Core::Uuid& clipID, const GuiTaskScope& tasks, QWidget* parent) {
+    auto menu = std::make_unique<QMenu>(parent);
+    menu->setObjectName("clipMenu");
+    auto& timeline = engine.timeline();
+    const auto clip = timeline.clip(clipID);
+    if (!clip) return menu;
+    const auto selectOnly = [&engine, clipID] { engine.timeline().setSelection(selecting({clipID})); };
+    QObject::connect(menu->addAction("Cut"), &QAction::triggered, menu.get(), selectOnly);
+    QObject::connect(menu->addAction("Copy"), &QAction::triggered, menu.get(), selectOnly);
+    menu->addSeparator();
+    QObject::connect(menu->addAction("Delete"), &QAction::triggered, menu.get(),
+                     [&engine, clipID] { engine.timeline().requestClipDelete(clipID); });
+    QObject::connect(menu->addAction("Ripple Delete"), &QAction::triggered, menu.get(),
+                     [&engine, clipID] { engine.timeline().requestRippleDelete(clipID, {}); });
+    menu->addSeparator();
+    auto* split = menu->addAction("Split at Playhead");
+    const Rational now = engine.transport().currentTime();
+    split->setEnabled(clip->startTime() < now && now < clip->endTime());
+    QObject::connect(split, &QAction::triggered, menu.get(), [&engine, clipID] {
+        engine.timeline().requestClipSplit(clipID, engine.transport().currentTime());
+    });
+    menu->addSeparator();
+    auto* enable = menu->addAction(clip->isEnabled() ? "Disable Clip" : "Enable Clip");
+    QObject::connect(enable, &QAction::triggered, menu.get(), [&engine, clipID] {
+        if (const auto current = engine.timeline().clip(clipID))
+            engine.timeline().requestSetClipEnabled(clipID, !current->isEnabled());
+    });
+    menu->addSeparator();
+    auto* speed = menu->addMenu("Speed");
+    for (const double value : {0.25, 0.5, 1.0, 2.0, 4.0}) {
+        char title[16];
+        std::snprintf(title, sizeof title, "%.2fx", value);
+        QObject::connect(speed->addAction(title), &QAction::triggered, menu.get(), [&engine, &tasks, clipID, value] {
+            tasks.start(changeSpeed(engine.shared_from_this(), clipID, value));
+        });
+    }
+    return menu;
+}
+
+std::unique_ptr<QMenu> laneMenu(Engine& engine, const Platform::Core::Uuid& trackID, QWidget* parent) {
+    auto menu = std::make_unique<QMenu>(parent);
+    menu->setObjectName("laneMenu");
+    menu->addAction("Paste")->setEnabled(false);
+    QObject::connect(menu->addAction("Add Marker at Playhead"), &QAction::triggered, menu.get(),
+                     [&engine] { TimelineActions::addMarkerAtPlayhead(engine); });
+    QObject::connect(menu->addAction("Select All on Track"), &QAction::triggered, menu.get(), [&engine, trackID] {
+        std::unordered_set<Platform::Core::Uuid> ids;
+        for (const auto& clip : engine.timeline().clipsOnTrack(trackID)) ids.insert(clip->id());
+        engine.timeline().setSelection(selecting(std::move(ids)));
+    });
+    return menu;
+}
+
+}  // namespace OrvantaApp::ClipMenus

@@ -1,0 +1,333 @@
+#include "OrvantaApp/Timeline/TimelineLanesView.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
+#include "OrvantaApp/Timeline/ClipMenus.h"
+#include "OrvantaApp/Timeline/LaneDrops.h"
+#include "OrvantaApp/Timeline/TimelinePainter.h"
+
+namespace OrvantaApp {
+
+namespace {
+
+using namespace TimelineLayout;
+namespace TM = TimeMapping;
+using CoreMediaPlus::Rational;
+using CoreMediaPlus::TrackType;
+using CoreMediaPlus::TrimEdge;
+
+constexpr double moveThreshold = 5;  // points before a press on a clip becomes a move
+constexpr double trimThreshold = 2;  // points before a press on a trim handle becomes a trim
+
+double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+}  // namespace
+
+TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget* parent)
+    : QWidget(parent), engine_(engine), painter_(std::make_unique<TimelinePainter>(engine)) {
+    setObjectName("timelineLanes");
+    setAcceptDrops(true);
+    setMouseTracking(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName("Timeline lanes");
+    setAccessibleDescription("Tap or drag the ruler to scrub the playhead; click clips to select them, drag to move or trim");
+    setMinimumHeight(rulerHeight + trackHeight);
+}
+
+TimelineLanesView::~TimelineLanesView() = default;
+
+void TimelineLanesView::setTool(EditingTool tool) {
+    if (tool == tool_) return;
+    tool_ = tool;
+    update();
+}
+
+void TimelineLanesView::setZoom(double pixelsPerSecond) {
+    zoom_ = pixelsPerSecond;
+    update();
+}
+
+void TimelineLanesView::setScrollOffset(double x) {
+    if (x == scrollX_) return;
+    scrollX_ = x;
+    update();
+}
+
+void TimelineLanesView::setRows(std::vector<Row> rows) {
+    if (rows == rows_) return;
+    rows_ = std::move(rows);
+    update();
+}
+
+void TimelineLanesView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    TimelinePaintState state;
+    state.rows = &rows_;
+    state.zoom = zoom_;
+    state.scrollX = scrollX_;
+    state.contentWidth = TM::contentWidth(width(), engine_.timeline().duration(), zoom_);
+    state.size = size();
+    state.tool = tool_;
+    if (press_.gesture == Gesture::move) {
+        state.draggedClip = press_.clipID;
+        state.dragDx = press_.dx;
+    }
+    state.dropTrack = dropTrack_;
+    state.dropX = dropIndicatorX_;
+    painter_->paint(painter, state);
+}
+
+const Row* TimelineLanesView::rowAtPoint(const QPointF& point) const {
+    const int row = rowAt(point.y(), rows_.size());
+    return row < 0 ? nullptr : &rows_[static_cast<std::size_t>(row)];
+}
+
+std::shared_ptr<TimelineKit::ClipModel> TimelineLanesView::clipAt(const QPointF& point) const {
+    const Row* row = rowAtPoint(point);
+    if (!row || row->type == TrackType::subtitle) return nullptr;
+    const double x = contentX(point.x());
+    std::shared_ptr<TimelineKit::ClipModel> hit;
+    // Later clips are drawn over earlier ones, so the last one under the point wins.
+    for (const auto& clip : engine_.timeline().clipsOnTrack(row->trackID)) {
+        const double left = TM::xForTime(clip->startTime(), zoom_);
+        if (left > x) break;
+        if (x < left + TimelinePainter::clipWidth(*clip, zoom_)) hit = clip;
+    }
+    return hit;
+}
+
+bool TimelineLanesView::showsHandles(const TimelineKit::ClipModel& clip) const {
+    const bool selected = engine_.timeline().selection().selectedClipIDs.contains(clip.id());
+    return TimelinePainter::clipWidth(clip, zoom_) > 20 && (selected || tool_ == EditingTool::trim);
+}
+
+std::optional<TrimEdge> TimelineLanesView::handleAt(const TimelineKit::ClipModel& clip, const QPointF& point) const {
+    if (!showsHandles(clip)) return std::nullopt;
+    const double left = TM::xForTime(clip.startTime(), zoom_);
+    const double right = left + TimelinePainter::clipWidth(clip, zoom_);
+    const double x = contentX(point.x());
+    if (x < left + trimHandleWidth) return TrimEdge::leading;
+    if (x >= right - trimHandleWidth) return TrimEdge::trailing;
+    return std::nullopt;
+}
+
+void TimelineLanesView::scrubTo(double viewportX) {
+    const Rational time = TM::timeForX(contentX(viewportX), zoom_);
+    tasks_.start([](std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Rational at) -> Platform::Core::Task<> {
+        co_await engine->transport().seek(at);
+    }(engine_.shared_from_this(), time));
+}
+
+void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
+    press_ = {};
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    const QPointF point = event->position();
+    press_.origin = point;
+    press_.modifiers = event->modifiers();
+    if (point.y() < rulerHeight) {
+        press_.gesture = Gesture::scrub;
+        scrubTo(point.x());
+        return;
+    }
+    if (const auto clip = clipAt(point)) {
+        press_.gesture = Gesture::clipPress;
+        press_.clipID = clip->id();
+        if (const auto edge = handleAt(*clip, point)) {
+            press_.onHandle = true;
+            press_.edge = *edge;
+        }
+        return;
+    }
+    if (rowAtPoint(point)) press_.gesture = Gesture::laneClick;
+}
+
+void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF point = event->position();
+    switch (press_.gesture) {
+    case Gesture::scrub: scrubTo(point.x()); break;
+    case Gesture::clipPress:
+        if (press_.onHandle && distance(point, press_.origin) >= trimThreshold) {
+            press_.gesture = Gesture::trim;
+        } else if (!press_.onHandle && tool_ == EditingTool::selection && distance(point, press_.origin) >= moveThreshold) {
+            press_.gesture = Gesture::move;
+            press_.dx = point.x() - press_.origin.x();
+            update();
+        }
+        break;
+    case Gesture::move:
+        press_.dx = point.x() - press_.origin.x();
+        update();
+        break;
+    default: break;
+    }
+}
+
+void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const Press ended = std::exchange(press_, {});
+    const double dx = event->position().x() - ended.origin.x();
+    switch (ended.gesture) {
+    case Gesture::clipPress: clickClip(ended.clipID, ended.modifiers); break;
+    case Gesture::laneClick: engine_.timeline().setSelection(CoreMediaPlus::SelectionState::empty()); break;
+    case Gesture::move: finishMove(ended.clipID, dx); break;
+    case Gesture::trim: finishTrim(ended.clipID, ended.edge, dx); break;
+    default: break;
+    }
+    update();
+}
+
+void TimelineLanesView::clickClip(const Platform::Core::Uuid& clipID, Qt::KeyboardModifiers modifiers) {
+    auto ids = engine_.timeline().selection().selectedClipIDs;
+    if (modifiers & Qt::ShiftModifier) {
+        ids.insert(clipID);
+    } else if (modifiers & Qt::ControlModifier) {
+        if (!ids.erase(clipID)) ids.insert(clipID);
+    } else {
+        ids = {clipID};
+    }
+    CoreMediaPlus::SelectionState selection;
+    selection.selectedClipIDs = std::move(ids);
+    engine_.timeline().setSelection(std::move(selection));
+}
+
+void TimelineLanesView::finishMove(const Platform::Core::Uuid& clipID, double dx) {
+    auto& timeline = engine_.timeline();
+    const auto clip = timeline.clip(clipID);
+    if (!clip) return;
+    Rational candidate = clip->startTime() + TM::offsetForDrag(dx, zoom_);
+    if (candidate < Rational::zero()) candidate = Rational::zero();
+    if (engine_.snap().isEnabled()) candidate = engine_.snap().snap(candidate);
+    timeline.requestClipMoveWithoutOverlap(clipID, clip->trackID(), candidate);
+}
+
+void TimelineLanesView::finishTrim(const Platform::Core::Uuid& clipID, TrimEdge edge, double dx) {
+    auto& timeline = engine_.timeline();
+    const auto clip = timeline.clip(clipID);
+    if (!clip) return;
+    const Rational base = edge == TrimEdge::leading ? clip->startTime() : clip->endTime();
+    auto rate = engine_.project().settings.frameRate;
+    if (!rate.isValid() || rate <= Rational::zero()) rate = Rational(24, 1);
+    TimelineKit::TrimLimits limits{Rational(rate.denominator(), rate.numerator()), std::nullopt};
+    if (const auto asset = engine_.importedAsset(clip->sourceAssetID());
+        asset && asset->duration.isValid() && asset->duration > Rational::zero()) {
+        limits.sourceLength = asset->duration;
+    }
+    timeline.requestClipTrim(clipID, edge, base + TM::offsetForDrag(dx, zoom_), limits);
+}
+
+std::unique_ptr<QMenu> TimelineLanesView::clipMenu(const Platform::Core::Uuid& clipID) {
+    return ClipMenus::clipMenu(engine_, clipID, tasks_, this);
+}
+
+std::unique_ptr<QMenu> TimelineLanesView::laneMenu(const Platform::Core::Uuid& trackID) {
+    return ClipMenus::laneMenu(engine_, trackID, this);
+}
+
+void TimelineLanesView::contextMenuEvent(QContextMenuEvent* event) {
+    const QPointF point = event->pos();
+    std::unique_ptr<QMenu> menu;
+    if (const auto clip = clipAt(point)) {
+        menu = clipMenu(clip->id());
+    } else if (const Row* row = rowAtPoint(point); row && row->type != TrackType::subtitle) {
+        menu = laneMenu(row->trackID);
+    }
+    if (menu) menu->exec(event->globalPos());
+}
+
+void TimelineLanesView::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (delta.y() != 0) Q_EMIT zoomRequested(std::pow(1.0015, delta.y()));
+    } else {
+        const int steps = delta.x() != 0 ? delta.x() : delta.y();
+        Q_EMIT scrollRequested(-steps / 2.0);
+    }
+    event->accept();
+}
+
+bool TimelineLanesView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const double x = contentX(help->pos().x());
+        for (const auto& marker : engine_.timeline().markerManager().sortedMarkers()) {
+            if (std::abs(TM::xForTime(marker.time, zoom_) - x) <= 4) {
+                QToolTip::showText(help->globalPos(), marker.name.empty() ? QStringLiteral("Marker") : QString::fromStdString(marker.name), this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+const Row* TimelineLanesView::dropRow(const QPointF& point) const {
+    const Row* row = rowAtPoint(point);
+    return row && row->type != TrackType::subtitle ? row : nullptr;
+}
+
+void TimelineLanesView::dragEnterEvent(QDragEnterEvent* event) {
+    const auto* mime = event->mimeData();
+    if (!mime->hasFormat(mediaAssetTransferMimeType) && !carriesFileURLs(*mime)) return event->ignore();
+    event->acceptProposedAction();
+    dragMoveEvent(event);
+}
+
+void TimelineLanesView::dragMoveEvent(QDragMoveEvent* event) {
+    const Row* row = dropRow(event->position());
+    if (!row) {
+        dropIndicatorX_.reset();
+        dropTrack_.reset();
+        event->ignore();
+    } else {
+        dropIndicatorX_ = std::max(0.0, contentX(event->position().x()));
+        dropTrack_ = row->trackID;
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+    update();
+}
+
+void TimelineLanesView::dragLeaveEvent(QDragLeaveEvent*) {
+    dropIndicatorX_.reset();
+    dropTrack_.reset();
+    update();
+}
+
+void TimelineLanesView::dropEvent(QDropEvent* event) {
+    dropIndicatorX_.reset();
+    dropTrack_.reset();
+    update();
+    const Row* row = dropRow(event->position());
+    if (!row) return event->ignore();
+    const Rational at = TM::timeForX(contentX(event->position().x()), zoom_);
+    const auto* mime = event->mimeData();
+    auto engine = engine_.shared_from_this();
+    if (mime->hasFormat(mediaAssetTransferMimeType)) {
+        // Only the first in-application item counts; files in the same drag are ignored.
+        if (const auto payload = MediaAssetTransfer::readFrom(*mime)) tasks_.start(LaneDrops::insertAsset(engine, *payload, row->trackID, at));
+    } else if (carriesFileURLs(*mime)) {
+        tasks_.start(LaneDrops::importAndInsert(engine, extractFileURLs(*mime), row->trackID, at));
+    } else {
+        return event->ignore();
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+}  // namespace OrvantaApp

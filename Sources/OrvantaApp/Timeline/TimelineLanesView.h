@@ -1,0 +1,127 @@
+#pragma once
+// TimelineLanesView: the scrolling part of the timeline panel — the ruler along the top, one lane per
+// track with its clips, the marker indicators and the playhead — drawn for the visible range only, in
+// viewport coordinates: the content may be millions of points wide, so the view keeps its own
+// horizontal offset (the panel's scroll bar sets it) and no widget is as wide as the timeline.
+//
+// Gestures, all ending in one step of the engine's one undo history or in a transport seek:
+// - a press or drag on the ruler seeks to the time under the pointer (scrubbing);
+// - a click on a clip selects it (Shift adds, Ctrl toggles, otherwise only it); a click on an empty
+//   part of a lane empties the selection;
+// - with the selection tool a clip dragged at least 5 points moves along its track (snapped through
+//   the snap facade; refused onto another clip); a trim handle (selected clip, or the trim tool)
+//   dragged at least 2 points moves that edge (clamped by the model) when released;
+// - a secondary click opens the clip's menu or the lane's menu;
+// - media dropped on a video or audio lane is inserted there at the drop time (LaneDrops).
+// Main executor only.
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "CoreMediaPlus/Enumerations.h"
+#include "CoreMediaPlus/Rational.h"
+#include "OrvantaApp/Common/GuiTask.h"
+#include "OrvantaApp/Timeline/TimelineRows.h"
+#include "OrvantaApp/WorkspaceManager.h"
+#include "Platform/Core/Uuid.h"
+
+class QMenu;
+
+namespace OrvantaAPI {
+class OrvantaEngine;
+}
+namespace TimelineKit {
+class ClipModel;
+}
+
+namespace OrvantaApp {
+
+class TimelinePainter;
+
+class TimelineLanesView final : public QWidget {
+    Q_OBJECT
+public:
+    TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget* parent = nullptr);
+    ~TimelineLanesView() override;
+
+    void setTool(EditingTool tool);
+    EditingTool tool() const { return tool_; }
+    void setZoom(double pixelsPerSecond);
+    double zoom() const { return zoom_; }
+    /// Left edge of the viewport in content points.
+    void setScrollOffset(double x);
+    double scrollOffset() const { return scrollX_; }
+    /// Re-reads the rows from the timeline (after the track lists changed).
+    void setRows(std::vector<TimelineLayout::Row> rows);
+    const std::vector<TimelineLayout::Row>& rows() const { return rows_; }
+
+    /// The menu a secondary click on the clip opens ("Cut", "Copy", "Delete", …); the caller owns it.
+    std::unique_ptr<QMenu> clipMenu(const Platform::Core::Uuid& clipID);
+    /// The menu a secondary click on an empty part of the lane opens ("Paste", "Add Marker at Playhead",
+    /// "Select All on Track").
+    std::unique_ptr<QMenu> laneMenu(const Platform::Core::Uuid& trackID);
+
+    /// The clip drawn under a viewport point, if any.
+    std::shared_ptr<TimelineKit::ClipModel> clipAt(const QPointF& point) const;
+    /// Where the drop indicator stands (content x), while a drag hovers over a lane.
+    std::optional<double> dropIndicator() const { return dropIndicatorX_; }
+    /// The GUI tasks of this view (drops, speed changes); tests wait for them.
+    const GuiTaskScope& tasks() const { return tasks_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+Q_SIGNALS:
+    /// Asks the panel to scroll by `dx` points (wheel) or to zoom by `factor` around nothing (Ctrl+wheel).
+    void scrollRequested(double dx);
+    void zoomRequested(double factor);
+
+private:
+    enum class Gesture { none, scrub, clipPress, laneClick, move, trim };
+    struct Press {
+        Gesture gesture = Gesture::none;
+        QPointF origin;
+        Platform::Core::Uuid clipID;
+        CoreMediaPlus::TrimEdge edge = CoreMediaPlus::TrimEdge::leading;
+        bool onHandle = false;
+        Qt::KeyboardModifiers modifiers;
+        double dx = 0;
+    };
+
+    double contentX(double viewportX) const { return viewportX + scrollX_; }
+    const TimelineLayout::Row* rowAtPoint(const QPointF& point) const;
+    /// Whether the point lies on one of the clip's trim handles, and which.
+    std::optional<CoreMediaPlus::TrimEdge> handleAt(const TimelineKit::ClipModel& clip, const QPointF& point) const;
+    bool showsHandles(const TimelineKit::ClipModel& clip) const;
+    void scrubTo(double viewportX);
+    void clickClip(const Platform::Core::Uuid& clipID, Qt::KeyboardModifiers modifiers);
+    void finishMove(const Platform::Core::Uuid& clipID, double dx);
+    void finishTrim(const Platform::Core::Uuid& clipID, CoreMediaPlus::TrimEdge edge, double dx);
+    /// The video or audio row under a drag, or null.
+    const TimelineLayout::Row* dropRow(const QPointF& point) const;
+
+    OrvantaAPI::OrvantaEngine& engine_;
+    EditingTool tool_ = EditingTool::selection;
+    double zoom_ = 40;
+    double scrollX_ = 0;
+    std::vector<TimelineLayout::Row> rows_;
+    Press press_;
+    std::optional<double> dropIndicatorX_;
+    std::optional<Platform::Core::Uuid> dropTrack_;
+    std::unique_ptr<TimelinePainter> painter_;
+    GuiTaskScope tasks_;
+};
+
+}  // namespace OrvantaApp

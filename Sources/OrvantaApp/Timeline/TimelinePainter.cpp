@@ -1,0 +1,265 @@
+#include "OrvantaApp/Timeline/TimelinePainter.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Common/Icons.h"
+#include "OrvantaApp/Common/TimeMapping.h"
+
+namespace OrvantaApp {
+
+namespace {
+
+using namespace TimelineLayout;
+namespace TM = TimeMapping;
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+QColor secondary() { return withAlpha(QApplication::palette().color(QPalette::WindowText), 0.55); }
+
+QFont sized(double points, bool monospace = false) {
+    QFont font = monospace ? QFont(QStringLiteral("DejaVu Sans Mono")) : QApplication::font();
+    if (monospace) font.setStyleHint(QFont::Monospace);
+    font.setPointSizeF(points);
+    return font;
+}
+
+}  // namespace
+
+QColor TimelinePainter::tint(bool isVideo) { return isVideo ? QColor(10, 132, 255) : QColor(48, 209, 88); }
+
+QColor TimelinePainter::markerColor(ProjectModel::Marker::MarkerColor color) {
+    using C = ProjectModel::Marker::MarkerColor;
+    switch (color) {
+    case C::red: return QColor(255, 59, 48);
+    case C::orange: return QColor(255, 149, 0);
+    case C::yellow: return QColor(255, 204, 0);
+    case C::green: return QColor(52, 199, 89);
+    case C::purple: return QColor(175, 82, 222);
+    default: return QColor(0, 122, 255);  // blue, and pink, which has no colour of its own
+    }
+}
+
+double TimelinePainter::clipWidth(const TimelineKit::ClipModel& clip, double zoom) {
+    return std::max(4.0, TM::seconds(clip.duration()) * zoom);
+}
+
+std::string TimelinePainter::displayName(const TimelineKit::ClipModel& clip, bool isVideo) const {
+    if (engine_.allImportedAssets().size() != assetCount_) {
+        assetNames_.clear();
+        assetCount_ = engine_.allImportedAssets().size();
+    }
+    if (const auto known = assetNames_.find(clip.sourceAssetID()); known != assetNames_.end()) return known->second;
+    if (const auto asset = engine_.importedAsset(clip.sourceAssetID())) {
+        return assetNames_.emplace(clip.sourceAssetID(), std::filesystem::path(asset->name).filename().string()).first->second;
+    }
+    const auto whole = [](const CoreMediaPlus::Rational& t) { return static_cast<long long>(std::trunc(TM::seconds(t))); };
+    const long long start = whole(clip.startTime());
+    return std::string(isVideo ? "V " : "A ") + std::to_string(start) + "s\u2013" +
+           std::to_string(start + whole(clip.duration())) + "s";
+}
+
+const QString& TimelinePainter::elided(const std::string& name, int width, const QFont& font) {
+    if (labels_.size() > 4096) labels_.clear();
+    const QString text = QString::fromStdString(name);
+    const QString key = text + QLatin1Char('\n') + QString::number(width);
+    auto found = labels_.find(key);
+    if (found == labels_.end()) found = labels_.insert(key, QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+    return *found;
+}
+
+void TimelinePainter::paint(QPainter& painter, const TimelinePaintState& state) {
+    painter.fillRect(QRect(QPoint(0, 0), state.size), QApplication::palette().color(QPalette::Window));
+    const auto& rows = *state.rows;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rowTop(row) > state.size.height()) break;
+        paintLane(painter, state, row);
+    }
+    paintRuler(painter, state);
+    const double height = rulerHeight + static_cast<double>(rows.size()) * trackHeight;
+    paintMarkers(painter, state, height);
+    paintPlayhead(painter, state, height);
+}
+
+void TimelinePainter::paintRuler(QPainter& painter, const TimelinePaintState& state) {
+    const double width = state.size.width();
+    painter.fillRect(QRectF(0, 0, width, rulerHeight), withAlpha(QColor(128, 128, 128), 60.0 / 255));
+    const auto plan = TM::rulerTicks(state.zoom);
+    const double end = state.contentWidth / state.zoom;
+    if (!(end >= 0)) return;
+    const double left = state.scrollX / state.zoom;
+    const double right = (state.scrollX + width) / state.zoom;
+    const auto first = static_cast<long long>(std::max(0.0, std::floor(left / plan.step)));
+    const auto last = static_cast<long long>(std::floor(std::min(end, right + plan.step) / plan.step));
+    const QColor tickColor = withAlpha(secondary(), 0.5);
+    painter.setPen(QPen(tickColor, 0.5));
+    QVector<QLineF> ticks;
+    struct Label {
+        double x;
+        QString text;
+    };
+    std::vector<Label> labels;
+    for (long long k = first; k <= last; ++k) {
+        const long long second = k * plan.step;
+        const double x = static_cast<double>(second) * state.zoom - state.scrollX;
+        const bool major = second % plan.majorEvery == 0;
+        ticks.push_back(QLineF(x, rulerHeight - (major ? 12 : 6), x, rulerHeight));
+        if (major && second > 0) labels.push_back({x, QString::fromStdString(TM::rulerLabel(static_cast<double>(second)))});
+    }
+    painter.drawLines(ticks);
+    painter.setFont(sized(7));
+    painter.setPen(secondary());
+    const QFontMetricsF metrics(painter.font());
+    for (const auto& label : labels) {
+        const double w = metrics.horizontalAdvance(label.text);
+        painter.drawText(QPointF(label.x - w / 2, 6 + metrics.ascent() / 2 - 1), label.text);
+    }
+    painter.setPen(QPen(withAlpha(secondary(), 0.4), 1));
+    painter.drawLine(QPointF(0, rulerHeight - 0.5), QPointF(width, rulerHeight - 0.5));
+}
+
+void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& state, std::size_t rowIndex) {
+    const auto& row = (*state.rows)[rowIndex];
+    const double top = rowTop(rowIndex);
+    const double width = state.size.width();
+    using CoreMediaPlus::TrackType;
+    const QColor laneTint = row.type == TrackType::video ? QColor(0, 122, 255)
+                            : row.type == TrackType::audio ? QColor(52, 199, 89)
+                                                           : QColor(255, 204, 0);
+    painter.fillRect(QRectF(0, top, width, trackHeight), withAlpha(laneTint, 0.03));
+    painter.setPen(QPen(withAlpha(secondary(), 0.25), 1));
+    painter.drawLine(QPointF(0, top + trackHeight - 0.5), QPointF(width, top + trackHeight - 0.5));
+    if (row.type != TrackType::subtitle) {
+        const bool isVideo = row.type == TrackType::video;
+        auto& timeline = engine_.timeline();
+        const auto& selected = timeline.selection().selectedClipIDs;
+        const double left = state.scrollX / state.zoom;
+        const double right = (state.scrollX + width) / state.zoom;
+        const auto clips = timeline.clipsOnTrack(row.trackID);
+        // Sorted by start: from the first clip starting at or after the left edge, stepping back over
+        // clips that still reach into view, up to the first clip starting past the right edge.
+        auto it = std::lower_bound(clips.begin(), clips.end(), left,
+                                   [](const auto& clip, double t) { return TM::seconds(clip->startTime()) < t; });
+        while (it != clips.begin() && TM::seconds((*(it - 1))->startTime()) + TM::seconds((*(it - 1))->duration()) +
+                                              4 / state.zoom > left) {
+            --it;
+        }
+        std::shared_ptr<TimelineKit::ClipModel> dragged;
+        for (; it != clips.end() && TM::seconds((*it)->startTime()) <= right; ++it) {
+            if (state.draggedClip && (*it)->id() == *state.draggedClip) {
+                dragged = *it;
+                continue;
+            }
+            paintClip(painter, state, **it, isVideo, selected.contains((*it)->id()), top);
+        }
+        if (!dragged && state.draggedClip) {
+            if (auto clip = timeline.clip(*state.draggedClip); clip && clip->trackID() == row.trackID) dragged = clip;
+        }
+        if (dragged) paintClip(painter, state, *dragged, isVideo, selected.contains(dragged->id()), top);
+    }
+    if (state.dropX && state.dropTrack && *state.dropTrack == row.trackID) {
+        painter.fillRect(QRectF(*state.dropX - state.scrollX, top, 2, trackHeight),
+                         QApplication::palette().color(QPalette::Highlight));
+    }
+}
+
+void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& state, const TimelineKit::ClipModel& clip,
+                                bool isVideo, bool isSelected, double top) {
+    const bool dragging = state.draggedClip && *state.draggedClip == clip.id();
+    const double w = clipWidth(clip, state.zoom);
+    double x = TM::xForTime(clip.startTime(), state.zoom) - state.scrollX;
+    if (dragging) x += state.dragDx;
+    const QColor color = tint(isVideo);
+    const QRectF body(x, top + 3, w, trackHeight - 6);
+    painter.save();
+    painter.setOpacity(dragging ? 0.7 : clip.isEnabled() ? 1.0 : 0.4);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isSelected) {
+        painter.setPen(QPen(withAlpha(color, 0.5), 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(body.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isSelected ? color : withAlpha(color, 0.7));
+    painter.drawRoundedRect(body, 4, 4);
+    if (isSelected) {
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(body.adjusted(1, 1, -1, -1), 3, 3);
+    }
+    if (w > 50) {
+        const QFont font = sized(7.5);
+        const bool hasEffects = engine_.effectStacks().hasEffects(clip.id());
+        const double badge = hasEffects ? 9 : 0;
+        const int room = static_cast<int>(w - 16 - badge);
+        const QString& text = elided(displayName(clip, isVideo), std::max(0, room), font);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font);
+        const double textWidth = metrics.horizontalAdvance(text);
+        const double left = x + (w - textWidth - badge) / 2;
+        const double baseline = top + trackHeight / 2.0 + metrics.ascent() / 2 - 1;
+        if (hasEffects) {
+            Icons::paintSymbol(painter, "sparkles", QRectF(left + 1, baseline - 8 + 1, 8, 8), withAlpha(Qt::black, 0.6));
+            Icons::paintSymbol(painter, "sparkles", QRectF(left, baseline - 8, 8, 8), withAlpha(Qt::white, 0.85));
+        }
+        painter.setPen(withAlpha(Qt::black, 0.6));
+        painter.drawText(QPointF(left + badge, baseline + 1), text);
+        painter.setPen(withAlpha(Qt::white, 0.85));
+        painter.drawText(QPointF(left + badge, baseline), text);
+    }
+    if (clip.speed() != 1.0 && w > 30) {
+        char speed[32];
+        std::snprintf(speed, sizeof speed, "%.1fx", clip.speed());
+        painter.setFont(sized(6, true));
+        painter.setPen(withAlpha(Qt::white, 0.6));
+        painter.drawText(body.adjusted(4, 4, -4, -2), Qt::AlignRight | Qt::AlignBottom, QString::fromLatin1(speed));
+    }
+    if (w > 20 && (isSelected || state.tool == EditingTool::trim)) {
+        const auto& handle = TimelineLayout::trimHandleWidth;
+        for (const double hx : {x, x + w - handle}) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(withAlpha(Qt::white, 0.4));
+            painter.drawRoundedRect(QRectF(hx, top, handle, trackHeight), 2, 2);
+            painter.fillRect(QRectF(hx + handle / 2 - 0.75, top, 1.5, trackHeight), withAlpha(Qt::white, 0.7));
+        }
+    }
+    painter.restore();
+}
+
+void TimelinePainter::paintMarkers(QPainter& painter, const TimelinePaintState& state, double height) {
+    const double width = state.size.width();
+    for (const auto& marker : engine_.timeline().markerManager().markers()) {
+        const double x = TM::xForTime(marker.time, state.zoom) - state.scrollX;
+        if (x < -8 || x > width + 8) continue;
+        const QColor color = markerColor(marker.color);
+        Icons::paintSymbol(painter, "diamond.fill", QRectF(x - 4, 0, 8, 10), color);
+        painter.fillRect(QRectF(x - 0.5, 10, 1, height - 10), withAlpha(color, 0.4));
+    }
+}
+
+void TimelinePainter::paintPlayhead(QPainter& painter, const TimelinePaintState& state, double height) {
+    const double x = TM::xForTime(engine_.transport().currentTime(), state.zoom) - state.scrollX;
+    if (x < -6 || x > state.size.width() + 6) return;
+    const QColor red(255, 59, 48);
+    painter.fillRect(QRectF(x - 0.5, 0, 1, height), red);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(red);
+    painter.drawPolygon(QPolygonF({QPointF(x - 5, 0), QPointF(x + 5, 0), QPointF(x, 8)}));
+    painter.restore();
+}
+
+}  // namespace OrvantaApp

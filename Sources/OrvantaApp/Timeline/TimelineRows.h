@@ -1,0 +1,38 @@
+#pragma once
+// The geometry the timeline's header column and lanes share, and its rows: the video tracks, then the
+// audio tracks, then the subtitle tracks, each in the timeline's display order, one row each.
+#include <string>
+#include <vector>
+
+#include "CoreMediaPlus/Enumerations.h"
+#include "Platform/Core/Uuid.h"
+
+namespace TimelineKit {
+class TimelineModel;
+}
+
+namespace OrvantaApp::TimelineLayout {
+
+inline constexpr int trackHeight = 48;
+inline constexpr int rulerHeight = 24;
+inline constexpr int headerWidth = 120;
+inline constexpr double trimHandleWidth = 6;
+
+struct Row {
+    Platform::Core::Uuid trackID;
+    CoreMediaPlus::TrackType type = CoreMediaPlus::TrackType::video;
+    std::string name;
+    bool isMuted = false;
+    bool isLocked = false;
+
+    friend bool operator==(const Row&, const Row&) = default;
+};
+
+std::vector<Row> rowsOf(const TimelineKit::TimelineModel& timeline);
+
+/// The row under `y` (ruler at the top), or -1 for the ruler and below the last row.
+int rowAt(double y, std::size_t rowCount);
+/// Top of a row.
+inline int rowTop(std::size_t row) { return rulerHeight + static_cast<int>(row) * trackHeight; }
+
+}  // namespace OrvantaApp::TimelineLayout

@@ -1,0 +1,87 @@
+// The clip edits of the timeline panel's gestures: trims clamped to their limits, moves that refuse to
+// overlap, and enabling or disabling a clip as an undoable step.
+
+#include "TimelineKit/ExactSpeed.h"
+#include "TimelineKit/MainThread.h"
+#include "TimelineKit/EditSteps.h"
+#include "TimelineKit/TimelineModel.h"
+#include "TimelineKit/TrimLimits.h"
+
+#include <algorithm>
+
+namespace TimelineKit {
+
+using CoreMediaPlus::TrimEdge;
+
+std::optional<Rational> clampedTrimTarget(const TimelineModel& model, const Uuid& clipID, TrimEdge edge, const Rational& to,
+                                          const TrimLimits& limits) {
+    const auto clip = model.clip(clipID);
+    if (!clip || !to.isValid() || !limits.minimumLength.isValid() || limits.minimumLength <= Rational::zero())
+        return std::nullopt;
+    const Rational start = clip->startTime();
+    const Rational end = clip->endTime();
+    if (!start.isValid() || !end.isValid()) return std::nullopt;
+    const auto neighbours = model.clipsOnTrack(clip->trackID());
+    Rational target = to;
+    if (edge == TrimEdge::trailing) {
+        std::optional<Rational> upper;
+        const auto lower = [&](const Rational& limit) { upper = upper ? std::min(*upper, limit) : limit; };
+        for (const auto& other : neighbours) {
+            if (other->id() != clipID && start < other->startTime()) lower(other->startTime());
+        }
+        if (limits.sourceLength && limits.sourceLength->isValid()) {
+            const auto speed = exactSpeed(clip->speed());
+            if (speed && *speed > Rational::zero()) {
+                const Rational longest = (*limits.sourceLength - clip->sourceIn()) / *speed;
+                if (longest.isValid()) lower(start + longest);
+            }
+        }
+        if (upper && upper->isValid() && target > *upper) target = *upper;
+        const Rational shortest = start + limits.minimumLength;
+        if (target < shortest) target = shortest;
+    } else {
+        Rational lower = start - clip->sourceIn();  // sourceIn stays at or after the source's start
+        for (const auto& other : neighbours) {
+            if (other->id() != clipID && other->startTime() < start && lower < other->endTime()) lower = other->endTime();
+        }
+        if (lower.isValid() && target < lower) target = lower;
+        const Rational latest = end - limits.minimumLength;
+        if (target > latest) target = latest;
+    }
+    return target.isValid() ? std::optional<Rational>(target) : std::nullopt;
+}
+
+bool TimelineModel::requestClipTrim(const Uuid& clipID, TrimEdge edge, const Rational& to, const TrimLimits& limits) {
+    assertOnMainExecutor();
+    const auto target = clampedTrimTarget(*this, clipID, edge, to, limits);
+    if (!target) return false;
+    const auto trimmed = clip(clipID);
+    const Rational current = edge == TrimEdge::leading ? trimmed->startTime() : trimmed->endTime();
+    if (*target == current) return false;
+    return requestClipResize(clipID, edge, *target);
+}
+
+bool TimelineModel::requestClipMoveWithoutOverlap(const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
+    assertOnMainExecutor();
+    const auto moved = clip(clipID);
+    if (!moved || !at.isValid()) return false;
+    const Rational end = at + moved->duration();
+    if (!end.isValid()) return false;
+    for (const auto& other : clipsOnTrack(toTrackID)) {
+        if (other->id() != clipID && other->startTime() < end && at < other->endTime()) return false;
+    }
+    return requestClipMove(clipID, toTrackID, at);
+}
+
+bool TimelineModel::requestSetClipEnabled(const Uuid& clipID, bool enabled) {
+    assertOnMainExecutor();
+    const auto target = clip(clipID);
+    if (!target || target->isEnabled() == enabled) return false;
+    const auto weak = weak_from_this();
+    StepPair steps;
+    steps.add(clipStep(weak, clipID, [enabled](ClipModel& c) { c.setEnabled(enabled); return true; }),
+              clipStep(weak, clipID, [enabled](ClipModel& c) { c.setEnabled(!enabled); return true; }));
+    return commitEdit(std::move(steps.redo), std::move(steps.undo), enabled ? "Enable Clip" : "Disable Clip");
+}
+
+}  // namespace TimelineKit

@@ -1,0 +1,86 @@
+#include "EngineHarness.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/QtMainExecutor.h"
+#include "Support/MediaFixtures.h"
+
+namespace OrvantaAppTesting {
+
+bool runEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+EngineHarness::EngineHarness() {
+    if (!Platform::Core::hasMainExecutor()) {
+        executor_ = std::make_unique<OrvantaApp::QtMainExecutor>();
+        executorScope_ = std::make_unique<Platform::Core::MainExecutorScope>(*executor_);
+    }
+    OrvantaAPI::OrvantaEngineOptions options;
+    options.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink;
+    engine_ = OrvantaAPI::OrvantaEngine::make("Untitled", options);
+    waitForHandlers();
+}
+
+EngineHarness::EngineHarness(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine) : engine_(std::move(engine)) {
+    waitForHandlers();
+}
+
+EngineHarness::~EngineHarness() {
+    // Queued main-executor jobs (seeks, rebuilds) finish while the engine and the executor still exist.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    engine_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+void EngineHarness::waitForHandlers() {
+    if (!runEventsUntil([this] { return engine_->handlersRegistered(); }))
+        throw std::runtime_error("the engine did not register its command handlers");
+}
+
+TimelineKit::TimelineModel& EngineHarness::timeline() { return engine_->timeline(); }
+
+Uuid EngineHarness::addTrack(CoreMediaPlus::TrackType type) {
+    auto& model = timeline();
+    const auto count = type == CoreMediaPlus::TrackType::video ? model.videoTracks().size() : model.audioTracks().size();
+    return *model.requestTrackInsert(static_cast<std::int64_t>(count), type);
+}
+
+Uuid EngineHarness::addClip(const Uuid& track, Rational start, Rational length, std::optional<Uuid> asset) {
+    return *timeline().requestAddClip(asset.value_or(Uuid::random()), track, start, Rational::zero(), length);
+}
+
+void EngineHarness::seek(Rational time) { await(engine_->transport().seek(time)); }
+
+std::filesystem::path EngineHarness::makeVideo(const std::string& fileName, double seconds, bool withAudio) {
+    TestSupport::VideoFixtureOptions options;
+    options.seconds = seconds;
+    options.withAudio = withAudio;
+    options.drawIndex = false;
+    options.frameRate = "24";  // whole frames in every quarter second, so lengths like 2.5 s are exact
+    options.colorfulBackground = true;
+    return TestSupport::makeIndexedVideo(folder_ / fileName, options);
+}
+
+std::vector<MediaManager::ImportedAsset> EngineHarness::importFiles(std::vector<std::filesystem::path> files) {
+    auto assets = await(engine_->media().importAssetsDirectly(std::move(files)));
+    engine_->registerImportedAssets(assets);
+    return assets;
+}
+
+MediaManager::ImportedAsset EngineHarness::importVideo(const std::string& fileName, double seconds, bool withAudio) {
+    return importFiles({makeVideo(fileName, seconds, withAudio)}).front();
+}
+
+}  // namespace OrvantaAppTesting

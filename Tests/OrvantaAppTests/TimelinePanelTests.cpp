@@ -1,0 +1,406 @@
+// The timeline panel in the real main window, against the real engine and generated media: scrubbing,
+// zoom and scrolling, selection clicks, moves and trims, the context menus, drops and the editing
+// toolbar. Widgets are driven with QTest events; the checks read the models.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include "AppTestSupport.h"
+#include "EngineHarness.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/AppMenuCommands.h"
+#include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/EngineServices.h"
+#include "OrvantaApp/MainWindowView.h"
+#include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
+#include "OrvantaApp/Timeline/TimelineLanesView.h"
+#include "OrvantaApp/Timeline/TimelinePanelView.h"
+#include "OrvantaApp/Timeline/ToolbarView.h"
+#include "OrvantaApp/Timeline/TrackHeaderColumn.h"
+#include "Support/TempDir.h"
+
+using namespace OrvantaApp;
+using OrvantaAppTesting::runEventsUntil;
+using CoreMediaPlus::Rational;
+using CoreMediaPlus::TrackType;
+using Platform::Core::Uuid;
+namespace Layout = OrvantaApp::TimelineLayout;
+
+namespace {
+
+class TimelinePanelTest : public OrvantaAppTesting::AppTest {
+protected:
+    void SetUp() override {
+        window = &app->openMainWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        harness = std::make_unique<OrvantaAppTesting::EngineHarness>(app->context().engine);
+        panel = window->findChild<TimelinePanelView*>("pane.timeline");
+        toolbar = window->findChild<ToolbarView*>("pane.timelineToolbar");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(toolbar, nullptr);
+    }
+    void TearDown() override { harness.reset(); }
+
+    TimelineKit::TimelineModel& timeline() { return app->engine().timeline(); }
+    TimelineLanesView& lanes() { return panel->lanes(); }
+    /// Lets the panel take in the model's changes (its refresh runs on the next turn).
+    void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    /// A point on the clip's body, `into` points from its left edge, in the lanes' coordinates.
+    QPoint onClip(const Uuid& clipID, double into = 20) {
+        settle();
+        const auto clip = timeline().clip(clipID);
+        const auto& rows = lanes().rows();
+        std::size_t row = 0;
+        while (row < rows.size() && rows[row].trackID != clip->trackID()) ++row;
+        const double x = TimeMapping::xForTime(clip->startTime(), lanes().zoom()) - lanes().scrollOffset() + into;
+        return QPoint(static_cast<int>(x), Layout::rowTop(row) + Layout::trackHeight / 2);
+    }
+    void drag(const QPoint& from, int dx, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mousePress(&lanes(), Qt::LeftButton, modifiers, from);
+        for (int step = 1; step <= 4; ++step) QTest::mouseMove(&lanes(), from + QPoint(dx * step / 4, 0));
+        QTest::mouseRelease(&lanes(), Qt::LeftButton, modifiers, from + QPoint(dx, 0));
+        settle();
+    }
+    void undoThroughTheMenu() {
+        auto* undo = window->menus().action("Edit", QString::fromStdString(EngineServices::undoMenuTitle(app->engine())));
+        ASSERT_NE(undo, nullptr);
+        ASSERT_TRUE(undo->isEnabled());
+        const auto steps = app->engine().undoCoordinator().undoSteps().size();
+        undo->trigger();
+        ASSERT_TRUE(runEventsUntil([&] { return app->engine().undoCoordinator().undoSteps().size() < steps; }));
+        settle();
+    }
+    QAction* item(QMenu& menu, const QString& title) {
+        for (auto* action : menu.actions()) {
+            if (action->text() == title) return action;
+            if (action->menu())
+                if (auto* inner = item(*action->menu(), title)) return inner;
+        }
+        return nullptr;
+    }
+    /// A drag entering the lanes at `at`, moving there and dropped: the drop indicator follows, then goes.
+    void drop(QPoint at, QMimeData& mime) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&lanes(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        EXPECT_EQ(lanes().dropIndicator(), std::optional<double>(at.x() + lanes().scrollOffset()));
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&lanes(), &dropped);
+        EXPECT_FALSE(lanes().dropIndicator().has_value());
+    }
+    void waitForTasks() { ASSERT_TRUE(runEventsUntil([&] { return lanes().tasks().running() == 0; })); }
+    std::vector<Rational> startsOn(const Uuid& track) {
+        std::vector<Rational> starts;
+        for (const auto& clip : timeline().clipsOnTrack(track)) starts.push_back(clip->startTime());
+        return starts;
+    }
+
+    MainWindowView* window = nullptr;
+    std::unique_ptr<OrvantaAppTesting::EngineHarness> harness;
+    TimelinePanelView* panel = nullptr;
+    ToolbarView* toolbar = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TimelinePanelTest, TheRulerScrubsTheTransport) {
+    ASSERT_DOUBLE_EQ(panel->zoom(), 40);
+    QTest::mouseClick(&lanes(), Qt::LeftButton, {}, QPoint(100, 10));
+    ASSERT_TRUE(runEventsUntil([&] { return app->engine().transport().currentTime() == Rational(5, 2); }));
+    settle();
+    EXPECT_EQ(panel->headers().timecode(), "00:02:12");
+
+    // Dragged left of the origin: time 0.
+    QTest::mousePress(&lanes(), Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseMove(&lanes(), QPoint(40, 10));
+    QTest::mouseMove(&lanes(), QPoint(-30, 10));
+    QTest::mouseRelease(&lanes(), Qt::LeftButton, {}, QPoint(-30, 10));
+    ASSERT_TRUE(runEventsUntil([&] { return app->engine().transport().currentTime() == Rational(0, 1); }));
+    settle();
+    EXPECT_EQ(panel->headers().timecode(), "00:00:00");
+}
+
+TEST_F(TimelinePanelTest, ZoomStopsAt10And200AndTheScrollRangeFollowsTheContent) {
+    auto& slider = panel->zoomSlider();
+    EXPECT_EQ(slider.accessibleName(), "Timeline zoom");
+    slider.triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_DOUBLE_EQ(panel->zoom(), 10);
+    slider.triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_DOUBLE_EQ(panel->zoom(), 200);
+    panel->setZoom(500);
+    EXPECT_DOUBLE_EQ(panel->zoom(), 200);
+    panel->setZoom(40);
+
+    const auto track = harness->addTrack(TrackType::video);
+    harness->addClip(track, Rational(0, 1), Rational(60, 1));
+    settle();
+    const int visible = lanes().width();
+    for (const double zoom : {10.0, 40.0, 200.0}) {
+        panel->setZoom(zoom);
+        settle();
+        const double content = std::max<double>(visible, 60 * zoom + 200);
+        EXPECT_DOUBLE_EQ(panel->contentWidth(), content) << zoom;
+        EXPECT_EQ(panel->scrollBar().maximum(), static_cast<int>(std::max(0.0, content - visible))) << zoom;
+        EXPECT_EQ(panel->scrollBar().pageStep(), visible) << zoom;
+    }
+}
+
+TEST_F(TimelinePanelTest, TheHeaderColumnStaysInPlaceWhileTheLanesScroll) {
+    const auto video = harness->addTrack(TrackType::video);
+    harness->addTrack(TrackType::audio);
+    harness->addClip(video, Rational(0, 1), Rational(120, 1));
+    settle();
+    ASSERT_EQ(panel->headers().headers().size(), 2u);
+    EXPECT_EQ(panel->headers().headers()[1]->accessibleName(), "Audio track: A1");
+    const QImage before = panel->headers().grab().toImage();
+    const QImage lanesBefore = lanes().grab().toImage();
+    panel->scrollBar().setValue(panel->scrollBar().maximum() / 2);
+    settle();
+    ASSERT_GT(lanes().scrollOffset(), 0);
+    EXPECT_EQ(panel->headers().grab().toImage(), before);
+    EXPECT_NE(lanes().grab().toImage(), lanesBefore) << "the lanes did scroll";
+    EXPECT_EQ(panel->headers().width(), Layout::headerWidth);
+}
+
+TEST_F(TimelinePanelTest, ClicksSelectClipsWithShiftAndCtrl) {
+    const auto track = harness->addTrack(TrackType::video);
+    const Uuid a = harness->addClip(track, Rational(0, 1), Rational(2, 1));
+    const Uuid b = harness->addClip(track, Rational(3, 1), Rational(2, 1));
+    const Uuid c = harness->addClip(track, Rational(6, 1), Rational(2, 1));
+    using Set = std::unordered_set<Uuid>;
+    const struct {
+        const char* what;
+        Set before;
+        Uuid clicked;
+        Qt::KeyboardModifiers modifiers;
+        Set after;
+    } cases[] = {
+        {"plain click among three selected", {a, b, c}, b, Qt::NoModifier, {b}},
+        {"Shift adds", {a}, b, Qt::ShiftModifier, {a, b}},
+        {"Shift on a selected clip keeps it", {a, b}, b, Qt::ShiftModifier, {a, b}},
+        {"Ctrl removes a selected clip", {a, b}, b, Qt::ControlModifier, {a}},
+        {"Ctrl adds an unselected clip", {a}, c, Qt::ControlModifier, {a, c}},
+        {"Shift wins over Ctrl", {a, b}, b, Qt::ShiftModifier | Qt::ControlModifier, {a, b}},
+        {"plain click on the only selected clip", {a}, a, Qt::NoModifier, {a}},
+    };
+    for (const auto& test : cases) {
+        CoreMediaPlus::SelectionState selection;
+        selection.selectedClipIDs = test.before;
+        selection.selectedTrackIDs = {track};
+        timeline().setSelection(selection);
+        QTest::mouseClick(&lanes(), Qt::LeftButton, test.modifiers, onClip(test.clicked, 30));
+        EXPECT_EQ(timeline().selection().selectedClipIDs, test.after) << test.what;
+        EXPECT_TRUE(timeline().selection().selectedTrackIDs.empty()) << test.what;
+    }
+    // A click on an empty part of the lane empties the selection.
+    QTest::mouseClick(&lanes(), Qt::LeftButton, {}, QPoint(static_cast<int>(9.5 * 40), Layout::rowTop(0) + 20));
+    EXPECT_TRUE(timeline().selection().selectedClipIDs.empty());
+}
+
+TEST_F(TimelinePanelTest, TheLaneMenuAddsAMarkerAtThePlayheadAsOneUndoStep) {
+    const auto track = harness->addTrack(TrackType::video);
+    const Uuid clip = harness->addClip(track, Rational(0, 1), Rational(2, 1));
+    harness->seek(Rational(5, 2));
+    auto menu = lanes().laneMenu(track);
+    ASSERT_FALSE(item(*menu, "Paste")->isEnabled());
+    item(*menu, "Add Marker at Playhead")->trigger();
+    const auto markers = timeline().markerManager().sortedMarkers();
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].time, Rational(5, 2));
+    EXPECT_EQ(markers[0].color, TimelineKit::TimelineMarker::Color::blue);
+    EXPECT_EQ(markers[0].name, "");
+    EXPECT_EQ(EngineServices::undoMenuTitle(app->engine()), "Undo Add Marker");
+
+    item(*menu, "Select All on Track")->trigger();
+    EXPECT_EQ(timeline().selection().selectedClipIDs, std::unordered_set<Uuid>{clip});
+    undoThroughTheMenu();
+    EXPECT_TRUE(timeline().markerManager().markers().empty());
+}
+
+TEST_F(TimelinePanelTest, DraggingAClipMovesItAndCtrlZTakesItBack) {
+    const auto track = harness->addTrack(TrackType::video);
+    const Uuid clip = harness->addClip(track, Rational(2, 1), Rational(3, 1));
+    const Uuid other = harness->addClip(track, Rational(8, 1), Rational(2, 1));
+    app->engine().snap().setEnabled(false);
+
+    drag(onClip(clip), 4);
+    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(2, 1)) << "a 4-point drag is no move";
+
+    drag(onClip(clip), 10);
+    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(9, 4));
+    EXPECT_EQ(EngineServices::undoMenuTitle(app->engine()), "Undo Move Clip");
+    // Ctrl+Z reaches the Edit menu's Undo.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(runEventsUntil([&] { return timeline().clip(clip)->startTime() == Rational(2, 1); }));
+
+    drag(onClip(clip), 5 * 40);  // onto the clip at 8
+    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(2, 1)) << "a move onto another clip is refused";
+    EXPECT_EQ(timeline().clip(other)->startTime(), Rational(8, 1));
+
+    drag(onClip(clip), -3 * 40 - 40);
+    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(0, 1)) << "never before time 0";
+
+    window->setSelectedTool(EditingTool::trim);
+    drag(onClip(clip, 60), 40);
+    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(0, 1)) << "the trim tool does not move clips";
+}
+
+TEST_F(TimelinePanelTest, TrimHandlesMoveTheEdgesWithinTheModelsLimits) {
+    const auto asset = harness->importVideo("source.mov", 8);
+    const auto track = harness->addTrack(TrackType::video);
+    const Uuid clip = harness->addClip(track, Rational(2, 1), Rational(3, 1), asset.id);
+    const Uuid next = harness->addClip(track, Rational(7, 1), Rational(1, 1), asset.id);
+    window->setSelectedTool(EditingTool::trim);
+    const double width = 3 * 40;
+    const auto rate = app->engine().project().settings.frameRate;
+    const Rational frame(rate.denominator(), rate.numerator());
+
+    drag(onClip(clip, width - 2), 40);  // trailing edge +1 s
+    EXPECT_EQ(timeline().clip(clip)->endTime(), Rational(6, 1));
+    drag(onClip(clip, 2), 20);  // leading edge +0.5 s
+    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(5, 2));
+    EXPECT_EQ(timeline().clip(clip)->sourceIn(), Rational(1, 2));
+    drag(onClip(clip, 2), 1);
+    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(5, 2)) << "a 1-point drag on a handle does not trim";
+
+    const double now = TimeMapping::seconds(timeline().clip(clip)->duration()) * 40;
+    drag(onClip(clip, now - 2), 20 * 40);  // far past the next clip
+    EXPECT_EQ(timeline().clip(clip)->endTime(), Rational(7, 1)) << "stops at the next clip";
+
+    drag(onClip(clip, 2), 10 * 40);  // far past the trailing edge
+    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(7, 1) - frame) << "one frame short of the end";
+    EXPECT_EQ(timeline().clip(clip)->endTime(), Rational(7, 1));
+    EXPECT_EQ(timeline().clip(next)->startTime(), Rational(7, 1));
+}
+
+TEST_F(TimelinePanelTest, EveryClipMenuItemActsThroughItsAction) {
+    const auto track = harness->addTrack(TrackType::video);
+    const Uuid first = harness->addClip(track, Rational(0, 1), Rational(2, 1));
+    const Uuid second = harness->addClip(track, Rational(2, 1), Rational(2, 1));
+    const Uuid third = harness->addClip(track, Rational(4, 1), Rational(2, 1));
+
+    auto menu = lanes().clipMenu(second);
+    QStringList titles;
+    for (auto* action : menu->actions()) titles << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(titles, QStringList({"Cut", "Copy", "-", "Delete", "Ripple Delete", "-", "Split at Playhead", "-", "Disable Clip", "-", "Speed"}));
+
+    item(*menu, "Cut")->trigger();
+    EXPECT_EQ(timeline().selection().selectedClipIDs, std::unordered_set<Uuid>{second});
+    EXPECT_EQ(timeline().clipsOnTrack(track).size(), 3u) << "Cut only selects";
+
+    // Split at Playhead: disabled at the clip's start and end, enabled inside.
+    const std::pair<Rational, bool> splits[] = {{Rational(2, 1), false}, {Rational(4, 1), false}, {Rational(3, 1), true}};
+    for (const auto& [time, enabled] : splits) {
+        harness->seek(time);
+        EXPECT_EQ(item(*lanes().clipMenu(second), "Split at Playhead")->isEnabled(), enabled) << time;
+    }
+    item(*lanes().clipMenu(second), "Split at Playhead")->trigger();
+    ASSERT_EQ(timeline().clipsOnTrack(track).size(), 4u);
+    const auto right = timeline().clipAt(Rational(7, 2), track);
+    EXPECT_NE(right->id(), second);
+    EXPECT_EQ(right->startTime(), Rational(3, 1));
+
+    // Disable and its undo.
+    item(*lanes().clipMenu(first), "Disable Clip")->trigger();
+    EXPECT_FALSE(timeline().clip(first)->isEnabled());
+    EXPECT_EQ(item(*lanes().clipMenu(first), "Enable Clip")->text(), "Enable Clip");
+    undoThroughTheMenu();
+    EXPECT_TRUE(timeline().clip(first)->isEnabled());
+
+    // Delete leaves a gap; Ripple Delete closes it.
+    item(*lanes().clipMenu(first), "Delete")->trigger();
+    EXPECT_EQ(startsOn(track), (std::vector<Rational>{Rational(2, 1), Rational(3, 1), Rational(4, 1)}));
+    item(*lanes().clipMenu(second), "Ripple Delete")->trigger();
+    EXPECT_EQ(startsOn(track), (std::vector<Rational>{Rational(2, 1), Rational(3, 1)}));
+    EXPECT_EQ(timeline().clip(third)->startTime(), Rational(3, 1));
+
+    // Speed goes through the command.
+    item(*lanes().clipMenu(third), "2.00x")->trigger();
+    waitForTasks();
+    EXPECT_EQ(timeline().clip(third)->speed(), 2.0);
+    EXPECT_EQ(timeline().clip(third)->duration(), Rational(1, 1));
+}
+
+TEST_F(TimelinePanelTest, DroppedAssetsAndFilesBecomeInsertEdits) {
+    const auto track = harness->addTrack(TrackType::video);
+    const auto asset = harness->importVideo("library.mov", 2);
+
+    // An in-application asset at x = 200 (zoom 40): one insert at 5 s.
+    QMimeData payload;
+    MediaAssetTransfer::of(asset).writeTo(payload);
+    const QPoint onLane(200, Layout::rowTop(0) + 10);
+    settle();
+    drop(onLane, payload);
+    waitForTasks();
+    ASSERT_EQ(timeline().clipsOnTrack(track).size(), 1u);
+    EXPECT_EQ(timeline().clipsOnTrack(track)[0]->startTime(), Rational(5, 1));
+    EXPECT_EQ(timeline().clipsOnTrack(track)[0]->sourceOut(), Rational(2, 1));
+    EXPECT_EQ(EngineServices::undoMenuTitle(app->engine()), "Undo Insert Edit");
+
+    // Three files at 10 s, one after another.
+    const auto second = harness->addTrack(TrackType::video);
+    settle();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(harness->makeVideo("a.mov", 4).string())),
+                   QUrl::fromLocalFile(QString::fromStdString(harness->makeVideo("b.mov", 2.5).string())),
+                   QUrl::fromLocalFile(QString::fromStdString(harness->makeVideo("c.mov", 6).string()))});
+    const auto before = app->engine().allImportedAssets().size();
+    drop(QPoint(400, Layout::rowTop(1) + 10), files);
+    waitForTasks();
+    EXPECT_EQ(startsOn(second), (std::vector<Rational>{Rational(10, 1), Rational(14, 1), Rational(33, 2)}));
+    EXPECT_EQ(app->engine().allImportedAssets().size(), before + 3);
+
+    // One corrupt file among three: nothing is imported or inserted.
+    TestSupport::writeFile(harness->folder() / "broken.mov", "not a movie at all");
+    QMimeData mixed;
+    mixed.setUrls({QUrl::fromLocalFile(QString::fromStdString(harness->makeVideo("d.mov", 1).string())),
+                   QUrl::fromLocalFile(QString::fromStdString((harness->folder() / "broken.mov").string())),
+                   QUrl::fromLocalFile(QString::fromStdString(harness->makeVideo("e.mov", 1).string()))});
+    drop(QPoint(40, Layout::rowTop(1) + 10), mixed);
+    waitForTasks();
+    EXPECT_EQ(timeline().clipsOnTrack(second).size(), 3u);
+    EXPECT_EQ(app->engine().allImportedAssets().size(), before + 3);
+}
+
+TEST_F(TimelinePanelTest, TheToolbarChoosesToolsTogglesSnappingAndAddsTracks) {
+    EXPECT_TRUE(toolbar->toolButton(EditingTool::selection)->isChecked());
+    EXPECT_EQ(toolbar->toolButton(EditingTool::blade)->accessibleDescription(), "Activate the blade editing tool. Shortcut: B");
+    EXPECT_EQ(toolbar->toolButton(EditingTool::trim)->toolTip(), "Trim (T)");
+    QTest::mouseClick(toolbar->toolButton(EditingTool::trim), Qt::LeftButton);
+    EXPECT_EQ(window->selectedTool(), EditingTool::trim);
+    EXPECT_EQ(lanes().tool(), EditingTool::trim);
+    EXPECT_FALSE(toolbar->toolButton(EditingTool::selection)->isChecked());
+    EXPECT_TRUE(toolbar->toolButton(EditingTool::trim)->isChecked());
+    window->setSelectedTool(EditingTool::blade);
+    EXPECT_TRUE(toolbar->toolButton(EditingTool::blade)->isChecked());
+
+    const bool snapping = app->engine().snap().isEnabled();
+    EXPECT_EQ(toolbar->snappingButton()->isChecked(), snapping);
+    QTest::mouseClick(toolbar->snappingButton(), Qt::LeftButton);
+    EXPECT_EQ(app->engine().snap().isEnabled(), !snapping);
+    EXPECT_EQ(toolbar->snappingButton()->isChecked(), !snapping);
+    app->engine().snap().setEnabled(snapping);  // from elsewhere: the button follows
+    EXPECT_EQ(toolbar->snappingButton()->isChecked(), snapping);
+
+    harness->addTrack(TrackType::video);
+    harness->addTrack(TrackType::video);
+    harness->addTrack(TrackType::audio);
+    auto* menu = toolbar->addTrackButton()->menu();
+    item(*menu, "Add Video Track")->trigger();
+    ASSERT_EQ(timeline().videoTracks().size(), 3u);
+    EXPECT_EQ(timeline().videoTracks()[2]->name(), "V3");
+    EXPECT_EQ(timeline().audioTracks().size(), 1u);
+    EXPECT_EQ(EngineServices::undoMenuTitle(app->engine()), "Undo Add Track");
+}
