@@ -101,6 +101,7 @@ void OrvantaEngine::makeFeatureFacades() {
     subtitles_ = std::make_unique<SubtitleAPI>(*dispatcher_, *timeline_);
     audioEffects_ = std::make_unique<AudioEffectsAPI>();
     viewer_ = ViewerAPI::make(transport_, [this] { return project_.settings.frameRate; });
+    titles_ = std::make_unique<TitleAPI>();
 }
 
 OrvantaEngine::~OrvantaEngine() {

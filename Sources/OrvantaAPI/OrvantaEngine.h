@@ -26,6 +26,7 @@
 #include "MediaManager/ThumbnailGenerator.h"
 #include "OrvantaAPI/EffectStackStore.h"
 #include "OrvantaAPI/EngineRef.h"
+#include "OrvantaAPI/Facades/TitleAPI.h"
 #include "OrvantaAPI/ExportProgress.h"
 #include "OrvantaAPI/ImportedAssetTables.h"
 #include "OrvantaAPI/MixerTrackSync.h"
@@ -114,6 +115,7 @@ public:
     SubtitleAPI& subtitles() const { return *subtitles_; }
     AudioEffectsAPI& audioEffects() const { return *audioEffects_; }
     ViewerAPI& viewer() const { return *viewer_; }
+    TitleAPI& titles() const { return *titles_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
     ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
     MediaManager::AssetImporter& assetImporter() const { return *assetImporter_; }
@@ -194,6 +196,7 @@ private:
     std::unique_ptr<SubtitleAPI> subtitles_;
     std::unique_ptr<AudioEffectsAPI> audioEffects_;
     std::unique_ptr<ViewerAPI> viewer_;
+    std::unique_ptr<TitleAPI> titles_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;
