@@ -18,7 +18,7 @@
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandRegistry.h"
 #include "CommandBus/CommandSerializer.h"
-#include "OrvantaAPI/CommandWiring.h"
+#include "OrvantaAPI/Wiring/CommandWiring.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
 #include "OrvantaAPI/Handlers/EditingCommandHandlers.h"
 #include "Platform/Core/MainExecutor.h"

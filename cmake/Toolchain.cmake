@@ -14,6 +14,14 @@ if(ORVANTA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(ORVANTA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ORVANTA_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Every library gets the coverage instrumentation libFuzzer steers by; only the fuzz targets link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(ORVANTA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -23,3 +31,15 @@ endif()
 # Designated initialisers leave optional members at their defaults on purpose (command records), so the
 # missing-initialiser warning is off.
 set(ORVANTA_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# g++ 12's optimiser at -O3 (Release) raises false -Wrestrict, -Warray-bounds and -Wstringop-* reports
+# inside the standard library's string and vector code; there they stay warnings, not errors, so every
+# build type a user may pick compiles. Every other warning, and these in the other build types, still fail.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ORVANTA_WARNINGS
+       "$<$<CONFIG:Release,MinSizeRel>:-Wno-error=restrict;-Wno-error=array-bounds;-Wno-error=stringop-overflow;-Wno-error=stringop-overread;-Wno-error=maybe-uninitialized>")
+endif()
+# clang warns about other things than g++; the g++ builds hold the code to its warnings, the fuzz build
+# only reports them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND ORVANTA_WARNINGS -Wno-error)
+endif()

@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace CommandBus {
 namespace {
@@ -46,6 +47,37 @@ void requireCommand(const AnyCommand& command, const char* operation) {
 CommandDispatcher::CommandDispatcher(std::size_t maxUndoLevels, Executor& executor)
     : maxUndoLevels_(maxUndoLevels), executor_(executor) {}
 
+// Counted from the first step on the executor until the task's body ends (whatever way it ends); the
+// idle action goes out when the last one ends.
+class CommandDispatcher::InFlight {
+public:
+    explicit InFlight(CommandDispatcher& dispatcher) : dispatcher_(dispatcher) { ++dispatcher_.tasksInFlight_; }
+    ~InFlight() {
+        if (--dispatcher_.tasksInFlight_ == 0 && dispatcher_.whenIdle_)
+            dispatcher_.executor_.post(std::exchange(dispatcher_.whenIdle_, nullptr));
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+private:
+    CommandDispatcher& dispatcher_;
+};
+
+void CommandDispatcher::removeAllHandlers() {
+    requireExecutorThread();
+    handlers_.clear();
+    middlewares_.clear();
+}
+
+void CommandDispatcher::whenIdle(std::function<void()> action) {
+    requireExecutorThread();
+    if (tasksInFlight_ == 0) {
+        executor_.post(std::move(action));
+        return;
+    }
+    whenIdle_ = std::move(action);
+}
+
 void CommandDispatcher::addMiddleware(std::shared_ptr<CommandMiddleware> middleware) {
     requireExecutorThread();
     middlewares_.push_back(std::move(middleware));
@@ -64,6 +96,7 @@ std::shared_ptr<ErasedCommandHandler> CommandDispatcher::handlerFor(std::string_
 Task<CommandResult> CommandDispatcher::dispatch(AnyCommand command) {
     requireCommand(command, "dispatch");
     co_await ContinueOn{executor_};
+    const InFlight inFlight(*this);
     const std::string typeIdentifier(command->typeIdentifier());
 
     const auto chainBefore = middlewares_;
@@ -97,6 +130,7 @@ void CommandDispatcher::record(const AnyCommand& command, AnyCommand inverse) {
 
 Task<bool> CommandDispatcher::undo() {
     co_await ContinueOn{executor_};
+    const InFlight inFlight(*this);
     if (undoStack_.empty()) co_return false;
     UndoEntry entry = std::move(undoStack_.back());
     undoStack_.pop_back();
@@ -115,6 +149,7 @@ Task<bool> CommandDispatcher::undo() {
 
 Task<bool> CommandDispatcher::redo() {
     co_await ContinueOn{executor_};
+    const InFlight inFlight(*this);
     if (redoStack_.empty()) co_return false;
     UndoEntry entry = std::move(redoStack_.back());
     redoStack_.pop_back();

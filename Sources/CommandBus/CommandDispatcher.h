@@ -97,7 +97,19 @@ public:
     /// Slots get the event, the command concerned and whether an undo entry was pushed (`executed` only).
     Platform::Core::Signal<HistoryEvent, const AnyCommand&, bool>& historyEvents() { return historyEvents_; }
 
+    // Going away while work runs. The owner of a dispatcher whose tasks may still be running (an export
+    // on its worker) removes the handlers, so nothing new starts, and keeps the dispatcher — and what the
+    // running handlers use — until it is idle.
+    /// Forgets every handler and middleware; a running execution keeps its own handler until it ends.
+    void removeAllHandlers();
+    /// How many dispatches, undos and redos have started and not finished.
+    std::size_t tasksInFlight() const { return tasksInFlight_; }
+    /// Posts `action` to the executor once no task is in flight (at once when none is). One action at a time.
+    void whenIdle(std::function<void()> action);
+
 private:
+    /// Counts one task in flight for its lifetime.
+    class InFlight;
     void storeHandler(std::string typeIdentifier, std::shared_ptr<ErasedCommandHandler> handler);
     std::shared_ptr<ErasedCommandHandler> handlerFor(std::string_view typeIdentifier) const;
     void record(const AnyCommand& command, AnyCommand inverse);
@@ -110,6 +122,8 @@ private:
     const std::size_t maxUndoLevels_;
     Platform::Core::Executor& executor_;
     Platform::Core::Signal<HistoryEvent, const AnyCommand&, bool> historyEvents_;
+    std::size_t tasksInFlight_ = 0;  // main executor only, like the stacks
+    std::function<void()> whenIdle_;
 };
 
 }  // namespace CommandBus

@@ -10,6 +10,8 @@
 #include "EffectsEngine/CIFilterEffect.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +34,12 @@ CoreMediaPlus::ParameterValue defaultValue(const CoreMediaPlus::ParameterDescrip
 /// One entry per parameter of the row with that id, keyed by parameter name (a later duplicate name wins);
 /// empty for an id that names no row.
 CoreMediaPlus::ParameterValues::Map defaultValues(std::string_view id);
+
+/// Why `value` cannot be given to the number parameter `parameter` of the row with that id: a number outside
+/// the parameter's declared range, or not finite. The text names the parameter and its range. Nothing for a
+/// value within range, a parameter that is not a number with a range, or an id that names no row.
+std::optional<std::string> rangeRefusal(std::string_view id, std::string_view parameter,
+                                        const CoreMediaPlus::ParameterValue& value);
 
 /// `makeEffect()` of the row with that id; null for an id that names no row.
 std::shared_ptr<const CIFilterEffect> createEffect(std::string_view id);

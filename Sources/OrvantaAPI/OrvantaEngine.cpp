@@ -3,9 +3,10 @@
 #include <chrono>
 
 #include "CommandBus/CommandRegistry.h"
-#include "OrvantaAPI/CommandWiring.h"
-#include "OrvantaAPI/MediaURLResolver.h"
-#include "OrvantaAPI/NetworkEngineCallbacks.h"
+#include "OrvantaAPI/Wiring/CommandWiring.h"
+#include "OrvantaAPI/Playback/MediaURLResolver.h"
+#include "OrvantaAPI/RemoteControl/NetworkEngineCallbacks.h"
+#include "OrvantaAPI/Stores/ClipCutFollower.h"
 #include "Platform/Core/MainExecutor.h"
 
 namespace OrvantaAPI {
@@ -36,7 +37,7 @@ std::shared_ptr<OrvantaEngine> OrvantaEngine::make(std::string projectName, Orva
 }
 
 OrvantaEngine::OrvantaEngine(CreationToken, std::string projectName, OrvantaEngineOptions options)
-    : project_(newProject(std::move(projectName))),
+    : projectBox_(std::make_shared<ProjectBox>(newProject(std::move(projectName)))),
       timeline_(TimelineKit::TimelineModel::create()),
       transport_(std::make_shared<ViewerKit::TransportController>()),
       audioMixer_(std::make_shared<AudioEngine::AudioMixer>(mixerOptions(options))),
@@ -46,7 +47,6 @@ OrvantaEngine::OrvantaEngine(CreationToken, std::string projectName, OrvantaEngi
       thumbnailGenerator_(std::make_unique<MediaManager::ThumbnailGenerator>()),
       compositionBuilder_(std::make_shared<RenderEngine::CompositionBuilder>()),
       effectStacks_(std::make_unique<EffectStackStore>()),
-      projectBox_(std::make_shared<ProjectBox>(project_)),
       transitionStore_(std::make_unique<TransitionStore>()),
       transitions_(std::make_unique<TransitionAPI>(*dispatcher_, *transitionStore_)),
       engineRef_(std::make_shared<EngineRef>()) {}
@@ -56,6 +56,8 @@ void OrvantaEngine::finishWiring() {
     engineRef_->engine = weak_from_this();
     network_ = std::make_unique<NetworkAPI>(*dispatcher_, makeNetworkEngineCallbacks(engineRef_));
     compositionBuilder_->urlResolver = makeMediaURLResolver();
+    // A cut carries the clip's effects and right-edge transitions to the right part, in the cut's undo step.
+    timeline_->setCutFollower(makeClipCutFollower(weak_from_this()));
 
     mixerTrackSync_ = std::make_unique<MixerTrackSync>(timeline_, audioMixer_);
     audioMixer_->start();
@@ -69,7 +71,7 @@ void OrvantaEngine::finishWiring() {
     sources.assets = &importedAssets_;
     sources.effectStacks = effectStacks_.get();
     sources.transitions = transitionStore_.get();
-    sources.settings = [this] { return project_.settings; };
+    sources.settings = [this] { return project().settings; };
     sources.audioSink = mixerSink_;
     playbackRebuilder_ = PlaybackRebuilder::make(std::move(sources), *buildPool_);
 
@@ -80,14 +82,14 @@ void OrvantaEngine::finishWiring() {
 }
 
 // The playback, project, media, audio, export, effects, subtitle, audio-effect and viewer facades, in the
-// engine's building order. The project facade reads and edits the project box, like the save callback.
+// engine's building order. The project facade reads and edits the engine's one project document.
 void OrvantaEngine::makeFeatureFacades() {
     undoCoordinator_ = std::make_unique<UndoCoordinator>(*dispatcher_, *timeline_);
     editing_ = std::make_unique<EditingAPI>(*dispatcher_, *timeline_, *undoCoordinator_);
     playback_ = std::make_unique<PlaybackAPI>(*dispatcher_, *transport_);
     projectAPI_ = std::make_unique<ProjectAPI>(
-        *dispatcher_, *projectFileManager_, [box = projectBox_] { return box->project; },
-        [box = projectBox_](ProjectModel::Project project) { box->project = std::move(project); });
+        *dispatcher_, *projectFileManager_, [this] { return project(); },
+        [this](ProjectModel::Project project) { setProject(std::move(project)); });
     media_ = std::make_unique<MediaAPI>(*dispatcher_, *assetImporter_, *thumbnailGenerator_);
     audio_ = std::make_unique<AudioAPI>(*audioMixer_, *timeline_);
     export_ = std::make_unique<ExportAPI>(*dispatcher_, *exportProgress_);
@@ -100,7 +102,7 @@ void OrvantaEngine::makeFeatureFacades() {
     multicam_ = std::make_unique<MulticamAPI>(*dispatcher_, *timeline_);
     subtitles_ = std::make_unique<SubtitleAPI>(*dispatcher_, *timeline_);
     audioEffects_ = std::make_unique<AudioEffectsAPI>();
-    viewer_ = ViewerAPI::make(transport_, [this] { return project_.settings.frameRate; });
+    viewer_ = ViewerAPI::make(transport_, [this] { return project().settings.frameRate; });
     titles_ = std::make_unique<TitleAPI>();
 }
 
@@ -110,12 +112,35 @@ OrvantaEngine::~OrvantaEngine() {
     // Work first, models after: no rebuild may start or finish, no build run, no player or audio thread
     // call back into a model while the models go away.
     playbackRebuilder_.reset();
-    // Handlers hold references to the members declared after the dispatcher: they go first.
-    dispatcher_.reset();
+    // A running export stops at its next progress tick; nothing new starts once the handlers are gone.
+    exportProgress_->requestCancel();
+    dispatcher_->removeAllHandlers();
+    releaseDispatcherWhenIdle();
     if (buildPool_) buildPool_->shutdown();
     transport_->setPlayer(std::shared_ptr<ViewerKit::PlaybackTarget>());
     audioMixer_->stop();
     mixerTrackSync_.reset();
+}
+
+// Handlers hold references to the members declared after the dispatcher, so those go after it. A task
+// still running (an export stopping, a save writing) needs the dispatcher and what its handler uses until
+// it ends: they stay alive, apart from the engine, until the dispatcher is idle.
+void OrvantaEngine::releaseDispatcherWhenIdle() {
+    if (dispatcher_->tasksInFlight() == 0) {
+        dispatcher_.reset();
+        return;
+    }
+    struct StillInUse {
+        std::unique_ptr<CommandBus::CommandDispatcher> dispatcher;
+        std::unique_ptr<ProjectModel::ProjectFileManager> projectFileManager;
+        std::unique_ptr<MediaManager::AssetImporter> assetImporter;
+        std::shared_ptr<ViewerKit::TransportController> transport;
+        std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder;
+    };
+    auto kept = std::make_shared<StillInUse>(StillInUse{std::move(dispatcher_), std::move(projectFileManager_),
+                                                        std::move(assetImporter_), transport_, compositionBuilder_});
+    CommandBus::CommandDispatcher& dispatcher = *kept->dispatcher;
+    dispatcher.whenIdle([kept]() mutable { kept.reset(); });
 }
 
 // One handler per turn of the main executor, so other work and dispatches run in between; each job holds
@@ -133,7 +158,7 @@ void OrvantaEngine::postHandlerRegistration(std::shared_ptr<OrvantaEngine> engin
 }
 
 void OrvantaEngine::setProject(ProjectModel::Project project) {
-    project_ = std::move(project);
+    projectBox_->project = std::move(project);
     changed_.emit(Property::project);
     playbackRebuilder_->schedule();
 }

@@ -11,8 +11,10 @@
 // of the main executor, holding the engine until it ends (`handlersRegistered`).
 //
 // Threads: made, used and released on the main executor, which must be installed; the live models are
-// touched there only. Release stops the work first — the playback rebuilds, the build worker, the player
-// and the audio output — and frees the models after.
+// touched there only. Release stops the work first — the playback rebuilds, a running export (cancelled),
+// the build worker, the player and the audio output — and frees the models after. A command task still
+// running then (an export finishing its cancellation) keeps the dispatcher and the services it uses alive
+// until it ends; it no longer reaches the engine.
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,33 +26,33 @@
 #include "MediaManager/AssetImporter.h"
 #include "MediaManager/ImportedAsset.h"
 #include "MediaManager/ThumbnailGenerator.h"
-#include "OrvantaAPI/EffectStackStore.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/EngineRef.h"
 #include "OrvantaAPI/Facades/TitleAPI.h"
-#include "OrvantaAPI/ExportProgress.h"
-#include "OrvantaAPI/ImportedAssetTables.h"
-#include "OrvantaAPI/MixerTrackSync.h"
-#include "OrvantaAPI/NetworkAPI.h"
-#include "OrvantaAPI/PlaybackRebuilder.h"
-#include "OrvantaAPI/ProjectBox.h"
-#include "OrvantaAPI/TransitionAPI.h"
-#include "OrvantaAPI/TransitionStore.h"
-#include "OrvantaAPI/AudioAPI.h"
-#include "OrvantaAPI/AudioEffectsAPI.h"
-#include "OrvantaAPI/EffectsAPI.h"
-#include "OrvantaAPI/ExportAPI.h"
-#include "OrvantaAPI/MediaAPI.h"
-#include "OrvantaAPI/PlaybackAPI.h"
-#include "OrvantaAPI/ProjectAPI.h"
-#include "OrvantaAPI/SubtitleAPI.h"
-#include "OrvantaAPI/ViewerAPI.h"
-#include "OrvantaAPI/CompoundClipAPI.h"
-#include "OrvantaAPI/EditingAPI.h"
-#include "OrvantaAPI/GroupsAPI.h"
-#include "OrvantaAPI/SelectionAPI.h"
-#include "OrvantaAPI/SnapAPI.h"
-#include "OrvantaAPI/TrackAPI.h"
-#include "OrvantaAPI/UndoCoordinator.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
+#include "OrvantaAPI/Stores/ImportedAssetTables.h"
+#include "OrvantaAPI/Playback/MixerTrackSync.h"
+#include "OrvantaAPI/Facades/NetworkAPI.h"
+#include "OrvantaAPI/Playback/PlaybackRebuilder.h"
+#include "OrvantaAPI/Stores/ProjectBox.h"
+#include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
+#include "OrvantaAPI/Facades/AudioAPI.h"
+#include "OrvantaAPI/Facades/AudioEffectsAPI.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/Facades/ExportAPI.h"
+#include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/PlaybackAPI.h"
+#include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/Facades/SubtitleAPI.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
+#include "OrvantaAPI/Facades/CompoundClipAPI.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/GroupsAPI.h"
+#include "OrvantaAPI/Facades/SelectionAPI.h"
+#include "OrvantaAPI/Facades/SnapAPI.h"
+#include "OrvantaAPI/Facades/TrackAPI.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "Platform/Audio/AudioOutput.h"
 #include "Platform/Core/Signal.h"
 #include "Platform/Core/Task.h"
@@ -83,8 +85,9 @@ public:
     OrvantaEngine(const OrvantaEngine&) = delete;
     OrvantaEngine& operator=(const OrvantaEngine&) = delete;
 
-    /// The engine's copy of the project document; replaced when a project is loaded.
-    const ProjectModel::Project& project() const { return project_; }
+    /// The project document: the one value every facade and handler reads (settings, name, bin, metadata).
+    /// The project facade's edits and a load replace it through `setProject`, which announces `changed`.
+    const ProjectModel::Project& project() const { return projectBox_->project; }
     void setProject(ProjectModel::Project project);
     Platform::Core::Signal<Property>& changed() { return changed_; }
 
@@ -121,7 +124,7 @@ public:
     MediaManager::AssetImporter& assetImporter() const { return *assetImporter_; }
     RenderEngine::CompositionBuilder& compositionBuilder() const { return *compositionBuilder_; }
     MediaManager::ThumbnailGenerator& thumbnailGenerator() const { return *thumbnailGenerator_; }
-    /// The project document that saves write and the project facade edits (see ProjectBox).
+    /// The holder of the project document (see `project`).
     ProjectBox& projectBox() const { return *projectBox_; }
     /// The running export's progress (written by the export handler).
     ExportProgress& exportProgress() const { return *exportProgress_; }
@@ -156,10 +159,11 @@ private:
     static void postHandlerRegistration(std::shared_ptr<OrvantaEngine> engine, std::size_t row);
     void finishWiring();
     void makeFeatureFacades();
+    void releaseDispatcherWhenIdle();
 
     // Declared in building order; the destructor stops the active parts before these are freed in reverse.
     ImportedAssetTables importedAssets_;
-    ProjectModel::Project project_;
+    std::shared_ptr<ProjectBox> projectBox_;
     std::shared_ptr<TimelineKit::TimelineModel> timeline_;
     std::shared_ptr<ViewerKit::TransportController> transport_;
     std::shared_ptr<AudioEngine::AudioMixer> audioMixer_;
@@ -170,7 +174,6 @@ private:
     std::unique_ptr<MediaManager::ThumbnailGenerator> thumbnailGenerator_;
     std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder_;
     std::unique_ptr<EffectStackStore> effectStacks_;
-    std::shared_ptr<ProjectBox> projectBox_;
     std::unique_ptr<TransitionStore> transitionStore_;
     std::unique_ptr<TransitionAPI> transitions_;
     std::shared_ptr<EngineRef> engineRef_;

@@ -1,6 +1,10 @@
 #include "OrvantaApp/App.h"
 
+#include <chrono>
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QFileDialog>
 #include <QSettings>
 #include <QWidget>
@@ -55,8 +59,23 @@ App::~App() {
     for (auto& [id, window] : singles_) delete window.data();
     // Let queued main-executor jobs (seeks, reports) finish while the engine and the executor still exist.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    finishExport();
     context_.engine.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// Quitting during an export cancels it and lets it end (its worker stops within about 0.1 s) while the
+// engine and the executor still exist, so no file is left half-written and no worker outlives the engine.
+void App::finishExport() {
+    auto& progress = context_.engine->exportProgress();
+    if (!progress.isExporting()) return;
+    progress.requestCancel();
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (progress.isExporting() && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
 }
 
 MainWindowView& App::openMainWindow() {

@@ -62,6 +62,7 @@ public:
     int serverStartFailures() const { return serverStartFailures_; }
 
 private:
+    void finishExport();
     void startRemoteControl();
 
     std::unique_ptr<QtMainExecutor> executor_;

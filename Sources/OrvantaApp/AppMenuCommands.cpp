@@ -52,8 +52,8 @@ AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, Works
     namespace T = TimelineActions;
 
     auto* file = bar->addMenu(tr("&File"));
-    addItem(*file, "New Project", K(Qt::CTRL | Qt::Key_N), {});
-    addItem(*file, "Open Project...", K(Qt::CTRL | Qt::Key_O), {});
+    addItem(*file, "New Project", K(Qt::CTRL | Qt::Key_N), [this] { newProject(); });
+    addItem(*file, "Open Project...", K(Qt::CTRL | Qt::Key_O), [this] { openProject(); });
     file->addSeparator();
     addItem(*file, "Import Media...", K(Qt::CTRL | Qt::Key_I), [this, &engine] {
         const auto names = QFileDialog::getOpenFileNames(window_, tr("Import Media"));
@@ -64,7 +64,7 @@ AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, Works
     });
     file->addSeparator();
     addItem(*file, "Save", K(Qt::CTRL | Qt::Key_S), [this] { save(); });
-    addItem(*file, "Save As...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_S), {});
+    addItem(*file, "Save As...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAs(); });
     file->addSeparator();
     addItem(*file, "Close Window", K(Qt::CTRL | Qt::Key_W), [this] { window_->close(); });
     addItem(*file, "Quit", K(Qt::CTRL | Qt::Key_Q), [] { QCoreApplication::quit(); });
@@ -172,17 +172,50 @@ void AppMenuCommands::refreshUndoState() {
     redo_->setText(QString::fromStdString(EngineServices::redoMenuTitle(engine)));
 }
 
+std::optional<std::filesystem::path> AppMenuCommands::chooseProjectFolder() {
+    std::filesystem::path start = context_.projectFolder.value_or(std::filesystem::path());
+    if (start.empty() && context_.settings) start = defaultProjectLocation(*context_.settings);
+    return context_.chooseFolder ? context_.chooseFolder(window_, start) : std::nullopt;
+}
+
+EngineServices::Report AppMenuCommands::reportThenUseFolder(std::optional<std::filesystem::path> folder) {
+    // The folder becomes the project's only once the operation succeeded; the window may be gone by then.
+    return [self = QPointer<AppMenuCommands>(this), folder = std::move(folder)](bool ok, const std::string& message) {
+        if (!self) return;
+        if (ok) self->context_.projectFolder = folder;
+        self->report_(ok, message);
+    };
+}
+
 void AppMenuCommands::save() {
     if (!context_.projectFolder) {
-        const auto start = context_.settings ? defaultProjectLocation(*context_.settings) : std::filesystem::path();
-        auto chosen = context_.chooseFolder ? context_.chooseFolder(window_, start) : std::nullopt;
-        if (!chosen) {
-            report_(false, "Save cancelled: no project folder chosen");
-            return;
-        }
-        context_.projectFolder = *chosen;
+        saveAs();
+        return;
     }
     EngineServices::saveProject(*context_.engine, *context_.projectFolder, report_);
+}
+
+void AppMenuCommands::saveAs() {
+    const auto chosen = chooseProjectFolder();
+    if (!chosen) {
+        report_(false, "Save cancelled: no project folder chosen");
+        return;
+    }
+    EngineServices::saveProject(*context_.engine, *chosen, reportThenUseFolder(*chosen));
+}
+
+void AppMenuCommands::openProject() {
+    const auto chosen = chooseProjectFolder();
+    if (!chosen) {
+        report_(false, "Open cancelled: no project folder chosen");
+        return;
+    }
+    EngineServices::openProject(*context_.engine, *chosen, reportThenUseFolder(*chosen));
+}
+
+void AppMenuCommands::newProject() {
+    // A new project has no folder until it is saved.
+    EngineServices::newProject(*context_.engine, reportThenUseFolder(std::nullopt));
 }
 
 }  // namespace OrvantaApp

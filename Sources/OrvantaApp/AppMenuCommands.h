@@ -10,6 +10,7 @@
 #include <string>
 
 #include "OrvantaApp/AppContext.h"
+#include "OrvantaApp/EngineServices.h"
 #include "Platform/Core/ScopedConnection.h"
 
 class QAction;
@@ -31,11 +32,23 @@ public:
 
     /// The item with this title in the menu titled `menu` (such as "Clip", "Blade"), or null.
     QAction* action(const QString& menu, const QString& title) const;
-    /// Runs Save: into the project folder, asking for one (starting at the default project location) the first time.
+    // The File menu's project items. Folders come from the context's chooser (a stub in tests), starting at
+    // the project's folder, else the default project location; every outcome, failures included, goes to
+    // `report`. A folder becomes the project's folder only when its save or open succeeded.
+    /// Runs Save: into the project folder, or as Save As when the project has none yet.
     void save();
+    /// Saves into a chosen folder, which later saves then use.
+    void saveAs();
+    /// Loads the project of a chosen folder.
+    void openProject();
+    /// Starts a new, empty project ("Untitled", default settings) with no folder.
+    void newProject();
     void refreshUndoState();
 
 private:
+    std::optional<std::filesystem::path> chooseProjectFolder();
+    EngineServices::Report reportThenUseFolder(std::optional<std::filesystem::path> folder);
+
     AppContext& context_;
     QPointer<QMainWindow> window_;
     WorkspaceManager& workspace_;

@@ -4,13 +4,13 @@
 #include <memory>
 #include <optional>
 
-#include "OrvantaAPI/EditingAPI.h"
-#include "OrvantaAPI/MediaAPI.h"
-#include "OrvantaAPI/NetworkAPI.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
-#include "OrvantaAPI/ProjectAPI.h"
-#include "OrvantaAPI/SnapAPI.h"
-#include "OrvantaAPI/ViewerAPI.h"
+#include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/Facades/SnapAPI.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/Task.h"
 
@@ -103,6 +103,18 @@ void saveProject(Engine& engine, std::filesystem::path folder, Report report) {
     auto done = "Saved to " + folder.string();
     Platform::Core::spawn(Platform::Core::mainExecutor(),
                           reportCommand(engine.projectAPI().save(std::move(folder)), "Save failed: ", std::move(done), std::move(report)));
+}
+
+void openProject(Engine& engine, std::filesystem::path folder, Report report) {
+    auto done = "Opened " + folder.string();
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          reportCommand(engine.projectAPI().load(std::move(folder)), "Open failed: ", std::move(done), std::move(report)));
+}
+
+void newProject(Engine& engine, Report report) {
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          reportCommand(engine.projectAPI().newProject("Untitled"), "New project failed: ", "New project",
+                                        std::move(report)));
 }
 
 void importMedia(Engine& engine, std::vector<std::filesystem::path> files, Report report) {

@@ -38,6 +38,10 @@ void redo(OrvantaAPI::OrvantaEngine& engine, Report report);
 
 /// Saves the project into `folder` ("project.json" inside it, written atomically).
 void saveProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path folder, Report report);
+/// Loads the project of `folder`, which replaces the engine's work when it reads.
+void openProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path folder, Report report);
+/// Starts a new, empty project named "Untitled" with the default settings.
+void newProject(OrvantaAPI::OrvantaEngine& engine, Report report);
 /// Imports the media files; the report names how many were imported or why none was.
 void importMedia(OrvantaAPI::OrvantaEngine& engine, std::vector<std::filesystem::path> files, Report report);
 

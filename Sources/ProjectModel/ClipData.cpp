@@ -12,9 +12,6 @@ using CoreMediaPlus::TimeRemapCurve;
 
 namespace {
 
-/// Timescale at which a ramp's output duration becomes a clip length.
-constexpr std::int32_t rampDurationTimescale = 600;
-
 // Read keyframe by keyframe rather than through TimeRemapCurve::fromJson so that an error names the keyframe.
 TimeRemapCurve readSpeedRamp(const Json::Value& json) {
     const Json::Value& object = RecordCoding::recordObject(json);
@@ -26,15 +23,6 @@ TimeRemapCurve readSpeedRamp(const Json::Value& json) {
 }
 
 }  // namespace
-
-Rational ClipData::duration() const {
-    if (speedRamp) {
-        if (const auto rampDuration = speedRamp->outputDuration())
-            return Rational::fromSeconds(*rampDuration, rampDurationTimescale);
-    }
-    if (speed.isValid() && speed != Rational::zero()) return (sourceOut - sourceIn) / speed;
-    return sourceOut - sourceIn;
-}
 
 Json::Value ClipData::toJson() const {
     Json::Value json = Json::Value::object();

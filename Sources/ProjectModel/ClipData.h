@@ -1,7 +1,8 @@
 #pragma once
 // ClipData: one clip on a track as stored in the project. Times are Rational seconds: where the clip starts on
-// the sequence, the used source range and the playback rate. The optional speed ramp, when it has keyframes,
-// replaces the constant speed.
+// the sequence, `sourceIn` and `sourceOut` (sourceIn plus the clip's length on the timeline, whatever the speed,
+// as the live clip keeps them) and the playback rate. The optional speed ramp, when it has keyframes, replaces
+// the constant speed in mapping timeline offsets to source times; it does not change the length.
 //
 // JSON: an object with the field names as keys; "speedRamp" is left out when there is none and a null or
 // missing "speedRamp" reads as none.
@@ -43,9 +44,8 @@ struct ClipData {
     double rotation;  ///< neutral 0
     std::optional<CoreMediaPlus::TimeRemapCurve> speedRamp;
 
-    /// Length on the timeline: the ramp's output duration (at timescale 600) when the ramp has keyframes;
-    /// otherwise (sourceOut − sourceIn) ÷ speed, or sourceOut − sourceIn when speed is zero or invalid.
-    CoreMediaPlus::Rational duration() const;
+    /// Length on the timeline: sourceOut − sourceIn (the invalid value when either is invalid).
+    CoreMediaPlus::Rational duration() const { return sourceOut - sourceIn; }
 
     friend bool operator==(const ClipData&, const ClipData&) = default;
 

@@ -15,6 +15,8 @@ Json::Value KeyframeData::toJson() const {
     json["time"] = time.toJson();
     json["value"] = value.toJson();
     json["interpolation"] = CoreMediaPlus::enumToJson(interpolation);
+    if (outTangent) json["outTangent"] = outTangent->toJson();
+    if (inTangent) json["inTangent"] = inTangent->toJson();
     return json;
 }
 
@@ -24,7 +26,9 @@ KeyframeData KeyframeData::fromJson(const Json::Value& json) {
     return KeyframeData{RecordCoding::required(object, "time", Rational::fromJson),
                         RecordCoding::required(object, "value", ParameterValue::fromJson),
                         RecordCoding::required(object, "interpolation",
-                                               CoreMediaPlus::enumFromJson<InterpolationType>)};
+                                               CoreMediaPlus::enumFromJson<InterpolationType>),
+                        RecordCoding::optional(object, "outTangent", Vector2::fromJson),
+                        RecordCoding::optional(object, "inTangent", Vector2::fromJson)};
 }
 
 }  // namespace ProjectModel

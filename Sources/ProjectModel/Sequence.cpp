@@ -14,6 +14,7 @@ Json::Value Sequence::toJson() const {
     json["name"] = name;
     json["tracks"] = RecordCoding::listToJson(tracks, RecordCoding::toJson);
     json["markers"] = RecordCoding::listToJson(markers, RecordCoding::toJson);
+    if (transitions) json["transitions"] = RecordCoding::listToJson(*transitions, RecordCoding::toJson);
     return json;
 }
 
@@ -24,7 +25,9 @@ Sequence Sequence::fromJson(const Json::Value& json) {
     return Sequence{required(object, "id", readUuid), required(object, "name", Json::readString),
                     required(object, "tracks", [](const Json::Value& tracks) { return list(tracks, TrackData::fromJson); }),
                     required(object, "markers",
-                             [](const Json::Value& markers) { return list(markers, Marker::fromJson); })};
+                             [](const Json::Value& markers) { return list(markers, Marker::fromJson); }),
+                    optional(object, "transitions",
+                             [](const Json::Value& transitions) { return list(transitions, TransitionData::fromJson); })};
 }
 
 }  // namespace ProjectModel

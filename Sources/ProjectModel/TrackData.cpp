@@ -17,6 +17,11 @@ Json::Value TrackData::toJson() const {
     json["clips"] = RecordCoding::listToJson(clips, RecordCoding::toJson);
     json["isMuted"] = isMuted;
     json["isLocked"] = isLocked;
+    if (isSolo) json["isSolo"] = *isSolo;
+    if (volume) json["volume"] = *volume;
+    if (pan) json["pan"] = *pan;
+    if (audioEffects) json["audioEffects"] = RecordCoding::listToJson(*audioEffects, RecordCoding::toJson);
+    if (cues) json["cues"] = RecordCoding::listToJson(*cues, RecordCoding::toJson);
     return json;
 }
 
@@ -27,7 +32,12 @@ TrackData TrackData::fromJson(const Json::Value& json) {
     return TrackData{required(object, "id", readUuid), required(object, "name", Json::readString),
                      required(object, "trackType", CoreMediaPlus::enumFromJson<TrackType>),
                      required(object, "clips", [](const Json::Value& clips) { return list(clips, ClipData::fromJson); }),
-                     required(object, "isMuted", Json::readBool), required(object, "isLocked", Json::readBool)};
+                     required(object, "isMuted", Json::readBool), required(object, "isLocked", Json::readBool),
+                     optional(object, "isSolo", Json::readBool), optional(object, "volume", Json::readDouble),
+                     optional(object, "pan", Json::readDouble),
+                     optional(object, "audioEffects",
+                              [](const Json::Value& effects) { return list(effects, AudioEffectData::fromJson); }),
+                     optional(object, "cues", [](const Json::Value& cues) { return list(cues, SubtitleCueData::fromJson); })};
 }
 
 }  // namespace ProjectModel

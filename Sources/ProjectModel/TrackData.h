@@ -1,13 +1,19 @@
 #pragma once
 // TrackData: one track of a sequence as stored in the project: its kind, its clips in stored order and its mute
-// and lock switches.
+// and lock switches; an audio track also its mixer settings and effect chain, a subtitle track its cues.
 //
-// JSON: {"id", "name", "trackType": "video" | "audio" | "subtitle", "clips": [...], "isMuted", "isLocked"}.
+// JSON: {"id", "name", "trackType": "video" | "audio" | "subtitle", "clips": [...], "isMuted", "isLocked"}, and,
+// each left out when absent (files written before they existed lack them): "isSolo", "volume", "pan",
+// "audioEffects": [...], "cues": [...].
 
 #include "CoreMediaPlus/Enumerations.h"
 #include "Platform/Core/Json.h"
 #include "Platform/Core/Uuid.h"
+#include "ProjectModel/AudioEffectData.h"
 #include "ProjectModel/ClipData.h"
+#include "ProjectModel/SubtitleCueData.h"
+
+#include <optional>
 
 #include <string>
 #include <utility>
@@ -17,9 +23,13 @@ namespace ProjectModel {
 
 struct TrackData {
     TrackData(Platform::Core::Uuid id, std::string name, CoreMediaPlus::TrackType trackType, std::vector<ClipData> clips,
-              bool isMuted, bool isLocked)
+              bool isMuted, bool isLocked, std::optional<bool> isSolo = std::nullopt,
+              std::optional<double> volume = std::nullopt, std::optional<double> pan = std::nullopt,
+              std::optional<std::vector<AudioEffectData>> audioEffects = std::nullopt,
+              std::optional<std::vector<SubtitleCueData>> cues = std::nullopt)
         : id(id), name(std::move(name)), trackType(trackType), clips(std::move(clips)), isMuted(isMuted),
-          isLocked(isLocked) {}
+          isLocked(isLocked), isSolo(isSolo), volume(volume), pan(pan), audioEffects(std::move(audioEffects)),
+          cues(std::move(cues)) {}
 
     Platform::Core::Uuid id;
     std::string name;
@@ -27,6 +37,14 @@ struct TrackData {
     std::vector<ClipData> clips;
     bool isMuted;
     bool isLocked;
+    /// Audio tracks: the mixer's solo switch, level factor and pan (−1 left … 1 right).
+    std::optional<bool> isSolo;
+    std::optional<double> volume;
+    std::optional<double> pan;
+    /// Audio tracks: the effect chain, in processing order.
+    std::optional<std::vector<AudioEffectData>> audioEffects;
+    /// Subtitle tracks: the cues in stored order.
+    std::optional<std::vector<SubtitleCueData>> cues;
 
     friend bool operator==(const TrackData&, const TrackData&) = default;
 

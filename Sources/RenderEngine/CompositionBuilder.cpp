@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CoreMediaPlus/ExactSpeed.h"
 #include "Platform/Media/MediaError.h"
 #include "RenderEngine/InstructionPlanner.h"
 #include "RenderEngine/VideoCompositor.h"
@@ -26,24 +27,11 @@ namespace {
 // Ramped source times lie on the same 1/600-second grid the timeline uses.
 constexpr std::int32_t rampTimescale = 600;
 
-// The fraction nearest `speed` with a denominator of at most 1,000,000 (its convergents), so that
-// lengths scaled by everyday speeds stay exact; nothing for speeds that are not finite or positive.
-std::optional<Rational> exactSpeed(double speed) {
-    if (!std::isfinite(speed) || !(speed > 0) || speed >= 1e12) return std::nullopt;
-    std::int64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
-    double x = speed;
-    for (int step = 0; step < 64; ++step) {
-        const double whole = std::floor(x);
-        const auto a = static_cast<std::int64_t>(whole);
-        const std::int64_t p2 = a * p1 + p0;
-        const std::int64_t q2 = a * q1 + q0;
-        if (q2 > 1'000'000) break;
-        p0 = p1, q0 = q1, p1 = p2, q1 = q2;
-        const double fraction = x - whole;
-        if (fraction < 1e-12) break;
-        x = 1 / fraction;
-    }
-    return q1 > 0 ? std::optional<Rational>(Rational(p1, q1)) : std::nullopt;
+// The clip's speed through the timeline's own exact mapping; nothing for speeds that are not positive.
+std::optional<Rational> positiveExactSpeed(double speed) {
+    const auto exact = CoreMediaPlus::exactSpeed(speed);
+    if (!exact || !(*exact > Rational::zero())) return std::nullopt;
+    return exact;
 }
 
 // The clip's media after the resolver; null when the clip has none or the resolver names no file.
@@ -94,7 +82,7 @@ std::optional<CompositionSegment> clipSegment(const ClipBuildData& clip, std::sh
         };
         return segment;
     }
-    const std::optional<Rational> speed = exactSpeed(clip.speed);
+    const std::optional<Rational> speed = positiveExactSpeed(clip.speed);
     if (!speed) return std::nullopt;
     const Rational sourceStart = clip.sourceIn + timelineOffset * *speed;
     segment.sourceRange = {sourceStart.mediaTime(), (length * *speed).mediaTime()};
@@ -105,7 +93,7 @@ std::optional<CompositionSegment> clipSegment(const ClipBuildData& clip, std::sh
 // checks of transitions; nothing for ramped clips, which have no handles.
 std::optional<Rational> linearSourceTime(const ClipBuildData& clip, const Rational& timelineOffset) {
     if (clip.speedRamp && !clip.speedRamp->keyframes.empty()) return std::nullopt;
-    const std::optional<Rational> speed = exactSpeed(clip.speed);
+    const std::optional<Rational> speed = positiveExactSpeed(clip.speed);
     if (!speed) return std::nullopt;
     return clip.sourceIn + timelineOffset * *speed;
 }

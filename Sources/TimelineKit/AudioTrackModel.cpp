@@ -12,6 +12,10 @@ std::shared_ptr<AudioTrackModel> AudioTrackModel::create(const ProjectModel::Tra
     auto track = create(record.id, record.name);
     track->isMuted_ = record.isMuted;
     track->isLocked_ = record.isLocked;
+    // Files written before the mixer settings were stored lack them: those keep the defaults.
+    track->isSolo_ = record.isSolo.value_or(false);
+    track->volume_ = record.volume.value_or(1.0);
+    track->pan_ = record.pan.value_or(0.0);
     return track;
 }
 

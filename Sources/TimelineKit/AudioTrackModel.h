@@ -25,8 +25,8 @@ public:
 
     /// A track that is not muted, locked or soloed, at volume 1.0 and pan 0.0.
     static std::shared_ptr<AudioTrackModel> create(Uuid id, std::string name);
-    /// A track with the record's id, name, mute and lock flags and the default mixer settings (the record
-    /// carries no solo, volume or pan); the record's type and clips are ignored.
+    /// A track with the record's id, name, mute and lock flags and its solo, volume and pan (the defaults for
+    /// those the record lacks); the record's type and clips are ignored.
     static std::shared_ptr<AudioTrackModel> create(const ProjectModel::TrackData& record);
 
     AudioTrackModel(CreationToken, Uuid id, std::string name);

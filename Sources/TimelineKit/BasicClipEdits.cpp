@@ -130,6 +130,7 @@ bool TimelineModel::requestClipSplit(const Uuid& clipID, const Rational& at) {
 
     StepPair steps;
     steps.add(EditSteps::split(weak_from_this(), split, at), EditSteps::unsplit(weak_from_this(), split));
+    addCutFollowUp(*this, *target, split.splitID, at, steps);
     if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Split Clip")) return false;
     events_.send({TimelineEvent::ClipSplit{clipID, split.splitID, at}});
     return true;

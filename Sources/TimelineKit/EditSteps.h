@@ -25,6 +25,14 @@ struct StepPair {
     }
 };
 
+/// Adds the timeline's cut follow-up for cutting `clip` at `at` into a right part `rightPartID`, if any.
+inline void addCutFollowUp(const TimelineModel& timeline, const ClipModel& clip, const Uuid& rightPartID,
+                           const Rational& at, StepPair& steps) {
+    if (!timeline.cutFollower()) return;
+    if (auto followUp = timeline.cutFollower()(clip, rightPartID, at))
+        steps.add(std::move(followUp->redo), std::move(followUp->undo));
+}
+
 namespace EditSteps {
 
 using Timeline = std::weak_ptr<TimelineModel>;

@@ -1,22 +1,11 @@
 #pragma once
-// Clip speeds are doubles, but times are exact. `exactSpeed` gives the Rational a speed stands for, so
-// lengths scaled by a speed stay exact: the fraction with denominator at most 1,000,000 nearest to the
-// double. That is the value itself for every speed written in a sequence record (which keeps speeds to
-// 1/1,000,000) and for ratios of everyday lengths (1.5 → 3/2, the double nearest 1/3 → 1/3, 5 ÷ 13 →
-// 5/13); other doubles move by less than 10^-12 relative.
+// The timeline reads clip speeds through the one exact speed mapping (see CoreMediaPlus/ExactSpeed.h).
 
-#include "TimelineKit/CommonTypes.h"
-
-#include <cstdint>
-#include <optional>
+#include "CoreMediaPlus/ExactSpeed.h"
 
 namespace TimelineKit {
 
-/// Largest denominator `exactSpeed` uses.
-inline constexpr std::int64_t exactSpeedMaxDenominator = 1'000'000;
-
-/// The speed as a Rational (see above); nothing for NaN, infinities and speeds of magnitude 10^12 or
-/// more, whose fractions would not fit.
-std::optional<Rational> exactSpeed(double speed);
+using CoreMediaPlus::exactSpeed;
+using CoreMediaPlus::exactSpeedMaxDenominator;
 
 }  // namespace TimelineKit

@@ -92,7 +92,10 @@ std::optional<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID, 
     using namespace EditSteps;
     const auto weak = weak_from_this();
     StepPair steps;
-    for (const auto& target : targets) steps.add(split(weak, target, at), unsplit(weak, target));
+    for (const auto& target : targets) {
+        steps.add(split(weak, target, at), unsplit(weak, target));
+        addCutFollowUp(*this, *clip(target.clipID), target.splitID, at, steps);
+    }
     steps.add(shift(weak, captures, length), shift(weak, captures, Rational::zero() - length));
     for (const auto& target : targets)
         steps.add(movePart(weak, target.splitID, length), movePart(weak, target.splitID, Rational::zero() - length));

@@ -24,6 +24,53 @@ Rational speedRecord(double speed) {
     return Rational(std::llround(scaled), static_cast<std::int64_t>(speedRecordScale));
 }
 
+using SubtitleStyleData = ProjectModel::SubtitleStyleData;
+
+ProjectModel::SubtitleColorData colorRecord(const SubtitleColor& color) { return {color.r, color.g, color.b, color.a}; }
+SubtitleColor liveColor(const ProjectModel::SubtitleColorData& color) { return {color.r, color.g, color.b, color.a}; }
+
+// The two enumerations have the same cases in the same order; they meet through their names.
+template <class To, class From>
+To sameCase(From value) {
+    return *CoreMediaPlus::fromRawValue<To>(CoreMediaPlus::rawValue(value));
+}
+
+ProjectModel::SubtitleCueData cueRecord(const SubtitleCue& cue) {
+    const SubtitleStyle& style = cue.style;
+    std::optional<ProjectModel::SubtitleColorData> background;
+    if (style.backgroundColor) background = colorRecord(*style.backgroundColor);
+    return {cue.id, cue.text, cue.startTime, cue.endTime,
+            SubtitleStyleData{style.fontName, style.fontSize, colorRecord(style.textColor), background,
+                              sameCase<SubtitleStyleData::Position>(style.position),
+                              sameCase<SubtitleStyleData::Alignment>(style.alignment), style.isBold, style.isItalic}};
+}
+
+SubtitleCue liveCue(const ProjectModel::SubtitleCueData& record) {
+    const SubtitleStyleData& style = record.style;
+    std::optional<SubtitleColor> background;
+    if (style.backgroundColor) background = liveColor(*style.backgroundColor);
+    return SubtitleCue(record.id, record.text, record.startTime, record.endTime,
+                       SubtitleStyle(style.fontName, style.fontSize, liveColor(style.textColor), background,
+                                     sameCase<SubtitlePosition>(style.position),
+                                     sameCase<SubtitleAlignment>(style.alignment), style.isBold, style.isItalic));
+}
+
+std::shared_ptr<SubtitleTrackModel> liveSubtitleTrack(const TrackData& record) {
+    auto track = SubtitleTrackModel::create(record.id, record.name);
+    track->setMuted(record.isMuted);
+    track->setLocked(record.isLocked);
+    for (const auto& cue : record.cues.value_or(std::vector<ProjectModel::SubtitleCueData>{})) track->addCue(liveCue(cue));
+    return track;
+}
+
+TrackData subtitleTrackRecord(const SubtitleTrackModel& track) {
+    std::vector<ProjectModel::SubtitleCueData> cues;
+    cues.reserve(track.cues().size());
+    for (const auto& cue : track.cues()) cues.push_back(cueRecord(cue));
+    return TrackData(track.id(), track.name(), TrackType::subtitle, {}, track.isMuted(), track.isLocked(), std::nullopt,
+                     std::nullopt, std::nullopt, std::nullopt, std::move(cues));
+}
+
 ClipData clipRecord(const ClipModel& clip) {
     return ClipData(clip.id(), clip.sourceAssetID(), clip.startTime(), clip.sourceIn(), clip.sourceOut(),
                     speedRecord(clip.speed()), clip.isEnabled(), {}, 1.0, 1.0, ProjectModel::Vector2{0.0, 0.0},
@@ -46,12 +93,15 @@ void TimelineModel::load(const ProjectModel::Sequence& from) {
 
     VideoTracks video;
     AudioTracks audio;
+    SubtitleTracks subtitles;
     for (const auto& record : from.tracks) {
         if (record.trackType == TrackType::video) video.push_back(VideoTrackModel::create(record));
         if (record.trackType == TrackType::audio) audio.push_back(AudioTrackModel::create(record));
+        if (record.trackType == TrackType::subtitle) subtitles.push_back(liveSubtitleTrack(record));
     }
     setVideoTracks(std::move(video));
     setAudioTracks(std::move(audio));
+    setSubtitleTracks(std::move(subtitles));
     rebuildInternalState(from);
 }
 
@@ -76,7 +126,7 @@ void TimelineModel::rebuildInternalState(const ProjectModel::Sequence& from) {
 
 ProjectModel::Sequence TimelineModel::exportToSequence() const {
     std::vector<TrackData> tracks;
-    tracks.reserve(videoTracks_.size() + audioTracks_.size());
+    tracks.reserve(videoTracks_.size() + audioTracks_.size() + subtitleTracks_.size());
     const auto recordOf = [this](const auto& track, TrackType type) {
         const auto onTrack = clipsOnTrack(track->id());
         std::vector<ClipData> clips;
@@ -85,7 +135,14 @@ ProjectModel::Sequence TimelineModel::exportToSequence() const {
         return TrackData(track->id(), track->name(), type, std::move(clips), track->isMuted(), track->isLocked());
     };
     for (const auto& track : videoTracks_) tracks.push_back(recordOf(track, TrackType::video));
-    for (const auto& track : audioTracks_) tracks.push_back(recordOf(track, TrackType::audio));
+    for (const auto& track : audioTracks_) {
+        TrackData record = recordOf(track, TrackType::audio);
+        record.isSolo = track->isSolo();
+        record.volume = track->volume();
+        record.pan = track->pan();
+        tracks.push_back(std::move(record));
+    }
+    for (const auto& track : subtitleTracks_) tracks.push_back(subtitleTrackRecord(*track));
     return ProjectModel::Sequence(Uuid::random(), "Exported", std::move(tracks), {});
 }
 

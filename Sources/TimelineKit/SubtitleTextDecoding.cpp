@@ -2,39 +2,12 @@
 
 #include <cstdint>
 
+#include "Platform/Core/Utf8.h"
+
 namespace TimelineKit {
 namespace {
 
 std::uint8_t byteAt(std::string_view bytes, std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }
-
-bool isValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = byteAt(bytes, i);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        // The sequence length from the lead byte, and the smallest code point that needs it (overlong
-        // forms are refused).
-        std::size_t length = 0;
-        if ((lead & 0xE0) == 0xC0) length = 2;
-        else if ((lead & 0xF0) == 0xE0) length = 3;
-        else if ((lead & 0xF8) == 0xF0) length = 4;
-        else return false;
-        const std::uint32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (bytes.size() - i < length) return false;
-        std::uint32_t codePoint = lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const std::uint8_t next = byteAt(bytes, i + k);
-            if ((next & 0xC0) != 0x80) return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
 
 void appendUtf8(std::string& out, std::uint32_t codePoint) {
     if (codePoint < 0x80) {
@@ -84,7 +57,7 @@ std::optional<std::string> fromUtf16(std::string_view units, bool littleEndian) 
 std::optional<std::string> decodeSubtitleText(std::string_view bytes) {
     if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xFE) return fromUtf16(bytes.substr(2), true);
     if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFE && byteAt(bytes, 1) == 0xFF) return fromUtf16(bytes.substr(2), false);
-    if (!isValidUtf8(bytes)) return std::nullopt;
+    if (!Platform::Core::isValidUtf8(bytes)) return std::nullopt;
     return std::string(bytes);
 }
 

@@ -35,6 +35,7 @@
 #include "TimelineKit/TrackClipIndex.h"
 #include "TimelineKit/VideoTrackModel.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,8 +142,22 @@ public:
     /// Takes the clip out, leaving a gap. Step "Delete Clip"; duration; `clipRemoved`.
     bool requestClipDelete(const Uuid& clipID);
     /// Cuts the clip at a time strictly inside it; the right part gets a new id. Step "Split Clip";
-    /// `clipSplit` (the duration cannot change).
+    /// `clipSplit` (the duration cannot change). The cut follower's steps join the step.
     bool requestClipSplit(const Uuid& clipID, const Rational& at);
+
+    /// What a cut carries over that lives outside the timeline (a clip's effects, the transitions on its
+    /// edges): the steps that do it and undo it. They run after the cut, in the same undo step, and are
+    /// undone before the parts are joined again.
+    struct CutFollowUp {
+        UndoOperation redo;
+        UndoOperation undo;
+    };
+    /// Called while a split or an insert edit builds its cut of `clip` at `at` (before anything runs), with
+    /// the id the right part will get; nothing when there is nothing to carry over.
+    using CutFollower =
+        std::function<std::optional<CutFollowUp>(const ClipModel& clip, const Uuid& rightPartID, const Rational& at)>;
+    void setCutFollower(CutFollower follower) { cutFollower_ = std::move(follower); }
+    const CutFollower& cutFollower() const { return cutFollower_; }
     /// Puts the clip on a video or audio track of this timeline at a new start, overlaps allowed. Step
     /// "Move Clip"; duration; `clipMoved` with the arguments.
     bool requestClipMove(const Uuid& clipID, const Uuid& toTrackID, const Rational& at);
@@ -179,14 +194,16 @@ public:
     /// Removes every track of that kind with the id (clips stay); false for subtitle.
     bool performTrackRemove(const Uuid& trackID, CoreMediaPlus::TrackType type);
 
-    /// Replaces the whole timeline with the sequence: video and audio tracks and clips from its records,
-    /// and nothing of the previous state survives (undo history, selection, markers, subtitle tracks,
-    /// compound and multicam tables, groups and snap points are cleared). Publishes no event.
+    /// Replaces the whole timeline with the sequence: video, audio (with their mixer settings) and subtitle
+    /// tracks (with their cues) and clips from its records, and nothing of the previous state survives (undo
+    /// history, selection, markers, compound and multicam tables, groups and snap points are cleared).
+    /// Publishes no event.
     void load(const ProjectModel::Sequence& from);
     /// The clip-store half of `load`: every clip record of every track record, later duplicates winning.
     void rebuildInternalState(const ProjectModel::Sequence& from);
-    /// A new sequence record ("Exported", fresh id, no markers) of the video then audio tracks and their
-    /// clips by start; speeds written to the nearest 1/1,000,000.
+    /// A new sequence record ("Exported", fresh id, no markers) of the video, audio and subtitle tracks, the
+    /// clips by start, the audio tracks' solo, volume and pan and the subtitle cues in stored order; speeds
+    /// written to the nearest 1/1,000,000.
     ProjectModel::Sequence exportToSequence() const;
 
     /// Cuts the clips across `at` on the target and sync-locked tracks, moves everything from `at` on
@@ -374,6 +391,7 @@ private:
     MarkerManager markerManager_;
     ClipStore allClips_;
     TrackClipIndex clipIndex_;
+    CutFollower cutFollower_;
     Platform::Core::Signal<Property> changed_;
 };
 

@@ -17,7 +17,7 @@
 #include "OrvantaAPI/Commands/EffectCommands.h"
 #include "OrvantaAPI/Commands/PlaybackCommands.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
-#include "OrvantaAPI/Commands/TimelineExtendedCommands.h"
+#include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The editing facade: the command each operation dispatches (caught by a middleware that records and
 // refuses it, so nothing runs), the marker queries and the direct marker write, and the user's one undo
 // history across the timeline road, the command road and both.
-#include "OrvantaAPI/EditingAPI.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
 
 #include "CommandBus/CommandError.h"
 #include "CommandBus/CommandMiddleware.h"

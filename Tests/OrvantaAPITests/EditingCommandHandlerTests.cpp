@@ -266,6 +266,20 @@ TEST_F(EditingCommandTest, TimesTheMediaLayerCannotCarryAreRefused) {
     dispatch(makeCommand(SplitClipCommand({.clipID = clipA, .atTime = Rational(1, 2147483647)})));
 }
 
+// A clip at 2^62 s would make a timeline that plays and exports for ever: times beyond 100 hours are
+// refused at the door, either way.
+TEST_F(EditingCommandTest, TimesBeyondAHundredHoursAreRefused) {
+    const auto invalid = CommandError::Code::validationFailed;
+    for (const Rational& far : {Rational(std::int64_t{1} << 62, 1), Rational(360001, 1), Rational(-360001, 1)}) {
+        expectRefused(makeCommand(MoveClipCommand({.clipID = clipA, .toTrackID = v1, .position = far})), invalid,
+                      "Invalid position: beyond 100 hours");
+        expectRefused(makeCommand(PlaceOnTopCommand(
+                          {.sourceAssetID = asset, .position = far, .sourceIn = sec(0), .sourceOut = sec(1)})),
+                      invalid, "Invalid position: beyond 100 hours");
+        expectRefused(makeCommand(SlipCommand({.clipID = clipA, .offset = far})), invalid, "Invalid offset: beyond 100 hours");
+    }
+}
+
 TEST_F(EditingCommandTest, TheModelsRefusalsBecomeExecutionFailures) {
     const auto failed = CommandError::Code::executionFailed;
     expectRefused(makeCommand(AddTrackCommand({.trackType = TrackType::subtitle, .atIndex = 0})), failed,
@@ -299,8 +313,11 @@ TEST_F(EditingCommandTest, TheModelsRefusalsBecomeExecutionFailures) {
     expectRefused(makeCommand(SlideCommand({.clipID = clipB, .offset = sec(-10), .leftNeighborID = clipA})), failed,
                   "Slide failed");
     expectRefused(makeCommand(RemoveMarkerCommand({.markerID = Uuid::random()})), failed, "Remove marker failed");
-    expectRefused(makeCommand(SetSpeedRampCommand({.clipID = clipA, .curve = std::nullopt})),
-                  CommandError::Code::handlerNotFound, "No handler registered for command type: editing.setSpeedRamp");
+    expectRefused(makeCommand(SetSpeedRampCommand({.clipID = Uuid::random(), .curve = std::nullopt})),
+                  CommandError::Code::validationFailed, "Clip not found");
+    CoreMediaPlus::TimeRemapCurve notFinite({{0, 0, {0, 0}, {1, 1}}, {std::nan(""), 1, {0, 0}, {1, 1}}});
+    expectRefused(makeCommand(SetSpeedRampCommand({.clipID = clipA, .curve = notFinite})),
+                  CommandError::Code::validationFailed, "Invalid speed ramp");
 }
 
 /// One successful edit: the command, the timeline step it leaves last, and what it must have done.

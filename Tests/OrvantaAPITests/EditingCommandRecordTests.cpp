@@ -9,7 +9,7 @@
 #include "CommandBus/CommandError.h"
 #include "CommandBus/CommandRegistry.h"
 #include "CommandBus/CommandSerializer.h"
-#include "OrvantaAPI/CommandWiring.h"
+#include "OrvantaAPI/Wiring/CommandWiring.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
 #include "Platform/Core/Json.h"
 

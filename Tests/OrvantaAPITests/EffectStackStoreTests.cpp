@@ -1,4 +1,4 @@
-#include "OrvantaAPI/EffectStackStore.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 
 #include "CoreMediaPlus/ParameterValues.h"
 #include "CoreMediaPlus/Rational.h"

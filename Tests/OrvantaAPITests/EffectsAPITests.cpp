@@ -114,15 +114,18 @@ TEST_F(EffectsAPITests, MissingEffectsAreReportedWithTheHandlersWords) {
     }
 }
 
-TEST_F(EffectsAPITests, ASpeedRampHasNoHandlerAndChangesNothing) {
-    try {
-        run(effects().setSpeedRamp(clip, std::nullopt));
-        FAIL() << "the speed ramp was dispatched to a handler";
-    } catch (const CommandError& error) {
-        EXPECT_EQ(error.code(), CommandError::Code::handlerNotFound);
-        EXPECT_EQ(error.message(), "No handler registered for command type: editing.setSpeedRamp");
-    }
-    EXPECT_FALSE(engine->dispatcher().canUndo());
+TEST_F(EffectsAPITests, ASpeedRampIsSetAndUndoneInTheOneHistory) {
+    auto& timeline = engine->timeline();
+    const Uuid track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const Uuid clip = *timeline.requestAddClip(Uuid::random(), track, {0, 1}, {0, 1}, {2, 1});
+    const CoreMediaPlus::TimeRemapCurve ramp = CoreMediaPlus::TimeRemapCurve::constantSpeed(2.0, 4.0);
+    run(effects().setSpeedRamp(clip, ramp));
+    ASSERT_TRUE(engine->timeline().clip(clip)->speedRamp());
+    EXPECT_EQ(*engine->timeline().clip(clip)->speedRamp(), ramp);
+    EXPECT_EQ(engine->undoCoordinator().undoDescription(), "Speed Ramp");
+
+    EXPECT_TRUE(run(engine->editing().undo()));
+    EXPECT_FALSE(engine->timeline().clip(clip)->speedRamp());
 }
 
 TEST_F(EffectsAPITests, QueriesReadTheStoreAndTheCatalogue) {

@@ -238,4 +238,45 @@ TEST_F(ExportCommandTest, RefusesASecondExportWhileOneRuns) {
     EXPECT_EQ(engine->exportProgress().progress(), 1.0f);
 }
 
+// An engine that goes away during an export cancels it; the export's task ends cleanly afterwards (its
+// dispatcher and handler stay alive until then, apart from the engine), leaving no file.
+TEST_F(ExportCommandTest, AnEngineReleasedDuringAnExportCancelsItAndEndsCleanly) {
+    makeTwoSecondEdit();
+    auto builder = std::make_shared<RenderEngine::CompositionBuilder>();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    builder->urlResolver = [released](fs::path url) -> Platform::Core::Task<fs::path> {
+        released.wait();
+        co_return url;
+    };
+    std::weak_ptr<OrvantaEngine> weak = engine;
+    auto handler = std::make_shared<ExportHandler>(
+        builder,
+        [weak] {
+            auto engine = weak.lock();
+            return makePlaybackBuildRecords(engine->timeline(), engine->importedAssetTables(), engine->effectStacks(),
+                                            engine->transitionStore(), engine->project().settings);
+        },
+        engine->sharedExportProgress(), fastEncoding);
+    std::weak_ptr<ExportHandler> watchedHandler = handler;
+    useHandler(std::move(handler));
+
+    TestSupport::TempDir out;
+    std::string error;
+    bool finished = false;
+    Platform::Core::spawn(loop, dispatchCatching(engine->dispatcher(),
+                                                 std::make_shared<ExportCommand>(ExportFields{.outputURL = out / "a.mp4", .preset = ExportPreset::h264_1080p}),
+                                                 error, finished));
+    ASSERT_TRUE(loop.runUntil([&] { return engine->exportProgress().isExporting(); }));
+
+    progressConnection_.disconnect();
+    engine.reset();
+    release.set_value();
+    ASSERT_TRUE(loop.runUntil([&] { return finished; }, std::chrono::seconds(60)));
+    EXPECT_NE(error.find("Export cancelled"), std::string::npos) << error;
+    loop.runUntilIdle();
+    EXPECT_TRUE(watchedHandler.expired()) << "the dispatcher and its handlers are released once the task ended";
+    EXPECT_TRUE(files(out.path()).empty());
+}
+
 }  // namespace

@@ -165,4 +165,26 @@ TEST_F(ExportMediaAPITests, ASecondExportWhileOneRunsIsRefused) {
     EXPECT_TRUE(exporter().lastOutcome() && exporter().lastOutcome()->succeeded);
 }
 
+// A long export can be stopped: it ends as failed, leaves nothing at its output, and the next one runs.
+TEST_F(ExportMediaAPITests, ARunningExportCanBeCancelled) {
+    makeEdit();
+    EXPECT_FALSE(exporter().cancelExport());
+    TestSupport::TempDir out;
+    std::string error;
+    bool finished = false;
+    Platform::Core::spawn(loop, exportCatching(exporter(), out.path() / "a.mp4", error, finished));
+    ASSERT_TRUE(loop.runUntil([&] { return exporter().isExporting(); }, 10s));
+    EXPECT_TRUE(exporter().cancelExport());
+    ASSERT_TRUE(loop.runUntil([&] { return finished; }, 60s));
+    EXPECT_NE(error, "");
+    EXPECT_FALSE(exporter().isExporting());
+    ASSERT_TRUE(exporter().lastOutcome());
+    EXPECT_FALSE(exporter().lastOutcome()->succeeded);
+    EXPECT_FALSE(fs::exists(out.path() / "a.mp4"));
+    EXPECT_TRUE(fs::is_empty(out.path())) << "a temporary was left behind";
+
+    ASSERT_FALSE(run(exporter().exportTo(out.path() / "b.mp4", ExportPreset::h264_1080p)).isFailure());
+    EXPECT_TRUE(fs::is_regular_file(out.path() / "b.mp4"));
+}
+
 }  // namespace

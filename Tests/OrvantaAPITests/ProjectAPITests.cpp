@@ -81,12 +81,14 @@ TEST_F(ProjectEditTests, MetadataEdits) {
 
 using ProjectAPITests = OrvantaAPITesting::FacadeTest;
 
-TEST_F(ProjectAPITests, EditsGoToTheBoxThatSavesRead) {
+TEST_F(ProjectAPITests, EditsChangeTheEnginesOneProjectDocument) {
     auto& api = engine->projectAPI();
+    int announced = 0;
+    auto connection = engine->changed().connect([&](OrvantaEngine::Property) { ++announced; });
     api.rename("Documentary");
     EXPECT_EQ(api.name(), "Documentary");
-    EXPECT_EQ(engine->projectBox().project.name, "Documentary");
-    EXPECT_EQ(engine->project().name, "Untitled");  // the engine's own copy changes on load only
+    EXPECT_EQ(engine->project().name, "Documentary");
+    EXPECT_EQ(announced, 1);
 }
 
 TEST_F(ProjectAPITests, SaveAndLoadRoundTripThroughTheFacade) {
@@ -117,14 +119,36 @@ TEST_F(ProjectAPITests, SaveAndLoadRoundTripThroughTheFacade) {
     EXPECT_EQ(api.name(), "Documentary");
 }
 
-TEST_F(ProjectAPITests, ANewProjectCommandIsDispatched) {
-    // Whether a handler exists is the command set's business; the facade passes its outcome on.
-    try {
-        const auto result = run(engine->projectAPI().newProject("Next"));
-        (void)result;
-    } catch (const CommandBus::CommandError& error) {
-        EXPECT_EQ(error.message(), "No handler registered for command type: project.new");
-    }
+// New Project resets the engine to an empty project with the default settings, as loading an empty one does.
+TEST_F(ProjectAPITests, NewProjectStartsAnEmptyProjectWithTheDefaultSettings) {
+    auto& api = engine->projectAPI();
+    ProjectModel::ProjectSettings settings = ProjectModel::ProjectSettings::defaultHD();
+    settings.frameRate = CoreMediaPlus::Rational(25, 1);
+    api.updateSettings(settings);
+    api.addTag("old");
+    const auto track = *engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    ASSERT_TRUE(engine->timeline().requestAddClip(Platform::Core::Uuid::random(), track, {0, 1}, {0, 1}, {2, 1}));
+    const auto oldID = api.id();
+
+    run(api.newProject("Next"));
+
+    EXPECT_EQ(api.name(), "Next");
+    EXPECT_NE(api.id(), oldID);
+    EXPECT_EQ(api.settings(), ProjectModel::ProjectSettings::defaultHD());
+    EXPECT_TRUE(api.metadata().tags.empty());
+    EXPECT_TRUE(engine->timeline().allClips().empty());
+    EXPECT_TRUE(engine->timeline().videoTracks().empty());
+}
+
+// One project document: a frame rate set through the project facade is the one frame steps use.
+TEST_F(ProjectAPITests, FrameStepsFollowTheProjectFrameRate) {
+    ProjectModel::ProjectSettings settings = ProjectModel::ProjectSettings::defaultHD();
+    settings.frameRate = CoreMediaPlus::Rational(25, 1);
+    engine->projectAPI().updateSettings(settings);
+    EXPECT_EQ(engine->project().settings.frameRate, CoreMediaPlus::Rational(25, 1));
+
+    ASSERT_TRUE(engine->viewer().stepForward());
+    EXPECT_EQ(engine->transport().stepOrigin(), CoreMediaPlus::Rational(1, 25));
 }
 
 }  // namespace

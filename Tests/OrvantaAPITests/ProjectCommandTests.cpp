@@ -13,8 +13,8 @@
 #include "CommandBus/CommandSerializer.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
-#include "OrvantaAPI/ProjectRestore.h"
-#include "OrvantaAPI/ProjectSnapshot.h"
+#include "OrvantaAPI/Persistence/ProjectRestore.h"
+#include "OrvantaAPI/Persistence/ProjectSnapshot.h"
 #include "Platform/Core/Json.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Support/MediaFixtures.h"
@@ -376,7 +376,7 @@ TEST_F(ProjectCommandTest, SaveReplacesTheFileAndKeepsTheSequenceIdentity) {
               "no error");
 }
 
-TEST_F(ProjectCommandTest, RegistryHoldsSaveLoadAndExportOnly) {
+TEST_F(ProjectCommandTest, RegistryHoldsSaveLoadNewAndExport) {
     const auto decodes = [](const CommandBus::Command& command) {
         return CommandBus::CommandSerializer::decode(CommandBus::CommandSerializer::encode(command)) != nullptr;
     };
@@ -384,9 +384,7 @@ TEST_F(ProjectCommandTest, RegistryHoldsSaveLoadAndExportOnly) {
     EXPECT_TRUE(decodes(LoadProjectCommand({.url = "/p"})));
     EXPECT_TRUE(decodes(ExportCommand({.outputURL = "/o.mp4", .preset = ExportPreset::prores422})));
     EXPECT_EQ(errorMessage([&] { decodes(ImportMediaCommand({.urls = {"/a.mov"}})); }), "Unknown command type: media.import");
-    EXPECT_EQ(errorMessage([&] { decodes(NewProjectCommand({.name = "n"})); }), "Unknown command type: project.new");
-    EXPECT_EQ(errorMessage([&] { dispatch(std::make_shared<NewProjectCommand>(NewProjectFields{.name = "n"})); }),
-              "No handler registered for command type: project.new");
+    EXPECT_TRUE(decodes(NewProjectCommand({.name = "n"})));
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "CommandBus/CommandRegistry.h"
 #include "EffectsEngine/BuiltInEffects.h"
@@ -185,6 +187,8 @@ TEST_F(RemoteControlTest, ImportRefusals) {
         {"{\"urls\":\"/a\"}", 400, "Expected {\"urls\":[...]}"},
         {"[1,2", 400, "Expected {\"urls\":[...]}"},
         {"{\"urls\":[\"relative/clip.mov\"]}", 400, "Expected absolute file paths, got \"relative/clip.mov\""},
+        // The system would cut the path at the NUL and open another file.
+        {"{\"urls\":[\"/tmp/clip.mov\\u0000.txt\"]}", 400, "Expected file paths without NUL characters"},
     };
     for (const auto& c : cases) {
         const auto reply = post("/import", c.body);
@@ -200,6 +204,129 @@ TEST_F(RemoteControlTest, ImportRefusals) {
 
     const auto empty = post("/commands", Json{{"type", "media.import"}, {"urls", Json::array()}});
     EXPECT_EQ(empty.json, Json::parse(R"({"success":true,"imported":0,"assets":[]})"));
+}
+
+// A project file that is not UTF-8 is refused with a reply that says so, not a failure to write the reply.
+TEST_F(RemoteControlTest, ProjectFilesInAnotherEncodingAreRefusedByName) {
+    if (!registered("project.load")) GTEST_SKIP() << "project.load is not registered in this build";
+    const std::vector<std::pair<std::string, std::string>> files{
+        {std::string("\xFF\xFE{\0}\0", 6), "UTF-16"},
+        {"{\"name\": \"caf\xE9\"}", "not valid UTF-8"},
+    };
+    for (const auto& [bytes, named] : files) {
+        TestSupport::TempDir project;
+        TestSupport::writeFile(project / "project.json", bytes);
+        const auto reply = post("/commands", Json{{"type", "project.load"}, {"url", "file://" + project.path().string()}});
+        EXPECT_EQ(reply.status, 422) << reply.body;
+        EXPECT_NE(reply.json["error"].get<std::string>().find(named), std::string::npos) << reply.body;
+    }
+    // A file URL with a raw NUL names no file.
+    const auto cut = post("/commands", Json{{"type", "project.load"}, {"url", std::string("file:///tmp/a\0b", 15)}});
+    EXPECT_EQ(cut.status, 422) << cut.body;
+}
+
+// Malformed requests of every kind, idle connections and a trickling sender at once, against the real
+// server: every malformed request is refused (or its connection closed) without a server error, a
+// script's /health keeps being answered promptly throughout, and the timeline does not change.
+std::vector<std::string> malformedRequests(std::uint16_t port) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    auto post = [&](const std::string& target, const std::string& body) {
+        return "POST " + target + " HTTP/1.1\r\n" + host + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    auto padded = [&](std::size_t size) {  // a /commands body of exactly `size` bytes
+        std::string body = "{\"type\":\"editing.splitClip\",\"pad\":\"";
+        body += std::string(size - body.size() - 2, 'x');
+        return body + "\"}";
+    };
+    std::vector<std::string> kinds{
+        "GARBAGE\r\n\r\n",
+        "GET /health HTTP/9.9\r\n\r\n",
+        "GET /health HTTP/1.1\r\nNo colon here\r\n\r\n",
+        std::string("GET /he\0alth HTTP/1.1\r\n\r\n", sizeof("GET /he\0alth HTTP/1.1\r\n\r\n") - 1),
+        "GET /timeline HTTP/1.1\r\n" + host + "X-Big: " + std::string(20000, 'a') + "\r\n\r\n",
+        "POST /commands HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":\r\n0\r\n\r\n",
+        post("/commands", padded(65535)),
+        post("/commands", padded(65536)),
+        post("/commands", padded(65537)),
+        post("/commands", "{\"type\":\"editing.splitClip\",\"clipID\":\"\xff\xfe\"}"),
+        post("/import", "{\"urls\":[\"/tmp/\xc0\x80.mov\"]}"),
+        post("/commands", std::string(100000, '[')),
+        post("/script", std::string(5000, '[') + std::string(5000, ']')),
+        post("/commands", "{\"type\":\"editing.moveClip\",\"position\":[1e400,1]}"),
+        post("/commands", "{\"type\":\"editing.splitClip\",\"atTime\":[99999999999999999999999,1]}"),
+        post("/commands", "{\"type\":\"editing.bladeAll\",\"atTime\":[4611686018427387904,1]}"),
+        post("/effects", "{\"action\":\"setParameter\",\"clipID\":\"3F2504E0-4F89-11D3-9A0C-0305E82C3301\","
+                         "\"effectIndex\":9223372036854775807,\"parameterName\":\"radius\",\"value\":1e308}"),
+        post("/commands", "{\"type\":\"no.such.command\"}"),
+        post("/commands", "{\"type\":42}"),
+        post("/script", "[{\"type\":\"addTrack\",\"index\":-1}]"),
+        "GET /health HTTP/1.1\r\n" + host + "Host: evil.example\r\n\r\n",
+        "POST /commands HTTP/1.1\r\n" + host + "Content-Length: 10\r\nContent-Length: 20\r\n\r\n0123456789",
+        "POST /commands HTTP/1.1\r\n" + host + "Content-Length: -1\r\n\r\n",
+    };
+    std::vector<std::string> requests;
+    for (std::size_t i = 0; requests.size() < 1000; ++i) requests.push_back(kinds[i % kinds.size()]);
+    return requests;
+}
+
+TEST_F(RemoteControlTest, AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
+    const auto [videoAsset, toneAsset] = importFixtures();
+    addVideoClip(videoAsset);
+    const std::string timelineBefore = get("/timeline").body;
+    const auto requests = malformedRequests(port);
+
+    struct Outcome {
+        int serverErrors = 0;
+        int healthFailures = 0;
+        std::chrono::milliseconds slowestHealth{0};
+    };
+    const Outcome outcome = whileServing([port = port, &requests] {
+        Outcome result;
+        std::atomic<bool> done{false};
+        // A hundred connections that never send, and one that sends a byte every 50 ms.
+        std::thread idle([&] {
+            std::vector<std::unique_ptr<TestSupport::LoopbackSocket>> sockets;
+            for (int i = 0; i < 100 && !done; ++i) sockets.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
+            std::unique_ptr<TestSupport::LoopbackSocket> slow;
+            const std::string head = "POST /commands HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Pad: ";
+            for (std::size_t sent = 0; !done; ++sent) {
+                try {
+                    if (!slow || sent % 400 == 0) slow = std::make_unique<TestSupport::LoopbackSocket>(port);
+                    slow->send(std::string(1, sent < head.size() ? head[sent] : 'a'));
+                } catch (const std::exception&) {
+                    slow.reset();  // dropped by the server: start again
+                    sent = 0;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        std::thread abuser([&] {
+            for (const auto& request : requests) {
+                const auto reply = TestSupport::parseReply(TestSupport::exchange(port, {request}));
+                if (reply.status >= 500 && reply.status != 503) ++result.serverErrors;
+            }
+            done = true;
+        });
+        while (!done) {
+            const auto start = std::chrono::steady_clock::now();
+            const auto reply = TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/health", port)});
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            if (TestSupport::parseReply(reply).status != 200) ++result.healthFailures;
+            result.slowestHealth = std::max(result.slowestHealth, took);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        abuser.join();
+        idle.join();
+        return result;
+    });
+    EXPECT_EQ(outcome.serverErrors, 0);
+    EXPECT_EQ(outcome.healthFailures, 0);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
+    EXPECT_LT(outcome.slowestHealth, std::chrono::seconds(5));  // sanitizer builds on busy cores: a wider margin
+#else
+    EXPECT_LT(outcome.slowestHealth, std::chrono::seconds(1));
+#endif
+    EXPECT_EQ(get("/timeline").body, timelineBefore);
 }
 
 TEST_F(RemoteControlTest, CommandsAreDecodedThroughTheRegistryAndDispatched) {
@@ -268,6 +395,9 @@ TEST_F(RemoteControlTest, ScriptCountsOnlyEntriesThatTookEffect) {
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"total":2})"));
     EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
     EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
+    // The edits went through the dispatcher into the one undo history, like those of "/commands".
+    ASSERT_EQ(engine->undoCoordinator().undoSteps().size(), 2u);
+    EXPECT_EQ(engine->undoCoordinator().undoDescription(), "Add Track");
 
     reply = post("/script", Json::parse(R"([{"type":"undo"},{"type":"bogus"},{"type":"redo"}])"));
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":["bogus: Unknown command: bogus"],"executed":2,"total":3})"));
@@ -368,6 +498,11 @@ TEST_F(RemoteControlTest, EffectsEditStacksThroughTheEffectCommands) {
         {"negative index", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", -1}, {"parameterName", parameter}, {"value", 1}},
          422, "executionFailed(\"Effect index -1 out of range\")"},
         {"unknown parameter", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", "nope"}, {"value", 1}}, 422, ""},
+        // Beyond the declared range: refused by name and range, before the renderer could stall on it.
+        {"out of range", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", 1e6}},
+         422, ""},
+        {"keyframe out of range", {{"action", "addKeyframe"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", -3e8}, {"time", {1, 1}}},
+         422, ""},
         {"zero denominator", {{"action", "addKeyframe"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", 1}, {"time", {1, 0}}},
          400, "Invalid time: the denominator is zero"},
         {"three numbers", {{"action", "addKeyframe"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", 1}, {"time", {1, 2, 3}}},
@@ -387,6 +522,11 @@ TEST_F(RemoteControlTest, EffectsEditStacksThroughTheEffectCommands) {
     }
     EXPECT_EQ(stack->effects().size(), 1u);
     EXPECT_EQ(stack->effects()[0]->keyframeTracks().size(), 1u);
+    EXPECT_EQ(stack->effects()[0]->parameters().get(parameter), CoreMediaPlus::ParameterValue::ofFloat(0.25));
+    const auto outOfRange = post("/effects", Json{{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0},
+                                                  {"parameterName", parameter}, {"value", 2}}).json["error"].get<std::string>();
+    EXPECT_NE(outOfRange.find(parameter), std::string::npos) << outOfRange;
+    EXPECT_NE(outOfRange.find("-1...1"), std::string::npos) << outOfRange;
     EXPECT_FALSE(engine->effectStacks().existingStack(*Platform::Core::Uuid::parse(unknownClip)));
     EXPECT_EQ(post("/effects", std::string()).json["error"], "Expected {action, clipID, ...}");
 }

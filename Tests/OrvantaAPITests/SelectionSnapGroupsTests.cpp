@@ -1,7 +1,7 @@
 // The selection, snapping and groups facades against a real engine's timeline.
-#include "OrvantaAPI/GroupsAPI.h"
-#include "OrvantaAPI/SelectionAPI.h"
-#include "OrvantaAPI/SnapAPI.h"
+#include "OrvantaAPI/Facades/GroupsAPI.h"
+#include "OrvantaAPI/Facades/SelectionAPI.h"
+#include "OrvantaAPI/Facades/SnapAPI.h"
 #include "EngineFixture.h"
 
 #include <gtest/gtest.h>

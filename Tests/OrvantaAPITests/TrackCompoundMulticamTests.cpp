@@ -1,11 +1,11 @@
 // The track facade against a real engine's timeline, and the compound and multicam facades: the commands
 // they dispatch (caught by a refusing middleware) and, once the handlers are registered, what they do.
-#include "OrvantaAPI/CompoundClipAPI.h"
-#include "OrvantaAPI/TrackAPI.h"
+#include "OrvantaAPI/Facades/CompoundClipAPI.h"
+#include "OrvantaAPI/Facades/TrackAPI.h"
 
 #include "CommandBus/CommandError.h"
 #include "CommandBus/CommandMiddleware.h"
-#include "OrvantaAPI/Commands/TimelineExtendedCommands.h"
+#include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "EngineFixture.h"
 #include "RefusingRecorder.h"

@@ -7,7 +7,7 @@
 
 #include "EffectCommandFixture.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
-#include "OrvantaAPI/Handlers/EffectsExtendedHandlers.h"
+#include "OrvantaAPI/Handlers/TransitionCommandHandlers.h"
 
 namespace {
 

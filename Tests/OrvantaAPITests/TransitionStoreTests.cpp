@@ -1,5 +1,5 @@
-#include "OrvantaAPI/TransitionAPI.h"
-#include "OrvantaAPI/TransitionStore.h"
+#include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
 
 #include "CommandBus/CommandDispatcher.h"
 #include "CoreMediaPlus/Rational.h"

@@ -2,7 +2,7 @@
 // a real timeline and dispatcher and small test commands: a move that also records a timeline step and
 // returns an inverse, a level change that lives outside the timeline, and a command that makes two
 // timeline steps without an inverse.
-#include "OrvantaAPI/UndoCoordinator.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
 
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"

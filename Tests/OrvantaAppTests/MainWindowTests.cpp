@@ -231,13 +231,44 @@ TEST_F(MainWindowTest, SaveAsksForAFolderOnceAndShowsFailures) {
     w.menus().save();
     const auto projectFile = folder / "Project One" / "project.json";
     ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return std::filesystem::exists(projectFile); }));
-    EXPECT_EQ(app->context().projectFolder, chosenFolder);
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return app->context().projectFolder == chosenFolder; }));
 
     // A folder that cannot be written: the status bar carries the error.
     std::filesystem::remove_all(folder / "Project One");
     TestSupport::writeFile(folder / "Project One", "a file where the folder was");
     w.menus().save();
     ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return w.statusBar()->currentMessage().startsWith("Save failed"); }));
+}
+
+// The File menu's project items reach the project facade; the folder chooser is the test's stub.
+TEST_F(MainWindowTest, FileMenuSavesAsStartsNewAndOpensProjects) {
+    auto& w = window();
+    trigger("Timeline", "Add Video Track");
+    chosenFolder = folder / "Copy";
+    trigger("File", "Save As...");
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return app->context().projectFolder == chosenFolder; }));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "Copy" / "project.json"));
+
+    trigger("File", "New Project");
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return !app->context().projectFolder; }));
+    EXPECT_TRUE(timeline().videoTracks().empty());
+    EXPECT_EQ(app->context().engine->project().name, "Untitled");
+
+    trigger("File", "Open Project...");
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return timeline().videoTracks().size() == 1u; }));
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return app->context().projectFolder == chosenFolder; }));
+
+    // A folder without a project: the status bar says why, and the work stays.
+    chosenFolder = folder / "Empty";
+    std::filesystem::create_directories(*chosenFolder);
+    trigger("File", "Open Project...");
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return w.statusBar()->currentMessage().startsWith("Open failed"); }));
+    EXPECT_EQ(timeline().videoTracks().size(), 1u);
+    EXPECT_EQ(app->context().projectFolder, folder / "Copy");
+
+    chosenFolder.reset();
+    trigger("File", "Open Project...");
+    EXPECT_TRUE(w.statusBar()->currentMessage().startsWith("Open cancelled"));
 }
 
 TEST_F(MainWindowTest, DroppingUnsupportedFilesSaysSo) {

@@ -68,6 +68,31 @@ TEST(Json, MalformedTextIsDataCorrupted) {
     }
 }
 
+// Text in another encoding is named as such instead of quoting its bytes in a message nobody can write.
+TEST(Json, TextThatIsNotUtf8IsRefusedByName) {
+    const struct {
+        std::string text;
+        std::string named;
+    } cases[] = {
+        {std::string("\xFF\xFE{\0}\0", 6), "UTF-16"},
+        {std::string("\xFE\xFF\0{\0}", 6), "UTF-16"},
+        {std::string("\xFF\xFE\0\0{\0\0\0", 8), "UTF-32"},
+        {"{\"name\": \"caf\xE9\"}", "not valid UTF-8 (malformed byte at offset 13)"},
+        {"{\"a\": \xC0\x80}", "not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Json::parse(c.text);
+            ADD_FAILURE() << c.named;
+        } catch (const Json::DecodeError& error) {
+            EXPECT_EQ(error.kind(), Kind::dataCorrupted);
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+            EXPECT_NO_THROW(Json::writeCompact(Json::Value(error.what())));
+        }
+    }
+    EXPECT_EQ(Json::parse("\xEF\xBB\xBF[1]"), Json::parse("[1]"));  // a UTF-8 byte-order mark is fine
+}
+
 TEST(Json, WritesCompactTextWithSortedKeys) {
     Json::Value value = {{"zeta", 1}, {"alpha", {{"b", true}, {"a", nullptr}}}, {"mid", {1.5, "x/y"}}};
     EXPECT_EQ(Json::writeCompact(value), R"({"alpha":{"a":null,"b":true},"mid":[1.5,"x/y"],"zeta":1})");

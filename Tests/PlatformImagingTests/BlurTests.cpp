@@ -69,6 +69,22 @@ TEST(GaussianBlur, GrowsTheExtentAndKeepsTheTotalCoverage) {
     EXPECT_TRUE(gaussianBlur(square, -3).isSameRecipe(square));
 }
 
+// A radius from outside (a million, or enough to overflow pixel arithmetic) is limited, so the render
+// stays quick and its sizes stay within range.
+TEST(GaussianBlur, HugeRadiiAreLimited) {
+    const Image square = Image::constantColor(Color::white()).cropped({0, 0, 16, 16});
+    for (double radius : {1e6, 3e8, 1e300}) {
+        const Image blurred = gaussianBlur(square, radius);
+        EXPECT_EQ(blurred.extent(), gaussianBlur(square, maxBlurRadius).extent()) << radius;
+        const auto out = renderWorking(blurred, {0, 0, 16, 16});
+        EXPECT_EQ(out.size(), 16u * 16 * 4);
+        EXPECT_FALSE(sharpenLuminance(square, 0.5, radius).extent().isEmpty());
+    }
+    EXPECT_EQ(gaussianReach(1e300), gaussianReach(maxBlurRadius));
+    const PixelRect grown = PixelRect{0, 0, 10, 10}.grownBy(2'000'000'000, 2'000'000'000);
+    EXPECT_EQ(grown, (PixelRect{-(1 << 29), -(1 << 29), 1 << 30, 1 << 30}));
+}
+
 TEST(SharpenLuminance, AddsTheLuminanceDetailToEveryComponent) {
     const Bgra8Frame frame = realFrame(kWidth, kHeight);
     const Image image = Image::fromPixels(frame.view(), ColorSpace::sRGB);

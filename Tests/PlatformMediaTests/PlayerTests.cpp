@@ -229,6 +229,30 @@ TEST(Player, RatesAreClampedAndMayChangeWhilePlaying) {
     EXPECT_NEAR(toSeconds(f.player->currentTime()), 1.2, 0.06);
 }
 
+// At the fastest rates the clock runs past either end between two passes of the presenter; the time
+// the player reports stays within the item all the same.
+TEST(Player, TimeStaysWithinTheItemAtTheFastestRates) {
+    for (const double rate : {Player::maximumRate, -Player::maximumRate}) {
+        Fixture f(PlayerClip::shortGroups);
+        ASSERT_EQ(seekAndWait(f.main, *f.player, secondsTime(rate > 0 ? 3.9 : 0.1)), std::optional<bool>(true));
+        MediaTime earliest = MediaTime(4, 1), latest = MediaTime(0, 1);
+        const auto token = f.player->addPeriodicTimeObserver(MediaTime(1, 600), [&](const MediaTime& time) {
+            earliest = earlierOf(earliest, time);
+            latest = laterOf(latest, time);
+        });
+        f.player->setRate(rate);
+        ASSERT_TRUE(f.main.loop.runUntil([&] {
+            const MediaTime now = f.player->currentTime();
+            earliest = earlierOf(earliest, now);
+            latest = laterOf(latest, now);
+            return f.player->rate() == 0;
+        }, 5s)) << rate;
+        EXPECT_FALSE(isBefore(earliest, MediaTime(0, 1))) << toSeconds(earliest);
+        EXPECT_FALSE(isBefore(MediaTime(4, 1), latest)) << toSeconds(latest);
+        f.player->removeTimeObserver(token);
+    }
+}
+
 TEST(Player, PlaybackStopsAtTheEndOfTheItem) {
     Fixture f(PlayerClip::shortGroups);
     ASSERT_EQ(seekAndWait(f.main, *f.player, secondsTime(3.8)), std::optional<bool>(true));

@@ -138,6 +138,9 @@ TEST_F(EchoServerTest, OnlyLocalScriptsAreServed) {
         {"Host: 127.0.0.1\r\n", 403},
         {"Host: localhost:" + portText + "\r\nOrigin: http://evil.example\r\n", 403},
         {"Host: 127.0.0.1:" + portText + "\r\nOrigin: null\r\n", 403},
+        // Only one Host can be checked: a second one, even a good one, is refused.
+        {"Host: 127.0.0.1:" + portText + "\r\nHost: evil.example\r\n", 400},
+        {"Host: 127.0.0.1:" + portText + "\r\nHost: 127.0.0.1:" + portText + "\r\n", 400},
     };
     for (const auto& c : cases) {
         const auto reply = parseReply(exchange(port, {"GET /health HTTP/1.0\r\n" + c.headers + "\r\n"}));
@@ -172,12 +175,77 @@ TEST_F(DeadlineTest, SilentConnectionsDoNotLockScriptsOut) {
     std::vector<std::unique_ptr<TestSupport::LoopbackSocket>> idle;
     for (int i = 0; i < 10; ++i) idle.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
     waitForOpenConnections(10);
-    // The eleventh is turned away while the ten hold their slots...
-    EXPECT_EQ(exchange(port, {httpRequest("GET", "/health", port)}), "");
-    // ...and served once their deadline has passed.
-    waitForOpenConnections(0);
+    // The eleventh takes the slot of the oldest silent one at once...
     EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/health", port)})).status, 200);
+    EXPECT_EQ(idle.front()->readAll(), "");
+    // ...and the others are closed when their deadline has passed.
+    waitForOpenConnections(0);
     for (auto& socket : idle) EXPECT_EQ(socket->readAll(), "");
+}
+
+TEST(HttpServerDeadlineTest, AClientThatDoesNotReadItsReplyIsDropped) {
+    HttpServerOptions options;
+    options.requestDeadline = std::chrono::milliseconds(150);
+    // Far more than the socket buffers of both ends hold, so the write stalls until the client reads.
+    const std::string large(24 << 20, 'x');
+    HttpServer server(options, [&](HttpRequest request, HttpServer::Responder respond) {
+        respond(HttpResponse{200, request.target == "/large" ? large : "{}"});
+    });
+    server.start();
+    const auto port = server.port();
+    std::vector<std::unique_ptr<TestSupport::LoopbackSocket>> stalled;
+    for (int i = 0; i < 10; ++i) {
+        stalled.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
+        stalled.back()->send(httpRequest("GET", "/large", port));
+    }
+    while (server.openConnections() != 0) std::this_thread::yield();
+    EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/health", port)})).status, 200);
+    // What they read now is cut short: the server gave up on them.
+    EXPECT_LT(stalled.front()->readAll().size(), large.size());
+}
+
+// Clients that keep the limit's worth of connections (and ten times more) open by sending their heads a
+// byte at a time do not keep a script that sends its request at once from being served.
+TEST(HttpServerLimitTest, TricklingConnectionsDoNotLockScriptsOut) {
+    HttpServer server({}, [](HttpRequest, HttpServer::Responder respond) { respond(HttpResponse{200, "{}"}); });
+    server.start();
+    const auto port = server.port();
+    std::atomic<bool> stop{false};
+    std::thread trickler([&] {
+        // A valid head that never ends: the request line and Host, then one padding header after another.
+        const std::string start = "GET /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+        const std::string padding = "X-Pad: 1\r\n";
+        auto byteAt = [&](std::size_t n) {
+            return n < start.size() ? start[n] : padding[(n - start.size()) % padding.size()];
+        };
+        std::vector<std::unique_ptr<TestSupport::LoopbackSocket>> sockets(100);
+        std::vector<std::size_t> sent(sockets.size(), 0);
+        while (!stop) {
+            for (std::size_t i = 0; i < sockets.size() && !stop; ++i) {
+                try {
+                    if (!sockets[i]) {
+                        sockets[i] = std::make_unique<TestSupport::LoopbackSocket>(port);
+                        sent[i] = 0;
+                    }
+                    sockets[i]->send(std::string(1, byteAt(sent[i])));
+                    ++sent[i];
+                } catch (const std::exception&) {
+                    sockets[i].reset();  // dropped by the server: come back
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    while (server.openConnections() < 10) std::this_thread::yield();
+    int served = 0;
+    constexpr int attempts = 100;
+    for (int i = 0; i < attempts; ++i) {
+        if (parseReply(exchange(port, {httpRequest("GET", "/health", port)})).status == 200) ++served;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // spread over many rounds of trickling
+    }
+    stop = true;
+    trickler.join();
+    EXPECT_GT(served, attempts * 95 / 100);
 }
 
 TEST(HttpServerLimitTest, ConnectionsWaitingForRepliesHoldTheirSlotsUntilAnswered) {

@@ -59,7 +59,7 @@ TEST(ProjectFileFormat, FullProjectReadsFieldForField) {
     EXPECT_EQ(ramped.speed, Rational(2, 1));
     ASSERT_TRUE(ramped.speedRamp);
     EXPECT_EQ(ramped.speedRamp->keyframes.size(), 2u);
-    EXPECT_EQ(ramped.duration(), Rational(5, 2));
+    EXPECT_EQ(ramped.duration(), Rational(4, 1)) << "sourceOut − sourceIn, not the ramp";
     EXPECT_EQ(ramped.position, (Vector2{12.5, -4.0}));
     ASSERT_EQ(ramped.effects.size(), 2u);
     const EffectData& effect = ramped.effects[0];

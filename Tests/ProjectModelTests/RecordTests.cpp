@@ -21,7 +21,9 @@ TimeRemapCurve rampEndingAt(double outputTime) {
 
 }  // namespace
 
-TEST(ClipData, DurationFollowsRampThenSpeedThenSourceRange) {
+// A stored clip's length is the live clip's: sourceOut − sourceIn, whatever its speed or ramp (sourceOut is
+// sourceIn plus the timeline length), so interchange and the timeline agree on where a clip ends.
+TEST(ClipData, DurationIsTheTimelineLengthWhateverTheSpeedOrRamp) {
     struct Case {
         const char* name;
         Rational sourceIn, sourceOut, speed;
@@ -30,16 +32,14 @@ TEST(ClipData, DurationFollowsRampThenSpeedThenSourceRange) {
     };
     const Case cases[] = {
         {"normal speed", {1, 1}, {5, 1}, {1, 1}, std::nullopt, {4, 1}},
-        {"double speed", {1, 1}, {5, 1}, {2, 1}, std::nullopt, {2, 1}},
-        {"half speed", {1, 1}, {5, 1}, {1, 2}, std::nullopt, {8, 1}},
-        {"reverse speed", {1, 1}, {5, 1}, {-2, 1}, std::nullopt, {-2, 1}},
-        {"zero speed uses the source range", {1, 1}, {5, 1}, Rational::zero(), std::nullopt, {4, 1}},
-        {"invalid speed uses the source range", {1, 1}, {5, 1}, Rational::invalid(), std::nullopt, {4, 1}},
+        {"double speed", {1, 1}, {5, 1}, {2, 1}, std::nullopt, {4, 1}},
+        {"half speed", {1, 1}, {5, 1}, {1, 2}, std::nullopt, {4, 1}},
+        {"reverse speed", {1, 1}, {5, 1}, {-2, 1}, std::nullopt, {4, 1}},
+        {"zero speed", {1, 1}, {5, 1}, Rational::zero(), std::nullopt, {4, 1}},
+        {"invalid speed", {1, 1}, {5, 1}, Rational::invalid(), std::nullopt, {4, 1}},
         {"invalid source out", {1, 1}, Rational::invalid(), {1, 1}, std::nullopt, Rational::invalid()},
-        {"ramp overrides speed", {1, 1}, {5, 1}, {2, 1}, rampEndingAt(2.5), {5, 2}},
-        {"ramp rounds to 1/600 s", {0, 1}, {1, 1}, {1, 1}, rampEndingAt(1.0 / 3.0), {1, 3}},
-        {"ramp rounds off-grid times", {0, 1}, {1, 1}, {1, 1}, rampEndingAt(0.0012), {1, 600}},
-        {"empty ramp leaves the speed rule", {1, 1}, {5, 1}, {2, 1}, TimeRemapCurve(), {2, 1}},
+        {"a ramp does not change the length", {1, 1}, {5, 1}, {2, 1}, rampEndingAt(2.5), {4, 1}},
+        {"empty ramp", {1, 1}, {5, 1}, {2, 1}, TimeRemapCurve(), {4, 1}},
     };
     for (const auto& c : cases) {
         ClipData clip = plainClip(Rational::zero(), c.sourceIn, c.sourceOut, c.speed);

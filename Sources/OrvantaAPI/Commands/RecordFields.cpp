@@ -212,7 +212,7 @@ std::optional<std::filesystem::path> pathFromFileURL(std::string_view text) {
     if (rest.empty() || rest.front() != '/') return std::nullopt;
     std::string decoded;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '?' || rest[i] == '#') return std::nullopt;
+        if (rest[i] == '?' || rest[i] == '#' || rest[i] == '\0') return std::nullopt;
         if (rest[i] != '%') {
             decoded += rest[i];
             continue;

@@ -299,6 +299,25 @@ Task<AnyCommand> SpeedChangeHandler::execute(const SpeedChangeCommand& command) 
         {.clipID = f.clipID, .newSpeed = previousSpeed, .sourceIn = previousIn, .sourceOut = previousOut}));
 }
 
+void SetSpeedRampHandler::validate(const SetSpeedRampCommand& command) {
+    requireClipUnnamed(timeline_, command->clipID);
+    if (!command->curve) return;
+    for (const auto& keyframe : command->curve->keyframes) {
+        const double values[] = {keyframe.outputTime,   keyframe.sourceTime,  keyframe.outTangent.x,
+                                 keyframe.outTangent.y, keyframe.inTangent.x, keyframe.inTangent.y};
+        for (const double value : values)
+            if (!std::isfinite(value)) throw CommandError::validationFailed("Invalid speed ramp");
+    }
+}
+
+Task<AnyCommand> SetSpeedRampHandler::execute(const SetSpeedRampCommand& command) {
+    std::optional<CoreMediaPlus::TimeRemapCurve> curve;
+    if (command->curve) curve = CoreMediaPlus::TimeRemapCurve(command->curve->keyframes);
+    if (!timeline_.requestSetSpeedRamp(command->clipID, std::move(curve)))
+        throw CommandError::executionFailed("Speed ramp failed");
+    co_return nullptr;  // the timeline records the undo step itself
+}
+
 // Markers
 
 void AddMarkerHandler::validate(const AddMarkerCommand& command) {

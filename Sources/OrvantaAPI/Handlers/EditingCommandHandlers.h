@@ -163,6 +163,16 @@ public:
     Platform::Core::Task<CommandBus::AnyCommand> execute(const SpeedChangeCommand& command) override;
 };
 
+/// Sets, or with no curve clears, the clip's speed ramp ("Speed Ramp" in the timeline's history). Refuses
+/// a missing clip ("Clip not found") and a curve with a time or handle that is not finite ("Invalid speed
+/// ramp"); the keyframes are stored sorted by output time.
+class SetSpeedRampHandler final : public TimelineCommandHandler<SetSpeedRampCommand> {
+public:
+    using TimelineCommandHandler::TimelineCommandHandler;
+    void validate(const SetSpeedRampCommand& command) override;
+    Platform::Core::Task<CommandBus::AnyCommand> execute(const SetSpeedRampCommand& command) override;
+};
+
 /// Checks the track and times; ripples the target track only ("Ripple overwrite failed").
 class RippleOverwriteHandler final : public TimelineCommandHandler<RippleOverwriteCommand> {
 public:

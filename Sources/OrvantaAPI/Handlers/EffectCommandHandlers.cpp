@@ -45,6 +45,14 @@ FoundEffect requireEffect(const EffectStackStore& store, const Uuid& clipID, con
     return std::move(*found);
 }
 
+// A number beyond what the effect declares could stall the renderer (a blur of a million pixels) or
+// overflow its arithmetic, so it is refused before anything changes.
+void requireParameterInRange(const EffectsEngine::EffectInstance& effect, const std::string& parameter,
+                             const CoreMediaPlus::ParameterValue& value) {
+    if (auto refusal = EffectsEngine::BuiltInEffects::rangeRefusal(effect.pluginID(), parameter, value))
+        throw CommandError::validationFailed(*refusal);
+}
+
 /// True when an effect of any clip has `effectID`.
 bool effectIDInUse(const EffectStackStore& store, const Uuid& effectID) {
     for (const auto& clipID : store.clipIDs()) {
@@ -109,6 +117,7 @@ Task<AnyCommand> RemoveEffectHandler::execute(const RemoveEffectCommand& command
 
 Task<AnyCommand> SetEffectParameterHandler::execute(const SetEffectParameterCommand& command) {
     const auto found = requireEffect(effectStacks_, command->clipID, command->effectID);
+    requireParameterInRange(*found.effect, command->parameterName, command->value);
     const auto previous = found.effect->parameters().get(command->parameterName);
     found.effect->setParameter(command->parameterName, command->value);
     if (!previous) co_return nullptr;
@@ -156,6 +165,7 @@ void AddKeyframeHandler::validate(const AddKeyframeCommand& command) {
 
 Task<AnyCommand> AddKeyframeHandler::execute(const AddKeyframeCommand& command) {
     const auto found = requireEffect(effectStacks_, command->clipID, command->effectID);
+    requireParameterInRange(*found.effect, command->parameterName, command->value);
     // The keyframe this add replaces, if any: the undo puts it back.
     std::optional<KeyframeTrack::Keyframe> replaced;
     const auto& tracks = found.effect->keyframeTracks();

@@ -19,7 +19,7 @@
 //   remove keyframe  → none.
 #include "CommandBus/CommandHandler.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
-#include "OrvantaAPI/EffectStackStore.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 
 namespace OrvantaAPI {
 

@@ -22,15 +22,17 @@ namespace {
 
 constexpr std::chrono::milliseconds progressInterval{100};
 
-/// Posts the session's progress to the main executor about every 0.1 s until `stop` is called. The
-/// posts are made from the reporter's own thread; `stop` returns once that thread has ended, so every
-/// report is queued on the main executor before anything posted after `stop`.
+/// Posts the session's progress to the main executor about every 0.1 s until `stop` is called, and
+/// cancels the session once a cancellation is requested. The posts are made from the reporter's own
+/// thread; `stop` returns once that thread has ended, so every report is queued on the main executor
+/// before anything posted after `stop`.
 class ProgressReporter {
 public:
-    ProgressReporter(const Platform::Media::ExportSession& session, std::shared_ptr<ExportProgress> progress)
+    ProgressReporter(Platform::Media::ExportSession& session, std::shared_ptr<ExportProgress> progress)
         : thread_([this, &session, progress = std::move(progress)] {
               std::unique_lock lock(mutex_);
               while (!wake_.wait_for(lock, progressInterval, [this] { return stopped_; })) {
+                  if (progress->cancelRequested()) session.cancel();
                   const auto value = static_cast<float>(session.progress());
                   Platform::Core::mainExecutor().post([progress, value] { progress->report(value); });
               }
@@ -53,6 +55,32 @@ private:
     std::condition_variable wake_;
     bool stopped_ = false;
     std::thread thread_;
+};
+
+/// Cancelling an export that runs on the worker from the main executor: the session exists only for a while
+/// on the worker, and a cancel may come before it does.
+class ExportCancellation {
+public:
+    void cancel() {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        if (session_) session_->cancel();
+    }
+    /// Publishes the running session; false (and the session is not kept) when cancelled already.
+    bool attach(Platform::Media::ExportSession* session) {
+        std::lock_guard lock(mutex_);
+        session_ = cancelled_ ? nullptr : session;
+        return !cancelled_;
+    }
+    void detach() {
+        std::lock_guard lock(mutex_);
+        session_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    Platform::Media::ExportSession* session_ = nullptr;
+    bool cancelled_ = false;
 };
 
 bool isUsableFrameDuration(const CoreMediaPlus::Rational& duration) {
@@ -96,7 +124,8 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     auto progress = progress_;
     auto builder = compositionBuilder_;
     Platform::Core::ThreadPool* worker = worker_.get();
-    progress->begin();
+    auto cancellation = std::make_shared<ExportCancellation>();
+    progress->begin([cancellation] { cancellation->cancel(); });
 
     std::exception_ptr failure;
     co_await Platform::Core::resumeOn(*worker);
@@ -105,14 +134,17 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
                                                          records.renderSize, records.frameDuration);
         // Encoding blocks its thread: never the main executor's.
         if (!worker->isCurrent()) co_await Platform::Core::resumeOn(*worker);
+        if (progress->cancelRequested()) throw CommandError::executionFailed("Export cancelled");
         Platform::Media::ExportSession session(result.composition, result.videoComposition, result.audioMix, preset,
                                                output, options_);
         ProgressReporter reporter(session, progress);
         try {
+            if (!cancellation->attach(&session)) throw CommandError::executionFailed("Export cancelled");
             session.run();
         } catch (...) {
             failure = std::current_exception();
         }
+        cancellation->detach();
         reporter.stop();
     } catch (...) {
         failure = std::current_exception();

@@ -15,13 +15,15 @@
 // - Progress: about every 0.1 s the worker posts the session's progress to the main executor, where it
 //   raises `ExportProgress`; the export ends there with 1.0 on success only, after every earlier report.
 //   Failures of the composition builder and of the export session are passed on unchanged.
+// - Cancelling (`ExportProgress::requestCancel`, as the engine does when it goes away) stops the session
+//   within about 0.1 s; the export then fails and leaves no file.
 #include <functional>
 #include <memory>
 
 #include "CommandBus/CommandHandler.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
-#include "OrvantaAPI/ExportProgress.h"
-#include "OrvantaAPI/PlaybackBuildRecords.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
+#include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 #include "Platform/Core/ThreadPool.h"
 #include "Platform/Media/ExportSession.h"
 #include "RenderEngine/CompositionBuilder.h"

@@ -8,11 +8,21 @@
 
 namespace OrvantaAPI {
 
+namespace {
+
+bool isWithinTimeBound(const CoreMediaPlus::Rational& time) {
+    return !(CoreMediaPlus::Rational(maxTimeSeconds, 1) < time) && !(time < CoreMediaPlus::Rational(-maxTimeSeconds, 1));
+}
+
+}  // namespace
+
 bool isRepresentableTime(const CoreMediaPlus::Rational& time) {
-    return time.isValid() && time.denominator() <= maxTimeDenominator;
+    return time.isValid() && time.denominator() <= maxTimeDenominator && isWithinTimeBound(time);
 }
 
 void requireRepresentableTime(const CoreMediaPlus::Rational& time, std::string_view what) {
+    if (time.isValid() && time.denominator() <= maxTimeDenominator && !isWithinTimeBound(time))
+        throw CommandBus::CommandError::validationFailed("Invalid " + std::string(what) + ": beyond 100 hours");
     if (!isRepresentableTime(time)) throw CommandBus::CommandError::validationFailed("Invalid " + std::string(what));
 }
 

@@ -16,10 +16,16 @@ namespace OrvantaAPI {
 /// The largest denominator the media layer can carry as a timescale (2^31 − 1).
 inline constexpr std::int64_t maxTimeDenominator = 2147483647;
 
-/// True when the media layer can represent `time`: a valid rational whose denominator fits a timescale.
+/// The furthest a time given to a command may lie from zero, either way: 100 hours. Far beyond any edit,
+/// and it keeps a timeline short enough to play and export (a clip at 2^62 s would export for ever).
+inline constexpr std::int64_t maxTimeSeconds = 100 * 3600;
+
+/// True when the media layer can represent `time` (a valid rational whose denominator fits a timescale)
+/// and it lies within ±`maxTimeSeconds`.
 bool isRepresentableTime(const CoreMediaPlus::Rational& time);
 
-/// Refuses the invalid rational and a denominator beyond 2^31 − 1 with "Invalid <what>".
+/// Refuses the invalid rational and a denominator beyond 2^31 − 1 with "Invalid <what>", and a time
+/// beyond ±100 hours with "Invalid <what>: beyond 100 hours".
 void requireRepresentableTime(const CoreMediaPlus::Rational& time, std::string_view what);
 
 /// Refuses an id that names no video or audio track of the timeline with "Track not found: <ID>"

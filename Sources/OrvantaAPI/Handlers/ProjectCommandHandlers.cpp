@@ -63,6 +63,11 @@ Task<AnyCommand> LoadProjectHandler::execute(const LoadProjectCommand& command) 
     co_return nullptr;
 }
 
+Task<AnyCommand> NewProjectHandler::execute(const NewProjectCommand& command) {
+    onNew_(command->name);
+    co_return nullptr;
+}
+
 ImportMediaHandler::ImportMediaHandler(const MediaManager::AssetImporter& importer, ImportAction onImport)
     : importer_(importer), onImport_(std::move(onImport)), worker_(std::make_unique<Platform::Core::ThreadPool>(1)) {}
 

@@ -8,6 +8,8 @@
 //   (creating the folder, replacing the file atomically); `onSaved` then receives what was written.
 // - Load: reads "project.json" of the folder, finds and probes the media of its bin (see ProjectRestore),
 //   then `onLoad` makes it the engine's work. Media that cannot be found is reported, not fatal.
+// - New: `onNew` makes a new, empty project of that name (any text) the engine's work, with the default
+//   settings, as loading an empty project does.
 // - Import: refuses an empty list ("No URLs provided"); imports the files in order (the first failure
 //   ends it and nothing of the batch is recorded), then `onImport` receives all the records.
 #include <functional>
@@ -17,7 +19,7 @@
 #include "CommandBus/CommandHandler.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
-#include "OrvantaAPI/ProjectRestore.h"
+#include "OrvantaAPI/Persistence/ProjectRestore.h"
 #include "Platform/Core/ThreadPool.h"
 #include "ProjectModel/ProjectFileManager.h"
 
@@ -58,6 +60,19 @@ private:
     const MediaManager::AssetImporter& importer_;
     LoadAction onLoad_;
     std::unique_ptr<Platform::Core::ThreadPool> worker_;
+};
+
+class NewProjectHandler final : public CommandBus::CommandHandler<NewProjectCommand> {
+public:
+    using NewAction = std::function<void(const std::string& name)>;
+
+    explicit NewProjectHandler(NewAction onNew) : onNew_(std::move(onNew)) {}
+
+    void validate(const NewProjectCommand&) override {}
+    Platform::Core::Task<CommandBus::AnyCommand> execute(const NewProjectCommand& command) override;
+
+private:
+    NewAction onNew_;
 };
 
 class ImportMediaHandler final : public CommandBus::CommandHandler<ImportMediaCommand> {

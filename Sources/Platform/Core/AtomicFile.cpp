@@ -1,10 +1,10 @@
 #include "Platform/Core/AtomicFile.h"
+#include "Platform/Core/TemporaryFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <sys/stat.h>
@@ -20,25 +20,13 @@ namespace fs = std::filesystem;
     throw FileError("Cannot write \"" + target.string() + "\": " + cause + " (" + code.message() + ").", target, code);
 }
 
-std::string randomHex() {
-    thread_local std::mt19937_64 engine{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdef";
-    std::uint64_t bits = engine();
-    std::string out(16, '0');
-    for (char& c : out) {
-        c = digits[bits & 15];
-        bits >>= 4;
-    }
-    return out;
-}
-
 // The temporary file of one write: closed and removed on destruction unless it became the target.
 class TemporaryFile {
 public:
     TemporaryFile(const fs::path& folder, const fs::path& target) {
         constexpr int attempts = 16;
         for (int i = 0; i < attempts; ++i) {
-            path_ = folder / ("." + target.filename().string() + "." + randomHex() + ".tmp");
+            path_ = temporaryPathIn(folder);
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ >= 0) return;
             if (errno != EEXIST) break;
@@ -104,7 +92,9 @@ void AtomicFile::write(const fs::path& target, std::string_view bytes, const Opt
         if (options.beforeStep) options.beforeStep(s);
     };
     if (target.filename().empty()) fail(target, "the path names no file", EINVAL);
+    if (containsNul(target)) fail(target, "the path contains a NUL character", EINVAL);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    removeStaleTemporariesOnce(folder);
     const std::optional<mode_t> keptMode = inspectTarget(target);
 
     step(Step::createTemporary);

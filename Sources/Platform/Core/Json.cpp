@@ -5,6 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/Utf8.h"
+
 namespace Platform::Core::Json {
 namespace {
 
@@ -54,7 +56,23 @@ std::string describeType(const Value& value) {
     return "an unknown value";
 }
 
+namespace {
+
+// Text that is not UTF-8 is named as such, before the parser would quote its bytes in a message.
+void requireUtf8(std::string_view text) {
+    const auto startsWith = [&](std::string_view mark) { return text.substr(0, mark.size()) == mark; };
+    if (startsWith(std::string_view("\xFF\xFE\x00\x00", 4)) || startsWith(std::string_view("\x00\x00\xFE\xFF", 4)))
+        throw DecodeError(Kind::dataCorrupted, "The JSON text is UTF-32 (it starts with a UTF-32 byte-order mark); expected UTF-8.");
+    if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF"))
+        throw DecodeError(Kind::dataCorrupted, "The JSON text is UTF-16 (it starts with a UTF-16 byte-order mark); expected UTF-8.");
+    if (const auto offset = firstInvalidUtf8(text))
+        throw DecodeError(Kind::dataCorrupted, "The JSON text is not valid UTF-8 (malformed byte at offset " + std::to_string(*offset) + ").");
+}
+
+}  // namespace
+
 Value parse(std::string_view text) {
+    requireUtf8(text);
     if (!nestingWithinLimit(text))
         throw DecodeError(Kind::dataCorrupted, "The JSON text is nested more than " + std::to_string(maxNestingDepth) + " levels deep.");
     try {

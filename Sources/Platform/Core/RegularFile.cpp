@@ -1,4 +1,5 @@
 #include "Platform/Core/RegularFile.h"
+#include "Platform/Core/TemporaryFiles.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -41,6 +42,7 @@ void requireRegular(const struct stat& info, const fs::path& path) {
 std::string readRegularFile(const fs::path& path, std::size_t maxBytes) {
     // Checked before opening, because opening a pipe or a device can block or have effects.
     struct stat info {};
+    if (containsNul(path)) fail(path, "the path contains a NUL character", EINVAL);
     if (::stat(path.c_str(), &info) != 0) fail(path, "cannot find the file", errno);
     requireRegular(info, path);
 

@@ -9,16 +9,16 @@
 
 namespace Platform::Imaging {
 
-int gaussianReach(double sigma) { return std::max(1, int(std::lround(4 * sigma))); }
+int gaussianReach(double sigma) { return std::max(1, int(std::lround(4 * std::min(sigma, maxBlurRadius)))); }
 
 Image gaussianBlur(const Image& image, double radius) {
     if (!(radius > 0) || image.isEmpty() || !std::isfinite(radius)) return image;
-    return Image(std::make_shared<Internal::GaussianBlurNode>(image.node(), radius));
+    return Image(std::make_shared<Internal::GaussianBlurNode>(image.node(), std::min(radius, maxBlurRadius)));
 }
 
 Image sharpenLuminance(const Image& image, double sharpness, double radius) {
     if (sharpness == 0 || !(radius > 0) || image.isEmpty() || !std::isfinite(radius)) return image;
-    return Image(std::make_shared<Internal::SharpenLuminanceNode>(image.node(), sharpness, radius));
+    return Image(std::make_shared<Internal::SharpenLuminanceNode>(image.node(), sharpness, std::min(radius, maxBlurRadius)));
 }
 
 void registerBlurFilters(FilterRegistry& registry) {

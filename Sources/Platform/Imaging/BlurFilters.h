@@ -23,10 +23,16 @@ namespace Platform::Imaging {
 
 class FilterRegistry;
 
+/// The largest blur radius (standard deviation, in pixels) the filters use; larger ones are taken as this.
+/// Far beyond any picture's needs (the blur then reaches 2,000 pixels), and it keeps the reach, the
+/// regions grown by it and the work per pixel bounded whatever number a caller passes.
+inline constexpr double maxBlurRadius = 500;
+
 Image gaussianBlur(const Image& image, double radius);
 Image sharpenLuminance(const Image& image, double sharpness, double radius);
 
-/// How far (in pixels) the blur of standard deviation `sigma` reaches: round(4σ), at least 1.
+/// How far (in pixels) the blur of standard deviation `sigma` reaches: round(4σ), at least 1, at most
+/// that of `maxBlurRadius`.
 int gaussianReach(double sigma);
 
 void registerBlurFilters(FilterRegistry& registry);

@@ -47,6 +47,15 @@ Rect Rect::grownBy(double dx, double dy) const {
     return r;
 }
 
+PixelRect PixelRect::grownBy(int dx, int dy) const {
+    const auto limited = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, -kPixelLimit, kPixelLimit)); };
+    const int x0 = limited(std::int64_t{x} - dx);
+    const int y0 = limited(std::int64_t{y} - dy);
+    const int x1 = limited(std::int64_t{x} + width + dx);
+    const int y1 = limited(std::int64_t{y} + height + dy);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 PixelRect PixelRect::intersection(const PixelRect& other) const {
     const int x0 = std::max(x, other.x);
     const int y0 = std::max(y, other.y);

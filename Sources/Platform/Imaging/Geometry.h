@@ -66,7 +66,9 @@ struct PixelRect {
     Rect rect() const { return {double(x), double(y), double(width), double(height)}; }
     PixelRect intersection(const PixelRect& other) const;
     PixelRect unionWith(const PixelRect& other) const;
-    PixelRect grownBy(int dx, int dy) const { return {x - dx, y - dy, width + 2 * dx, height + 2 * dy}; }
+    /// Grown by `dx` and `dy` on each side; the sums are taken in 64 bits and limited to ±2^29 pixels, so
+    /// no reach can overflow them.
+    PixelRect grownBy(int dx, int dy) const;
 
     /// The whole pixels that a rectangle touches (its outward rounding); an infinite rectangle is
     /// limited to ±2^29 pixels.

@@ -102,7 +102,17 @@ struct Player::State {
 
     // --- Everything below runs with `mutex` held unless it says otherwise. ---
 
-    MediaTime currentTime() const { return session ? timeline.itemTimeAt(timeline.now()) : MediaTime(); }
+    MediaTime currentTime() const { return session ? itemTimeAt(timeline.now()) : MediaTime(); }
+
+    // The item time at a clock time, within the item: between two passes of the presenter a fast rate
+    // runs the clock past either end before playback is stopped there.
+    MediaTime itemTimeAt(std::int64_t now) const {
+        MediaTime time = timeline.itemTimeAt(now);
+        if (!time.isNumeric()) return time;
+        time = laterOf(time, MediaTime(0, 1));
+        if (session && session->loaded && session->duration.isNumeric()) time = earlierOf(time, session->duration);
+        return time;
+    }
     bool isReverse() const { return Internal::isReverse(mode); }
 
     void markDirty() {
@@ -366,9 +376,9 @@ struct Player::State {
     void tick(std::int64_t now) {
         if (jumpTickPending) {
             jumpTickPending = false;
-            observers.tickAll(timeline.itemTimeAt(now), now);
+            observers.tickAll(itemTimeAt(now), now);
         } else if (timeline.effectiveRate() != 0) {
-            observers.tickDue(timeline.itemTimeAt(now), now);
+            observers.tickDue(itemTimeAt(now), now);
         }
     }
 

@@ -94,6 +94,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         : options(std::move(options)), handler(std::move(handler)), executor(context) {}
 
     void acceptNext();
+    bool dropOldestUnfinishedRequest();
     std::set<std::string> allowedHosts() const;
 
     HttpServerOptions options;
@@ -131,11 +132,7 @@ public:
     void start() {
         boost::system::error_code ignored;
         socket_.set_option(tcp::no_delay(true), ignored);
-        deadline_.expires_after(server_.options.requestDeadline);
-        deadline_.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
-            if (error) return;
-            if (auto self = weak.lock()) self->close();
-        });
+        armDeadline();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.options.maxHeaderBytes));
         parser_->body_limit(server_.options.maxBodyBytes);
@@ -149,7 +146,8 @@ public:
     void reply(const HttpResponse& response) {
         if (replied_ || !socket_.is_open()) return;
         replied_ = true;
-        deadline_.cancel();
+        // A client that does not read its reply is dropped as one that does not send its request is.
+        armDeadline();
         outgoing_ = serializeResponse(response);
         asio::async_write(socket_, asio::buffer(outgoing_),
                           [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
@@ -165,7 +163,18 @@ public:
         socket_.close(ignored);
     }
 
+    /// True until the whole request has arrived: such a connection may be dropped to make room.
+    bool isReadingRequest() const { return !delivered_ && !replied_ && socket_.is_open(); }
+
 private:
+    void armDeadline() {
+        deadline_.expires_after(server_.options.requestDeadline);
+        deadline_.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
+            if (error) return;
+            if (auto self = weak.lock()) self->close();
+        });
+    }
+
     void onHeader(const boost::system::error_code& error) {
         if (error) {
             failRead(error);
@@ -173,6 +182,8 @@ private:
         }
         const auto& head = parser_->get();
         if (head.find(http::field::origin) != head.end()) return reply(errorResponse(403, "Forbidden"));
+        // Only one Host may be checked, so a second one is refused rather than ignored.
+        if (head.count(http::field::host) > 1) return reply(errorResponse(400, "Bad Request"));
         if (const auto host = head.find(http::field::host); host != head.end()) {
             if (!server_.hosts.contains(lowercase(host->value()))) return reply(errorResponse(403, "Forbidden"));
         }
@@ -200,6 +211,7 @@ private:
 
     void deliver() {
         deadline_.cancel();
+        delivered_ = true;
         auto message = parser_->release();
         HttpRequest request;
         request.method = std::string(message.method_string());
@@ -229,6 +241,7 @@ private:
     boost::beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string outgoing_;
+    bool delivered_ = false;
     bool replied_ = false;
 };
 
@@ -256,17 +269,30 @@ void HttpServer::Impl::acceptNext() {
             acceptNext();
             return;
         }
-        if (open.load() >= options.maxConnections) {
+        std::erase_if(connections, [](const auto& weak) { return weak.expired(); });
+        if (open.load() >= options.maxConnections && !dropOldestUnfinishedRequest()) {
             boost::system::error_code ignored;
             socket.close(ignored);
         } else {
-            std::erase_if(connections, [](const auto& weak) { return weak.expired(); });
             auto connection = std::make_shared<Connection>(*this, std::move(socket));
             connections.push_back(connection);
             connection->start();
         }
         acceptNext();
     });
+}
+
+// Connections are kept in the order they were accepted, so the first one still reading is the oldest. Closing
+// it makes room: trickling clients cannot hold every slot against a script that sends its request at once.
+bool HttpServer::Impl::dropOldestUnfinishedRequest() {
+    for (const auto& weak : connections) {
+        auto connection = weak.lock();
+        if (connection && connection->isReadingRequest()) {
+            connection->close();
+            return true;
+        }
+    }
+    return false;
 }
 
 std::set<std::string> HttpServer::Impl::allowedHosts() const {

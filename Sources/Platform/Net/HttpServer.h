@@ -10,9 +10,12 @@
 // - 403 for a request that carries an `Origin` header (web pages) or whose Host header names anything
 //   other than the bound loopback address or "localhost" with the server's port; a request without Host
 //   (HTTP/1.0 scripts) is accepted.
+// - 400 for a request with more than one Host header.
 // A connection that has not delivered its whole request within `requestDeadline` is closed without a
-// reply and leaves the count; one beyond `maxConnections` is closed at once. Every socket sets
-// TCP_NODELAY. The listener binds the configured address only, with address reuse and no port sharing.
+// reply and leaves the count; so is one whose client has not taken its whole reply within the same time
+// after it was ready. A connection beyond `maxConnections` makes room by closing the oldest connection
+// still sending its request (the count may exceed the limit by one until that one is gone); when every
+// open connection has its request in, the newcomer is closed at once. Every socket sets TCP_NODELAY. The listener binds the configured address only, with address reuse and no port sharing.
 //
 // Threads: one thread of the server's own runs every socket operation. The handler is called on it and
 // must return quickly; it answers through the Responder, once, from any thread. `start`, `stop` and the

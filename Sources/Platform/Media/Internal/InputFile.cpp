@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/Core/TemporaryFiles.h"
+
 namespace Platform::Media::Internal {
 namespace {
 
@@ -87,6 +89,7 @@ std::string nameForProbing(const fs::path& path) {
 }
 
 std::shared_ptr<LocalFile> openRegularFile(const fs::path& path) {
+    if (Core::containsNul(path)) refuse(path, "the path contains a NUL character");
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Platform/Core/Uuid.h"
+#include "Platform/Core/TemporaryFiles.h"
 #include "Platform/Media/Internal/InputFile.h"
 #include "Platform/Media/MediaError.h"
 
@@ -24,13 +24,15 @@ namespace fs = std::filesystem;
 
 PendingFile::PendingFile(fs::path target) : target_(std::move(target)) {
     if (target_.filename().empty()) fail(target_, "the path names no file", EINVAL);
+    if (Core::containsNul(target_)) fail(target_, "the path contains a NUL character", EINVAL);
     struct stat existing {};
     const bool replaces = ::stat(target_.c_str(), &existing) == 0;
     if (replaces && S_ISDIR(existing.st_mode)) fail(target_, "it is a folder", EISDIR);
     if (replaces && !S_ISREG(existing.st_mode)) fail(target_, "it is not a regular file", EINVAL);
 
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    temporary_ = folder / ("." + target_.filename().string() + "." + Core::Uuid::random().string() + ".part");
+    Core::removeStaleTemporariesOnce(folder);
+    temporary_ = Core::temporaryPathIn(folder);
     fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) fail(target_, "cannot create a temporary file in " + quoted(folder), errno);
     if (replaces) ::fchmod(fd_, existing.st_mode & 07777);

@@ -1,0 +1,146 @@
+#include "CollaborationKit/SyncSession.h"
+
+#include <limits>
+
+#include "Platform/Core/Log.h"
+#include "Platform/Core/MainExecutor.h"
+#include "Platform/Net/WebSocketClient.h"
+
+namespace CollaborationKit {
+
+namespace {
+
+constexpr std::string_view logPrefix = "[Collaboration] ";
+
+}  // namespace
+
+SyncSession::SyncSession(Uuid siteID, SyncSessionOptions options)
+    : siteID_(siteID), options_(options), clock_(siteID, 0), gate_(options.peerLimits) {}
+
+SyncSession::~SyncSession() = default;
+
+void SyncSession::connect(const std::string& host, std::uint16_t port, const std::string& path) {
+    if (!client_) {
+        Platform::Net::WebSocketClientOptions clientOptions;
+        clientOptions.maxMessageBytes = options_.maxMessageBytes;
+        client_ = std::make_unique<Platform::Net::WebSocketClient>(Platform::Core::mainExecutor(), clientOptions);
+    }
+    if (client_->hasConnection()) {
+        client_->close();
+        isConnected_ = false;
+        requeueUnsent(false);
+    }
+    // The client drops the events of a connection once it has been closed or replaced, so `this` is only
+    // reached while the client (which this session owns) still exists.
+    Platform::Net::WebSocketClient::Events events;
+    events.opened = [this] { onOpened(); };
+    events.message = [this](std::string bytes) { handleReceivedData(bytes); };
+    events.written = [this](std::uint64_t ticket) { onWritten(ticket); };
+    events.closed = [this](std::string reason) { onClosed(std::move(reason)); };
+    client_->connect(host, port, path, std::move(events));
+    report({ConnectionState::Kind::connecting, std::nullopt});
+}
+
+void SyncSession::disconnect() {
+    if (client_) client_->close();
+    isConnected_ = false;
+    requeueUnsent(false);
+    report({ConnectionState::Kind::disconnected, std::nullopt});
+}
+
+void SyncSession::send(TimelineOperation operation) {
+    if (sequenceCounter_ == std::numeric_limits<std::uint64_t>::max()) {
+        logRefusal("this site has no sequence number left to send with");
+        return;
+    }
+    OperationEnvelope envelope{siteID_, ++sequenceCounter_, std::move(operation)};
+    if (isConnected_ && pending_.empty())
+        write(std::move(envelope));
+    else
+        pending_.push_back(std::move(envelope));
+}
+
+void SyncSession::write(OperationEnvelope envelope) {
+    std::string bytes;
+    try {
+        bytes = encodeEnvelope(envelope);
+    } catch (const Json::EncodeError& error) {
+        // Our own timeline holds no non-finite values; should one appear, it can never be sent.
+        Platform::Core::Log::line(logPrefix, std::string("Dropped an operation that cannot be written: ") + error.what());
+        return;
+    }
+    const auto ticket = client_ ? client_->send(std::move(bytes)) : std::nullopt;
+    if (!ticket) {
+        pending_.push_back(std::move(envelope));
+        return;
+    }
+    inFlight_.emplace_back(*ticket, std::move(envelope));
+}
+
+void SyncSession::onOpened() {
+    isConnected_ = true;
+    report({ConnectionState::Kind::connected, std::nullopt});
+    written_.clear();
+    auto queued = std::move(pending_);
+    pending_.clear();
+    for (auto& envelope : queued) write(std::move(envelope));
+}
+
+void SyncSession::onWritten(std::uint64_t ticket) {
+    while (!inFlight_.empty() && inFlight_.front().first <= ticket) {
+        written_.push_back(std::move(inFlight_.front().second));
+        inFlight_.pop_front();
+    }
+    while (written_.size() > options_.resendWindow) written_.pop_front();
+}
+
+void SyncSession::onClosed(std::string reason) {
+    isConnected_ = false;
+    requeueUnsent(true);
+    Platform::Core::Log::line(logPrefix, "Disconnected: " + reason);
+    report({ConnectionState::Kind::disconnected, std::move(reason)});
+}
+
+// Puts the envelopes the connection had not written (and, after a failure, those it had) back at the head
+// of the queue, oldest first.
+void SyncSession::requeueUnsent(bool includingWritten) {
+    std::deque<OperationEnvelope> head;
+    if (includingWritten)
+        for (auto& envelope : written_) head.push_back(std::move(envelope));
+    written_.clear();
+    for (auto& [ticket, envelope] : inFlight_) head.push_back(std::move(envelope));
+    inFlight_.clear();
+    for (auto& envelope : pending_) head.push_back(std::move(envelope));
+    pending_ = std::move(head);
+}
+
+void SyncSession::handleReceivedData(std::string_view bytes) {
+    OperationEnvelope envelope;
+    try {
+        envelope = decodeEnvelope(bytes);
+    } catch (const Json::DecodeError& error) {
+        logRefusal(std::string("unreadable message: ") + error.what());
+        return;
+    }
+    const auto decision = gate_.admit(envelope, clock_.value());
+    if (decision.verdict == PeerGate::Verdict::duplicate) return;
+    if (decision.verdict == PeerGate::Verdict::refuse) {
+        logRefusal(std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string() + ": " + decision.reason);
+        return;
+    }
+    clock_.merge(envelope.sequenceNumber);
+    if (onRemoteOperation) onRemoteOperation(envelope);
+}
+
+void SyncSession::logRefusal(const std::string& reason) {
+    ++refused_;
+    // A hostile peer must not flood the log: the first refusals, then one in a thousand.
+    if (refused_ <= 20 || refused_ % 1000 == 0)
+        Platform::Core::Log::line(logPrefix, "Refused " + reason + " (" + std::to_string(refused_) + " refused so far)");
+}
+
+void SyncSession::report(ConnectionState state) {
+    if (onConnectionStateChanged) onConnectionStateChanged(state);
+}
+
+}  // namespace CollaborationKit

@@ -1,0 +1,228 @@
+#include "InterchangeKit/EDLImporter.h"
+
+#include <optional>
+#include <vector>
+
+#include "InterchangeKit/FrameRate.h"
+#include "InterchangeKit/InterchangeText.h"
+#include "InterchangeKit/Timecode.h"
+#include "Platform/Core/NumberParser.h"
+
+namespace InterchangeKit {
+
+using CoreMediaPlus::Rational;
+namespace NumberParser = Platform::Core::NumberParser;
+
+EDLImportError::EDLImportError(Kind kind, std::size_t line, std::string detail)
+    : std::runtime_error(kind == Kind::invalidEncoding ? "EDL: " + detail
+                                                        : "EDL line " + std::to_string(line) + ": " + detail),
+      kind_(kind), line_(line), detail_(std::move(detail)) {}
+
+namespace {
+
+struct Line {
+    std::size_t number;
+    std::string_view text;
+};
+
+/// The lines of the text with their 1-based numbers; CR LF ends one line.
+std::vector<Line> splitLines(std::string_view text) {
+    std::vector<Line> lines;
+    std::size_t number = 1, start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t breakLength = 0;
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("\r\n")) breakLength = 2;
+        else if (rest[0] == '\n' || rest[0] == '\r' || rest[0] == '\v' || rest[0] == '\f') breakLength = 1;
+        else if (rest.starts_with("\xC2\x85")) breakLength = 2;
+        else if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) breakLength = 3;
+        if (breakLength == 0) {
+            ++i;
+            continue;
+        }
+        lines.push_back({number++, text.substr(start, i - start)});
+        i += breakLength;
+        start = i;
+    }
+    if (start < text.size()) lines.push_back({number, text.substr(start)});
+    return lines;
+}
+
+bool isBlankAt(std::string_view text, std::size_t i, std::size_t& length) {
+    if (text[i] == ' ' || text[i] == '\t') return (length = 1), true;
+    if (text.substr(i).starts_with("\xC2\xA0")) return (length = 2), true;
+    return false;
+}
+
+std::string_view trimmed(std::string_view text) {
+    std::size_t length = 0;
+    while (!text.empty() && isBlankAt(text, 0, length)) text.remove_prefix(length);
+    while (!text.empty()) {
+        if (text.back() == ' ' || text.back() == '\t') text.remove_suffix(1);
+        else if (text.ends_with("\xC2\xA0")) text.remove_suffix(2);
+        else break;
+    }
+    return text;
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<std::int64_t> integerOrNothing(std::string_view text) {
+    return NumberParser::parseInt64(text, {.allowPlusSign = true});
+}
+
+EDLTrackType trackTypeOf(std::string_view channel) {
+    if (channel == "V") return EDLTrackType::video();
+    if (channel.starts_with("A")) return EDLTrackType::audio(integerOrNothing(channel.substr(1)).value_or(1));
+    if (channel.find('V') != std::string_view::npos && channel.find('A') != std::string_view::npos)
+        return EDLTrackType::videoAndAudio();
+    if (channel == "B") return EDLTrackType::videoAndAudio();
+    return EDLTrackType::video();
+}
+
+/// The reading state that lines before an event set for it.
+struct FrameCodeMode {
+    Rational baseRate;
+    bool declared = false;
+    bool dropFrame = false;
+
+    Rational rate() const {
+        if (!dropFrame) return baseRate;
+        return nominalFrameRate(baseRate) == 60 ? Rational(60000, 1001) : Rational(30000, 1001);
+    }
+    bool readsDropFrame(std::string_view timecode) const {
+        return declared ? dropFrame : timecode.find(';') != std::string_view::npos;
+    }
+};
+
+EDLEditEvent parseEventLine(const Line& line, std::string_view text, const FrameCodeMode& mode) {
+    const auto fail = [&](const std::string& detail) -> EDLImportError {
+        return EDLImportError(EDLImportError::Kind::invalidFormat, line.number, detail);
+    };
+    const auto parts = fields(text);
+    if (parts.size() < 8)
+        throw fail("an event needs a number, a reel, a channel, an edit and four timecodes; found " +
+                   std::to_string(parts.size()) + " fields");
+    EDLEditEvent event;
+    event.lineNumber = line.number;
+    const auto number = NumberParser::parseInt64(parts[0]);
+    if (!number) throw fail("the event number \"" + std::string(parts[0]) + "\" is out of range");
+    event.eventNumber = *number;
+    event.reelName = std::string(parts[1]);
+    event.trackType = trackTypeOf(parts[2]);
+    const std::string_view edit = parts[3];
+    const bool hasLength = parts.size() > 8;
+    if (edit == "D") {
+        event.transitionType = EDLTransitionType::dissolve();
+        event.transitionDuration = hasLength ? integerOrNothing(parts[4]).value_or(0) : 0;
+    } else if (edit.starts_with("W")) {
+        event.transitionType = EDLTransitionType::wipe(integerOrNothing(edit.substr(1)).value_or(0));
+        event.transitionDuration = hasLength ? integerOrNothing(parts[4]).value_or(0) : 0;
+    }
+    Rational* const times[] = {&event.sourceIn, &event.sourceOut, &event.recordIn, &event.recordOut};
+    const Rational rate = mode.rate();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string_view timecode = parts[parts.size() - 4 + i];
+        try {
+            *times[i] = parseTimecode(timecode, rate, mode.readsDropFrame(timecode));
+        } catch (const TimecodeError& error) {
+            static constexpr const char* names[] = {"source in", "source out", "record in", "record out"};
+            throw fail(std::string(names[i]) + ": " + error.what());
+        }
+    }
+    if (event.recordOut < event.recordIn) throw fail("the record out lies before the record in");
+    return event;
+}
+
+std::optional<std::string_view> after(std::string_view text, std::string_view prefix) {
+    if (!text.starts_with(prefix)) return std::nullopt;
+    return trimmed(text.substr(prefix.size()));
+}
+
+void applyComment(EDLEditEvent& event, std::string_view comment) {
+    if (const auto name = after(comment, "FROM CLIP NAME:")) {
+        event.clipName = std::string(*name);
+    } else if (const auto file = after(comment, "SOURCE FILE:")) {
+        event.sourceFile = std::string(*file);
+    } else if (const auto file = after(comment, "FROM FILE:")) {
+        event.sourceFile = std::string(*file);
+    } else if (const auto file = after(comment, "FROM CLIP:")) {
+        event.sourceFile = std::string(*file);
+    }
+    event.comments.emplace_back(comment);
+}
+
+void applyMotion(EDLEditEvent& event, const Line& line, std::string_view text) {
+    const auto parts = fields(text);
+    const auto speed = parts.size() >= 3 ? NumberParser::parseDouble(parts[2], {.allowPlusSign = true}) : std::nullopt;
+    if (!speed)
+        throw EDLImportError(EDLImportError::Kind::invalidFormat, line.number,
+                             "a motion line needs a reel and a speed in frames per second");
+    event.motionSpeed = *speed;
+}
+
+/// Events whose source and record lengths differ without a motion line: a frame count was miscopied.
+void diagnoseLengths(EDLDocument& document) {
+    for (const auto& event : document.events) {
+        if (event.motionSpeed) continue;
+        const auto source = frameCountAt(event.sourceOut - event.sourceIn, document.frameRate);
+        const auto record = frameCountAt(event.recordOut - event.recordIn, document.frameRate);
+        if (source && record && *source != *record)
+            document.diagnostics.push_back(
+                {event.lineNumber, "event " + std::to_string(event.eventNumber) + ": the source range is " +
+                                       std::to_string(*source) + " frames long but the record range " +
+                                       std::to_string(*record)});
+    }
+}
+
+}  // namespace
+
+EDLDocument EDLImporter::parse(std::string_view bytes) const {
+    if (bytes.find('\0') != std::string_view::npos)
+        throw EDLImportError(EDLImportError::Kind::invalidEncoding, 0, "the file holds NUL bytes: it is not text");
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    const std::string decoded = isUTF8(bytes) ? std::string(bytes) : latin1ToUTF8(bytes);
+
+    FrameCodeMode mode;
+    mode.baseRate = nominalFrameRate(frameRate) >= 1 ? frameRate : Rational(24, 1);
+    EDLDocument document;
+    for (const auto& line : splitLines(decoded)) {
+        const std::string_view text = trimmed(line.text);
+        if (text.empty()) continue;
+        if (const auto title = after(text, "TITLE:")) {
+            document.title = std::string(*title);
+        } else if (const auto frameCodeMode = after(text, "FCM:")) {
+            mode.declared = true;
+            mode.dropFrame = frameCodeMode->find("DROP") != std::string_view::npos &&
+                             frameCodeMode->find("NON") == std::string_view::npos;
+            document.hasFrameCodeMode = true;
+            document.dropFrame = mode.dropFrame;
+        } else if (text.starts_with("*") || text.starts_with("FROM CLIP NAME:")) {
+            if (!document.events.empty())
+                applyComment(document.events.back(), trimmed(text.starts_with("*") ? text.substr(1) : text));
+        } else if (text.starts_with("M2 ") || text.starts_with("M2\t")) {
+            if (!document.events.empty()) applyMotion(document.events.back(), line, text);
+        } else if (const auto parts = fields(text); isDigits(parts.front())) {
+            document.events.push_back(parseEventLine(line, text, mode));
+        }
+    }
+    document.frameRate = mode.rate();
+    diagnoseLengths(document);
+    return document;
+}
+
+}  // namespace InterchangeKit

@@ -1,0 +1,78 @@
+#include "InterchangeKit/ImportedProject.h"
+
+#include <chrono>
+#include <map>
+
+#include "InterchangeKit/AssetIdentity.h"
+#include "InterchangeKit/InterchangeText.h"
+
+namespace InterchangeKit {
+
+using CoreMediaPlus::Rational;
+using Platform::Core::Uuid;
+
+namespace {
+
+ProjectModel::BinItemData binItem(const ImportedAsset& asset, Platform::Core::Dates::TimePoint now) {
+    const auto path = localPathFromReference(asset.src).value_or("");
+    const bool relative = !path.empty() && path.front() != '/' && asset.src.find(':') == std::string::npos;
+    std::optional<Rational> duration;
+    if (asset.duration.isValid() && asset.duration > Rational::zero()) duration = asset.duration;
+    return ProjectModel::BinItemData(ImportedProject::assetID(asset), asset.name, relative ? path : "",
+                                     relative ? "" : path, std::nullopt, duration, std::nullopt, std::nullopt, now);
+}
+
+}  // namespace
+
+Uuid ImportedProject::assetID(const ImportedAsset& asset) { return derivedAssetID({"fcpxml", asset.name, asset.src}); }
+
+Rational ImportedProject::frameRate() const {
+    if (!frameDuration.isValid() || frameDuration.numerator() <= 0) return Rational(24, 1);
+    const Rational rate = Rational(1, 1) / frameDuration;
+    return rate.isValid() ? rate : Rational(24, 1);
+}
+
+ProjectModel::Project ImportedProject::toProject() const {
+    const auto now = std::chrono::system_clock::now();
+    std::map<std::string, Uuid> idByRef;
+    std::vector<ProjectModel::BinItemData> items;
+    for (const auto& asset : assets) {
+        if (idByRef.contains(asset.id)) continue;  // a later resource with a used id is not reachable
+        idByRef.emplace(asset.id, assetID(asset));
+        items.push_back(binItem(asset, now));
+    }
+
+    std::vector<ProjectModel::TrackData> trackRecords;
+    for (const auto& track : tracks) {
+        std::vector<ProjectModel::ClipData> clips;
+        for (const auto& clip : track.clips) {
+            if (clip.isTransition || clip.assetRef.empty()) continue;
+            const auto known = idByRef.find(clip.assetRef);
+            const Uuid assetID = known != idByRef.end() ? known->second
+                                                        : derivedAssetID({"fcpxml-reference", clip.assetRef, clip.name});
+            const Rational sourceOut = clip.start + clip.duration * clip.speed;
+            if (!sourceOut.isValid() || !clip.offset.isValid()) continue;  // beyond exact arithmetic: left out
+            clips.emplace_back(Uuid::random(), assetID, clip.offset, clip.start, sourceOut, clip.speed, clip.isEnabled,
+                               std::vector<ProjectModel::EffectData>{}, 1.0, 1.0, ProjectModel::Vector2{0, 0},
+                               ProjectModel::Vector2{1.0, 1.0}, 0.0);
+        }
+        if (clips.empty()) continue;
+        trackRecords.emplace_back(Uuid::random(), track.name, track.trackType, std::move(clips), false, false);
+    }
+
+    const std::string projectName = name.empty() ? "Imported" : name;
+    ProjectModel::Sequence sequence(Uuid::random(), projectName, std::move(trackRecords), {});
+    const ProjectModel::ProjectSettings& defaults = ProjectModel::ProjectSettings::defaultHD();
+    CoreMediaPlus::VideoParams video = defaults.videoParams;
+    video.width = formatWidth;
+    video.height = formatHeight;
+    ProjectModel::ProjectSettings settings(video, defaults.audioParams, frameRate());
+    const auto createdAt = std::chrono::system_clock::now();
+    const auto modifiedAt = std::chrono::system_clock::now();
+    return ProjectModel::Project(ProjectModel::Project::currentVersion, Uuid::random(), projectName, createdAt,
+                                 modifiedAt, settings, {std::move(sequence)},
+                                 ProjectModel::MediaBinModel("Media", std::move(items), {}),
+                                 ProjectModel::ProjectMetadata("", "", {}, {}));
+}
+
+}  // namespace InterchangeKit

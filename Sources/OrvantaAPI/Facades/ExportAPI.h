@@ -1,0 +1,82 @@
+#pragma once
+// ExportAPI: the deliver page's export of the timeline to a movie file. `exportTo` dispatches one
+// "export.start" command and reports on it: `isExporting` while it runs, `progress` from 0 to 1 as the
+// export handler reports it (each report also goes to the `progressPublisher`'s subscribers), and the
+// outcome of the last export — success, or the error text — for a page that appears later.
+//
+// One export at a time: a second `exportTo` while one runs is refused with "An export is already in
+// progress" (CommandError validationFailed); the running export and the last outcome are left alone.
+//
+// Progress arrives through the engine's ExportProgress, which the handler raises on the main executor:
+// the facade mirrors it, so its observers are called there too. Values within one export never decrease;
+// 1 is reached only by an export that succeeded.
+//
+// Main executor only.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "CommandBus/CommandDispatcher.h"
+#include "CommandBus/CommandResult.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
+#include "Platform/Core/ScopedConnection.h"
+#include "Platform/Core/Signal.h"
+#include "Platform/Core/Task.h"
+#include "Platform/Media/ExportPreset.h"
+
+namespace OrvantaAPI {
+
+class ExportAPI {
+public:
+    enum class Property { progress, isExporting, lastOutcome };
+
+    /// How the last export ended.
+    struct Outcome {
+        std::filesystem::path outputURL;
+        bool succeeded = false;
+        /// The error's text when it failed; empty on success.
+        std::string message;
+    };
+
+    static constexpr std::string_view alreadyExportingMessage = "An export is already in progress";
+
+    ExportAPI(CommandBus::CommandDispatcher& dispatcher, ExportProgress& handlerProgress);
+    ExportAPI(const ExportAPI&) = delete;
+    ExportAPI& operator=(const ExportAPI&) = delete;
+
+    float progress() const { return progress_; }
+    bool isExporting() const { return isExporting_; }
+    const std::optional<Outcome>& lastOutcome() const { return lastOutcome_; }
+    /// Every progress report, from the moment of subscription (no stored value).
+    Platform::Core::Signal<float>& progressPublisher() { return progressPublisher_; }
+    /// Announces a property when an assignment changes its value.
+    Platform::Core::Signal<Property>& changed() { return changed_; }
+
+    /// Sets `isExporting`; true also resets `progress` to 0.
+    void setExporting(bool exporting);
+
+    /// Exports the timeline to `outputURL` with `preset`; returns the dispatcher's result or rethrows its
+    /// error (the outcome is recorded either way).
+    Platform::Core::Task<CommandBus::CommandResult> exportTo(std::filesystem::path outputURL,
+                                                             Platform::Media::ExportPreset preset);
+
+    /// Stops the running export: it ends as failed, leaving whatever stood at its output untouched, and
+    /// a new export may start. False when none runs.
+    bool cancelExport() { return handlerProgress_.cancel(); }
+
+private:
+    void setProgress(float value);
+    void handlerProgressChanged(ExportProgress::Property property);
+    void finish(std::filesystem::path outputURL, bool succeeded, std::string message);
+
+    CommandBus::CommandDispatcher& dispatcher_;
+    ExportProgress& handlerProgress_;
+    float progress_ = 0.0f;
+    bool isExporting_ = false;
+    std::optional<Outcome> lastOutcome_;
+    Platform::Core::Signal<float> progressPublisher_;
+    Platform::Core::Signal<Property> changed_;
+    Platform::Core::ScopedConnection handlerConnection_;
+};
+
+}  // namespace OrvantaAPI

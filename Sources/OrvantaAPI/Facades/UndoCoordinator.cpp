@@ -1,0 +1,196 @@
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
+
+#include <exception>
+#include <utility>
+
+namespace OrvantaAPI {
+namespace {
+
+// Sets a flag for the life of a scope (also across a suspension inside a coroutine).
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = previous_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool previous_;
+};
+
+}  // namespace
+
+UndoCoordinator::UndoCoordinator(CommandBus::CommandDispatcher& dispatcher, TimelineKit::TimelineModel& timeline,
+                                 std::size_t maxSteps)
+    : dispatcher_(dispatcher), timeline_(timeline), maxSteps_(maxSteps) {
+    timelineConnection_ = timeline_.undoManager().history().connect(
+        [this](TimelineKit::TimelineUndoManager::HistoryEvent event) { onTimelineHistory(event); });
+    dispatcherConnection_ = dispatcher_.historyEvents().connect(
+        [this](CommandBus::CommandDispatcher::HistoryEvent event, const CommandBus::AnyCommand& command,
+               bool recorded) { onDispatcherHistory(event, command, recorded); });
+}
+
+std::optional<std::string> UndoCoordinator::undoDescription() const {
+    if (undo_.empty()) return std::nullopt;
+    return undo_.back().description;
+}
+
+std::optional<std::string> UndoCoordinator::redoDescription() const {
+    if (redo_.empty()) return std::nullopt;
+    return redo_.back().description;
+}
+
+Platform::Core::Task<bool> UndoCoordinator::undo() { return step(Direction::undo); }
+Platform::Core::Task<bool> UndoCoordinator::redo() { return step(Direction::redo); }
+
+Platform::Core::Task<bool> UndoCoordinator::step(Direction direction) {
+    const bool undoing = direction == Direction::undo;
+    auto& from = undoing ? undo_ : redo_;
+    if (from.empty()) co_return false;
+    Step taken = std::move(from.back());
+    from.pop_back();
+
+    if (taken.timelineSteps > 0) {
+        const bool ran = runTimelineSteps(taken, direction);
+        if (!ran) {
+            // The failed timeline step is gone; what is left of the step stays where it was. With no timeline
+            // part left, a dispatcher entry stays as a step of its own: its handler checks the state again.
+            if (taken.timelineSteps > 0 || taken.commandEntry) from.push_back(std::move(taken));
+            changed_.emit();
+            co_return false;
+        }
+        if (taken.commandEntry) {
+            FlagScope driving(drivingDispatcher_);
+            if (undoing) dispatcher_.moveNewestUndoEntryToRedo();
+            else dispatcher_.moveNewestRedoEntryToUndo();
+        }
+    } else {
+        std::exception_ptr failure;
+        bool ran = false;
+        {
+            FlagScope driving(drivingDispatcher_);
+            try {
+                if (undoing) ran = co_await dispatcher_.undo();
+                else ran = co_await dispatcher_.redo();
+            } catch (...) {
+                failure = std::current_exception();  // the dispatcher dropped its entry: so does the step
+            }
+        }
+        if (failure) {
+            changed_.emit();
+            std::rethrow_exception(failure);
+        }
+        if (!ran) {
+            changed_.emit();
+            co_return false;
+        }
+    }
+    (undoing ? redo_ : undo_).push_back(std::move(taken));
+    changed_.emit();
+    co_return true;
+}
+
+bool UndoCoordinator::runTimelineSteps(Step& step, Direction direction) {
+    auto& manager = timeline_.undoManager();
+    FlagScope driving(drivingTimeline_);
+    const bool undoing = direction == Direction::undo;
+    for (std::size_t done = 0; done < step.timelineSteps; ++done) {
+        if (undoing ? manager.undo() : manager.redo()) continue;
+        // Put back the parts that ran, so the step is either whole or (minus the failed part) untouched.
+        for (std::size_t back = 0; back < done; ++back) {
+            if (undoing) manager.redo();
+            else manager.undo();
+        }
+        step.timelineSteps -= 1;
+        return false;
+    }
+    return true;
+}
+
+void UndoCoordinator::onTimelineHistory(TimelineKit::TimelineUndoManager::HistoryEvent event) {
+    using Event = TimelineKit::TimelineUndoManager::HistoryEvent;
+    if (drivingTimeline_) return;
+    switch (event) {
+    case Event::recorded:
+        push(Step{.timelineSteps = 1,
+                  .commandEntry = false,
+                  .description = timeline_.undoManager().undoDescription().value_or(""),
+                  .serial = 0});
+        return;
+    case Event::undone: takeOverOutsideStep(Direction::undo); return;
+    case Event::redone: takeOverOutsideStep(Direction::redo); return;
+    case Event::failed:
+    case Event::cleared: reset(); return;
+    }
+}
+
+void UndoCoordinator::onDispatcherHistory(CommandBus::CommandDispatcher::HistoryEvent event,
+                                          const CommandBus::AnyCommand& command, bool recorded) {
+    using Event = CommandBus::CommandDispatcher::HistoryEvent;
+    switch (event) {
+    case Event::executing:
+        executing_ = command.get();
+        executingAfter_ = nextSerial_ - 1;
+        return;
+    case Event::executed: {
+        if (command.get() != executing_) {
+            // Another dispatch ran in between: its timeline steps cannot be told apart, keep them separate.
+            if (recorded) push(Step{.timelineSteps = 0, .commandEntry = true, .description = command->undoDescription()});
+            return;
+        }
+        executing_ = nullptr;
+        // The timeline steps this command's handler caused are the newest plain timeline steps after the mark.
+        std::size_t first = undo_.size();
+        std::size_t timelineSteps = 0;
+        while (first > 0 && undo_[first - 1].serial > executingAfter_ && !undo_[first - 1].commandEntry) {
+            --first;
+            timelineSteps += undo_[first].timelineSteps;
+        }
+        const std::size_t caused = undo_.size() - first;
+        if (!recorded && caused < 2) return;  // one timeline step keeps the timeline's own description
+        undo_.erase(undo_.begin() + static_cast<std::ptrdiff_t>(first), undo_.end());
+        push(Step{.timelineSteps = timelineSteps, .commandEntry = recorded, .description = command->undoDescription()});
+        return;
+    }
+    case Event::undone:
+    case Event::redone:
+        if (!drivingDispatcher_) reset();  // someone else moved the dispatcher's stacks
+        return;
+    }
+}
+
+void UndoCoordinator::takeOverOutsideStep(Direction direction) {
+    const bool undoing = direction == Direction::undo;
+    auto& from = undoing ? undo_ : redo_;
+    if (from.empty() || from.back().timelineSteps != 1) {
+        reset();
+        return;
+    }
+    Step taken = std::move(from.back());
+    from.pop_back();
+    if (taken.commandEntry) {
+        FlagScope driving(drivingDispatcher_);
+        if (undoing) dispatcher_.moveNewestUndoEntryToRedo();
+        else dispatcher_.moveNewestRedoEntryToUndo();
+    }
+    (undoing ? redo_ : undo_).push_back(std::move(taken));
+    changed_.emit();
+}
+
+void UndoCoordinator::push(Step step) {
+    step.serial = nextSerial_++;
+    undo_.push_back(std::move(step));
+    if (undo_.size() > maxSteps_) undo_.erase(undo_.begin());
+    redo_.clear();
+    changed_.emit();
+}
+
+void UndoCoordinator::reset() {
+    undo_.clear();
+    redo_.clear();
+    executing_ = nullptr;
+    changed_.emit();
+}
+
+}  // namespace OrvantaAPI

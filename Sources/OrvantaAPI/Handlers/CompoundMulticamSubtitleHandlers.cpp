@@ -1,0 +1,232 @@
+#include "OrvantaAPI/Handlers/CompoundMulticamSubtitleHandlers.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandBus/CommandError.h"
+#include "CoreMediaPlus/NamedEnum.h"
+#include "OrvantaAPI/Handlers/HandlerChecks.h"
+#include "TimelineKit/TimelineModel.h"
+
+namespace OrvantaAPI {
+
+using CommandBus::AnyCommand;
+using CommandBus::CommandError;
+using CoreMediaPlus::Rational;
+using Platform::Core::Task;
+using Platform::Core::Uuid;
+using TimelineKit::SubtitleAlignment;
+using TimelineKit::SubtitleColor;
+using TimelineKit::SubtitlePosition;
+using TimelineKit::SubtitleStyle;
+using TimelineKit::SubtitleTrackModel;
+
+namespace {
+
+std::shared_ptr<SubtitleTrackModel> findSubtitleTrack(const TimelineKit::TimelineModel& timeline, const Uuid& trackID) {
+    const auto& tracks = timeline.subtitleTracks();
+    const auto found = std::ranges::find_if(tracks, [&](const auto& track) { return track->id() == trackID; });
+    return found == tracks.end() ? nullptr : *found;
+}
+
+/// The track test of the subtitle handlers.
+std::shared_ptr<SubtitleTrackModel> requireSubtitleTrack(const TimelineKit::TimelineModel& timeline, const Uuid& trackID) {
+    auto track = findSubtitleTrack(timeline, trackID);
+    if (!track) throw CommandError::validationFailed("Subtitle track not found: " + trackID.string());
+    return track;
+}
+
+bool anyTrackHoldsCue(const TimelineKit::TimelineModel& timeline, const Uuid& cueID) {
+    return std::ranges::any_of(timeline.subtitleTracks(),
+                               [&](const auto& track) { return track->indexOfCue(cueID).has_value(); });
+}
+
+/// The enumeration case whose raw value is exactly `text`; nothing for any other text.
+template <class E>
+std::optional<E> caseNamed(const std::string& text) {
+    const auto& names = CoreMediaPlus::EnumCases<E>::names;
+    const auto found = std::ranges::find(names, text);
+    if (found == names.end()) return std::nullopt;
+    return static_cast<E>(found - names.begin());
+}
+
+/// A background colour only when all four components are given.
+std::optional<SubtitleColor> backgroundColor(const std::optional<double>& r, const std::optional<double>& g,
+                                             const std::optional<double>& b, const std::optional<double>& a) {
+    if (!r || !g || !b || !a) return std::nullopt;
+    return SubtitleColor{*r, *g, *b, *a};
+}
+
+bool carriesStyle(const UpdateSubtitleCueFields& f) {
+    return f.fontName || f.fontSize || f.textColorR || f.textColorG || f.textColorB || f.textColorA || f.bgColorR ||
+           f.bgColorG || f.bgColorB || f.bgColorA || f.positionValue || f.alignmentValue || f.isBold || f.isItalic;
+}
+
+/// The cue's present style with the update's style fields laid over it.
+SubtitleStyle updatedStyle(SubtitleStyle style, const UpdateSubtitleCueFields& f) {
+    if (f.fontName) style.fontName = *f.fontName;
+    if (f.fontSize) style.fontSize = *f.fontSize;
+    if (f.textColorR) style.textColor.r = *f.textColorR;
+    if (f.textColorG) style.textColor.g = *f.textColorG;
+    if (f.textColorB) style.textColor.b = *f.textColorB;
+    if (f.textColorA) style.textColor.a = *f.textColorA;
+    if (auto background = backgroundColor(f.bgColorR, f.bgColorG, f.bgColorB, f.bgColorA))
+        style.backgroundColor = background;
+    if (f.positionValue)
+        if (auto position = caseNamed<SubtitlePosition>(*f.positionValue)) style.position = *position;
+    if (f.alignmentValue)
+        if (auto alignment = caseNamed<SubtitleAlignment>(*f.alignmentValue)) style.alignment = *alignment;
+    if (f.isBold) style.isBold = *f.isBold;
+    if (f.isItalic) style.isItalic = *f.isItalic;
+    return style;
+}
+
+}  // namespace
+
+// Compound clips
+
+void CreateCompoundClipHandler::validate(const CreateCompoundClipCommand& command) {
+    if (command->clipIDs.empty()) throw CommandError::validationFailed("No clips specified for compound clip");
+}
+
+Task<AnyCommand> CreateCompoundClipHandler::execute(const CreateCompoundClipCommand& command) {
+    if (!timeline_.requestCreateCompoundClip(command->clipIDs))
+        throw CommandError::executionFailed("Failed to create compound clip");
+    co_return nullptr;
+}
+
+void FlattenCompoundClipHandler::validate(const FlattenCompoundClipCommand& command) {
+    if (!timeline_.compoundClips().contains(command->compoundClipID))
+        throw CommandError::validationFailed("Compound clip not found: " + command->compoundClipID.string());
+}
+
+Task<AnyCommand> FlattenCompoundClipHandler::execute(const FlattenCompoundClipCommand& command) {
+    if (!timeline_.requestFlattenCompoundClip(command->compoundClipID))
+        throw CommandError::executionFailed("Failed to flatten compound clip");
+    co_return nullptr;
+}
+
+// Multicam clips
+
+void CreateMulticamClipHandler::validate(const CreateMulticamClipCommand& command) {
+    const auto& f = command.fields();
+    if (f.angleIDs.empty()) throw CommandError::validationFailed("No angles specified for multicam clip");
+    requireRepresentableTime(f.duration, "duration");
+    if (f.duration <= Rational::zero()) throw CommandError::validationFailed("Duration must be positive");
+    // No angle may be built from a missing entry of a parallel array.
+    const auto count = f.angleIDs.size();
+    if (f.angleNames.size() < count || f.angleSourceAssetIDs.size() < count || f.angleSourceIns.size() < count ||
+        f.angleSourceOuts.size() < count)
+        throw CommandError::validationFailed("Every angle needs a name, a source asset, a source in and a source out");
+    for (std::size_t i = 0; i < count; ++i) {
+        requireRepresentableTime(f.angleSourceIns[i], "angle source in");
+        requireRepresentableTime(f.angleSourceOuts[i], "angle source out");
+    }
+    requireRepresentableTime(f.position, "position");
+    if (f.position < Rational::zero()) throw CommandError::validationFailed("Position must not be negative");
+    requireMediaTrack(timeline_, f.trackID);
+}
+
+Task<AnyCommand> CreateMulticamClipHandler::execute(const CreateMulticamClipCommand& command) {
+    const auto& f = command.fields();
+    std::vector<TimelineKit::MulticamAngle> angles;
+    angles.reserve(f.angleIDs.size());
+    for (std::size_t i = 0; i < f.angleIDs.size(); ++i)
+        angles.emplace_back(f.angleIDs[i], f.angleNames[i], f.angleSourceAssetIDs[i], f.angleSourceIns[i],
+                            f.angleSourceOuts[i]);
+    if (!timeline_.requestCreateMulticamClip(angles, f.trackID, f.position, f.duration))
+        throw CommandError::executionFailed("Failed to create multicam clip");
+    co_return nullptr;
+}
+
+void SwitchAngleHandler::validate(const SwitchAngleCommand& command) {
+    requireClip(timeline_, command->clipID);
+    if (command->atTime) requireRepresentableTime(*command->atTime, "switch time");
+}
+
+Task<AnyCommand> SwitchAngleHandler::execute(const SwitchAngleCommand& command) {
+    if (!timeline_.requestSwitchAngle(command->clipID, command->angleIndex, command->atTime))
+        throw CommandError::executionFailed("Failed to switch angle");
+    co_return nullptr;
+}
+
+// Subtitle tracks
+
+void AddSubtitleTrackHandler::validate(const AddSubtitleTrackCommand& command) {
+    // Track ids are unique over video, audio and subtitle tracks.
+    const auto& trackID = command->trackID;
+    if (trackID && (findSubtitleTrack(timeline_, *trackID) || hasMediaTrack(timeline_, *trackID)))
+        throw CommandError::validationFailed("Track already exists: " + trackID->string());
+}
+
+Task<AnyCommand> AddSubtitleTrackHandler::execute(const AddSubtitleTrackCommand& command) {
+    const auto trackID = command->trackID ? timeline_.requestAddSubtitleTrack(command->name, *command->trackID)
+                                          : std::optional(timeline_.requestAddSubtitleTrack(command->name));
+    if (!trackID) throw CommandError::executionFailed("Failed to add subtitle track");
+    co_return CommandBus::makeCommand(RemoveSubtitleTrackCommand({.trackID = *trackID}));
+}
+
+void RemoveSubtitleTrackHandler::validate(const RemoveSubtitleTrackCommand& command) {
+    requireSubtitleTrack(timeline_, command->trackID);
+}
+
+Task<AnyCommand> RemoveSubtitleTrackHandler::execute(const RemoveSubtitleTrackCommand& command) {
+    if (!timeline_.requestRemoveSubtitleTrack(command->trackID))
+        throw CommandError::executionFailed("Failed to remove subtitle track");
+    co_return nullptr;
+}
+
+// Subtitle cues
+
+void AddSubtitleCueHandler::validate(const AddSubtitleCueCommand& command) {
+    requireSubtitleTrack(timeline_, command->trackID);
+    requireRepresentableTime(command->startTime, "start time");
+    requireRepresentableTime(command->endTime, "end time");
+    if (command->cueID && anyTrackHoldsCue(timeline_, *command->cueID))
+        throw CommandError::validationFailed("Subtitle cue already exists: " + command->cueID->string());
+}
+
+Task<AnyCommand> AddSubtitleCueHandler::execute(const AddSubtitleCueCommand& command) {
+    const auto& f = command.fields();
+    const SubtitleStyle style(f.fontName, f.fontSize, SubtitleColor{f.textColorR, f.textColorG, f.textColorB, f.textColorA},
+                              backgroundColor(f.bgColorR, f.bgColorG, f.bgColorB, f.bgColorA),
+                              caseNamed<SubtitlePosition>(f.position).value_or(SubtitlePosition::bottom),
+                              caseNamed<SubtitleAlignment>(f.alignment).value_or(SubtitleAlignment::center), f.isBold,
+                              f.isItalic);
+    const auto cueID = timeline_.requestAddSubtitleCue(f.trackID, f.text, f.startTime, f.endTime, style, f.cueID);
+    if (!cueID) throw CommandError::executionFailed("Failed to add subtitle cue");
+    co_return CommandBus::makeCommand(RemoveSubtitleCueCommand({.trackID = f.trackID, .cueID = *cueID}));
+}
+
+void RemoveSubtitleCueHandler::validate(const RemoveSubtitleCueCommand& command) {
+    requireSubtitleTrack(timeline_, command->trackID);
+}
+
+Task<AnyCommand> RemoveSubtitleCueHandler::execute(const RemoveSubtitleCueCommand& command) {
+    if (!timeline_.requestRemoveSubtitleCue(command->trackID, command->cueID))
+        throw CommandError::executionFailed("Failed to remove subtitle cue");
+    co_return nullptr;
+}
+
+void UpdateSubtitleCueHandler::validate(const UpdateSubtitleCueCommand& command) {
+    const auto track = requireSubtitleTrack(timeline_, command->trackID);
+    if (!track->indexOfCue(command->cueID))
+        throw CommandError::validationFailed("Subtitle cue not found: " + command->cueID.string());
+    if (command->startTime) requireRepresentableTime(*command->startTime, "start time");
+    if (command->endTime) requireRepresentableTime(*command->endTime, "end time");
+}
+
+Task<AnyCommand> UpdateSubtitleCueHandler::execute(const UpdateSubtitleCueCommand& command) {
+    const auto& f = command.fields();
+    const auto track = findSubtitleTrack(timeline_, f.trackID);
+    if (!track) throw CommandError::executionFailed("Subtitle track not found");
+    std::optional<SubtitleStyle> style;
+    if (carriesStyle(f))
+        if (const auto index = track->indexOfCue(f.cueID)) style = updatedStyle(track->cues()[*index].style, f);
+    track->updateCue(f.cueID, f.text, f.startTime, f.endTime, std::move(style));
+    co_return nullptr;
+}
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,55 @@
+#pragma once
+// Handlers of the transition commands. Both hold the engine's transition store (the one the transition
+// facade owns) and run validation and execution on the main executor, where the store lives. The clips a
+// transition names are not looked up in the timeline.
+//
+// Add: refuses a second transition between the same two clips, in either order ("A transition already
+// exists between these clips"), an id already in use ("Transition already exists: <ID>") and a duration
+// that is invalid, negative or not representable by the media layer ("Invalid transition duration"); stores
+// a new instance (under the command's id when it has one) and returns the removal of that id.
+// Remove: refuses an unknown id ("Transition not found"); returns an add rebuilding the removed transition
+// under its own id, with its clips, kind (by its reverse name) and duration.
+#include <string>
+#include <string_view>
+
+#include "CommandBus/CommandHandler.h"
+#include "EffectsEngine/TransitionType.h"
+#include "OrvantaAPI/Commands/EffectCommands.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
+
+namespace OrvantaAPI {
+
+class AddTransitionHandler final : public CommandBus::CommandHandler<AddTransitionCommand> {
+public:
+    explicit AddTransitionHandler(TransitionStore& store) : store_(store) {}
+
+    /// The kind a transition name gives: the name is lower-cased and compared whole with "crossdissolve",
+    /// "dissolve", "diptoblack", "diptowhite" and "wipe", "push" or "slide" followed by "left", "right", "up"
+    /// or "down"; any other text gives a cross dissolve.
+    static EffectsEngine::TransitionType parseTransitionType(std::string_view name);
+
+    void validate(const AddTransitionCommand& command) override;
+    Platform::Core::Task<CommandBus::AnyCommand> execute(const AddTransitionCommand& command) override;
+
+private:
+    TransitionStore& store_;
+};
+
+class RemoveTransitionHandler final : public CommandBus::CommandHandler<RemoveTransitionCommand> {
+public:
+    explicit RemoveTransitionHandler(TransitionStore& store) : store_(store) {}
+
+    /// The name written back for a kind: "crossDissolve", "dipToBlack", "dipToWhite", or "wipe", "push" or
+    /// "slide" followed by the direction with a capital first letter ("wipeLeft", "pushUp"). Parsing it gives
+    /// the same kind back.
+    static std::string transitionTypeString(const EffectsEngine::TransitionType& type);
+
+    void validate(const RemoveTransitionCommand& command) override;
+    /// executionFailed "Transition not found" when the transition is gone by the time it runs.
+    Platform::Core::Task<CommandBus::AnyCommand> execute(const RemoveTransitionCommand& command) override;
+
+private:
+    TransitionStore& store_;
+};
+
+}  // namespace OrvantaAPI

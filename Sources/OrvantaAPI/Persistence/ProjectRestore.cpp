@@ -1,0 +1,119 @@
+#include "OrvantaAPI/Persistence/ProjectRestore.h"
+
+#include <exception>
+#include <system_error>
+
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Persistence/StoredForms.h"
+#include "OrvantaAPI/Persistence/ProjectSnapshot.h"
+
+namespace OrvantaAPI {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isRegularFile(const fs::path& path) {
+    std::error_code error;
+    return !path.empty() && path.is_absolute() && fs::is_regular_file(path, error);
+}
+
+void collectItems(const ProjectModel::MediaBinModel& folder, std::vector<const ProjectModel::BinItemData*>& into) {
+    for (const auto& item : folder.items) into.push_back(&item);
+    for (const auto& subfolder : folder.subfolders) collectItems(subfolder, into);
+}
+
+/// The file holding the item's media: where it was imported from, else beside the project.
+std::optional<fs::path> mediaFile(const ProjectModel::BinItemData& item, const fs::path& projectFolder) {
+    const fs::path original(item.originalPath);
+    if (isRegularFile(original)) return original;
+    if (!item.relativePath.empty()) {
+        const fs::path relative(item.relativePath);
+        if (relative.is_relative()) {
+            const fs::path beside = projectFolder / relative;
+            if (isRegularFile(beside)) return beside;
+        }
+    }
+    return std::nullopt;
+}
+
+ProjectRestorePlan::MissingMedia missing(const ProjectModel::BinItemData& item, std::string reason) {
+    return ProjectRestorePlan::MissingMedia{item, std::move(reason)};
+}
+
+}  // namespace
+
+Platform::Core::Task<ProjectRestorePlan> prepareProjectRestore(ProjectModel::Project project, fs::path projectFolder,
+                                                               const MediaManager::AssetImporter& importer) {
+    ProjectRestorePlan plan{std::move(project), {}, {}};
+    std::vector<const ProjectModel::BinItemData*> items;
+    collectItems(plan.project.bin, items);
+    for (const auto* item : items) {
+        const auto file = mediaFile(*item, projectFolder);
+        if (!file) {
+            plan.missingMedia.push_back(missing(*item, "no regular file at \"" + item->originalPath + "\""));
+            continue;
+        }
+        try {
+            std::vector<fs::path> files(1, *file);
+            auto imported = co_await importer.importAssets(std::move(files));
+            if (imported.size() != 1) {
+                plan.missingMedia.push_back(missing(*item, "the media could not be imported"));
+                continue;
+            }
+            imported.front().id = item->id;
+            imported.front().name = item->name;
+            plan.assets.push_back(std::move(imported.front()));
+        } catch (const std::exception& error) {
+            plan.missingMedia.push_back(missing(*item, error.what()));
+        }
+    }
+    co_return plan;
+}
+
+void applyProjectRestore(OrvantaEngine& engine, const ProjectRestorePlan& plan) {
+    const ProjectModel::Project& project = plan.project;
+
+    // Nothing of the previous project's per-clip state survives.
+    auto& effectStacks = engine.effectStacks();
+    for (const auto& clipID : effectStacks.clipIDs()) effectStacks.removeStack(clipID);
+    auto& transitions = engine.transitionStore();
+    for (const auto& id : transitions.ids()) transitions.remove(id);
+    for (const auto& track : engine.timeline().audioTracks()) {
+        engine.audioEffects().removeChain(track->id());
+        engine.audio().setEffectChain(nullptr, track->id());
+    }
+
+    const ProjectModel::Sequence sequence = project.sequences.empty()
+                                                ? ProjectModel::Sequence(Platform::Core::Uuid::random(), "Sequence 1", {}, {})
+                                                : project.sequences.front();
+    auto& timeline = engine.timeline();
+    timeline.load(sequence);
+    for (const auto& marker : sequence.markers)
+        timeline.markerManager().addMarker(TimelineKit::TimelineMarker(
+            marker.id, marker.name, marker.time, std::nullopt, TimelineKit::MarkerType::standard, marker.color, marker.notes));
+
+    for (const auto& track : sequence.tracks) {
+        for (const auto& clip : track.clips) {
+            if (clip.effects.empty()) continue;
+            std::vector<std::shared_ptr<EffectsEngine::EffectInstance>> effects;
+            effects.reserve(clip.effects.size());
+            for (const auto& effect : clip.effects) effects.push_back(effectInstance(effect));
+            effectStacks.stack(clip.id)->setEffects(std::move(effects));
+        }
+    }
+
+    for (const auto& transition : sequence.transitions.value_or(std::vector<ProjectModel::TransitionData>{}))
+        transitions.add(transitionInstance(transition));
+    for (const auto& track : sequence.tracks) {
+        if (!track.audioEffects || track.audioEffects->empty()) continue;
+        const auto chain = engine.audioEffects().chain(track.id);
+        for (const auto& effect : *track.audioEffects) chain->append(audioEffectInstance(effect));
+        engine.audio().setEffectChain(chain, track.id);
+    }
+
+    engine.registerImportedAssets(plan.assets);
+    engine.setProject(project);
+}
+
+}  // namespace OrvantaAPI

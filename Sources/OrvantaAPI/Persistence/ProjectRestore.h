@@ -1,0 +1,50 @@
+#pragma once
+// Making a loaded project the engine's work, in two halves:
+//
+// `prepareProjectRestore` (on a worker) finds the media of every bin item (in every bin folder): the file
+// at the item's `originalPath` when that is a regular file, else the file named by `relativePath` inside
+// the project folder when that is one. Each found file is probed again through the importer and kept
+// under the bin item's own id, so the clips that name it find it; an item whose media is missing, not a
+// regular file, or unreadable is listed in `missingMedia` with the reason — a project with missing media
+// still loads.
+//
+// `applyProjectRestore` (on the main executor) then replaces the engine's work in one step: the timeline
+// is loaded from the project's first sequence (an empty one when it has none), which leaves no undo
+// history, selection or marker of the previous project and restores its tracks' mixer settings and
+// subtitle cues; the previous effect stacks, transitions and audio effect chains are dropped; the
+// sequence's markers, transitions, its clips' effects and its audio tracks' effect chains (handed to the
+// mixer) are restored under their stored ids; the found media is registered; and the project becomes the
+// engine's project document.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MediaManager/AssetImporter.h"
+#include "MediaManager/ImportedAsset.h"
+#include "Platform/Core/Task.h"
+#include "ProjectModel/Project.h"
+
+namespace OrvantaAPI {
+
+class OrvantaEngine;
+
+struct ProjectRestorePlan {
+    struct MissingMedia {
+        ProjectModel::BinItemData item;
+        std::string reason;
+    };
+    ProjectModel::Project project;
+    /// The media found, one record per bin item, under the bin item's id.
+    std::vector<MediaManager::ImportedAsset> assets;
+    std::vector<MissingMedia> missingMedia;
+};
+
+/// Finds and probes the media of `project`'s bin; runs the importer on the calling thread.
+Platform::Core::Task<ProjectRestorePlan> prepareProjectRestore(ProjectModel::Project project,
+                                                               std::filesystem::path projectFolder,
+                                                               const MediaManager::AssetImporter& importer);
+
+/// Makes the plan's project the engine's work. Main executor only.
+void applyProjectRestore(OrvantaEngine& engine, const ProjectRestorePlan& plan);
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,43 @@
+#include "OrvantaAPI/Playback/MixerTrackSync.h"
+
+#include <algorithm>
+
+namespace OrvantaAPI {
+
+using Platform::Core::Uuid;
+
+MixerTrackSync::MixerTrackSync(std::shared_ptr<TimelineKit::TimelineModel> timeline,
+                               std::shared_ptr<AudioEngine::AudioMixer> mixer)
+    : timeline_(std::move(timeline)), mixer_(std::move(mixer)) {
+    timelineConnection_ = timeline_->changed().connect([this](TimelineKit::TimelineModel::Property property) {
+        if (property == TimelineKit::TimelineModel::Property::audioTracks) syncTracks();
+    });
+    syncTracks();
+}
+
+void MixerTrackSync::syncTracks() {
+    std::set<Uuid> wanted;
+    trackConnections_.clear();
+    for (const auto& track : timeline_->audioTracks()) {
+        wanted.insert(track->id());
+        trackConnections_.push_back(track->changed().connect([this](auto) { applySettings(); }));
+    }
+    for (const auto& id : mixerTracks_)
+        if (!wanted.contains(id)) mixer_->removeTrack(id);
+    for (const auto& id : wanted)
+        if (!mixerTracks_.contains(id)) (void)mixer_->addTrack(id);
+    mixerTracks_ = std::move(wanted);
+    applySettings();
+}
+
+void MixerTrackSync::applySettings() {
+    const auto& tracks = timeline_->audioTracks();
+    const bool anySolo = std::ranges::any_of(tracks, [](const auto& track) { return track->isSolo(); });
+    for (const auto& track : tracks) {
+        const bool audible = !track->isMuted() && (!anySolo || track->isSolo());
+        mixer_->setVolume(audible ? static_cast<float>(track->volume()) : 0.0f, track->id());
+        mixer_->setPan(static_cast<float>(track->pan()), track->id());
+    }
+}
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,142 @@
+#include "OrvantaAPI/Playback/PlaybackRebuilder.h"
+
+#include <cstdio>
+#include <map>
+#include <exception>
+#include <utility>
+
+#include "Platform/Core/MainExecutor.h"
+#include "Platform/Media/Player.h"
+
+namespace OrvantaAPI {
+
+using Platform::Core::Task;
+
+std::shared_ptr<PlaybackRebuilder> PlaybackRebuilder::make(Sources sources, Platform::Core::ThreadPool& buildPool) {
+    auto rebuilder = std::make_shared<PlaybackRebuilder>(CreationToken{}, std::move(sources), buildPool);
+    rebuilder->watch();
+    return rebuilder;
+}
+
+PlaybackRebuilder::PlaybackRebuilder(CreationToken, Sources sources, Platform::Core::ThreadPool& buildPool)
+    : sources_(std::move(sources)), buildPool_(buildPool), timer_(Platform::Core::mainExecutor(), [this] { startScheduledBuild(); }) {}
+
+void PlaybackRebuilder::watch() {
+    auto& timeline = *sources_.timeline;
+    connections_.push_back(timeline.changed().connect([this](TimelineKit::TimelineModel::Property) { schedule(); }));
+    connections_.push_back(timeline.events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
+    connections_.push_back(sources_.effectStacks->changed().connect([this](Platform::Core::Uuid) { schedule(); }));
+    connections_.push_back(sources_.transitions->changed().connect([this](Platform::Core::Uuid) { schedule(); }));
+    watchTracksAndClips();
+}
+
+// Tracks and clips announce their own field changes; the set of them is taken again at every rebuild.
+void PlaybackRebuilder::watchTracksAndClips() {
+    trackAndClipConnections_.clear();
+    auto& timeline = *sources_.timeline;
+    for (const auto& track : timeline.videoTracks())
+        trackAndClipConnections_.push_back(track->changed().connect([this](auto) { schedule(); }));
+    for (const auto& track : timeline.audioTracks())
+        trackAndClipConnections_.push_back(track->changed().connect([this](auto) { schedule(); }));
+    for (const auto& [id, clip] : timeline.allClips())
+        trackAndClipConnections_.push_back(clip->changed().connect([this](auto) { schedule(); }));
+}
+
+void PlaybackRebuilder::schedule() {
+    if (building_) {
+        changedWhileBuilding_ = true;
+        return;
+    }
+    const auto due = lastStart_ + minimumInterval;
+    const auto now = std::chrono::steady_clock::now();
+    timer_.schedule(due > now ? due - now : std::chrono::steady_clock::duration::zero());
+}
+
+std::optional<PlaybackBuildRecords> PlaybackRebuilder::beginBuild() {
+    if (building_) {
+        changedWhileBuilding_ = true;
+        return std::nullopt;
+    }
+    watchTracksAndClips();
+    auto records = makePlaybackBuildRecords(
+        *sources_.timeline, *sources_.assets, *sources_.effectStacks, *sources_.transitions, sources_.settings(),
+        sources_.audioSink ? AudioTrackSettings::inMixer : AudioTrackSettings::inComposition);
+    if (!records.hasMedia()) return std::nullopt;
+    building_ = true;
+    lastStart_ = std::chrono::steady_clock::now();
+    return records;
+}
+
+void PlaybackRebuilder::startScheduledBuild() {
+    if (auto records = beginBuild())
+        Platform::Core::spawn(buildPool_, runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records)));
+}
+
+Task<> PlaybackRebuilder::rebuild() {
+    auto records = beginBuild();
+    if (!records) co_return;
+    // Nothing below touches this object: a rebuilder released meanwhile is simply not told.
+    co_await runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records));
+}
+
+Task<> PlaybackRebuilder::runBuild(std::weak_ptr<PlaybackRebuilder> self,
+                                   std::shared_ptr<RenderEngine::CompositionBuilder> builder,
+                                   Platform::Core::ThreadPool& pool, PlaybackBuildRecords records) {
+    std::shared_ptr<Platform::Media::PlayerItem> item;
+    std::string failure;
+    const auto audioTracks = audioTrackOrder(records);
+    co_await Platform::Core::resumeOn(pool);
+    try {
+        item = co_await builder->buildPlayerItem(std::move(records.videoTracks), std::move(records.audioTracks),
+                                                 records.renderSize, records.frameDuration);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+    auto rebuilder = self.lock();
+    if (!rebuilder) co_return;
+    if (item) {
+        rebuilder->install(std::move(item), audioTracks);
+    } else {
+        std::printf("[OrvantaEngine] Failed to build playback composition: %s\n", failure.c_str());
+        std::fflush(stdout);
+    }
+    rebuilder->buildEnded();
+}
+
+std::vector<Platform::Core::Uuid> PlaybackRebuilder::audioTrackOrder(const PlaybackBuildRecords& records) {
+    std::vector<Platform::Core::Uuid> order;
+    for (const auto& track : records.audioTracks) order.push_back(track.trackID);
+    return order;
+}
+
+void PlaybackRebuilder::install(std::shared_ptr<Platform::Media::PlayerItem> item,
+                                const std::vector<Platform::Core::Uuid>& audioTracks) {
+    auto& transport = *sources_.transport;
+    const auto playhead = transport.currentTime();
+    const bool wasPlaying = transport.isPlaying();
+    if (sources_.audioSink) {
+        // The builder adds the composition's audio tracks in the order of the audio track records.
+        std::map<Platform::Core::Uuid, Platform::Media::CompositionTrackID> mapping;
+        const auto compositionTracks = item->composition()->tracks(Platform::Media::MediaKind::audio);
+        for (std::size_t i = 0; i < audioTracks.size() && i < compositionTracks.size(); ++i)
+            mapping.emplace(audioTracks[i], compositionTracks[i]->id);
+        sources_.audioSink->setTrackMapping(std::move(mapping));
+    }
+    auto player = std::make_shared<Platform::Media::Player>(std::move(item));
+    if (sources_.audioSink) player->setAudioSink(sources_.audioSink);
+    // The new player starts at the playhead, so its first time report does not move it back to zero.
+    const auto zero = Platform::Core::MediaTime(0, 1);
+    player->seek(playhead.mediaTime(), zero, zero, nullptr);
+    transport.setPlayer(std::move(player));
+    if (wasPlaying) transport.play();
+    ++installedCount_;
+    installed_.emit();
+}
+
+void PlaybackRebuilder::buildEnded() {
+    building_ = false;
+    if (std::exchange(changedWhileBuilding_, false)) schedule();
+}
+
+}  // namespace OrvantaAPI

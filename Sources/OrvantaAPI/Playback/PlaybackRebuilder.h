@@ -1,0 +1,106 @@
+#pragma once
+// PlaybackRebuilder: keeps the transport's player on a composition of the current edit. It watches the
+// timeline (its change signal, its event bus, every track's and clip's own changes), the effect-stack
+// store and the transition store; any change schedules a rebuild, coalesced so that at most about four
+// run per second. A rebuild takes the build records on the main executor, builds the player item on a
+// worker, and back on the main executor puts a new player on it into the transport at the playhead the
+// transport has then, playing again when it was playing. While one build runs, further changes wait for
+// it and trigger one more.
+//
+// Nothing is built when no clip has media (the transport keeps its player). A failed build writes
+// "[OrvantaEngine] Failed to build playback composition: <reason>" to standard output and keeps the
+// previous player.
+//
+// With an audio sink (the mixer's), each new player plays into it, every timeline audio track into its
+// mixer track, and the records leave the tracks' own settings to the mixer.
+//
+// Main executor only. Owned through a shared_ptr: a build still running when its owner is gone drops
+// its result.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "AudioEngine/MixerPlaybackSink.h"
+#include "OrvantaAPI/Playback/CoalescingTimer.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/ImportedAssetTables.h"
+#include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
+#include "Platform/Core/ScopedConnection.h"
+#include "Platform/Core/Signal.h"
+#include "Platform/Core/Task.h"
+#include "Platform/Core/ThreadPool.h"
+#include "ProjectModel/ProjectSettings.h"
+#include "RenderEngine/CompositionBuilder.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
+
+namespace OrvantaAPI {
+
+class PlaybackRebuilder : public std::enable_shared_from_this<PlaybackRebuilder> {
+public:
+    /// What a rebuild reads and writes; the owner keeps the referenced stores alive longer than this.
+    struct Sources {
+        std::shared_ptr<TimelineKit::TimelineModel> timeline;
+        std::shared_ptr<ViewerKit::TransportController> transport;
+        std::shared_ptr<RenderEngine::CompositionBuilder> builder;
+        const ImportedAssetTables* assets = nullptr;
+        EffectStackStore* effectStacks = nullptr;
+        TransitionStore* transitions = nullptr;
+        /// The project settings of the moment (render size, frame rate).
+        std::function<ProjectModel::ProjectSettings()> settings;
+        /// Where the players' sound goes; null: players keep their own clock and play nowhere.
+        std::shared_ptr<AudioEngine::MixerPlaybackSink> audioSink;
+    };
+    static constexpr std::chrono::milliseconds minimumInterval{250};
+
+    /// Starts watching; call `schedule` or `rebuild` for a first build.
+    static std::shared_ptr<PlaybackRebuilder> make(Sources sources, Platform::Core::ThreadPool& buildPool);
+    PlaybackRebuilder(const PlaybackRebuilder&) = delete;
+    PlaybackRebuilder& operator=(const PlaybackRebuilder&) = delete;
+
+    /// Asks for a coalesced rebuild.
+    void schedule();
+    /// Rebuilds now; finishes when the new player is in place (or nothing was built).
+    Platform::Core::Task<> rebuild();
+    /// Counts the players installed so far.
+    std::uint64_t installedCount() const { return installedCount_; }
+    /// Announces each player installed.
+    Platform::Core::Signal<>& installed() { return installed_; }
+
+private:
+    struct CreationToken {};
+
+public:
+    PlaybackRebuilder(CreationToken, Sources sources, Platform::Core::ThreadPool& buildPool);
+
+private:
+    static Platform::Core::Task<> runBuild(std::weak_ptr<PlaybackRebuilder> self,
+                                           std::shared_ptr<RenderEngine::CompositionBuilder> builder,
+                                           Platform::Core::ThreadPool& pool, PlaybackBuildRecords records);
+    /// The timeline audio tracks of a build, in the order the composition gets its audio tracks.
+    static std::vector<Platform::Core::Uuid> audioTrackOrder(const PlaybackBuildRecords& records);
+    void watch();
+    void watchTracksAndClips();
+    /// The records of a build about to start, or nothing when no build is to start now.
+    std::optional<PlaybackBuildRecords> beginBuild();
+    void startScheduledBuild();
+    void install(std::shared_ptr<Platform::Media::PlayerItem> item, const std::vector<Platform::Core::Uuid>& audioTracks);
+    void buildEnded();
+
+    Sources sources_;
+    Platform::Core::ThreadPool& buildPool_;
+    CoalescingTimer timer_;
+    bool building_ = false;
+    bool changedWhileBuilding_ = false;
+    std::chrono::steady_clock::time_point lastStart_{};
+    std::uint64_t installedCount_ = 0;
+    Platform::Core::Signal<> installed_;
+    std::vector<Platform::Core::ScopedConnection> connections_;
+    std::vector<Platform::Core::ScopedConnection> trackAndClipConnections_;
+};
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,29 @@
+#include "OrvantaAPI/Stores/ImportedAssetTables.h"
+
+namespace OrvantaAPI {
+
+void ImportedAssetTables::registerImportedAssets(const std::vector<MediaManager::ImportedAsset>& assets) {
+    for (const auto& record : assets) {
+        importedAssets_.insert_or_assign(record.id, record);
+        changed_.emit(Table::importedAssets);
+        assetCache_.insert_or_assign(record.id, std::make_shared<const Platform::Media::MediaAsset>(record.url));
+        changed_.emit(Table::assetCache);
+    }
+    allImportedAssets_.clear();
+    allImportedAssets_.reserve(importedAssets_.size());
+    for (const auto& [id, record] : importedAssets_) allImportedAssets_.push_back(record);
+    changed_.emit(Table::allImportedAssets);
+}
+
+std::optional<MediaManager::ImportedAsset> ImportedAssetTables::importedAsset(const Platform::Core::Uuid& id) const {
+    const auto found = importedAssets_.find(id);
+    if (found == importedAssets_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::shared_ptr<const Platform::Media::MediaAsset> ImportedAssetTables::asset(const Platform::Core::Uuid& id) const {
+    const auto found = assetCache_.find(id);
+    return found == assetCache_.end() ? nullptr : found->second;
+}
+
+}  // namespace OrvantaAPI

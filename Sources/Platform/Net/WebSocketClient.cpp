@@ -1,0 +1,237 @@
+// <utility> must precede the Asio headers with g++ 12 and coroutines.
+#include <utility>
+
+#include "Platform/Net/WebSocketClient.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <deque>
+#include <thread>
+
+namespace Platform::Net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// The owner's side of one connection: its events, and whether they may still be delivered. Touched on the
+// delivering executor only.
+struct Listener {
+    WebSocketClient::Events events;
+    bool live = true;
+};
+
+// One connection, living on the client's thread.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(asio::io_context& context, Platform::Core::Executor& deliverOn, std::shared_ptr<Listener> listener,
+               const WebSocketClientOptions& options)
+        : deliverOn_(deliverOn), listener_(std::move(listener)), options_(options), resolver_(context), ws_(context) {}
+
+    void start(std::string host, std::uint16_t port, std::string path) {
+        host_ = std::move(host);
+        port_ = port;
+        path_ = std::move(path);
+        beast::get_lowest_layer(ws_).expires_after(options_.connectTimeout);
+        resolver_.async_resolve(host_, std::to_string(port_),
+                                [self = shared_from_this()](const beast::error_code& error, tcp::resolver::results_type results) {
+                                    if (error) return self->fail(error);
+                                    self->onResolved(results);
+                                });
+    }
+
+    void enqueue(std::uint64_t ticket, std::string bytes) {
+        if (ended_) return;
+        outbox_.emplace_back(ticket, std::move(bytes));
+        if (open_) writeNext();
+    }
+
+    // Ends the connection at the owner's request: nothing more is reported.
+    void shutdown() {
+        if (ended_) return;
+        ended_ = true;
+        outbox_.clear();
+        resolver_.cancel();
+        if (open_ && !writing_) {
+            ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](const beast::error_code&) {
+                self->abort();
+            });
+            return;
+        }
+        abort();
+    }
+
+    void abort() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(ws_).close();
+    }
+
+private:
+    void onResolved(const tcp::resolver::results_type& results) {
+        if (ended_) return;
+        beast::get_lowest_layer(ws_).async_connect(
+            results, [self = shared_from_this()](const beast::error_code& error, const tcp::endpoint&) {
+                if (error) return self->fail(error);
+                self->onConnected();
+            });
+    }
+
+    void onConnected() {
+        if (ended_) return abort();
+        beast::get_lowest_layer(ws_).expires_never();
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
+        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        ws_.read_message_max(options_.maxMessageBytes);
+        ws_.auto_fragment(false);
+        ws_.binary(true);
+        ws_.async_handshake(host_ + ":" + std::to_string(port_), path_, [self = shared_from_this()](const beast::error_code& error) {
+            if (error) return self->fail(error);
+            self->onOpened();
+        });
+    }
+
+    void onOpened() {
+        if (ended_) return abort();
+        open_ = true;
+        deliver([](Listener& listener) {
+            if (listener.events.opened) listener.events.opened();
+        });
+        readNext();
+        writeNext();
+    }
+
+    void readNext() {
+        ws_.async_read(buffer_, [self = shared_from_this()](const beast::error_code& error, std::size_t) {
+            if (error) return self->fail(error);
+            auto bytes = beast::buffers_to_string(self->buffer_.data());
+            self->buffer_.consume(self->buffer_.size());
+            self->deliver([bytes = std::move(bytes)](Listener& listener) mutable {
+                if (listener.events.message) listener.events.message(std::move(bytes));
+            });
+            self->readNext();
+        });
+    }
+
+    void writeNext() {
+        if (writing_ || outbox_.empty() || ended_) return;
+        writing_ = true;
+        ws_.async_write(asio::buffer(outbox_.front().second), [self = shared_from_this()](const beast::error_code& error, std::size_t) {
+            self->writing_ = false;
+            if (self->ended_) return;
+            if (error) return self->fail(error);
+            const std::uint64_t ticket = self->outbox_.front().first;
+            self->outbox_.pop_front();
+            self->deliver([ticket](Listener& listener) {
+                if (listener.events.written) listener.events.written(ticket);
+            });
+            self->writeNext();
+        });
+    }
+
+    void fail(const beast::error_code& error) {
+        if (ended_ || failed_) return;
+        failed_ = true;
+        ended_ = true;
+        open_ = false;
+        outbox_.clear();
+        abort();
+        std::string reason = error == websocket::error::closed ? "The server closed the connection." : error.message();
+        deliver([reason = std::move(reason)](Listener& listener) mutable {
+            if (listener.events.closed) listener.events.closed(std::move(reason));
+            listener.live = false;
+        });
+    }
+
+    template <class Event>
+    void deliver(Event event) {
+        deliverOn_.post([listener = listener_, event = std::move(event)]() mutable {
+            if (listener->live) event(*listener);
+        });
+    }
+
+    Platform::Core::Executor& deliverOn_;
+    std::shared_ptr<Listener> listener_;
+    WebSocketClientOptions options_;
+    tcp::resolver resolver_;
+    websocket::stream<beast::tcp_stream> ws_;
+    beast::flat_buffer buffer_;
+    std::deque<std::pair<std::uint64_t, std::string>> outbox_;
+    std::string host_;
+    std::uint16_t port_ = 0;
+    std::string path_;
+    bool open_ = false;
+    bool writing_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+struct WebSocketClient::Impl {
+    Impl(Platform::Core::Executor& deliverOn, WebSocketClientOptions options)
+        : deliverOn(deliverOn), options(options), work(asio::make_work_guard(context)), thread([this] { context.run(); }) {}
+
+    void endCurrent() {
+        if (!current) return;
+        listener->live = false;
+        asio::post(context, [connection = std::move(current)] { connection->shutdown(); });
+        current.reset();
+        listener.reset();
+    }
+
+    Platform::Core::Executor& deliverOn;
+    WebSocketClientOptions options;
+    asio::io_context context;
+    asio::executor_work_guard<asio::io_context::executor_type> work;
+    std::thread thread;
+    // Owner's side (the delivering executor's thread).
+    std::shared_ptr<Connection> current;
+    std::shared_ptr<Listener> listener;
+    std::uint64_t nextTicket = 1;
+};
+
+WebSocketClient::WebSocketClient(Platform::Core::Executor& deliverOn, WebSocketClientOptions options)
+    : impl_(std::make_shared<Impl>(deliverOn, options)) {}
+
+WebSocketClient::~WebSocketClient() {
+    impl_->endCurrent();
+    impl_->work.reset();
+    // The shutdown above aborts every pending operation, so the thread runs out of work and returns.
+    impl_->thread.join();
+}
+
+void WebSocketClient::connect(std::string host, std::uint16_t port, std::string path, Events events) {
+    impl_->endCurrent();
+    impl_->listener = std::make_shared<Listener>(Listener{std::move(events), true});
+    impl_->current = std::make_shared<Connection>(impl_->context, impl_->deliverOn, impl_->listener, impl_->options);
+    asio::post(impl_->context, [connection = impl_->current, host = std::move(host), port, path = std::move(path)]() mutable {
+        connection->start(std::move(host), port, std::move(path));
+    });
+}
+
+std::optional<std::uint64_t> WebSocketClient::send(std::string bytes) {
+    if (!hasConnection()) return std::nullopt;
+    const std::uint64_t ticket = impl_->nextTicket++;
+    asio::post(impl_->context, [connection = impl_->current, ticket, bytes = std::move(bytes)]() mutable {
+        connection->enqueue(ticket, std::move(bytes));
+    });
+    return ticket;
+}
+
+void WebSocketClient::close() { impl_->endCurrent(); }
+
+bool WebSocketClient::hasConnection() const { return impl_->current && impl_->listener && impl_->listener->live; }
+
+}  // namespace Platform::Net

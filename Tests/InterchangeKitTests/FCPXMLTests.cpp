@@ -1,0 +1,227 @@
+// The FCPXML writer and reader: the worked example byte for byte, how positions are read, what is
+// refused (with the element path), and round trips checked for well-formedness by xmllint.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "InterchangeKit/FCPXMLExporter.h"
+#include "InterchangeKit/FCPXMLImporter.h"
+#include "Support/Subprocess.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+using namespace InterchangeKit;
+using CoreMediaPlus::Rational;
+using CoreMediaPlus::TrackType;
+using Platform::Core::Uuid;
+using ProjectModel::ClipData;
+
+ClipData clip(Uuid asset, Rational start, Rational in, Rational out, bool enabled = true) {
+    return ClipData(Uuid::random(), asset, start, in, out, Rational(1, 1), enabled, {}, 1, 1, {0, 0}, {1, 1}, 0);
+}
+
+ProjectModel::BinItemData item(Uuid id, std::string name, std::string path) {
+    return ProjectModel::BinItemData(id, std::move(name), "", std::move(path), std::chrono::system_clock::now());
+}
+
+const Uuid interview = Uuid::random(), street = Uuid::random();
+const Uuid third = *Uuid::parse("9A1F2C3D-4B5E-4F60-8172-93A4B5C6D7E8");
+
+ProjectModel::Sequence mainEdit() {
+    std::vector<ProjectModel::TrackData> tracks;
+    tracks.emplace_back(Uuid::random(), "V1", TrackType::video,
+                        std::vector<ClipData>{clip(interview, Rational(0, 1), Rational(0, 1), Rational(5, 1)),
+                                              clip(street, Rational(5, 1), Rational(2, 1), Rational(6, 1), false)},
+                        false, false);
+    tracks.emplace_back(Uuid::random(), "V2", TrackType::video,
+                        std::vector<ClipData>{clip(third, Rational(1, 1), Rational(0, 1), Rational(3, 2))}, false, false);
+    tracks.emplace_back(Uuid::random(), "A1", TrackType::audio,
+                        std::vector<ClipData>{clip(interview, Rational(0, 1), Rational(0, 1), Rational(5, 1))}, true, false);
+    tracks.emplace_back(Uuid::random(), "S1", TrackType::subtitle, std::vector<ClipData>{}, false, false);
+    return ProjectModel::Sequence(Uuid::random(), "Main Edit", std::move(tracks), {});
+}
+
+const ProjectModel::MediaBinModel mediaBin("Media",
+                                           {item(interview, "Interview.mov", "/Volumes/Media/Interview.mov"),
+                                            item(street, "Street & Traffic.mov", "/Volumes/Media/Street & Traffic.mov")},
+                                           {});
+
+ProjectModel::ProjectSettings settingsAt(Rational rate) {
+    const auto& hd = ProjectModel::ProjectSettings::defaultHD();
+    return ProjectModel::ProjectSettings(hd.videoParams, hd.audioParams, rate);
+}
+
+const char* const workedExample =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE fcpxml>\n"
+    "<fcpxml version=\"1.11\">\n"
+    "    <resources>\n"
+    "        <format id=\"r1\" name=\"FFVideoFormat\" frameDuration=\"1/25s\" width=\"1920\" height=\"1080\"/>\n"
+    "        <asset id=\"r2\" name=\"Interview.mov\" src=\"/Volumes/Media/Interview.mov\" start=\"0s\" hasVideo=\"1\" hasAudio=\"1\"/>\n"
+    "        <asset id=\"r3\" name=\"Street &amp; Traffic.mov\" src=\"/Volumes/Media/Street &amp; Traffic.mov\" start=\"0s\" hasVideo=\"1\" hasAudio=\"1\"/>\n"
+    "        <asset id=\"r4\" name=\"9A1F2C3D-4B5E-4F60-8172-93A4B5C6D7E8\" src=\"\" start=\"0s\" hasVideo=\"1\" hasAudio=\"1\"/>\n"
+    "    </resources>\n"
+    "    <library>\n"
+    "        <event name=\"Export\">\n"
+    "            <project name=\"Main Edit\">\n"
+    "                <sequence format=\"r1\" duration=\"9s\" tcStart=\"0s\" tcFormat=\"NDF\">\n"
+    "                    <spine>\n"
+    "                        <asset-clip ref=\"r2\" offset=\"0s\" start=\"0s\" duration=\"5s\"/>\n"
+    "                        <asset-clip ref=\"r3\" offset=\"5s\" start=\"2s\" duration=\"4s\" enabled=\"0\"/>\n"
+    "                        <asset-clip ref=\"r4\" lane=\"1\" offset=\"1s\" start=\"0s\" duration=\"3/2s\"/>\n"
+    "                        <asset-clip ref=\"r2\" lane=\"-1\" offset=\"0s\" start=\"0s\" duration=\"5s\" enabled=\"0\"/>\n"
+    "                    </spine>\n"
+    "                </sequence>\n"
+    "            </project>\n"
+    "        </event>\n"
+    "    </library>\n"
+    "</fcpxml>\n";
+
+TEST(FCPXMLExporter, WritesTheWorkedExample) {
+    EXPECT_EQ(FCPXMLExporter().exportSequence(mainEdit(), settingsAt(Rational(25, 1)), mediaBin), workedExample);
+}
+
+TEST(FCPXMLImporter, ReadsTheWorkedExampleAndConvertsIt) {
+    const auto imported = FCPXMLImporter().parse(workedExample);
+    EXPECT_EQ(imported.name, "Main Edit");
+    EXPECT_EQ(imported.frameDuration, Rational(1, 25));
+    ASSERT_EQ(imported.assets.size(), 3u);
+    EXPECT_EQ(imported.assets[1].name, "Street & Traffic.mov");
+    ASSERT_EQ(imported.tracks.size(), 3u);
+    EXPECT_EQ(imported.tracks[0].name, "V1");
+    EXPECT_EQ(imported.tracks[1].name, "A1");
+    EXPECT_EQ(imported.tracks[2].name, "V2");
+    EXPECT_FALSE(imported.tracks[0].clips[1].isEnabled);
+    EXPECT_EQ(imported.tracks[2].clips[0].duration, Rational(3, 2));
+
+    const auto project = imported.toProject();
+    EXPECT_EQ(project.settings.frameRate, Rational(25, 1));
+    ASSERT_EQ(project.bin.items.size(), 3u);
+    EXPECT_EQ(project.bin.items[0].originalPath, "/Volumes/Media/Interview.mov");
+    const auto& tracks = project.sequences.front().tracks;
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0].clips[0].sourceAssetID, project.bin.items[0].id);
+    EXPECT_EQ(tracks[1].clips[0].sourceAssetID, project.bin.items[0].id);
+    EXPECT_EQ(tracks[0].clips[1].sourceOut, Rational(6, 1));
+}
+
+TEST(FCPXMLImporter, SameResourceIdInTwoDocumentsIsTwoAssets) {
+    const auto asset = [](const char* name, const char* src) {
+        return FCPXMLImporter().parse(std::string("<fcpxml version=\"1.11\"><resources><asset id=\"r2\" name=\"") + name +
+                                      "\" src=\"" + src + "\"/></resources></fcpxml>");
+    };
+    const auto a = asset("A.mov", "file:///m/A.mov"), b = asset("A.mov", "file:///n/A.mov"), a2 = asset("A.mov", "file:///m/A.mov");
+    EXPECT_NE(ImportedProject::assetID(a.assets[0]), ImportedProject::assetID(b.assets[0]));
+    EXPECT_EQ(ImportedProject::assetID(a.assets[0]), ImportedProject::assetID(a2.assets[0]));
+    EXPECT_EQ(a.toProject().bin.items[0].originalPath, "/m/A.mov");
+}
+
+TEST(FCPXMLImporter, ConnectedAndContainedClipsArePlacedAsTheFileMeansThem) {
+    const auto imported = FCPXMLImporter().parse(R"(<fcpxml version="1.8"><resources>
+        <asset id="r2" name="a" src="file:///a.mov"/><asset id="r3" name="b" src="file:///b.mov"/>
+        <media id="r9" name="compound"><sequence><spine><asset-clip ref="r3" offset="0s" duration="99s"/></spine></sequence></media>
+      </resources>
+      <project name="P"><sequence tcStart="0s"><spine>
+        <gap offset="0s" start="3600s" duration="10s">
+          <asset-clip ref="r2" lane="-2" offset="3602s" start="5s" duration="3s"/>
+        </gap>
+        <clip offset="10s" start="1s" duration="4s">
+          <video ref="r3" offset="0s" duration="100s"/>
+        </clip>
+        <ref-clip ref="r9" offset="14s" duration="1s"/>
+      </spine></sequence></project></fcpxml>)");
+    ASSERT_EQ(imported.tracks.size(), 2u);
+    const auto& v1 = imported.tracks[0];
+    ASSERT_EQ(v1.clips.size(), 2u);  // the compound clip's inner sequence is not the timeline
+    // A clip's content shows within the clip only: 4 s of b from 1 s in.
+    EXPECT_EQ(v1.clips[0].assetRef, "r3");
+    EXPECT_EQ(v1.clips[0].offset, Rational(10, 1));
+    EXPECT_EQ(v1.clips[0].start, Rational(1, 1));
+    EXPECT_EQ(v1.clips[0].duration, Rational(4, 1));
+    EXPECT_EQ(v1.clips[1].assetRef, "r9");
+    // Anchored to the gap: 0 + (3602 − 3600).
+    EXPECT_EQ(imported.tracks[1].name, "A2");
+    EXPECT_EQ(imported.tracks[1].clips[0].offset, Rational(2, 1));
+}
+
+TEST(FCPXMLImporter, RefusesMalformedInputNamingWhere) {
+    struct Case {
+        const char* document;
+        const char* where;
+    } const cases[] = {
+        {"<fcpxml><resources><asset id=\"r2\"></resources></fcpxml>", "line 1"},
+        {"<fcpxml version=\"1.11\">\n<resources>\n<format id=\"r1\" frameDuration=\"1/x\"/></resources></fcpxml>",
+         "line 3 (fcpxml/resources/format)"},
+        {"<fcpxml><project><sequence><spine><asset-clip ref=\"r2\" lane=\"abc\"/></spine></sequence></project></fcpxml>",
+         "fcpxml/project/sequence/spine/asset-clip"},
+        {"", "line 1"},
+        {"<fcpxml version=\"1.13\"><resources><hologram/></resources></fcpxml>", "fcpxml/resources/hologram"},
+        {"<!DOCTYPE fcpxml [<!ENTITY a \"x\">]><fcpxml>&a;</fcpxml>", "line 1"},
+        {"<!DOCTYPE fcpxml SYSTEM \"file:///etc/passwd\"><fcpxml>&xxe;</fcpxml>", "line 1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            FCPXMLImporter().parse(c.document);
+            ADD_FAILURE() << "accepted: " << c.document;
+        } catch (const FCPXMLImportError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.where), std::string::npos) << error.what();
+        }
+    }
+    // A newer version whose elements are all known is read.
+    EXPECT_EQ(FCPXMLImporter().parse("<fcpxml version=\"1.13\"><resources/></fcpxml>").assets.size(), 0u);
+}
+
+TEST(FCPXMLImporter, BillionLaughsFailsFast) {
+    std::string document = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
+    for (int i = 1; i <= 9; ++i)
+        document += "<!ENTITY lol" + std::to_string(i) + " \"" + [&] {
+            std::string refs;
+            for (int k = 0; k < 10; ++k) refs += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+            return refs;
+        }() + "\">\n";
+    document += "]>\n<fcpxml>&lol9;</fcpxml>\n";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(FCPXMLImporter().parse(document), FCPXMLImportError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST(FCPXMLRoundTrip, NamesSurviveAndTheDocumentStaysWellFormed) {
+    const std::string awkward = "Line\nBreak \"quoted\" 'single' & <tag> \t tab \x01\x02 ctl \xEF\xBF\xBE end";
+    const Uuid asset = Uuid::random();
+    std::vector<ProjectModel::TrackData> tracks;
+    tracks.emplace_back(Uuid::random(), "V1", TrackType::video,
+                        std::vector<ClipData>{clip(asset, Rational(0, 1), Rational(1, 3), Rational(7, 3)),
+                                              clip(asset, Rational(2, 1), Rational(1001, 30000), Rational(5, 1))},
+                        false, false);
+    tracks.emplace_back(Uuid::random(), "A1", TrackType::audio,
+                        std::vector<ClipData>{clip(asset, Rational(1, 2), Rational(0, 1), Rational(3, 1))}, false, false);
+    const ProjectModel::Sequence sequence(Uuid::random(), awkward, std::move(tracks), {});
+    const ProjectModel::MediaBinModel bin("Media", {item(asset, awkward, "/media/" + awkward)}, {});
+    const std::string text = FCPXMLExporter().exportSequence(sequence, settingsAt(Rational(30000, 1001)), bin);
+
+    TestSupport::TempDir dir;
+    const auto file = dir / "round.fcpxml";
+    TestSupport::writeFile(file, text);
+    const auto lint = TestSupport::runProcess({"xmllint", "--noout", file.string()});
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+
+    const auto imported = FCPXMLImporter().parse(text);
+    const std::string cleaned = "Line\nBreak \"quoted\" 'single' & <tag> \t tab  ctl  end";
+    EXPECT_EQ(imported.name, cleaned);
+    ASSERT_EQ(imported.assets.size(), 1u);
+    EXPECT_EQ(imported.assets[0].name, cleaned);
+    EXPECT_EQ(imported.frameDuration, Rational(1001, 30000));
+    ASSERT_EQ(imported.tracks.size(), 2u);
+    const auto project = imported.toProject();
+    const auto& v1 = project.sequences[0].tracks[0].clips;
+    ASSERT_EQ(v1.size(), 2u);
+    EXPECT_EQ(v1[0].sourceIn, Rational(1, 3));
+    EXPECT_EQ(v1[0].sourceOut, Rational(7, 3));
+    EXPECT_EQ(v1[1].startTime, Rational(2, 1));
+    EXPECT_EQ(v1[1].sourceIn, Rational(1001, 30000));
+    EXPECT_EQ(project.sequences[0].tracks[1].clips[0].startTime, Rational(1, 2));
+    EXPECT_EQ(project.bin.items[0].originalPath, "/media/" + cleaned);
+}
+
+}  // namespace
