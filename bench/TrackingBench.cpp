@@ -102,4 +102,12 @@ BENCHMARK(Tracking_Fast)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Tracking_Accurate)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Tracking_FfmpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+// The clip is made before any timing starts.
+int main(int argc, char** argv) {
+    clip();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -21,16 +21,8 @@ trap 'rm -f "$textfile"' EXIT
 printf 'The Long Road Home\nA film about titles and tracking' > "$textfile"
 
 time_ffmpeg() {
-    local graph=$1 best_wall="" best_cpu="" TIMEFORMAT="%R %U %S"
-    for _ in 1 2 3; do
-        local wall user system cpu
-        read -r wall user system < <({ time ffmpeg -nostdin -v error -threads "$threads" -filter_threads "$threads" \
-            -f lavfi -i "testsrc2=s=1920x1080:r=25" -vf "$graph" -frames:v "$frames" -f null - ; } 2>&1)
-        cpu=$(echo "$user + $system" | bc -l)
-        if [[ -z $best_wall ]] || (( $(echo "$wall < $best_wall" | bc -l) )); then best_wall=$wall; fi
-        if [[ -z $best_cpu ]] || (( $(echo "$cpu < $best_cpu" | bc -l) )); then best_cpu=$cpu; fi
-    done
-    echo "$best_wall $best_cpu"
+    best_of_three ffmpeg -nostdin -v error -threads "$threads" -filter_threads "$threads" \
+        -f lavfi -i "testsrc2=s=1920x1080:r=25" -vf "$1" -frames:v "$frames" -f null -
 }
 
 per_frame_ms() {
