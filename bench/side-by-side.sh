@@ -15,3 +15,17 @@ side_by_side_bench() {
     command -v ffmpeg > /dev/null || { echo "ffmpeg not found" >&2; exit 1; }
     echo "$bench"
 }
+
+# Runs a command three times; prints "wall cpu": the best wall-clock seconds and the best CPU seconds (user +
+# system) of the three. CPU time is the steadier figure on a shared machine.
+best_of_three() {
+    local best_wall="" best_cpu="" TIMEFORMAT="%R %U %S"
+    for _ in 1 2 3; do
+        local wall user system cpu
+        read -r wall user system < <({ time "$@" ; } 2>&1)
+        cpu=$(echo "$user + $system" | bc -l)
+        if [[ -z $best_wall ]] || (( $(echo "$wall < $best_wall" | bc -l) )); then best_wall=$wall; fi
+        if [[ -z $best_cpu ]] || (( $(echo "$cpu < $best_cpu" | bc -l) )); then best_cpu=$cpu; fi
+    done
+    echo "$best_wall $best_cpu"
+}

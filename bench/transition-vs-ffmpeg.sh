@@ -24,17 +24,9 @@ sources=(-f lavfi -i "testsrc2=s=1920x1080:r=25" -f lavfi -i "smptehdbars=s=1920
 # "wall cpu" seconds (cpu = user + system) for `frames` output frames of `graph` (inputs [0] and [1], output
 # [out]); each the best of three runs. CPU time is the steadier figure on a shared machine.
 time_ffmpeg() {
-    local graph=$1 best_wall="" best_cpu="" TIMEFORMAT="%R %U %S"
-    for _ in 1 2 3; do
-        local wall user system cpu
-        read -r wall user system < <({ time ffmpeg -nostdin -v error -threads "$threads" -filter_threads "$threads" \
-            -filter_complex_threads "$threads" "${sources[@]}" -filter_complex "$graph" -map "[out]" \
-            -frames:v "$frames" -f null - ; } 2>&1)
-        cpu=$(echo "$user + $system" | bc -l)
-        if [[ -z $best_wall ]] || (( $(echo "$wall < $best_wall" | bc -l) )); then best_wall=$wall; fi
-        if [[ -z $best_cpu ]] || (( $(echo "$cpu < $best_cpu" | bc -l) )); then best_cpu=$cpu; fi
-    done
-    echo "$best_wall $best_cpu"
+    best_of_three ffmpeg -nostdin -v error -threads "$threads" -filter_threads "$threads" \
+        -filter_complex_threads "$threads" "${sources[@]}" -filter_complex "$1" -map "[out]" \
+        -frames:v "$frames" -f null -
 }
 
 per_frame_ms() {

@@ -98,26 +98,47 @@ std::optional<TitleRenderer::Placement> TitleRenderer::placement(const TitleTemp
     return Placement{textBoxFor(title, size, layout), layout.fontFamily()};
 }
 
+namespace {
+
+// The frame's pixels that the title can touch: its clip region turned about the anchor, bounded by the frame.
+Imaging::PixelRect drawnPixels(const Text::TextRect& clip, Text::TextPoint anchor, double rotation,
+                               const Imaging::PixelRect& frame) {
+    const auto turn = Imaging::AffineTransform::translation(-anchor.x, -anchor.y)
+                          .concatenating(Imaging::AffineTransform::rotation(rotation))
+                          .concatenating(Imaging::AffineTransform::translation(anchor.x, anchor.y));
+    const Imaging::Rect turned = turn.apply(Imaging::Rect{clip.x, clip.y, clip.width, clip.height});
+    return Imaging::PixelRect::enclosing(turned).intersection(frame);
+}
+
+}  // namespace
+
 Imaging::Image TitleRenderer::render(const TitleTemplate& title, TitleSize size) const {
     const auto bounds = frameBounds(title, size);
     if (!bounds) return transparentImage(size);
 
-    Imaging::PixelBuffer pixels(bounds->width, bounds->height, Imaging::PixelFormat::bgra8,
-                                Imaging::AlphaMode::premultiplied);
+    const double fontPixels = title.fontSize * title.scale;
+    const Text::TextPoint anchor{title.position.x * size.width, title.position.y * size.height};
+    // Lay out first on a scratch canvas: the box decides which part of the frame the title needs memory for.
+    std::array<std::uint8_t, 4> scratch{};
+    Text::TextCanvas measuring(scratch.data(), 1, 1, 4);
+    const Text::TextLayout layout = measuring.layout(textBlock(title, size.width));
+    const TitleLayoutBox box = textBoxFor(title, size, layout);
+    const double reach = drawingReach(title, fontPixels);
+    const Text::TextRect clip{box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach};
+    const Imaging::PixelRect region = drawnPixels(clip, anchor, title.rotation, *bounds);
+    if (region.isEmpty()) return transparentImage(size);
+
+    Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8, Imaging::AlphaMode::premultiplied);
     if (!Text::TextCanvas::canDrawInto(pixels.width(), pixels.height(), pixels.bytesPerRow()))
         return transparentImage(size);
     {
-        Text::TextCanvas canvas(pixels.data(), pixels.width(), pixels.height(), pixels.bytesPerRow());
-        const double fontPixels = title.fontSize * title.scale;
-        const Text::TextLayout layout = canvas.layout(textBlock(title, size.width));
-        const TitleLayoutBox box = textBoxFor(title, size, layout);
-        const Text::TextPoint anchor{title.position.x * size.width, title.position.y * size.height};
+        Text::TextCanvas canvas(pixels.data(), pixels.width(), pixels.height(), pixels.bytesPerRow(),
+                                {double(region.x), double(region.y)});
         const Text::TextPoint origin{box.x, box.y};
 
         canvas.save();
         if (title.rotation != 0) canvas.rotate(title.rotation, anchor);
-        const double reach = drawingReach(title, fontPixels);
-        canvas.clip({box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach});
+        canvas.clip(clip);
 
         const bool fadeAsOne = title.opacity < 1;
         if (fadeAsOne) canvas.beginLayer();
@@ -136,7 +157,10 @@ Imaging::Image TitleRenderer::render(const TitleTemplate& title, TitleSize size)
         canvas.restore();
         canvas.finish();
     }
-    return Imaging::Image::fromPixels(std::move(pixels), Imaging::ColorSpace::sRGB);
+    // Whole-pixel placement keeps the pixels exact; the transparent frame under them gives the frame's extent.
+    return Imaging::Image::fromPixels(std::move(pixels), Imaging::ColorSpace::sRGB)
+        .translated(region.x, region.y)
+        .compositedOver(transparentImage(size));
 }
 
 }  // namespace EffectsEngine

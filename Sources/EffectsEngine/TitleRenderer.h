@@ -10,9 +10,11 @@
 // strokes the glyphs with a line of 2 × outlineWidth percent of the font size, the text's fill covering its
 // inner half. Everything turns with `rotation` about the anchor and is painted at `opacity` as one layer.
 //
-// The picture is an 8-bit sRGB image of extent (0, 0, ⌊width⌋, ⌊height⌋). It never fails: a font size of 0
-// or less, a frame narrower or lower than one pixel (or wider or higher than 32767), or any number of the
-// template that is not finite gives a transparent picture of extent (0, 0, width, height).
+// The picture has the extent (0, 0, width, height); the title's pixels (8-bit sRGB) cover only the part of
+// the frame it can touch, so a small title on a large frame stays cheap to draw and to composite. It never
+// fails: a font size of 0 or less (or above 100000 pixels), a frame narrower or lower than one pixel (or wider
+// or higher than 32767), or any number of the template that is not finite gives a transparent picture. The
+// shadow's blur radius is limited to 200 pixels.
 //
 // Stateless: one renderer may draw on several threads at once.
 

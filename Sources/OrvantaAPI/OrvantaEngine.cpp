@@ -107,6 +107,7 @@ void OrvantaEngine::makeFeatureFacades() {
     interchange_ = std::make_unique<InterchangeAPI>(
         *timeline_, importedAssets_, *assetImporter_,
         [this](const std::vector<MediaManager::ImportedAsset>& assets) { registerImportedAssets(assets); });
+    titles_ = std::make_unique<TitleAPI>();
 }
 
 OrvantaEngine::~OrvantaEngine() {

@@ -28,6 +28,7 @@
 #include "MediaManager/ThumbnailGenerator.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/EngineRef.h"
+#include "OrvantaAPI/Facades/TitleAPI.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Facades/InterchangeAPI.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
@@ -123,6 +124,7 @@ public:
     CollaborationAPI& collaboration() const { return *collaboration_; }
     /// EDL and FCPXML exchange with other editors.
     InterchangeAPI& interchange() const { return *interchange_; }
+    TitleAPI& titles() const { return *titles_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
     ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
     MediaManager::AssetImporter& assetImporter() const { return *assetImporter_; }
@@ -209,6 +211,7 @@ private:
     std::unique_ptr<ViewerAPI> viewer_;
     std::unique_ptr<CollaborationAPI> collaboration_;
     std::unique_ptr<InterchangeAPI> interchange_;
+    std::unique_ptr<TitleAPI> titles_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;

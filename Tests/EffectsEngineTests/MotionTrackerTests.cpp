@@ -70,26 +70,28 @@ private:
     Media::VideoFrame current_;
 };
 
+// The footage, made once per test process and only when a test asks for it (CTest runs each test alone).
 class MotionTrackerFootage : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = std::make_unique<TestSupport::TempDir>("orvanta-tracking");
-        TestSupport::makeMovingSquareVideo(*folder_ / "square.mp4");
-        TestSupport::MovingSquareOptions leaving;
-        leaving.seconds = 5;
-        leaving.x = "40+150*t";
-        leaving.y = "130";
-        TestSupport::makeMovingSquareVideo(*folder_ / "leaving.mp4", leaving);
-        TestSupport::MovingSquareOptions growing;
-        growing.seconds = 4;
-        growing.x = "100+20*t";
-        growing.y = "100";
-        growing.sideExpression = "trunc((96+12.8*t)/2)*2";
-        TestSupport::makeMovingSquareVideo(*folder_ / "growing.mp4", growing);
-    }
     static void TearDownTestSuite() { folder_.reset(); }
 
-    static std::filesystem::path movie(const std::string& name) { return *folder_ / name; }
+    static std::filesystem::path movie(const std::string& name) {
+        if (!folder_) folder_ = std::make_unique<TestSupport::TempDir>("orvanta-tracking");
+        const auto path = *folder_ / (name + ".mp4");
+        if (std::filesystem::exists(path)) return path;
+        TestSupport::MovingSquareOptions options;
+        if (name == "leaving") {
+            options.seconds = 5;
+            options.x = "40+150*t";
+            options.y = "130";
+        } else if (name == "growing") {
+            options.seconds = 4;
+            options.x = "100+20*t";
+            options.y = "100";
+            options.sideExpression = "trunc((96+12.8*t)/2)*2";
+        }
+        return TestSupport::makeMovingSquareVideo(path, options);
+    }
 
 private:
     static inline std::unique_ptr<TestSupport::TempDir> folder_;
@@ -116,7 +118,7 @@ std::uint8_t noiseValue(int x, int y, int channel) {
 TEST_F(MotionTrackerFootage, FollowsTheSquareForTenSecondsAtExactFrameTimes) {
     for (const auto level : {MotionTracker::TrackingLevel::accurate, MotionTracker::TrackingLevel::fast}) {
         SCOPED_TRACE(level == MotionTracker::TrackingLevel::accurate ? "accurate" : "fast");
-        DecodedFrames frames(movie("square.mp4"));
+        DecodedFrames frames(movie("square"));
         const MotionTracker tracker(0.3f, level);
         const Rational start(10, 1);
         const auto results = tracker.trackObject(squareAt(0, pathX, pathY), frames.source(), start, ntscRate);
@@ -144,7 +146,7 @@ TEST_F(MotionTrackerFootage, FollowsTheSquareForTenSecondsAtExactFrameTimes) {
 }
 
 TEST_F(MotionTrackerFootage, TrackEndsWhenTheSquareLeavesTheFrame) {
-    DecodedFrames frames(movie("leaving.mp4"));
+    DecodedFrames frames(movie("leaving"));
     const auto results = MotionTracker(0.3f, MotionTracker::TrackingLevel::accurate)
                              .trackObject(squareAt(0, fastPathX, fastPathY), frames.source(), Rational(0, 1), Rational(30000, 1001));
     // The square's left edge passes the right edge of the frame at t = 4 s (frame 120); half of it is gone at
@@ -170,7 +172,7 @@ TEST_F(MotionTrackerFootage, AccurateLevelFollowsAGrowingSquare) {
         return TrackingRect{left / kWidth, 1.0 - (100 + side) / kHeight, side / kWidth, side / kHeight};
     };
     const auto track = [&](MotionTracker::TrackingLevel level) {
-        DecodedFrames frames(movie("growing.mp4"));
+        DecodedFrames frames(movie("growing"));
         return MotionTracker(0.3f, level).trackObject(truth(0), frames.source(), Rational(0, 1), ntscRate);
     };
     const auto accurate = track(MotionTracker::TrackingLevel::accurate);

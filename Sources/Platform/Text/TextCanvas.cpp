@@ -94,8 +94,8 @@ bool TextCanvas::canDrawInto(int width, int height, std::ptrdiff_t bytesPerRow) 
            bytesPerRow == std::ptrdiff_t(width) * 4 && cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == bytesPerRow;
 }
 
-TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow)
-    : implementation_(std::make_unique<Implementation>()), width_(width), height_(height) {
+TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow, TextPoint windowOrigin)
+    : implementation_(std::make_unique<Implementation>()), width_(width), height_(height), top_(windowOrigin.y + height) {
     if (!pixels || !canDrawInto(width, height, bytesPerRow))
         throw std::invalid_argument("TextCanvas: pixel memory of an unusable shape");
     std::memset(pixels, 0, std::size_t(bytesPerRow) * std::size_t(height));
@@ -103,6 +103,8 @@ TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff
     im.surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, int(bytesPerRow));
     im.cr = cairo_create(im.surface);
     if (cairo_status(im.cr) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("TextCanvas: Cairo could not draw");
+    // User x is the picture's x; y is turned by each drawing call (Pango lays text out with y down).
+    cairo_translate(im.cr, -windowOrigin.x, 0);
 
     // Unhinted metrics: a block measures the same at any position and turn, so boxes computed from a
     // measurement hold the glyphs that are drawn.
@@ -153,7 +155,7 @@ void TextCanvas::restore() { cairo_restore(implementation_->cr); }
 
 void TextCanvas::rotate(double radians, TextPoint centre) {
     cairo_t* cr = implementation_->cr;
-    const double y = height_ - centre.y;
+    const double y = top_ - centre.y;
     cairo_translate(cr, centre.x, y);
     cairo_rotate(cr, -radians);  // Cairo's y points down, so its positive turn is clockwise on screen
     cairo_translate(cr, -centre.x, -y);
@@ -161,7 +163,7 @@ void TextCanvas::rotate(double radians, TextPoint centre) {
 
 void TextCanvas::clip(const TextRect& rect) {
     cairo_t* cr = implementation_->cr;
-    cairo_rectangle(cr, rect.x, height_ - rect.y - rect.height, rect.width, rect.height);
+    cairo_rectangle(cr, rect.x, top_ - rect.y - rect.height, rect.width, rect.height);
     cairo_clip(cr);
 }
 
@@ -173,45 +175,109 @@ void TextCanvas::endLayer(double opacity) {
     cairo_paint_with_alpha(cr, std::clamp(opacity, 0.0, 1.0));
 }
 
+namespace {
+
+// The pixels of an ARGB32 image whose alpha is not 0; empty when there are none.
+cairo_rectangle_int_t coveredPixels(cairo_surface_t* image) {
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const std::uint8_t* bytes = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    int minX = width, minY = height, maxX = -1, maxY = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(bytes + y * stride);
+        for (int x = 0; x < width; ++x)
+            if (row[x] >> 24) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    }
+    if (maxX < 0) return {0, 0, 0, 0};
+    return {minX, minY, maxX - minX + 1, maxY - minY + 1};
+}
+
+// A wide blur loses nothing visible at half resolution and costs a quarter as much.
+constexpr double halfResolutionSigma = 2;
+
+struct ShadowMask {
+    cairo_surface_t* surface = nullptr;  // A8
+    int scale = 1;                       // picture pixels per mask pixel
+    int reach = 0;                       // mask pixels of padding on every side
+};
+
+// The alpha of `covered` in `image` at 1/scale of its resolution (each mask pixel the mean of scale × scale
+// pixels), padded by the blur's reach on every side and blurred. No surface when it cannot be made.
+ShadowMask blurredCoverage(cairo_surface_t* image, const cairo_rectangle_int_t& covered, double sigma) {
+    ShadowMask mask;
+    mask.scale = sigma >= halfResolutionSigma ? 2 : 1;
+    const double maskSigma = sigma / mask.scale;
+    mask.reach = Internal::blurReach(maskSigma);
+    const int width = (covered.width + mask.scale - 1) / mask.scale;
+    const int height = (covered.height + mask.scale - 1) / mask.scale;
+    mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width + 2 * mask.reach, height + 2 * mask.reach);
+    if (cairo_surface_status(mask.surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask.surface);
+        return {};
+    }
+    cairo_surface_flush(mask.surface);
+    std::uint8_t* maskBytes = cairo_image_surface_get_data(mask.surface);
+    const int maskStride = cairo_image_surface_get_stride(mask.surface);
+    const std::uint8_t* bytes = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const int samples = mask.scale * mask.scale;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* to = maskBytes + (y + mask.reach) * maskStride + mask.reach;
+        for (int x = 0; x < width; ++x) {
+            int sum = 0;
+            for (int dy = 0; dy < mask.scale; ++dy) {
+                const int row = std::min(y * mask.scale + dy, covered.height - 1);
+                const auto* from = reinterpret_cast<const std::uint32_t*>(bytes + (covered.y + row) * stride) + covered.x;
+                for (int dx = 0; dx < mask.scale; ++dx) sum += int(from[std::min(x * mask.scale + dx, covered.width - 1)] >> 24);
+            }
+            to[x] = std::uint8_t((sum + samples / 2) / samples);
+        }
+    }
+    Internal::blurAlpha(maskBytes, cairo_image_surface_get_width(mask.surface), cairo_image_surface_get_height(mask.surface),
+                        maskStride, maskSigma);
+    cairo_surface_mark_dirty(mask.surface);
+    return mask;
+}
+
+}  // namespace
+
 void TextCanvas::endLayerWithShadow(const TextShadow& shadow) {
     cairo_t* cr = implementation_->cr;
     cairo_pattern_t* layer = cairo_pop_group(cr);
     cairo_surface_t* layerSurface = nullptr;
     if (cairo_pattern_get_surface(layer, &layerSurface) == CAIRO_STATUS_SUCCESS) {
-        // The layer's coverage, padded by the blur's reach, becomes the shadow's mask.
+        // Only the part of the layer with coverage casts a shadow: just that is blurred, padded by the blur's reach.
         double deviceX = 0;
         double deviceY = 0;
         cairo_surface_get_device_offset(layerSurface, &deviceX, &deviceY);
         cairo_surface_t* image = cairo_surface_map_to_image(layerSurface, nullptr);
-        const int layerWidth = cairo_image_surface_get_width(image);
-        const int layerHeight = cairo_image_surface_get_height(image);
-        const double sigma = std::max(0.0, shadow.blurRadius) / 2;
-        const int reach = Internal::blurReach(sigma);
-        cairo_surface_t* mask =
-            cairo_image_surface_create(CAIRO_FORMAT_A8, layerWidth + 2 * reach, layerHeight + 2 * reach);
-        if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS && layerWidth > 0 && layerHeight > 0) {
-            cairo_surface_flush(mask);
-            std::uint8_t* maskBytes = cairo_image_surface_get_data(mask);
-            const int maskStride = cairo_image_surface_get_stride(mask);
-            const std::uint8_t* layerBytes = cairo_image_surface_get_data(image);
-            const int layerStride = cairo_image_surface_get_stride(image);
-            for (int y = 0; y < layerHeight; ++y) {
-                const auto* from = reinterpret_cast<const std::uint32_t*>(layerBytes + y * layerStride);
-                std::uint8_t* to = maskBytes + (y + reach) * maskStride + reach;
-                for (int x = 0; x < layerWidth; ++x) to[x] = std::uint8_t(from[x] >> 24);
-            }
-            Internal::blurAlpha(maskBytes, cairo_image_surface_get_width(mask), cairo_image_surface_get_height(mask),
-                                maskStride, sigma);
-            cairo_surface_mark_dirty(mask);
-
+        const cairo_rectangle_int_t covered = coveredPixels(image);
+        const double sigma = std::clamp(shadow.blurRadius, 0.0, TextShadow::maxBlurRadius) / 2;
+        const ShadowMask mask = covered.width > 0 ? blurredCoverage(image, covered, sigma) : ShadowMask{};
+        if (mask.surface) {
             // Offsets are in picture pixels whatever the turn: the mask is painted in device space.
+            const double left = covered.x - deviceX - mask.reach * mask.scale + shadow.offsetX;
+            const double top = covered.y - deviceY - mask.reach * mask.scale - shadow.offsetY;
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask.surface);
+            cairo_matrix_t toMask;
+            cairo_matrix_init_scale(&toMask, 1.0 / mask.scale, 1.0 / mask.scale);
+            cairo_matrix_translate(&toMask, -left, -top);
+            cairo_pattern_set_matrix(pattern, &toMask);
+            cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
             cairo_save(cr);
             cairo_identity_matrix(cr);
             setSource(cr, shadow.color);
-            cairo_mask_surface(cr, mask, -deviceX - reach + shadow.offsetX, -deviceY - reach - shadow.offsetY);
+            cairo_mask(cr, pattern);
             cairo_restore(cr);
+            cairo_pattern_destroy(pattern);
+            cairo_surface_destroy(mask.surface);
         }
-        cairo_surface_destroy(mask);
         cairo_surface_unmap_image(layerSurface, image);
     }
     cairo_set_source(cr, layer);
@@ -222,7 +288,7 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow) {
 void TextCanvas::fillRect(const TextRect& rect, const TextColor& color) {
     cairo_t* cr = implementation_->cr;
     setSource(cr, color);
-    cairo_rectangle(cr, rect.x, height_ - rect.y - rect.height, rect.width, rect.height);
+    cairo_rectangle(cr, rect.x, top_ - rect.y - rect.height, rect.width, rect.height);
     cairo_fill(cr);
 }
 
@@ -230,8 +296,8 @@ namespace {
 
 // Moves to where the layout's origin goes so that its logical box has its bottom left at `origin`.
 void moveToLayoutOrigin(cairo_t* cr, const TextLayout& layout, double logicalX, double logicalY, TextPoint origin,
-                        int canvasHeight) {
-    const double top = canvasHeight - (origin.y + layout.height());
+                        double canvasTop) {
+    const double top = canvasTop - (origin.y + layout.height());
     cairo_move_to(cr, origin.x - logicalX, top - logicalY);
 }
 
@@ -242,7 +308,7 @@ void TextCanvas::fillText(const TextLayout& layout, TextPoint origin, const Text
     if (text.isEmpty) return;
     cairo_t* cr = implementation_->cr;
     setSource(cr, color);
-    moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, height_);
+    moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
     pango_cairo_show_layout(cr, text.layout);
 }
 
@@ -251,7 +317,7 @@ void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const Te
     if (text.isEmpty || !(lineWidth > 0)) return;
     cairo_t* cr = implementation_->cr;
     cairo_new_path(cr);
-    moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, height_);
+    moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
     pango_cairo_layout_path(cr, text.layout);
     setSource(cr, color);
     cairo_set_line_width(cr, lineWidth);

@@ -4,8 +4,10 @@
 //
 // The pixels are the caller's: `width` × `height` pixels of premultiplied BGRA (sRGB-encoded, byte order
 // B, G, R, A), row 0 at the top, rows exactly 4 × width bytes apart. The canvas clears them to transparent
-// when it is made. Coordinates are in pixels with the origin at the bottom left and y up, whatever the
-// memory order.
+// when it is made. Coordinates are in pixels of the picture being drawn, with the origin at its bottom left
+// and y up, whatever the memory order. The memory may hold just a window of that picture — the pixels from
+// `windowOrigin` (the window's lower-left corner) on — so a small title on a large frame needs only the
+// memory it covers; drawing outside the window is cut off.
 //
 // Drawing goes into layers: `beginLayer` starts one, `endLayer` paints it onto what lies below at an
 // opacity (so overlapping parts inside one layer do not show through each other), and `endLayerWithShadow`
@@ -24,7 +26,8 @@
 
 namespace Platform::Text {
 
-/// Text laid out for one canvas: its size and the font family it is drawn with. Made by `TextCanvas::layout`.
+/// Laid-out text: its size and the font family it is drawn with. Made by `TextCanvas::layout`; every canvas
+/// lays out alike, so a layout made by one canvas (a small scratch one, say) may be drawn on another.
 class TextLayout {
 public:
     TextLayout(TextLayout&&) noexcept;
@@ -47,7 +50,9 @@ private:
 struct TextShadow {
     double offsetX = 0;  ///< pixels to the right
     double offsetY = 0;  ///< pixels up
+    /// Twice the standard deviation of the Gaussian blur, in pixels; at most `maxBlurRadius` is used.
     double blurRadius = 0;
+    static constexpr double maxBlurRadius = 200;
     TextColor color{0, 0, 0, 1};
 };
 
@@ -59,7 +64,7 @@ public:
     static constexpr int maxSide = 32767;
 
     /// Throws std::invalid_argument when `canDrawInto` is false for the shape or `pixels` is null.
-    TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow);
+    TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow, TextPoint windowOrigin = {});
     ~TextCanvas();
     TextCanvas(const TextCanvas&) = delete;
     TextCanvas& operator=(const TextCanvas&) = delete;
@@ -95,6 +100,7 @@ private:
     std::unique_ptr<Implementation> implementation_;
     int width_;
     int height_;
+    double top_;  // the picture's y at the memory's top edge
 };
 
 }  // namespace Platform::Text

@@ -25,24 +25,42 @@ std::array<int, 3> boxRadii(double sigma) {
     return radii;
 }
 
-// One box pass along a row of `count` bytes, from `source` into `target`.
+// A sum of `count` bytes divided by `count`, rounded, by a multiplication (divisions dominate otherwise).
+struct Average {
+    explicit Average(int count) : reciprocal((std::uint64_t(1) << 24) / std::uint64_t(count) + 1) {}
+    std::uint8_t operator()(int sum) const {
+        return std::uint8_t(std::min<std::uint64_t>(255, (std::uint64_t(sum) * reciprocal + (std::uint64_t(1) << 23)) >> 24));
+    }
+    std::uint64_t reciprocal;
+};
+
+// One box pass along a row of `count` bytes, from `source` into `target`: the window's sum moves along, taking
+// in the byte entering it and giving up the one leaving it (the three stretches avoid a test per byte).
 void boxRow(const std::uint8_t* source, std::uint8_t* target, int count, int radius) {
-    const int width = 2 * radius + 1;
-    const int half = width / 2;
+    const Average average(2 * radius + 1);
     int sum = 0;
     for (int i = 0; i < std::min(radius, count); ++i) sum += source[i];
-    for (int i = 0; i < count; ++i) {
-        if (i + radius < count) sum += source[i + radius];
-        if (i - radius - 1 >= 0) sum -= source[i - radius - 1];
-        target[i] = std::uint8_t((sum + half) / width);
+    const int enteringEnd = count - radius;    // below it a byte enters the window
+    const int leavingStart = radius + 1;       // from it on a byte leaves the window
+    int i = 0;
+    for (; i < std::min(leavingStart, count); ++i) {
+        if (i < enteringEnd) sum += source[i + radius];
+        target[i] = average(sum);
+    }
+    for (; i < enteringEnd; ++i) {
+        sum += source[i + radius] - source[i - radius - 1];
+        target[i] = average(sum);
+    }
+    for (; i < count; ++i) {
+        sum -= source[i - radius - 1];
+        target[i] = average(sum);
     }
 }
 
 // One box pass down the columns, whole rows at a time (running sums per column keep it cache-friendly).
 void boxColumns(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::ptrdiff_t bytesPerRow,
                 int radius, std::vector<int>& sums) {
-    const int boxWidth = 2 * radius + 1;
-    const int half = boxWidth / 2;
+    const Average average(2 * radius + 1);
     std::fill(sums.begin(), sums.begin() + width, 0);
     for (int y = 0; y < std::min(radius, height); ++y)
         for (int x = 0; x < width; ++x) sums[std::size_t(x)] += source[y * bytesPerRow + x];
@@ -56,7 +74,7 @@ void boxColumns(const std::uint8_t* source, std::uint8_t* target, int width, int
             for (int x = 0; x < width; ++x) sums[std::size_t(x)] -= remove[x];
         }
         std::uint8_t* out = target + y * bytesPerRow;
-        for (int x = 0; x < width; ++x) out[x] = std::uint8_t((sums[std::size_t(x)] + half) / boxWidth);
+        for (int x = 0; x < width; ++x) out[x] = average(sums[std::size_t(x)]);
     }
 }
 
