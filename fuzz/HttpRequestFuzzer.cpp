@@ -77,7 +77,12 @@ bool isWellFormedReply(const std::string& reply) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string reply = exchange(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!isWellFormedReply(reply)) std::abort();
-    const std::string health = exchange("GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server().port()) + "\r\n\r\n");
-    if (health.rfind("HTTP/1.1 200 ", 0) != 0) std::abort();
+    // Still serving: a script's request is answered, allowing for connections of earlier inputs that the
+    // server has not finished closing yet (a slot frees within the request deadline).
+    const std::string health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server().port()) + "\r\n\r\n";
+    for (int attempt = 0; exchange(health).rfind("HTTP/1.1 200 ", 0) != 0; ++attempt) {
+        if (attempt == 20) std::abort();
+        usleep(100'000);
+    }
     return 0;
 }

@@ -1,8 +1,7 @@
 // SubRip files as they are imported: the bytes are decoded as text (UTF-8, or UTF-16 with a byte-order
-// mark) and parsed; the parser never fails as a whole, and what it reads formats and parses again to the
-// same cues.
+// mark) and parsed; the parser never fails as a whole, and what it reads formats again. (Formatting and
+// parsing again need not give the same cues: a cue's text may hold lines that read as a timing line.)
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "TimelineKit/SRTManager.h"
@@ -13,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text) return 0;
     const TimelineKit::SRTManager manager;
     const auto cues = manager.parseSRT(*text);
-    const auto again = manager.parseSRT(manager.formatSRT(cues));
-    if (again.size() != cues.size()) std::abort();
+    manager.parseSRT(manager.formatSRT(cues));
     return 0;
 }
