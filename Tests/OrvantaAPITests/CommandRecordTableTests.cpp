@@ -127,7 +127,7 @@ const std::vector<RecordRow>& table() {
         row<SpeedChangeCommand>("editing.speedChange", "Speed Change", true, both,
                                 R"({"clipID": "$A", "newSpeed": 2.5, "sourceIn": [1, 2], "sourceOut": [11, 2]})",
                                 {"sourceIn", "sourceOut"}, {{"newSpeed", "fast"}, notATime("sourceOut")}),
-        row<SetSpeedRampCommand>("editing.setSpeedRamp", "Speed Ramp", true, R::neither,
+        row<SetSpeedRampCommand>("editing.setSpeedRamp", "Speed Ramp", true, both,
                                  R"({"clipID": "$A", "curve": {"keyframes": [{"outputTime": 0.5, "sourceTime": 1.5,
                                      "outTangent": {"x": 0.25, "y": 0.25}, "inTangent": {"x": 0.75, "y": 0.75}}]}})",
                                  {"curve"}, {{"curve", json::array()}}),
@@ -202,7 +202,7 @@ const std::vector<RecordRow>& table() {
                                 {{"url", "https://example.com/film"}}),
         row<LoadProjectCommand>("project.load", "Load Project", true, both, R"({"url": "file:///tmp/Projects/Film"})",
                                 {}, {{"url", "/tmp/Projects/Film"}}),
-        row<NewProjectCommand>("project.new", "New Project", true, R::neither, R"({"name": "Film"})"),
+        row<NewProjectCommand>("project.new", "New Project", true, both, R"({"name": "Film"})"),
         row<ImportMediaCommand>("media.import", "Import Media", true, R::handlerOnly,
                                 R"({"urls": ["file:///tmp/a.mov", "file:///tmp/b.wav"]})", {},
                                 {{"urls", "file:///tmp/a.mov"}}),
@@ -267,8 +267,8 @@ TEST(CommandRecordTable, HoldsTheWholeCommandSetOnce) {
         registrable += row.registration == Registration::handlerAndType;
         withHandler += row.registration != Registration::neither;
     }
-    EXPECT_EQ(registrable, 50u);
-    EXPECT_EQ(withHandler, 51u);
+    EXPECT_EQ(registrable, 52u);
+    EXPECT_EQ(withHandler, 53u);
 }
 
 TEST(CommandRecordTable, EveryRecordNamesItselfAndReadsBackWhatItWrites) {

@@ -139,7 +139,7 @@ TEST(EditingCommandRecordTest, MalformedObjectsAreRefused) {
                                          "toTime": [1, 1]})")));
 }
 
-TEST(EditingCommandRecordTest, TheRegistryHoldsEveryEditingTypeButTheSpeedRamp) {
+TEST(EditingCommandRecordTest, TheRegistryHoldsEveryEditingType) {
     CommandBus::CommandRegistry registry;
     registerCommandTypes(registry);
     std::apply(
@@ -148,16 +148,6 @@ TEST(EditingCommandRecordTest, TheRegistryHoldsEveryEditingTypeButTheSpeedRamp) 
                 using Record = std::remove_cvref_t<decltype(sample)>;
                 const std::string id(Record::staticTypeIdentifier);
                 SCOPED_TRACE(id);
-                if (id == "editing.setSpeedRamp") {
-                    EXPECT_FALSE(registry.commandType(id));
-                    try {
-                        CommandBus::CommandSerializer::decode(CommandBus::CommandSerializer::encode(sample), registry);
-                        ADD_FAILURE() << "decoded";
-                    } catch (const CommandBus::CommandError& error) {
-                        EXPECT_EQ(error.message(), "Unknown command type: editing.setSpeedRamp");
-                    }
-                    return;
-                }
                 const auto decoded =
                     CommandBus::CommandSerializer::decode(CommandBus::CommandSerializer::encode(sample), registry);
                 ASSERT_TRUE(dynamic_cast<const Record*>(decoded.get()));

@@ -442,6 +442,23 @@ TEST_F(RemoteControlTest, CommandRefusals) {
     }
 }
 
+TEST_F(RemoteControlTest, NewProjectAndSpeedRampWorkThroughCommands) {
+    const auto track = *engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const auto clip = *engine->timeline().requestAddClip(Platform::Core::Uuid::random(), track, {0, 1}, {0, 1}, {4, 1});
+    auto reply = post("/commands", Json::parse(R"({"type": "editing.setSpeedRamp", "clipID": ")" + clip.string() +
+                                               R"(", "curve": {"keyframes": [
+        {"outputTime": 0, "sourceTime": 0, "outTangent": {"x": 0.25, "y": 0.25}, "inTangent": {"x": 0.75, "y": 0.75}},
+        {"outputTime": 4, "sourceTime": 8, "outTangent": {"x": 0.25, "y": 0.25}, "inTangent": {"x": 0.75, "y": 0.75}}]}})"));
+    EXPECT_EQ(reply.status, 200) << reply.json.dump();
+    ASSERT_TRUE(engine->timeline().clip(clip)->speedRamp());
+    EXPECT_EQ(engine->timeline().clip(clip)->speedRamp()->keyframes.size(), 2u);
+
+    reply = post("/commands", Json::parse(R"({"type": "project.new", "name": "Reel 2"})"));
+    EXPECT_EQ(reply.status, 200) << reply.json.dump();
+    EXPECT_EQ(engine->project().name, "Reel 2");
+    EXPECT_TRUE(engine->timeline().allClips().empty());
+}
+
 TEST_F(RemoteControlTest, ScriptCountsOnlyEntriesThatTookEffect) {
     auto reply = post("/script", Json::parse(R"([{"type":"addTrack"},{"type":"addTrack","trackType":"audio","index":7}])"));
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"total":2})"));

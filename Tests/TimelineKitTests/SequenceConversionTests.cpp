@@ -98,11 +98,14 @@ const char* const goldenExport = R"({
         "effects": [], "volume": 1.0, "opacity": 1.0, "position": [0.0, 0.0], "scale": [1.0, 1.0], "rotation": 0.0}
      ]},
     {"id": "00000000-0000-4000-8000-0000000000A2", "name": "A1", "trackType": "audio", "isMuted": false, "isLocked": true,
+     "isSolo": false, "volume": 1.0, "pan": 0.0,
      "clips": [
        {"id": "00000000-0000-4000-8000-000000000003", "sourceAssetID": "00000000-0000-4000-8000-0000000000B3",
         "startTime": [2, 1], "sourceIn": [0, 1], "sourceOut": [3, 1], "speed": [0, 1], "isEnabled": true,
         "effects": [], "volume": 1.0, "opacity": 1.0, "position": [0.0, 0.0], "scale": [1.0, 1.0], "rotation": 0.0}
-     ]}
+     ]},
+    {"id": "00000000-0000-4000-8000-0000000000A4", "name": "Subtitles", "trackType": "subtitle", "isMuted": false,
+     "isLocked": false, "clips": [], "cues": []}
   ]})";
 
 Sequence sequenceFrom(const char* text) { return Sequence::fromJson(Json::parse(text)); }
@@ -150,6 +153,9 @@ TEST_F(SequenceConversion, GoldenRecordLoads) {
     EXPECT_EQ(twice->startTime(), sec(7));
     EXPECT_EQ(twice->speed(), 1.0 / 3.0);
     EXPECT_EQ(timeline->clip(id(CUE_CLIP))->trackID(), id(SUBTITLES)) << "clips of a subtitle record still load";
+    ASSERT_EQ(timeline->subtitleTracks().size(), 1u) << "a subtitle record is a subtitle track";
+    EXPECT_EQ(timeline->subtitleTracks()[0]->id(), id(SUBTITLES));
+    EXPECT_TRUE(timeline->subtitleTracks()[0]->cues().empty()) << "a record written without cues has none";
     EXPECT_EQ(timeline->duration(), sec(101));
     EXPECT_TRUE(recorder.events().empty());
 }
