@@ -94,6 +94,25 @@ protected:
 
     void useHandler(std::shared_ptr<ExportHandler> handler) { engine->dispatcher().registerHandler(std::move(handler)); }
 
+    /// An export handler whose builder waits at the first media lookup until `released` is set.
+    std::shared_ptr<ExportHandler> makeGatedExportHandler(std::shared_future<void> released) {
+        auto builder = std::make_shared<RenderEngine::CompositionBuilder>();
+        builder->urlResolver = [released](fs::path url) -> Platform::Core::Task<fs::path> {
+            released.wait();
+            co_return url;
+        };
+        std::weak_ptr<OrvantaEngine> weak = engine;
+        return std::make_shared<ExportHandler>(
+            builder,
+            [weak] {
+                auto engine = weak.lock();
+                return makePlaybackBuildRecords(engine->timeline(), engine->importedAssetTables(),
+                                                engine->effectStacks(), engine->transitionStore(),
+                                                engine->project().settings);
+            },
+            engine->sharedExportProgress(), fastEncoding);
+    }
+
     CommandBus::CommandResult dispatch(CommandBus::AnyCommand command) {
         return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
     }
@@ -204,22 +223,8 @@ TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
 TEST_F(ExportCommandTest, RefusesASecondExportWhileOneRuns) {
     makeTwoSecondEdit();
     // The export's own builder waits at the first media lookup until the test lets it go on.
-    auto builder = std::make_shared<RenderEngine::CompositionBuilder>();
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    builder->urlResolver = [released](fs::path url) -> Platform::Core::Task<fs::path> {
-        released.wait();
-        co_return url;
-    };
-    std::weak_ptr<OrvantaEngine> weak = engine;
-    useHandler(std::make_shared<ExportHandler>(
-        builder,
-        [weak] {
-            auto engine = weak.lock();
-            return makePlaybackBuildRecords(engine->timeline(), engine->importedAssetTables(), engine->effectStacks(),
-                                            engine->transitionStore(), engine->project().settings);
-        },
-        engine->sharedExportProgress(), fastEncoding));
+    useHandler(makeGatedExportHandler(release.get_future().share()));
 
     TestSupport::TempDir out;
     std::string firstError;
@@ -242,22 +247,8 @@ TEST_F(ExportCommandTest, RefusesASecondExportWhileOneRuns) {
 // dispatcher and handler stay alive until then, apart from the engine), leaving no file.
 TEST_F(ExportCommandTest, AnEngineReleasedDuringAnExportCancelsItAndEndsCleanly) {
     makeTwoSecondEdit();
-    auto builder = std::make_shared<RenderEngine::CompositionBuilder>();
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    builder->urlResolver = [released](fs::path url) -> Platform::Core::Task<fs::path> {
-        released.wait();
-        co_return url;
-    };
-    std::weak_ptr<OrvantaEngine> weak = engine;
-    auto handler = std::make_shared<ExportHandler>(
-        builder,
-        [weak] {
-            auto engine = weak.lock();
-            return makePlaybackBuildRecords(engine->timeline(), engine->importedAssetTables(), engine->effectStacks(),
-                                            engine->transitionStore(), engine->project().settings);
-        },
-        engine->sharedExportProgress(), fastEncoding);
+    auto handler = makeGatedExportHandler(release.get_future().share());
     std::weak_ptr<ExportHandler> watchedHandler = handler;
     useHandler(std::move(handler));
 
