@@ -63,7 +63,7 @@ TEST_F(EffectsAPITests, MovingThenUndoingRestoresTheOrder) {
     ASSERT_TRUE(undo());
     EXPECT_EQ(order(), (std::vector<Uuid>{a, b, c}));
     // A move outside the stack fails and changes nothing.
-    EXPECT_THROW(run(effects().moveEffect(clip, 5, 0)), CommandError);
+    EXPECT_TRUE(run(effects().moveEffect(clip, 5, 0)).isFailure());
     EXPECT_EQ(order(), (std::vector<Uuid>{a, b, c}));
 }
 
@@ -100,25 +100,25 @@ TEST_F(EffectsAPITests, ToggleAndKeyframesGoThroughTheDispatcher) {
 
 TEST_F(EffectsAPITests, MissingEffectsAreReportedWithTheHandlersWords) {
     const Uuid nobody = Uuid::random();
-    try {
-        run(effects().removeEffect(clip, nobody));
-        FAIL() << "removing a missing effect succeeded";
-    } catch (const CommandError& error) {
+    {
+        const auto refused = run(effects().removeEffect(clip, nobody));
+        ASSERT_TRUE(refused.isFailure()) << "removing a missing effect succeeded";
+        const auto& error = refused.error();
         EXPECT_EQ(error.message(), "Effect not found on clip");
     }
-    try {
-        run(effects().toggleEffect(clip, nobody, true));
-        FAIL() << "toggling a missing effect succeeded";
-    } catch (const CommandError& error) {
+    {
+        const auto refused = run(effects().toggleEffect(clip, nobody, true));
+        ASSERT_TRUE(refused.isFailure()) << "toggling a missing effect succeeded";
+        const auto& error = refused.error();
         EXPECT_EQ(error.message(), "Effect not found");
     }
 }
 
 TEST_F(EffectsAPITests, ASpeedRampHasNoHandlerAndChangesNothing) {
-    try {
-        run(effects().setSpeedRamp(clip, std::nullopt));
-        FAIL() << "the speed ramp was dispatched to a handler";
-    } catch (const CommandError& error) {
+    {
+        const auto refused = run(effects().setSpeedRamp(clip, std::nullopt));
+        ASSERT_TRUE(refused.isFailure()) << "the speed ramp was dispatched to a handler";
+        const auto& error = refused.error();
         EXPECT_EQ(error.code(), CommandError::Code::handlerNotFound);
         EXPECT_EQ(error.message(), "No handler registered for command type: editing.setSpeedRamp");
     }

@@ -113,17 +113,15 @@ TEST_F(ProjectAPITests, SaveAndLoadRoundTripThroughTheFacade) {
     // Loading a folder without a project fails and changes nothing.
     const auto empty = folder.path() / "Empty";
     std::filesystem::create_directories(empty);
-    EXPECT_ANY_THROW(run(api.load(empty)));
+    EXPECT_TRUE(run(api.load(empty)).isFailure());
     EXPECT_EQ(api.name(), "Documentary");
 }
 
 TEST_F(ProjectAPITests, ANewProjectCommandIsDispatched) {
     // Whether a handler exists is the command set's business; the facade passes its outcome on.
-    try {
-        const auto result = run(engine->projectAPI().newProject("Next"));
-        (void)result;
-    } catch (const CommandBus::CommandError& error) {
-        EXPECT_EQ(error.message(), "No handler registered for command type: project.new");
+    const auto result = run(engine->projectAPI().newProject("Next"));
+    if (result.isFailure()) {
+        EXPECT_EQ(result.error().message(), "No handler registered for command type: project.new");
     }
 }
 

@@ -230,18 +230,11 @@ Task<HttpResponse> postCommand(Context context, const HttpRequest& request) {
     }
 
     if (!co_await toMain(context)) co_return engineGone();
-    std::optional<CommandBus::CommandResult> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await context->dispatcher->dispatch(std::move(command));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto result = co_await context->dispatcher->dispatch(std::move(command));
     co_await resumeOn(*context->serverExecutor);
-    if (failure) co_return errorReply(422, errorText(failure));
-    switch (result->kind()) {
+    switch (result.kind()) {
     case CommandBus::CommandResult::Kind::failure:
-        co_return errorReply(422, CommandBus::toString(result->error()));
+        co_return errorReply(422, CommandBus::toString(result.error()));
     case CommandBus::CommandResult::Kind::successWithValue:
         co_return reply(200, Json::Value{{"success", true}, {"type", typeIdentifier}, {"hasValue", true}});
     case CommandBus::CommandResult::Kind::success:
