@@ -25,10 +25,9 @@ using Platform::Net::HttpRequest;
 using Platform::Net::HttpResponse;
 using Context = std::shared_ptr<const NetworkServer::RouteContext>;
 
-// Whole seconds a script may name, and track positions it may ask for: far beyond any real timeline, and
-// far inside what the models' arithmetic holds.
+// Whole seconds a script may name: far beyond any real timeline, and far inside what the models'
+// arithmetic holds. Track positions need no bound: the model clamps them to the tracks there are.
 constexpr std::int64_t maxScriptSeconds = 1'000'000'000;
-constexpr std::int64_t maxTrackIndex = 100'000;
 
 HttpResponse reply(int status, const Json::Value& object) {
     try {
@@ -252,8 +251,8 @@ struct ScriptEntry {
     std::optional<std::int64_t> time;
 };
 
-/// The entries of a script, or the text of the 400 reply. Values out of range are refused here, before
-/// any entry runs.
+/// The entries of a script, or the text of the 400 reply. Times out of range are refused here, before any
+/// entry runs.
 std::variant<std::vector<ScriptEntry>, std::string> decodeScript(const std::string& text) {
     const std::string malformed = "Expected JSON array of command objects";
     auto body = parseBody(text);
@@ -272,29 +271,28 @@ std::variant<std::vector<ScriptEntry>, std::string> decodeScript(const std::stri
         return malformed;
     }
     for (const auto& entry : entries) {
-        if (entry.index && (*entry.index < 0 || *entry.index > maxTrackIndex))
-            return "Invalid index " + std::to_string(*entry.index) + " in \"" + entry.type + "\"";
         if (entry.time && (*entry.time < 0 || *entry.time > maxScriptSeconds))
             return "Time out of range: " + std::to_string(*entry.time) + " in \"" + entry.type + "\"";
     }
     return entries;
 }
 
-/// Carries out one entry on the main executor; throws with the text the script reports.
+/// Carries out one entry on the main executor; throws with the text the script reports. An entry that
+/// changes nothing (a split where no clip is, an undo with nothing to undo) still counts as carried out.
 void runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEntry& entry) {
     auto timeline = context.callbacks.timelineProvider ? context.callbacks.timelineProvider() : nullptr;
     if (!timeline) throw std::runtime_error("Timeline not available");
     if (entry.type == "addTrack") {
         const auto type = entry.trackType == "audio" ? CoreMediaPlus::TrackType::audio : CoreMediaPlus::TrackType::video;
-        if (!timeline->requestTrackInsert(entry.index.value_or(0), type)) throw std::runtime_error("Add track failed");
+        // The model clamps the index: a negative one puts the track first, one beyond the end last.
+        timeline->requestTrackInsert(entry.index.value_or(0), type);
     } else if (entry.type == "bladeAll") {
         if (!entry.time) throw std::runtime_error("Missing field: time");
-        if (!timeline->requestBladeAll(CoreMediaPlus::Rational(*entry.time, 1)))
-            throw std::runtime_error("Nothing to split at " + std::to_string(*entry.time) + " s");
+        timeline->requestBladeAll(CoreMediaPlus::Rational(*entry.time, 1));
     } else if (entry.type == "undo") {
-        if (!timeline->undoManager().undo()) throw std::runtime_error("Nothing to undo");
+        timeline->undoManager().undo();
     } else if (entry.type == "redo") {
-        if (!timeline->undoManager().redo()) throw std::runtime_error("Nothing to redo");
+        timeline->undoManager().redo();
     } else {
         throw std::runtime_error("Unknown command: " + entry.type);
     }
