@@ -3,6 +3,7 @@
 #include <cassert>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -40,6 +41,18 @@ Task<T> awaitThenReturnTo(Executor& executor, Task<T> work) {
 
 void requireCommand(const AnyCommand& command, const char* operation) {
     if (!command) throw std::invalid_argument(std::string(operation) + " needs a command.");
+}
+
+// A handler's refusal as the result carries it: a CommandError as it is, any other error as `code` with
+// its text. What is not an error object at all is no refusal and is rethrown.
+CommandError asCommandError(const std::exception_ptr& failure, CommandError::Code code) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CommandError& error) {
+        return error;
+    } catch (const std::exception& error) {
+        return CommandError(code, error.what());
+    }
 }
 
 }  // namespace
@@ -106,10 +119,26 @@ Task<CommandResult> CommandDispatcher::dispatch(AnyCommand command) {
     }
 
     const auto handler = handlerFor(typeIdentifier);
-    if (!handler) throw CommandError::handlerNotFound("No handler registered for command type: " + typeIdentifier);
-    handler->validate(command);
+    if (!handler)
+        co_return CommandResult::failure(
+            CommandError::handlerNotFound("No handler registered for command type: " + typeIdentifier));
+    std::optional<CommandError> refusal;
+    try {
+        handler->validate(command);
+    } catch (...) {
+        refusal = asCommandError(std::current_exception(), CommandError::Code::validationFailed);
+    }
+    if (refusal) co_return CommandResult::failure(std::move(*refusal));
+
     historyEvents_.emit(HistoryEvent::executing, command, false);
-    AnyCommand inverse = co_await awaitThenReturnTo(executor_, handler->execute(command));
+    AnyCommand inverse;
+    std::exception_ptr failure;
+    try {
+        inverse = co_await awaitThenReturnTo(executor_, handler->execute(command));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_return CommandResult::failure(asCommandError(failure, CommandError::Code::executionFailed));
 
     const bool recorded = command->isMutating() && inverse;
     if (recorded) record(command, std::move(inverse));

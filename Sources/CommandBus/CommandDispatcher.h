@@ -13,11 +13,14 @@
 // The synchronous members (registration, the stack queries) must be called on the main executor. The
 // dispatcher must outlive every task it returned.
 //
-// Dispatch: before-hooks in chain order (the first false answer returns failure executionFailed
-// "Aborted by middleware"), handler lookup (none: throws handlerNotFound "No handler registered for
-// command type: <id>"), validate, execute (their errors are thrown unchanged); a mutating command
-// whose execution returned an inverse is pushed on the undo stack (dropping the oldest entry when the
-// stack already held `maxUndoLevels`) and empties the redo stack; then the after-hooks with `success`.
+// Dispatch has one error channel: every refusal comes back as a `failure` result, and the dispatch throws
+// only on misuse (a null command) or when a middleware hook throws. In order: before-hooks in chain order
+// (the first false answer fails with executionFailed "Aborted by middleware"), handler lookup (none:
+// handlerNotFound "No handler registered for command type: <id>"), validate, execute. A CommandError
+// thrown by validate or execute is the failure as it is; any other error becomes validationFailed or
+// executionFailed with its text. A failure touches neither stack and calls no after-hook. A mutating
+// command whose execution returned an inverse is pushed on the undo stack (dropping the oldest entry when
+// the stack already held `maxUndoLevels`) and empties the redo stack; then the after-hooks with `success`.
 // Undo runs the newest entry's inverse through its handler and moves the entry to the redo stack;
 // redo runs the entry's command again and moves it back with a fresh timestamp. Neither calls a
 // middleware; a failed undo or redo drops the entry it took.
@@ -68,6 +71,7 @@ public:
     /// Appends `middleware` to the end of the chain.
     void addMiddleware(std::shared_ptr<CommandMiddleware> middleware);
 
+    /// Runs `command`; `success`, or `failure` with the CommandError that stopped it. Throws only on misuse.
     Platform::Core::Task<CommandResult> dispatch(AnyCommand command);
     /// True when a step was undone, false when there was nothing to undo.
     Platform::Core::Task<bool> undo();

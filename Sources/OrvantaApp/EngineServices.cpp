@@ -33,18 +33,12 @@ std::string errorText(std::exception_ptr error) {
     }
 }
 
-// Runs a dispatching facade call and turns its result or error into one report on the main executor.
+// Runs a dispatching facade call and turns its result into one report on the main executor.
 Task<> reportCommand(Task<CommandBus::CommandResult> call, std::string failurePrefix, std::string successText, Report report) {
-    std::optional<std::string> failure;
-    try {
-        auto result = co_await std::move(call);
-        if (result.isFailure()) failure = result.error().message();
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
+    const auto result = co_await std::move(call);
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
-    if (failure) {
-        report(false, failurePrefix + *failure);
+    if (result.isFailure()) {
+        report(false, failurePrefix + result.error().message());
     } else {
         report(true, successText);
     }

@@ -32,7 +32,7 @@ Project Project::fromJson(const Json::Value& json) {
     const Json::Value& object = recordObject(json);
     // Braces: the members are read in declaration order, so the first bad one is the one reported.
     return Project{
-        required(object, "version", Json::readInt64),
+        required(object, "version", readInteger),
         required(object, "id", readUuid),
         required(object, "name", Json::readString),
         required(object, "createdAt", readDate),

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
+
 namespace ProjectModel::RecordCoding {
 
 using Kind = DecodeError::Kind;
@@ -41,6 +44,16 @@ Platform::Core::Uuid readUuid(const Value& json) {
     throw DecodeError(Kind::dataCorrupted, "Attempted to decode a UUID from the invalid UUID string \"" + text + "\".");
 }
 
+std::int64_t readInteger(const Value& json) {
+    if (json.is_number_float()) {
+        // 2^63 is exact as a double; every integral double below it fits a signed 64-bit integer.
+        const double value = json.get<double>();
+        constexpr double limit = 9223372036854775808.0;
+        if (std::trunc(value) == value && value >= -limit && value < limit) return static_cast<std::int64_t>(value);
+    }
+    return Json::readInt64(json);
+}
+
 Platform::Core::Dates::TimePoint readDate(const Value& json) {
     const std::string text = Json::readString(json);
     if (auto time = Platform::Core::Dates::parseIso8601(text)) return *time;
@@ -50,16 +63,16 @@ Platform::Core::Dates::TimePoint readDate(const Value& json) {
 CoreMediaPlus::VideoParams readVideoParams(const Value& json) {
     using CoreMediaPlus::VideoParams;
     const Value& object = recordObject(json);
-    return VideoParams{required(object, "width", Json::readInt64), required(object, "height", Json::readInt64),
+    return VideoParams{required(object, "width", readInteger), required(object, "height", readInteger),
                        required(object, "pixelFormat", CoreMediaPlus::enumFromJson<VideoParams::PixelFormat>),
                        required(object, "colorSpace", CoreMediaPlus::enumFromJson<CoreMediaPlus::ColorSpace>)};
 }
 
 CoreMediaPlus::AudioParams readAudioParams(const Value& json) {
     const Value& object = recordObject(json);
-    return CoreMediaPlus::AudioParams{required(object, "sampleRate", Json::readInt64),
-                                      required(object, "channelCount", Json::readInt64),
-                                      required(object, "bitDepth", Json::readInt64)};
+    return CoreMediaPlus::AudioParams{required(object, "sampleRate", readInteger),
+                                      required(object, "channelCount", readInteger),
+                                      required(object, "bitDepth", readInteger)};
 }
 
 Value uuidToJson(const Platform::Core::Uuid& id) { return id.string(); }

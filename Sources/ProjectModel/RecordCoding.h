@@ -21,6 +21,7 @@
 #include "Platform/Core/Uuid.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,6 +118,9 @@ auto stringMap(const Value& json, Read&& read) -> std::map<std::string, std::rem
 
 // Readers of the value forms with no type of their own in JSON.
 Platform::Core::Uuid readUuid(const Value& json);
+/// An integer, also when written as a float with no fraction ("1920.0", as some writers put every number); a
+/// fraction, or a value beyond the signed 64-bit range, is refused like any other non-integer.
+std::int64_t readInteger(const Value& json);
 /// ISO 8601 internet date-time; fractions of a second and numeric zone offsets are accepted.
 Platform::Core::Dates::TimePoint readDate(const Value& json);
 

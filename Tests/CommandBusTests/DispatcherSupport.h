@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
 
     bool failValidation = false;
     bool failExecution = false;
+    /// Fail with a plain std::runtime_error instead of a CommandError.
+    bool failWithPlainError = false;
     bool returnInverse = true;
     /// When set, execution waits on a worker of this pool (for `gate`, when valid) before applying;
     /// only for the level `onlyLevel` when that is set.
@@ -51,6 +54,7 @@ public:
 
     void validate(const SetLevelCommand& command) override {
         events_.push_back("validate");
+        if (failValidation && failWithPlainError) throw std::runtime_error("plain refusal");
         if (failValidation) throw CommandBus::CommandError::validationFailed("Level refused: " + std::to_string(command.level));
     }
 
@@ -64,6 +68,7 @@ public:
                 throw std::runtime_error("the gate never opened");
             co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
         }
+        if (failExecution && failWithPlainError) throw std::runtime_error("plain failure");
         if (failExecution) throw CommandBus::CommandError::executionFailed("Level failed");
         const std::int64_t previous = model_.level;
         model_.level = command.level;

@@ -16,7 +16,7 @@ using ::testing::ElementsAreArray;
 
 namespace {
 
-enum class Outcome { success, aborted, thrown };
+enum class Outcome { success, failed };
 
 struct DispatchCase {
     const char* name;
@@ -26,9 +26,10 @@ struct DispatchCase {
     bool mutating = true;
     bool failValidation = false;
     bool failExecution = false;
+    bool plainError = false;
     bool returnInverse = true;
     Outcome outcome = Outcome::success;
-    std::optional<CommandError> thrown = std::nullopt;
+    std::optional<CommandError> error = std::nullopt;
     Events events = {};
     std::size_t undoEntries = 0;
     std::size_t redoEntries = 0;
@@ -41,18 +42,26 @@ const std::vector<DispatchCase>& dispatchCases() {
         {.name = "recorded",
          .events = {"before:first", "before:second", "validate", "execute", "after:first", "after:second"},
          .undoEntries = 1, .redoEntries = 0},
-        {.name = "firstMiddlewareRefuses", .firstAnswer = false, .outcome = Outcome::aborted,
+        {.name = "firstMiddlewareRefuses", .firstAnswer = false, .outcome = Outcome::failed,
+         .error = CommandError::executionFailed("Aborted by middleware"),
          .events = {"before:first"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "secondMiddlewareRefuses", .secondAnswer = false, .outcome = Outcome::aborted,
+        {.name = "secondMiddlewareRefuses", .secondAnswer = false, .outcome = Outcome::failed,
+         .error = CommandError::executionFailed("Aborted by middleware"),
          .events = {"before:first", "before:second"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "noHandler", .handled = false, .outcome = Outcome::thrown,
-         .thrown = CommandError::handlerNotFound("No handler registered for command type: test.mark"),
+        {.name = "noHandler", .handled = false, .outcome = Outcome::failed,
+         .error = CommandError::handlerNotFound("No handler registered for command type: test.mark"),
          .events = {"before:first", "before:second"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "validationFails", .failValidation = true, .outcome = Outcome::thrown,
-         .thrown = CommandError::validationFailed("Level refused: 7"),
+        {.name = "validationFails", .failValidation = true, .outcome = Outcome::failed,
+         .error = CommandError::validationFailed("Level refused: 7"),
          .events = {"before:first", "before:second", "validate"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "executionFails", .failExecution = true, .outcome = Outcome::thrown,
-         .thrown = CommandError::executionFailed("Level failed"),
+        {.name = "executionFails", .failExecution = true, .outcome = Outcome::failed,
+         .error = CommandError::executionFailed("Level failed"),
+         .events = {"before:first", "before:second", "validate", "execute"}, .undoEntries = 0, .redoEntries = 1},
+        {.name = "validationFailsWithAPlainError", .failValidation = true, .plainError = true, .outcome = Outcome::failed,
+         .error = CommandError::validationFailed("plain refusal"),
+         .events = {"before:first", "before:second", "validate"}, .undoEntries = 0, .redoEntries = 1},
+        {.name = "executionFailsWithAPlainError", .failExecution = true, .plainError = true, .outcome = Outcome::failed,
+         .error = CommandError::executionFailed("plain failure"),
          .events = {"before:first", "before:second", "validate", "execute"}, .undoEntries = 0, .redoEntries = 1},
         {.name = "notMutating", .mutating = false,
          .events = {"before:first", "before:second", "validate", "execute", "after:first", "after:second"},
@@ -82,6 +91,7 @@ TEST_P(DispatchTable, RunsTheChainAndRecordsAsExpected) {
     dispatcher->addMiddleware(second);
     levels->failValidation = c.failValidation;
     levels->failExecution = c.failExecution;
+    levels->failWithPlainError = c.plainError;
     levels->returnInverse = c.returnInverse;
 
     AnyCommand command = c.handled ? makeCommand(SetLevelCommand(7, c.mutating)) : makeCommand(MarkCommand());
@@ -92,20 +102,12 @@ TEST_P(DispatchTable, RunsTheChainAndRecordsAsExpected) {
             EXPECT_EQ(model.level, 7);
             break;
         }
-        case Outcome::aborted: {
+        case Outcome::failed: {
             CommandResult result = run(dispatcher->dispatch(command));
             ASSERT_EQ(result.kind(), CommandResult::Kind::failure);
-            EXPECT_EQ(result.error(), CommandError::executionFailed("Aborted by middleware"));
+            EXPECT_EQ(result.error(), *c.error);
             break;
         }
-        case Outcome::thrown:
-            try {
-                run(dispatcher->dispatch(command));
-                ADD_FAILURE() << "the dispatch should have thrown";
-            } catch (const CommandError& error) {
-                EXPECT_EQ(error, *c.thrown);
-            }
-            break;
     }
     EXPECT_THAT(events, ElementsAreArray(c.events));
     EXPECT_EQ(dispatcher->undoEntries().size(), c.undoEntries);
@@ -117,6 +119,12 @@ TEST_P(DispatchTable, RunsTheChainAndRecordsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Dispatcher, DispatchTable, ::testing::ValuesIn(dispatchCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Misuse is the one thing a dispatch throws.
+TEST_F(DispatcherTest, DispatchingNoCommandThrows) {
+    auto dispatcher = makeDispatcher();
+    EXPECT_THROW(run(dispatcher->dispatch(nullptr)), std::invalid_argument);
+}
 
 TEST_F(DispatcherTest, TheUndoStackKeepsTheNewestEntriesUpToItsLimit) {
     auto dispatcher = makeDispatcher(200);

@@ -42,7 +42,7 @@ TEST_F(DispatcherTest, TheLoggingMiddlewareWritesARealDispatchToStandardOutput) 
 
     StdoutCapture capture;
     run(dispatcher->dispatch(makeCommand(PlayCommand("/a.mov", 0, false))));
-    EXPECT_THROW(run(dispatcher->dispatch(makeCommand(MarkCommand()))), CommandError);
+    EXPECT_TRUE(run(dispatcher->dispatch(makeCommand(MarkCommand()))).isFailure()) << "no handler for it";
     EXPECT_EQ(capture.finish(),
               "[CommandBus] Executing: playback.play\n"
               "[CommandBus] Completed: playback.play\n"

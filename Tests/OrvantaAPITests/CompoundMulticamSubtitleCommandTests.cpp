@@ -53,15 +53,13 @@ protected:
     bool undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }
     bool redo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().redo()); }
 
-    /// Runs `action`, which must throw a CommandError with that code and message.
-    static void expectFailure(const std::function<void()>& action, CommandError::Code code, const std::string& message) {
-        try {
-            action();
-            ADD_FAILURE() << "no error; expected \"" << message << "\"";
-        } catch (const CommandError& error) {
-            EXPECT_EQ(error.code(), code) << error.message();
-            EXPECT_EQ(error.message(), message);
-        }
+    /// Runs `action`, whose result must be a failure with that code and message.
+    static void expectFailure(const std::function<CommandBus::CommandResult()>& action, CommandError::Code code,
+                              const std::string& message) {
+        const auto result = action();
+        ASSERT_TRUE(result.isFailure()) << "no error; expected \"" << message << "\"";
+        EXPECT_EQ(result.error().code(), code) << result.error().message();
+        EXPECT_EQ(result.error().message(), message);
     }
 
     Uuid addClip(const Uuid& track, Rational at, Rational length) {
@@ -118,11 +116,11 @@ TEST_F(TimelineExtendedCommandTest, CreateCompoundClipRefusesAnEmptySetUnknownCl
     const Uuid b = addClip(otherVideoTrack, Rational(0, 1), Rational(2, 1));
     const auto stepsBefore = timeline().undoManager().undoStack().size();
 
-    expectFailure([&] { dispatch(CreateCompoundClipCommand({.clipIDs = {}})); }, CommandError::Code::validationFailed,
+    expectFailure([&] { return dispatch(CreateCompoundClipCommand({.clipIDs = {}})); }, CommandError::Code::validationFailed,
                   "No clips specified for compound clip");
-    expectFailure([&] { dispatch(CreateCompoundClipCommand({.clipIDs = {Uuid::random(), Uuid::random()}})); },
+    expectFailure([&] { return dispatch(CreateCompoundClipCommand({.clipIDs = {Uuid::random(), Uuid::random()}})); },
                   CommandError::Code::executionFailed, "Failed to create compound clip");
-    expectFailure([&] { dispatch(CreateCompoundClipCommand({.clipIDs = {a, b}})); }, CommandError::Code::executionFailed,
+    expectFailure([&] { return dispatch(CreateCompoundClipCommand({.clipIDs = {a, b}})); }, CommandError::Code::executionFailed,
                   "Failed to create compound clip");
 
     EXPECT_TRUE(timeline().compoundClips().empty());
@@ -145,7 +143,7 @@ TEST_F(TimelineExtendedCommandTest, CompoundClipIsCreatedAndFlattenedByItsOwnIdW
     EXPECT_EQ(timeline().undoManager().undoDescription(), "Create Compound Clip");
 
     // The placeholder's id is not the compound's id.
-    expectFailure([&] { dispatch(FlattenCompoundClipCommand({.compoundClipID = placeholder})); },
+    expectFailure([&] { return dispatch(FlattenCompoundClipCommand({.compoundClipID = placeholder})); },
                   CommandError::Code::validationFailed, "Compound clip not found: " + placeholder.string());
 
     dispatch(FlattenCompoundClipCommand({.compoundClipID = compoundID}));
@@ -200,7 +198,7 @@ TEST_F(TimelineExtendedCommandTest, CreateMulticamClipValidatesInOrder) {
         SCOPED_TRACE(c.what);
         auto fields = twoAngles(videoTrack);
         c.change(fields);
-        expectFailure([&] { dispatch(CreateMulticamClipCommand(fields)); }, CommandError::Code::validationFailed,
+        expectFailure([&] { return dispatch(CreateMulticamClipCommand(fields)); }, CommandError::Code::validationFailed,
                       c.message);
     }
     EXPECT_TRUE(timeline().multicamClips().empty());
@@ -235,18 +233,18 @@ TEST_F(TimelineExtendedCommandTest, MulticamClipTakesAsManyAnglesAsAngleIDsAndSw
     EXPECT_FALSE(engine->dispatcher().canUndo());
     EXPECT_EQ(timeline().undoManager().undoDescription(), "Switch Angle");
 
-    expectFailure([&] { dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = 2, .atTime = std::nullopt})); },
+    expectFailure([&] { return dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = 2, .atTime = std::nullopt})); },
                   CommandError::Code::executionFailed, "Failed to switch angle");
-    expectFailure([&] { dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = -1, .atTime = std::nullopt})); },
+    expectFailure([&] { return dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = -1, .atTime = std::nullopt})); },
                   CommandError::Code::executionFailed, "Failed to switch angle");
     const Uuid ordinary = addClip(otherVideoTrack, Rational(0, 1), Rational(1, 1));
-    expectFailure([&] { dispatch(SwitchAngleCommand({.clipID = ordinary, .angleIndex = 0, .atTime = std::nullopt})); },
+    expectFailure([&] { return dispatch(SwitchAngleCommand({.clipID = ordinary, .angleIndex = 0, .atTime = std::nullopt})); },
                   CommandError::Code::executionFailed, "Failed to switch angle");
     const Uuid unknown = Uuid::random();
-    expectFailure([&] { dispatch(SwitchAngleCommand({.clipID = unknown, .angleIndex = 0, .atTime = std::nullopt})); },
+    expectFailure([&] { return dispatch(SwitchAngleCommand({.clipID = unknown, .angleIndex = 0, .atTime = std::nullopt})); },
                   CommandError::Code::validationFailed, "Clip not found: " + unknown.string());
     expectFailure(
-        [&] { dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = 0, .atTime = Rational(1, std::int64_t{1} << 33)})); },
+        [&] { return dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = 0, .atTime = Rational(1, std::int64_t{1} << 33)})); },
         CommandError::Code::validationFailed, "Invalid switch time");
     EXPECT_EQ(multicam->angleSwitches().size(), 1u);
     EXPECT_EQ(multicam->activeAngleIndex(), 1);
@@ -330,13 +328,13 @@ TEST_F(TimelineExtendedCommandTest, AnAdditionUnderAnIdInUseIsRefused) {
     dispatch(AddSubtitleCueCommand(fields));
     const auto undoDepth = engine->dispatcher().undoEntries().size();
 
-    expectFailure([&] { dispatch(AddSubtitleTrackCommand({.name = "Again", .trackID = track})); },
+    expectFailure([&] { return dispatch(AddSubtitleTrackCommand({.name = "Again", .trackID = track})); },
                   CommandError::Code::validationFailed, "Track already exists: " + track.string());
-    expectFailure([&] { dispatch(AddSubtitleTrackCommand({.name = "Again", .trackID = videoTrack})); },
+    expectFailure([&] { return dispatch(AddSubtitleTrackCommand({.name = "Again", .trackID = videoTrack})); },
                   CommandError::Code::validationFailed, "Track already exists: " + videoTrack.string());
     const Uuid other = addSubtitleTrack("Other");
     fields.trackID = other;
-    expectFailure([&] { dispatch(AddSubtitleCueCommand(fields)); }, CommandError::Code::validationFailed,
+    expectFailure([&] { return dispatch(AddSubtitleCueCommand(fields)); }, CommandError::Code::validationFailed,
                   "Subtitle cue already exists: " + fields.cueID->string());
 
     EXPECT_EQ(timeline().subtitleTracks().size(), 2u);
@@ -353,7 +351,7 @@ TEST_F(TimelineExtendedCommandTest, RemovalsLeaveTheDispatcherAloneAndTheTimelin
     dispatch(RemoveSubtitleCueCommand({.trackID = track, .cueID = cueID}));
     EXPECT_TRUE(subtitleTrack(track)->cues().empty());
     EXPECT_EQ(timeline().undoManager().undoDescription(), "Remove Subtitle");
-    expectFailure([&] { dispatch(RemoveSubtitleCueCommand({.trackID = track, .cueID = cueID})); },
+    expectFailure([&] { return dispatch(RemoveSubtitleCueCommand({.trackID = track, .cueID = cueID})); },
                   CommandError::Code::executionFailed, "Failed to remove subtitle cue");
     ASSERT_TRUE(timeline().undoManager().undo());
     EXPECT_EQ(onlyCue(track).id, cueID);
@@ -372,14 +370,14 @@ TEST_F(TimelineExtendedCommandTest, CommandsNamingNoSubtitleTrackAreRefusedAndCh
     const Uuid unknown = Uuid::random();
     const std::string message = "Subtitle track not found: " + unknown.string();
     const auto code = CommandError::Code::validationFailed;
-    expectFailure([&] { dispatch(AddSubtitleCueCommand(cueFields(unknown))); }, code, message);
-    expectFailure([&] { dispatch(RemoveSubtitleTrackCommand({.trackID = unknown})); }, code, message);
-    expectFailure([&] { dispatch(RemoveSubtitleCueCommand({.trackID = unknown, .cueID = Uuid::random()})); }, code, message);
-    expectFailure([&] { dispatch(UpdateSubtitleCueCommand({.trackID = unknown, .cueID = Uuid::random()})); }, code, message);
+    expectFailure([&] { return dispatch(AddSubtitleCueCommand(cueFields(unknown))); }, code, message);
+    expectFailure([&] { return dispatch(RemoveSubtitleTrackCommand({.trackID = unknown})); }, code, message);
+    expectFailure([&] { return dispatch(RemoveSubtitleCueCommand({.trackID = unknown, .cueID = Uuid::random()})); }, code, message);
+    expectFailure([&] { return dispatch(UpdateSubtitleCueCommand({.trackID = unknown, .cueID = Uuid::random()})); }, code, message);
 
     auto badTime = cueFields(track);
     badTime.endTime = Rational(1, std::int64_t{1} << 32);
-    expectFailure([&] { dispatch(AddSubtitleCueCommand(badTime)); }, code, "Invalid end time");
+    expectFailure([&] { return dispatch(AddSubtitleCueCommand(badTime)); }, code, "Invalid end time");
     EXPECT_TRUE(subtitleTrack(track)->cues().empty());
     EXPECT_EQ(timeline().subtitleTracks().size(), 1u);
 }
@@ -478,9 +476,9 @@ TEST_F(TimelineExtendedCommandTest, UpdateChangesOnlyWhatItCarries) {
     EXPECT_EQ(timeline().undoManager().undoStack().size(), timelineSteps);
 
     const Uuid unknownCue = Uuid::random();
-    expectFailure([&] { dispatch(UpdateSubtitleCueCommand({.trackID = track, .cueID = unknownCue, .text = "x"})); },
+    expectFailure([&] { return dispatch(UpdateSubtitleCueCommand({.trackID = track, .cueID = unknownCue, .text = "x"})); },
                   CommandError::Code::validationFailed, "Subtitle cue not found: " + unknownCue.string());
-    expectFailure([&] { dispatch(UpdateSubtitleCueCommand({.trackID = track, .cueID = cueID, .startTime = Rational(1, 0)})); },
+    expectFailure([&] { return dispatch(UpdateSubtitleCueCommand({.trackID = track, .cueID = cueID, .startTime = Rational(1, 0)})); },
                   CommandError::Code::validationFailed, "Invalid start time");
     EXPECT_EQ(onlyCue(track).startTime, Rational(1, 1));
 }

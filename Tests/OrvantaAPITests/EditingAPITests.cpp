@@ -151,12 +151,12 @@ TEST_F(EditingAPITest, EachAddGetsAFreshID) {
     EXPECT_NE(recorder->seen[0]->toJson()["markerID"], recorder->seen[1]->toJson()["markerID"]);
 }
 
-TEST_F(EditingAPITest, ADispatchBeforeTheHandlersAreRegisteredThrowsTheMissingHandlerError) {
+TEST_F(EditingAPITest, ADispatchBeforeTheHandlersAreRegisteredFailsWithTheMissingHandlerError) {
     ASSERT_FALSE(engine->handlersRegistered());
-    try {
-        run(editing().splitClip(clipA, {1, 1}));
-        FAIL() << "no error";
-    } catch (const CommandBus::CommandError& error) {
+    {
+        const auto refused = run(editing().splitClip(clipA, {1, 1}));
+        ASSERT_TRUE(refused.isFailure()) << "no error";
+        const auto& error = refused.error();
         EXPECT_EQ(error.message(), "No handler registered for command type: editing.splitClip");
     }
 }

@@ -51,8 +51,13 @@ protected:
     TimelineKit::TimelineModel& timeline() { return engine->timeline(); }
     CommandBus::CommandDispatcher& dispatcher() { return engine->dispatcher(); }
 
+    CommandBus::CommandResult attempt(AnyCommand command) {
+        return Platform::Core::runUntilComplete(loop, dispatcher().dispatch(std::move(command)));
+    }
+    /// Dispatches a command that must succeed.
     void dispatch(AnyCommand command) {
-        Platform::Core::runUntilComplete(loop, dispatcher().dispatch(std::move(command)));
+        const auto result = attempt(std::move(command));
+        EXPECT_FALSE(result.isFailure()) << result.error().what();
     }
     bool undo() { return Platform::Core::runUntilComplete(loop, dispatcher().undo()); }
     bool redo() { return Platform::Core::runUntilComplete(loop, dispatcher().redo()); }
@@ -63,12 +68,12 @@ protected:
         const std::string before = fingerprint();
         const auto timelineSteps = timeline().undoManager().undoStack().size();
         const auto busSteps = dispatcher().undoEntries().size();
-        try {
-            dispatch(std::move(command));
+        const auto result = attempt(std::move(command));
+        if (result.isFailure()) {
+            EXPECT_EQ(result.error().code(), code) << result.error().what();
+            EXPECT_EQ(result.error().message(), message);
+        } else {
             ADD_FAILURE() << "dispatch succeeded";
-        } catch (const CommandError& error) {
-            EXPECT_EQ(error.code(), code) << error.what();
-            EXPECT_EQ(error.message(), message);
         }
         EXPECT_EQ(fingerprint(), before);
         EXPECT_EQ(timeline().undoManager().undoStack().size(), timelineSteps);

@@ -37,14 +37,11 @@ protected:
     bool redo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().redo()); }
     std::size_t undoCount() const { return engine->dispatcher().undoEntries().size(); }
 
-    /// The CommandError that dispatching `command` throws; fails the test when it succeeds.
+    /// The CommandError of the failure that dispatching `command` returns; fails the test when it succeeds.
     template <class C>
     CommandBus::CommandError refusal(C command) {
-        try {
-            dispatch(std::move(command));
-        } catch (const CommandBus::CommandError& error) {
-            return error;
-        }
+        const auto result = dispatch(std::move(command));
+        if (result.isFailure()) return result.error();
         ADD_FAILURE() << "the command succeeded";
         return CommandBus::CommandError::executionFailed("");
     }

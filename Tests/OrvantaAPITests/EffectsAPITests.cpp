@@ -70,7 +70,7 @@ TEST_F(EffectsAPITests, MovingThenUndoingRestoresTheOrder) {
     ASSERT_TRUE(undo());
     EXPECT_EQ(order(), (std::vector<Uuid>{a, b, c}));
     // A move outside the stack fails and changes nothing.
-    EXPECT_THROW(run(effects().moveEffect(clip, 5, 0)), CommandError);
+    EXPECT_TRUE(run(effects().moveEffect(clip, 5, 0)).isFailure());
     EXPECT_EQ(order(), (std::vector<Uuid>{a, b, c}));
 }
 
@@ -107,16 +107,16 @@ TEST_F(EffectsAPITests, ToggleAndKeyframesGoThroughTheDispatcher) {
 
 TEST_F(EffectsAPITests, MissingEffectsAreReportedWithTheHandlersWords) {
     const Uuid nobody = Uuid::random();
-    try {
-        run(effects().removeEffect(clip, nobody));
-        FAIL() << "removing a missing effect succeeded";
-    } catch (const CommandError& error) {
+    {
+        const auto refused = run(effects().removeEffect(clip, nobody));
+        ASSERT_TRUE(refused.isFailure()) << "removing a missing effect succeeded";
+        const auto& error = refused.error();
         EXPECT_EQ(error.message(), "Effect not found on clip");
     }
-    try {
-        run(effects().toggleEffect(clip, nobody, true));
-        FAIL() << "toggling a missing effect succeeded";
-    } catch (const CommandError& error) {
+    {
+        const auto refused = run(effects().toggleEffect(clip, nobody, true));
+        ASSERT_TRUE(refused.isFailure()) << "toggling a missing effect succeeded";
+        const auto& error = refused.error();
         EXPECT_EQ(error.message(), "Effect not found");
     }
 }

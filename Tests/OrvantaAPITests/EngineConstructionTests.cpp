@@ -49,13 +49,11 @@ TEST_F(EngineTest, AnEmptyProjectNameIsKept) {
 
 TEST_F(EngineTest, PlaybackStopNeedsTheRegistrationTaskAndThenSucceeds) {
     ASSERT_FALSE(engine->handlersRegistered());
-    try {
+    const auto early =
         Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(CommandBus::makeCommand(OrvantaAPI::StopCommand())));
-        FAIL() << "dispatched before its handler was registered";
-    } catch (const CommandError& error) {
-        EXPECT_EQ(error.code(), CommandError::Code::handlerNotFound);
-        EXPECT_EQ(error.message(), "No handler registered for command type: playback.stop");
-    }
+    ASSERT_TRUE(early.isFailure()) << "dispatched before its handler was registered";
+    EXPECT_EQ(early.error().code(), CommandError::Code::handlerNotFound);
+    EXPECT_EQ(early.error().message(), "No handler registered for command type: playback.stop");
 
     ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
     Platform::Core::runUntilComplete(loop, engine->transport().seek(Rational(3, 2)));
@@ -98,7 +96,7 @@ TEST_F(EngineTest, TransportCommandsStepAtTheProjectRateAndRefuseUnrepresentable
     loop.runUntilIdle();
     EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
 
-    EXPECT_THROW(dispatch(CommandBus::makeCommand(OrvantaAPI::SeekCommand({.time = Rational(1, std::int64_t{1} << 40)}))), CommandError);
+    EXPECT_TRUE(dispatch(CommandBus::makeCommand(OrvantaAPI::SeekCommand({.time = Rational(1, std::int64_t{1} << 40)}))).isFailure());
     EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
 }
 

@@ -118,14 +118,8 @@ protected:
     }
 
     std::string exportError(const fs::path& output, ExportPreset preset = ExportPreset::h264_1080p) {
-        try {
-            dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = output, .preset = preset}));
-        } catch (const CommandError& error) {
-            return error.message();
-        } catch (const std::exception& error) {
-            return std::string("other error: ") + error.what();
-        }
-        return "no error";
+        const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = output, .preset = preset}));
+        return result.isFailure() ? result.error().message() : "no error";
     }
 
     void expectProgressNonDecreasing() {
@@ -206,8 +200,9 @@ TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
     progressValues.clear();
     auto empty = makeEngine();
     ASSERT_TRUE(loop.runUntil([&] { return empty->handlersRegistered(); }));
-    EXPECT_ANY_THROW(Platform::Core::runUntilComplete(
-        loop, empty->dispatcher().dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = movie, .preset = ExportPreset::h264_1080p}))));
+    EXPECT_TRUE(Platform::Core::runUntilComplete(
+        loop, empty->dispatcher().dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = movie, .preset = ExportPreset::h264_1080p})))
+                    .isFailure());
     EXPECT_EQ(TestSupport::readFile(movie), "the previous movie");
     EXPECT_LT(empty->exportProgress().progress(), 1.0f);
 

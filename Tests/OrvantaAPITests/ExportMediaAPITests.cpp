@@ -74,14 +74,14 @@ TEST_F(ExportMediaAPITests, ImportingThroughTheCommandRecordsTheAssets) {
 }
 
 TEST_F(ExportMediaAPITests, ImportRefusals) {
-    try {
-        run(engine->media().importMedia({}));
-        FAIL() << "an empty import succeeded";
-    } catch (const CommandError& error) {
+    {
+        const auto refused = run(engine->media().importMedia({}));
+        ASSERT_TRUE(refused.isFailure()) << "an empty import succeeded";
+        const auto& error = refused.error();
         EXPECT_EQ(error.message(), "No URLs provided");
     }
     TestSupport::TempDir folder;
-    EXPECT_ANY_THROW(run(engine->media().importMedia({videoFile_, folder.path() / "missing.mov"})));
+    EXPECT_TRUE(run(engine->media().importMedia({videoFile_, folder.path() / "missing.mov"})).isFailure());
     EXPECT_TRUE(engine->allImportedAssets().empty());
 }
 
@@ -118,10 +118,10 @@ TEST_F(ExportMediaAPITests, ProgressRisesToOneAndTheOutcomeIsKept) {
     EXPECT_EQ(exporter().lastOutcome()->outputURL, movie);
 
     // A failed export starts again at 0, stays there and keeps the error for a page that looks later.
-    try {
-        run(exporter().exportTo(out.path() / "missing" / "movie.mp4", ExportPreset::h264_1080p));
-        FAIL() << "an export into a missing folder succeeded";
-    } catch (const CommandError& error) {
+    {
+        const auto refused = run(exporter().exportTo(out.path() / "missing" / "movie.mp4", ExportPreset::h264_1080p));
+        ASSERT_TRUE(refused.isFailure()) << "an export into a missing folder succeeded";
+        const auto& error = refused.error();
         EXPECT_EQ(error.message(), "Output directory does not exist");
     }
     EXPECT_EQ(exporter().progress(), 0.0f);
@@ -148,10 +148,10 @@ TEST_F(ExportMediaAPITests, ASecondExportWhileOneRunsIsRefused) {
     Platform::Core::spawn(loop, exportCatching(exporter(), out.path() / "a.mp4", firstError, firstFinished));
     ASSERT_TRUE(loop.runUntil([&] { return exporter().isExporting(); }, 10s));
 
-    try {
-        run(exporter().exportTo(out.path() / "b.mp4", ExportPreset::h264_1080p));
-        FAIL() << "a second export was started";
-    } catch (const CommandError& error) {
+    {
+        const auto refused = run(exporter().exportTo(out.path() / "b.mp4", ExportPreset::h264_1080p));
+        ASSERT_TRUE(refused.isFailure()) << "a second export was started";
+        const auto& error = refused.error();
         EXPECT_EQ(error.message(), ExportAPI::alreadyExportingMessage);
     }
     EXPECT_TRUE(exporter().isExporting());

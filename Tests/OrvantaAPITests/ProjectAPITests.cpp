@@ -115,7 +115,7 @@ TEST_F(ProjectAPITests, SaveAndLoadRoundTripThroughTheFacade) {
     // Loading a folder without a project fails and changes nothing.
     const auto empty = folder.path() / "Empty";
     std::filesystem::create_directories(empty);
-    EXPECT_ANY_THROW(run(api.load(empty)));
+    EXPECT_TRUE(run(api.load(empty)).isFailure());
     EXPECT_EQ(api.name(), "Documentary");
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "CommandBus/CommandError.h"
 #include "CommandBus/CommandSerializer.h"
@@ -125,9 +126,16 @@ protected:
     }
     CommandBus::CommandResult dispatch(CommandBus::AnyCommand command) { return dispatch(*engine, std::move(command)); }
 
-    static std::string errorMessage(const std::function<void()>& run) {
+    /// The message of the failure `run` returns, or of what it throws.
+    template <class Run>
+    static std::string errorMessage(const Run& run) {
         try {
-            run();
+            if constexpr (std::is_same_v<decltype(run()), CommandBus::CommandResult>) {
+                const auto result = run();
+                if (result.isFailure()) return result.error().message();
+            } else {
+                run();
+            }
         } catch (const CommandError& error) {
             return error.message();
         } catch (const std::exception& error) {
@@ -147,7 +155,7 @@ protected:
 };
 
 TEST_F(ProjectCommandTest, ImportRegistersEveryFileAndRefusesAnEmptyList) {
-    EXPECT_EQ(errorMessage([&] { dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {}})); }),
+    EXPECT_EQ(errorMessage([&] { return dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {}})); }),
               "No URLs provided");
     EXPECT_TRUE(engine->allImportedAssets().empty());
 
@@ -167,13 +175,13 @@ TEST_F(ProjectCommandTest, ImportWithAnUnreadableFileRecordsNothing) {
     TestSupport::TempDir folder;
     TestSupport::writeFile(folder / "broken.mov", "not a movie");
     const auto message = errorMessage([&] {
-        dispatch(std::make_shared<ImportMediaCommand>(
+        return dispatch(std::make_shared<ImportMediaCommand>(
             ImportMediaFields{.urls = {videoFile_, folder / "broken.mov", toneFile_}}));
     });
     EXPECT_NE(message, "no error");
     EXPECT_TRUE(engine->allImportedAssets().empty());
     // A folder is no media file either.
-    EXPECT_NE(errorMessage([&] { dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {folder.path()}})); }),
+    EXPECT_NE(errorMessage([&] { return dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {folder.path()}})); }),
               "no error");
     EXPECT_TRUE(engine->allImportedAssets().empty());
 }
@@ -306,7 +314,7 @@ TEST_F(ProjectCommandTest, FailedLoadsChangeNothing) {
 
     TestSupport::TempDir projects;
     const auto expectUnchanged = [&](const fs::path& folder) {
-        EXPECT_NE(errorMessage([&] { dispatch(std::make_shared<LoadProjectCommand>(ProjectFolderFields{.url = folder})); }),
+        EXPECT_NE(errorMessage([&] { return dispatch(std::make_shared<LoadProjectCommand>(ProjectFolderFields{.url = folder})); }),
                   "no error")
             << folder;
         EXPECT_EQ(timeline.videoTracks().size(), 1u);
@@ -372,7 +380,7 @@ TEST_F(ProjectCommandTest, SaveReplacesTheFileAndKeepsTheSequenceIdentity) {
 
     // A folder that cannot be made: the save fails and says so.
     TestSupport::writeFile(projects / "file", "x");
-    EXPECT_NE(errorMessage([&] { dispatch(std::make_shared<SaveProjectCommand>(ProjectFolderFields{.url = projects / "file" / "p"})); }),
+    EXPECT_NE(errorMessage([&] { return dispatch(std::make_shared<SaveProjectCommand>(ProjectFolderFields{.url = projects / "file" / "p"})); }),
               "no error");
 }
 

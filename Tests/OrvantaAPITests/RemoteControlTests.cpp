@@ -460,7 +460,7 @@ TEST_F(RemoteControlTest, NewProjectAndSpeedRampWorkThroughCommands) {
     EXPECT_TRUE(engine->timeline().allClips().empty());
 }
 
-TEST_F(RemoteControlTest, ScriptCountsOnlyEntriesThatTookEffect) {
+TEST_F(RemoteControlTest, ScriptCountsEveryEntryThatRanEvenWhenItChangedNothing) {
     auto reply = post("/script", Json::parse(R"([{"type":"addTrack"},{"type":"addTrack","trackType":"audio","index":7}])"));
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"total":2})"));
     EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
@@ -473,9 +473,19 @@ TEST_F(RemoteControlTest, ScriptCountsOnlyEntriesThatTookEffect) {
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":["bogus: Unknown command: bogus"],"executed":2,"total":3})"));
     EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
 
+    // Nothing to split and nothing to redo still count; only the entry that cannot run is an error.
     reply = post("/script", Json::parse(R"([{"type":"bladeAll"},{"type":"bladeAll","time":1},{"type":"redo"}])"));
-    EXPECT_EQ(reply.json["executed"], 0);
-    EXPECT_EQ(reply.json["errors"], Json::parse(R"(["bladeAll: Missing field: time","bladeAll: Nothing to split at 1 s","redo: Nothing to redo"])"));
+    EXPECT_EQ(reply.json, Json::parse(R"({"errors":["bladeAll: Missing field: time"],"executed":2,"total":3})"));
+
+    // Track positions are clamped by the model: a negative index puts the track first, a huge one last.
+    reply = post("/script", Json::parse(R"([{"type":"addTrack","trackType":"audio","index":-1},
+                                             {"type":"addTrack","trackType":"audio","index":9000000000}])"));
+    EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"total":2})"));
+    const auto& audio = engine->timeline().audioTracks();
+    ASSERT_EQ(audio.size(), 3u);
+    EXPECT_EQ(audio[0]->name(), "A2");
+    EXPECT_EQ(audio[1]->name(), "A1");
+    EXPECT_EQ(audio[2]->name(), "A3");
 
     EXPECT_EQ(post("/script", std::string("[]")).json, Json::parse(R"({"errors":[],"executed":0,"total":0})"));
 }
@@ -490,8 +500,6 @@ TEST_F(RemoteControlTest, ScriptValuesAreCheckedBeforeAnyEntryRuns) {
         {"{}", "Expected JSON array of command objects"},
         {R"([{"type":"addTrack"},{"index":1}])", "Expected JSON array of command objects"},
         {R"([{"type":"addTrack"},{"type":"bladeAll","time":1.5}])", "Expected JSON array of command objects"},
-        {R"([{"type":"addTrack"},{"type":"addTrack","index":-1}])", "Invalid index -1 in \"addTrack\""},
-        {R"([{"type":"addTrack"},{"type":"addTrack","index":9000000000}])", "Invalid index 9000000000 in \"addTrack\""},
         {R"([{"type":"addTrack"},{"type":"bladeAll","time":-3}])", "Time out of range: -3 in \"bladeAll\""},
     };
     for (const auto& c : cases) {

@@ -92,12 +92,8 @@ protected:
         return Platform::Core::runUntilComplete(loop, std::move(task));
     }
     std::string failureOf(Platform::Core::Task<CommandBus::CommandResult> task) {
-        try {
-            run(std::move(task));
-        } catch (const CommandBus::CommandError& error) {
-            return error.message();
-        }
-        return "no error";
+        const auto result = run(std::move(task));
+        return result.isFailure() ? result.error().message() : "no error";
     }
     bool waitForHandlers() {
         loop.runUntilIdle();

@@ -191,19 +191,19 @@ TEST_F(TransitionCommandTest, TheFacadeDispatchesAndPassesRefusalsOn) {
     ASSERT_TRUE(added);
     EXPECT_TRUE(engine->dispatcher().canUndo());
 
-    try {
-        Platform::Core::runUntilComplete(loop, facade.addTransition(clipB, clipA, "wipeLeft", Rational(1, 1)));
-        ADD_FAILURE() << "a second transition between the clips was added";
-    } catch (const CommandBus::CommandError& error) {
+    {
+        const auto refused = Platform::Core::runUntilComplete(loop, facade.addTransition(clipB, clipA, "wipeLeft", Rational(1, 1)));
+        ASSERT_TRUE(refused.isFailure()) << "a second transition between the clips was added";
+        const auto& error = refused.error();
         EXPECT_EQ(error, validationError("A transition already exists between these clips"));
     }
 
     Platform::Core::runUntilComplete(loop, facade.removeTransition(added->id()));
     EXPECT_TRUE(facade.transitions().empty());
-    try {
-        Platform::Core::runUntilComplete(loop, facade.removeTransition(added->id()));
-        ADD_FAILURE() << "removed twice";
-    } catch (const CommandBus::CommandError& error) {
+    {
+        const auto refused = Platform::Core::runUntilComplete(loop, facade.removeTransition(added->id()));
+        ASSERT_TRUE(refused.isFailure()) << "removed twice";
+        const auto& error = refused.error();
         EXPECT_EQ(error, validationError("Transition not found"));
     }
 }

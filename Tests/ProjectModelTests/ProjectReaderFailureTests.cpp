@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 
 using namespace ProjectModel;
@@ -158,6 +159,26 @@ TEST(ProjectReader, UnknownKeysAndAnyVersionAreAccepted) {
     const Json rewritten = Json::parse(ProjectFileFormat::encode(project));
     EXPECT_FALSE(rewritten["sequences"][0]["tracks"][0]["clips"][0].contains("futureField"));
     EXPECT_FALSE(rewritten["bin"]["subfolders"][0].contains("color"));
+}
+
+// Some writers put every number as a float: an integer written "1920.0" is still that integer.
+TEST(ProjectReader, IntegersWrittenAsExactFloatsAreReadAsIntegers) {
+    std::string text = readGolden("full-project.json");
+    Json document = Json::parse(text);
+    const auto width = document["settings"]["videoParams"]["width"].get<std::int64_t>();
+    const auto sampleRate = document["settings"]["audioParams"]["sampleRate"].get<std::int64_t>();
+    document["version"] = 1.0;
+    document["settings"]["videoParams"]["width"] = static_cast<double>(width);
+    document["settings"]["audioParams"]["sampleRate"] = static_cast<double>(sampleRate);
+    document["settings"]["audioParams"]["channelCount"] = -0.0;
+    const Project project = ProjectFileFormat::decode(document.dump());
+    EXPECT_EQ(project.version, 1);
+    EXPECT_EQ(project.settings.videoParams.width, width);
+    EXPECT_EQ(project.settings.audioParams.sampleRate, sampleRate);
+    EXPECT_EQ(project.settings.audioParams.channelCount, 0);
+    // Beyond the signed 64-bit range a float is no integer of the file's.
+    document["version"] = 9.3e18;
+    EXPECT_EQ(readFailure(document).keyPath(), "version");
 }
 
 // Were such a number read as infinity, the writer would refuse it and the project could never be saved again.

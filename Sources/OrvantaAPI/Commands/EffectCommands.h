@@ -144,7 +144,7 @@ struct AddKeyframeFields {
     Platform::Core::Uuid effectID;
     /// The parameter the keyframe animates; names its keyframe track.
     std::string parameterName;
-    /// Seconds on the timeline's clock.
+    /// Seconds from the start of the clip (keyframe times are clip-relative).
     CoreMediaPlus::Rational time;
     CoreMediaPlus::ParameterValue value;
     /// How the value travels to the next keyframe; linear when absent.

@@ -2,7 +2,7 @@
 // CompoundClipAPI and MulticamAPI: the facades for nested clips. Creating, flattening and switching are
 // commands dispatched through the engine's dispatcher (their handlers make the timeline request, which
 // records its own undo step); the queries read the timeline's compound and multicam tables directly.
-// A dispatched operation returns the dispatcher's result and rethrows what it throws. Queries run on the
+// A dispatched operation returns the dispatcher's result (a refusal is a failure result). Queries run on the
 // main executor; the dispatched operations may be awaited from any thread (the dispatcher hops).
 
 #include "CommandBus/CommandDispatcher.h"

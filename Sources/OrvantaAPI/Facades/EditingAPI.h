@@ -3,8 +3,8 @@
 // Undo and Redo.
 //
 // Each editing operation builds one command record from its arguments unchanged, awaits the dispatcher
-// with it and returns the result, rethrowing what the dispatch throws (a middleware's refusal is a
-// failure result; a missing handler and a handler's errors are thrown). Adding a clip or a marker gives
+// with it and returns the result: success, or a failure carrying the CommandError of a middleware's
+// refusal, a missing handler or the handler's own refusal. Adding a clip or a marker gives
 // the record a fresh id, so that a redo re-creates the item under the same id.
 //
 // `undo`/`redo` (what the Undo and Redo menu items and keys call) undo and redo the newest edit whichever

@@ -2,7 +2,7 @@
 // EffectsAPI: the effects of clips as the inspector and the effects browser change them. Every change is
 // one effect or keyframe command dispatched through the engine's dispatcher, so it passes the middlewares
 // and lands on the undo stack when its handler returns an inverse; each operation returns the dispatcher's
-// result and rethrows what it throws. Reads go straight to the engine's effect-stack store and the
+// result (a refusal is a failure result). Reads go straight to the engine's effect-stack store and the
 // built-in catalogue.
 //
 // An effect added here gets its id from the facade, so a redo of the add re-creates the same effect and

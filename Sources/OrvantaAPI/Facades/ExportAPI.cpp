@@ -46,25 +46,14 @@ void ExportAPI::finish(std::filesystem::path outputURL, bool succeeded, std::str
 }
 
 Task<CommandResult> ExportAPI::exportTo(std::filesystem::path outputURL, Platform::Media::ExportPreset preset) {
-    if (isExporting_) throw CommandError::validationFailed(std::string(alreadyExportingMessage));
+    if (isExporting_) co_return CommandResult::failure(CommandError::validationFailed(std::string(alreadyExportingMessage)));
     setExporting(true);
-    std::exception_ptr failure;
-    std::optional<CommandResult> result;
-    try {
-        // The task is made before the await: no temporary lives across the suspension.
-        auto dispatch = dispatcher_.dispatch(CommandBus::makeCommand(ExportCommand({.outputURL = outputURL, .preset = preset})));
-        result = co_await std::move(dispatch);
-    } catch (const CommandError& error) {
-        failure = std::current_exception();
-        finish(outputURL, false, error.message());
-    } catch (const std::exception& error) {
-        failure = std::current_exception();
-        finish(outputURL, false, error.what());
-    }
-    if (failure) std::rethrow_exception(failure);
-    if (result->isFailure()) finish(outputURL, false, result->error().message());
+    // The task is made before the await: no temporary lives across the suspension.
+    auto dispatch = dispatcher_.dispatch(CommandBus::makeCommand(ExportCommand({.outputURL = outputURL, .preset = preset})));
+    CommandResult result = co_await std::move(dispatch);
+    if (result.isFailure()) finish(outputURL, false, result.error().message());
     else finish(outputURL, true, {});
-    co_return std::move(*result);
+    co_return result;
 }
 
 }  // namespace OrvantaAPI

@@ -55,8 +55,8 @@ public:
     /// Sets `isExporting`; true also resets `progress` to 0.
     void setExporting(bool exporting);
 
-    /// Exports the timeline to `outputURL` with `preset`; returns the dispatcher's result or rethrows its
-    /// error (the outcome is recorded either way).
+    /// Exports the timeline to `outputURL` with `preset`; returns the dispatcher's result (the outcome is
+    /// recorded either way).
     Platform::Core::Task<CommandBus::CommandResult> exportTo(std::filesystem::path outputURL,
                                                              Platform::Media::ExportPreset preset);
 

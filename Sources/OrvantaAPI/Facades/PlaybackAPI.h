@@ -1,7 +1,7 @@
 #pragma once
 // PlaybackAPI: the transport as commands. Play, pause, stop, exact seeks and frame steps each dispatch one
 // transport command through the engine's dispatcher (so middlewares see them; none is undoable) and return
-// the dispatcher's result, rethrowing what it throws. The transport's state is read, and shuttling and the
+// the dispatcher's result (a refusal is a failure result). The transport's state is read, and shuttling and the
 // player set, directly on the engine's TransportController.
 //
 // Holds references to the engine's dispatcher and transport; the engine owns all three. Main executor only.

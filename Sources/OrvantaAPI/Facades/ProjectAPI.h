@@ -1,6 +1,6 @@
 #pragma once
 // ProjectAPI: the project document as a whole. Saving, loading and starting a new project are project
-// commands dispatched through the engine's dispatcher (their result returned, their errors rethrown). The
+// commands dispatched through the engine's dispatcher (their result returned, a refusal as a failure result). The
 // project value itself — name, dates, settings, sequences, media bin and metadata — is read and edited
 // through two functions the engine gives: a provider of the current value and a mutator that stores a
 // changed one. Every edit is copy, change, stamp `modifiedAt`, store; an edit that changes nothing of

@@ -88,8 +88,7 @@ Task<CommandResult> SubtitleAPI::updateSubtitleCue(Uuid trackID, Uuid cueID, std
     return dispatcher_.dispatch(makeCommand(UpdateSubtitleCueCommand(std::move(fields))));
 }
 
-// A refusal (a middleware's failure result) ends the import like a thrown error: cues must not go on to
-// a track that was never made.
+// A refused command ends the import with its error: cues must not go on to a track that was never made.
 Task<Uuid> SubtitleAPI::importSRT(std::filesystem::path from, std::optional<Uuid> trackID) {
     // Read and decode everything before the first change, so a bad file adds nothing.
     const auto cues = srt_.importSRT(from);

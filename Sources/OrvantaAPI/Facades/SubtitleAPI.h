@@ -1,7 +1,7 @@
 #pragma once
 // SubtitleAPI: the timeline's subtitle tracks and cues. Adding and removing tracks, and adding, removing
 // and updating cues, are subtitle commands dispatched through the engine's dispatcher (the adds undoable,
-// their result returned, their errors rethrown); reads go to the timeline model. SubRip files are
+// their result returned, a refusal as a failure result); reads go to the timeline model. SubRip files are
 // imported as one add-track command (unless a track is named) and one add-cue command per cue, and a
 // track is written out as a SubRip file.
 //
@@ -53,7 +53,8 @@ public:
 
     /// Adds the file's cues, in file order, to `trackID`, or without one to a new track named after the
     /// file (its name without the extension); returns the id of the track. Stops at the first refused step
-    /// (the cues added before stay) and rethrows its error.
+    /// (the cues added before stay) and throws its CommandError; a file that cannot be read or decoded throws
+    /// before anything is added.
     Platform::Core::Task<Platform::Core::Uuid> importSRT(std::filesystem::path from,
                                                          std::optional<Platform::Core::Uuid> trackID = std::nullopt);
     /// Writes the track's cues, by start time, as a SubRip file, replacing `to` atomically; nothing is

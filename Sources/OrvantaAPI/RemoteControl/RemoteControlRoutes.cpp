@@ -4,6 +4,7 @@
 // text is written back on the server's thread.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -28,10 +29,9 @@ using Platform::Net::HttpRequest;
 using Platform::Net::HttpResponse;
 using Context = std::shared_ptr<const NetworkServer::RouteContext>;
 
-// Whole seconds a script may name, and track positions it may ask for: far beyond any real timeline, and
-// far inside what the models' arithmetic holds.
+// Whole seconds a script may name: far beyond any real timeline, and far inside what the models'
+// arithmetic holds. Track positions need no bound: the model clamps them to the tracks there are.
 constexpr std::int64_t maxScriptSeconds = 1'000'000'000;
-constexpr std::int64_t maxTrackIndex = 100'000;
 
 HttpResponse reply(int status, const Json::Value& object) {
     try {
@@ -238,18 +238,11 @@ Task<HttpResponse> postCommand(Context context, const HttpRequest& request) {
     }
 
     if (!co_await toMain(context)) co_return engineGone();
-    std::optional<CommandBus::CommandResult> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await context->dispatcher->dispatch(std::move(command));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto result = co_await context->dispatcher->dispatch(std::move(command));
     co_await resumeOn(*context->serverExecutor);
-    if (failure) co_return errorReply(422, errorText(failure));
-    switch (result->kind()) {
+    switch (result.kind()) {
     case CommandBus::CommandResult::Kind::failure:
-        co_return errorReply(422, CommandBus::toString(result->error()));
+        co_return errorReply(422, CommandBus::toString(result.error()));
     case CommandBus::CommandResult::Kind::successWithValue:
         co_return reply(200, Json::Value{{"success", true}, {"type", typeIdentifier}, {"hasValue", true}});
     case CommandBus::CommandResult::Kind::success:
@@ -267,8 +260,8 @@ struct ScriptEntry {
     std::optional<std::int64_t> time;
 };
 
-/// The entries of a script, or the text of the 400 reply. Values out of range are refused here, before
-/// any entry runs.
+/// The entries of a script, or the text of the 400 reply. Times out of range are refused here, before any
+/// entry runs.
 std::variant<std::vector<ScriptEntry>, std::string> decodeScript(const std::string& text) {
     const std::string malformed = "Expected JSON array of command objects";
     auto body = parseBody(text);
@@ -287,42 +280,40 @@ std::variant<std::vector<ScriptEntry>, std::string> decodeScript(const std::stri
         return malformed;
     }
     for (const auto& entry : entries) {
-        if (entry.index && (*entry.index < 0 || *entry.index > maxTrackIndex))
-            return "Invalid index " + std::to_string(*entry.index) + " in \"" + entry.type + "\"";
         if (entry.time && (*entry.time < 0 || *entry.time > maxScriptSeconds))
             return "Time out of range: " + std::to_string(*entry.time) + " in \"" + entry.type + "\"";
     }
     return entries;
 }
 
-/// Dispatches one edit of a script like "/commands" does (middlewares, the one undo history); false when
-/// the dispatcher refused it or its handler failed.
-Task<bool> dispatchScriptEdit(const NetworkServer::RouteContext& context, CommandBus::AnyCommand command) {
+/// Dispatches one edit of a script like "/commands" does (middlewares, the one undo history). Whether it
+/// changed anything is not looked at: a split where no clip is still counts as carried out.
+Task<> dispatchScriptEdit(const NetworkServer::RouteContext& context, CommandBus::AnyCommand command) {
     try {
-        const auto result = co_await context.dispatcher->dispatch(std::move(command));
-        co_return result.kind() != CommandBus::CommandResult::Kind::failure;
+        co_await context.dispatcher->dispatch(std::move(command));
     } catch (const std::exception&) {
-        co_return false;
     }
 }
 
 /// Carries out one entry, from and back on the main executor; throws with the text the script reports.
-/// Edits go through the dispatcher and undo and redo through the user's one undo history.
+/// Edits go through the dispatcher and undo and redo through the user's one undo history; an undo with
+/// nothing to undo still counts as carried out.
 Task<> runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEntry& entry) {
+    auto timeline = context.callbacks.timelineProvider ? context.callbacks.timelineProvider() : nullptr;
+    if (!timeline) throw std::runtime_error("Timeline not available");
     if (entry.type == "addTrack") {
         const auto type = entry.trackType == "audio" ? CoreMediaPlus::TrackType::audio : CoreMediaPlus::TrackType::video;
-        const auto command = CommandBus::makeCommand(AddTrackCommand({.trackType = type, .atIndex = entry.index.value_or(0)}));
-        if (!co_await dispatchScriptEdit(context, command)) throw std::runtime_error("Add track failed");
+        // The model clamps the index: a negative one puts the track first, one beyond the end last.
+        const std::int64_t index = std::max<std::int64_t>(entry.index.value_or(0), 0);
+        co_await dispatchScriptEdit(context, CommandBus::makeCommand(AddTrackCommand({.trackType = type, .atIndex = index})));
     } else if (entry.type == "bladeAll") {
         if (!entry.time) throw std::runtime_error("Missing field: time");
-        const auto command = CommandBus::makeCommand(BladeAllCommand({.atTime = CoreMediaPlus::Rational(*entry.time, 1)}));
-        if (!co_await dispatchScriptEdit(context, command))
-            throw std::runtime_error("Nothing to split at " + std::to_string(*entry.time) + " s");
+        co_await dispatchScriptEdit(context,
+                                    CommandBus::makeCommand(BladeAllCommand({.atTime = CoreMediaPlus::Rational(*entry.time, 1)})));
     } else if (entry.type == "undo" || entry.type == "redo") {
-        const bool undo = entry.type == "undo";
-        const auto& step = undo ? context.callbacks.undoHandler : context.callbacks.redoHandler;
+        const auto& step = entry.type == "undo" ? context.callbacks.undoHandler : context.callbacks.redoHandler;
         if (!step) throw std::runtime_error("Undo not configured");
-        if (!co_await step()) throw std::runtime_error(undo ? "Nothing to undo" : "Nothing to redo");
+        co_await step();
     } else {
         throw std::runtime_error("Unknown command: " + entry.type);
     }
