@@ -41,7 +41,8 @@ std::vector<TraceOp> makeTrace() {
     std::int64_t length = 0;
     std::int64_t cursor = 0;
     while (ops.size() < traceLength) {
-        if (length > 0 && random() % 40 == 0) cursor = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(length + 1));
+        if (length > 0 && random() % 40 == 0)
+            cursor = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(length + 1));
         if (length > 0 && cursor > 0 && random() % 8 == 0) {
             ops.push_back({true, --cursor});  // back-space
             --length;
@@ -87,14 +88,18 @@ int relayRoundTrips() {
     Platform::Core::RunLoop loop;
     Platform::Core::MainExecutorScope scope(loop);
     Platform::Core::Log::Capture quiet;
-    const OrvantaAPI::OrvantaEngineOptions options{.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink};
+    const OrvantaAPI::OrvantaEngineOptions options{.audioDevice =
+                                                       Platform::Audio::AudioOutputOptions::Device::nullSink};
     auto a = OrvantaAPI::OrvantaEngine::make("A", options);
     auto b = OrvantaAPI::OrvantaEngine::make("B", options);
     {
         TestSupport::WebSocketRelay relay;
         a->collaboration().startSession("127.0.0.1", relay.port());
         b->collaboration().startSession("127.0.0.1", relay.port());
-        loop.runUntil([&] { return a->collaboration().activeSession()->isConnected() && b->collaboration().activeSession()->isConnected(); });
+        loop.runUntil([&] {
+            return a->collaboration().activeSession()->isConnected() &&
+                   b->collaboration().activeSession()->isConnected();
+        });
         const auto track = *a->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         loop.runUntil([&] { return b->timeline().videoTracks().size() == 1; });
         const auto asset = CollaborationKit::Uuid::random();
@@ -114,13 +119,16 @@ int relayRoundTrips() {
         constexpr int burst = 10'000;
         const auto start = Clock::now();
         for (int i = 0; i < burst; ++i)
-            a->timeline().requestAddClip(asset, track, CoreMediaPlus::Rational(3000 + i, 1), CoreMediaPlus::Rational(0, 1),
-                                         CoreMediaPlus::Rational(1, 1));
+            a->timeline().requestAddClip(asset, track, CoreMediaPlus::Rational(3000 + i, 1),
+                                         CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(1, 1));
         const auto queued = Clock::now();
-        loop.runUntil([&] { return b->timeline().allClips().size() == static_cast<std::size_t>(2000 + burst); }, std::chrono::minutes(5));
+        loop.runUntil([&] { return b->timeline().allClips().size() == static_cast<std::size_t>(2000 + burst); },
+                      std::chrono::minutes(5));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("burst of %d clip adds: %.0f ops/s end to end (%.0f ms to make them on A, %.0f ms until B shows all)\n", burst,
-                    burst / seconds, std::chrono::duration<double, std::milli>(queued - start).count(), seconds * 1000.0);
+        std::printf(
+            "burst of %d clip adds: %.0f ops/s end to end (%.0f ms to make them on A, %.0f ms until B shows all)\n",
+            burst, burst / seconds, std::chrono::duration<double, std::milli>(queued - start).count(),
+            seconds * 1000.0);
         a->collaboration().stopSession();
         b->collaboration().stopSession();
     }

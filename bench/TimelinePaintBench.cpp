@@ -64,7 +64,8 @@ struct Edit {
             for (int i = 0; i < clipsPerTrack; ++i) {
                 at += gap(random);
                 const int frames = length(random);
-                clips.push_back({track, Rational(at, 24), Rational(frames, 24), "Take " + std::to_string(track * clipsPerTrack + i)});
+                clips.push_back({track, Rational(at, 24), Rational(frames, 24),
+                                 "Take " + std::to_string(track * clipsPerTrack + i)});
                 at += frames;
                 if (Rational(at, 24) > end) end = Rational(at, 24);
             }
@@ -88,7 +89,8 @@ struct Panel {
         engine = OrvantaAPI::OrvantaEngine::make("Bench", options);
         auto& timeline = engine->timeline();
         std::vector<Uuid> tracks;
-        for (int t = 0; t < trackCount; ++t) tracks.push_back(*timeline.requestTrackInsert(t, CoreMediaPlus::TrackType::video));
+        for (int t = 0; t < trackCount; ++t)
+            tracks.push_back(*timeline.requestTrackInsert(t, CoreMediaPlus::TrackType::video));
         std::vector<MediaManager::ImportedAsset> assets;
         for (const auto& clip : edit().clips) {
             MediaManager::ImportedAsset asset;
@@ -97,15 +99,17 @@ struct Panel {
             asset.url = "/nonexistent/" + clip.name + ".mov";
             asset.duration = clip.length;
             assets.push_back(asset);
-            auto made = TimelineKit::ClipModel::create(Uuid::random(), asset.id, tracks[static_cast<std::size_t>(clip.track)],
-                                                       clip.start, Rational::zero(), clip.length);
+            auto made =
+                TimelineKit::ClipModel::create(Uuid::random(), asset.id, tracks[static_cast<std::size_t>(clip.track)],
+                                               clip.start, Rational::zero(), clip.length);
             timeline.storeClip(std::move(made));
         }
         timeline.recalculateDuration();
         // The names come from the asset table (the files do not exist, so nothing is opened or played).
         engine->registerImportedAssets(assets);
         for (const auto& time : edit().markers)
-            timeline.requestAddMarker("", time, TimelineKit::MarkerType::standard, TimelineKit::TimelineMarker::Color::blue, "");
+            timeline.requestAddMarker("", time, TimelineKit::MarkerType::standard,
+                                      TimelineKit::TimelineMarker::Color::blue, "");
         view = std::make_unique<OrvantaApp::TimelinePanelView>(engine, OrvantaApp::EditingTool::selection);
         view->resize(viewportWidth + 121, viewportHeight + 60);
         view->show();
@@ -162,7 +166,8 @@ struct Scene {
             text->setPos(0.2, 15);
         }
         const double height = 24 + trackCount * 48;
-        for (const auto& time : edit().markers) scene.addLine(time.seconds(), 0, time.seconds(), height, QPen(QColor(0, 122, 255, 100), 0));
+        for (const auto& time : edit().markers)
+            scene.addLine(time.seconds(), 0, time.seconds(), height, QPen(QColor(0, 122, 255, 100), 0));
         playhead = scene.addLine(0, 0, 0, height, QPen(Qt::red, 0));
         view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -26,7 +26,8 @@ constexpr int kHeight = 1080;
 constexpr PixelRect kBounds{0, 0, kWidth, kHeight};
 
 const TitleTemplate& twoLineTitle() {
-    static const TitleTemplate title = TitleTemplate::centerTitle("The Long Road Home\nA film about titles and tracking");
+    static const TitleTemplate title =
+        TitleTemplate::centerTitle("The Long Road Home\nA film about titles and tracking");
     return title;
 }
 

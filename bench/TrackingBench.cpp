@@ -28,13 +28,15 @@ const std::filesystem::path& clip() {
     static const std::filesystem::path path = [] {
         const auto file = folder / "square.mp4";
         const std::string rate = ":r=30000/1001:d=5";
-        Bench::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                           "nullsrc=s=1920x1080" + rate +
-                               ",geq=lum='110+50*sin(X/51)*cos(Y/69)':cb=150:cr=120,format=yuv420p[bg];"
-                               "nullsrc=s=240x240" + rate +
-                               ",geq=lum='128+90*sin(X*0.15)*sin(Y*0.2)+30*mod(floor(X/40)+floor(Y/40),2)':cb=90:cr=200,"
-                               "format=yuv420p[fg];[bg][fg]overlay=x='120+300*t':y='390+270*sin(0.9*t)':shortest=1,format=yuv420p",
-                           "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", file.string()});
+        Bench::runProgram(
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+             "nullsrc=s=1920x1080" + rate +
+                 ",geq=lum='110+50*sin(X/51)*cos(Y/69)':cb=150:cr=120,format=yuv420p[bg];"
+                 "nullsrc=s=240x240" +
+                 rate +
+                 ",geq=lum='128+90*sin(X*0.15)*sin(Y*0.2)+30*mod(floor(X/40)+floor(Y/40),2)':cb=90:cr=200,"
+                 "format=yuv420p[fg];[bg][fg]overlay=x='120+300*t':y='390+270*sin(0.9*t)':shortest=1,format=yuv420p",
+             "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", file.string()});
         return file;
     }();
     return path;
@@ -91,7 +93,8 @@ void Tracking_Accurate(benchmark::State& state) { trackLoop(state, MotionTracker
 
 void Tracking_FfmpegDecode(benchmark::State& state) {
     for (auto _ : state)
-        Bench::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", clip().string(), "-pix_fmt", "rgba", "-f", "null", "-"});
+        Bench::runProgram(
+            {"ffmpeg", "-nostdin", "-v", "error", "-i", clip().string(), "-pix_fmt", "rgba", "-f", "null", "-"});
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 

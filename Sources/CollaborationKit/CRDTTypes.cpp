@@ -14,7 +14,8 @@ constexpr std::uint64_t clockLimit = std::numeric_limits<std::uint64_t>::max();
 
 Uuid readUuid(const Json::Value& value) {
     const auto parsed = Uuid::parse(Json::readString(value));
-    if (!parsed) throw DecodeError(DecodeError::Kind::dataCorrupted, "Attempted to decode UUID from invalid UUID string.");
+    if (!parsed)
+        throw DecodeError(DecodeError::Kind::dataCorrupted, "Attempted to decode UUID from invalid UUID string.");
     return *parsed;
 }
 
@@ -25,16 +26,14 @@ std::uint64_t readUInt64(const Json::Value& value) {
     if (value.is_number_integer()) {
         const auto signedValue = value.get<std::int64_t>();
         if (signedValue >= 0) return static_cast<std::uint64_t>(signedValue);
-        throw DecodeError(DecodeError::Kind::dataCorrupted,
-                          "Number " + std::to_string(signedValue) + " is not representable as an unsigned 64-bit integer.");
+        throw DecodeError(DecodeError::Kind::dataCorrupted, "Number " + std::to_string(signedValue) +
+                                                                " is not representable as an unsigned 64-bit integer.");
     }
     throw DecodeError(DecodeError::Kind::typeMismatch,
                       "Expected an unsigned 64-bit integer but found " + Json::describeType(value) + ".");
 }
 
-Json::Value CRDTIdentifier::toJson() const {
-    return Json::Value{{"siteID", siteID.string()}, {"clock", clock}};
-}
+Json::Value CRDTIdentifier::toJson() const { return Json::Value{{"siteID", siteID.string()}, {"clock", clock}}; }
 
 CRDTIdentifier CRDTIdentifier::fromJson(const Json::Value& json) {
     return CRDTIdentifier{readUuid(Json::requireKey(json, "siteID")), readUInt64(Json::requireKey(json, "clock"))};
@@ -110,7 +109,8 @@ LWWRegister<PropertyValue> propertyRegisterFromJson(const Json::Value& json) {
 
 }  // namespace CollaborationKit
 
-std::size_t std::hash<CollaborationKit::PropertyValue>::operator()(const CollaborationKit::PropertyValue& value) const noexcept {
+std::size_t std::hash<CollaborationKit::PropertyValue>::operator()(
+    const CollaborationKit::PropertyValue& value) const noexcept {
     const auto& payload = value.payload();
     std::size_t seed = payload.index();
     const auto mix = [&seed](std::size_t h) { seed ^= h + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2); };

@@ -17,9 +17,12 @@ constexpr std::string_view logPrefix = "[Collaboration] ";
 
 TrackKind kindOf(TrackType type) {
     switch (type) {
-    case TrackType::video: return TrackKind::video;
-    case TrackType::audio: return TrackKind::audio;
-    case TrackType::subtitle: return TrackKind::subtitle;
+    case TrackType::video:
+        return TrackKind::video;
+    case TrackType::audio:
+        return TrackKind::audio;
+    case TrackType::subtitle:
+        return TrackKind::subtitle;
     }
     return TrackKind::video;
 }
@@ -45,17 +48,19 @@ std::optional<std::size_t> indexOfTrack(const Tracks& tracks, const Uuid& id) {
 
 }  // namespace
 
-CollaborationBridge::CollaborationBridge(std::shared_ptr<TimelineKit::TimelineModel> timeline, std::shared_ptr<SyncSession> session)
+CollaborationBridge::CollaborationBridge(std::shared_ptr<TimelineKit::TimelineModel> timeline,
+                                         std::shared_ptr<SyncSession> session)
     : timeline_(std::move(timeline)), session_(std::move(session)) {}
 
 void CollaborationBridge::start() {
     localSiteID_ = session_->siteID();
     registerExistingState();
-    subscription_.emplace(timeline_->events().publisher().subscribe([weak = weak_from_this()](const TimelineEvent& event) {
-        auto self = weak.lock();
-        if (!self || self->isApplyingRemote_) return;
-        self->handleLocalEvent(event);
-    }));
+    subscription_.emplace(
+        timeline_->events().publisher().subscribe([weak = weak_from_this()](const TimelineEvent& event) {
+            auto self = weak.lock();
+            if (!self || self->isApplyingRemote_) return;
+            self->handleLocalEvent(event);
+        }));
     session_->onRemoteOperation = [weak = weak_from_this()](const OperationEnvelope& envelope) {
         if (auto self = weak.lock()) self->applyRemoteOperation(envelope);
     };
@@ -114,51 +119,51 @@ std::optional<CRDTIdentifier> CollaborationBridge::trackBefore(const Uuid& track
 }
 
 void CollaborationBridge::handleLocalEvent(const TimelineEvent& event) {
-    std::visit(
-        CoreMediaPlus::Overloaded{
-            [this](const TimelineEvent::ClipAdded& added) {
-                if (remoteAddedClipIDs_.erase(added.clipID)) return;
-                const auto clip = timeline_->clip(added.clipID);
-                if (!clip) return;
-                const auto id = freshIdentifier();
-                if (!id) return;
-                registerIDs(added.clipID, *id);
-                // A track this site never registered gets an identifier no other site knows: they skip the clip.
-                const CRDTIdentifier track = crdtID(added.trackID).value_or(CRDTIdentifier{Uuid::random(), 0});
-                session_->send(InsertClip{*id, clipBefore(added.clipID, added.trackID), track,
-                                          ClipPayload{clip->sourceAssetID(), clip->sourceIn(), clip->sourceOut(), clip->speed()},
-                                          clip->startTime()});
-            },
-            [this](const TimelineEvent::ClipRemoved& removed) {
-                if (auto id = crdtID(removed.clipID)) session_->send(DeleteClip{*id});
-            },
-            [this](const TimelineEvent::ClipMoved& moved) {
-                const auto id = crdtID(moved.clipID);
-                const auto track = crdtID(moved.toTrack);
-                if (!id || !track) return;
-                session_->send(MoveClip{*id, clipBefore(moved.clipID, moved.toTrack), *track, moved.at});
-            },
-            [this](const TimelineEvent::ClipResized& resized) {
-                const auto clip = timeline_->clip(resized.clipID);
-                const auto id = crdtID(resized.clipID);
-                if (!clip || !id) return;
-                const auto timestamp = freshIdentifier();
-                if (!timestamp) return;
-                session_->send(TrimClipStart{*id, clip->sourceIn(), *timestamp});
-                session_->send(TrimClipEnd{*id, clip->sourceOut(), *timestamp});
-            },
-            [this](const TimelineEvent::TrackAdded& added) {
-                const auto id = freshIdentifier();
-                if (!id) return;
-                registerIDs(added.trackID, *id);
-                session_->send(InsertTrack{*id, trackBefore(added.trackID), kindOf(added.type)});
-            },
-            [this](const TimelineEvent::TrackRemoved& removed) {
-                if (auto id = crdtID(removed.trackID)) session_->send(DeleteTrack{*id});
-            },
-            [](const auto&) {},
-        },
-        event.payload);
+    std::visit(CoreMediaPlus::Overloaded{
+                   [this](const TimelineEvent::ClipAdded& added) {
+                       if (remoteAddedClipIDs_.erase(added.clipID)) return;
+                       const auto clip = timeline_->clip(added.clipID);
+                       if (!clip) return;
+                       const auto id = freshIdentifier();
+                       if (!id) return;
+                       registerIDs(added.clipID, *id);
+                       // A track this site never registered gets an identifier no other site knows: they skip the clip.
+                       const CRDTIdentifier track = crdtID(added.trackID).value_or(CRDTIdentifier{Uuid::random(), 0});
+                       session_->send(InsertClip{
+                           *id, clipBefore(added.clipID, added.trackID), track,
+                           ClipPayload{clip->sourceAssetID(), clip->sourceIn(), clip->sourceOut(), clip->speed()},
+                           clip->startTime()});
+                   },
+                   [this](const TimelineEvent::ClipRemoved& removed) {
+                       if (auto id = crdtID(removed.clipID)) session_->send(DeleteClip{*id});
+                   },
+                   [this](const TimelineEvent::ClipMoved& moved) {
+                       const auto id = crdtID(moved.clipID);
+                       const auto track = crdtID(moved.toTrack);
+                       if (!id || !track) return;
+                       session_->send(MoveClip{*id, clipBefore(moved.clipID, moved.toTrack), *track, moved.at});
+                   },
+                   [this](const TimelineEvent::ClipResized& resized) {
+                       const auto clip = timeline_->clip(resized.clipID);
+                       const auto id = crdtID(resized.clipID);
+                       if (!clip || !id) return;
+                       const auto timestamp = freshIdentifier();
+                       if (!timestamp) return;
+                       session_->send(TrimClipStart{*id, clip->sourceIn(), *timestamp});
+                       session_->send(TrimClipEnd{*id, clip->sourceOut(), *timestamp});
+                   },
+                   [this](const TimelineEvent::TrackAdded& added) {
+                       const auto id = freshIdentifier();
+                       if (!id) return;
+                       registerIDs(added.trackID, *id);
+                       session_->send(InsertTrack{*id, trackBefore(added.trackID), kindOf(added.type)});
+                   },
+                   [this](const TimelineEvent::TrackRemoved& removed) {
+                       if (auto id = crdtID(removed.trackID)) session_->send(DeleteTrack{*id});
+                   },
+                   [](const auto&) {},
+               },
+               event.payload);
 }
 
 void CollaborationBridge::applyRemoteOperation(const OperationEnvelope& envelope) {
@@ -199,8 +204,8 @@ void CollaborationBridge::retryHeld() {
 
 void CollaborationBridge::dropExpiredHeld(Clock::time_point now) {
     while (!held_.empty() && now - held_.front().arrived > holdLimit) {
-        Platform::Core::Log::line(logPrefix, "Dropped " + std::string(caseName(held_.front().envelope.operation)) + " from " +
-                                                 held_.front().envelope.senderID.string() +
+        Platform::Core::Log::line(logPrefix, "Dropped " + std::string(caseName(held_.front().envelope.operation)) +
+                                                 " from " + held_.front().envelope.senderID.string() +
                                                  ": the item it names never arrived.");
         held_.pop_front();
     }
@@ -237,62 +242,61 @@ void CollaborationBridge::apply(const TimelineOperation& operation) {
         if (!clip) return;
         const Rational to = clip->startTime() + (sourcePoint - clip->sourceIn());
         if (!to.isValid()) {
-            Platform::Core::Log::line(logPrefix, "Refused " + std::string(caseName(operation)) + ": its times do not fit this clip.");
+            Platform::Core::Log::line(
+                logPrefix, "Refused " + std::string(caseName(operation)) + ": its times do not fit this clip.");
             return;
         }
         timeline.requestClipResize(clip->id(), edge, to);
     };
-    std::visit(
-        CoreMediaPlus::Overloaded{
-            [&](const InsertClip& op) {
-                const Uuid track = *localID(op.trackID);
-                const Rational at = op.startTime.value_or(endOfTrack(track));
-                if (const auto clipID = timeline.requestAddClip(op.clip.assetID, track, at, op.clip.sourceIn, op.clip.sourceOut)) {
-                    remoteAddedClipIDs_.insert(*clipID);
-                    registerIDs(*clipID, op.id);
-                }
-            },
-            [&](const DeleteClip& op) { timeline.requestClipDelete(*localID(op.id)); },
-            [&](const MoveClip& op) {
-                const Uuid track = *localID(op.toTrackID);
-                timeline.requestClipMove(*localID(op.id), track, op.startTime.value_or(endOfTrack(track)));
-            },
-            [&](const SetClipProperty& op) {
-                const auto clip = timeline.clip(*localID(op.clipID));
-                if (!clip) return;
-                if (const auto* speed = op.value.as<double>(); speed && op.key == "speed") {
-                    if (*speed > 0.0 && *speed <= maxSpeed) clip->setSpeed(*speed);
-                } else if (const auto* enabled = op.value.as<bool>(); enabled && op.key == "isEnabled") {
-                    clip->setEnabled(*enabled);
-                }
-            },
-            [&](const TrimClipStart& op) { trimTo(op.clipID, TrimEdge::leading, op.newInPoint); },
-            [&](const TrimClipEnd& op) { trimTo(op.clipID, TrimEdge::trailing, op.newOutPoint); },
-            [&](const InsertTrack& op) {
-                if (op.kind == TrackKind::subtitle) {
-                    registerIDs(timeline.requestAddSubtitleTrack("Subtitle"), op.id);
-                    return;
-                }
-                const TrackType type = op.kind == TrackKind::video ? TrackType::video : TrackType::audio;
-                const auto count = static_cast<std::int64_t>(type == TrackType::video ? timeline.videoTracks().size()
-                                                                                      : timeline.audioTracks().size());
-                std::int64_t at = count;
-                if (const auto after = op.afterID ? localID(*op.afterID) : std::nullopt) {
-                    const auto index = type == TrackType::video ? indexOfTrack(timeline.videoTracks(), *after)
-                                                                : indexOfTrack(timeline.audioTracks(), *after);
-                    if (index) at = static_cast<std::int64_t>(*index) + 1;
-                }
-                if (const auto trackID = timeline.requestTrackInsert(at, type)) registerIDs(*trackID, op.id);
-            },
-            [&](const DeleteTrack& op) {
-                const Uuid track = *localID(op.id);
-                if (indexOfTrack(timeline.subtitleTracks(), track))
-                    timeline.requestRemoveSubtitleTrack(track);
-                else
-                    timeline.requestTrackRemove(track);
-            },
-        },
-        operation);
+    std::visit(CoreMediaPlus::Overloaded{
+                   [&](const InsertClip& op) {
+                       const Uuid track = *localID(op.trackID);
+                       const Rational at = op.startTime.value_or(endOfTrack(track));
+                       if (const auto clipID = timeline.requestAddClip(op.clip.assetID, track, at, op.clip.sourceIn,
+                                                                       op.clip.sourceOut)) {
+                           remoteAddedClipIDs_.insert(*clipID);
+                           registerIDs(*clipID, op.id);
+                       }
+                   },
+                   [&](const DeleteClip& op) { timeline.requestClipDelete(*localID(op.id)); },
+                   [&](const MoveClip& op) {
+                       const Uuid track = *localID(op.toTrackID);
+                       timeline.requestClipMove(*localID(op.id), track, op.startTime.value_or(endOfTrack(track)));
+                   },
+                   [&](const SetClipProperty& op) {
+                       const auto clip = timeline.clip(*localID(op.clipID));
+                       if (!clip) return;
+                       if (const auto* speed = op.value.as<double>(); speed && op.key == "speed") {
+                           if (*speed > 0.0 && *speed <= maxSpeed) clip->setSpeed(*speed);
+                       } else if (const auto* enabled = op.value.as<bool>(); enabled && op.key == "isEnabled") {
+                           clip->setEnabled(*enabled);
+                       }
+                   },
+                   [&](const TrimClipStart& op) { trimTo(op.clipID, TrimEdge::leading, op.newInPoint); },
+                   [&](const TrimClipEnd& op) { trimTo(op.clipID, TrimEdge::trailing, op.newOutPoint); },
+                   [&](const InsertTrack& op) {
+                       if (op.kind == TrackKind::subtitle) {
+                           registerIDs(timeline.requestAddSubtitleTrack("Subtitle"), op.id);
+                           return;
+                       }
+                       const TrackType type = op.kind == TrackKind::video ? TrackType::video : TrackType::audio;
+                       const auto count = static_cast<std::int64_t>(
+                           type == TrackType::video ? timeline.videoTracks().size() : timeline.audioTracks().size());
+                       std::int64_t at = count;
+                       if (const auto after = op.afterID ? localID(*op.afterID) : std::nullopt) {
+                           const auto index = type == TrackType::video ? indexOfTrack(timeline.videoTracks(), *after)
+                                                                       : indexOfTrack(timeline.audioTracks(), *after);
+                           if (index) at = static_cast<std::int64_t>(*index) + 1;
+                       }
+                       if (const auto trackID = timeline.requestTrackInsert(at, type)) registerIDs(*trackID, op.id);
+                   },
+                   [&](const DeleteTrack& op) {
+                       const Uuid track = *localID(op.id);
+                       if (indexOfTrack(timeline.subtitleTracks(), track)) timeline.requestRemoveSubtitleTrack(track);
+                       else timeline.requestTrackRemove(track);
+                   },
+               },
+               operation);
 }
 
 }  // namespace CollaborationKit

@@ -42,8 +42,8 @@ public:
 
 private:
     struct Peer {
-        std::uint64_t contiguous = 0;       // every number up to this one was admitted
-        std::set<std::uint64_t> above;      // admitted numbers beyond the unbroken run
+        std::uint64_t contiguous = 0;   // every number up to this one was admitted
+        std::set<std::uint64_t> above;  // admitted numbers beyond the unbroken run
         double tokens = 0;
         Clock::time_point refilled;
         std::uint64_t tracks = 0;

@@ -54,10 +54,8 @@ void SyncSession::send(TimelineOperation operation) {
         return;
     }
     OperationEnvelope envelope{siteID_, ++sequenceCounter_, std::move(operation)};
-    if (isConnected_ && pending_.empty())
-        write(std::move(envelope));
-    else
-        pending_.push_back(std::move(envelope));
+    if (isConnected_ && pending_.empty()) write(std::move(envelope));
+    else pending_.push_back(std::move(envelope));
 }
 
 void SyncSession::write(OperationEnvelope envelope) {
@@ -66,7 +64,8 @@ void SyncSession::write(OperationEnvelope envelope) {
         bytes = encodeEnvelope(envelope);
     } catch (const Json::EncodeError& error) {
         // Our own timeline holds no non-finite values; should one appear, it can never be sent.
-        Platform::Core::Log::line(logPrefix, std::string("Dropped an operation that cannot be written: ") + error.what());
+        Platform::Core::Log::line(logPrefix,
+                                  std::string("Dropped an operation that cannot be written: ") + error.what());
         return;
     }
     const auto ticket = client_ ? client_->send(std::move(bytes)) : std::nullopt;
@@ -125,7 +124,8 @@ void SyncSession::handleReceivedData(std::string_view bytes) {
     const auto decision = gate_.admit(envelope, clock_.value());
     if (decision.verdict == PeerGate::Verdict::duplicate) return;
     if (decision.verdict == PeerGate::Verdict::refuse) {
-        logRefusal(std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string() + ": " + decision.reason);
+        logRefusal(std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string() + ": " +
+                   decision.reason);
         return;
     }
     clock_.merge(envelope.sequenceNumber);
@@ -136,7 +136,8 @@ void SyncSession::logRefusal(const std::string& reason) {
     ++refused_;
     // A hostile peer must not flood the log: the first refusals, then one in a thousand.
     if (refused_ <= 20 || refused_ % 1000 == 0)
-        Platform::Core::Log::line(logPrefix, "Refused " + reason + " (" + std::to_string(refused_) + " refused so far)");
+        Platform::Core::Log::line(logPrefix,
+                                  "Refused " + reason + " (" + std::to_string(refused_) + " refused so far)");
 }
 
 void SyncSession::report(ConnectionState state) {

@@ -13,8 +13,9 @@ using Json::Value;
 
 namespace {
 
-constexpr auto caseNames = std::to_array<std::string_view>(
-    {"insertClip", "deleteClip", "moveClip", "setClipProperty", "trimClipStart", "trimClipEnd", "insertTrack", "deleteTrack"});
+constexpr auto caseNames =
+    std::to_array<std::string_view>({"insertClip", "deleteClip", "moveClip", "setClipProperty", "trimClipStart",
+                                     "trimClipEnd", "insertTrack", "deleteTrack"});
 static_assert(caseNames.size() == std::variant_size_v<TimelineOperation>);
 
 [[noreturn]] void refuse(const std::string& reason) { throw DecodeError(DecodeError::Kind::dataCorrupted, reason); }
@@ -75,13 +76,19 @@ Value payloadOf(const MoveClip& op) {
     return inner;
 }
 Value payloadOf(const SetClipProperty& op) {
-    return Value{{"clipID", op.clipID.toJson()}, {"key", op.key}, {"value", op.value.toJson()}, {"timestamp", op.timestamp.toJson()}};
+    return Value{{"clipID", op.clipID.toJson()},
+                 {"key", op.key},
+                 {"value", op.value.toJson()},
+                 {"timestamp", op.timestamp.toJson()}};
 }
 Value payloadOf(const TrimClipStart& op) {
-    return Value{{"clipID", op.clipID.toJson()}, {"newInPoint", writeTime(op.newInPoint)}, {"timestamp", op.timestamp.toJson()}};
+    return Value{
+        {"clipID", op.clipID.toJson()}, {"newInPoint", writeTime(op.newInPoint)}, {"timestamp", op.timestamp.toJson()}};
 }
 Value payloadOf(const TrimClipEnd& op) {
-    return Value{{"clipID", op.clipID.toJson()}, {"newOutPoint", writeTime(op.newOutPoint)}, {"timestamp", op.timestamp.toJson()}};
+    return Value{{"clipID", op.clipID.toJson()},
+                 {"newOutPoint", writeTime(op.newOutPoint)},
+                 {"timestamp", op.timestamp.toJson()}};
 }
 Value payloadOf(const InsertTrack& op) {
     Value inner{{"id", op.id.toJson()}, {"kind", std::string(rawValue(op.kind))}};
@@ -94,23 +101,28 @@ TimelineOperation readCase(std::size_t index, const Value& inner) {
     Json::requireObject(inner);
     switch (index) {
     case 0:
-        return InsertClip{identifierAt(inner, "id"), optionalIdentifierAt(inner, "afterID"), identifierAt(inner, "trackID"),
-                          clipPayloadFromJson(Json::requireKey(inner, "clip")), optionalTimeAt(inner, "startTime")};
-    case 1: return DeleteClip{identifierAt(inner, "id")};
+        return InsertClip{identifierAt(inner, "id"), optionalIdentifierAt(inner, "afterID"),
+                          identifierAt(inner, "trackID"), clipPayloadFromJson(Json::requireKey(inner, "clip")),
+                          optionalTimeAt(inner, "startTime")};
+    case 1:
+        return DeleteClip{identifierAt(inner, "id")};
     case 2:
-        return MoveClip{identifierAt(inner, "id"), optionalIdentifierAt(inner, "afterID"), identifierAt(inner, "toTrackID"),
-                        optionalTimeAt(inner, "startTime")};
+        return MoveClip{identifierAt(inner, "id"), optionalIdentifierAt(inner, "afterID"),
+                        identifierAt(inner, "toTrackID"), optionalTimeAt(inner, "startTime")};
     case 3: {
         SetClipProperty op{identifierAt(inner, "clipID"), Json::stringAt(inner, "key"),
                            PropertyValue::fromJson(Json::requireKey(inner, "value")), identifierAt(inner, "timestamp")};
-        if (const auto* number = op.value.as<double>(); number && !std::isfinite(*number)) refuse("value is not finite.");
+        if (const auto* number = op.value.as<double>(); number && !std::isfinite(*number))
+            refuse("value is not finite.");
         return op;
     }
     case 4:
-        return TrimClipStart{identifierAt(inner, "clipID"), readTime(Json::requireKey(inner, "newInPoint"), "newInPoint"),
+        return TrimClipStart{identifierAt(inner, "clipID"),
+                             readTime(Json::requireKey(inner, "newInPoint"), "newInPoint"),
                              identifierAt(inner, "timestamp")};
     case 5:
-        return TrimClipEnd{identifierAt(inner, "clipID"), readTime(Json::requireKey(inner, "newOutPoint"), "newOutPoint"),
+        return TrimClipEnd{identifierAt(inner, "clipID"),
+                           readTime(Json::requireKey(inner, "newOutPoint"), "newOutPoint"),
                            identifierAt(inner, "timestamp")};
     case 6: {
         const std::string raw = Json::stringAt(inner, "kind");
@@ -118,7 +130,8 @@ TimelineOperation readCase(std::size_t index, const Value& inner) {
         if (!kind) refuse("Cannot initialize TrackKind from invalid String value " + raw);
         return InsertTrack{identifierAt(inner, "id"), optionalIdentifierAt(inner, "afterID"), *kind};
     }
-    default: return DeleteTrack{identifierAt(inner, "id")};
+    default:
+        return DeleteTrack{identifierAt(inner, "id")};
     }
 }
 
@@ -126,9 +139,12 @@ TimelineOperation readCase(std::size_t index, const Value& inner) {
 
 std::string_view rawValue(TrackKind kind) {
     switch (kind) {
-    case TrackKind::video: return "video";
-    case TrackKind::audio: return "audio";
-    case TrackKind::subtitle: return "subtitle";
+    case TrackKind::video:
+        return "video";
+    case TrackKind::audio:
+        return "audio";
+    case TrackKind::subtitle:
+        return "subtitle";
     }
     return "video";
 }
@@ -176,7 +192,8 @@ Value toJson(const ClipPayload& clip) {
 }
 
 ClipPayload clipPayloadFromJson(const Value& json) {
-    ClipPayload clip{readUuid(Json::requireKey(json, "assetID")), readTime(Json::requireKey(json, "sourceIn"), "sourceIn"),
+    ClipPayload clip{readUuid(Json::requireKey(json, "assetID")),
+                     readTime(Json::requireKey(json, "sourceIn"), "sourceIn"),
                      readTime(Json::requireKey(json, "sourceOut"), "sourceOut"), Json::doubleAt(json, "speed")};
     if (!std::isfinite(clip.speed) || !(clip.speed > 0.0) || clip.speed > maxSpeed) refuse("speed is out of range.");
     if (clip.sourceOut < clip.sourceIn) refuse("sourceOut lies before sourceIn.");
@@ -201,7 +218,8 @@ Value toJson(const OperationEnvelope& envelope) {
 
 OperationEnvelope operationEnvelopeFromJson(const Value& json) {
     Json::requireObject(json);
-    return OperationEnvelope{readUuid(Json::requireKey(json, "senderID")), readUInt64(Json::requireKey(json, "sequenceNumber")),
+    return OperationEnvelope{readUuid(Json::requireKey(json, "senderID")),
+                             readUInt64(Json::requireKey(json, "sequenceNumber")),
                              timelineOperationFromJson(Json::requireKey(json, "operation"))};
 }
 

@@ -93,8 +93,8 @@ struct DeleteTrack {
     friend bool operator==(const DeleteTrack&, const DeleteTrack&) = default;
 };
 
-using TimelineOperation =
-    std::variant<InsertClip, DeleteClip, MoveClip, SetClipProperty, TrimClipStart, TrimClipEnd, InsertTrack, DeleteTrack>;
+using TimelineOperation = std::variant<InsertClip, DeleteClip, MoveClip, SetClipProperty, TrimClipStart, TrimClipEnd,
+                                       InsertTrack, DeleteTrack>;
 
 /// The case name of the operation ("insertClip", …).
 std::string_view caseName(const TimelineOperation& operation);

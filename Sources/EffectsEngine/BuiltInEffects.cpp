@@ -140,12 +140,14 @@ std::string numberText(double value) {
 
 }  // namespace
 
-std::optional<std::string> rangeRefusal(std::string_view id, std::string_view parameter, const CoreMediaPlus::ParameterValue& value) {
+std::optional<std::string> rangeRefusal(std::string_view id, std::string_view parameter,
+                                        const CoreMediaPlus::ParameterValue& value) {
     const auto* row = descriptor(id);
     if (!row) return std::nullopt;
     std::optional<double> number;
     if (const auto* asFloat = value.getIf<CoreMediaPlus::ParameterValue::Float>()) number = asFloat->value;
-    if (const auto* asInt = value.getIf<CoreMediaPlus::ParameterValue::Int>()) number = static_cast<double>(asInt->value);
+    if (const auto* asInt = value.getIf<CoreMediaPlus::ParameterValue::Int>())
+        number = static_cast<double>(asInt->value);
     if (!number) return std::nullopt;
     for (const auto& known : row->parameterDescriptors) {
         if (known.name() != parameter) continue;

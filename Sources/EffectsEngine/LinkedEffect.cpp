@@ -34,11 +34,21 @@ CoreMediaPlus::ParameterValues::Map LinkedEffect::evaluateAt(const CoreMediaPlus
     for (const auto& link : links) {
         double tracked = 0;
         switch (link.source) {
-            case TrackingOutput::positionX: tracked = box.midX(); break;
-            case TrackingOutput::positionY: tracked = box.midY(); break;
-            case TrackingOutput::scaleX: tracked = box.width; break;
-            case TrackingOutput::scaleY: tracked = box.height; break;
-            case TrackingOutput::confidence: tracked = confidence; break;
+        case TrackingOutput::positionX:
+            tracked = box.midX();
+            break;
+        case TrackingOutput::positionY:
+            tracked = box.midY();
+            break;
+        case TrackingOutput::scaleX:
+            tracked = box.width;
+            break;
+        case TrackingOutput::scaleY:
+            tracked = box.height;
+            break;
+        case TrackingOutput::confidence:
+            tracked = confidence;
+            break;
         }
         values.insert_or_assign(link.targetParameter, ParameterValue::ofFloat(link.offset + link.scale * tracked));
     }

@@ -36,7 +36,8 @@ std::vector<TrackingResult> MotionTracker::trackObject(const TrackingRect& initi
         const auto found = tracker.track(*frame);
         if (!found || found->confidence < confidenceThreshold_) break;
         const auto& box = found->box;
-        results.push_back({{box.x, box.y, box.width, box.height}, found->confidence, startTime + Rational(index, 1) * duration});
+        results.push_back(
+            {{box.x, box.y, box.width, box.height}, found->confidence, startTime + Rational(index, 1) * duration});
     }
     return results;
 }

@@ -4,7 +4,8 @@ namespace EffectsEngine {
 
 namespace Vision = Platform::Vision;
 
-Vision::FlowField OpticalFlowAnalyzer::analyzeFlow(const Vision::FrameView& frame1, const Vision::FrameView& frame2) const {
+Vision::FlowField OpticalFlowAnalyzer::analyzeFlow(const Vision::FrameView& frame1,
+                                                   const Vision::FrameView& frame2) const {
     return Vision::estimateOpticalFlow(frame1, frame2, computationAccuracy_);
 }
 

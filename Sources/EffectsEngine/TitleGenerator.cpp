@@ -12,7 +12,8 @@ namespace {
 
 // The track's value at `time` when the generator has the track and the value is of kind `T`.
 template <class T>
-std::optional<T> animated(const std::map<std::string, KeyframeTrack>& tracks, const std::string& name, const Rational& time) {
+std::optional<T> animated(const std::map<std::string, KeyframeTrack>& tracks, const std::string& name,
+                          const Rational& time) {
     const auto track = tracks.find(name);
     if (track == tracks.end()) return std::nullopt;
     const auto value = track->second.value(time);

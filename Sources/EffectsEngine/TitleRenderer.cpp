@@ -31,8 +31,8 @@ bool isFinite(const TitleColor& c) {
 }
 
 bool hasFiniteNumbers(const TitleTemplate& t) {
-    const std::array numbers{t.fontSize, t.position.x, t.position.y, t.scale, t.rotation, t.opacity,
-                             t.shadowOffset.width, t.shadowOffset.height, t.shadowBlur, t.outlineWidth};
+    const std::array numbers{t.fontSize, t.position.x,         t.position.y,          t.scale,      t.rotation,
+                             t.opacity,  t.shadowOffset.width, t.shadowOffset.height, t.shadowBlur, t.outlineWidth};
     return std::all_of(numbers.begin(), numbers.end(), [](double v) { return std::isfinite(v); }) &&
            isFinite(t.color) && isFinite(t.outlineColor) && (!t.backgroundColor || isFinite(*t.backgroundColor));
 }
@@ -42,7 +42,8 @@ std::optional<Imaging::PixelRect> frameBounds(const TitleTemplate& title, TitleS
     const double fontPixels = title.fontSize * title.scale;
     if (!hasFiniteNumbers(title) || !(fontPixels > 0) || fontPixels > maxFontPixels) return std::nullopt;
     if (!(size.width >= 1 && size.height >= 1)) return std::nullopt;
-    if (size.width >= Text::TextCanvas::maxSide + 1 || size.height >= Text::TextCanvas::maxSide + 1) return std::nullopt;
+    if (size.width >= Text::TextCanvas::maxSide + 1 || size.height >= Text::TextCanvas::maxSide + 1)
+        return std::nullopt;
     return Imaging::PixelRect{0, 0, int(size.width), int(size.height)};
 }
 
@@ -77,7 +78,8 @@ double outlineStrokeWidth(const TitleTemplate& title, double fontPixels) {
 }
 
 // How far anything the title draws may reach beyond its text box: glyphs overhanging their logical box
-// (italics, stacked marks), the background margin, the outline, and the shadow's offset and blur. Layers are clipped to this, which keeps them small on a large frame.
+// (italics, stacked marks), the background margin, the outline, and the shadow's offset and blur. Layers are clipped to
+// this, which keeps them small on a large frame.
 double drawingReach(const TitleTemplate& title, double fontPixels) {
     double reach = backgroundMargin;
     const double outlineHalf = outlineStrokeWidth(title, fontPixels) / 2;
@@ -128,7 +130,8 @@ Imaging::Image TitleRenderer::render(const TitleTemplate& title, TitleSize size)
     const Imaging::PixelRect region = drawnPixels(clip, anchor, title.rotation, *bounds);
     if (region.isEmpty()) return transparentImage(size);
 
-    Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8, Imaging::AlphaMode::premultiplied);
+    Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8,
+                                Imaging::AlphaMode::premultiplied);
     if (!Text::TextCanvas::canDrawInto(pixels.width(), pixels.height(), pixels.bytesPerRow()))
         return transparentImage(size);
     {

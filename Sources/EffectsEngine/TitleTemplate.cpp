@@ -85,9 +85,12 @@ TitleTemplate TitleTemplate::creditsCrawl(std::string text) {
 
 TitleTemplate makeTemplate(TitlePreset preset, std::string text) {
     switch (preset) {
-        case TitlePreset::lowerThird: return TitleTemplate::lowerThird(std::move(text));
-        case TitlePreset::centerTitle: return TitleTemplate::centerTitle(std::move(text));
-        case TitlePreset::creditsCrawl: break;
+    case TitlePreset::lowerThird:
+        return TitleTemplate::lowerThird(std::move(text));
+    case TitlePreset::centerTitle:
+        return TitleTemplate::centerTitle(std::move(text));
+    case TitlePreset::creditsCrawl:
+        break;
     }
     return TitleTemplate::creditsCrawl(std::move(text));
 }

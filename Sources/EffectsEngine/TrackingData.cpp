@@ -32,8 +32,7 @@ TrackingResult TrackingResult::fromJson(const Json::Value& json) {
     Json::requireObject(json);
     const Json::Value& box = Json::requireArray(Json::requireKey(json, "boundingBox"));
     if (box.size() != 2)
-        throw Json::DecodeError(Json::DecodeError::Kind::dataCorrupted,
-                                "A bounding box is [[x, y], [width, height]].");
+        throw Json::DecodeError(Json::DecodeError::Kind::dataCorrupted, "A bounding box is [[x, y], [width, height]].");
     const auto [x, y] = numberPair(box[0]);
     const auto [width, height] = numberPair(box[1]);
     TrackingResult result;

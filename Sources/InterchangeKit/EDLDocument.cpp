@@ -46,8 +46,12 @@ ProjectModel::Sequence EDLDocument::toSequence() const {
         auto clip = clipOf(event);
         if (!clip) continue;
         switch (event.trackType.kind) {
-        case EDLTrackType::Kind::video: video.push_back(*clip); break;
-        case EDLTrackType::Kind::audio: audioByChannel[event.trackType.channel].push_back(*clip); break;
+        case EDLTrackType::Kind::video:
+            video.push_back(*clip);
+            break;
+        case EDLTrackType::Kind::audio:
+            audioByChannel[event.trackType.channel].push_back(*clip);
+            break;
         case EDLTrackType::Kind::videoAndAudio:
             video.push_back(*clip);
             clip->id = Uuid::random();  // the sound is a clip of its own on the audio track

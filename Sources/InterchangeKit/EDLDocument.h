@@ -52,9 +52,9 @@ struct EDLEditEvent {
     std::string reelName;
     EDLTrackType trackType;
     EDLTransitionType transitionType;
-    std::int64_t transitionDuration = 0;  ///< frames; 0 for cuts
+    std::int64_t transitionDuration = 0;                               ///< frames; 0 for cuts
     CoreMediaPlus::Rational sourceIn, sourceOut, recordIn, recordOut;  ///< seconds
-    std::optional<std::string> clipName;    ///< from "FROM CLIP NAME:"
+    std::optional<std::string> clipName;                               ///< from "FROM CLIP NAME:"
     std::vector<std::string> comments;      ///< every comment after the event, without "*", trimmed
     std::optional<std::string> sourceFile;  ///< from "SOURCE FILE:", "FROM FILE:" or Avid's "FROM CLIP:"
     std::optional<double> motionSpeed;      ///< frames per second of an "M2" line for this event
@@ -69,8 +69,8 @@ struct EDLDiagnostic {
 
 struct EDLDocument {
     std::string title;
-    bool dropFrame = false;      ///< the last FCM line declares drop-frame timecode
-    bool hasFrameCodeMode = false;  ///< an FCM line was read
+    bool dropFrame = false;                    ///< the last FCM line declares drop-frame timecode
+    bool hasFrameCodeMode = false;             ///< an FCM line was read
     CoreMediaPlus::Rational frameRate{24, 1};  ///< the rate the timecodes were read at
     std::vector<EDLEditEvent> events;
     std::vector<EDLDiagnostic> diagnostics;

@@ -101,8 +101,13 @@ std::string EDLExporter::exportSequence(const ProjectModel::Sequence& sequence, 
         if (!track) return;
         for (const auto& clip : track->clips) {
             const auto* item = reels.item(clip.sourceAssetID);
-            EDLEvent event{reels.reel(clip.sourceAssetID), indicator, EDLEditType::cut(), clip.sourceIn,
-                           clip.sourceOut, clip.startTime, clip.startTime + clip.duration()};
+            EDLEvent event{reels.reel(clip.sourceAssetID),
+                           indicator,
+                           EDLEditType::cut(),
+                           clip.sourceIn,
+                           clip.sourceOut,
+                           clip.startTime,
+                           clip.startTime + clip.duration()};
             if (item) {
                 event.clipName = item->name;
                 if (!item->originalPath.empty()) event.sourceFile = item->originalPath;
@@ -136,8 +141,12 @@ std::string EDLExporter::formatEDL(std::string_view title, const std::vector<EDL
         if (channel.empty()) channel = "V";
         text += threeDigits(++number) + "  " + padded(reel, reelWidth) + " " + padded(channel, channelWidth) + " ";
         switch (event.editType.kind) {
-        case EDLEditType::Kind::cut: text += "C   "; break;
-        case EDLEditType::Kind::dissolve: text += "D    " + threeDigits(event.editType.frames); break;
+        case EDLEditType::Kind::cut:
+            text += "C   ";
+            break;
+        case EDLEditType::Kind::dissolve:
+            text += "D    " + threeDigits(event.editType.frames);
+            break;
         case EDLEditType::Kind::wipe:
             text += "W" + threeDigits(event.editType.code) + " " + threeDigits(event.editType.frames);
             break;

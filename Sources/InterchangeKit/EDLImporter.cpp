@@ -15,8 +15,10 @@ namespace NumberParser = Platform::Core::NumberParser;
 
 EDLImportError::EDLImportError(Kind kind, std::size_t line, std::string detail)
     : std::runtime_error(kind == Kind::invalidEncoding ? "EDL: " + detail
-                                                        : "EDL line " + std::to_string(line) + ": " + detail),
-      kind_(kind), line_(line), detail_(std::move(detail)) {}
+                                                       : "EDL line " + std::to_string(line) + ": " + detail),
+      kind_(kind),
+      line_(line),
+      detail_(std::move(detail)) {}
 
 namespace {
 
@@ -181,10 +183,10 @@ void diagnoseLengths(EDLDocument& document) {
         const auto source = frameCountAt(event.sourceOut - event.sourceIn, document.frameRate);
         const auto record = frameCountAt(event.recordOut - event.recordIn, document.frameRate);
         if (source && record && *source != *record)
-            document.diagnostics.push_back(
-                {event.lineNumber, "event " + std::to_string(event.eventNumber) + ": the source range is " +
-                                       std::to_string(*source) + " frames long but the record range " +
-                                       std::to_string(*record)});
+            document.diagnostics.push_back({event.lineNumber, "event " + std::to_string(event.eventNumber) +
+                                                                  ": the source range is " + std::to_string(*source) +
+                                                                  " frames long but the record range " +
+                                                                  std::to_string(*record)});
     }
 }
 

@@ -43,14 +43,18 @@ Rational sequenceDuration(const ProjectModel::Sequence& sequence) {
 
 class Writer {
 public:
-    void line(int level, const std::string& tag) { text_.append(static_cast<std::size_t>(level) * 4, ' ').append(tag).append("\n"); }
+    void line(int level, const std::string& tag) {
+        text_.append(static_cast<std::size_t>(level) * 4, ' ').append(tag).append("\n");
+    }
     std::string take() { return std::move(text_); }
 
 private:
     std::string text_;
 };
 
-std::string attribute(const char* name, const std::string& value) { return std::string(" ") + name + "=\"" + value + "\""; }
+std::string attribute(const char* name, const std::string& value) {
+    return std::string(" ") + name + "=\"" + value + "\"";
+}
 
 void writeClip(Writer& out, const ProjectModel::ClipData& clip, const AssetIDMap& ids, std::optional<std::int64_t> lane,
                bool disabled) {
@@ -106,9 +110,11 @@ std::string document(const std::vector<const ProjectModel::Sequence*>& sequences
                     attribute("height", std::to_string(settings.videoParams.height)) + "/>");
     for (const auto& [id, asset] : resources) {
         const auto* item = findBinItem(items, asset);
-        std::string tag = "<asset" + attribute("id", id) + attribute("name", xmlAttribute(item ? item->name : asset.string())) +
+        std::string tag = "<asset" + attribute("id", id) +
+                          attribute("name", xmlAttribute(item ? item->name : asset.string())) +
                           attribute("src", xmlAttribute(item ? item->originalPath : "")) + attribute("start", "0s");
-        if (withAssetDurations && item && item->duration) tag += attribute("duration", rationalToFCPXML(*item->duration));
+        if (withAssetDurations && item && item->duration)
+            tag += attribute("duration", rationalToFCPXML(*item->duration));
         out.line(2, tag + attribute("hasVideo", "1") + attribute("hasAudio", "1") + "/>");
     }
     out.line(1, "</resources>");

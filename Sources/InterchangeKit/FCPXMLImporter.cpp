@@ -28,12 +28,12 @@ struct Range {
 /// One open element of the timeline (or the elements around it).
 struct Frame {
     std::string name;
-    bool skipped = false;      ///< nothing inside is read (outside the timeline, an inactive audition pick)
-    bool inTimeline = false;   ///< inside the timeline's sequence
-    bool timed = false;        ///< has a local time line its children are placed on
+    bool skipped = false;     ///< nothing inside is read (outside the timeline, an inactive audition pick)
+    bool inTimeline = false;  ///< inside the timeline's sequence
+    bool timed = false;       ///< has a local time line its children are placed on
     bool isSpine = false;
-    bool storylineItem = false;  ///< a direct item of a storyline
-    Rational origin;           ///< timeline position of local time 0
+    bool storylineItem = false;    ///< a direct item of a storyline
+    Rational origin;               ///< timeline position of local time 0
     std::optional<Range> visible;  ///< where content inside shows; none: unbounded
     std::int64_t trackLane = 0;
     std::string label;  ///< the item's name, or its container's when it has none
@@ -163,7 +163,9 @@ private:
         const auto* value = attributes_->find(attribute);
         if (!value) return Rational::zero();
         const auto parsed = parseFCPXMLTime(*value);
-        if (!parsed) refuse(FCPXMLImportError::Kind::parsingFailed, std::string(attribute) + "=\"" + std::string(*value) + "\" is not a time");
+        if (!parsed)
+            refuse(FCPXMLImportError::Kind::parsingFailed,
+                   std::string(attribute) + "=\"" + std::string(*value) + "\" is not a time");
         return *parsed;
     }
 
@@ -184,9 +186,11 @@ private:
         if (version_.empty()) return;
         const auto dot = version_.find('.');
         const auto major = NumberParser::parseInt64(std::string_view(version_).substr(0, dot));
-        const auto minor = dot == std::string::npos ? std::optional<std::int64_t>(0)
-                                                    : NumberParser::parseInt64(std::string_view(version_).substr(dot + 1));
-        if (!major || !minor) refuse(FCPXMLImportError::Kind::unsupportedVersion, "\"" + version_ + "\" is not a version");
+        const auto minor = dot == std::string::npos
+                               ? std::optional<std::int64_t>(0)
+                               : NumberParser::parseInt64(std::string_view(version_).substr(dot + 1));
+        if (!major || !minor)
+            refuse(FCPXMLImportError::Kind::unsupportedVersion, "\"" + version_ + "\" is not a version");
         newerVersion_ = *major > FCPXMLImporter::knownMajorVersion ||
                         (*major == FCPXMLImporter::knownMajorVersion && *minor > FCPXMLImporter::knownMinorVersion);
     }
@@ -226,7 +230,8 @@ private:
         sequenceFormat_ = text("format");
         result.timecodeStart = time("tcStart");
         result.dropFrame = text("tcFormat") == "DF";
-        if (const auto format = formats_.find(sequenceFormat_); format != formats_.end() && format->second.frameDuration)
+        if (const auto format = formats_.find(sequenceFormat_);
+            format != formats_.end() && format->second.frameDuration)
             sequenceRate_ = Rational(1, 1) / *format->second.frameDuration;
         frame.inTimeline = frame.timed = true;
         frame.origin = Rational::zero();
@@ -238,7 +243,8 @@ private:
         const std::string_view name = frame.name;
         if (parent.pending && name == "conform-rate") return readConformRate(parent);
         if (parent.pending && name == "timeMap") return;  // its points belong to the clip
-        if (name == "timept" && frames_.size() >= 2 && frames_[frames_.size() - 2].pending && parent.name == "timeMap") {
+        if (name == "timept" && frames_.size() >= 2 && frames_[frames_.size() - 2].pending &&
+            parent.name == "timeMap") {
             frames_[frames_.size() - 2].pending->timeMap.emplace_back(time("time"), time("value"));
             return;
         }
@@ -274,15 +280,22 @@ private:
         if (name == "transition") {
             if (frame.storylineItem) {
                 const auto* transitionName = attributes_->find("name");
-                ImportedClip clip{"", transitionName ? std::string(*transitionName) : "Transition", position,
-                                  Rational::zero(), duration, frame.trackLane, true, true,
+                ImportedClip clip{"",
+                                  transitionName ? std::string(*transitionName) : "Transition",
+                                  position,
+                                  Rational::zero(),
+                                  duration,
+                                  frame.trackLane,
+                                  true,
+                                  true,
                                   transitionName ? std::optional<std::string>(*transitionName) : std::nullopt};
                 lanes_[laneKey(frame.trackLane, false)].push_back(std::move(clip));
             }
         } else if (name == "title" || name == "caption" || name == "live-drawing") {
             ++notImported_[std::string(name)];
         } else if (isMediaReference(name) && attributes_->find("ref")) {
-            frame.pending = Frame::Pending{text("ref"), frame.label, position, start, duration, name == "audio", {}, {}};
+            frame.pending =
+                Frame::Pending{text("ref"), frame.label, position, start, duration, name == "audio", {}, {}};
         }
     }
 
@@ -300,12 +313,16 @@ private:
         const auto* rate = attributes_->find("srcFrameRate");
         if (!rate) return;
         const auto parsed = frameRateFromText(*rate);
-        if (!parsed) refuse(FCPXMLImportError::Kind::parsingFailed, "srcFrameRate=\"" + std::string(*rate) + "\" is not a frame rate");
+        if (!parsed)
+            refuse(FCPXMLImportError::Kind::parsingFailed,
+                   "srcFrameRate=\"" + std::string(*rate) + "\" is not a frame rate");
         clipFrame.pending->conformRate = *parsed;
     }
 
     /// Audio elements on the primary storyline's lane have a track of their own.
-    static std::int64_t laneKey(std::int64_t lane, bool audioOnly) { return audioOnly && lane == 0 ? audioLaneZero : lane; }
+    static std::int64_t laneKey(std::int64_t lane, bool audioOnly) {
+        return audioOnly && lane == 0 ? audioLaneZero : lane;
+    }
 
     void finishClip(Frame& frame) {
         auto& pending = *frame.pending;
@@ -338,14 +355,16 @@ private:
             return clips;
         };
         const auto add = [&](std::string name, CoreMediaPlus::TrackType type, const std::vector<ImportedClip>& clips) {
-            const bool playsMedia = std::any_of(clips.begin(), clips.end(),
-                                                [](const ImportedClip& clip) { return !clip.isTransition && !clip.assetRef.empty(); });
+            const bool playsMedia = std::any_of(clips.begin(), clips.end(), [](const ImportedClip& clip) {
+                return !clip.isTransition && !clip.assetRef.empty();
+            });
             if (playsMedia) result.tracks.push_back({std::move(name), type, sorted(clips)});
         };
         if (const auto primary = lanes_.find(0); primary != lanes_.end())
             add("V1", CoreMediaPlus::TrackType::video, primary->second);
         for (const auto& [lane, clips] : lanes_)
-            if (lane < 0 && lane != audioLaneZero) add("A" + std::to_string(-lane), CoreMediaPlus::TrackType::audio, clips);
+            if (lane < 0 && lane != audioLaneZero)
+                add("A" + std::to_string(-lane), CoreMediaPlus::TrackType::audio, clips);
         if (const auto zero = lanes_.find(audioLaneZero); zero != lanes_.end())
             add("A0", CoreMediaPlus::TrackType::audio, zero->second);
         for (const auto& [lane, clips] : lanes_)

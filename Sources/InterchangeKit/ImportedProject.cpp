@@ -48,8 +48,8 @@ ProjectModel::Project ImportedProject::toProject() const {
         for (const auto& clip : track.clips) {
             if (clip.isTransition || clip.assetRef.empty()) continue;
             const auto known = idByRef.find(clip.assetRef);
-            const Uuid assetID = known != idByRef.end() ? known->second
-                                                        : derivedAssetID({"fcpxml-reference", clip.assetRef, clip.name});
+            const Uuid assetID =
+                known != idByRef.end() ? known->second : derivedAssetID({"fcpxml-reference", clip.assetRef, clip.name});
             const Rational sourceOut = clip.start + clip.duration * clip.speed;
             if (!sourceOut.isValid() || !clip.offset.isValid()) continue;  // beyond exact arithmetic: left out
             clips.emplace_back(Uuid::random(), assetID, clip.offset, clip.start, sourceOut, clip.speed, clip.isEnabled,

@@ -25,8 +25,8 @@
 namespace InterchangeKit {
 
 struct ImportedClip {
-    std::string assetRef;  ///< resource id the clip plays ("r2"); empty for gaps and transitions
-    std::string name;      ///< "Gap" for a gap; the transition's name or "Transition"
+    std::string assetRef;              ///< resource id the clip plays ("r2"); empty for gaps and transitions
+    std::string name;                  ///< "Gap" for a gap; the transition's name or "Transition"
     CoreMediaPlus::Rational offset;    ///< position on the timeline, seconds
     CoreMediaPlus::Rational start;     ///< first source time used, seconds
     CoreMediaPlus::Rational duration;  ///< length on the timeline, seconds
@@ -61,7 +61,7 @@ struct ImportedProject {
     CoreMediaPlus::Rational frameDuration{1, 24};
     std::vector<ImportedTrack> tracks;
     std::vector<ImportedAsset> assets;
-    bool dropFrame = false;  ///< the sequence counts drop-frame timecode ("DF")
+    bool dropFrame = false;                 ///< the sequence counts drop-frame timecode ("DF")
     CoreMediaPlus::Rational timecodeStart;  ///< the sequence's tcStart
     /// What was read but not imported (titles, captions, further projects …), one line each.
     std::vector<std::string> diagnostics;

@@ -54,7 +54,8 @@ std::string singleLine(std::string_view text) {
         const std::string_view rest = text.substr(i);
         if (c == '\n' || c == '\v' || c == '\f') {
             out.push_back(' ');
-        } else if (rest.starts_with("\xC2\x85") || rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
+        } else if (rest.starts_with("\xC2\x85") || rest.starts_with("\xE2\x80\xA8") ||
+                   rest.starts_with("\xE2\x80\xA9")) {
             out.push_back(' ');
             i += rest.starts_with("\xC2") ? 1 : 2;
         } else if ((c >= 0x20 && c != 0x7F) || c == '\t') {
@@ -82,14 +83,30 @@ std::string xmlAttribute(std::string_view text) {
             continue;
         }
         switch (codePoint) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '\t':
+            out += "&#9;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
         default:
             if (codePoint >= 0x20 && codePoint != 0xFFFE && codePoint != 0xFFFF) out.append(text.substr(i, length));
         }
@@ -125,9 +142,9 @@ std::string latin1ToUTF8(std::string_view bytes) {
 
 std::optional<std::string> localPathFromReference(std::string_view reference) {
     const std::string_view scheme = "file:";
-    const bool isFileURL = reference.size() >= scheme.size() &&
-                           std::equal(scheme.begin(), scheme.end(), reference.begin(),
-                                      [](char a, char b) { return a == (b | 0x20) || a == b; });
+    const bool isFileURL =
+        reference.size() >= scheme.size() && std::equal(scheme.begin(), scheme.end(), reference.begin(),
+                                                        [](char a, char b) { return a == (b | 0x20) || a == b; });
     if (!isFileURL) {
         // Another scheme ("http://…", "smb://…") names no local file; a plain path is taken as it is.
         const auto colon = reference.find(':');

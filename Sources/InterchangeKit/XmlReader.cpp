@@ -47,7 +47,8 @@ void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attribut
     auto& state = stateOf(data);
     if (state.failure || !state.refusal.empty()) return;
     state.path.emplace_back(name);
-    if (state.path.size() > state.limits.maxDepth) return state.stop("elements nest deeper than " + std::to_string(state.limits.maxDepth));
+    if (state.path.size() > state.limits.maxDepth)
+        return state.stop("elements nest deeper than " + std::to_string(state.limits.maxDepth));
     XmlAttributes list;
     for (std::size_t i = 0; attributes[i]; i += 2) list.items.emplace_back(attributes[i], attributes[i + 1]);
     try {
@@ -114,7 +115,8 @@ void readXml(std::string_view bytes, XmlHandler& handler, XmlReaderLimits limits
 
     if (state.failure) std::rethrow_exception(state.failure);
     const auto line = static_cast<std::size_t>(XML_GetCurrentLineNumber(parser.get()));
-    const std::string where = "line " + std::to_string(line) + (state.path.empty() ? "" : " (" + state.pathText() + ")");
+    const std::string where =
+        "line " + std::to_string(line) + (state.path.empty() ? "" : " (" + state.pathText() + ")");
     if (!state.refusal.empty()) throw XmlSyntaxError(state.refusal + " at " + where, line, state.pathText());
     if (status != XML_STATUS_OK)
         throw XmlSyntaxError(std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at " + where, line,

@@ -3,8 +3,9 @@
 // workspace and owns what belongs to one window: its WorkspaceManager, the selected EditingTool, the
 // sidebar's browser choice and its KeyboardEventHandler. The toolbar holds Toggle Sidebar, Detach Panels
 // and Toggle Inspector; dropped media files are imported; outcomes of Save, Undo, Redo and imports are
-// shown in the status bar, and so is a playback update that failed. Panels that are not part of the application yet hold their place as plainly
-// labelled empty areas (PanelPlaceholder) with the pane's object name ("pane.viewer", "pane.timeline", …).
+// shown in the status bar, and so is a playback update that failed. Panels that are not part of the application yet
+// hold their place as plainly labelled empty areas (PanelPlaceholder) with the pane's object name ("pane.viewer",
+// "pane.timeline", …).
 #include <QMainWindow>
 
 #include <memory>

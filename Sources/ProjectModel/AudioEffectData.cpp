@@ -33,11 +33,10 @@ Json::Value AudioComponentData::toJson() const {
 AudioComponentData AudioComponentData::fromJson(const Json::Value& json) {
     using namespace RecordCoding;
     const Json::Value& object = recordObject(json);
-    return AudioComponentData{required(object, "componentType", readUInt32),
-                              required(object, "componentSubType", readUInt32),
-                              required(object, "componentManufacturer", readUInt32),
-                              required(object, "componentFlags", readUInt32),
-                              required(object, "componentFlagsMask", readUInt32)};
+    return AudioComponentData{
+        required(object, "componentType", readUInt32), required(object, "componentSubType", readUInt32),
+        required(object, "componentManufacturer", readUInt32), required(object, "componentFlags", readUInt32),
+        required(object, "componentFlagsMask", readUInt32)};
 }
 
 Json::Value AudioEffectData::toJson() const {

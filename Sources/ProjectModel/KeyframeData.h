@@ -23,7 +23,10 @@ struct KeyframeData {
 
     KeyframeData(CoreMediaPlus::Rational time, CoreMediaPlus::ParameterValue value, InterpolationType interpolation,
                  std::optional<Vector2> outTangent = std::nullopt, std::optional<Vector2> inTangent = std::nullopt)
-        : time(time), value(std::move(value)), interpolation(interpolation), outTangent(outTangent),
+        : time(time),
+          value(std::move(value)),
+          interpolation(interpolation),
+          outTangent(outTangent),
           inTangent(inTangent) {}
 
     CoreMediaPlus::Rational time;

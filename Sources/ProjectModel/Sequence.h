@@ -21,7 +21,10 @@ namespace ProjectModel {
 struct Sequence {
     Sequence(Platform::Core::Uuid id, std::string name, std::vector<TrackData> tracks, std::vector<Marker> markers,
              std::optional<std::vector<TransitionData>> transitions = std::nullopt)
-        : id(id), name(std::move(name)), tracks(std::move(tracks)), markers(std::move(markers)),
+        : id(id),
+          name(std::move(name)),
+          tracks(std::move(tracks)),
+          markers(std::move(markers)),
           transitions(std::move(transitions)) {}
 
     Platform::Core::Uuid id;

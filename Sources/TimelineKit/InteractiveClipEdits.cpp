@@ -13,8 +13,8 @@ namespace TimelineKit {
 
 using CoreMediaPlus::TrimEdge;
 
-std::optional<Rational> clampedTrimTarget(const TimelineModel& model, const Uuid& clipID, TrimEdge edge, const Rational& to,
-                                          const TrimLimits& limits) {
+std::optional<Rational> clampedTrimTarget(const TimelineModel& model, const Uuid& clipID, TrimEdge edge,
+                                          const Rational& to, const TrimLimits& limits) {
     const auto clip = model.clip(clipID);
     if (!clip || !to.isValid() || !limits.minimumLength.isValid() || limits.minimumLength <= Rational::zero())
         return std::nullopt;
@@ -42,7 +42,8 @@ std::optional<Rational> clampedTrimTarget(const TimelineModel& model, const Uuid
     } else {
         Rational lower = start - clip->sourceIn();  // sourceIn stays at or after the source's start
         for (const auto& other : neighbours) {
-            if (other->id() != clipID && other->startTime() < start && lower < other->endTime()) lower = other->endTime();
+            if (other->id() != clipID && other->startTime() < start && lower < other->endTime())
+                lower = other->endTime();
         }
         if (lower.isValid() && target < lower) target = lower;
         const Rational latest = end - limits.minimumLength;
@@ -79,8 +80,15 @@ bool TimelineModel::requestSetClipEnabled(const Uuid& clipID, bool enabled) {
     if (!target || target->isEnabled() == enabled) return false;
     const auto weak = weak_from_this();
     StepPair steps;
-    steps.add(clipStep(weak, clipID, [enabled](ClipModel& c) { c.setEnabled(enabled); return true; }),
-              clipStep(weak, clipID, [enabled](ClipModel& c) { c.setEnabled(!enabled); return true; }));
+    steps.add(clipStep(weak, clipID,
+                       [enabled](ClipModel& c) {
+                           c.setEnabled(enabled);
+                           return true;
+                       }),
+              clipStep(weak, clipID, [enabled](ClipModel& c) {
+                  c.setEnabled(!enabled);
+                  return true;
+              }));
     return commitEdit(std::move(steps.redo), std::move(steps.undo), enabled ? "Enable Clip" : "Disable Clip");
 }
 

@@ -59,7 +59,8 @@ std::shared_ptr<SubtitleTrackModel> liveSubtitleTrack(const TrackData& record) {
     auto track = SubtitleTrackModel::create(record.id, record.name);
     track->setMuted(record.isMuted);
     track->setLocked(record.isLocked);
-    for (const auto& cue : record.cues.value_or(std::vector<ProjectModel::SubtitleCueData>{})) track->addCue(liveCue(cue));
+    for (const auto& cue : record.cues.value_or(std::vector<ProjectModel::SubtitleCueData>{}))
+        track->addCue(liveCue(cue));
     return track;
 }
 

@@ -168,7 +168,8 @@ public:
     bool requestClipResize(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to);
     /// The timeline panel's trim: `to` clamped to the limits (TrimLimits.h), then `requestClipResize`.
     /// False, recording nothing, when the clip is unknown or the clamped edge would not move.
-    bool requestClipTrim(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to, const TrimLimits& limits);
+    bool requestClipTrim(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to,
+                         const TrimLimits& limits);
     /// The timeline panel's move: `requestClipMove`, refused when the clip would overlap another clip of
     /// the target track (a composition cannot hold overlapping clips on one track).
     bool requestClipMoveWithoutOverlap(const Uuid& clipID, const Uuid& toTrackID, const Rational& at);

@@ -82,8 +82,8 @@ TEST(LWWRegister, KeepsTheGreatestTimestampAndMergesSymmetrically) {
 }
 
 TEST(PropertyValue, EveryCaseRoundTripsAndEqualityIsNumeric) {
-    for (const PropertyValue& value : {PropertyValue(1.5), PropertyValue("text"), PropertyValue(false),
-                                       PropertyValue(Rational(3, 4))})
+    for (const PropertyValue& value :
+         {PropertyValue(1.5), PropertyValue("text"), PropertyValue(false), PropertyValue(Rational(3, 4))})
         EXPECT_EQ(PropertyValue::fromJson(nlohmann::json::parse(nlohmann::json(value.toJson()).dump())), value);
     EXPECT_EQ(PropertyValue(0.0), PropertyValue(-0.0));
     EXPECT_EQ(std::hash<PropertyValue>{}(PropertyValue(0.0)), std::hash<PropertyValue>{}(PropertyValue(-0.0)));
@@ -102,12 +102,13 @@ TEST(PropertyValue, MalformedFormsFailToRead) {
 
 TEST(CRDTIdentifier, ClockReadsOnlyUnsigned64BitIntegers) {
     const auto read = [](const char* clock) {
-        return CRDTIdentifier::fromJson(
-            nlohmann::json::parse(std::string(R"({"siteID":"0aaaaaaa-0000-4000-8000-000000000000","clock":)") + clock + "}"));
+        return CRDTIdentifier::fromJson(nlohmann::json::parse(
+            std::string(R"({"siteID":"0aaaaaaa-0000-4000-8000-000000000000","clock":)") + clock + "}"));
     };
     EXPECT_EQ(read("18446744073709551615").clock, std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(read("0").siteID, siteZero);
-    for (const char* bad : {"-1", "1.5", "18446744073709551616", "\"3\"", "null"}) EXPECT_THROW(read(bad), DecodeError) << bad;
+    for (const char* bad : {"-1", "1.5", "18446744073709551616", "\"3\"", "null"})
+        EXPECT_THROW(read(bad), DecodeError) << bad;
     EXPECT_THROW(CRDTIdentifier::fromJson(nlohmann::json::parse(R"({"siteID":"nope","clock":1})")), DecodeError);
     EXPECT_THROW(CRDTIdentifier::fromJson(nlohmann::json::parse(R"({"clock":1})")), DecodeError);
 }

@@ -108,10 +108,8 @@ struct Op {
 };
 
 void apply(RGASequence<int>& sequence, const Op& op) {
-    if (op.isDelete)
-        sequence.remove(op.id);
-    else
-        sequence.insert(op.id, op.after, static_cast<int>(op.id.clock));
+    if (op.isDelete) sequence.remove(op.id);
+    else sequence.insert(op.id, op.after, static_cast<int>(op.id.clock));
 }
 
 std::vector<CRDTIdentifier> ids(const RGASequence<int>& sequence) {
@@ -177,10 +175,12 @@ TEST(RGASequence, TenThousandRandomConcurrentOperationsConverge) {
         const auto count = static_cast<std::int64_t>(site.local->count());
         Op op;
         if (count > 0 && random() % 3 == 0) {
-            op = Op{*site.local->identifier(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(count))), std::nullopt, true};
+            op = Op{*site.local->identifier(static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(count))),
+                    std::nullopt, true};
         } else {
             const std::int64_t position = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(count + 1));
-            op = Op{CRDTIdentifier{siteIDs[k], ++site.clock}, position == 0 ? std::nullopt : site.local->identifier(position - 1)};
+            op = Op{CRDTIdentifier{siteIDs[k], ++site.clock},
+                    position == 0 ? std::nullopt : site.local->identifier(position - 1)};
         }
         apply(*site.local, op);
         log.emplace_back(k, op);

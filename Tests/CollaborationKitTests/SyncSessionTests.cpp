@@ -16,7 +16,9 @@ using namespace CollaborationKit;
 using namespace std::chrono_literals;
 using State = SyncSession::ConnectionState::Kind;
 
-TimelineOperation deleteTrack(const Uuid& site, std::uint64_t clock) { return DeleteTrack{CRDTIdentifier{site, clock}}; }
+TimelineOperation deleteTrack(const Uuid& site, std::uint64_t clock) {
+    return DeleteTrack{CRDTIdentifier{site, clock}};
+}
 
 class SyncSessionTest : public ::testing::Test {
 protected:
@@ -30,7 +32,9 @@ protected:
     std::unique_ptr<Site> makeSite() {
         auto site = std::make_unique<Site>();
         site->session = std::make_unique<SyncSession>(Uuid::random());
-        site->session->onRemoteOperation = [raw = site.get()](const OperationEnvelope& envelope) { raw->received.push_back(envelope); };
+        site->session->onRemoteOperation = [raw = site.get()](const OperationEnvelope& envelope) {
+            raw->received.push_back(envelope);
+        };
         site->session->onConnectionStateChanged = [raw = site.get()](const SyncSession::ConnectionState& state) {
             raw->states.push_back(state);
         };

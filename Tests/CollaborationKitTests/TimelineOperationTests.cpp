@@ -95,10 +95,14 @@ TEST(TimelineOperation, DecodeFailureTable) {
         {"two case keys", envelope("1", R"({"deleteTrack":{"id":)" + id + R"(},"deleteClip":{"id":)" + id + "}}")},
         {"no case key", envelope("1", R"({"renameClip":{}})")},
         {"empty operation", envelope("1", "{}")},
-        {"clock -1", envelope("1", R"({"deleteTrack":{"id":{"siteID":"00000000-0000-0000-0000-00000000000A","clock":-1}}})")},
-        {"clock 1.5", envelope("1", R"({"deleteTrack":{"id":{"siteID":"00000000-0000-0000-0000-00000000000A","clock":1.5}}})")},
+        {"clock -1",
+         envelope("1", R"({"deleteTrack":{"id":{"siteID":"00000000-0000-0000-0000-00000000000A","clock":-1}}})")},
+        {"clock 1.5",
+         envelope("1", R"({"deleteTrack":{"id":{"siteID":"00000000-0000-0000-0000-00000000000A","clock":1.5}}})")},
         {"clock 2^64",
-         envelope("1", R"({"deleteTrack":{"id":{"siteID":"00000000-0000-0000-0000-00000000000A","clock":18446744073709551616}}})")},
+         envelope(
+             "1",
+             R"({"deleteTrack":{"id":{"siteID":"00000000-0000-0000-0000-00000000000A","clock":18446744073709551616}}})")},
         {"sequence -1", envelope("-1", deleteTrack)},
         {"sequence 1.5", envelope("1.5", deleteTrack)},
         {"bad kind", envelope("1", R"({"insertTrack":{"id":)" + id + R"(,"kind":"video3d"}})")},
@@ -117,9 +121,9 @@ TEST(TimelineOperation, DecodeFailureTable) {
         {"missing operation", R"({"senderID":"00000000-0000-0000-0000-00000000000A","sequenceNumber":1})"},
         {"trim not a rational",
          envelope("1", R"({"trimClipEnd":{"clipID":)" + id + R"(,"newOutPoint":"10","timestamp":)" + id + "}}")},
-        {"non-finite property", envelope("1", R"({"setClipProperty":{"clipID":)" + id +
-                                                  R"(,"key":"speed","value":{"type":"double","payload":1e999},"timestamp":)" +
-                                                  id + "}}")},
+        {"non-finite property",
+         envelope("1", R"({"setClipProperty":{"clipID":)" + id +
+                           R"(,"key":"speed","value":{"type":"double","payload":1e999},"timestamp":)" + id + "}}")},
     };
     for (const auto& row : rows) EXPECT_THROW(decodeEnvelope(row.bytes), DecodeError) << row.name;
     try {
@@ -133,7 +137,9 @@ TEST(TimelineOperation, DecodeFailureTable) {
 
 TEST(TimelineOperation, WritingANonFiniteSpeedFails) {
     const OperationEnvelope envelope{
-        siteA, 1, InsertClip{a(1), std::nullopt, a(2), ClipPayload{asset, Rational(0, 1), Rational(1, 1), std::nan("")}, std::nullopt}};
+        siteA, 1,
+        InsertClip{a(1), std::nullopt, a(2), ClipPayload{asset, Rational(0, 1), Rational(1, 1), std::nan("")},
+                   std::nullopt}};
     EXPECT_THROW(encodeEnvelope(envelope), Platform::Core::Json::EncodeError);
 }
 

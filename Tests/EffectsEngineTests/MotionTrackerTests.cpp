@@ -61,7 +61,8 @@ public:
             auto frame = decoder_.nextFrame();
             if (!frame) return std::nullopt;
             current_ = *frame;
-            return Vision::FrameView{current_.plane(0).data, current_.width(), current_.height(), current_.plane(0).stride};
+            return Vision::FrameView{current_.plane(0).data, current_.width(), current_.height(),
+                                     current_.plane(0).stride};
         };
     }
 
@@ -101,10 +102,12 @@ private:
 struct Picture {
     int width, height;
     std::vector<std::uint8_t> bytes;
-    Picture(int w, int h, std::uint8_t (*value)(int x, int y, int channel)) : width(w), height(h), bytes(std::size_t(w) * std::size_t(h) * 4) {
+    Picture(int w, int h, std::uint8_t (*value)(int x, int y, int channel))
+        : width(w), height(h), bytes(std::size_t(w) * std::size_t(h) * 4) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 4; ++c) bytes[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + std::size_t(c)] = value(x, y, c);
+                for (int c = 0; c < 4; ++c)
+                    bytes[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + std::size_t(c)] = value(x, y, c);
     }
     Vision::FrameView view() const { return {bytes.data(), width, height, std::ptrdiff_t(width) * 4}; }
 };
@@ -136,9 +139,13 @@ TEST_F(MotionTrackerFootage, FollowsTheSquareForTenSecondsAtExactFrameTimes) {
         EXPECT_EQ(results.back().time, Rational(300000 + 299 * 1001, 30000));
 
         // A parameter linked to the centre follows the square, scaled to pixels and offset.
-        LinkedEffect effect{"builtin.transform", {}, TrackingData{results}, {{TrackingOutput::positionX, "centerX", kWidth, 5}}};
+        LinkedEffect effect{
+            "builtin.transform", {}, TrackingData{results}, {{TrackingOutput::positionX, "centerX", kWidth, 5}}};
         for (const int n : {0, 77, 150, 299}) {
-            const double value = effect.evaluateAt(results[std::size_t(n)].time).at("centerX").getIf<CoreMediaPlus::ParameterValue::Float>()->value;
+            const double value = effect.evaluateAt(results[std::size_t(n)].time)
+                                     .at("centerX")
+                                     .getIf<CoreMediaPlus::ParameterValue::Float>()
+                                     ->value;
             EXPECT_DOUBLE_EQ(value, 5 + kWidth * results[std::size_t(n)].boundingBox.midX());
             EXPECT_NEAR(value, 5 + kWidth * squareAt(n, pathX, pathY).midX(), 10) << n;
         }
@@ -147,8 +154,9 @@ TEST_F(MotionTrackerFootage, FollowsTheSquareForTenSecondsAtExactFrameTimes) {
 
 TEST_F(MotionTrackerFootage, TrackEndsWhenTheSquareLeavesTheFrame) {
     DecodedFrames frames(movie("leaving"));
-    const auto results = MotionTracker(0.3f, MotionTracker::TrackingLevel::accurate)
-                             .trackObject(squareAt(0, fastPathX, fastPathY), frames.source(), Rational(0, 1), Rational(30000, 1001));
+    const auto results =
+        MotionTracker(0.3f, MotionTracker::TrackingLevel::accurate)
+            .trackObject(squareAt(0, fastPathX, fastPathY), frames.source(), Rational(0, 1), Rational(30000, 1001));
     // The square's left edge passes the right edge of the frame at t = 4 s (frame 120); half of it is gone at
     // x = 592, t ≈ 3.68 s.
     ASSERT_GT(results.size(), 60u);
@@ -193,9 +201,12 @@ TEST(MotionTracker, FrameDurationIsExact) {
     struct Row {
         Rational rate, duration;
     };
-    const Row rows[] = {{Rational(30000, 1001), Rational(1001, 30000)}, {Rational(24, 1), Rational(1, 24)},
-                        {Rational(30, 1), Rational(1, 30)},           {Rational(0, 1), Rational(1, 30)},
-                        {Rational(-25, 1), Rational(1, 30)},          {Rational::invalid(), Rational(1, 30)}};
+    const Row rows[] = {{Rational(30000, 1001), Rational(1001, 30000)},
+                        {Rational(24, 1), Rational(1, 24)},
+                        {Rational(30, 1), Rational(1, 30)},
+                        {Rational(0, 1), Rational(1, 30)},
+                        {Rational(-25, 1), Rational(1, 30)},
+                        {Rational::invalid(), Rational(1, 30)}};
     for (const auto& row : rows) EXPECT_EQ(MotionTracker::frameDuration(row.rate), row.duration) << row.rate;
 
     const Picture picture(160, 120, noiseValue);
@@ -208,7 +219,9 @@ TEST(MotionTracker, FrameDurationIsExact) {
 
 TEST(MotionTracker, EmptyInputsThresholdsAndRefusals) {
     const MotionTracker tracker(0.5f, MotionTracker::TrackingLevel::accurate);
-    EXPECT_TRUE(tracker.trackObject({0.1, 0.1, 0.2, 0.2}, std::span<const Vision::FrameView>{}, Rational(0, 1), ntscRate).empty());
+    EXPECT_TRUE(
+        tracker.trackObject({0.1, 0.1, 0.2, 0.2}, std::span<const Vision::FrameView>{}, Rational(0, 1), ntscRate)
+            .empty());
 
     const Picture picture(160, 120, noiseValue);
     const Picture other(80, 60, noiseValue);
@@ -234,7 +247,8 @@ TEST(MotionTracker, EmptyInputsThresholdsAndRefusals) {
         EXPECT_THROW(tracker.trackObject(c.region, c.frames, Rational(0, 1), ntscRate), Vision::VisionError) << c.what;
 
     // A region reaching past the edge is clamped to the frame.
-    const auto clamped = tracker.trackObject({0.8, -0.1, 0.4, 0.4}, std::span(frames).first(1), Rational(0, 1), ntscRate);
+    const auto clamped =
+        tracker.trackObject({0.8, -0.1, 0.4, 0.4}, std::span(frames).first(1), Rational(0, 1), ntscRate);
     ASSERT_EQ(clamped.size(), 1u);
     EXPECT_NEAR(clamped[0].boundingBox.x + clamped[0].boundingBox.width, 1.0, 1e-9);
     EXPECT_NEAR(clamped[0].boundingBox.y, 0.0, 1e-9);
@@ -296,7 +310,8 @@ TEST(OpticalFlowAnalyzer, SequenceKeepsOrderAndStopsAtTheFirstFailure) {
     EXPECT_NEAR(fields[0].dx(160, 120), 2, 0.5);
     EXPECT_NEAR(fields[1].dy(160, 120), 2, 0.5);
 
-    const std::vector<OpticalFlowAnalyzer::FramePair> failing{{a.view(), b.view()}, {a.view(), c.view()}, {a.view(), small.view()}};
+    const std::vector<OpticalFlowAnalyzer::FramePair> failing{
+        {a.view(), b.view()}, {a.view(), c.view()}, {a.view(), small.view()}};
     EXPECT_THROW(analyzer.analyzeFlowSequence(failing), Vision::VisionError);
     EXPECT_THROW(analyzer.analyzeFlow(a.view(), Vision::FrameView{}), Vision::VisionError);
 }

@@ -96,9 +96,9 @@ TEST(TitleRenderer, AlignmentPutsTheBoxOnTheAnchor) {
 
 TEST(TitleRenderer, LongTextWrapsAtNinetyPercentAndStaysCentred) {
     const TitleTemplate oneLine = plainTitle("Short", TextAlignment::center, {0.5, 0.5}, 72);
-    const TitleTemplate longText = plainTitle(
-        "A title far too long to fit on one line of the frame, so it wraps onto further lines below", TextAlignment::center,
-        {0.5, 0.5}, 72);
+    const TitleTemplate longText =
+        plainTitle("A title far too long to fit on one line of the frame, so it wraps onto further lines below",
+                   TextAlignment::center, {0.5, 0.5}, 72);
     const TitleLayoutBox single = boxOf(oneLine);
     const TitleLayoutBox wrapped = boxOf(longText);
     EXPECT_LE(wrapped.width, std::ceil(0.9 * W));
@@ -245,7 +245,7 @@ TEST(TitleGenerator, KeyframedPositionMovesTheBoxBetweenKeyframes) {
         double expectedX;  // anchor, pixels
     };
     const Row rows[] = {{Rational(-1, 1), 0.2 * W}, {Rational(0, 1), 0.2 * W}, {Rational(1, 2), 0.35 * W},
-                        {Rational(1, 1), 0.5 * W}, {Rational(2, 1), 0.8 * W}, {Rational(5, 1), 0.8 * W}};
+                        {Rational(1, 1), 0.5 * W},  {Rational(2, 1), 0.8 * W}, {Rational(5, 1), 0.8 * W}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.time.description());
         const auto ink = coverageBox(alphaOf(linear.generateFrame(row.time, frame), W, H));

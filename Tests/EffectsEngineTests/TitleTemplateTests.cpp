@@ -28,12 +28,39 @@ struct PresetRow {
 };
 
 const PresetRow presetTable[] = {
-    {"lowerThird", &TitleTemplate::lowerThird, 36, TitleColor{0, 0, 0, 0.6}, {0.05, 0.15}, TextAlignment::left, true,
-     {1, -1}, 3, false, {0, 0, 0, 1}},
-    {"centerTitle", &TitleTemplate::centerTitle, 72, std::nullopt, {0.5, 0.5}, TextAlignment::center, true, {2, -2}, 6,
-     true, {0, 0, 0, 0.8}},
-    {"creditsCrawl", &TitleTemplate::creditsCrawl, 28, std::nullopt, {0.5, 0}, TextAlignment::center, false, {2, -2}, 4,
-     false, {0, 0, 0, 1}},
+    {"lowerThird",
+     &TitleTemplate::lowerThird,
+     36,
+     TitleColor{0, 0, 0, 0.6},
+     {0.05, 0.15},
+     TextAlignment::left,
+     true,
+     {1, -1},
+     3,
+     false,
+     {0, 0, 0, 1}},
+    {"centerTitle",
+     &TitleTemplate::centerTitle,
+     72,
+     std::nullopt,
+     {0.5, 0.5},
+     TextAlignment::center,
+     true,
+     {2, -2},
+     6,
+     true,
+     {0, 0, 0, 0.8}},
+    {"creditsCrawl",
+     &TitleTemplate::creditsCrawl,
+     28,
+     std::nullopt,
+     {0.5, 0},
+     TextAlignment::center,
+     false,
+     {2, -2},
+     4,
+     false,
+     {0, 0, 0, 1}},
 };
 
 }  // namespace
@@ -79,7 +106,8 @@ TEST(TitleTemplate, FontsAreMatchedNotRefused) {
     EXPECT_EQ(installed, "DejaVu Sans");
     EXPECT_FALSE(Platform::Text::matchedFontFamily("No Such Font 12345").empty());
     // Pattern syntax in a name is part of the name, not a style request.
-    EXPECT_EQ(Platform::Text::matchedFontFamily("No Such Font:bold"), Platform::Text::matchedFontFamily("No Such Font 12345"));
+    EXPECT_EQ(Platform::Text::matchedFontFamily("No Such Font:bold"),
+              Platform::Text::matchedFontFamily("No Such Font 12345"));
 }
 
 TEST(TitleTemplate, JsonWithoutBackgroundHasNoBackgroundKeys) {

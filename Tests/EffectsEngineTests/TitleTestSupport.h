@@ -22,11 +22,12 @@ struct AlphaPlane {
 };
 
 inline AlphaPlane alphaOf(const Imaging::Image& image, int width, int height) {
-    const Imaging::PixelBuffer pixels = Imaging::Renderer().render(image, {0, 0, width, height},
-                                                                   Imaging::PixelFormat::rgba8, Imaging::ColorSpace::sRGB);
+    const Imaging::PixelBuffer pixels = Imaging::Renderer().render(
+        image, {0, 0, width, height}, Imaging::PixelFormat::rgba8, Imaging::ColorSpace::sRGB);
     AlphaPlane plane{width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height))};
     for (int row = 0; row < height; ++row)
-        for (int x = 0; x < width; ++x) plane.alpha[std::size_t(row) * std::size_t(width) + std::size_t(x)] = pixels.view().row(row)[4 * x + 3];
+        for (int x = 0; x < width; ++x)
+            plane.alpha[std::size_t(row) * std::size_t(width) + std::size_t(x)] = pixels.view().row(row)[4 * x + 3];
     return plane;
 }
 

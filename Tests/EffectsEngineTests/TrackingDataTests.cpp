@@ -26,7 +26,8 @@ void expectBox(const TrackingRect& actual, const TrackingRect& expected) {
 }  // namespace
 
 TEST(TrackingData, InterpolationTable) {
-    const TrackingData data{{sample(Rational(0, 1), {0, 0, 0.2, 0.2}, 0.9f), sample(Rational(1, 1), {0.5, 0.5, 0.4, 0.4}, 0.5f)}};
+    const TrackingData data{
+        {sample(Rational(0, 1), {0, 0, 0.2, 0.2}, 0.9f), sample(Rational(1, 1), {0.5, 0.5, 0.4, 0.4}, 0.5f)}};
     struct Row {
         Rational time;
         TrackingRect box;
@@ -81,7 +82,8 @@ TEST(TrackingData, EmptySingleAndTiedSamples) {
 }
 
 TEST(TrackingData, JsonRoundTripAndRefusals) {
-    const TrackingData data{{sample(Rational(1001, 30000), {0.1, 0.2, 0.3, 0.4}, 0.75f), sample(Rational(7, 3), {0.5, 0.5, 0.1, 0.1}, 0.5f)}};
+    const TrackingData data{{sample(Rational(1001, 30000), {0.1, 0.2, 0.3, 0.4}, 0.75f),
+                             sample(Rational(7, 3), {0.5, 0.5, 0.1, 0.1}, 0.5f)}};
     const Json::Value json = data.toJson();
     EXPECT_EQ(json.at("samples").at(0).at("boundingBox"), Json::parse("[[0.1,0.2],[0.3,0.4]]"));
     EXPECT_EQ(json.at("samples").at(0).at("time"), Json::parse("[1001,30000]"));
@@ -125,6 +127,7 @@ TEST(LinkedEffect, LinksReplaceBaseParametersInOrder) {
     const TrackingLink link{TrackingOutput::scaleY, "radius", 2.5, -1};
     EXPECT_EQ(link.toJson(), Json::parse(R"({"source":"scaleY","targetParameter":"radius","scale":2.5,"offset":-1})"));
     EXPECT_EQ(TrackingLink::fromJson(link.toJson()), link);
-    EXPECT_THROW(TrackingLink::fromJson(Json::parse(R"({"source":"rotation","targetParameter":"r","scale":1,"offset":0})")),
-                 Json::DecodeError);
+    EXPECT_THROW(
+        TrackingLink::fromJson(Json::parse(R"({"source":"rotation","targetParameter":"r","scale":1,"offset":0})")),
+        Json::DecodeError);
 }

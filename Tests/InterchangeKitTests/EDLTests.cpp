@@ -52,8 +52,10 @@ TEST(EDLExporter, WritesTheWorkedExample) {
         {"Beach_Su", "V", Edit::wipe(1, 15), Rational(15, 1), Rational(65, 4), Rational(5, 1), Rational(25, 4)},
     };
     const std::string text = EDLExporter(Rational(24, 1), false).formatEDL("T", events);
-    EXPECT_NE(text.find("002  Beach_Su V     D    030 00:00:15:00 00:00:16:06 00:00:05:00 00:00:06:06\n"), std::string::npos);
-    EXPECT_NE(text.find("003  Beach_Su V     W001 015 00:00:15:00 00:00:16:06 00:00:05:00 00:00:06:06\n"), std::string::npos);
+    EXPECT_NE(text.find("002  Beach_Su V     D    030 00:00:15:00 00:00:16:06 00:00:05:00 00:00:06:06\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("003  Beach_Su V     W001 015 00:00:15:00 00:00:16:06 00:00:05:00 00:00:06:06\n"),
+              std::string::npos);
 }
 
 TEST(EDLExporter, NamesFromOutsideCannotAddLinesAndReelsStayDistinct) {
@@ -62,7 +64,9 @@ TEST(EDLExporter, NamesFromOutsideCannotAddLinesAndReelsStayDistinct) {
                                       clip(second, Rational(1, 1), Rational(0, 1), Rational(1, 1))},
                                      {});
     const ProjectModel::MediaBinModel bin(
-        "Media", {item(first, "Interview\r\n001  EVIL V C 00:00:00:00.mov", "/m/a\nb.mov"), item(second, "Interview B.mov")}, {});
+        "Media",
+        {item(first, "Interview\r\n001  EVIL V C 00:00:00:00.mov", "/m/a\nb.mov"), item(second, "Interview B.mov")},
+        {});
     const std::string text = EDLExporter(Rational(25, 1), false).exportSequence(sequence, "A\r\nB", bin);
     EXPECT_EQ(text.substr(0, 11), "TITLE: A B\n");
     const auto document = EDLImporter(Rational(25, 1)).parse(text);
@@ -82,19 +86,21 @@ TEST(EDLExporter, DropFrameIsWrittenOnlyWhereItExists) {
     const std::string at25 = EDLExporter(Rational(25, 1), true).exportSequence(sequence, "T", bin);
     EXPECT_NE(at25.find("FCM: NON-DROP FRAME\n"), std::string::npos);
     EXPECT_EQ(at25.find(';'), std::string::npos);
-    EXPECT_EQ(EDLExporter(Rational(24, 1), false).exportProject(
-                  ProjectModel::Project(1, Uuid::random(), "P\nQ", {}, {}, ProjectModel::ProjectSettings::defaultHD(), {},
-                                        bin, ProjectModel::ProjectMetadata("", "", {}, {})),
-                  std::nullopt),
+    EXPECT_EQ(EDLExporter(Rational(24, 1), false)
+                  .exportProject(ProjectModel::Project(1, Uuid::random(), "P\nQ", {}, {},
+                                                       ProjectModel::ProjectSettings::defaultHD(), {}, bin,
+                                                       ProjectModel::ProjectMetadata("", "", {}, {})),
+                                 std::nullopt),
               "TITLE: P Q\nFCM: NON-DROP FRAME\n");
 }
 
 TEST(EDLImporter, ReadsTheWorkedExample) {
-    const auto document = EDLImporter(Rational(24, 1)).parse(
-        "TITLE: Demo\r\nFCM: NON-DROP FRAME\r\n\r\n"
-        "001  Beach_Su V     C    00:00:10:00 00:00:15:00 00:00:00:00 00:00:05:00\r\n"
-        "* FROM CLIP NAME: Beach Sunset.mov\r\n"
-        "002  3F2504E0 A     C    00:00:00:00 00:00:05:00 00:00:00:00 00:00:05:00\r\n");
+    const auto document = EDLImporter(Rational(24, 1))
+                              .parse(
+                                  "TITLE: Demo\r\nFCM: NON-DROP FRAME\r\n\r\n"
+                                  "001  Beach_Su V     C    00:00:10:00 00:00:15:00 00:00:00:00 00:00:05:00\r\n"
+                                  "* FROM CLIP NAME: Beach Sunset.mov\r\n"
+                                  "002  3F2504E0 A     C    00:00:00:00 00:00:05:00 00:00:00:00 00:00:05:00\r\n");
     EXPECT_EQ(document.title, "Demo");
     EXPECT_FALSE(document.dropFrame);
     ASSERT_EQ(document.events.size(), 2u);
@@ -118,15 +124,16 @@ TEST(EDLImporter, ReadsTheWorkedExample) {
 }
 
 TEST(EDLImporter, FieldsAndChannels) {
-    const auto document = EDLImporter(Rational(24, 1)).parse(
-        "002  AX V     D    030 01:00:10:00 01:00:11:06 01:00:05:00 01:00:06:06\n"
-        "003  AX A2    W001 010 01:00:10:00 01:00:11:06 01:00:05:00 01:00:06:06\n"
-        "004  AX AA    C        01:00:10:00 01:00:11:06 01:00:05:00 01:00:06:06\n"
-        "005  AX VA    W        01:00:10:00 01:00:11:06 01:00:05:00 01:00:06:06\n"
-        "006  AX B     K        01:00:10:00 01:00:11:06 01:00:05:00 01:00:06:06\n"
-        "M2   AX       -25.0                      00:00:00:00\n"
-        "AUD  3    4\n"
-        "REM anything\n");
+    const auto document = EDLImporter(Rational(24, 1))
+                              .parse(
+                                  "002  AX V     D    030 01:00:10:00 01:00:11:06 01:00:05:00 01:00:06:06\n"
+                                  "003  AX A2    W001 010 01:00:10:00 01:00:11:06 01:00:05:00 01:00:06:06\n"
+                                  "004  AX AA    C        01:00:10:00 01:00:11:06 01:00:05:00 01:00:06:06\n"
+                                  "005  AX VA    W        01:00:10:00 01:00:11:06 01:00:05:00 01:00:06:06\n"
+                                  "006  AX B     K        01:00:10:00 01:00:11:06 01:00:05:00 01:00:06:06\n"
+                                  "M2   AX       -25.0                      00:00:00:00\n"
+                                  "AUD  3    4\n"
+                                  "REM anything\n");
     ASSERT_EQ(document.events.size(), 5u);
     EXPECT_EQ(document.events[0].transitionType, EDLTransitionType::dissolve());
     EXPECT_EQ(document.events[0].transitionDuration, 30);
@@ -178,8 +185,8 @@ TEST(EDLImporter, MalformedInputIsRefusedNamingTheLine) {
 }
 
 TEST(EDLImporter, DropFrameHeaderSetsTheRateAndTheCounting) {
-    const auto document = EDLImporter(Rational(24, 1)).parse(
-        "FCM: DROP FRAME\n001  AX V C 00:00:00;00 00:10:00;00 01:00:00;00 01:10:00;00\n");
+    const auto document = EDLImporter(Rational(24, 1))
+                              .parse("FCM: DROP FRAME\n001  AX V C 00:00:00;00 00:10:00;00 01:00:00;00 01:10:00;00\n");
     EXPECT_TRUE(document.dropFrame);
     EXPECT_EQ(document.frameRate, Rational(30000, 1001));
     EXPECT_EQ(document.events[0].sourceOut, Rational(17982 * 1001, 30000));
@@ -191,10 +198,11 @@ TEST(EDLRoundTrip, SameCutAtEveryCommonRate) {
     struct Case {
         double fps;
         bool dropFrame;
-    } const cases[] = {{23.976, false}, {24, false}, {25, false}, {29.97, true}, {29.97, false},
-                       {30, false},     {59.94, true}, {59.94, false}};
+    } const cases[] = {{23.976, false}, {24, false}, {25, false},   {29.97, true},
+                       {29.97, false},  {30, false}, {59.94, true}, {59.94, false}};
     const Uuid a = Uuid::random(), b = Uuid::random();
-    const ProjectModel::MediaBinModel bin("Media", {item(a, "Shot A.mov", "/media/Shot A.mov"), item(b, "Shot B.mov")}, {});
+    const ProjectModel::MediaBinModel bin("Media", {item(a, "Shot A.mov", "/media/Shot A.mov"), item(b, "Shot B.mov")},
+                                          {});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fps) + (c.dropFrame ? " DF" : " NDF"));
         const Rational rate = frameRateFromFramesPerSecond(c.fps);

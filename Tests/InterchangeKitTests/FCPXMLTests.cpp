@@ -35,16 +35,19 @@ ProjectModel::Sequence mainEdit() {
                                               clip(street, Rational(5, 1), Rational(2, 1), Rational(6, 1), false)},
                         false, false);
     tracks.emplace_back(Uuid::random(), "V2", TrackType::video,
-                        std::vector<ClipData>{clip(third, Rational(1, 1), Rational(0, 1), Rational(3, 2))}, false, false);
+                        std::vector<ClipData>{clip(third, Rational(1, 1), Rational(0, 1), Rational(3, 2))}, false,
+                        false);
     tracks.emplace_back(Uuid::random(), "A1", TrackType::audio,
-                        std::vector<ClipData>{clip(interview, Rational(0, 1), Rational(0, 1), Rational(5, 1))}, true, false);
+                        std::vector<ClipData>{clip(interview, Rational(0, 1), Rational(0, 1), Rational(5, 1))}, true,
+                        false);
     tracks.emplace_back(Uuid::random(), "S1", TrackType::subtitle, std::vector<ClipData>{}, false, false);
     return ProjectModel::Sequence(Uuid::random(), "Main Edit", std::move(tracks), {});
 }
 
 const ProjectModel::MediaBinModel mediaBin("Media",
                                            {item(interview, "Interview.mov", "/Volumes/Media/Interview.mov"),
-                                            item(street, "Street & Traffic.mov", "/Volumes/Media/Street & Traffic.mov")},
+                                            item(street, "Street & Traffic.mov",
+                                                 "/Volumes/Media/Street & Traffic.mov")},
                                            {});
 
 ProjectModel::ProjectSettings settingsAt(Rational rate) {
@@ -58,9 +61,12 @@ const char* const workedExample =
     "<fcpxml version=\"1.11\">\n"
     "    <resources>\n"
     "        <format id=\"r1\" name=\"FFVideoFormat\" frameDuration=\"1/25s\" width=\"1920\" height=\"1080\"/>\n"
-    "        <asset id=\"r2\" name=\"Interview.mov\" src=\"/Volumes/Media/Interview.mov\" start=\"0s\" hasVideo=\"1\" hasAudio=\"1\"/>\n"
-    "        <asset id=\"r3\" name=\"Street &amp; Traffic.mov\" src=\"/Volumes/Media/Street &amp; Traffic.mov\" start=\"0s\" hasVideo=\"1\" hasAudio=\"1\"/>\n"
-    "        <asset id=\"r4\" name=\"9A1F2C3D-4B5E-4F60-8172-93A4B5C6D7E8\" src=\"\" start=\"0s\" hasVideo=\"1\" hasAudio=\"1\"/>\n"
+    "        <asset id=\"r2\" name=\"Interview.mov\" src=\"/Volumes/Media/Interview.mov\" start=\"0s\" hasVideo=\"1\" "
+    "hasAudio=\"1\"/>\n"
+    "        <asset id=\"r3\" name=\"Street &amp; Traffic.mov\" src=\"/Volumes/Media/Street &amp; Traffic.mov\" "
+    "start=\"0s\" hasVideo=\"1\" hasAudio=\"1\"/>\n"
+    "        <asset id=\"r4\" name=\"9A1F2C3D-4B5E-4F60-8172-93A4B5C6D7E8\" src=\"\" start=\"0s\" hasVideo=\"1\" "
+    "hasAudio=\"1\"/>\n"
     "    </resources>\n"
     "    <library>\n"
     "        <event name=\"Export\">\n"
@@ -70,7 +76,8 @@ const char* const workedExample =
     "                        <asset-clip ref=\"r2\" offset=\"0s\" start=\"0s\" duration=\"5s\"/>\n"
     "                        <asset-clip ref=\"r3\" offset=\"5s\" start=\"2s\" duration=\"4s\" enabled=\"0\"/>\n"
     "                        <asset-clip ref=\"r4\" lane=\"1\" offset=\"1s\" start=\"0s\" duration=\"3/2s\"/>\n"
-    "                        <asset-clip ref=\"r2\" lane=\"-1\" offset=\"0s\" start=\"0s\" duration=\"5s\" enabled=\"0\"/>\n"
+    "                        <asset-clip ref=\"r2\" lane=\"-1\" offset=\"0s\" start=\"0s\" duration=\"5s\" "
+    "enabled=\"0\"/>\n"
     "                    </spine>\n"
     "                </sequence>\n"
     "            </project>\n"
@@ -108,10 +115,11 @@ TEST(FCPXMLImporter, ReadsTheWorkedExampleAndConvertsIt) {
 
 TEST(FCPXMLImporter, SameResourceIdInTwoDocumentsIsTwoAssets) {
     const auto asset = [](const char* name, const char* src) {
-        return FCPXMLImporter().parse(std::string("<fcpxml version=\"1.11\"><resources><asset id=\"r2\" name=\"") + name +
-                                      "\" src=\"" + src + "\"/></resources></fcpxml>");
+        return FCPXMLImporter().parse(std::string("<fcpxml version=\"1.11\"><resources><asset id=\"r2\" name=\"") +
+                                      name + "\" src=\"" + src + "\"/></resources></fcpxml>");
     };
-    const auto a = asset("A.mov", "file:///m/A.mov"), b = asset("A.mov", "file:///n/A.mov"), a2 = asset("A.mov", "file:///m/A.mov");
+    const auto a = asset("A.mov", "file:///m/A.mov"), b = asset("A.mov", "file:///n/A.mov"),
+               a2 = asset("A.mov", "file:///m/A.mov");
     EXPECT_NE(ImportedProject::assetID(a.assets[0]), ImportedProject::assetID(b.assets[0]));
     EXPECT_EQ(ImportedProject::assetID(a.assets[0]), ImportedProject::assetID(a2.assets[0]));
     EXPECT_EQ(a.toProject().bin.items[0].originalPath, "/m/A.mov");
@@ -153,7 +161,8 @@ TEST(FCPXMLImporter, RefusesMalformedInputNamingWhere) {
         {"<fcpxml><resources><asset id=\"r2\"></resources></fcpxml>", "line 1"},
         {"<fcpxml version=\"1.11\">\n<resources>\n<format id=\"r1\" frameDuration=\"1/x\"/></resources></fcpxml>",
          "line 3 (fcpxml/resources/format)"},
-        {"<fcpxml><project><sequence><spine><asset-clip ref=\"r2\" lane=\"abc\"/></spine></sequence></project></fcpxml>",
+        {"<fcpxml><project><sequence><spine><asset-clip ref=\"r2\" "
+         "lane=\"abc\"/></spine></sequence></project></fcpxml>",
          "fcpxml/project/sequence/spine/asset-clip"},
         {"", "line 1"},
         {"<fcpxml version=\"1.13\"><resources><hologram/></resources></fcpxml>", "fcpxml/resources/hologram"},
@@ -195,7 +204,8 @@ TEST(FCPXMLRoundTrip, NamesSurviveAndTheDocumentStaysWellFormed) {
                                               clip(asset, Rational(2, 1), Rational(1001, 30000), Rational(5, 1))},
                         false, false);
     tracks.emplace_back(Uuid::random(), "A1", TrackType::audio,
-                        std::vector<ClipData>{clip(asset, Rational(1, 2), Rational(0, 1), Rational(3, 1))}, false, false);
+                        std::vector<ClipData>{clip(asset, Rational(1, 2), Rational(0, 1), Rational(3, 1))}, false,
+                        false);
     const ProjectModel::Sequence sequence(Uuid::random(), awkward, std::move(tracks), {});
     const ProjectModel::MediaBinModel bin("Media", {item(asset, awkward, "/media/" + awkward)}, {});
     const std::string text = FCPXMLExporter().exportSequence(sequence, settingsAt(Rational(30000, 1001)), bin);

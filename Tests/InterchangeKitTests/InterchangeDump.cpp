@@ -20,18 +20,24 @@ std::string at(const Rational& time, const Rational& rate, bool dropFrame) {
 
 const char* trackKind(const EDLTrackType& type) {
     switch (type.kind) {
-    case EDLTrackType::Kind::video: return "V";
-    case EDLTrackType::Kind::audio: return "A";
-    case EDLTrackType::Kind::videoAndAudio: return "B";
+    case EDLTrackType::Kind::video:
+        return "V";
+    case EDLTrackType::Kind::audio:
+        return "A";
+    case EDLTrackType::Kind::videoAndAudio:
+        return "B";
     }
     return "?";
 }
 
 const char* editKind(const EDLTransitionType& type) {
     switch (type.kind) {
-    case EDLTransitionType::Kind::cut: return "cut";
-    case EDLTransitionType::Kind::dissolve: return "dissolve";
-    case EDLTransitionType::Kind::wipe: return "wipe";
+    case EDLTransitionType::Kind::cut:
+        return "cut";
+    case EDLTransitionType::Kind::dissolve:
+        return "dissolve";
+    case EDLTransitionType::Kind::wipe:
+        return "wipe";
     }
     return "?";
 }
@@ -42,17 +48,22 @@ std::string dumpEDL(const EDLDocument& document) {
     std::ostringstream out;
     const Rational rate = document.frameRate;
     out << "title: " << document.title << "\n";
-    out << "frame code mode: " << (!document.hasFrameCodeMode ? "none" : document.dropFrame ? "drop" : "non-drop")
+    out << "frame code mode: "
+        << (!document.hasFrameCodeMode ? "none"
+            : document.dropFrame       ? "drop"
+                                       : "non-drop")
         << ", rate " << rate.description() << "\n";
     out << "events: " << document.events.size() << "\n";
     for (const auto& e : document.events) {
-        out << "line " << e.lineNumber << ": event " << e.eventNumber << " reel " << e.reelName << " " << trackKind(e.trackType);
+        out << "line " << e.lineNumber << ": event " << e.eventNumber << " reel " << e.reelName << " "
+            << trackKind(e.trackType);
         if (e.trackType.kind == EDLTrackType::Kind::audio) out << e.trackType.channel;
         out << " " << editKind(e.transitionType);
         if (e.transitionType.kind == EDLTransitionType::Kind::wipe) out << e.transitionType.code;
         if (e.transitionDuration) out << " " << e.transitionDuration << " frames";
-        out << "\n  source " << at(e.sourceIn, rate, document.dropFrame) << " - " << at(e.sourceOut, rate, document.dropFrame)
-            << "\n  record " << at(e.recordIn, rate, document.dropFrame) << " - " << at(e.recordOut, rate, document.dropFrame) << "\n";
+        out << "\n  source " << at(e.sourceIn, rate, document.dropFrame) << " - "
+            << at(e.sourceOut, rate, document.dropFrame) << "\n  record " << at(e.recordIn, rate, document.dropFrame)
+            << " - " << at(e.recordOut, rate, document.dropFrame) << "\n";
         if (e.clipName) out << "  clip name: " << *e.clipName << "\n";
         if (e.sourceFile) out << "  source file: " << *e.sourceFile << "\n";
         if (e.motionSpeed) out << "  motion: " << *e.motionSpeed << " fps\n";
@@ -67,7 +78,8 @@ std::string dumpEDL(const EDLDocument& document) {
         for (const auto& clip : track.clips)
             out << "    at " << at(clip.startTime, rate, document.dropFrame) << " source "
                 << at(clip.sourceIn, rate, document.dropFrame) << " - " << at(clip.sourceOut, rate, document.dropFrame)
-                << " speed " << clip.speed.description() << " asset " << clip.sourceAssetID.string().substr(0, 8) << "\n";
+                << " speed " << clip.speed.description() << " asset " << clip.sourceAssetID.string().substr(0, 8)
+                << "\n";
     }
     return out.str();
 }
@@ -83,11 +95,13 @@ std::string dumpFCPXML(const ImportedProject& project) {
     out << "assets: " << project.assets.size() << "\n";
     for (const auto& a : project.assets)
         out << "  " << a.id << " \"" << a.name << "\" src \"" << a.src << "\" start " << a.start.description()
-            << " duration " << a.duration.description() << (a.hasVideo ? " video" : "") << (a.hasAudio ? " audio" : "") << "\n";
+            << " duration " << a.duration.description() << (a.hasVideo ? " video" : "") << (a.hasAudio ? " audio" : "")
+            << "\n";
     out << "tracks: " << project.tracks.size() << "\n";
     for (const auto& track : project.tracks) {
-        out << "  track " << track.name << " (" << (track.trackType == CoreMediaPlus::TrackType::audio ? "audio" : "video")
-            << "): " << track.clips.size() << " items\n";
+        out << "  track " << track.name << " ("
+            << (track.trackType == CoreMediaPlus::TrackType::audio ? "audio" : "video") << "): " << track.clips.size()
+            << " items\n";
         for (const auto& c : track.clips) {
             out << "    " << (c.isTransition ? "transition \"" + c.name + "\"" : c.assetRef + " \"" + c.name + "\"")
                 << " at " << at(c.offset, rate, df) << " for " << at(c.duration, rate, df);

@@ -24,10 +24,18 @@ std::string mutated(std::string bytes, std::mt19937& random) {
         const std::size_t at = random() % bytes.size();
         const char byte = interesting[random() % interesting.size()];
         switch (random() % 4) {
-        case 0: bytes[at] = byte; break;
-        case 1: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), byte); break;
-        case 2: bytes.erase(at, 1 + random() % 16); break;
-        case 3: bytes.resize(at); break;
+        case 0:
+            bytes[at] = byte;
+            break;
+        case 1:
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), byte);
+            break;
+        case 2:
+            bytes.erase(at, 1 + random() % 16);
+            break;
+        case 3:
+            bytes.resize(at);
+            break;
         }
     }
     return bytes;
@@ -54,8 +62,9 @@ void readMutations(const std::string& folder, const std::string& extension, Read
 }
 
 TEST(MutatedInput, EDLReaderGivesADocumentOrItsError) {
-    readMutations<void (*)(const std::string&), EDLImportError>(
-        "edl", ".edl", [](const std::string& bytes) { (void)EDLImporter(CoreMediaPlus::Rational(25, 1)).parse(bytes).toSequence(); });
+    readMutations<void (*)(const std::string&), EDLImportError>("edl", ".edl", [](const std::string& bytes) {
+        (void)EDLImporter(CoreMediaPlus::Rational(25, 1)).parse(bytes).toSequence();
+    });
 }
 
 TEST(MutatedInput, FCPXMLReaderGivesRecordsOrItsError) {

@@ -11,10 +11,10 @@ using CoreMediaPlus::Rational;
 
 TEST(FrameRate, WholeRatesStayExactAndOnlyTheNTSCFamilyIsScaled) {
     const std::pair<double, Rational> cases[] = {
-        {24, Rational(24, 1)},           {25, Rational(25, 1)},          {30, Rational(30, 1)},
-        {60, Rational(60, 1)},           {23.976, Rational(24000, 1001)}, {29.97, Rational(30000, 1001)},
-        {59.94, Rational(60000, 1001)},  {23.98, Rational(24000, 1001)},  {12.5, Rational(25, 2)},
-        {0, Rational::invalid()},        {-25, Rational::invalid()},      {1e300, Rational::invalid()},
+        {24, Rational(24, 1)},          {25, Rational(25, 1)},           {30, Rational(30, 1)},
+        {60, Rational(60, 1)},          {23.976, Rational(24000, 1001)}, {29.97, Rational(30000, 1001)},
+        {59.94, Rational(60000, 1001)}, {23.98, Rational(24000, 1001)},  {12.5, Rational(25, 2)},
+        {0, Rational::invalid()},       {-25, Rational::invalid()},      {1e300, Rational::invalid()},
     };
     for (const auto& [fps, rate] : cases) EXPECT_EQ(frameRateFromFramesPerSecond(fps), rate) << fps;
     EXPECT_EQ(nominalFrameRate(Rational(30000, 1001)), 30);

@@ -29,8 +29,9 @@ std::string canonicalDump(const TimelineKit::TimelineModel& timeline) {
         // Sorted by content: clips with equal starts are ordered by their ids, which each site makes itself.
         std::vector<std::string> clips;
         for (const auto& clip : timeline.clipsOnTrack(id))
-            clips.push_back(" [" + clip->sourceAssetID().string().substr(0, 8) + " @" + clip->startTime().description() + " " +
-                            clip->sourceIn().description() + "-" + clip->sourceOut().description() + "]");
+            clips.push_back(" [" + clip->sourceAssetID().string().substr(0, 8) + " @" +
+                            clip->startTime().description() + " " + clip->sourceIn().description() + "-" +
+                            clip->sourceOut().description() + "]");
         std::sort(clips.begin(), clips.end());
         out << kind << ":";
         for (const auto& clip : clips) out << clip;
@@ -59,19 +60,22 @@ protected:
         ASSERT_TRUE(loop.runUntil([&] { return bothConnected(); }));
     }
     bool bothConnected() const {
-        return engine->collaboration().activeSession()->isConnected() && other->collaboration().activeSession()->isConnected();
+        return engine->collaboration().activeSession()->isConnected() &&
+               other->collaboration().activeSession()->isConnected();
     }
     // Waits until both timelines read alike and no operation is queued or travelling.
     bool converge() {
         return loop.runUntil(
             [&] {
-                return canonicalDump(engine->timeline()) == canonicalDump(other->timeline()) && quiet(*engine) && quiet(*other);
+                return canonicalDump(engine->timeline()) == canonicalDump(other->timeline()) && quiet(*engine) &&
+                       quiet(*other);
             },
             60s);
     }
     static bool quiet(OrvantaAPI::OrvantaEngine& site) {
         const auto& session = *site.collaboration().activeSession();
-        return session.pendingCount() == 0 && session.inFlightCount() == 0 && site.collaboration().bridge()->heldCount() == 0;
+        return session.pendingCount() == 0 && session.inFlightCount() == 0 &&
+               site.collaboration().bridge()->heldCount() == 0;
     }
 
     std::unique_ptr<TestSupport::WebSocketRelay> relay;
@@ -140,7 +144,8 @@ TEST_F(CollaborationTest, ABurstOfAThousandEditsFromBothSidesConverges) {
             }
             const auto& clip = clips[random() % clips.size()];
             if (choice == 1) timeline.requestClipMove(clip->id(), track, at);
-            if (choice == 2) timeline.requestClipResize(clip->id(), TrimEdge::trailing, clip->startTime() + Rational(1, 4));
+            if (choice == 2)
+                timeline.requestClipResize(clip->id(), TrimEdge::trailing, clip->startTime() + Rational(1, 4));
             if (choice == 3) timeline.requestClipDelete(clip->id());
         }
     };
@@ -159,7 +164,8 @@ TEST_F(CollaborationTest, KillingTheRelayMidBurstAndReconnectingLosesNothing) {
     relay.reset();
     for (int i = 300; i < 600; ++i) a.requestAddClip(asset, v1, Rational(i, 1), Rational(0, 1), Rational(1, 1));
     ASSERT_TRUE(loop.runUntil([&] {
-        return !engine->collaboration().activeSession()->isConnected() && !other->collaboration().activeSession()->isConnected();
+        return !engine->collaboration().activeSession()->isConnected() &&
+               !other->collaboration().activeSession()->isConnected();
     }));
     relay = std::make_unique<TestSupport::WebSocketRelay>();
     auto& facadeA = engine->collaboration();
@@ -198,14 +204,16 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
         return R"({"senderID":")" + evil.string() + R"(","sequenceNumber":)" + std::to_string(++sequence) +
                R"(,"operation":)" + operation + "}";
     };
-    const std::string trim = R"({"trimClipEnd":{"clipID":)" + id(clipID) + R"(,"timestamp":)" + id(clipID) + R"(,"newOutPoint":)";
-    const std::string insert = R"({"insertClip":{"id":{"siteID":")" + evil.string() + R"(","clock":5},"trackID":)" + id(trackID) +
-                               R"(,"clip":{"assetID":")" + Uuid::random().string() + R"(",)";
+    const std::string trim =
+        R"({"trimClipEnd":{"clipID":)" + id(clipID) + R"(,"timestamp":)" + id(clipID) + R"(,"newOutPoint":)";
+    const std::string insert = R"({"insertClip":{"id":{"siteID":")" + evil.string() + R"(","clock":5},"trackID":)" +
+                               id(trackID) + R"(,"clip":{"assetID":")" + Uuid::random().string() + R"(",)";
     const std::vector<std::string> refused = {
         envelope(R"({"deleteClip":{"id":)" + id(clipID) + R"(},"deleteTrack":{"id":)" + id(trackID) + "}}"),
         envelope(R"({"deleteClip":{"id":{"siteID":")" + clipID.siteID.string() + R"(","clock":-1}}})"),
         envelope(R"({"deleteClip":{"id":{"siteID":")" + clipID.siteID.string() + R"(","clock":1.5}}})"),
-        envelope(R"({"deleteClip":{"id":{"siteID":")" + clipID.siteID.string() + R"(","clock":18446744073709551616}}})"),
+        envelope(R"({"deleteClip":{"id":{"siteID":")" + clipID.siteID.string() +
+                 R"(","clock":18446744073709551616}}})"),
         envelope(R"({"insertTrack":{"id":{"siteID":")" + evil.string() + R"(","clock":3},"kind":"hologram"}})"),
         envelope(trim + "[-9223372036854775808,1]}}"),
         envelope(trim + "[9223372036854775807,1]}}"),
@@ -215,7 +223,8 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
         envelope(insert + R"("sourceIn":[5,1],"sourceOut":[1,1],"speed":1}}})"),
         // A clock far above ours, and a sequence number far above ours.
         envelope(R"({"deleteClip":{"id":{"siteID":")" + clipID.siteID.string() + R"(","clock":99999999999999}}})"),
-        R"({"senderID":")" + evil.string() + R"(","sequenceNumber":99999999999999,"operation":{"deleteClip":{"id":)" + id(clipID) + "}}}",
+        R"({"senderID":")" + evil.string() + R"(","sequenceNumber":99999999999999,"operation":{"deleteClip":{"id":)" +
+            id(clipID) + "}}}",
     };
     Platform::Core::Log::Capture log;
     for (const auto& message : refused) hostile.send(message);
@@ -227,8 +236,8 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
     EXPECT_EQ(canonicalDump(other->timeline()), before);
 
     for (std::uint64_t i = 0; i < 10'000; ++i)
-        hostile.send(envelope(R"({"insertTrack":{"id":{"siteID":")" + evil.string() + R"(","clock":)" + std::to_string(100 + i) +
-                              R"(},"kind":"audio"}})"));
+        hostile.send(envelope(R"({"insertTrack":{"id":{"siteID":")" + evil.string() + R"(","clock":)" +
+                              std::to_string(100 + i) + R"(},"kind":"audio"}})"));
     const std::uint64_t expectedRefusals = refused.size() + 10'000 - 64;  // all but the first 64 tracks
     ASSERT_TRUE(loop.runUntil(
         [&] {

@@ -51,7 +51,8 @@ protected:
         if (result.exitCode != 0) return -2;
         const std::string luma = TestSupport::readFile(gray);
         if (luma.size() != 1920u * 1080u) return -3;
-        return TestSupport::frameIndexFromLuma(reinterpret_cast<const std::uint8_t*>(luma.data()) + 240, 1920, 1440, 1080);
+        return TestSupport::frameIndexFromLuma(reinterpret_cast<const std::uint8_t*>(luma.data()) + 240, 1920, 1440,
+                                               1080);
     }
 
     static inline std::unique_ptr<TestSupport::TempDir> media_;
@@ -66,7 +67,8 @@ TEST_F(InterchangeAPITests, AnFCPXMLBesideItsMediaLoadsAndPlays) {
 <fcpxml version="1.11">
   <resources>
     <format id="r1" frameDuration="1/24s" width="1920" height="1080"/>
-    <asset id="r2" name="first shot" src="file://)" + media_->path().string() + R"(/first%20shot.mp4" duration="2s" hasVideo="1"/>
+    <asset id="r2" name="first shot" src="file://)" +
+                                 media_->path().string() + R"(/first%20shot.mp4" duration="2s" hasVideo="1"/>
     <asset id="r3" name="second" src="second.mp4" duration="2s" hasVideo="1"/>
     <asset id="r4" name="gone" src="file:///nowhere/gone.mov" hasVideo="1"/>
   </resources>

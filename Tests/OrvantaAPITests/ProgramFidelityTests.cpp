@@ -55,9 +55,13 @@ protected:
         folder = std::make_unique<TestSupport::TempDir>("orvanta-program-fidelity");
         const auto make = [](const char* name, const char* colour) {
             return TestSupport::makeIndexedVideo(
-                *folder / name, {.width = 160, .height = 120, .frameRate = "24", .seconds = 4.0,
-                                 .extraFilter = std::string("drawbox=x=0:y=ih*3/4:w=iw:h=ih/4:color=") + colour + ":t=fill",
-                                 .extraOutputArguments = {"-preset", "ultrafast", "-g", "12"}});
+                *folder / name,
+                {.width = 160,
+                 .height = 120,
+                 .frameRate = "24",
+                 .seconds = 4.0,
+                 .extraFilter = std::string("drawbox=x=0:y=ih*3/4:w=iw:h=ih/4:color=") + colour + ":t=fill",
+                 .extraOutputArguments = {"-preset", "ultrafast", "-g", "12"}});
         };
         redFile = make("red.mp4", "red");
         greenFile = make("green.mp4", "green");
@@ -100,8 +104,9 @@ protected:
         engine->dispatcher().registerHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
         try {
             Platform::Core::runUntilComplete(
-                loop, engine->dispatcher().dispatch(std::make_shared<OrvantaAPI::ExportCommand>(
-                          OrvantaAPI::ExportFields{.outputURL = movie, .preset = OrvantaAPI::ExportPreset::h264_1080p})),
+                loop,
+                engine->dispatcher().dispatch(std::make_shared<OrvantaAPI::ExportCommand>(
+                    OrvantaAPI::ExportFields{.outputURL = movie, .preset = OrvantaAPI::ExportPreset::h264_1080p})),
                 120s);
         } catch (const std::exception& error) {
             return error.what();
@@ -154,11 +159,11 @@ TEST_F(ProgramFidelityTest, EverySeekRightAfterAnEditLandsWhereItAsked) {
         // An edit schedules a rebuild; the seek starts before the new player is in place.
         ASSERT_TRUE(timeline.requestClipMove(clip, track, Rational(round % 2, 4)));
         bool seeked = false;
-        Platform::Core::spawn(loop, [](ViewerKit::TransportController& transport, Rational time,
-                                       bool& done) -> Platform::Core::Task<> {
-            co_await transport.seek(time);
-            done = true;
-        }(engine->transport(), target, seeked));
+        Platform::Core::spawn(
+            loop, [](ViewerKit::TransportController& transport, Rational time, bool& done) -> Platform::Core::Task<> {
+                co_await transport.seek(time);
+                done = true;
+            }(engine->transport(), target, seeked));
         ASSERT_TRUE(loop.runUntil([&] { return seeked && engine->playbackRebuildCount() > before; }, 5s));
         loop.runFor(50ms);  // the new player's first time reports
         EXPECT_EQ(engine->transport().currentTime(), target) << "round " << round;
@@ -193,9 +198,9 @@ TEST_F(ProgramFidelityTest, AStillShowsForTheWholeClipOverVideoAndAloneOnATrack)
     ASSERT_EQ(exportTo(out / "alone.mp4"), "");
     for (const double seconds : {0.0, 1.5, 2.9})
         EXPECT_EQ(exportedAt(out / "alone.mp4", seconds), Band::blue) << "at " << seconds << " s";
-    const auto frames = TestSupport::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
-                                                 "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
-                                                 (out / "alone.mp4").string()});
+    const auto frames =
+        TestSupport::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                 "stream=nb_read_frames", "-of", "csv=p=0", (out / "alone.mp4").string()});
     EXPECT_EQ(frames.output, "72\n");
     std::swap(engine, alone);
     alone.reset();
@@ -236,9 +241,9 @@ TEST_F(ProgramFidelityTest, CompoundMulticamAndOfflineClipsExportCompletely) {
     for (const auto& [seconds, band] : expected)
         EXPECT_EQ(exportedAt(out / "mixed.mp4", seconds), band) << "exported at " << seconds << " s";
     EXPECT_EQ(engine->exportProgress().offlineMedia(), std::vector<std::string>{"gone"});
-    const auto frames = TestSupport::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
-                                                 "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
-                                                 (out / "mixed.mp4").string()});
+    const auto frames =
+        TestSupport::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                 "stream=nb_read_frames", "-of", "csv=p=0", (out / "mixed.mp4").string()});
     EXPECT_EQ(frames.output, "144\n");
 
     // The offline frame names what is missing: some white writing near its lower left corner.
@@ -246,7 +251,8 @@ TEST_F(ProgramFidelityTest, CompoundMulticamAndOfflineClipsExportCompletely) {
     const auto frame = decoder.frameAt(Platform::Core::MediaTime::fromSeconds(5.5, 600));
     int bright = 0;
     for (int y = frame.height() * 9 / 10; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width() / 3; ++x) bright += frame.plane(0).data[y * frame.plane(0).stride + x * 4] > 200;
+        for (int x = 0; x < frame.width() / 3; ++x)
+            bright += frame.plane(0).data[y * frame.plane(0).stride + x * 4] > 200;
     EXPECT_GT(bright, 100);
 }
 

@@ -19,7 +19,8 @@ using EffectsEngine::TransitionType;
 using Platform::Core::Uuid;
 
 std::shared_ptr<EffectInstance> keyframedEffect(const std::string& parameter, KeyframeTrack track) {
-    auto effect = std::make_shared<EffectInstance>(Uuid::random(), parameter, parameter, CoreMediaPlus::ParameterValues::Map{});
+    auto effect =
+        std::make_shared<EffectInstance>(Uuid::random(), parameter, parameter, CoreMediaPlus::ParameterValues::Map{});
     effect->setKeyframeTracks({{parameter, std::move(track)}});
     return effect;
 }
@@ -51,13 +52,16 @@ protected:
         fade.addKeyframe({{0, 1}, ParameterValue::ofFloat(0.0), KeyframeTrack::Keyframe::Linear{}});
         fade.addKeyframe({{4, 1}, ParameterValue::ofFloat(1.0), KeyframeTrack::Keyframe::Linear{}});
         KeyframeTrack blur;
-        blur.addKeyframe({{1, 1}, ParameterValue::ofFloat(10.0), KeyframeTrack::Keyframe::Bezier{{0.1, 0.9}, {0.8, 0.2}}});
+        blur.addKeyframe(
+            {{1, 1}, ParameterValue::ofFloat(10.0), KeyframeTrack::Keyframe::Bezier{{0.1, 0.9}, {0.8, 0.2}}});
         blur.addKeyframe({{3, 1}, ParameterValue::ofFloat(0.0), KeyframeTrack::Keyframe::Hold{}});
-        engine->effectStacks().stack(clip)->setEffects({keyframedEffect("opacity", fade), keyframedEffect("radius", blur)});
+        engine->effectStacks().stack(clip)->setEffects(
+            {keyframedEffect("opacity", fade), keyframedEffect("radius", blur)});
 
         leftEdge = Uuid::random();
         rightEdge = Uuid::random();
-        engine->transitionStore().add(TransitionInstance(leftEdge, TransitionType::crossDissolve(), {1, 2}, before, clip));
+        engine->transitionStore().add(
+            TransitionInstance(leftEdge, TransitionType::crossDissolve(), {1, 2}, before, clip));
         engine->transitionStore().add(TransitionInstance(rightEdge, TransitionType::dipToBlack(), {1, 2}, clip, after));
     }
 

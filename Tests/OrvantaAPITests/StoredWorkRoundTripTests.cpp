@@ -22,7 +22,6 @@ using Platform::Core::Uuid;
 
 std::string fileText(const fs::path& path) { return TestSupport::readFile(path); }
 
-
 class StoredWorkRoundTrip : public OrvantaAPITesting::FacadeTest {
 protected:
     struct Made {
@@ -49,7 +48,8 @@ protected:
         auto effect = std::make_shared<EffectsEngine::EffectInstance>(Uuid::random(), "opacity", "Opacity",
                                                                       CoreMediaPlus::ParameterValues::Map{});
         KeyframeTrack track;
-        track.addKeyframe({{0, 1}, ParameterValue::ofFloat(0.0), KeyframeTrack::Keyframe::Bezier{{0.9, 0.1}, {0.2, 0.7}}});
+        track.addKeyframe(
+            {{0, 1}, ParameterValue::ofFloat(0.0), KeyframeTrack::Keyframe::Bezier{{0.9, 0.1}, {0.2, 0.7}}});
         track.addKeyframe({{2, 1}, ParameterValue::ofFloat(1.0), KeyframeTrack::Keyframe::Linear{}});
         effect->setKeyframeTracks({{"opacity", track}});
         target.effectStacks().stack(made.clipA)->append(effect);

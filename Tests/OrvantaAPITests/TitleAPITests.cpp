@@ -7,8 +7,8 @@
 #include "Platform/Imaging/Renderer.h"
 
 using namespace OrvantaAPITesting;
-using EffectsEngine::TitleTemplate;
 using CoreMediaPlus::Rational;
+using EffectsEngine::TitleTemplate;
 
 namespace {
 
@@ -16,8 +16,8 @@ using TitleAPITest = EngineTest;
 
 // Pixels drawn (alpha above 0) in a picture of 640 × 360.
 int coveredPixels(const Platform::Imaging::Image& image) {
-    const auto pixels = Platform::Imaging::Renderer().render(image, {0, 0, 640, 360}, Platform::Imaging::PixelFormat::rgba8,
-                                                             Platform::Imaging::ColorSpace::sRGB);
+    const auto pixels = Platform::Imaging::Renderer().render(
+        image, {0, 0, 640, 360}, Platform::Imaging::PixelFormat::rgba8, Platform::Imaging::ColorSpace::sRGB);
     int covered = 0;
     for (int row = 0; row < 360; ++row)
         for (int x = 0; x < 640; ++x) covered += pixels.view().row(row)[4 * x + 3] > 0;

@@ -53,7 +53,8 @@ TimelineKit::TimelineModel& EngineHarness::timeline() { return engine_->timeline
 
 Uuid EngineHarness::addTrack(CoreMediaPlus::TrackType type) {
     auto& model = timeline();
-    const auto count = type == CoreMediaPlus::TrackType::video ? model.videoTracks().size() : model.audioTracks().size();
+    const auto count =
+        type == CoreMediaPlus::TrackType::video ? model.videoTracks().size() : model.audioTracks().size();
     return *model.requestTrackInsert(static_cast<std::int64_t>(count), type);
 }
 

@@ -18,9 +18,9 @@
 #include "Platform/Core/ThreadPool.h"
 
 using namespace OrvantaApp;
+using CoreMediaPlus::Rational;
 using OrvantaAppTesting::EngineHarness;
 using OrvantaAppTesting::runEventsUntil;
-using CoreMediaPlus::Rational;
 
 namespace {
 

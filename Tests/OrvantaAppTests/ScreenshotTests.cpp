@@ -28,8 +28,9 @@ class ScreenshotTest : public OrvantaAppTesting::AppTest {};
 // colours, one clip selected, one disabled, one at double speed, the playhead inside the second clip.
 void buildEdit(OrvantaAppTesting::EngineHarness& harness) {
     using CoreMediaPlus::TrackType;
-    const auto assets = harness.importFiles({harness.makeVideo("beach.mov", 6, true), harness.makeVideo("interview.mov", 8, true),
-                                             harness.makeVideo("city at night.mov", 5)});
+    const auto assets =
+        harness.importFiles({harness.makeVideo("beach.mov", 6, true), harness.makeVideo("interview.mov", 8, true),
+                             harness.makeVideo("city at night.mov", 5)});
     auto& timeline = harness.timeline();
     const auto v1 = harness.addTrack(TrackType::video);
     const auto v2 = harness.addTrack(TrackType::video);

@@ -13,8 +13,12 @@ TEST(TimeMapping, PositionsBecomeTimesOfTheNearest600thClampedAtZero) {
         double x, zoom;
         Rational time;
     } cases[] = {
-        {100, 40, Rational(5, 2)},   {1, 40, Rational(1, 40)},     {200, 40, Rational(5, 1)},
-        {-30, 40, Rational(0, 1)},   {0, 10, Rational(0, 1)},      {1e6, 200, Rational(5000, 1)},
+        {100, 40, Rational(5, 2)},
+        {1, 40, Rational(1, 40)},
+        {200, 40, Rational(5, 1)},
+        {-30, 40, Rational(0, 1)},
+        {0, 10, Rational(0, 1)},
+        {1e6, 200, Rational(5000, 1)},
         {0.7, 200, Rational(2, 600)},  // 0.0035 s is 2.1 ticks: the nearest is 2
         {std::numeric_limits<double>::quiet_NaN(), 40, Rational(0, 1)},
     };
@@ -84,10 +88,11 @@ TEST(TimeMapping, TheCornerTimecodeCountsMinutesAt24) {
 }
 
 TEST(TimeMapping, RulerLabelsAndTicks) {
-    const std::pair<double, const char*> labels[] = {{59.9, "0:59"}, {61, "1:01"}, {3599, "59:59"}, {3599.5, "59:59"},
-                                                     {3600, "1:00:00"}, {3725, "1:02:05"}, {0, "0:00"}};
+    const std::pair<double, const char*> labels[] = {{59.9, "0:59"},    {61, "1:01"},      {3599, "59:59"},
+                                                     {3599.5, "59:59"}, {3600, "1:00:00"}, {3725, "1:02:05"},
+                                                     {0, "0:00"}};
     for (const auto& [seconds, text] : labels) EXPECT_EQ(rulerLabel(seconds), text) << seconds;
-    const std::pair<double, std::pair<int, int>> ticks[] = {{200, {1, 5}}, {80, {1, 5}}, {79.9, {2, 10}},
+    const std::pair<double, std::pair<int, int>> ticks[] = {{200, {1, 5}}, {80, {1, 5}},    {79.9, {2, 10}},
                                                             {30, {2, 10}}, {29.9, {5, 30}}, {10, {5, 30}}};
     for (const auto& [zoom, expected] : ticks) {
         const auto plan = rulerTicks(zoom);

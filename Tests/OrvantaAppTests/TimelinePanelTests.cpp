@@ -28,9 +28,9 @@
 #include "Support/TempDir.h"
 
 using namespace OrvantaApp;
-using OrvantaAppTesting::runEventsUntil;
 using CoreMediaPlus::Rational;
 using CoreMediaPlus::TrackType;
+using OrvantaAppTesting::runEventsUntil;
 using Platform::Core::Uuid;
 namespace Layout = OrvantaApp::TimelineLayout;
 
@@ -74,7 +74,8 @@ protected:
         settle();
     }
     void undoThroughTheMenu() {
-        auto* undo = window->menus().action("Edit", QString::fromStdString(EngineServices::undoMenuTitle(app->engine())));
+        auto* undo =
+            window->menus().action("Edit", QString::fromStdString(EngineServices::undoMenuTitle(app->engine())));
         ASSERT_NE(undo, nullptr);
         ASSERT_TRUE(undo->isEnabled());
         const auto steps = app->engine().undoCoordinator().undoSteps().size();
@@ -100,7 +101,9 @@ protected:
         QCoreApplication::sendEvent(&lanes(), &dropped);
         EXPECT_FALSE(lanes().dropIndicator().has_value());
     }
-    void waitForTasks() { ASSERT_TRUE(runEventsUntil([&] { return lanes().tasks().running() == 0; })); }
+    void waitForTasks() {
+        ASSERT_TRUE(runEventsUntil([&] { return lanes().tasks().running() == 0; }));
+    }
     std::vector<Rational> startsOn(const Uuid& track) {
         std::vector<Rational> starts;
         for (const auto& clip : timeline().clipsOnTrack(track)) starts.push_back(clip->startTime());
@@ -294,14 +297,16 @@ TEST_F(TimelinePanelTest, EveryClipMenuItemActsThroughItsAction) {
     auto menu = lanes().clipMenu(second);
     QStringList titles;
     for (auto* action : menu->actions()) titles << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(titles, QStringList({"Cut", "Copy", "-", "Delete", "Ripple Delete", "-", "Split at Playhead", "-", "Disable Clip", "-", "Speed"}));
+    EXPECT_EQ(titles, QStringList({"Cut", "Copy", "-", "Delete", "Ripple Delete", "-", "Split at Playhead", "-",
+                                   "Disable Clip", "-", "Speed"}));
 
     item(*menu, "Cut")->trigger();
     EXPECT_EQ(timeline().selection().selectedClipIDs, std::unordered_set<Uuid>{second});
     EXPECT_EQ(timeline().clipsOnTrack(track).size(), 3u) << "Cut only selects";
 
     // Split at Playhead: disabled at the clip's start and end, enabled inside.
-    const std::pair<Rational, bool> splits[] = {{Rational(2, 1), false}, {Rational(4, 1), false}, {Rational(3, 1), true}};
+    const std::pair<Rational, bool> splits[] = {
+        {Rational(2, 1), false}, {Rational(4, 1), false}, {Rational(3, 1), true}};
     for (const auto& [time, enabled] : splits) {
         harness->seek(time);
         EXPECT_EQ(item(*lanes().clipMenu(second), "Split at Playhead")->isEnabled(), enabled) << time;
@@ -376,7 +381,8 @@ TEST_F(TimelinePanelTest, DroppedAssetsAndFilesBecomeInsertEdits) {
 
 TEST_F(TimelinePanelTest, TheToolbarChoosesToolsTogglesSnappingAndAddsTracks) {
     EXPECT_TRUE(toolbar->toolButton(EditingTool::selection)->isChecked());
-    EXPECT_EQ(toolbar->toolButton(EditingTool::blade)->accessibleDescription(), "Activate the blade editing tool. Shortcut: B");
+    EXPECT_EQ(toolbar->toolButton(EditingTool::blade)->accessibleDescription(),
+              "Activate the blade editing tool. Shortcut: B");
     EXPECT_EQ(toolbar->toolButton(EditingTool::trim)->toolTip(), "Trim (T)");
     QTest::mouseClick(toolbar->toolButton(EditingTool::trim), Qt::LeftButton);
     EXPECT_EQ(window->selectedTool(), EditingTool::trim);

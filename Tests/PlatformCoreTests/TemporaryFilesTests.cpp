@@ -41,7 +41,7 @@ TEST(TemporaryFiles, OnlyOurTemporariesOfEndedProcessesAreSwept) {
     TempDir folder;
     const pid_t ended = endedProcess();
     const fs::path stale = folder / (".orvanta-" + std::to_string(ended) + "-0123456789ab.tmp");
-    const fs::path ours = temporaryPathIn(folder.path());  // this process still runs
+    const fs::path ours = temporaryPathIn(folder.path());             // this process still runs
     const fs::path running = folder / ".orvanta-1-0123456789ab.tmp";  // nor does init end
     const fs::path foreign = folder / (".project.json." + std::to_string(ended) + ".tmp");
     for (const auto& path : {stale, ours, running, foreign}) TestSupport::writeFile(path, "x");

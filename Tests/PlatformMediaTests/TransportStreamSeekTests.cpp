@@ -34,14 +34,29 @@ struct StreamKind {
 // Long groups of pictures with B-frames, so most seeks land between key frames.
 const std::vector<StreamKind>& streamKinds() {
     static const std::vector<StreamKind> kinds = {
-        {"H264InMts", "camcorder.mts",
-         {.width = 160, .height = 96, .frameRate = "25", .seconds = 6.0,
+        {"H264InMts",
+         "camcorder.mts",
+         {.width = 160,
+          .height = 96,
+          .frameRate = "25",
+          .seconds = 6.0,
           .extraOutputArguments = {"-preset", "veryfast", "-g", "50", "-bf", "3", "-sc_threshold", "0"}}},
-        {"HevcInM2ts", "camcorder.m2ts",
-         {.width = 160, .height = 96, .frameRate = "25", .seconds = 6.0, .codec = "libx265",
-          .extraOutputArguments = {"-preset", "veryfast", "-x265-params", "keyint=50:min-keyint=50:bframes=3:log-level=error"}}},
-        {"Mpeg2InTs", "broadcast.ts",
-         {.width = 160, .height = 96, .frameRate = "25", .seconds = 6.0, .codec = "mpeg2video",
+        {"HevcInM2ts",
+         "camcorder.m2ts",
+         {.width = 160,
+          .height = 96,
+          .frameRate = "25",
+          .seconds = 6.0,
+          .codec = "libx265",
+          .extraOutputArguments = {"-preset", "veryfast", "-x265-params",
+                                   "keyint=50:min-keyint=50:bframes=3:log-level=error"}}},
+        {"Mpeg2InTs",
+         "broadcast.ts",
+         {.width = 160,
+          .height = 96,
+          .frameRate = "25",
+          .seconds = 6.0,
+          .codec = "mpeg2video",
           .extraOutputArguments = {"-g", "25", "-bf", "2", "-q:v", "3"}}},
     };
     return kinds;
@@ -51,7 +66,8 @@ class TransportStreamSeek : public testing::TestWithParam<std::size_t> {
 protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<TestSupport::TempDir>("orvanta-transport-streams");
-        for (const StreamKind& kind : streamKinds()) files.push_back(TestSupport::makeIndexedVideo(*folder / kind.fileName, kind.options));
+        for (const StreamKind& kind : streamKinds())
+            files.push_back(TestSupport::makeIndexedVideo(*folder / kind.fileName, kind.options));
     }
     static void TearDownTestSuite() {
         files.clear();

@@ -70,7 +70,8 @@ TEST(KillDuringSave, TheFileIsAlwaysTheOldOrTheNewProject) {
     for (int kill = 0; kill < 200; ++kill) {
         Platform::Core::AtomicFile::write(file, oldText);
         const pid_t child = startWriting(newText, file);
-        std::this_thread::sleep_for(microseconds(std::uniform_int_distribution<std::int64_t>(0, writeTime.count() * 5 / 4)(random)));
+        std::this_thread::sleep_for(
+            microseconds(std::uniform_int_distribution<std::int64_t>(0, writeTime.count() * 5 / 4)(random)));
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
         const std::string text = TestSupport::readFile(file);

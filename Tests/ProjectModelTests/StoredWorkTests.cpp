@@ -22,30 +22,50 @@ Project projectWithEveryStoredPart() {
     Sequence& sequence = project.sequences.front();
     const ClipData& first = sequence.tracks.front().clips[0];
     const ClipData& second = sequence.tracks.front().clips[1];
-    sequence.transitions = std::vector<TransitionData>{
-        {uuid("00000000-0000-4000-8000-0000000000A1"), TransitionData::Kind::crossDissolve, std::nullopt, {1, 2}, first.id,
-         second.id},
-        {uuid("00000000-0000-4000-8000-0000000000A2"), TransitionData::Kind::wipe, TransitionData::Direction::up, {1, 1},
-         second.id, first.id}};
+    sequence.transitions = std::vector<TransitionData>{{uuid("00000000-0000-4000-8000-0000000000A1"),
+                                                        TransitionData::Kind::crossDissolve,
+                                                        std::nullopt,
+                                                        {1, 2},
+                                                        first.id,
+                                                        second.id},
+                                                       {uuid("00000000-0000-4000-8000-0000000000A2"),
+                                                        TransitionData::Kind::wipe,
+                                                        TransitionData::Direction::up,
+                                                        {1, 1},
+                                                        second.id,
+                                                        first.id}};
 
-    AudioEffectData eq{uuid("00000000-0000-4000-8000-0000000000B1"), "EQ", AudioEffectData::Kind::eq, std::nullopt, false,
-                       {{"gain", 0.30000001192092896}, {"frequency", 1000.0}}};
-    AudioEffectData custom{uuid("00000000-0000-4000-8000-0000000000B2"), "Plug", AudioEffectData::Kind::custom,
-                           AudioComponentData{1635083896, 1, 2, 0, 4294967295u}, true, {}};
+    AudioEffectData eq{
+        uuid("00000000-0000-4000-8000-0000000000B1"),          "EQ", AudioEffectData::Kind::eq, std::nullopt, false,
+        {{"gain", 0.30000001192092896}, {"frequency", 1000.0}}};
+    AudioEffectData custom{uuid("00000000-0000-4000-8000-0000000000B2"),         "Plug", AudioEffectData::Kind::custom,
+                           AudioComponentData{1635083896, 1, 2, 0, 4294967295u}, true,   {}};
     sequence.tracks.emplace_back(uuid("00000000-0000-4000-8000-0000000000C1"), "A1", CoreMediaPlus::TrackType::audio,
                                  std::vector<ClipData>{}, true, false, true, 0.5, -0.25,
                                  std::vector<AudioEffectData>{eq, custom});
 
-    SubtitleStyleData boxed{"DejaVu Sans", 30, {1, 1, 0, 1}, SubtitleColorData{0, 0, 0, 0.5},
-                            SubtitleStyleData::Position::top, SubtitleStyleData::Alignment::left, true, false};
-    SubtitleStyleData plain{"Helvetica Neue", 24, {1, 1, 1, 1}, std::nullopt, SubtitleStyleData::Position::bottom,
-                            SubtitleStyleData::Alignment::center, false, true};
-    sequence.tracks.emplace_back(uuid("00000000-0000-4000-8000-0000000000D1"), "Subtitles", CoreMediaPlus::TrackType::subtitle,
-                                 std::vector<ClipData>{}, false, true, std::nullopt, std::nullopt, std::nullopt,
-                                 std::nullopt,
-                                 std::vector<SubtitleCueData>{
-                                     {uuid("00000000-0000-4000-8000-0000000000D2"), "Hello\nworld", {1, 1}, {3, 1}, boxed},
-                                     {uuid("00000000-0000-4000-8000-0000000000D3"), "", {5, 2}, {2, 1}, plain}});
+    SubtitleStyleData boxed{"DejaVu Sans",
+                            30,
+                            {1, 1, 0, 1},
+                            SubtitleColorData{0, 0, 0, 0.5},
+                            SubtitleStyleData::Position::top,
+                            SubtitleStyleData::Alignment::left,
+                            true,
+                            false};
+    SubtitleStyleData plain{"Helvetica Neue",
+                            24,
+                            {1, 1, 1, 1},
+                            std::nullopt,
+                            SubtitleStyleData::Position::bottom,
+                            SubtitleStyleData::Alignment::center,
+                            false,
+                            true};
+    sequence.tracks.emplace_back(
+        uuid("00000000-0000-4000-8000-0000000000D1"), "Subtitles", CoreMediaPlus::TrackType::subtitle,
+        std::vector<ClipData>{}, false, true, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        std::vector<SubtitleCueData>{
+            {uuid("00000000-0000-4000-8000-0000000000D2"), "Hello\nworld", {1, 1}, {3, 1}, boxed},
+            {uuid("00000000-0000-4000-8000-0000000000D3"), "", {5, 2}, {2, 1}, plain}});
 
     EffectData& effect = sequence.tracks.front().clips[0].effects.front();
     effect.keyframes["opacity"] = {
@@ -108,7 +128,9 @@ TEST(StoredWork, ABadStoredPartFailsTheWholeReadingWithItsPath) {
         {"volume as text", [](auto& json) { json["sequences"][0]["tracks"][1]["volume"] = "loud"; },
          "sequences[0].tracks[1].volume"},
         {"component code beyond 32 bits",
-         [](auto& json) { json["sequences"][0]["tracks"][1]["audioEffects"][1]["component"]["componentType"] = 4294967296; },
+         [](auto& json) {
+             json["sequences"][0]["tracks"][1]["audioEffects"][1]["component"]["componentType"] = 4294967296;
+         },
          "sequences[0].tracks[1].audioEffects[1].component.componentType"},
         {"handle with one number",
          [](auto& json) {

@@ -84,11 +84,12 @@ private:
     }
 
     void writeNext() {
-        ws_.async_write(asio::buffer(*outbox_.front()), [self = shared_from_this()](const beast::error_code& error, std::size_t) {
-            if (error) return self->close();
-            self->outbox_.pop_front();
-            if (!self->outbox_.empty()) self->writeNext();
-        });
+        ws_.async_write(asio::buffer(*outbox_.front()),
+                        [self = shared_from_this()](const beast::error_code& error, std::size_t) {
+                            if (error) return self->close();
+                            self->outbox_.pop_front();
+                            if (!self->outbox_.empty()) self->writeNext();
+                        });
     }
 
     WebSocketRelay::Impl& relay_;

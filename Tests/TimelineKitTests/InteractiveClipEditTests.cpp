@@ -45,8 +45,8 @@ TEST_F(InteractiveClipEdit, TrimsStopAtOneFrameTheSourceAndTheNeighbours) {
     for (const auto& c : cases) {
         const auto model = TimelineModel::create();
         const Uuid track = addVideoTrack(*model);
-        placeClip(*model, track, sec(5), sec(0), sec(4));    // [5, 9)
-        placeClip(*model, track, sec(20), sec(0), sec(3));   // [20, 23)
+        placeClip(*model, track, sec(5), sec(0), sec(4));   // [5, 9)
+        placeClip(*model, track, sec(20), sec(0), sec(3));  // [20, 23)
         const auto clip = placeClip(*model, track, sec(10), sec(2), sec(8));
         ASSERT_TRUE(model->requestClipTrim(clip->id(), c.edge, c.to, c.limits)) << c.what;
         EXPECT_EQ(clip->startTime(), c.start) << c.what;
@@ -58,7 +58,8 @@ TEST_F(InteractiveClipEdit, TrimsStopAtOneFrameTheSourceAndTheNeighbours) {
 TEST_F(InteractiveClipEdit, TrimsThatWouldNotMoveTheEdgeRecordNothing) {
     const auto clip = placeClip(*timeline, v1, sec(0), sec(0), sec(4));
     const TrimLimits limits{frame, sec(4)};
-    EXPECT_FALSE(timeline->requestClipTrim(clip->id(), TrimEdge::trailing, sec(9), limits)) << "already at the media's end";
+    EXPECT_FALSE(timeline->requestClipTrim(clip->id(), TrimEdge::trailing, sec(9), limits))
+        << "already at the media's end";
     EXPECT_FALSE(timeline->requestClipTrim(clip->id(), TrimEdge::leading, sec(-3), limits)) << "already at its start";
     EXPECT_FALSE(timeline->requestClipTrim(Uuid::random(), TrimEdge::leading, sec(1), limits));
     EXPECT_FALSE(timeline->requestClipTrim(clip->id(), TrimEdge::leading, Rational::invalid(), limits));

@@ -4,7 +4,8 @@ namespace OrvantaAPI {
 
 using CollaborationKit::SyncSession;
 
-CollaborationAPI::CollaborationAPI(std::shared_ptr<TimelineKit::TimelineModel> timeline) : timeline_(std::move(timeline)) {}
+CollaborationAPI::CollaborationAPI(std::shared_ptr<TimelineKit::TimelineModel> timeline)
+    : timeline_(std::move(timeline)) {}
 
 CollaborationAPI::~CollaborationAPI() { stopSession(); }
 

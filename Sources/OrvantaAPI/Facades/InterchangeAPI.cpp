@@ -89,7 +89,8 @@ Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::importFCPXMLF
     co_return co_await load(std::move(project), fs::absolute(url).parent_path());
 }
 
-Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::load(ProjectModel::Project project, fs::path folder) {
+Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::load(ProjectModel::Project project,
+                                                                        fs::path folder) {
     std::optional<ProjectRestorePlan> plan;
     std::exception_ptr failure;
     co_await Platform::Core::resumeOn(*worker_);

@@ -31,7 +31,8 @@ namespace OrvantaAPI {
 template <class C>
 class EffectStackCommandHandler : public CommandBus::CommandHandler<C> {
 public:
-    explicit EffectStackCommandHandler(EffectStackStore& effectStacks, const TimelineKit::TimelineModel* timeline = nullptr)
+    explicit EffectStackCommandHandler(EffectStackStore& effectStacks,
+                                       const TimelineKit::TimelineModel* timeline = nullptr)
         : effectStacks_(effectStacks), timeline_(timeline) {}
 
 protected:

@@ -11,7 +11,8 @@ namespace OrvantaAPI {
 namespace {
 
 bool isWithinTimeBound(const CoreMediaPlus::Rational& time) {
-    return !(CoreMediaPlus::Rational(maxTimeSeconds, 1) < time) && !(time < CoreMediaPlus::Rational(-maxTimeSeconds, 1));
+    return !(CoreMediaPlus::Rational(maxTimeSeconds, 1) < time) &&
+           !(time < CoreMediaPlus::Rational(-maxTimeSeconds, 1));
 }
 
 }  // namespace

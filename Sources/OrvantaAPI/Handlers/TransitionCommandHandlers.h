@@ -4,12 +4,12 @@
 //
 // Add: given the timeline and the media lengths (as the engine does), refuses a transition that could not
 // be drawn (see TransitionFit: unknown clips, clips that do not meet, too little media); without them the
-// clips are not looked up. It also refuses a second transition between the same two clips, in either order ("A transition already
-// exists between these clips"), an id already in use ("Transition already exists: <ID>") and a duration
-// that is invalid, negative or not representable by the media layer ("Invalid transition duration"); stores
-// a new instance (under the command's id when it has one) and returns the removal of that id.
-// Remove: refuses an unknown id ("Transition not found"); returns an add rebuilding the removed transition
-// under its own id, with its clips, kind (by its reverse name) and duration.
+// clips are not looked up. It also refuses a second transition between the same two clips, in either order ("A
+// transition already exists between these clips"), an id already in use ("Transition already exists: <ID>") and a
+// duration that is invalid, negative or not representable by the media layer ("Invalid transition duration"); stores a
+// new instance (under the command's id when it has one) and returns the removal of that id. Remove: refuses an unknown
+// id ("Transition not found"); returns an add rebuilding the removed transition under its own id, with its clips, kind
+// (by its reverse name) and duration.
 #include <string>
 #include <string_view>
 #include <utility>

@@ -30,7 +30,8 @@ void requireTransitionFits(const TimelineKit::TimelineModel& timeline, const Med
     auto outgoing = timeline.clip(clipAID);
     auto incoming = timeline.clip(clipBID);
     if (incoming->endTime() == outgoing->startTime()) std::swap(outgoing, incoming);
-    if (clipAID == clipBID || outgoing->trackID() != incoming->trackID() || outgoing->endTime() != incoming->startTime())
+    if (clipAID == clipBID || outgoing->trackID() != incoming->trackID() ||
+        outgoing->endTime() != incoming->startTime())
         throw CommandError::validationFailed("A transition joins two clips that meet on one track");
     const Rational half = duration / Rational(2, 1);
     if (half > outgoing->duration() || half > incoming->duration())
@@ -48,7 +49,8 @@ void requireTransitionFits(const TimelineKit::TimelineModel& timeline, const Med
     const bool tailFits = outgoingMedia.endless || !outgoingMedia.duration.isValid() ||
                           tailEnd <= outgoingMedia.duration.seconds() + slackSeconds;
     const bool headFits = incomingMedia.endless || headStart >= -slackSeconds;
-    if (!tailFits || !headFits) throw CommandError::validationFailed("Not enough media beyond the cut for this transition");
+    if (!tailFits || !headFits)
+        throw CommandError::validationFailed("Not enough media beyond the cut for this transition");
 }
 
 }  // namespace OrvantaAPI

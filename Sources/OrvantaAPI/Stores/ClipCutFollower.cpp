@@ -19,7 +19,8 @@ struct RightPartEffects {
     std::vector<EffectInstance::State> effects;
 };
 
-std::optional<RightPartEffects> rightPartEffects(const EffectStackStore& stacks, const Uuid& clipID, const Rational& offset) {
+std::optional<RightPartEffects> rightPartEffects(const EffectStackStore& stacks, const Uuid& clipID,
+                                                 const Rational& offset) {
     const auto stack = stacks.existingStack(clipID);
     if (!stack || stack->effects().empty()) return std::nullopt;
     RightPartEffects right{stack->isEnabled(), {}};
@@ -34,7 +35,8 @@ std::optional<RightPartEffects> rightPartEffects(const EffectStackStore& stacks,
 }
 
 std::shared_ptr<EffectInstance> instance(const EffectInstance::State& state) {
-    auto made = std::make_shared<EffectInstance>(state.id, state.pluginID, state.name, CoreMediaPlus::ParameterValues::Map{});
+    auto made =
+        std::make_shared<EffectInstance>(state.id, state.pluginID, state.name, CoreMediaPlus::ParameterValues::Map{});
     made->setParameters(state.parameters);
     if (!state.keyframeTracks.empty()) made->setKeyframeTracks(state.keyframeTracks);
     made->setEnabled(state.isEnabled);

@@ -1,7 +1,8 @@
 #pragma once
 // ExportProgress: the engine's view of the export that runs, if any: whether one runs and how far it
 // is, from 0 to 1, and which media the latest export found offline. Within one export the value never
-// decreases, and it reaches 1 only when the movie is in place; a failed export ends below 1. A new export starts again at 0.
+// decreases, and it reaches 1 only when the movie is in place; a failed export ends below 1. A new export starts again
+// at 0.
 //
 // Written only by the export handler, read by the export views. Main executor only, except the
 // cancellation flag, which the export's worker reads. Observation: `changed` announces each property

@@ -72,11 +72,8 @@ void registerExportHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEng
 }
 
 constexpr std::array<HandlerRegistration, 5> rows = {
-    &registerSaveProjectHandler,
-    &registerLoadProjectHandler,
-    &registerNewProjectHandler,
-    &registerImportMediaHandler,
-    &registerExportHandler,
+    &registerSaveProjectHandler, &registerLoadProjectHandler, &registerNewProjectHandler,
+    &registerImportMediaHandler, &registerExportHandler,
 };
 
 void registerTypes(CommandBus::CommandRegistry& registry) {

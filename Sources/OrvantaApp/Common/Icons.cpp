@@ -90,16 +90,25 @@ const std::map<std::string, Drawer, std::less<>>& drawers() {
         {"waveform",
          [](QPainter& p) {
              const qreal heights[] = {2, 5, 9, 4, 11, 6, 3};
-             for (int i = 0; i < 7; ++i) p.drawLine(QPointF(2 + i * 2, 8 - heights[i] / 2), QPointF(2 + i * 2, 8 + heights[i] / 2));
+             for (int i = 0; i < 7; ++i)
+                 p.drawLine(QPointF(2 + i * 2, 8 - heights[i] / 2), QPointF(2 + i * 2, 8 + heights[i] / 2));
          }},
         {"sparkles",
          [](QPainter& p) {
              fillPolygon(p, {{7, 1.5}, {8.3, 5.7}, {12.5, 7}, {8.3, 8.3}, {7, 12.5}, {5.7, 8.3}, {1.5, 7}, {5.7, 5.7}});
-             fillPolygon(p, {{12.5, 9.5}, {13.2, 11.3}, {15, 12}, {13.2, 12.7}, {12.5, 14.5}, {11.8, 12.7}, {10, 12}, {11.8, 11.3}});
+             fillPolygon(p, {{12.5, 9.5},
+                             {13.2, 11.3},
+                             {15, 12},
+                             {13.2, 12.7},
+                             {12.5, 14.5},
+                             {11.8, 12.7},
+                             {10, 12},
+                             {11.8, 11.3}});
          }},
         {"square.and.arrow.up",
          [](QPainter& p) {
-             p.drawPolyline(QPolygonF({QPointF(5, 6.5), QPointF(2.5, 6.5), QPointF(2.5, 14), QPointF(13.5, 14), QPointF(13.5, 6.5), QPointF(11, 6.5)}));
+             p.drawPolyline(QPolygonF({QPointF(5, 6.5), QPointF(2.5, 6.5), QPointF(2.5, 14), QPointF(13.5, 14),
+                                       QPointF(13.5, 6.5), QPointF(11, 6.5)}));
              p.drawLine(QPointF(8, 10), QPointF(8, 1.5));
              p.drawPolyline(QPolygonF({QPointF(5, 4.5), QPointF(8, 1.5), QPointF(11, 4.5)}));
          }},
@@ -134,7 +143,8 @@ const std::map<std::string, Drawer, std::less<>>& drawers() {
         {"photo.on.rectangle",
          [](QPainter& p) {
              frameRect(p, {1.5, 4, 11, 9.5}, 1);
-             p.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(4, 1.8), QPointF(14.5, 1.8), QPointF(14.5, 11), QPointF(12.5, 11)}));
+             p.drawPolyline(
+                 QPolygonF({QPointF(4, 4), QPointF(4, 1.8), QPointF(14.5, 1.8), QPointF(14.5, 11), QPointF(12.5, 11)}));
              fillPolygon(p, {{2.5, 12.5}, {6, 8}, {8, 10.5}, {9.5, 9}, {11.5, 12.5}});
          }},
         {"xmark.circle",
@@ -260,8 +270,14 @@ const std::map<std::string, Drawer, std::less<>>& drawers() {
              p.drawLine(QPointF(9.5, 4), QPointF(9.5, 9));
              p.drawLine(QPointF(7, 6.5), QPointF(12, 6.5));
          }},
-        {"diamond.fill", [](QPainter& p) { fillPolygon(p, {{8, 1.5}, {13.5, 8}, {8, 14.5}, {2.5, 8}}); }},
-        {"play.fill", [](QPainter& p) { fillPolygon(p, {{4, 2}, {14, 8}, {4, 14}}); }},
+        {"diamond.fill",
+         [](QPainter& p) {
+             fillPolygon(p, {{8, 1.5}, {13.5, 8}, {8, 14.5}, {2.5, 8}});
+         }},
+        {"play.fill",
+         [](QPainter& p) {
+             fillPolygon(p, {{4, 2}, {14, 8}, {4, 14}});
+         }},
         {"pause.fill",
          [](QPainter& p) {
              p.save();

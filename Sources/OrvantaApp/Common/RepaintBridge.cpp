@@ -18,12 +18,16 @@ struct RepaintBridge::Shared {
         std::lock_guard lock(mutex);
         if (!bridge || pending) return;
         pending = true;
-        QMetaObject::invokeMethod(bridge, [b = bridge] { b->flush(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            bridge, [b = bridge] { b->flush(); }, Qt::QueuedConnection);
     }
 };
 
 RepaintBridge::RepaintBridge(QWidget& target, std::function<void()> beforeRepaint)
-    : QObject(&target), target_(&target), beforeRepaint_(std::move(beforeRepaint)), shared_(std::make_shared<Shared>()) {
+    : QObject(&target),
+      target_(&target),
+      beforeRepaint_(std::move(beforeRepaint)),
+      shared_(std::make_shared<Shared>()) {
     shared_->bridge = this;
 }
 

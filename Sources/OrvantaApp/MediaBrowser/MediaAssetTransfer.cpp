@@ -14,7 +14,8 @@ namespace OrvantaApp {
 
 MediaAssetTransfer MediaAssetTransfer::of(const MediaManager::ImportedAsset& asset) {
     const double seconds = asset.duration.seconds();
-    return {asset.id, std::isfinite(seconds) ? seconds : 0, asset.videoParams.has_value(), asset.audioParams.has_value()};
+    return {asset.id, std::isfinite(seconds) ? seconds : 0, asset.videoParams.has_value(),
+            asset.audioParams.has_value()};
 }
 
 QByteArray MediaAssetTransfer::toJson() const {
@@ -28,7 +29,8 @@ QByteArray MediaAssetTransfer::toJson() const {
 
 std::optional<MediaAssetTransfer> MediaAssetTransfer::fromJson(const QByteArray& json) {
     try {
-        const auto object = Platform::Core::Json::parse(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
+        const auto object =
+            Platform::Core::Json::parse(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
         if (!object.is_object()) return std::nullopt;
         const auto& id = object.at("assetID");
         const auto& seconds = object.at("durationSeconds");
@@ -51,9 +53,9 @@ std::optional<MediaAssetTransfer> MediaAssetTransfer::readFrom(const QMimeData& 
 }
 
 const std::vector<std::string_view>& supportedMediaExtensions() {
-    static const std::vector<std::string_view> extensions{"mov", "mp4", "m4v", "mkv", "avi", "mxf", "ts",
-                                                          "wav", "mp3", "aac", "m4a", "aiff", "flac", "png",
-                                                          "jpg", "jpeg", "tiff", "tif", "bmp", "heic", "exr"};
+    static const std::vector<std::string_view> extensions{"mov", "mp4",  "m4v",  "mkv", "avi",  "mxf",  "ts",
+                                                          "wav", "mp3",  "aac",  "m4a", "aiff", "flac", "png",
+                                                          "jpg", "jpeg", "tiff", "tif", "bmp",  "heic", "exr"};
     return extensions;
 }
 

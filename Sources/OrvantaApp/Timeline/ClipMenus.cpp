@@ -30,7 +30,8 @@ Platform::Core::Task<> changeSpeed(std::shared_ptr<Engine> engine, Platform::Cor
     const GuiTaskToken keep;
     try {
         const auto result = co_await onGui(keep, engine->editing().setSpeed(clipID, speed));
-        if (result.isFailure()) Platform::Core::Log::line("[OrvantaApp] ", "speed not changed: " + result.error().message());
+        if (result.isFailure())
+            Platform::Core::Log::line("[OrvantaApp] ", "speed not changed: " + result.error().message());
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
         Platform::Core::Log::line("[OrvantaApp] ", std::string("speed not changed: ") + error.what());
     }
@@ -38,7 +39,8 @@ Platform::Core::Task<> changeSpeed(std::shared_ptr<Engine> engine, Platform::Cor
 
 }  // namespace
 
-std::unique_ptr<QMenu> clipMenu(Engine& engine, const Platform::Core::Uuid& clipID, const GuiTaskScope& tasks, QWidget* parent) {
+std::unique_ptr<QMenu> clipMenu(Engine& engine, const Platform::Core::Uuid& clipID, const GuiTaskScope& tasks,
+                                QWidget* parent) {
     auto menu = std::make_unique<QMenu>(parent);
     menu->setObjectName("clipMenu");
     auto& timeline = engine.timeline();

@@ -27,7 +27,8 @@ namespace ClipMenus {
 
 std::unique_ptr<QMenu> clipMenu(OrvantaAPI::OrvantaEngine& engine, const Platform::Core::Uuid& clipID,
                                 const GuiTaskScope& tasks, QWidget* parent);
-std::unique_ptr<QMenu> laneMenu(OrvantaAPI::OrvantaEngine& engine, const Platform::Core::Uuid& trackID, QWidget* parent);
+std::unique_ptr<QMenu> laneMenu(OrvantaAPI::OrvantaEngine& engine, const Platform::Core::Uuid& trackID,
+                                QWidget* parent);
 
 }  // namespace ClipMenus
 }  // namespace OrvantaApp

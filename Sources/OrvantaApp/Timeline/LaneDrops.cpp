@@ -15,8 +15,10 @@ Platform::Core::Task<> insert(OrvantaAPI::OrvantaEngine& engine, Platform::Core:
                               Rational at, Rational length) {
     const GuiTaskToken keep;  // never cancelled: the edit finishes whatever the view does
     try {
-        const auto result = co_await onGui(keep, engine.editing().insertEdit(asset, track, at, Rational::zero(), length));
-        if (result.isFailure()) Platform::Core::Log::line("[OrvantaApp] ", "drop not inserted: " + result.error().message());
+        const auto result =
+            co_await onGui(keep, engine.editing().insertEdit(asset, track, at, Rational::zero(), length));
+        if (result.isFailure())
+            Platform::Core::Log::line("[OrvantaApp] ", "drop not inserted: " + result.error().message());
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
         Platform::Core::Log::line("[OrvantaApp] ", std::string("drop not inserted: ") + error.what());
     }
@@ -30,7 +32,8 @@ Platform::Core::Task<> insertAsset(std::shared_ptr<OrvantaAPI::OrvantaEngine> en
 }
 
 Platform::Core::Task<> importAndInsert(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
-                                       std::vector<std::filesystem::path> files, Platform::Core::Uuid trackID, Rational at) {
+                                       std::vector<std::filesystem::path> files, Platform::Core::Uuid trackID,
+                                       Rational at) {
     if (files.empty()) co_return;
     const GuiTaskToken keep;
     std::vector<MediaManager::ImportedAsset> assets;

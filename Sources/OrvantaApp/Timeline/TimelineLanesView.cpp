@@ -44,7 +44,8 @@ TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget*
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName("Timeline lanes");
-    setAccessibleDescription("Tap or drag the ruler to scrub the playhead; click clips to select them, drag to move or trim");
+    setAccessibleDescription(
+        "Tap or drag the ruler to scrub the playhead; click clips to select them, drag to move or trim");
     setMinimumHeight(rulerHeight + trackHeight);
 }
 
@@ -158,11 +159,14 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
 void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF point = event->position();
     switch (press_.gesture) {
-    case Gesture::scrub: scrubTo(point.x()); break;
+    case Gesture::scrub:
+        scrubTo(point.x());
+        break;
     case Gesture::clipPress:
         if (press_.onHandle && distance(point, press_.origin) >= trimThreshold) {
             press_.gesture = Gesture::trim;
-        } else if (!press_.onHandle && tool_ == EditingTool::selection && distance(point, press_.origin) >= moveThreshold) {
+        } else if (!press_.onHandle && tool_ == EditingTool::selection &&
+                   distance(point, press_.origin) >= moveThreshold) {
             press_.gesture = Gesture::move;
             press_.dx = point.x() - press_.origin.x();
             update();
@@ -172,7 +176,8 @@ void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
         press_.dx = point.x() - press_.origin.x();
         update();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -181,11 +186,20 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
     const Press ended = std::exchange(press_, {});
     const double dx = event->position().x() - ended.origin.x();
     switch (ended.gesture) {
-    case Gesture::clipPress: clickClip(ended.clipID, ended.modifiers); break;
-    case Gesture::laneClick: engine_.timeline().setSelection(CoreMediaPlus::SelectionState::empty()); break;
-    case Gesture::move: finishMove(ended.clipID, dx); break;
-    case Gesture::trim: finishTrim(ended.clipID, ended.edge, dx); break;
-    default: break;
+    case Gesture::clipPress:
+        clickClip(ended.clipID, ended.modifiers);
+        break;
+    case Gesture::laneClick:
+        engine_.timeline().setSelection(CoreMediaPlus::SelectionState::empty());
+        break;
+    case Gesture::move:
+        finishMove(ended.clipID, dx);
+        break;
+    case Gesture::trim:
+        finishTrim(ended.clipID, ended.edge, dx);
+        break;
+    default:
+        break;
     }
     update();
 }
@@ -265,7 +279,9 @@ bool TimelineLanesView::event(QEvent* event) {
         const double x = contentX(help->pos().x());
         for (const auto& marker : engine_.timeline().markerManager().sortedMarkers()) {
             if (std::abs(TM::xForTime(marker.time, zoom_) - x) <= 4) {
-                QToolTip::showText(help->globalPos(), marker.name.empty() ? QStringLiteral("Marker") : QString::fromStdString(marker.name), this);
+                QToolTip::showText(help->globalPos(),
+                                   marker.name.empty() ? QStringLiteral("Marker") : QString::fromStdString(marker.name),
+                                   this);
                 return true;
             }
         }
@@ -320,7 +336,8 @@ void TimelineLanesView::dropEvent(QDropEvent* event) {
     auto engine = engine_.shared_from_this();
     if (mime->hasFormat(mediaAssetTransferMimeType)) {
         // Only the first in-application item counts; files in the same drag are ignored.
-        if (const auto payload = MediaAssetTransfer::readFrom(*mime)) tasks_.start(LaneDrops::insertAsset(engine, *payload, row->trackID, at));
+        if (const auto payload = MediaAssetTransfer::readFrom(*mime))
+            tasks_.start(LaneDrops::insertAsset(engine, *payload, row->trackID, at));
     } else if (carriesFileURLs(*mime)) {
         tasks_.start(LaneDrops::importAndInsert(engine, extractFileURLs(*mime), row->trackID, at));
     } else {

@@ -43,12 +43,18 @@ QColor TimelinePainter::tint(bool isVideo) { return isVideo ? QColor(10, 132, 25
 QColor TimelinePainter::markerColor(ProjectModel::Marker::MarkerColor color) {
     using C = ProjectModel::Marker::MarkerColor;
     switch (color) {
-    case C::red: return QColor(255, 59, 48);
-    case C::orange: return QColor(255, 149, 0);
-    case C::yellow: return QColor(255, 204, 0);
-    case C::green: return QColor(52, 199, 89);
-    case C::purple: return QColor(175, 82, 222);
-    default: return QColor(0, 122, 255);  // blue, and pink, which has no colour of its own
+    case C::red:
+        return QColor(255, 59, 48);
+    case C::orange:
+        return QColor(255, 149, 0);
+    case C::yellow:
+        return QColor(255, 204, 0);
+    case C::green:
+        return QColor(52, 199, 89);
+    case C::purple:
+        return QColor(175, 82, 222);
+    default:
+        return QColor(0, 122, 255);  // blue, and pink, which has no colour of its own
     }
 }
 
@@ -63,9 +69,12 @@ std::string TimelinePainter::displayName(const TimelineKit::ClipModel& clip, boo
     }
     if (const auto known = assetNames_.find(clip.sourceAssetID()); known != assetNames_.end()) return known->second;
     if (const auto asset = engine_.importedAsset(clip.sourceAssetID())) {
-        return assetNames_.emplace(clip.sourceAssetID(), std::filesystem::path(asset->name).filename().string()).first->second;
+        return assetNames_.emplace(clip.sourceAssetID(), std::filesystem::path(asset->name).filename().string())
+            .first->second;
     }
-    const auto whole = [](const CoreMediaPlus::Rational& t) { return static_cast<long long>(std::trunc(TM::seconds(t))); };
+    const auto whole = [](const CoreMediaPlus::Rational& t) {
+        return static_cast<long long>(std::trunc(TM::seconds(t)));
+    };
     const long long start = whole(clip.startTime());
     return std::string(isVideo ? "V " : "A ") + std::to_string(start) + "s\u2013" +
            std::to_string(start + whole(clip.duration())) + "s";
@@ -116,7 +125,8 @@ void TimelinePainter::paintRuler(QPainter& painter, const TimelinePaintState& st
         const double x = static_cast<double>(second) * state.zoom - state.scrollX;
         const bool major = second % plan.majorEvery == 0;
         ticks.push_back(QLineF(x, rulerHeight - (major ? 12 : 6), x, rulerHeight));
-        if (major && second > 0) labels.push_back({x, QString::fromStdString(TM::rulerLabel(static_cast<double>(second)))});
+        if (major && second > 0)
+            labels.push_back({x, QString::fromStdString(TM::rulerLabel(static_cast<double>(second)))});
     }
     painter.drawLines(ticks);
     painter.setFont(sized(7));
@@ -135,7 +145,7 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
     const double top = rowTop(rowIndex);
     const double width = state.size.width();
     using CoreMediaPlus::TrackType;
-    const QColor laneTint = row.type == TrackType::video ? QColor(0, 122, 255)
+    const QColor laneTint = row.type == TrackType::video   ? QColor(0, 122, 255)
                             : row.type == TrackType::audio ? QColor(52, 199, 89)
                                                            : QColor(255, 204, 0);
     painter.fillRect(QRectF(0, top, width, trackHeight), withAlpha(laneTint, 0.03));
@@ -152,8 +162,8 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
         // clips that still reach into view, up to the first clip starting past the right edge.
         auto it = std::lower_bound(clips.begin(), clips.end(), left,
                                    [](const auto& clip, double t) { return TM::seconds(clip->startTime()) < t; });
-        while (it != clips.begin() && TM::seconds((*(it - 1))->startTime()) + TM::seconds((*(it - 1))->duration()) +
-                                              4 / state.zoom > left) {
+        while (it != clips.begin() &&
+               TM::seconds((*(it - 1))->startTime()) + TM::seconds((*(it - 1))->duration()) + 4 / state.zoom > left) {
             --it;
         }
         std::shared_ptr<TimelineKit::ClipModel> dragged;
@@ -211,7 +221,8 @@ void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& sta
         const double left = x + (w - textWidth - badge) / 2;
         const double baseline = top + trackHeight / 2.0 + metrics.ascent() / 2 - 1;
         if (hasEffects) {
-            Icons::paintSymbol(painter, "sparkles", QRectF(left + 1, baseline - 8 + 1, 8, 8), withAlpha(Qt::black, 0.6));
+            Icons::paintSymbol(painter, "sparkles", QRectF(left + 1, baseline - 8 + 1, 8, 8),
+                               withAlpha(Qt::black, 0.6));
             Icons::paintSymbol(painter, "sparkles", QRectF(left, baseline - 8, 8, 8), withAlpha(Qt::white, 0.85));
         }
         painter.setPen(withAlpha(Qt::black, 0.6));

@@ -45,7 +45,8 @@ QLabel* symbolLabel(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TimelinePanelView::TimelinePanelView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, EditingTool tool, QWidget* parent)
+TimelinePanelView::TimelinePanelView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, EditingTool tool,
+                                     QWidget* parent)
     : QWidget(parent), engine_(engine) {
     setObjectName("pane.timeline");
     setAccessibleName("Timeline");
@@ -80,7 +81,8 @@ TimelinePanelView::TimelinePanelView(std::shared_ptr<OrvantaAPI::OrvantaEngine> 
     zoomSlider_ = new QSlider(Qt::Horizontal, zoomBar);
     zoomSlider_->setObjectName("timelineZoom");
     zoomSlider_->setFixedWidth(120);
-    zoomSlider_->setRange(static_cast<int>(TM::minimumZoom * sliderScale), static_cast<int>(TM::maximumZoom * sliderScale));
+    zoomSlider_->setRange(static_cast<int>(TM::minimumZoom * sliderScale),
+                          static_cast<int>(TM::maximumZoom * sliderScale));
     zoomSlider_->setValue(static_cast<int>(TM::defaultZoom * sliderScale));
     zoomSlider_->setSingleStep(sliderScale);
     zoomSlider_->setPageStep(10 * sliderScale);
@@ -92,7 +94,8 @@ TimelinePanelView::TimelinePanelView(std::shared_ptr<OrvantaAPI::OrvantaEngine> 
     LiquidGlass::bar(*zoomBar);
     stack->addWidget(zoomBar);
 
-    connect(zoomSlider_, &QSlider::valueChanged, this, [this](int value) { setZoom(static_cast<double>(value) / sliderScale); });
+    connect(zoomSlider_, &QSlider::valueChanged, this,
+            [this](int value) { setZoom(static_cast<double>(value) / sliderScale); });
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) { lanes_->setScrollOffset(value); });
     connect(lanes_, &TimelineLanesView::scrollRequested, this, [this](double dx) { scrollBy(dx); });
     connect(lanes_, &TimelineLanesView::zoomRequested, this, [this](double factor) { setZoom(zoom() * factor); });
@@ -119,14 +122,16 @@ void TimelinePanelView::watchModels() {
     for (const auto& track : timeline.videoTracks()) bridge_->watch(track->changed());
     for (const auto& track : timeline.audioTracks()) bridge_->watch(track->changed());
     for (const auto& track : timeline.subtitleTracks()) bridge_->watch(track->changed());
-    watchedTrackCount_ = timeline.videoTracks().size() + timeline.audioTracks().size() + timeline.subtitleTracks().size();
+    watchedTrackCount_ =
+        timeline.videoTracks().size() + timeline.audioTracks().size() + timeline.subtitleTracks().size();
 }
 
 void TimelinePanelView::refresh() {
     const auto engine = engine_.lock();
     if (!engine) return;
     auto& timeline = engine->timeline();
-    const auto tracks = timeline.videoTracks().size() + timeline.audioTracks().size() + timeline.subtitleTracks().size();
+    const auto tracks =
+        timeline.videoTracks().size() + timeline.audioTracks().size() + timeline.subtitleTracks().size();
     if (tracks != watchedTrackCount_) watchModels();
     auto rows = TimelineLayout::rowsOf(timeline);
     headers_->setRows(rows);
@@ -166,7 +171,9 @@ void TimelinePanelView::updateScrollRange() {
     if (lanes_->scrollOffset() > maximum) lanes_->setScrollOffset(scrollBar_->value());
 }
 
-void TimelinePanelView::scrollBy(double dx) { scrollBar_->setValue(scrollBar_->value() + static_cast<int>(std::lround(dx))); }
+void TimelinePanelView::scrollBy(double dx) {
+    scrollBar_->setValue(scrollBar_->value() + static_cast<int>(std::lround(dx)));
+}
 
 bool TimelinePanelView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lanes_ && event->type() == QEvent::Resize) updateScrollRange();

@@ -21,9 +21,12 @@ struct ToolLook {
 
 ToolLook look(EditingTool tool) {
     switch (tool) {
-    case EditingTool::selection: return {"arrow.up.left.and.arrow.down.right", "A"};
-    case EditingTool::trim: return {"scissors", "T"};
-    case EditingTool::blade: return {"line.diagonal", "B"};
+    case EditingTool::selection:
+        return {"arrow.up.left.and.arrow.down.right", "A"};
+    case EditingTool::trim:
+        return {"scissors", "T"};
+    case EditingTool::blade:
+        return {"line.diagonal", "B"};
     }
     return {"arrow.up.left.and.arrow.down.right", "A"};
 }
@@ -35,8 +38,9 @@ QToolButton* barButton(QWidget* parent, const char* symbol) {
     button->setFixedSize(28, 22);
     button->setCheckable(true);
     LiquidGlass::button(*button);
-    button->setStyleSheet("QToolButton { border: none; border-radius: 4px; }"
-                          "QToolButton:checked { background-color: rgba(10, 132, 255, 51); }");
+    button->setStyleSheet(
+        "QToolButton { border: none; border-radius: 4px; }"
+        "QToolButton:checked { background-color: rgba(10, 132, 255, 51); }");
     return button;
 }
 
@@ -102,8 +106,10 @@ ToolbarView::ToolbarView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Edit
     addTrack_->setAccessibleDescription("Open menu to add a new video or audio track");
     LiquidGlass::button(*addTrack_);
     auto* menu = new QMenu(addTrack_);
-    connect(menu->addAction("Add Video Track"), &QAction::triggered, this, [this] { TimelineActions::addVideoTrack(engine_); });
-    connect(menu->addAction("Add Audio Track"), &QAction::triggered, this, [this] { TimelineActions::addAudioTrack(engine_); });
+    connect(menu->addAction("Add Video Track"), &QAction::triggered, this,
+            [this] { TimelineActions::addVideoTrack(engine_); });
+    connect(menu->addAction("Add Audio Track"), &QAction::triggered, this,
+            [this] { TimelineActions::addAudioTrack(engine_); });
     addTrack_->setMenu(menu);
     row->addWidget(addTrack_);
 

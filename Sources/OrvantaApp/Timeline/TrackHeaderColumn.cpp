@@ -20,9 +20,12 @@ QColor secondary() {
 
 const char* kindWord(TrackType type) {
     switch (type) {
-    case TrackType::video: return "Video";
-    case TrackType::audio: return "Audio";
-    case TrackType::subtitle: return "Subtitle";
+    case TrackType::video:
+        return "Video";
+    case TrackType::audio:
+        return "Audio";
+    case TrackType::subtitle:
+        return "Subtitle";
     }
     return "Video";
 }
@@ -44,7 +47,7 @@ void TrackHeaderView::setRow(const Row& row) {
 
 void TrackHeaderView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QColor kind = row_.type == TrackType::video ? QColor(0, 122, 255)
+    const QColor kind = row_.type == TrackType::video   ? QColor(0, 122, 255)
                         : row_.type == TrackType::audio ? QColor(52, 199, 89)
                                                         : QColor(255, 204, 0);
     QColor fill = kind;
@@ -53,7 +56,9 @@ void TrackHeaderView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(rect(), 2, 2);
-    const char* icon = row_.type == TrackType::video ? "video" : row_.type == TrackType::audio ? "speaker.wave.2" : "captions.bubble";
+    const char* icon = row_.type == TrackType::video   ? "video"
+                       : row_.type == TrackType::audio ? "speaker.wave.2"
+                                                       : "captions.bubble";
     const double middle = height() / 2.0;
     Icons::paintSymbol(painter, icon, QRectF(8, middle - 6, 12, 12), secondary());
     double right = width() - 8;
@@ -62,7 +67,8 @@ void TrackHeaderView::paintEvent(QPaintEvent*) {
         right -= 15;
     }
     if (row_.isMuted) {
-        Icons::paintSymbol(painter, "speaker.slash.fill", QRectF(right - 11, middle - 5.5, 11, 11), QColor(255, 59, 48, 178));
+        Icons::paintSymbol(painter, "speaker.slash.fill", QRectF(right - 11, middle - 5.5, 11, 11),
+                           QColor(255, 59, 48, 178));
         right -= 15;
     }
     QFont font = QApplication::font();
@@ -71,7 +77,8 @@ void TrackHeaderView::paintEvent(QPaintEvent*) {
     painter.setPen(QApplication::palette().color(QPalette::WindowText));
     const QRectF nameBox(26, 0, right - 28, height());
     painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(font).elidedText(QString::fromStdString(row_.name), Qt::ElideRight, static_cast<int>(nameBox.width())));
+                     QFontMetrics(font).elidedText(QString::fromStdString(row_.name), Qt::ElideRight,
+                                                   static_cast<int>(nameBox.width())));
     painter.setPen(QPen(secondary(), 0.5));
     painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
 }

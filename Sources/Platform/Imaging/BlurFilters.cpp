@@ -18,7 +18,8 @@ Image gaussianBlur(const Image& image, double radius) {
 
 Image sharpenLuminance(const Image& image, double sharpness, double radius) {
     if (sharpness == 0 || !(radius > 0) || image.isEmpty() || !std::isfinite(radius)) return image;
-    return Image(std::make_shared<Internal::SharpenLuminanceNode>(image.node(), sharpness, std::min(radius, maxBlurRadius)));
+    return Image(
+        std::make_shared<Internal::SharpenLuminanceNode>(image.node(), sharpness, std::min(radius, maxBlurRadius)));
 }
 
 void registerBlurFilters(FilterRegistry& registry) {

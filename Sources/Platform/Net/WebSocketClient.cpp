@@ -44,11 +44,12 @@ public:
         port_ = port;
         path_ = std::move(path);
         beast::get_lowest_layer(ws_).expires_after(options_.connectTimeout);
-        resolver_.async_resolve(host_, std::to_string(port_),
-                                [self = shared_from_this()](const beast::error_code& error, tcp::resolver::results_type results) {
-                                    if (error) return self->fail(error);
-                                    self->onResolved(results);
-                                });
+        resolver_.async_resolve(
+            host_, std::to_string(port_),
+            [self = shared_from_this()](const beast::error_code& error, tcp::resolver::results_type results) {
+                if (error) return self->fail(error);
+                self->onResolved(results);
+            });
     }
 
     void enqueue(std::uint64_t ticket, std::string bytes) {
@@ -64,9 +65,8 @@ public:
         outbox_.clear();
         resolver_.cancel();
         if (open_ && !writing_) {
-            ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](const beast::error_code&) {
-                self->abort();
-            });
+            ws_.async_close(websocket::close_code::normal,
+                            [self = shared_from_this()](const beast::error_code&) { self->abort(); });
             return;
         }
         abort();
@@ -97,10 +97,11 @@ private:
         ws_.read_message_max(options_.maxMessageBytes);
         ws_.auto_fragment(false);
         ws_.binary(true);
-        ws_.async_handshake(host_ + ":" + std::to_string(port_), path_, [self = shared_from_this()](const beast::error_code& error) {
-            if (error) return self->fail(error);
-            self->onOpened();
-        });
+        ws_.async_handshake(host_ + ":" + std::to_string(port_), path_,
+                            [self = shared_from_this()](const beast::error_code& error) {
+                                if (error) return self->fail(error);
+                                self->onOpened();
+                            });
     }
 
     void onOpened() {
@@ -126,17 +127,18 @@ private:
     void writeNext() {
         if (writing_ || outbox_.empty() || ended_) return;
         writing_ = true;
-        ws_.async_write(asio::buffer(outbox_.front().second), [self = shared_from_this()](const beast::error_code& error, std::size_t) {
-            self->writing_ = false;
-            if (self->ended_) return;
-            if (error) return self->fail(error);
-            const std::uint64_t ticket = self->outbox_.front().first;
-            self->outbox_.pop_front();
-            self->deliver([ticket](Listener& listener) {
-                if (listener.events.written) listener.events.written(ticket);
-            });
-            self->writeNext();
-        });
+        ws_.async_write(asio::buffer(outbox_.front().second),
+                        [self = shared_from_this()](const beast::error_code& error, std::size_t) {
+                            self->writing_ = false;
+                            if (self->ended_) return;
+                            if (error) return self->fail(error);
+                            const std::uint64_t ticket = self->outbox_.front().first;
+                            self->outbox_.pop_front();
+                            self->deliver([ticket](Listener& listener) {
+                                if (listener.events.written) listener.events.written(ticket);
+                            });
+                            self->writeNext();
+                        });
     }
 
     void fail(const beast::error_code& error) {
@@ -209,7 +211,10 @@ private:
 
 struct WebSocketClient::Impl {
     Impl(Platform::Core::Executor& deliverOn, WebSocketClientOptions options)
-        : deliverOn(deliverOn), options(options), work(asio::make_work_guard(context)), thread([this] { context.run(); }) {}
+        : deliverOn(deliverOn),
+          options(options),
+          work(asio::make_work_guard(context)),
+          thread([this] { context.run(); }) {}
 
     void endCurrent() {
         if (!current) return;
@@ -244,9 +249,10 @@ void WebSocketClient::connect(std::string host, std::uint16_t port, std::string 
     impl_->endCurrent();
     impl_->listener = std::make_shared<Listener>(Listener{std::move(events), true});
     impl_->current = std::make_shared<Connection>(impl_->context, impl_->deliverOn, impl_->listener, impl_->options);
-    asio::post(impl_->context, [connection = impl_->current, host = std::move(host), port, path = std::move(path)]() mutable {
-        connection->start(std::move(host), port, std::move(path));
-    });
+    asio::post(impl_->context,
+               [connection = impl_->current, host = std::move(host), port, path = std::move(path)]() mutable {
+                   connection->start(std::move(host), port, std::move(path));
+               });
 }
 
 std::optional<std::uint64_t> WebSocketClient::send(std::string bytes) {

@@ -16,22 +16,24 @@
 
 namespace Platform::Text {
 
-static_assert(std::endian::native == std::endian::little, "Cairo's ARGB32 is BGRA in memory only on little-endian machines");
+static_assert(std::endian::native == std::endian::little,
+              "Cairo's ARGB32 is BGRA in memory only on little-endian machines");
 
 namespace {
 
 // Pango sizes are ints in 1/1024 of a point: this keeps them far inside the int range.
 constexpr double maxPangoPixels = 1.0e5;
 
-int toPangoUnits(double pixels) {
-    return int(std::lround(std::clamp(pixels, 0.0, maxPangoPixels) * PANGO_SCALE));
-}
+int toPangoUnits(double pixels) { return int(std::lround(std::clamp(pixels, 0.0, maxPangoPixels) * PANGO_SCALE)); }
 
 PangoAlignment pangoAlignment(TextAlignment alignment) {
     switch (alignment) {
-        case TextAlignment::center: return PANGO_ALIGN_CENTER;
-        case TextAlignment::right: return PANGO_ALIGN_RIGHT;
-        case TextAlignment::left: break;
+    case TextAlignment::center:
+        return PANGO_ALIGN_CENTER;
+    case TextAlignment::right:
+        return PANGO_ALIGN_RIGHT;
+    case TextAlignment::left:
+        break;
     }
     return PANGO_ALIGN_LEFT;
 }
@@ -91,11 +93,15 @@ struct TextCanvas::Implementation {
 
 bool TextCanvas::canDrawInto(int width, int height, std::ptrdiff_t bytesPerRow) {
     return width >= 1 && height >= 1 && width <= maxSide && height <= maxSide &&
-           bytesPerRow == std::ptrdiff_t(width) * 4 && cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == bytesPerRow;
+           bytesPerRow == std::ptrdiff_t(width) * 4 &&
+           cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) == bytesPerRow;
 }
 
 TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow, TextPoint windowOrigin)
-    : implementation_(std::make_unique<Implementation>()), width_(width), height_(height), top_(windowOrigin.y + height) {
+    : implementation_(std::make_unique<Implementation>()),
+      width_(width),
+      height_(height),
+      top_(windowOrigin.y + height) {
     if (!pixels || !canDrawInto(width, height, bytesPerRow))
         throw std::invalid_argument("TextCanvas: pixel memory of an unusable shape");
     std::memset(pixels, 0, std::size_t(bytesPerRow) * std::size_t(height));
@@ -233,14 +239,16 @@ ShadowMask blurredCoverage(cairo_surface_t* image, const cairo_rectangle_int_t& 
             int sum = 0;
             for (int dy = 0; dy < mask.scale; ++dy) {
                 const int row = std::min(y * mask.scale + dy, covered.height - 1);
-                const auto* from = reinterpret_cast<const std::uint32_t*>(bytes + (covered.y + row) * stride) + covered.x;
-                for (int dx = 0; dx < mask.scale; ++dx) sum += int(from[std::min(x * mask.scale + dx, covered.width - 1)] >> 24);
+                const auto* from =
+                    reinterpret_cast<const std::uint32_t*>(bytes + (covered.y + row) * stride) + covered.x;
+                for (int dx = 0; dx < mask.scale; ++dx)
+                    sum += int(from[std::min(x * mask.scale + dx, covered.width - 1)] >> 24);
             }
             to[x] = std::uint8_t((sum + samples / 2) / samples);
         }
     }
-    Internal::blurAlpha(maskBytes, cairo_image_surface_get_width(mask.surface), cairo_image_surface_get_height(mask.surface),
-                        maskStride, maskSigma);
+    Internal::blurAlpha(maskBytes, cairo_image_surface_get_width(mask.surface),
+                        cairo_image_surface_get_height(mask.surface), maskStride, maskSigma);
     cairo_surface_mark_dirty(mask.surface);
     return mask;
 }

@@ -69,19 +69,18 @@ cv::Mat firstAppearance(const cv::Mat& grey, const cv::Rect& box) {
 }
 
 struct Likeness {
-    double score = 0;        // best normalised correlation, 0…1
-    cv::Mat patch;           // the picture that scored it, at the appearance's size
-    cv::Rect2d placement;    // where that picture lies in the frame
+    double score = 0;      // best normalised correlation, 0…1
+    cv::Mat patch;         // the picture that scored it, at the appearance's size
+    cv::Rect2d placement;  // where that picture lies in the frame
 };
 
 // How well `appearance` matches the picture around `box` when the object is `box` times `sizeFactor` large:
 // the picture near the box is scaled so that the object has the appearance's size, and the best normalised
 // correlation over every placement is taken.
 Likeness likenessAround(const cv::Mat& grey, const cv::Rect2d& box, const cv::Mat& appearance, double sizeFactor) {
-    const cv::Rect window = wholePixels(
-        {box.x - searchMargin * box.width, box.y - searchMargin * box.height, box.width * (1 + 2 * searchMargin),
-         box.height * (1 + 2 * searchMargin)},
-        grey.size());
+    const cv::Rect window = wholePixels({box.x - searchMargin * box.width, box.y - searchMargin * box.height,
+                                         box.width * (1 + 2 * searchMargin), box.height * (1 + 2 * searchMargin)},
+                                        grey.size());
     const double scaleX = appearance.cols / (box.width * sizeFactor);
     const double scaleY = appearance.rows / (box.height * sizeFactor);
     cv::Mat scaled = resizedFloat(grey(window), cv::Size(std::max(1, int(std::lround(window.width * scaleX))),
@@ -176,7 +175,8 @@ struct ObjectTracker::Implementation {
         if (!isUsable(visible) || visible.area() < minimumVisibleShare * box.area()) return std::nullopt;
         const Likeness match = likeness(grey, visible, appearance);
         cv::Rect2d result = visible;
-        if (level == TrackingLevel::accurate && match.score > appearanceUpdateConfidence && differsNotably(match.placement, visible)) {
+        if (level == TrackingLevel::accurate && match.score > appearanceUpdateConfidence &&
+            differsNotably(match.placement, visible)) {
             const cv::Rect2d refined = clampedToFrame(match.placement, frameSize);
             if (isUsable(refined) && refined.area() >= minimumVisibleShare * match.placement.area()) {
                 result = refined;
@@ -186,7 +186,8 @@ struct ObjectTracker::Implementation {
         }
         // The appearance learns only from pictures that still look like the first one, so it cannot drift onto
         // the background once the object has gone.
-        if (match.score > appearanceUpdateConfidence && correlation(match.patch, initialAppearance) > appearanceUpdateConfidence)
+        if (match.score > appearanceUpdateConfidence &&
+            correlation(match.patch, initialAppearance) > appearanceUpdateConfidence)
             appearance = (1 - appearanceUpdateRate) * appearance + appearanceUpdateRate * match.patch;
         return TrackedObject{toNormalized(result, frameSize), float(match.score)};
     }

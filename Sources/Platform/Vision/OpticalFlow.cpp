@@ -14,10 +14,14 @@ namespace {
 
 cv::Ptr<cv::DISOpticalFlow> makeSearch(FlowAccuracy accuracy) {
     switch (accuracy) {
-        case FlowAccuracy::low: return cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_ULTRAFAST);
-        case FlowAccuracy::medium: return cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
-        case FlowAccuracy::high: return cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_MEDIUM);
-        case FlowAccuracy::veryHigh: break;
+    case FlowAccuracy::low:
+        return cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_ULTRAFAST);
+    case FlowAccuracy::medium:
+        return cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
+    case FlowAccuracy::high:
+        return cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_MEDIUM);
+    case FlowAccuracy::veryHigh:
+        break;
     }
     auto search = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_MEDIUM);
     search->setFinestScale(0);

@@ -29,7 +29,8 @@ std::array<int, 3> boxRadii(double sigma) {
 struct Average {
     explicit Average(int count) : reciprocal((std::uint64_t(1) << 24) / std::uint64_t(count) + 1) {}
     std::uint8_t operator()(int sum) const {
-        return std::uint8_t(std::min<std::uint64_t>(255, (std::uint64_t(sum) * reciprocal + (std::uint64_t(1) << 23)) >> 24));
+        return std::uint8_t(
+            std::min<std::uint64_t>(255, (std::uint64_t(sum) * reciprocal + (std::uint64_t(1) << 23)) >> 24));
     }
     std::uint64_t reciprocal;
 };
@@ -40,8 +41,8 @@ void boxRow(const std::uint8_t* source, std::uint8_t* target, int count, int rad
     const Average average(2 * radius + 1);
     int sum = 0;
     for (int i = 0; i < std::min(radius, count); ++i) sum += source[i];
-    const int enteringEnd = count - radius;    // below it a byte enters the window
-    const int leavingStart = radius + 1;       // from it on a byte leaves the window
+    const int enteringEnd = count - radius;  // below it a byte enters the window
+    const int leavingStart = radius + 1;     // from it on a byte leaves the window
     int i = 0;
     for (; i < std::min(leavingStart, count); ++i) {
         if (i < enteringEnd) sum += source[i + radius];
