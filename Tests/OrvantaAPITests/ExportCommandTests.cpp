@@ -45,13 +45,10 @@ std::vector<std::string> files(const fs::path& folder) {
     return names;
 }
 
-Platform::Core::Task<> dispatchCatching(CommandBus::CommandDispatcher& dispatcher, CommandBus::AnyCommand command,
+Platform::Core::Task<> dispatchRecordingFailure(CommandBus::CommandDispatcher& dispatcher, CommandBus::AnyCommand command,
                                         std::string& error, bool& finished) {
-    try {
-        co_await dispatcher.dispatch(std::move(command));
-    } catch (const std::exception& failure) {
-        error = failure.what();
-    }
+    const auto result = co_await dispatcher.dispatch(std::move(command));
+    if (result.isFailure()) error = result.error().message();
     finished = true;
 }
 
@@ -224,7 +221,7 @@ TEST_F(ExportCommandTest, RefusesASecondExportWhileOneRuns) {
     TestSupport::TempDir out;
     std::string firstError;
     bool firstFinished = false;
-    Platform::Core::spawn(loop, dispatchCatching(engine->dispatcher(),
+    Platform::Core::spawn(loop, dispatchRecordingFailure(engine->dispatcher(),
                                                  std::make_shared<ExportCommand>(ExportFields{.outputURL = out / "a.mp4", .preset = ExportPreset::h264_1080p}),
                                                  firstError, firstFinished));
     ASSERT_TRUE(loop.runUntil([&] { return engine->exportProgress().isExporting(); }));
@@ -250,7 +247,7 @@ TEST_F(ExportCommandTest, AnEngineReleasedDuringAnExportCancelsItAndEndsCleanly)
     TestSupport::TempDir out;
     std::string error;
     bool finished = false;
-    Platform::Core::spawn(loop, dispatchCatching(engine->dispatcher(),
+    Platform::Core::spawn(loop, dispatchRecordingFailure(engine->dispatcher(),
                                                  std::make_shared<ExportCommand>(ExportFields{.outputURL = out / "a.mp4", .preset = ExportPreset::h264_1080p}),
                                                  error, finished));
     ASSERT_TRUE(loop.runUntil([&] { return engine->exportProgress().isExporting(); }));

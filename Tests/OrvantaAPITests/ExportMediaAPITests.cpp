@@ -131,12 +131,9 @@ TEST_F(ExportMediaAPITests, ProgressRisesToOneAndTheOutcomeIsKept) {
     EXPECT_EQ(exporter().lastOutcome()->message, "Output directory does not exist");
 }
 
-Platform::Core::Task<> exportCatching(ExportAPI& exporter, fs::path movie, std::string& error, bool& finished) {
-    try {
-        co_await exporter.exportTo(std::move(movie), ExportPreset::h264_1080p);
-    } catch (const std::exception& failure) {
-        error = failure.what();
-    }
+Platform::Core::Task<> exportRecordingFailure(ExportAPI& exporter, fs::path movie, std::string& error, bool& finished) {
+    const auto result = co_await exporter.exportTo(std::move(movie), ExportPreset::h264_1080p);
+    if (result.isFailure()) error = result.error().message();
     finished = true;
 }
 
@@ -145,7 +142,7 @@ TEST_F(ExportMediaAPITests, ASecondExportWhileOneRunsIsRefused) {
     TestSupport::TempDir out;
     std::string firstError;
     bool firstFinished = false;
-    Platform::Core::spawn(loop, exportCatching(exporter(), out.path() / "a.mp4", firstError, firstFinished));
+    Platform::Core::spawn(loop, exportRecordingFailure(exporter(), out.path() / "a.mp4", firstError, firstFinished));
     ASSERT_TRUE(loop.runUntil([&] { return exporter().isExporting(); }, 10s));
 
     {
@@ -172,7 +169,7 @@ TEST_F(ExportMediaAPITests, ARunningExportCanBeCancelled) {
     TestSupport::TempDir out;
     std::string error;
     bool finished = false;
-    Platform::Core::spawn(loop, exportCatching(exporter(), out.path() / "a.mp4", error, finished));
+    Platform::Core::spawn(loop, exportRecordingFailure(exporter(), out.path() / "a.mp4", error, finished));
     ASSERT_TRUE(loop.runUntil([&] { return exporter().isExporting(); }, 10s));
     EXPECT_TRUE(exporter().cancelExport());
     ASSERT_TRUE(loop.runUntil([&] { return finished; }, 60s));
