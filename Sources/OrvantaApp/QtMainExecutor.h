@@ -3,9 +3,10 @@
 // event, in posting order. Installed by the App for the life of the process (and by the app tests).
 #include "Platform/Core/Executor.h"
 
-#include <memory>
+#include <mutex>
 
 class QObject;
+class QThread;
 
 namespace OrvantaApp {
 
@@ -19,7 +20,11 @@ public:
     bool isCurrent() const override;
 
 private:
-    std::unique_ptr<QObject> context_;
+    // Guards `context_` against a post from a worker while the executor goes: dropping the queued jobs
+    // can release the last reference to an object whose worker threads still post as they stop.
+    std::mutex mutex_;
+    QObject* context_;
+    QThread* thread_;
 };
 
 }  // namespace OrvantaApp
