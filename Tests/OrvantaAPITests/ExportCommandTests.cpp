@@ -48,7 +48,8 @@ std::vector<std::string> files(const fs::path& folder) {
 Platform::Core::Task<> dispatchCatching(CommandBus::CommandDispatcher& dispatcher, CommandBus::AnyCommand command,
                                         std::string& error, bool& finished) {
     try {
-        co_await dispatcher.dispatch(std::move(command));
+        const auto result = co_await dispatcher.dispatch(std::move(command));
+        if (result.isFailure()) error = result.error().message();
     } catch (const std::exception& failure) {
         error = failure.what();
     }

@@ -133,7 +133,8 @@ TEST_F(ExportMediaAPITests, ProgressRisesToOneAndTheOutcomeIsKept) {
 
 Platform::Core::Task<> exportCatching(ExportAPI& exporter, fs::path movie, std::string& error, bool& finished) {
     try {
-        co_await exporter.exportTo(std::move(movie), ExportPreset::h264_1080p);
+        const auto result = co_await exporter.exportTo(std::move(movie), ExportPreset::h264_1080p);
+        if (result.isFailure()) error = result.error().message();
     } catch (const std::exception& failure) {
         error = failure.what();
     }
