@@ -84,10 +84,7 @@ void AudioMixer::rebuildEffectGraph(const Uuid& id) {
 }
 
 void AudioMixer::rebuildAllEffectGraphs() {
-    std::vector<Uuid> ids;
-    ids.reserve(playerNodes_.size());
-    for (const auto& [id, player] : playerNodes_) ids.push_back(id);
-    for (const auto& id : ids) rebuildEffectGraph(id);
+    for (const auto& id : trackIDs()) rebuildEffectGraph(id);
 }
 
 void AudioMixer::setVolume(float linearGain, const Uuid& id) {
@@ -143,6 +140,13 @@ void AudioMixer::removeMeteringTap() {
 std::shared_ptr<Audio::PlayerNode> AudioMixer::playerNode(const Uuid& id) const {
     const auto found = playerNodes_.find(id);
     return found == playerNodes_.end() ? nullptr : found->second;
+}
+
+std::vector<Uuid> AudioMixer::trackIDs() const {
+    std::vector<Uuid> ids;
+    ids.reserve(playerNodes_.size());
+    for (const auto& [id, player] : playerNodes_) ids.push_back(id);
+    return ids;
 }
 
 std::shared_ptr<AudioEffectChain> AudioMixer::effectChain(const Uuid& id) const {

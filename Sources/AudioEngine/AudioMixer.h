@@ -78,6 +78,8 @@ public:
     // State, for the facade and tests.
     Platform::Audio::AudioGraph& graph() { return *graph_; }
     std::shared_ptr<Platform::Audio::PlayerNode> playerNode(const Platform::Core::Uuid& id) const;
+    /// The ids of the mixer's tracks, in no particular order.
+    std::vector<Platform::Core::Uuid> trackIDs() const;
     std::shared_ptr<AudioEffectChain> effectChain(const Platform::Core::Uuid& id) const;
     /// The units attached for a track, in signal order (empty when it is wired straight to the main mixer).
     std::vector<AudioEffectChain::Unit> attachedEffectNodes(const Platform::Core::Uuid& id) const;

@@ -158,10 +158,14 @@ TEST_F(TimelineExtendedCommandTest, CompoundClipIsCreatedAndFlattenedByItsOwnIdW
 
 // Multicam clips
 
-CreateMulticamClipFields twoAngles(const Uuid& track) {
+// Two angles of media the engine has imported (the files need not exist for the command).
+CreateMulticamClipFields twoAngles(OrvantaAPI::OrvantaEngine& engine, const Uuid& track) {
+    const Uuid wide = Uuid::random(), close = Uuid::random();
+    engine.registerImportedAssets({{.id = wide, .url = "/nonexistent/wide.mp4", .name = "wide"},
+                                   {.id = close, .url = "/nonexistent/close.mp4", .name = "close"}});
     return {.angleIDs = {Uuid::random(), Uuid::random()},
             .angleNames = {"Wide", "Close"},
-            .angleSourceAssetIDs = {Uuid::random(), Uuid::random()},
+            .angleSourceAssetIDs = {wide, close},
             .angleSourceIns = {Rational(0, 1), Rational(1, 2)},
             .angleSourceOuts = {Rational(10, 1), Rational(21, 2)},
             .trackID = track,
@@ -176,6 +180,7 @@ TEST_F(TimelineExtendedCommandTest, CreateMulticamClipValidatesInOrder) {
         std::string message;
     };
     const Uuid unknownTrack = Uuid::random();
+    const Uuid unknownAsset = Uuid::random();
     const std::vector<Case> cases = {
         {"no angles and zero duration",
          [](auto& f) {
@@ -193,10 +198,12 @@ TEST_F(TimelineExtendedCommandTest, CreateMulticamClipValidatesInOrder) {
         {"unknown track", [&](auto& f) { f.trackID = unknownTrack; }, "Track not found: " + unknownTrack.string()},
         {"invalid position", [](auto& f) { f.position = Rational(1, 0); }, "Invalid position"},
         {"negative position", [](auto& f) { f.position = Rational(-1, 1); }, "Position must not be negative"},
+        {"an angle of no imported media", [&](auto& f) { f.angleSourceAssetIDs[1] = unknownAsset; },
+         "Asset not found: " + unknownAsset.string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto fields = twoAngles(videoTrack);
+        auto fields = twoAngles(*engine, videoTrack);
         c.change(fields);
         expectFailure([&] { return dispatch(CreateMulticamClipCommand(fields)); }, CommandError::Code::validationFailed,
                       c.message);
@@ -206,7 +213,7 @@ TEST_F(TimelineExtendedCommandTest, CreateMulticamClipValidatesInOrder) {
 }
 
 TEST_F(TimelineExtendedCommandTest, MulticamClipTakesAsManyAnglesAsAngleIDsAndSwitchesAngles) {
-    auto fields = twoAngles(videoTrack);
+    auto fields = twoAngles(*engine, videoTrack);
     fields.angleNames.push_back("Spare");
     dispatch(CreateMulticamClipCommand(fields));
     EXPECT_FALSE(engine->dispatcher().canUndo());

@@ -397,6 +397,22 @@ TEST_F(RemoteControlTest, CommandsThatWouldDoNothingAreRefusedAndChangeNothing) 
         {"an effect on no clip",
          {{"type", "effects.addEffect"}, {"clipID", nobody}, {"pluginID", "builtin.brightness"}, {"effectName", "B"}},
          "validationFailed(\"Clip not found: " + nobody + "\")"},
+        {"a clip of no asset",
+         {{"type", "editing.addClip"}, {"sourceAssetID", nobody}, {"trackID", track.string()}, {"position", {2, 1}},
+          {"sourceIn", {0, 1}}, {"sourceOut", {1, 2}}},
+         "validationFailed(\"Asset not found: " + nobody + "\")"},
+        {"an insert of no asset",
+         {{"type", "editing.insertEdit"}, {"sourceAssetID", nobody}, {"trackID", track.string()}, {"atTime", {0, 1}},
+          {"sourceIn", {0, 1}}, {"sourceOut", {1, 2}}},
+         "validationFailed(\"Asset not found: " + nobody + "\")"},
+        {"an append of no asset",
+         {{"type", "editing.appendAtEnd"}, {"sourceAssetID", nobody}, {"trackID", track.string()},
+          {"sourceIn", {0, 1}}, {"sourceOut", {1, 2}}},
+         "validationFailed(\"Asset not found: " + nobody + "\")"},
+        {"a connected clip of no asset",
+         {{"type", "editing.placeOnTop"}, {"sourceAssetID", nobody}, {"position", {0, 1}}, {"sourceIn", {0, 1}},
+          {"sourceOut", {1, 2}}},
+         "validationFailed(\"Asset not found: " + nobody + "\")"},
     };
     for (const Case& c : cases) {
         const auto reply = post("/commands", c.body);

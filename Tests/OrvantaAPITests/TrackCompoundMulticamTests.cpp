@@ -181,8 +181,12 @@ TEST_F(NestedClipFacadeTest, CompoundAndMulticamClipsThroughTheirHandlers) {
     EXPECT_TRUE(engine->compoundClips().compoundClips().empty());
 
     using TimelineKit::MulticamAngle;
-    const std::vector<MulticamAngle> angles = {MulticamAngle(Uuid::random(), "A", Uuid::random(), {0, 1}, {10, 1}),
-                                               MulticamAngle(Uuid::random(), "B", Uuid::random(), {0, 1}, {10, 1})};
+    // Angles of imported media (the files need not exist for the command).
+    const Uuid mediaA = Uuid::random(), mediaB = Uuid::random();
+    engine->registerImportedAssets({{.id = mediaA, .url = "/nonexistent/a.mp4", .name = "a"},
+                                    {.id = mediaB, .url = "/nonexistent/b.mp4", .name = "b"}});
+    const std::vector<MulticamAngle> angles = {MulticamAngle(Uuid::random(), "A", mediaA, {0, 1}, {10, 1}),
+                                               MulticamAngle(Uuid::random(), "B", mediaB, {0, 1}, {10, 1})};
     EXPECT_EQ(failureOf(engine->multicam().createMulticamClip({}, video, {0, 1}, {0, 1})),
               "No angles specified for multicam clip");
     EXPECT_EQ(failureOf(engine->multicam().createMulticamClip(angles, video, {20, 1}, {0, 1})), "Duration must be positive");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "Platform/Media/Internal/AudioTrackRenderer.h"
 #include "RenderEngine/CompositionBuilder.h"
@@ -64,7 +65,9 @@ TEST(AudioMixRender, MuteSoloVolumeAndPanReachTheSound) {
     });
     EXPECT_NEAR(levels[0].left, plain.left, tolerance) << "panned left: the near side is kept";
     EXPECT_LT(levels[0].right, 0.001) << "panned left: right is silent";
-    EXPECT_NEAR(levels[1].left, plain.left * 0.25, tolerance) << "half volume, half panned away";
+    // The mixer's pan law: the far side at cos(0.5·π/2), 3 dB down.
+    EXPECT_NEAR(levels[1].left, plain.left * 0.5 * std::cos(std::numbers::pi / 4), tolerance)
+        << "half volume, half panned away";
     EXPECT_NEAR(levels[1].right, plain.right * 0.5, tolerance);
     EXPECT_LT(levels[2].left + levels[2].right, 0.001) << "muted";
 

@@ -127,6 +127,7 @@ void CreateMulticamClipHandler::validate(const CreateMulticamClipCommand& comman
     requireRepresentableTime(f.position, "position");
     if (f.position < Rational::zero()) throw CommandError::validationFailed("Position must not be negative");
     requireMediaTrack(timeline_, f.trackID);
+    for (std::size_t i = 0; i < count; ++i) requireKnownAsset(f.angleSourceAssetIDs[i]);
 }
 
 Task<AnyCommand> CreateMulticamClipHandler::execute(const CreateMulticamClipCommand& command) {

@@ -9,7 +9,8 @@
 //
 // Beyond the documented checks, times the media layer cannot carry are refused in validation ("Invalid
 // position", "Invalid start time", …), a multicam clip must go on a video or audio track ("Track not
-// found: <ID>") and every angle needs an entry in each of the five angle arrays; an addition under an id
+// found: <ID>"), every angle needs an entry in each of the five angle arrays and a source asset the engine
+// knows ("Asset not found: <ID>"); an addition under an id
 // already in use is refused ("Track already exists: <ID>", also for
 // the id of a video or audio track; "Subtitle cue already exists: <ID>").
 #include "CommandBus/CommandHandler.h"

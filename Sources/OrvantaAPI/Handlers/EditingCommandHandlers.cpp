@@ -47,6 +47,7 @@ AnyCommand refuseUnless(bool succeeded, const char* message) {
 void AddClipHandler::validate(const AddClipCommand& command) {
     requireRepresentableTime(command->position, "position");
     requirePlacement(timeline_, command.fields());
+    requireKnownAsset(command->sourceAssetID);
 }
 
 Task<AnyCommand> AddClipHandler::execute(const AddClipCommand& command) {
@@ -124,6 +125,7 @@ Task<AnyCommand> RemoveTrackHandler::execute(const RemoveTrackCommand& command) 
 void RippleOverwriteHandler::validate(const RippleOverwriteCommand& command) {
     requireRepresentableTime(command->atTime, "atTime");
     requirePlacement(timeline_, command.fields());
+    requireKnownAsset(command->sourceAssetID);
 }
 
 Task<AnyCommand> RippleOverwriteHandler::execute(const RippleOverwriteCommand& command) {
@@ -138,6 +140,7 @@ void FitToFillHandler::validate(const FitToFillCommand& command) {
     requireRepresentableTime(command->atTime, "atTime");
     requireRepresentableTime(command->fillDuration, "fillDuration");
     requirePlacement(timeline_, command.fields());
+    requireKnownAsset(command->sourceAssetID);
 }
 
 Task<AnyCommand> FitToFillHandler::execute(const FitToFillCommand& command) {
@@ -152,6 +155,7 @@ void ReplaceEditHandler::validate(const ReplaceEditCommand& command) {
     requireRepresentableTime(command->sourcePlayheadTime, "sourcePlayheadTime");
     requireRepresentableTime(command->timelinePlayheadTime, "timelinePlayheadTime");
     requireMediaTrack(timeline_, command->trackID);
+    requireKnownAsset(command->sourceAssetID);
 }
 
 Task<AnyCommand> ReplaceEditHandler::execute(const ReplaceEditCommand& command) {
@@ -167,6 +171,7 @@ Task<AnyCommand> ReplaceEditHandler::execute(const ReplaceEditCommand& command) 
 void InsertEditHandler::validate(const InsertEditCommand& command) {
     requireRepresentableTime(command->atTime, "atTime");
     requirePlacement(timeline_, command.fields());
+    requireKnownAsset(command->sourceAssetID);
 }
 
 Task<AnyCommand> InsertEditHandler::execute(const InsertEditCommand& command) {
@@ -180,6 +185,7 @@ Task<AnyCommand> InsertEditHandler::execute(const InsertEditCommand& command) {
 void OverwriteEditHandler::validate(const OverwriteEditCommand& command) {
     requireRepresentableTime(command->atTime, "atTime");
     requirePlacement(timeline_, command.fields());
+    requireKnownAsset(command->sourceAssetID);
 }
 
 Task<AnyCommand> OverwriteEditHandler::execute(const OverwriteEditCommand& command) {
@@ -189,7 +195,10 @@ Task<AnyCommand> OverwriteEditHandler::execute(const OverwriteEditCommand& comma
         "Overwrite edit failed");
 }
 
-void AppendAtEndHandler::validate(const AppendAtEndCommand& command) { requirePlacement(timeline_, command.fields()); }
+void AppendAtEndHandler::validate(const AppendAtEndCommand& command) {
+    requirePlacement(timeline_, command.fields());
+    requireKnownAsset(command->sourceAssetID);
+}
 
 Task<AnyCommand> AppendAtEndHandler::execute(const AppendAtEndCommand& command) {
     const auto& f = command.fields();
@@ -200,6 +209,7 @@ Task<AnyCommand> AppendAtEndHandler::execute(const AppendAtEndCommand& command) 
 void PlaceOnTopHandler::validate(const PlaceOnTopCommand& command) {
     requireRepresentableTime(command->position, "position");
     requireSourceRange(command->sourceIn, command->sourceOut);
+    requireKnownAsset(command->sourceAssetID);
 }
 
 Task<AnyCommand> PlaceOnTopHandler::execute(const PlaceOnTopCommand& command) {

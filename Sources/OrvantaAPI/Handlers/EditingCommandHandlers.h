@@ -6,8 +6,9 @@
 // Validation refuses, with CommandError::validationFailed and before anything changes: a clip id that
 // names no clip ("Clip not found: <ID>" for the clip and track edits, "Clip not found" for the trims,
 // slip, slide and speed), a track id that names no video or audio track ("Track not found: <ID>"), and
-// a time the media layer cannot represent ("Invalid <field>"). A refusal of the timeline model is
-// CommandError::executionFailed with the handler's "… failed" sentence.
+// a time the media layer cannot represent ("Invalid <field>") and, for the edits placing source material,
+// a source asset id the engine does not know ("Asset not found: <ID>", see requireKnownAsset). A refusal of the
+// timeline model is CommandError::executionFailed with the handler's "… failed" sentence.
 //
 // Handlers run on the main executor (validate, then execute, without suspending in between).
 #include "CommandBus/CommandHandler.h"

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -83,6 +84,22 @@ private:
     bool cancelled_ = false;
 };
 
+// Mixes through `mixdown`: the i-th audio track of the composition feeds the mixer track of the i-th audio
+// track record, as the builder adds them in that order.
+auto throughMixdown(std::shared_ptr<AudioEngine::OfflineMixdown> mixdown,
+                    const std::vector<RenderEngine::CompositionBuilder::TrackBuildData>& audioTracks) {
+    std::vector<Platform::Core::Uuid> trackIDs;
+    for (const auto& track : audioTracks) trackIDs.push_back(track.trackID);
+    return [mixdown = std::move(mixdown), trackIDs](std::shared_ptr<Platform::Media::CompositionAudio> tracks)
+               -> std::shared_ptr<Platform::Media::ExportAudioMixer> {
+        std::map<Platform::Core::Uuid, Platform::Media::CompositionTrackID> mapping;
+        for (std::size_t i = 0; i < trackIDs.size() && i < tracks->trackIDs().size(); ++i)
+            mapping.emplace(trackIDs[i], tracks->trackIDs()[i]);
+        mixdown->play(std::move(tracks), mapping);
+        return mixdown;
+    };
+}
+
 bool isUsableFrameDuration(const CoreMediaPlus::Rational& duration) {
     return duration.isValid() && duration.numerator() > 0 && duration.denominator() > 0;
 }
@@ -91,11 +108,12 @@ bool isUsableFrameDuration(const CoreMediaPlus::Rational& duration) {
 
 ExportHandler::ExportHandler(std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder,
                              BuildRecordsProvider records, std::shared_ptr<ExportProgress> progress,
-                             Platform::Media::ExportOptions options)
+                             Platform::Media::ExportOptions options, MixdownProvider mixdown)
     : compositionBuilder_(std::move(compositionBuilder)),
       records_(std::move(records)),
       progress_(std::move(progress)),
       options_(std::move(options)),
+      mixdown_(std::move(mixdown)),
       worker_(std::make_unique<Platform::Core::ThreadPool>(1)) {}
 
 ExportHandler::~ExportHandler() { worker_->shutdown(); }
@@ -119,6 +137,10 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     const Platform::Media::ExportFormat format = Platform::Media::exportFormat(command->preset);
     records.renderSize = {format.width, format.height};
 
+    Platform::Media::ExportOptions options = options_;
+    if (auto mixdown = mixdown_ ? mixdown_({options.audioSampleRate, options.audioChannelCount}) : nullptr)
+        options.audioMixer = throughMixdown(std::move(mixdown), records.audioTracks);
+
     const fs::path output = command->outputURL;
     const ExportPreset preset = command->preset;
     auto progress = progress_;
@@ -137,7 +159,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
         if (!worker->isCurrent()) co_await Platform::Core::resumeOn(*worker);
         if (progress->cancelRequested()) throw CommandError::executionFailed("Export cancelled");
         Platform::Media::ExportSession session(result.composition, result.videoComposition, result.audioMix, preset,
-                                               output, options_);
+                                               output, std::move(options));
         offline = result.offlineMedia;
         ProgressReporter reporter(session, progress);
         try {

@@ -9,6 +9,10 @@
 //   from (clips with their media, speed, enabled flag and effects, track mute, solo, volume and pan,
 //   transitions), so the export shows what plays. The frame duration is the project's frame rate of
 //   that moment; the frame size is the preset's, every source conformed to it.
+// - The sound: with a mixdown provider, an offline copy of the audio mixer taken at the same moment mixes
+//   the composition's audio tracks (the i-th audio track record feeding the mixer track of its id), so each
+//   track's effect chain, volume, pan, mute and solo act as in playback; the records then carry the
+//   tracks' neutral settings. Without one, the composition mixes the tracks with their recorded settings.
 // - Composing and encoding run on the handler's own worker. The movie is written to a temporary file in
 //   the output folder and takes the output path's place only when everything succeeded: a failed export
 //   leaves a file that stood there untouched.
@@ -22,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+#include "AudioEngine/OfflineMixdown.h"
 #include "CommandBus/CommandHandler.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
@@ -37,8 +42,12 @@ public:
     /// The build records of the edit as it is now; called on the main executor.
     using BuildRecordsProvider = std::function<PlaybackBuildRecords()>;
 
+    /// The offline copy of the mixer in the given format; called on the main executor, right after the records.
+    using MixdownProvider = std::function<std::shared_ptr<AudioEngine::OfflineMixdown>(Platform::Audio::AudioFormat)>;
+
     ExportHandler(std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder, BuildRecordsProvider records,
-                  std::shared_ptr<ExportProgress> progress, Platform::Media::ExportOptions options = {});
+                  std::shared_ptr<ExportProgress> progress, Platform::Media::ExportOptions options = {},
+                  MixdownProvider mixdown = {});
     /// Waits for a running export's worker to finish.
     ~ExportHandler() override;
 
@@ -50,13 +59,15 @@ private:
     BuildRecordsProvider records_;
     std::shared_ptr<ExportProgress> progress_;
     Platform::Media::ExportOptions options_;
+    MixdownProvider mixdown_;
     std::unique_ptr<Platform::Core::ThreadPool> worker_;
 };
 
 class OrvantaEngine;
 
 /// The engine's export handler: the engine's composition builder, the build records of its timeline at
-/// its project's frame rate, and its ExportProgress. `options` tune the encoder (the engine passes none).
+/// its project's frame rate, its audio mixer for the sound, and its ExportProgress. `options` tune the encoder (the
+/// engine passes none).
 std::shared_ptr<ExportHandler> makeExportHandler(OrvantaEngine& engine, Platform::Media::ExportOptions options = {});
 
 }  // namespace OrvantaAPI

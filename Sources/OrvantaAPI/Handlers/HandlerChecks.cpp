@@ -41,4 +41,14 @@ void requireClip(const TimelineKit::TimelineModel& timeline, const Platform::Cor
     if (!timeline.clip(clipID)) throw CommandBus::CommandError::validationFailed("Clip not found: " + clipID.string());
 }
 
+void requireKnownAsset(const TimelineKit::TimelineModel& timeline, const ImportedAssetCheck& imported,
+                       const Platform::Core::Uuid& assetID) {
+    if (!imported || imported(assetID) || timeline.compoundClips().contains(assetID) ||
+        timeline.multicamClips().contains(assetID))
+        return;
+    const auto plays = [&](const auto& entry) { return entry.second->sourceAssetID() == assetID; };
+    if (std::ranges::any_of(timeline.allClips(), plays)) return;
+    throw CommandBus::CommandError::validationFailed("Asset not found: " + assetID.string());
+}
+
 }  // namespace OrvantaAPI

@@ -2,6 +2,7 @@
 // Checks that command handlers share for the ids and times they are given. Each throws
 // CommandError::validationFailed with a fixed message and changes nothing.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "CoreMediaPlus/Rational.h"
@@ -37,5 +38,14 @@ bool hasMediaTrack(const TimelineKit::TimelineModel& timeline, const Platform::C
 
 /// Refuses an id that names no clip of the timeline with "Clip not found: <ID>".
 void requireClip(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID);
+
+/// Whether the engine has media imported under an asset id.
+using ImportedAssetCheck = std::function<bool(const Platform::Core::Uuid&)>;
+
+/// Refuses a source asset id the engine does not know with "Asset not found: <ID>". Known are media it
+/// imported (asked of `imported`; without that check every id counts as imported), the compounds and
+/// multicams of the timeline, and an asset a clip of the timeline already plays (media gone offline).
+void requireKnownAsset(const TimelineKit::TimelineModel& timeline, const ImportedAssetCheck& imported,
+                       const Platform::Core::Uuid& assetID);
 
 }  // namespace OrvantaAPI

@@ -91,10 +91,17 @@ std::shared_ptr<ExportHandler> makeExportHandler(OrvantaEngine& engine, Platform
         const auto engine = weak.lock();
         if (!engine) return PlaybackBuildRecords{};
         return makePlaybackBuildRecords(engine->timeline(), engine->importedAssetTables(), engine->effectStacks(),
-                                        engine->transitionStore(), engine->project().settings);
+                                        engine->transitionStore(), engine->project().settings,
+                                        AudioTrackSettings::inMixer);
+    };
+    // The sound goes through the mixer as it plays, its track settings included.
+    auto mixdown = [weak](Platform::Audio::AudioFormat format) -> std::shared_ptr<AudioEngine::OfflineMixdown> {
+        const auto engine = weak.lock();
+        if (!engine) return nullptr;
+        return std::make_shared<AudioEngine::OfflineMixdown>(engine->audioMixer(), format);
     };
     return std::make_shared<ExportHandler>(engine.sharedCompositionBuilder(), std::move(records),
-                                           engine.sharedExportProgress(), std::move(options));
+                                           engine.sharedExportProgress(), std::move(options), std::move(mixdown));
 }
 
 CommandGroupWiring projectCommandWiring() { return {rows, &registerTypes}; }

@@ -1,5 +1,6 @@
 #pragma once
-// The handler row of a command group whose handlers act on the timeline model alone.
+// The handler row of a command group whose handlers act on the timeline model (and check source assets
+// against the engine's imported media).
 #include <memory>
 
 #include "CommandBus/CommandDispatcher.h"
@@ -9,7 +10,10 @@ namespace OrvantaAPI {
 
 template <class Handler>
 void registerTimelineHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
-    dispatcher.registerHandler(std::make_shared<Handler>(engine.timeline()));
+    const ImportedAssetCheck imported = [&assets = engine.importedAssetTables()](const Platform::Core::Uuid& id) {
+        return assets.importedAsset(id).has_value();
+    };
+    dispatcher.registerHandler(std::make_shared<Handler>(engine.timeline(), imported));
 }
 
 }  // namespace OrvantaAPI

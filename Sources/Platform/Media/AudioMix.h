@@ -36,8 +36,8 @@ private:
 
 struct AudioMix {
     std::map<CompositionTrackID, VolumeAutomation> trackVolumes;
-    /// Stereo balance per track, −1 (left only) … 0 (centre) … 1 (right only): the far side is
-    /// attenuated linearly, the near side is kept. Applies to two-channel output only.
+    /// Stereo balance per track, −1 (left only) … 0 (centre) … 1 (right only): the far side is scaled
+    /// by cos(|pan|·π/2), the near side is kept (the audio mixer's law). Applies to two-channel output only.
     std::map<CompositionTrackID, float> trackPans;
 
     /// The gain of `track` at `time`: 1 for a track without automation.

@@ -146,11 +146,15 @@ void ExportSession::exportMovie() {
     video.quality = options_.quality;
     video.speedPreset = options_.speedPreset;
 
-    Internal::OfflineAudioMixdown mixdown(*composition_, audioMix_, options_.audioSampleRate, options_.audioChannelCount);
+    auto tracks = std::make_shared<CompositionAudio>(*composition_, audioMix_, options_.audioSampleRate,
+                                                     options_.audioChannelCount);
+    std::shared_ptr<ExportAudioMixer> mixer;
+    if (!tracks->trackIDs().empty())
+        mixer = options_.audioMixer ? options_.audioMixer(tracks) : std::make_shared<Internal::OfflineAudioMixdown>(tracks);
     WriterSettings settings;
     settings.container = format.container;
     settings.video = video;
-    if (mixdown.hasTracks()) settings.audio = AudioEncoding{format.audio, options_.audioSampleRate, options_.audioChannelCount, 0};
+    if (mixer) settings.audio = AudioEncoding{format.audio, options_.audioSampleRate, options_.audioChannelCount, 0};
     settings.cancellation = cancellation;
     MovieWriter writer(output_, settings);
 
@@ -161,7 +165,13 @@ void ExportSession::exportMovie() {
         end = std::min(end, totalSamples);
         while (settings.audio && samplesWritten < end) {
             const auto count = static_cast<int>(std::min<std::int64_t>(end - samplesWritten, options_.audioSampleRate));
-            writer.appendAudio(mixdown.render(samplesWritten, count));
+            AudioBuffer buffer;
+            buffer.sampleRate = options_.audioSampleRate;
+            buffer.channelCount = options_.audioChannelCount;
+            buffer.time = MediaTime(samplesWritten, options_.audioSampleRate);
+            buffer.samples.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(options_.audioChannelCount), 0.0f);
+            mixer->render(buffer.samples);
+            writer.appendAudio(std::move(buffer));
             samplesWritten += count;
         }
     };

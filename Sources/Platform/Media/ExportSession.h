@@ -7,8 +7,9 @@
 //   composition, the topmost track's frames at the sources' own rate. Each frame is scaled to the
 //   preset's size. HDR frames (half-float RGBA, or tagged PQ or HLG) keep their primaries and transfer
 //   function in the file's tags (BT.2020 and PQ where the frames state none); HEVC then uses Main 10.
-// - Sound: every audio track rendered as the player renders it and summed, for exactly the
-//   composition's duration; a composition without audio tracks gives a movie without sound.
+// - Sound: every audio track rendered as the player renders it (CompositionAudio), mixed by the options'
+//   audio mixer (summed without one), for exactly the composition's duration; a composition without audio
+//   tracks gives a movie without sound.
 // - The movie is written to a temporary file in the output folder and takes the output path's place
 //   only when everything succeeded: a failed or cancelled export leaves whatever stood there untouched.
 //
@@ -17,12 +18,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
 
 #include "Platform/Media/AudioMix.h"
+#include "Platform/Media/CompositionAudio.h"
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/ExportPreset.h"
 #include "Platform/Media/VideoComposition.h"
@@ -38,6 +41,9 @@ struct ExportOptions {
     int decoderThreads = 0;
     int audioSampleRate = 48000;
     int audioChannelCount = 2;
+    /// Mixes the movie's sound from the composition's audio tracks; empty: the tracks are summed. Called once,
+    /// on the exporting thread, which then renders the mixer.
+    std::function<std::shared_ptr<ExportAudioMixer>(std::shared_ptr<CompositionAudio> tracks)> audioMixer{};
 };
 
 class ExportSession {

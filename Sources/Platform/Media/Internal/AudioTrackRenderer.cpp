@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "Platform/Media/MediaError.h"
@@ -138,9 +139,11 @@ void AudioTrackRenderer::renderSegment(std::size_t segmentIndex, std::int64_t fi
 
 void AudioTrackRenderer::applyVolume(std::int64_t first, int count, float* out) const {
     if (!mix_) return;
-    // Balance: the far side of a panned stereo track is attenuated, the near side kept.
+    // Balance, with the mixer's law: the far side of a panned stereo track is scaled by cos(|pan|·π/2),
+    // the near side kept, so a track sounds the same whichever of the two applies its pan.
     const float pan = channelCount_ == 2 ? mix_->panOf(track_.id) : 0.0f;
-    const float channelGains[2] = {pan > 0 ? 1.0f - pan : 1.0f, pan < 0 ? 1.0f + pan : 1.0f};
+    const float farGain = std::cos(std::abs(pan) * std::numbers::pi_v<float> / 2.0f);
+    const float channelGains[2] = {pan > 0 ? farGain : 1.0f, pan < 0 ? farGain : 1.0f};
     for (int block = 0; block < count; block += volumeBlock) {
         const int length = std::min(volumeBlock, count - block);
         const float from = mix_->volumeAt(track_.id, MediaTime(first + block, sampleRate_));

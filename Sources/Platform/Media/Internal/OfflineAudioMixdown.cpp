@@ -1,27 +1,19 @@
 #include "Platform/Media/Internal/OfflineAudioMixdown.h"
 
+#include <algorithm>
+
 namespace Platform::Media::Internal {
 
-OfflineAudioMixdown::OfflineAudioMixdown(const Composition& composition, std::shared_ptr<const AudioMix> mix, int sampleRate,
-                                         int channelCount)
-    : sampleRate_(sampleRate), channelCount_(channelCount) {
-    for (const CompositionTrack* track : composition.tracks(MediaKind::audio))
-        tracks_.push_back(std::make_unique<AudioTrackRenderer>(*track, mix, sampleRate, channelCount));
-}
+OfflineAudioMixdown::OfflineAudioMixdown(std::shared_ptr<CompositionAudio> tracks) : tracks_(std::move(tracks)) {}
 
-AudioBuffer OfflineAudioMixdown::render(std::int64_t first, int count) {
-    AudioBuffer buffer;
-    buffer.sampleRate = sampleRate_;
-    buffer.channelCount = channelCount_;
-    buffer.time = Core::MediaTime(first, sampleRate_);
-    const auto size = static_cast<std::size_t>(count) * static_cast<std::size_t>(channelCount_);
-    buffer.samples.assign(size, 0.0f);
-    scratch_.resize(size);
-    for (const auto& track : tracks_) {
-        track->render(first, count, scratch_.data());
-        for (std::size_t i = 0; i < size; ++i) buffer.samples[i] += scratch_[i];
+void OfflineAudioMixdown::render(std::span<float> destination) {
+    std::fill(destination.begin(), destination.end(), 0.0f);
+    scratch_.resize(destination.size());
+    for (const CompositionTrackID track : tracks_->trackIDs()) {
+        tracks_->render(track, nextFrame_, scratch_);
+        for (std::size_t i = 0; i < destination.size(); ++i) destination[i] += scratch_[i];
     }
-    return buffer;
+    nextFrame_ += static_cast<std::int64_t>(destination.size() / static_cast<std::size_t>(tracks_->channelCount()));
 }
 
 }  // namespace Platform::Media::Internal

@@ -1,31 +1,25 @@
 #pragma once
-// Internal to Platform/Media: a composition's sound rendered offline for export, through the same track
-// renderer the player uses (segments at their speeds, the audio mix's volume automation), every audio
-// track summed. One mixdown serves one thread at a time.
+// Internal to Platform/Media: the export's sound when no mixer is given — every audio track of the
+// composition, as CompositionAudio renders it, summed.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
-#include "Platform/Media/AudioBuffer.h"
-#include "Platform/Media/AudioMix.h"
-#include "Platform/Media/Composition.h"
-#include "Platform/Media/Internal/AudioTrackRenderer.h"
+#include "Platform/Media/CompositionAudio.h"
 
 namespace Platform::Media::Internal {
 
-class OfflineAudioMixdown {
+class OfflineAudioMixdown final : public ExportAudioMixer {
 public:
-    OfflineAudioMixdown(const Composition& composition, std::shared_ptr<const AudioMix> mix, int sampleRate, int channelCount);
+    explicit OfflineAudioMixdown(std::shared_ptr<CompositionAudio> tracks);
 
-    bool hasTracks() const { return !tracks_.empty(); }
-    /// Frames [first, first + count) counted from composition time zero.
-    AudioBuffer render(std::int64_t first, int count);
+    void render(std::span<float> destination) override;
 
 private:
-    int sampleRate_;
-    int channelCount_;
-    std::vector<std::unique_ptr<AudioTrackRenderer>> tracks_;
+    std::shared_ptr<CompositionAudio> tracks_;
+    std::int64_t nextFrame_ = 0;
     std::vector<float> scratch_;
 };
 

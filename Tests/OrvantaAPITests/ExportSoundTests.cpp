@@ -1,0 +1,163 @@
+// The export's sound is what plays: each track goes through the audio mixer's graph, rendered offline, so
+// its effect chain and pan act as in playback; and a source's first samples reach the movie whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "MediaManager/AssetImporter.h"
+#include "OrvantaAPI/Commands/ProjectCommands.h"
+#include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "Platform/Core/RunLoopTasks.h"
+#include "Support/MediaFixtures.h"
+#include "Support/Subprocess.h"
+#include "Support/TempDir.h"
+#include "TimelineKit/AudioTrackModel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace OrvantaAPITesting;
+using namespace std::chrono_literals;
+using CoreMediaPlus::Rational;
+using CoreMediaPlus::TrackType;
+
+// The fixtures' sine has amplitude 1/8; made stereo by the command line, it is panned down by 3 dB.
+const double stereoToneAmplitude = 0.125 * std::sqrt(0.5);
+
+double decibels(double linear) { return 20.0 * std::log10(std::max(linear, 1e-12)); }
+
+// The audio of `file` as 48 kHz stereo float samples, decoded by ffmpeg.
+std::vector<float> decodedAudio(const fs::path& file) {
+    const auto decoded = TestSupport::runProcess(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-ac", "2", "-ar", "48000", "-f", "f32le", "-"});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.output;
+    std::vector<float> samples(decoded.output.size() / sizeof(float));
+    std::memcpy(samples.data(), decoded.output.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+struct ChannelPeaks {
+    double left = 0;
+    double right = 0;
+};
+
+class ExportSoundTest : public EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        folder = std::make_unique<TestSupport::TempDir>("orvanta-export-sound");
+        picture = TestSupport::makeIndexedVideo(*folder / "picture.mp4",
+                                                {.width = 64, .height = 48, .seconds = 3.0, .drawIndex = false});
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    // A timeline of `picture` over `sound`, both from zero for `seconds`; returns the audio track's id.
+    Platform::Core::Uuid placeOverPicture(const fs::path& sound, Rational seconds) {
+        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({picture, sound}));
+        engine->registerImportedAssets(records);
+        auto& timeline = engine->timeline();
+        const auto video = *timeline.requestTrackInsert(0, TrackType::video);
+        const auto audio = *timeline.requestTrackInsert(0, TrackType::audio);
+        EXPECT_TRUE(timeline.requestAddClip(records.at(0).id, video, Rational(0, 1), Rational(0, 1), seconds));
+        EXPECT_TRUE(timeline.requestAddClip(records.at(1).id, audio, Rational(0, 1), Rational(0, 1), seconds));
+        return audio;
+    }
+
+    // Exports the timeline; the error message, or "" on success.
+    std::string exportTo(const fs::path& movie, OrvantaAPI::ExportPreset preset) {
+        engine->dispatcher().registerHandler(OrvantaAPI::makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
+        const auto result =
+            Platform::Core::runUntilComplete(loop,
+                                             engine->dispatcher().dispatch(std::make_shared<OrvantaAPI::ExportCommand>(
+                                                 OrvantaAPI::ExportFields{.outputURL = movie, .preset = preset})),
+                                             120s);
+        return result.isFailure() ? result.error().message() : "";
+    }
+
+    static inline std::unique_ptr<TestSupport::TempDir> folder;
+    static inline fs::path picture;
+};
+
+TEST_F(ExportSoundTest, AnEqualisedPannedTrackExportsAtTheLevelsTheMixerMeters) {
+    const auto tone = TestSupport::makeToneAudio(*folder / "tone.wav", {.seconds = 3.0, .frequency = 1000});
+    const auto track = placeOverPicture(tone, Rational(3, 1));
+    // A cut of 24 dB right at the tone, and the track half way to the right.
+    auto& effects = engine->audioEffects();
+    const auto eq = effects.addBuiltInEffect(track, "builtin.audio.parametricEQ");
+    ASSERT_TRUE(eq);
+    effects.setEffectParameter(track, *eq, "midFrequency", 1000);
+    effects.setEffectParameter(track, *eq, "midGain", -24);
+    engine->audio().setEffectChain(effects.chain(track), track);
+    engine->timeline().audioTracks().at(0)->setPan(0.5);
+    ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > 0; }, 5s));
+
+    // What the meters show while it plays.
+    std::atomic<float> left{0}, right{0};
+    const auto raise = [](std::atomic<float>& peak, float value) {
+        float seen = peak.load();
+        while (value > seen && !peak.compare_exchange_weak(seen, value)) {
+        }
+    };
+    engine->audioMixer().installMeteringTap(512, [&](float l, float r) {
+        raise(left, l);
+        raise(right, r);
+    });
+    Platform::Core::runUntilComplete(loop, engine->transport().seek(Rational(1, 2)), 10s);
+    engine->transport().play();
+    loop.runFor(250ms);  // past the filter's settling and the first blocks
+    left = 0;
+    right = 0;
+    loop.runFor(600ms);
+    engine->transport().pause();
+    engine->audioMixer().removeMeteringTap();
+    const ChannelPeaks metered{left.load(), right.load()};
+    // The meters show the cut and the pan law (the far side 3 dB down), so the two roads are compared on
+    // the sound the user set up.
+    const double cut = stereoToneAmplitude * std::pow(10.0, -24.0 / 20.0);
+    ASSERT_NEAR(decibels(metered.right), decibels(cut), 1.0);
+    ASSERT_NEAR(decibels(metered.left), decibels(cut * std::cos(std::numbers::pi / 4)), 1.0);
+
+    TestSupport::TempDir out;
+    ASSERT_EQ(exportTo(out / "eq.mp4", OrvantaAPI::ExportPreset::h264_1080p), "");
+    const auto samples = decodedAudio(out / "eq.mp4");
+    ASSERT_GE(samples.size(), 2u * 48000 * 5 / 2);
+    ChannelPeaks exported;
+    for (std::size_t frame = 24000; frame < 48000 * 5 / 2; ++frame) {
+        exported.left = std::max(exported.left, static_cast<double>(std::abs(samples[2 * frame])));
+        exported.right = std::max(exported.right, static_cast<double>(std::abs(samples[2 * frame + 1])));
+    }
+    EXPECT_NEAR(decibels(exported.left), decibels(metered.left), 0.5) << "left";
+    EXPECT_NEAR(decibels(exported.right), decibels(metered.right), 0.5) << "right";
+}
+
+// An AAC source's encoder delay is skipped exactly once on the export's road too: the movie's first samples
+// (16-bit PCM, so nothing is encoded away) are ffmpeg's own decoding of the source, full from the first
+// millisecond.
+TEST_F(ExportSoundTest, AnAacSourceStartsWholeInTheExport) {
+    const auto m4a = TestSupport::makeToneAudio(*folder / "tone.m4a", {.seconds = 1.0, .codec = "aac"});
+    (void)placeOverPicture(m4a, Rational(1, 1));
+    const auto reference = decodedAudio(m4a);
+    ASSERT_GE(reference.size(), 2u * 960);
+
+    TestSupport::TempDir out;
+    ASSERT_EQ(exportTo(out / "aac.mov", OrvantaAPI::ExportPreset::proresProxy), "");
+    const auto samples = decodedAudio(out / "aac.mov");
+    ASSERT_GE(samples.size(), 2u * 960);
+    double worst = 0;
+    for (std::size_t i = 0; i < 2 * 960; ++i)
+        worst = std::max(worst, std::abs(static_cast<double>(samples[i]) - reference[i]));
+    EXPECT_LT(worst, 1e-4) << "the first 20 ms";
+    double sum = 0;
+    for (std::size_t frame = 0; frame < 48; ++frame) sum += samples[2 * frame] * samples[2 * frame];
+    EXPECT_GT(std::sqrt(sum / 48), 0.3 * stereoToneAmplitude) << "the first millisecond is at the tone's level";
+}
+
+}  // namespace

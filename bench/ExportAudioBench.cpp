@@ -1,0 +1,114 @@
+// The sound of an export: one audio track of a composition (a 48 kHz stereo WAV, decoded as the export reads
+// it) through the audio mixer's graph rendered offline — a parametric EQ cutting 24 dB at 1 kHz, pan 0.5 — in
+// the one-second pieces the export asks for. `BM_ExportAudio/tracks` is the same road without the mixer (the
+// composition's track alone), so the difference is what the offline mixer adds to an export.
+// Side by side in the same run: the ffmpeg command line decoding the same file through `equalizer` and
+// `stereotools` (one filter thread), output discarded.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AudioEngine/AudioMixer.h"
+#include "AudioEngine/BuiltInAudioEffects.h"
+#include "AudioEngine/OfflineMixdown.h"
+#include "BenchProcess.h"
+#include "Platform/Media/Composition.h"
+#include "Platform/Media/CompositionAudio.h"
+#include "Platform/Media/MediaAsset.h"
+
+namespace {
+
+using Platform::Core::MediaTime;
+using Platform::Core::Uuid;
+using namespace Platform::Media;
+
+constexpr int sampleRate = 48000;
+constexpr std::int64_t audioSeconds = 60;
+
+const Bench::TemporaryFolder& folder() {
+    static const Bench::TemporaryFolder made("orvanta-export-audio-bench");
+    return made;
+}
+
+// A minute of noise with a tone in it, made once per run.
+std::filesystem::path source() {
+    static const std::filesystem::path path = [] {
+        const auto file = folder() / "source.wav";
+        Bench::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                           "anoisesrc=r=48000:a=0.2:c=pink:d=" + std::to_string(audioSeconds), "-f", "lavfi", "-i",
+                           "sine=f=1000:r=48000:d=" + std::to_string(audioSeconds), "-filter_complex",
+                           "[0:a][1:a]amix=inputs=2,aformat=channel_layouts=stereo", "-c:a", "pcm_s16le",
+                           file.string()});
+        return file;
+    }();
+    return path;
+}
+
+std::shared_ptr<CompositionAudio> compositionAudio() {
+    Composition composition;
+    const CompositionTrackID track = composition.addTrack(MediaKind::audio);
+    composition.insertSegment(track, std::make_shared<MediaAsset>(source()),
+                              MediaTimeRange{MediaTime(0, 1), MediaTime(audioSeconds, 1)}, MediaTime(0, 1));
+    return std::make_shared<CompositionAudio>(composition, nullptr, sampleRate, 2);
+}
+
+void reportFactor(benchmark::State& state) {
+    state.counters["realtime_factor"] = benchmark::Counter(
+        static_cast<double>(audioSeconds) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ExportAudio(benchmark::State& state) {
+    const bool throughMixer = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tracks = compositionAudio();
+        // The live mixer as the editor has it: one track with the EQ, panned half right.
+        AudioEngine::AudioMixer live;
+        const Uuid id = Uuid::random();
+        (void)live.addTrack(id);
+        auto chain = std::make_shared<AudioEngine::AudioEffectChain>();
+        auto eq = AudioEngine::BuiltInAudioEffects::createInstance("builtin.audio.parametricEQ");
+        eq->setParameter("midFrequency", 1000);
+        eq->setParameter("midGain", -24);
+        chain->append(eq);
+        live.setEffectChain(chain, id);
+        live.setPan(0.5f, id);
+        AudioEngine::OfflineMixdown mixdown(live, {sampleRate, 2});
+        mixdown.play(tracks, {{id, tracks->trackIDs().front()}});
+        std::vector<float> piece(static_cast<std::size_t>(sampleRate) * 2);  // one second, as the export asks
+        state.ResumeTiming();
+        for (std::int64_t second = 0; second < audioSeconds; ++second) {
+            if (throughMixer) mixdown.render(piece);
+            else tracks->render(tracks->trackIDs().front(), second * sampleRate, piece);
+            benchmark::DoNotOptimize(piece.data());
+        }
+    }
+    reportFactor(state);
+}
+BENCHMARK(BM_ExportAudio)->ArgName("mixer")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegEqualizerPan(benchmark::State& state) {
+    const std::vector<std::string> command{"ffmpeg",
+                                           "-nostdin",
+                                           "-v",
+                                           "error",
+                                           "-filter_threads",
+                                           "1",
+                                           "-i",
+                                           source().string(),
+                                           "-af",
+                                           "equalizer=f=1000:t=o:w=1:g=-24,stereotools=balance_out=0.5",
+                                           "-f",
+                                           "null",
+                                           "-"};
+    for (auto _ : state) Bench::runProgram(command);
+    reportFactor(state);
+}
+BENCHMARK(BM_FfmpegEqualizerPan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
