@@ -8,6 +8,7 @@
 #include "CommandBus/CommandError.h"
 #include "CoreMediaPlus/NamedEnum.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
+#include "OrvantaAPI/Wiring/CommandWiring.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
@@ -228,5 +229,16 @@ Task<AnyCommand> UpdateSubtitleCueHandler::execute(const UpdateSubtitleCueComman
     track->updateCue(f.cueID, f.text, f.startTime, f.endTime, std::move(style));
     co_return nullptr;
 }
+
+// One wiring row per command.
+constexpr CommandWiringRow compoundMulticamSubtitleRows[] = {
+    wire<CreateCompoundClipHandler, timelineOf>(), wire<FlattenCompoundClipHandler, timelineOf>(),
+    wire<CreateMulticamClipHandler, timelineOf>(), wire<SwitchAngleHandler, timelineOf>(),
+    wire<AddSubtitleTrackHandler, timelineOf>(),   wire<RemoveSubtitleTrackHandler, timelineOf>(),
+    wire<AddSubtitleCueHandler, timelineOf>(),     wire<RemoveSubtitleCueHandler, timelineOf>(),
+    wire<UpdateSubtitleCueHandler, timelineOf>(),
+};
+
+CommandGroup compoundMulticamSubtitleCommands() { return compoundMulticamSubtitleRows; }
 
 }  // namespace OrvantaAPI

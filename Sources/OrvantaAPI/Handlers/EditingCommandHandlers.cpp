@@ -5,6 +5,7 @@
 #include "CoreMediaPlus/NamedEnum.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
 #include "OrvantaAPI/Handlers/TimelineIdentityEdits.h"
+#include "OrvantaAPI/Wiring/CommandWiring.h"
 #include "TimelineKit/SpeedChangeEdit.h"
 
 namespace OrvantaAPI {
@@ -347,5 +348,23 @@ void RemoveMarkerHandler::validate(const RemoveMarkerCommand&) {}
 Task<AnyCommand> RemoveMarkerHandler::execute(const RemoveMarkerCommand& command) {
     co_return refuseUnless(timeline_.requestRemoveMarker(command->markerID), "Remove marker failed");
 }
+
+// One wiring row per command.
+constexpr CommandWiringRow editingRows[] = {
+    wire<AddClipHandler, timelineOf>(),         wire<MoveClipHandler, timelineOf>(),
+    wire<TrimClipHandler, timelineOf>(),        wire<SplitClipHandler, timelineOf>(),
+    wire<DeleteClipHandler, timelineOf>(),      wire<AddTrackHandler, timelineOf>(),
+    wire<RemoveTrackHandler, timelineOf>(),     wire<InsertEditHandler, timelineOf>(),
+    wire<OverwriteEditHandler, timelineOf>(),   wire<RippleDeleteHandler, timelineOf>(),
+    wire<RippleTrimHandler, timelineOf>(),      wire<RollTrimHandler, timelineOf>(),
+    wire<SlipHandler, timelineOf>(),            wire<SlideHandler, timelineOf>(),
+    wire<BladeAllHandler, timelineOf>(),        wire<SpeedChangeHandler, timelineOf>(),
+    wire<AppendAtEndHandler, timelineOf>(),     wire<PlaceOnTopHandler, timelineOf>(),
+    wire<RippleOverwriteHandler, timelineOf>(), wire<FitToFillHandler, timelineOf>(),
+    wire<ReplaceEditHandler, timelineOf>(),     wire<AddMarkerHandler, timelineOf>(),
+    wire<RemoveMarkerHandler, timelineOf>(),    wire<SetSpeedRampHandler, timelineOf>(),
+};
+
+CommandGroup editingCommands() { return editingRows; }
 
 }  // namespace OrvantaAPI
