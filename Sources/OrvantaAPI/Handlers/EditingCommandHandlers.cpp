@@ -4,8 +4,8 @@
 
 #include "CoreMediaPlus/NamedEnum.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
-#include "OrvantaAPI/Handlers/TimelineIdentityEdits.h"
 #include "OrvantaAPI/Wiring/CommandWiring.h"
+#include "TimelineKit/EditsUnderGivenIDs.h"
 #include "TimelineKit/SpeedChangeEdit.h"
 
 namespace OrvantaAPI {
@@ -100,18 +100,15 @@ Task<AnyCommand> DeleteClipHandler::execute(const DeleteClipCommand& command) {
 void AddTrackHandler::validate(const AddTrackCommand& command) {
     // The model clamps an index past the end to the end but defines nothing for a negative one.
     if (command->atIndex < 0) throw CommandError::validationFailed("Track index must not be negative");
-    if (command->trackID && timelineHasTrack(timeline_, *command->trackID))
+    if (command->trackID && TimelineKit::hasTrack(timeline_, *command->trackID))
         throw CommandError::validationFailed("Track already exists: " + command->trackID->string());
 }
 
 Task<AnyCommand> AddTrackHandler::execute(const AddTrackCommand& command) {
     const auto& f = command.fields();
-    std::optional<Uuid> added;
-    if (f.trackID) {
-        if (insertTrackWithID(timeline_, *f.trackID, f.atIndex, f.trackType)) added = f.trackID;
-    } else {
-        added = timeline_.requestTrackInsert(f.atIndex, f.trackType);
-    }
+    const std::optional<Uuid> added =
+        f.trackID ? TimelineKit::requestTrackInsert(timeline_, f.atIndex, f.trackType, *f.trackID)
+                  : timeline_.requestTrackInsert(f.atIndex, f.trackType);
     if (!added) throw CommandError::executionFailed("Add track failed");
     co_return makeCommand(RemoveTrackCommand({.trackID = *added}));
 }
@@ -334,7 +331,8 @@ Task<AnyCommand> AddMarkerHandler::execute(const AddMarkerCommand& command) {
                            .value_or(TimelineKit::TimelineMarker::Color::blue);
     Uuid markerID;
     if (f.markerID) {
-        if (!addMarkerWithID(timeline_, *f.markerID, f.name, f.atTime, TimelineKit::MarkerType::standard, color, ""))
+        if (!TimelineKit::requestAddMarker(timeline_, *f.markerID, f.name, f.atTime, TimelineKit::MarkerType::standard,
+                                           color, ""))
             throw CommandError::executionFailed("Add marker failed");
         markerID = *f.markerID;
     } else {
