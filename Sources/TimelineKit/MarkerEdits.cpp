@@ -2,19 +2,18 @@
 // and leave the duration alone.
 
 #include "TimelineKit/EditSteps.h"
+#include "TimelineKit/EditsUnderGivenIDs.h"
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace TimelineKit {
 
-Uuid TimelineModel::requestAddMarker(const std::string& name, const Rational& at, MarkerType markerType,
-                                     TimelineMarker::Color color, const std::string& notes,
-                                     const std::optional<Uuid>& clipID, const std::optional<Rational>& duration) {
-    assertOnMainExecutor();
-    const TimelineMarker marker(Uuid::random(), name, at, duration, markerType, color, notes, clipID);
-    const Uuid markerID = marker.id;
+namespace {
 
-    const auto weak = weak_from_this();
+// Appends `marker` as one step "Add Marker"; redo appends it as it was built.
+void commitMarkerAddition(TimelineModel& timeline, const TimelineMarker& marker) {
+    const Uuid markerID = marker.id;
+    const auto weak = timeline.weak_from_this();
     StepPair steps;
     steps.add(modelStep(weak,
                         [marker](TimelineModel& model) {
@@ -25,7 +24,26 @@ Uuid TimelineModel::requestAddMarker(const std::string& name, const Rational& at
                   return model.markerManager().removeMarker(markerID).has_value();
               }));
     // Appending cannot fail while this model exists, so the commit always succeeds.
-    commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Marker");
+    timeline.commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Marker");
+}
+
+}  // namespace
+
+Uuid TimelineModel::requestAddMarker(const std::string& name, const Rational& at, MarkerType markerType,
+                                     TimelineMarker::Color color, const std::string& notes,
+                                     const std::optional<Uuid>& clipID, const std::optional<Rational>& duration) {
+    assertOnMainExecutor();
+    const TimelineMarker marker(Uuid::random(), name, at, duration, markerType, color, notes, clipID);
+    commitMarkerAddition(*this, marker);
+    return marker.id;
+}
+
+std::optional<Uuid> requestAddMarker(TimelineModel& timeline, const Uuid& markerID, const std::string& name,
+                                     const Rational& at, MarkerType markerType, TimelineMarker::Color color,
+                                     const std::string& notes) {
+    assertOnMainExecutor();
+    if (timeline.markerManager().indexOfMarker(markerID)) return std::nullopt;
+    commitMarkerAddition(timeline, TimelineMarker(markerID, name, at, std::nullopt, markerType, color, notes));
     return markerID;
 }
 

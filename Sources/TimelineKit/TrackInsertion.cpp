@@ -2,6 +2,7 @@
 // refused here.
 
 #include "TimelineKit/EditSteps.h"
+#include "TimelineKit/EditsUnderGivenIDs.h"
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -90,18 +91,28 @@ bool TimelineModel::performTrackRemove(const Uuid& trackID, TrackType type) {
 }
 
 std::optional<Uuid> TimelineModel::requestTrackInsert(std::int64_t at, TrackType type) {
-    assertOnMainExecutor();
-    if (type == TrackType::subtitle) return std::nullopt;
-    const Uuid trackID = Uuid::random();
-    const bool video = type == TrackType::video;
-    const std::string name = (video ? "V" : "A") + std::to_string((video ? videoTracks_.size() : audioTracks_.size()) + 1);
+    return TimelineKit::requestTrackInsert(*this, at, type, Uuid::random());
+}
 
-    const auto weak = weak_from_this();
+bool hasTrack(const TimelineModel& timeline, const Uuid& trackID) {
+    const auto named = [&](const auto& track) { return track->id() == trackID; };
+    return std::ranges::any_of(timeline.videoTracks(), named) || std::ranges::any_of(timeline.audioTracks(), named) ||
+           std::ranges::any_of(timeline.subtitleTracks(), named);
+}
+
+std::optional<Uuid> requestTrackInsert(TimelineModel& timeline, std::int64_t at, TrackType type, const Uuid& trackID) {
+    assertOnMainExecutor();
+    if (type == TrackType::subtitle || hasTrack(timeline, trackID)) return std::nullopt;
+    const bool video = type == TrackType::video;
+    const auto count = video ? timeline.videoTracks().size() : timeline.audioTracks().size();
+    const std::string name = (video ? "V" : "A") + std::to_string(count + 1);
+
+    const auto weak = timeline.weak_from_this();
     StepPair steps;
     steps.add(modelStep(weak, [=](TimelineModel& model) { return model.performTrackInsert(trackID, name, type, at); }),
               modelStep(weak, [=](TimelineModel& model) { return model.performTrackRemove(trackID, type); }));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Track")) return std::nullopt;
-    events_.send({TimelineEvent::TrackAdded{trackID, type, at}});
+    if (!timeline.commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Track")) return std::nullopt;
+    timeline.events().send({TimelineEvent::TrackAdded{trackID, type, at}});
     return trackID;
 }
 

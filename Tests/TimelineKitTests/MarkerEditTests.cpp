@@ -1,6 +1,7 @@
 // Marker edits: adding and removing markers with undo, and what undo and redo bring back.
 
 #include "EditRecording.h"
+#include "TimelineKit/EditsUnderGivenIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,23 @@ TEST_F(MarkerEdit, AddRenameUndoRedoBringsBackTheNameItWasAddedWith) {
     ASSERT_TRUE(timeline->undoManager().redo());
     EXPECT_EQ(names(), std::vector<std::string>{"First"});
     EXPECT_EQ(timeline->markerManager().markers()[0].id, id);
+}
+
+TEST_F(MarkerEdit, AddUnderAGivenIdRefusesAnIdInUseAndComesBackAfterItsUndo) {
+    const Uuid chosen = Uuid::random();
+    ASSERT_EQ(requestAddMarker(*timeline, chosen, "Intro", Rational(2, 1), MarkerType::standard, Color::red, "n"),
+              chosen);
+    ASSERT_EQ(timeline->markerManager().markers().size(), 1u);
+    EXPECT_EQ(timeline->markerManager().markers()[0].color, Color::red);
+    EXPECT_EQ(timeline->markerManager().markers()[0].notes, "n");
+    EXPECT_FALSE(requestAddMarker(*timeline, chosen, "Again", Rational(3, 1), MarkerType::standard, Color::blue, ""));
+    EXPECT_EQ(names(), std::vector<std::string>{"Intro"});
+    EXPECT_EQ(undoDescriptions(*timeline), std::vector<std::string>{"Add Marker"});
+
+    ASSERT_TRUE(timeline->undoManager().undo());
+    EXPECT_EQ(requestAddMarker(*timeline, chosen, "Intro", Rational(2, 1), MarkerType::standard, Color::red, ""),
+              chosen);
+    EXPECT_EQ(timeline->markerManager().markers()[0].id, chosen);
 }
 
 TEST_F(MarkerEdit, RemovingTheMiddleOfThreeAndUndoingRestoresItsPlace) {

@@ -3,6 +3,7 @@
 
 #include "EditFixtures.h"
 #include "EditRecording.h"
+#include "TimelineKit/EditsUnderGivenIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,29 @@ TEST_F(TrackEdit, UndoOfARemovalAppendsWhenTheListGotShorter) {
     ASSERT_TRUE(timeline->undoManager().undo());
     ASSERT_EQ(timeline->videoTracks().size(), 1u);
     EXPECT_EQ(timeline->videoTracks()[0]->id(), v2);
+}
+
+TEST_F(TrackEdit, InsertionUnderAGivenIdIsOneStepAndRefusesAnIdInUse) {
+    const Uuid chosen = Uuid::random();
+    ASSERT_EQ(requestTrackInsert(*timeline, 0, TrackType::audio, chosen), chosen);
+    EXPECT_TRUE(hasTrack(*timeline, chosen));
+    EXPECT_EQ(audioNames(), std::vector<std::string>{"A1"});
+    EXPECT_EQ(recorder.texts(), std::vector<std::string>{trackAdded(chosen, TrackType::audio, 0)});
+    EXPECT_EQ(undoDescriptions(*timeline), std::vector<std::string>{"Add Track"});
+
+    const auto subtitle = timeline->requestAddSubtitleTrack("Captions");
+    const auto steps = timeline->undoManager().undoStack().size();
+    EXPECT_FALSE(requestTrackInsert(*timeline, 0, TrackType::video, chosen));
+    EXPECT_FALSE(requestTrackInsert(*timeline, 0, TrackType::video, subtitle)) << "a subtitle track's id is in use too";
+    EXPECT_FALSE(requestTrackInsert(*timeline, 0, TrackType::subtitle, Uuid::random()));
+    EXPECT_TRUE(timeline->videoTracks().empty());
+    EXPECT_EQ(timeline->undoManager().undoStack().size(), steps);
+
+    // An undo frees the id: the same add brings back the very track.
+    ASSERT_TRUE(timeline->undoManager().undo());
+    ASSERT_TRUE(timeline->undoManager().undo());
+    EXPECT_FALSE(hasTrack(*timeline, chosen));
+    EXPECT_EQ(requestTrackInsert(*timeline, 0, TrackType::audio, chosen), chosen);
 }
 
 TEST_F(TrackEdit, RefusalsLeaveEverythingAlone) {

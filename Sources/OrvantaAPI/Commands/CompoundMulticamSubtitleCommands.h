@@ -29,13 +29,8 @@ struct CreateCompoundClipFields {
     static constexpr auto describe() { return std::tuple{field("clipIDs", &CreateCompoundClipFields::clipIDs)}; }
 };
 
-class CreateCompoundClipCommand final : public FieldRecord<CreateCompoundClipCommand, CreateCompoundClipFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "timeline.createCompoundClip";
-    static constexpr std::string_view staticUndoDescription = "Create Compound Clip";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using CreateCompoundClipCommand =
+    Record<CreateCompoundClipFields, "timeline.createCompoundClip", "Create Compound Clip", Mutating::yes>;
 
 struct FlattenCompoundClipFields {
     /// The compound's own id (its key in the timeline's compound table), not the id of the clip that
@@ -46,13 +41,8 @@ struct FlattenCompoundClipFields {
     }
 };
 
-class FlattenCompoundClipCommand final : public FieldRecord<FlattenCompoundClipCommand, FlattenCompoundClipFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "timeline.flattenCompoundClip";
-    static constexpr std::string_view staticUndoDescription = "Flatten Compound Clip";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using FlattenCompoundClipCommand =
+    Record<FlattenCompoundClipFields, "timeline.flattenCompoundClip", "Flatten Compound Clip", Mutating::yes>;
 
 // Multicam clips
 
@@ -82,13 +72,8 @@ struct CreateMulticamClipFields {
     }
 };
 
-class CreateMulticamClipCommand final : public FieldRecord<CreateMulticamClipCommand, CreateMulticamClipFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "timeline.createMulticamClip";
-    static constexpr std::string_view staticUndoDescription = "Create Multicam Clip";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using CreateMulticamClipCommand =
+    Record<CreateMulticamClipFields, "timeline.createMulticamClip", "Create Multicam Clip", Mutating::yes>;
 
 struct SwitchAngleFields {
     /// The clip that stands for the multicam clip on the timeline.
@@ -103,13 +88,7 @@ struct SwitchAngleFields {
     }
 };
 
-class SwitchAngleCommand final : public FieldRecord<SwitchAngleCommand, SwitchAngleFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "timeline.switchAngle";
-    static constexpr std::string_view staticUndoDescription = "Switch Angle";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using SwitchAngleCommand = Record<SwitchAngleFields, "timeline.switchAngle", "Switch Angle", Mutating::yes>;
 
 // Subtitle tracks
 
@@ -122,26 +101,16 @@ struct AddSubtitleTrackFields {
     }
 };
 
-class AddSubtitleTrackCommand final : public FieldRecord<AddSubtitleTrackCommand, AddSubtitleTrackFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "subtitle.addTrack";
-    static constexpr std::string_view staticUndoDescription = "Add Subtitle Track";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using AddSubtitleTrackCommand =
+    Record<AddSubtitleTrackFields, "subtitle.addTrack", "Add Subtitle Track", Mutating::yes>;
 
 struct RemoveSubtitleTrackFields {
     Platform::Core::Uuid trackID;
     static constexpr auto describe() { return std::tuple{field("trackID", &RemoveSubtitleTrackFields::trackID)}; }
 };
 
-class RemoveSubtitleTrackCommand final : public FieldRecord<RemoveSubtitleTrackCommand, RemoveSubtitleTrackFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "subtitle.removeTrack";
-    static constexpr std::string_view staticUndoDescription = "Remove Subtitle Track";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RemoveSubtitleTrackCommand =
+    Record<RemoveSubtitleTrackFields, "subtitle.removeTrack", "Remove Subtitle Track", Mutating::yes>;
 
 // Subtitle cues
 
@@ -185,13 +154,7 @@ struct AddSubtitleCueFields {
     }
 };
 
-class AddSubtitleCueCommand final : public FieldRecord<AddSubtitleCueCommand, AddSubtitleCueFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "subtitle.addCue";
-    static constexpr std::string_view staticUndoDescription = "Add Subtitle";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using AddSubtitleCueCommand = Record<AddSubtitleCueFields, "subtitle.addCue", "Add Subtitle", Mutating::yes>;
 
 struct RemoveSubtitleCueFields {
     Platform::Core::Uuid trackID;
@@ -201,13 +164,8 @@ struct RemoveSubtitleCueFields {
     }
 };
 
-class RemoveSubtitleCueCommand final : public FieldRecord<RemoveSubtitleCueCommand, RemoveSubtitleCueFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "subtitle.removeCue";
-    static constexpr std::string_view staticUndoDescription = "Remove Subtitle";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RemoveSubtitleCueCommand =
+    Record<RemoveSubtitleCueFields, "subtitle.removeCue", "Remove Subtitle", Mutating::yes>;
 
 /// Every field but the two ids is optional: an absent one leaves that part of the cue as it is.
 struct UpdateSubtitleCueFields {
@@ -248,12 +206,7 @@ struct UpdateSubtitleCueFields {
     }
 };
 
-class UpdateSubtitleCueCommand final : public FieldRecord<UpdateSubtitleCueCommand, UpdateSubtitleCueFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "subtitle.updateCue";
-    static constexpr std::string_view staticUndoDescription = "Update Subtitle";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using UpdateSubtitleCueCommand =
+    Record<UpdateSubtitleCueFields, "subtitle.updateCue", "Update Subtitle", Mutating::yes>;
 
 }  // namespace OrvantaAPI

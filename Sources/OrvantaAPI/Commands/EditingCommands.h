@@ -33,13 +33,7 @@ struct AddClipFields {
     }
 };
 
-class AddClipCommand final : public FieldRecord<AddClipCommand, AddClipFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.addClip";
-    static constexpr std::string_view staticUndoDescription = "Add Clip";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using AddClipCommand = Record<AddClipFields, "editing.addClip", "Add Clip", Mutating::yes>;
 
 struct MoveClipFields {
     Platform::Core::Uuid clipID;
@@ -51,13 +45,7 @@ struct MoveClipFields {
     }
 };
 
-class MoveClipCommand final : public FieldRecord<MoveClipCommand, MoveClipFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.moveClip";
-    static constexpr std::string_view staticUndoDescription = "Move Clip";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using MoveClipCommand = Record<MoveClipFields, "editing.moveClip", "Move Clip", Mutating::yes>;
 
 struct TrimClipFields {
     Platform::Core::Uuid clipID;
@@ -69,13 +57,7 @@ struct TrimClipFields {
     }
 };
 
-class TrimClipCommand final : public FieldRecord<TrimClipCommand, TrimClipFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.trimClip";
-    static constexpr std::string_view staticUndoDescription = "Trim Clip";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using TrimClipCommand = Record<TrimClipFields, "editing.trimClip", "Trim Clip", Mutating::yes>;
 
 struct SplitClipFields {
     Platform::Core::Uuid clipID;
@@ -85,26 +67,14 @@ struct SplitClipFields {
     }
 };
 
-class SplitClipCommand final : public FieldRecord<SplitClipCommand, SplitClipFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.splitClip";
-    static constexpr std::string_view staticUndoDescription = "Split Clip";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using SplitClipCommand = Record<SplitClipFields, "editing.splitClip", "Split Clip", Mutating::yes>;
 
 struct DeleteClipFields {
     Platform::Core::Uuid clipID;
     static constexpr auto describe() { return std::tuple{field("clipID", &DeleteClipFields::clipID)}; }
 };
 
-class DeleteClipCommand final : public FieldRecord<DeleteClipCommand, DeleteClipFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.deleteClip";
-    static constexpr std::string_view staticUndoDescription = "Delete Clip";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using DeleteClipCommand = Record<DeleteClipFields, "editing.deleteClip", "Delete Clip", Mutating::yes>;
 
 struct AddTrackFields {
     CoreMediaPlus::TrackType trackType;
@@ -117,26 +87,14 @@ struct AddTrackFields {
     }
 };
 
-class AddTrackCommand final : public FieldRecord<AddTrackCommand, AddTrackFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.addTrack";
-    static constexpr std::string_view staticUndoDescription = "Add Track";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using AddTrackCommand = Record<AddTrackFields, "editing.addTrack", "Add Track", Mutating::yes>;
 
 struct RemoveTrackFields {
     Platform::Core::Uuid trackID;
     static constexpr auto describe() { return std::tuple{field("trackID", &RemoveTrackFields::trackID)}; }
 };
 
-class RemoveTrackCommand final : public FieldRecord<RemoveTrackCommand, RemoveTrackFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.removeTrack";
-    static constexpr std::string_view staticUndoDescription = "Remove Track";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RemoveTrackCommand = Record<RemoveTrackFields, "editing.removeTrack", "Remove Track", Mutating::yes>;
 
 struct InsertEditFields {
     Platform::Core::Uuid sourceAssetID;
@@ -152,13 +110,7 @@ struct InsertEditFields {
     }
 };
 
-class InsertEditCommand final : public FieldRecord<InsertEditCommand, InsertEditFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.insertEdit";
-    static constexpr std::string_view staticUndoDescription = "Insert Edit";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using InsertEditCommand = Record<InsertEditFields, "editing.insertEdit", "Insert Edit", Mutating::yes>;
 
 struct OverwriteEditFields {
     Platform::Core::Uuid sourceAssetID;
@@ -174,26 +126,14 @@ struct OverwriteEditFields {
     }
 };
 
-class OverwriteEditCommand final : public FieldRecord<OverwriteEditCommand, OverwriteEditFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.overwriteEdit";
-    static constexpr std::string_view staticUndoDescription = "Overwrite Edit";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using OverwriteEditCommand = Record<OverwriteEditFields, "editing.overwriteEdit", "Overwrite Edit", Mutating::yes>;
 
 struct RippleDeleteFields {
     Platform::Core::Uuid clipID;
     static constexpr auto describe() { return std::tuple{field("clipID", &RippleDeleteFields::clipID)}; }
 };
 
-class RippleDeleteCommand final : public FieldRecord<RippleDeleteCommand, RippleDeleteFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.rippleDelete";
-    static constexpr std::string_view staticUndoDescription = "Ripple Delete";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RippleDeleteCommand = Record<RippleDeleteFields, "editing.rippleDelete", "Ripple Delete", Mutating::yes>;
 
 struct RippleTrimFields {
     Platform::Core::Uuid clipID;
@@ -205,13 +145,7 @@ struct RippleTrimFields {
     }
 };
 
-class RippleTrimCommand final : public FieldRecord<RippleTrimCommand, RippleTrimFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.rippleTrim";
-    static constexpr std::string_view staticUndoDescription = "Ripple Trim";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RippleTrimCommand = Record<RippleTrimFields, "editing.rippleTrim", "Ripple Trim", Mutating::yes>;
 
 struct RollTrimFields {
     Platform::Core::Uuid leftClipID;
@@ -223,13 +157,7 @@ struct RollTrimFields {
     }
 };
 
-class RollTrimCommand final : public FieldRecord<RollTrimCommand, RollTrimFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.rollTrim";
-    static constexpr std::string_view staticUndoDescription = "Roll Trim";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RollTrimCommand = Record<RollTrimFields, "editing.rollTrim", "Roll Trim", Mutating::yes>;
 
 struct SlipFields {
     Platform::Core::Uuid clipID;
@@ -239,13 +167,7 @@ struct SlipFields {
     }
 };
 
-class SlipCommand final : public FieldRecord<SlipCommand, SlipFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.slip";
-    static constexpr std::string_view staticUndoDescription = "Slip";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using SlipCommand = Record<SlipFields, "editing.slip", "Slip", Mutating::yes>;
 
 struct SlideFields {
     Platform::Core::Uuid clipID;
@@ -261,26 +183,14 @@ struct SlideFields {
     }
 };
 
-class SlideCommand final : public FieldRecord<SlideCommand, SlideFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.slide";
-    static constexpr std::string_view staticUndoDescription = "Slide";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using SlideCommand = Record<SlideFields, "editing.slide", "Slide", Mutating::yes>;
 
 struct BladeAllFields {
     CoreMediaPlus::Rational atTime;
     static constexpr auto describe() { return std::tuple{field("atTime", &BladeAllFields::atTime)}; }
 };
 
-class BladeAllCommand final : public FieldRecord<BladeAllCommand, BladeAllFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.bladeAll";
-    static constexpr std::string_view staticUndoDescription = "Blade All";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using BladeAllCommand = Record<BladeAllFields, "editing.bladeAll", "Blade All", Mutating::yes>;
 
 struct SpeedChangeFields {
     Platform::Core::Uuid clipID;
@@ -295,13 +205,7 @@ struct SpeedChangeFields {
     }
 };
 
-class SpeedChangeCommand final : public FieldRecord<SpeedChangeCommand, SpeedChangeFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.speedChange";
-    static constexpr std::string_view staticUndoDescription = "Speed Change";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using SpeedChangeCommand = Record<SpeedChangeFields, "editing.speedChange", "Speed Change", Mutating::yes>;
 
 struct SetSpeedRampFields {
     Platform::Core::Uuid clipID;
@@ -312,13 +216,7 @@ struct SetSpeedRampFields {
     }
 };
 
-class SetSpeedRampCommand final : public FieldRecord<SetSpeedRampCommand, SetSpeedRampFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.setSpeedRamp";
-    static constexpr std::string_view staticUndoDescription = "Speed Ramp";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using SetSpeedRampCommand = Record<SetSpeedRampFields, "editing.setSpeedRamp", "Speed Ramp", Mutating::yes>;
 
 struct AppendAtEndFields {
     Platform::Core::Uuid sourceAssetID;
@@ -332,13 +230,7 @@ struct AppendAtEndFields {
     }
 };
 
-class AppendAtEndCommand final : public FieldRecord<AppendAtEndCommand, AppendAtEndFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.appendAtEnd";
-    static constexpr std::string_view staticUndoDescription = "Append at End";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using AppendAtEndCommand = Record<AppendAtEndFields, "editing.appendAtEnd", "Append at End", Mutating::yes>;
 
 struct PlaceOnTopFields {
     Platform::Core::Uuid sourceAssetID;
@@ -352,13 +244,7 @@ struct PlaceOnTopFields {
     }
 };
 
-class PlaceOnTopCommand final : public FieldRecord<PlaceOnTopCommand, PlaceOnTopFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.placeOnTop";
-    static constexpr std::string_view staticUndoDescription = "Place on Top";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using PlaceOnTopCommand = Record<PlaceOnTopFields, "editing.placeOnTop", "Place on Top", Mutating::yes>;
 
 struct RippleOverwriteFields {
     Platform::Core::Uuid sourceAssetID;
@@ -374,13 +260,8 @@ struct RippleOverwriteFields {
     }
 };
 
-class RippleOverwriteCommand final : public FieldRecord<RippleOverwriteCommand, RippleOverwriteFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.rippleOverwrite";
-    static constexpr std::string_view staticUndoDescription = "Ripple Overwrite";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RippleOverwriteCommand =
+    Record<RippleOverwriteFields, "editing.rippleOverwrite", "Ripple Overwrite", Mutating::yes>;
 
 struct FitToFillFields {
     Platform::Core::Uuid sourceAssetID;
@@ -399,13 +280,7 @@ struct FitToFillFields {
     }
 };
 
-class FitToFillCommand final : public FieldRecord<FitToFillCommand, FitToFillFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.fitToFill";
-    static constexpr std::string_view staticUndoDescription = "Fit to Fill";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using FitToFillCommand = Record<FitToFillFields, "editing.fitToFill", "Fit to Fill", Mutating::yes>;
 
 struct ReplaceEditFields {
     Platform::Core::Uuid sourceAssetID;
@@ -420,13 +295,7 @@ struct ReplaceEditFields {
     }
 };
 
-class ReplaceEditCommand final : public FieldRecord<ReplaceEditCommand, ReplaceEditFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.replaceEdit";
-    static constexpr std::string_view staticUndoDescription = "Replace Edit";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using ReplaceEditCommand = Record<ReplaceEditFields, "editing.replaceEdit", "Replace Edit", Mutating::yes>;
 
 struct AddMarkerFields {
     std::string name;
@@ -441,25 +310,13 @@ struct AddMarkerFields {
     }
 };
 
-class AddMarkerCommand final : public FieldRecord<AddMarkerCommand, AddMarkerFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.addMarker";
-    static constexpr std::string_view staticUndoDescription = "Add Marker";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using AddMarkerCommand = Record<AddMarkerFields, "editing.addMarker", "Add Marker", Mutating::yes>;
 
 struct RemoveMarkerFields {
     Platform::Core::Uuid markerID;
     static constexpr auto describe() { return std::tuple{field("markerID", &RemoveMarkerFields::markerID)}; }
 };
 
-class RemoveMarkerCommand final : public FieldRecord<RemoveMarkerCommand, RemoveMarkerFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "editing.removeMarker";
-    static constexpr std::string_view staticUndoDescription = "Remove Marker";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RemoveMarkerCommand = Record<RemoveMarkerFields, "editing.removeMarker", "Remove Marker", Mutating::yes>;
 
 }  // namespace OrvantaAPI

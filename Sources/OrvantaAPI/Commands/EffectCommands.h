@@ -51,13 +51,7 @@ struct AddEffectFields {
     }
 };
 
-class AddEffectCommand final : public FieldRecord<AddEffectCommand, AddEffectFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "effects.addEffect";
-    static constexpr std::string_view staticUndoDescription = "Add Effect";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using AddEffectCommand = Record<AddEffectFields, "effects.addEffect", "Add Effect", Mutating::yes>;
 
 struct RemoveEffectFields {
     Platform::Core::Uuid clipID;
@@ -68,13 +62,7 @@ struct RemoveEffectFields {
     }
 };
 
-class RemoveEffectCommand final : public FieldRecord<RemoveEffectCommand, RemoveEffectFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "effects.removeEffect";
-    static constexpr std::string_view staticUndoDescription = "Remove Effect";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RemoveEffectCommand = Record<RemoveEffectFields, "effects.removeEffect", "Remove Effect", Mutating::yes>;
 
 struct SetEffectParameterFields {
     Platform::Core::Uuid clipID;
@@ -90,13 +78,8 @@ struct SetEffectParameterFields {
     }
 };
 
-class SetEffectParameterCommand final : public FieldRecord<SetEffectParameterCommand, SetEffectParameterFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "effects.setParameter";
-    static constexpr std::string_view staticUndoDescription = "Set Effect Parameter";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using SetEffectParameterCommand =
+    Record<SetEffectParameterFields, "effects.setParameter", "Set Effect Parameter", Mutating::yes>;
 
 struct ToggleEffectFields {
     Platform::Core::Uuid clipID;
@@ -109,13 +92,7 @@ struct ToggleEffectFields {
     }
 };
 
-class ToggleEffectCommand final : public FieldRecord<ToggleEffectCommand, ToggleEffectFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "effects.toggleEffect";
-    static constexpr std::string_view staticUndoDescription = "Toggle Effect";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using ToggleEffectCommand = Record<ToggleEffectFields, "effects.toggleEffect", "Toggle Effect", Mutating::yes>;
 
 struct MoveEffectFields {
     Platform::Core::Uuid clipID;
@@ -129,13 +106,7 @@ struct MoveEffectFields {
     }
 };
 
-class MoveEffectCommand final : public FieldRecord<MoveEffectCommand, MoveEffectFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "effects.moveEffect";
-    static constexpr std::string_view staticUndoDescription = "Reorder Effect";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using MoveEffectCommand = Record<MoveEffectFields, "effects.moveEffect", "Reorder Effect", Mutating::yes>;
 
 // MARK: Keyframes
 
@@ -157,13 +128,7 @@ struct AddKeyframeFields {
     }
 };
 
-class AddKeyframeCommand final : public FieldRecord<AddKeyframeCommand, AddKeyframeFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "effects.addKeyframe";
-    static constexpr std::string_view staticUndoDescription = "Add Keyframe";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using AddKeyframeCommand = Record<AddKeyframeFields, "effects.addKeyframe", "Add Keyframe", Mutating::yes>;
 
 struct RemoveKeyframeFields {
     Platform::Core::Uuid clipID;
@@ -179,13 +144,7 @@ struct RemoveKeyframeFields {
     }
 };
 
-class RemoveKeyframeCommand final : public FieldRecord<RemoveKeyframeCommand, RemoveKeyframeFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "effects.removeKeyframe";
-    static constexpr std::string_view staticUndoDescription = "Remove Keyframe";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RemoveKeyframeCommand = Record<RemoveKeyframeFields, "effects.removeKeyframe", "Remove Keyframe", Mutating::yes>;
 
 // MARK: Transitions
 
@@ -207,13 +166,7 @@ struct AddTransitionFields {
     }
 };
 
-class AddTransitionCommand final : public FieldRecord<AddTransitionCommand, AddTransitionFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "effects.addTransition";
-    static constexpr std::string_view staticUndoDescription = "Add Transition";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using AddTransitionCommand = Record<AddTransitionFields, "effects.addTransition", "Add Transition", Mutating::yes>;
 
 struct RemoveTransitionFields {
     Platform::Core::Uuid transitionID;
@@ -222,12 +175,7 @@ struct RemoveTransitionFields {
     }
 };
 
-class RemoveTransitionCommand final : public FieldRecord<RemoveTransitionCommand, RemoveTransitionFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "effects.removeTransition";
-    static constexpr std::string_view staticUndoDescription = "Remove Transition";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using RemoveTransitionCommand =
+    Record<RemoveTransitionFields, "effects.removeTransition", "Remove Transition", Mutating::yes>;
 
 }  // namespace OrvantaAPI

@@ -9,32 +9,9 @@
 
 namespace OrvantaAPI {
 
-class PlayCommand final : public FieldRecord<PlayCommand, NoFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "playback.play";
-    static constexpr std::string_view staticUndoDescription = "Play";
-    static constexpr bool staticIsMutating = false;
-    using FieldRecord::FieldRecord;
-    PlayCommand() : FieldRecord(NoFields{}) {}
-};
-
-class PauseCommand final : public FieldRecord<PauseCommand, NoFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "playback.pause";
-    static constexpr std::string_view staticUndoDescription = "Pause";
-    static constexpr bool staticIsMutating = false;
-    using FieldRecord::FieldRecord;
-    PauseCommand() : FieldRecord(NoFields{}) {}
-};
-
-class StopCommand final : public FieldRecord<StopCommand, NoFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "playback.stop";
-    static constexpr std::string_view staticUndoDescription = "Stop";
-    static constexpr bool staticIsMutating = false;
-    using FieldRecord::FieldRecord;
-    StopCommand() : FieldRecord(NoFields{}) {}
-};
+using PlayCommand = Record<NoFields, "playback.play", "Play", Mutating::no>;
+using PauseCommand = Record<NoFields, "playback.pause", "Pause", Mutating::no>;
+using StopCommand = Record<NoFields, "playback.stop", "Stop", Mutating::no>;
 
 struct SeekFields {
     /// The playhead time to go to, in seconds.
@@ -42,33 +19,14 @@ struct SeekFields {
     static constexpr auto describe() { return std::tuple{field("time", &SeekFields::time)}; }
 };
 
-class SeekCommand final : public FieldRecord<SeekCommand, SeekFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "playback.seek";
-    static constexpr std::string_view staticUndoDescription = "Seek";
-    static constexpr bool staticIsMutating = false;
-    using FieldRecord::FieldRecord;
-};
+using SeekCommand = Record<SeekFields, "playback.seek", "Seek", Mutating::no>;
 
 struct FrameStepFields {
     std::int64_t frames;
     static constexpr auto describe() { return std::tuple{field("frames", &FrameStepFields::frames)}; }
 };
 
-class StepForwardCommand final : public FieldRecord<StepForwardCommand, FrameStepFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "playback.stepForward";
-    static constexpr std::string_view staticUndoDescription = "Step Forward";
-    static constexpr bool staticIsMutating = false;
-    using FieldRecord::FieldRecord;
-};
-
-class StepBackwardCommand final : public FieldRecord<StepBackwardCommand, FrameStepFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "playback.stepBackward";
-    static constexpr std::string_view staticUndoDescription = "Step Backward";
-    static constexpr bool staticIsMutating = false;
-    using FieldRecord::FieldRecord;
-};
+using StepForwardCommand = Record<FrameStepFields, "playback.stepForward", "Step Forward", Mutating::no>;
+using StepBackwardCommand = Record<FrameStepFields, "playback.stepBackward", "Step Backward", Mutating::no>;
 
 }  // namespace OrvantaAPI

@@ -4,8 +4,8 @@
 // are written as "file:///…" URLs and only such URLs are read back. The export preset is its raw text
 // ("h264_1080p" … "proresProxy"), matched exactly.
 //
-// "project.save", "project.load" and "export.start" are entered in the command registry; "media.import"
-// has a handler but no registry entry, and "project.new" has neither.
+// "media.import" has a handler but no registry entry: it is dispatched as an object and never read from
+// bytes. The others have both.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,34 +23,15 @@ struct ProjectFolderFields {
     static constexpr auto describe() { return std::tuple{field("url", &ProjectFolderFields::url)}; }
 };
 
-class SaveProjectCommand final : public FieldRecord<SaveProjectCommand, ProjectFolderFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "project.save";
-    static constexpr std::string_view staticUndoDescription = "Save Project";
-    static constexpr bool staticIsMutating = false;
-    using FieldRecord::FieldRecord;
-};
-
-class LoadProjectCommand final : public FieldRecord<LoadProjectCommand, ProjectFolderFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "project.load";
-    static constexpr std::string_view staticUndoDescription = "Load Project";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using SaveProjectCommand = Record<ProjectFolderFields, "project.save", "Save Project", Mutating::no>;
+using LoadProjectCommand = Record<ProjectFolderFields, "project.load", "Load Project", Mutating::yes>;
 
 struct NewProjectFields {
     std::string name;
     static constexpr auto describe() { return std::tuple{field("name", &NewProjectFields::name)}; }
 };
 
-class NewProjectCommand final : public FieldRecord<NewProjectCommand, NewProjectFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "project.new";
-    static constexpr std::string_view staticUndoDescription = "New Project";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using NewProjectCommand = Record<NewProjectFields, "project.new", "New Project", Mutating::yes>;
 
 struct ImportMediaFields {
     /// The media files, imported in this order.
@@ -58,13 +39,7 @@ struct ImportMediaFields {
     static constexpr auto describe() { return std::tuple{field("urls", &ImportMediaFields::urls)}; }
 };
 
-class ImportMediaCommand final : public FieldRecord<ImportMediaCommand, ImportMediaFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "media.import";
-    static constexpr std::string_view staticUndoDescription = "Import Media";
-    static constexpr bool staticIsMutating = true;
-    using FieldRecord::FieldRecord;
-};
+using ImportMediaCommand = Record<ImportMediaFields, "media.import", "Import Media", Mutating::yes>;
 
 struct ExportFields {
     /// The movie file to write.
@@ -75,12 +50,6 @@ struct ExportFields {
     }
 };
 
-class ExportCommand final : public FieldRecord<ExportCommand, ExportFields> {
-public:
-    static constexpr std::string_view staticTypeIdentifier = "export.start";
-    static constexpr std::string_view staticUndoDescription = "Export";
-    static constexpr bool staticIsMutating = false;
-    using FieldRecord::FieldRecord;
-};
+using ExportCommand = Record<ExportFields, "export.start", "Export", Mutating::no>;
 
 }  // namespace OrvantaAPI

@@ -9,16 +9,12 @@
 //             return std::tuple{field("clipID", &SplitClipFields::clipID), field("atTime", &SplitClipFields::atTime)};
 //         }
 //     };
-//     class SplitClipCommand final : public FieldRecord<SplitClipCommand, SplitClipFields> {
-//     public:
-//         static constexpr std::string_view staticTypeIdentifier = "editing.splitClip";
-//         static constexpr std::string_view staticUndoDescription = "Split Clip";
-//         static constexpr bool staticIsMutating = true;
-//         using FieldRecord::FieldRecord;
-//     };
+//     using SplitClipCommand = Record<SplitClipFields, "editing.splitClip", "Split Clip", Mutating::yes>;
 //
-// and is made with designated initialisers: `SplitClipCommand({.clipID = id, .atTime = {5, 2}})`; its
-// fields are read through `command->clipID` or `command.fields()`.
+// The record itself is that one line: its field struct, type identifier, undo description and whether it
+// changes the document. It is made with designated initialisers, `SplitClipCommand({.clipID = id,
+// .atTime = {5, 2}})` (a record without fields also with `PlayCommand()`); its fields are read through
+// `command->clipID` or `command.fields()`.
 //
 // JSON form: one object whose keys are the field names. Every field is required except `std::optional`
 // ones, which are left out when empty and read as empty when missing or null. Extra keys are ignored.
@@ -32,6 +28,8 @@
 // "file:///…" with percent escapes), `TrackType`, `TrimEdge`, `ExportPreset`, `ParameterValue`,
 // `TimeRemapCurve`, vectors and sets of UUIDs, and values with a JSON form of their own (a `toJson()` member
 // and a static `fromJson`, such as the effect field types of EffectFieldTypes.h).
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -160,6 +158,34 @@ protected:
 
 private:
     Data fields_;
+};
+
+/// Text given as a template argument: a record's type identifier or undo description.
+template <std::size_t N>
+struct RecordText {
+    char text[N]{};
+    constexpr RecordText(const char (&literal)[N]) { std::copy_n(literal, N, text); }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+/// Whether a record changes the document; only records that do are kept for undo.
+enum class Mutating : bool { no, yes };
+
+/// The command record over the field struct `Data` with its type identifier, undo description and flag.
+template <class Data, RecordText Identifier, RecordText UndoDescription, Mutating Changes>
+class Record final : public FieldRecord<Record<Data, Identifier, UndoDescription, Changes>, Data> {
+    using Base = FieldRecord<Record, Data>;
+
+public:
+    static constexpr std::string_view staticTypeIdentifier = Identifier.view();
+    static constexpr std::string_view staticUndoDescription = UndoDescription.view();
+    static constexpr bool staticIsMutating = Changes == Mutating::yes;
+
+    using Base::Base;
+    /// A record without fields needs no arguments.
+    Record()
+        requires std::is_empty_v<Data>
+        : Base(Data{}) {}
 };
 
 /// The field struct of a record without fields.

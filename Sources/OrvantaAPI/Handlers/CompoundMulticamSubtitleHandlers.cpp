@@ -8,6 +8,7 @@
 #include "CommandBus/CommandError.h"
 #include "CoreMediaPlus/NamedEnum.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
+#include "OrvantaAPI/Wiring/CommandWiring.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
@@ -32,7 +33,8 @@ std::shared_ptr<SubtitleTrackModel> findSubtitleTrack(const TimelineKit::Timelin
 }
 
 /// The track test of the subtitle handlers.
-std::shared_ptr<SubtitleTrackModel> requireSubtitleTrack(const TimelineKit::TimelineModel& timeline, const Uuid& trackID) {
+std::shared_ptr<SubtitleTrackModel> requireSubtitleTrack(const TimelineKit::TimelineModel& timeline,
+                                                         const Uuid& trackID) {
     auto track = findSubtitleTrack(timeline, trackID);
     if (!track) throw CommandError::validationFailed("Subtitle track not found: " + trackID.string());
     return track;
@@ -191,11 +193,11 @@ void AddSubtitleCueHandler::validate(const AddSubtitleCueCommand& command) {
 
 Task<AnyCommand> AddSubtitleCueHandler::execute(const AddSubtitleCueCommand& command) {
     const auto& f = command.fields();
-    const SubtitleStyle style(f.fontName, f.fontSize, SubtitleColor{f.textColorR, f.textColorG, f.textColorB, f.textColorA},
-                              backgroundColor(f.bgColorR, f.bgColorG, f.bgColorB, f.bgColorA),
-                              caseNamed<SubtitlePosition>(f.position).value_or(SubtitlePosition::bottom),
-                              caseNamed<SubtitleAlignment>(f.alignment).value_or(SubtitleAlignment::center), f.isBold,
-                              f.isItalic);
+    const SubtitleStyle style(
+        f.fontName, f.fontSize, SubtitleColor{f.textColorR, f.textColorG, f.textColorB, f.textColorA},
+        backgroundColor(f.bgColorR, f.bgColorG, f.bgColorB, f.bgColorA),
+        caseNamed<SubtitlePosition>(f.position).value_or(SubtitlePosition::bottom),
+        caseNamed<SubtitleAlignment>(f.alignment).value_or(SubtitleAlignment::center), f.isBold, f.isItalic);
     const auto cueID = timeline_.requestAddSubtitleCue(f.trackID, f.text, f.startTime, f.endTime, style, f.cueID);
     if (!cueID) throw CommandError::executionFailed("Failed to add subtitle cue");
     co_return CommandBus::makeCommand(RemoveSubtitleCueCommand({.trackID = f.trackID, .cueID = *cueID}));
@@ -229,5 +231,20 @@ Task<AnyCommand> UpdateSubtitleCueHandler::execute(const UpdateSubtitleCueComman
     track->updateCue(f.cueID, f.text, f.startTime, f.endTime, std::move(style));
     co_return nullptr;
 }
+
+// One wiring row per command.
+constexpr CommandWiringRow compoundMulticamSubtitleRows[] = {
+    wire<CreateCompoundClipHandler, timelineOf, importedAssetsOf>(),
+    wire<FlattenCompoundClipHandler, timelineOf, importedAssetsOf>(),
+    wire<CreateMulticamClipHandler, timelineOf, importedAssetsOf>(),
+    wire<SwitchAngleHandler, timelineOf, importedAssetsOf>(),
+    wire<AddSubtitleTrackHandler, timelineOf, importedAssetsOf>(),
+    wire<RemoveSubtitleTrackHandler, timelineOf, importedAssetsOf>(),
+    wire<AddSubtitleCueHandler, timelineOf, importedAssetsOf>(),
+    wire<RemoveSubtitleCueHandler, timelineOf, importedAssetsOf>(),
+    wire<UpdateSubtitleCueHandler, timelineOf, importedAssetsOf>(),
+};
+
+CommandGroup compoundMulticamSubtitleCommands() { return compoundMulticamSubtitleRows; }
 
 }  // namespace OrvantaAPI

@@ -4,7 +4,8 @@
 
 #include "CoreMediaPlus/NamedEnum.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
-#include "OrvantaAPI/Handlers/TimelineIdentityEdits.h"
+#include "OrvantaAPI/Wiring/CommandWiring.h"
+#include "TimelineKit/EditsUnderGivenIDs.h"
 #include "TimelineKit/SpeedChangeEdit.h"
 
 namespace OrvantaAPI {
@@ -69,7 +70,8 @@ Task<AnyCommand> MoveClipHandler::execute(const MoveClipCommand& command) {
     if (!clip) throw CommandError::validationFailed("Clip not found: " + f.clipID.string());
     const Uuid previousTrack = clip->trackID();
     const Rational previousStart = clip->startTime();
-    if (!timeline_.requestClipMove(f.clipID, f.toTrackID, f.position)) throw CommandError::executionFailed("Move failed");
+    if (!timeline_.requestClipMove(f.clipID, f.toTrackID, f.position))
+        throw CommandError::executionFailed("Move failed");
     co_return makeCommand(MoveClipCommand({.clipID = f.clipID, .toTrackID = previousTrack, .position = previousStart}));
 }
 
@@ -100,18 +102,15 @@ Task<AnyCommand> DeleteClipHandler::execute(const DeleteClipCommand& command) {
 void AddTrackHandler::validate(const AddTrackCommand& command) {
     // The model clamps an index past the end to the end but defines nothing for a negative one.
     if (command->atIndex < 0) throw CommandError::validationFailed("Track index must not be negative");
-    if (command->trackID && timelineHasTrack(timeline_, *command->trackID))
+    if (command->trackID && TimelineKit::hasTrack(timeline_, *command->trackID))
         throw CommandError::validationFailed("Track already exists: " + command->trackID->string());
 }
 
 Task<AnyCommand> AddTrackHandler::execute(const AddTrackCommand& command) {
     const auto& f = command.fields();
-    std::optional<Uuid> added;
-    if (f.trackID) {
-        if (insertTrackWithID(timeline_, *f.trackID, f.atIndex, f.trackType)) added = f.trackID;
-    } else {
-        added = timeline_.requestTrackInsert(f.atIndex, f.trackType);
-    }
+    const std::optional<Uuid> added =
+        f.trackID ? TimelineKit::requestTrackInsert(timeline_, f.atIndex, f.trackType, *f.trackID)
+                  : timeline_.requestTrackInsert(f.atIndex, f.trackType);
     if (!added) throw CommandError::executionFailed("Add track failed");
     co_return makeCommand(RemoveTrackCommand({.trackID = *added}));
 }
@@ -202,8 +201,9 @@ void AppendAtEndHandler::validate(const AppendAtEndCommand& command) {
 
 Task<AnyCommand> AppendAtEndHandler::execute(const AppendAtEndCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(timeline_.requestAppendAtEnd(f.sourceAssetID, f.trackID, f.sourceIn, f.sourceOut).has_value(),
-                           "Append at end failed");
+    co_return refuseUnless(
+        timeline_.requestAppendAtEnd(f.sourceAssetID, f.trackID, f.sourceIn, f.sourceOut).has_value(),
+        "Append at end failed");
 }
 
 void PlaceOnTopHandler::validate(const PlaceOnTopCommand& command) {
@@ -214,8 +214,9 @@ void PlaceOnTopHandler::validate(const PlaceOnTopCommand& command) {
 
 Task<AnyCommand> PlaceOnTopHandler::execute(const PlaceOnTopCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(timeline_.requestPlaceOnTop(f.sourceAssetID, f.position, f.sourceIn, f.sourceOut).has_value(),
-                           "Place on top failed");
+    co_return refuseUnless(
+        timeline_.requestPlaceOnTop(f.sourceAssetID, f.position, f.sourceIn, f.sourceOut).has_value(),
+        "Place on top failed");
 }
 
 void BladeAllHandler::validate(const BladeAllCommand& command) { requireRepresentableTime(command->atTime, "atTime"); }
@@ -339,11 +340,12 @@ void AddMarkerHandler::validate(const AddMarkerCommand& command) {
 Task<AnyCommand> AddMarkerHandler::execute(const AddMarkerCommand& command) {
     const auto& f = command.fields();
     // Exactly one of the seven lower-case names; anything else is blue.
-    const auto color = CoreMediaPlus::fromRawValue<TimelineKit::TimelineMarker::Color>(f.color)
-                           .value_or(TimelineKit::TimelineMarker::Color::blue);
+    const auto color = CoreMediaPlus::fromRawValue<TimelineKit::TimelineMarker::Color>(f.color).value_or(
+        TimelineKit::TimelineMarker::Color::blue);
     Uuid markerID;
     if (f.markerID) {
-        if (!addMarkerWithID(timeline_, *f.markerID, f.name, f.atTime, TimelineKit::MarkerType::standard, color, ""))
+        if (!TimelineKit::requestAddMarker(timeline_, *f.markerID, f.name, f.atTime, TimelineKit::MarkerType::standard,
+                                           color, ""))
             throw CommandError::executionFailed("Add marker failed");
         markerID = *f.markerID;
     } else {
@@ -357,5 +359,35 @@ void RemoveMarkerHandler::validate(const RemoveMarkerCommand&) {}
 Task<AnyCommand> RemoveMarkerHandler::execute(const RemoveMarkerCommand& command) {
     co_return refuseUnless(timeline_.requestRemoveMarker(command->markerID), "Remove marker failed");
 }
+
+// One wiring row per command.
+constexpr CommandWiringRow editingRows[] = {
+    wire<AddClipHandler, timelineOf, importedAssetsOf>(),
+    wire<MoveClipHandler, timelineOf, importedAssetsOf>(),
+    wire<TrimClipHandler, timelineOf, importedAssetsOf>(),
+    wire<SplitClipHandler, timelineOf, importedAssetsOf>(),
+    wire<DeleteClipHandler, timelineOf, importedAssetsOf>(),
+    wire<AddTrackHandler, timelineOf, importedAssetsOf>(),
+    wire<RemoveTrackHandler, timelineOf, importedAssetsOf>(),
+    wire<InsertEditHandler, timelineOf, importedAssetsOf>(),
+    wire<OverwriteEditHandler, timelineOf, importedAssetsOf>(),
+    wire<RippleDeleteHandler, timelineOf, importedAssetsOf>(),
+    wire<RippleTrimHandler, timelineOf, importedAssetsOf>(),
+    wire<RollTrimHandler, timelineOf, importedAssetsOf>(),
+    wire<SlipHandler, timelineOf, importedAssetsOf>(),
+    wire<SlideHandler, timelineOf, importedAssetsOf>(),
+    wire<BladeAllHandler, timelineOf, importedAssetsOf>(),
+    wire<SpeedChangeHandler, timelineOf, importedAssetsOf>(),
+    wire<AppendAtEndHandler, timelineOf, importedAssetsOf>(),
+    wire<PlaceOnTopHandler, timelineOf, importedAssetsOf>(),
+    wire<RippleOverwriteHandler, timelineOf, importedAssetsOf>(),
+    wire<FitToFillHandler, timelineOf, importedAssetsOf>(),
+    wire<ReplaceEditHandler, timelineOf, importedAssetsOf>(),
+    wire<AddMarkerHandler, timelineOf, importedAssetsOf>(),
+    wire<RemoveMarkerHandler, timelineOf, importedAssetsOf>(),
+    wire<SetSpeedRampHandler, timelineOf, importedAssetsOf>(),
+};
+
+CommandGroup editingCommands() { return editingRows; }
 
 }  // namespace OrvantaAPI

@@ -9,6 +9,7 @@
 
 #include "EffectsEngine/BuiltInEffects.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
+#include "OrvantaAPI/Wiring/CommandWiring.h"
 
 namespace OrvantaAPI {
 
@@ -223,5 +224,18 @@ Task<AnyCommand> RemoveKeyframeHandler::execute(const RemoveKeyframeCommand& com
     if (tracks.contains(command->parameterName)) found.effect->removeKeyframe(command->parameterName, command->time);
     co_return nullptr;
 }
+
+// One wiring row per command; the handlers look clip ids up in the engine's timeline.
+constexpr CommandWiringRow effectRows[] = {
+    wire<AddEffectHandler, effectStacksOf, timelineLookupOf>(),
+    wire<RemoveEffectHandler, effectStacksOf, timelineLookupOf>(),
+    wire<SetEffectParameterHandler, effectStacksOf, timelineLookupOf>(),
+    wire<ToggleEffectHandler, effectStacksOf, timelineLookupOf>(),
+    wire<MoveEffectHandler, effectStacksOf, timelineLookupOf>(),
+    wire<AddKeyframeHandler, effectStacksOf, timelineLookupOf>(),
+    wire<RemoveKeyframeHandler, effectStacksOf, timelineLookupOf>(),
+};
+
+CommandGroup effectCommands() { return effectRows; }
 
 }  // namespace OrvantaAPI

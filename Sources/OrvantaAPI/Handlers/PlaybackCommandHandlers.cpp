@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "OrvantaAPI/Wiring/CommandWiring.h"
+
 namespace OrvantaAPI {
 
 using CommandBus::AnyCommand;
@@ -44,5 +46,17 @@ Task<AnyCommand> StepBackwardHandler::execute(const StepBackwardCommand& command
     transport_.stepBackward(command->frames, frameRate_());
     co_return nullptr;
 }
+
+// One wiring row per command; frame steps count at the project's frame rate as it is when the step runs.
+constexpr CommandWiringRow playbackRows[] = {
+    wire<PlayHandler, transportOf>(),
+    wire<PauseHandler, transportOf>(),
+    wire<StopHandler, transportOf>(),
+    wire<SeekHandler, transportOf>(),
+    wire<StepForwardHandler, transportOf, projectFrameRateOf>(),
+    wire<StepBackwardHandler, transportOf, projectFrameRateOf>(),
+};
+
+CommandGroup playbackCommands() { return playbackRows; }
 
 }  // namespace OrvantaAPI

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
+#include "OrvantaAPI/Wiring/CommandWiring.h"
 
 namespace OrvantaAPI {
 
@@ -104,5 +105,13 @@ Task<AnyCommand> RemoveTransitionHandler::execute(const RemoveTransitionCommand&
                                                             .duration = removed->duration(),
                                                             .transitionID = removed->id()}));
 }
+
+// One wiring row per command; an added transition is checked against the timeline and the imported media.
+constexpr CommandWiringRow transitionRows[] = {
+    wire<AddTransitionHandler, transitionStoreOf, timelineLookupOf, importedMediaLengthsOf>(),
+    wire<RemoveTransitionHandler, transitionStoreOf>(),
+};
+
+CommandGroup transitionCommands() { return transitionRows; }
 
 }  // namespace OrvantaAPI

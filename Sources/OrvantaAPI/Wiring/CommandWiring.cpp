@@ -4,28 +4,30 @@
 #include <stdexcept>
 
 #include "CommandBus/Middleware/LoggingMiddleware.h"
+#include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/OrvantaEngine.h"
 
 namespace OrvantaAPI {
 
 namespace {
 
-std::array<CommandGroupWiring, 5> groups() {
-    return {editingCommandWiring(), effectCommandWiring(), playbackCommandWiring(), projectCommandWiring(),
-            timelineExtendedCommandWiring()};
+std::array<CommandGroup, 6> groups() {
+    return {editingCommands(),  effectCommands(),  transitionCommands(),
+            playbackCommands(), projectCommands(), compoundMulticamSubtitleCommands()};
 }
 
 }  // namespace
 
 std::size_t handlerRegistrationCount() {
     std::size_t count = 0;
-    for (const auto& group : groups()) count += group.handlerRows.size();
+    for (const auto& group : groups()) count += group.size();
     return count;
 }
 
 void registerHandlerRow(std::size_t index, CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
     for (const auto& group : groups()) {
-        if (index < group.handlerRows.size()) return group.handlerRows[index](dispatcher, engine);
-        index -= group.handlerRows.size();
+        if (index < group.size()) return group[index].registerHandler(dispatcher, engine);
+        index -= group.size();
     }
     throw std::out_of_range("handler row out of range");
 }
@@ -36,7 +38,38 @@ void addCommandMiddleware(CommandBus::CommandDispatcher& dispatcher) {
 
 void registerCommandTypes(CommandBus::CommandRegistry& registry) {
     for (const auto& group : groups())
-        if (group.registerTypes != nullptr) group.registerTypes(registry);
+        for (const auto& row : group)
+            if (row.registerType != nullptr) row.registerType(registry);
+}
+
+TimelineKit::TimelineModel& timelineOf(OrvantaEngine& engine) { return engine.timeline(); }
+
+ImportedAssetCheck importedAssetsOf(OrvantaEngine& engine) {
+    return [&assets = engine.importedAssetTables()](const Platform::Core::Uuid& id) {
+        return assets.importedAsset(id).has_value();
+    };
+}
+
+const TimelineKit::TimelineModel* timelineLookupOf(OrvantaEngine& engine) { return &engine.timeline(); }
+
+EffectStackStore& effectStacksOf(OrvantaEngine& engine) { return engine.effectStacks(); }
+
+TransitionStore& transitionStoreOf(OrvantaEngine& engine) { return engine.transitions().store(); }
+
+ViewerKit::TransportController& transportOf(OrvantaEngine& engine) { return engine.transport(); }
+
+std::function<CoreMediaPlus::Rational()> projectFrameRateOf(OrvantaEngine& engine) {
+    return [&engine] { return engine.project().settings.frameRate; };
+}
+
+MediaLengthLookup importedMediaLengthsOf(OrvantaEngine& engine) {
+    std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
+    return [weak](const Platform::Core::Uuid& assetID) -> std::optional<MediaLength> {
+        const auto engine = weak.lock();
+        const auto asset = engine ? engine->importedAsset(assetID) : std::nullopt;
+        if (!asset || (!asset->videoParams && !asset->audioParams)) return std::nullopt;
+        return MediaLength{.endless = asset->isStillImage, .duration = asset->duration};
+    };
 }
 
 }  // namespace OrvantaAPI

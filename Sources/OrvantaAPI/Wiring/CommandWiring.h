@@ -1,45 +1,117 @@
 #pragma once
-// The engine's command wiring: the handler table that the registration task walks one row at a time,
-// and the synchronous registration of the command types with a command registry.
+// The engine's command wiring: one row per command registers its record type with the command registry
+// and its handler with the dispatcher together.
 //
-// Each command group keeps its own rows and type list in its `…CommandWiring.cpp`; the engine's table is
-// the groups' rows in the order below, followed by the logging middleware. A row builds one handler over
-// the engine members it acts on and registers it with the dispatcher; the dispatcher is released before
-// those members, so handlers may hold plain references to them.
+// Each command group keeps its rows in one table: the groups whose handlers are built over engine members
+// at the foot of their handler file, the document-level commands (whose handlers call back into the engine)
+// in ProjectCommandWiring.cpp. So a new command is its record, its handler with its row, and its test. The
+// engine's table is the groups' rows in the order below, followed by the logging middleware; the record
+// types are entered into the registry at once, the handlers one row at a time by the engine's registration
+// task. The dispatcher is released before the engine members, so handlers may hold plain references to them.
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <span>
+#include <utility>
 
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandRegistry.h"
+#include "OrvantaAPI/Handlers/HandlerChecks.h"
+#include "OrvantaAPI/Handlers/TransitionFit.h"
+
+namespace TimelineKit {
+class TimelineModel;
+}
+namespace ViewerKit {
+class TransportController;
+}
 
 namespace OrvantaAPI {
 
 class OrvantaEngine;
+class EffectStackStore;
+class TransitionStore;
 
-/// Builds one handler over the engine's members and registers it with the dispatcher.
-using HandlerRegistration = void (*)(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine);
-
-/// One command group: its handler rows and the record types it enters into the command registry.
-struct CommandGroupWiring {
-    std::span<const HandlerRegistration> handlerRows;
-    void (*registerTypes)(CommandBus::CommandRegistry& registry) = nullptr;
+/// One command: its record type for the registry and its handler for the dispatcher.
+struct CommandWiringRow {
+    /// Enters the record type into a registry; null for a command that is never read from bytes.
+    void (*registerType)(CommandBus::CommandRegistry& registry) = nullptr;
+    /// Builds the handler over the engine's members and registers it with the dispatcher.
+    void (*registerHandler)(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) = nullptr;
 };
 
-// The groups, in registration order.
-CommandGroupWiring editingCommandWiring();
-CommandGroupWiring effectCommandWiring();
-CommandGroupWiring playbackCommandWiring();
-CommandGroupWiring projectCommandWiring();
-CommandGroupWiring timelineExtendedCommandWiring();
+using CommandGroup = std::span<const CommandWiringRow>;
 
-/// The number of handler rows of all groups.
+// The groups, in registration order.
+CommandGroup editingCommands();
+CommandGroup effectCommands();
+CommandGroup transitionCommands();
+CommandGroup playbackCommands();
+CommandGroup projectCommands();
+CommandGroup compoundMulticamSubtitleCommands();
+
+/// The number of rows of all groups.
 std::size_t handlerRegistrationCount();
-/// Runs row `index` (< handlerRegistrationCount()) of the concatenated table.
+/// Registers the handler of row `index` (< handlerRegistrationCount()) of the concatenated table.
 void registerHandlerRow(std::size_t index, CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine);
 /// Adds the middleware that follows the last handler row.
 void addCommandMiddleware(CommandBus::CommandDispatcher& dispatcher);
-
-/// Enters every registrable command type of every group into `registry`.
+/// Enters the record type of every row that has one into `registry`.
 void registerCommandTypes(CommandBus::CommandRegistry& registry);
+
+// The engine members and callbacks that handlers are built over.
+TimelineKit::TimelineModel& timelineOf(OrvantaEngine& engine);
+/// Whether an asset id names media the engine has imported (for the handlers placing source material).
+ImportedAssetCheck importedAssetsOf(OrvantaEngine& engine);
+/// The timeline for handlers that look clip ids up in it.
+const TimelineKit::TimelineModel* timelineLookupOf(OrvantaEngine& engine);
+EffectStackStore& effectStacksOf(OrvantaEngine& engine);
+/// The store the transition facade owns.
+TransitionStore& transitionStoreOf(OrvantaEngine& engine);
+ViewerKit::TransportController& transportOf(OrvantaEngine& engine);
+/// The project's frame rate at the moment of each call.
+std::function<CoreMediaPlus::Rational()> projectFrameRateOf(OrvantaEngine& engine);
+/// The media an imported asset id stands for; nothing for ids that name no imported asset, or once the
+/// engine is gone.
+MediaLengthLookup importedMediaLengthsOf(OrvantaEngine& engine);
+
+namespace detail {
+
+template <class Record>
+void registerRecordType(CommandBus::CommandRegistry& registry) {
+    registry.registerType<Record>();
+}
+
+template <class Handler, auto... targetsOf>
+void registerHandlerOver(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
+    dispatcher.registerHandler(std::make_shared<Handler>(targetsOf(engine)...));
+}
+
+template <auto make>
+void registerMadeHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
+    dispatcher.registerHandler(make(engine));
+}
+
+}  // namespace detail
+
+/// The row of `Handler` built over engine members: `Handler(targetsOf(engine)...)`.
+template <class Handler, auto... targetsOf>
+constexpr CommandWiringRow wire() {
+    return {&detail::registerRecordType<typename Handler::CommandType>,
+            &detail::registerHandlerOver<Handler, targetsOf...>};
+}
+
+/// The row of the handler that `make(engine)` returns (a shared pointer to it).
+template <auto make>
+constexpr CommandWiringRow wireMade() {
+    using Handler = typename decltype(make(std::declval<OrvantaEngine&>()))::element_type;
+    return {&detail::registerRecordType<typename Handler::CommandType>, &detail::registerMadeHandler<make>};
+}
+
+/// `row` without its record type: the command has a handler but is never read from bytes.
+constexpr CommandWiringRow withoutRegistryType(CommandWiringRow row) {
+    row.registerType = nullptr;
+    return row;
+}
 
 }  // namespace OrvantaAPI

@@ -1,4 +1,3 @@
-#include <array>
 #include <chrono>
 #include <string>
 
@@ -17,7 +16,7 @@ constexpr std::string_view logPrefix = "[OrvantaEngine] ";
 
 // The callbacks reach the engine weakly: once it is gone they fall back or do nothing.
 
-void registerSaveProjectHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
+std::shared_ptr<SaveProjectHandler> makeSaveProjectHandler(OrvantaEngine& engine) {
     std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
     auto provider = [weak] {
         const auto now = std::chrono::system_clock::now();
@@ -32,11 +31,10 @@ void registerSaveProjectHandler(CommandBus::CommandDispatcher& dispatcher, Orvan
     auto onSaved = [weak](const ProjectModel::Project& project) {
         if (const auto engine = weak.lock()) engine->projectBox().project = project;
     };
-    dispatcher.registerHandler(
-        std::make_shared<SaveProjectHandler>(engine.projectFileManager(), std::move(provider), std::move(onSaved)));
+    return std::make_shared<SaveProjectHandler>(engine.projectFileManager(), std::move(provider), std::move(onSaved));
 }
 
-void registerLoadProjectHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
+std::shared_ptr<LoadProjectHandler> makeLoadProjectHandler(OrvantaEngine& engine) {
     std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
     auto onLoad = [weak](const ProjectRestorePlan& plan) {
         for (const auto& missing : plan.missingMedia)
@@ -44,11 +42,10 @@ void registerLoadProjectHandler(CommandBus::CommandDispatcher& dispatcher, Orvan
                                                      missing.item.id.string() + "): " + missing.reason);
         if (const auto engine = weak.lock()) applyProjectRestore(*engine, plan);
     };
-    dispatcher.registerHandler(
-        std::make_shared<LoadProjectHandler>(engine.projectFileManager(), engine.assetImporter(), std::move(onLoad)));
+    return std::make_shared<LoadProjectHandler>(engine.projectFileManager(), engine.assetImporter(), std::move(onLoad));
 }
 
-void registerNewProjectHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
+std::shared_ptr<NewProjectHandler> makeNewProjectHandler(OrvantaEngine& engine) {
     std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
     auto onNew = [weak](const std::string& name) {
         const auto engine = weak.lock();
@@ -56,32 +53,27 @@ void registerNewProjectHandler(CommandBus::CommandDispatcher& dispatcher, Orvant
         const auto now = std::chrono::system_clock::now();
         applyProjectRestore(*engine, ProjectRestorePlan{ProjectModel::Project::makeNew(name, now), {}, {}});
     };
-    dispatcher.registerHandler(std::make_shared<NewProjectHandler>(std::move(onNew)));
+    return std::make_shared<NewProjectHandler>(std::move(onNew));
 }
 
-void registerImportMediaHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
+std::shared_ptr<ImportMediaHandler> makeImportMediaHandler(OrvantaEngine& engine) {
     std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
     auto onImport = [weak](const std::vector<MediaManager::ImportedAsset>& assets) {
         if (const auto engine = weak.lock()) engine->registerImportedAssets(assets);
     };
-    dispatcher.registerHandler(std::make_shared<ImportMediaHandler>(engine.assetImporter(), std::move(onImport)));
+    return std::make_shared<ImportMediaHandler>(engine.assetImporter(), std::move(onImport));
 }
 
-void registerExportHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
-    dispatcher.registerHandler(makeExportHandler(engine));
-}
+std::shared_ptr<ExportHandler> makeEngineExportHandler(OrvantaEngine& engine) { return makeExportHandler(engine); }
 
-constexpr std::array<HandlerRegistration, 5> rows = {
-    &registerSaveProjectHandler, &registerLoadProjectHandler, &registerNewProjectHandler,
-    &registerImportMediaHandler, &registerExportHandler,
+// One wiring row per command. Media is imported through the media facade, which dispatches the command as an
+// object; the remote-control server routes "media.import" to its own import callback, so it is never read
+// from bytes.
+constexpr CommandWiringRow projectRows[] = {
+    wireMade<makeSaveProjectHandler>(),  wireMade<makeLoadProjectHandler>(),
+    wireMade<makeNewProjectHandler>(),   withoutRegistryType(wireMade<makeImportMediaHandler>()),
+    wireMade<makeEngineExportHandler>(),
 };
-
-void registerTypes(CommandBus::CommandRegistry& registry) {
-    registry.registerType<SaveProjectCommand>();
-    registry.registerType<LoadProjectCommand>();
-    registry.registerType<NewProjectCommand>();
-    registry.registerType<ExportCommand>();
-}
 
 }  // namespace
 
@@ -104,6 +96,6 @@ std::shared_ptr<ExportHandler> makeExportHandler(OrvantaEngine& engine, Platform
                                            engine.sharedExportProgress(), std::move(options), std::move(mixdown));
 }
 
-CommandGroupWiring projectCommandWiring() { return {rows, &registerTypes}; }
+CommandGroup projectCommands() { return projectRows; }
 
 }  // namespace OrvantaAPI
