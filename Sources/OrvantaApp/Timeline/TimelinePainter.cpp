@@ -27,6 +27,15 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
+// `color` at `alpha` laid over the opaque `base`, as one opaque colour: filling with it costs one write per
+// pixel instead of a fill and a blend.
+QColor over(const QColor& base, const QColor& color, double alpha) {
+    const auto mix = [&](int b, int c) { return static_cast<int>(std::lround(b + (c - b) * alpha)); };
+    return QColor(mix(base.red(), color.red()), mix(base.green(), color.green()), mix(base.blue(), color.blue()));
+}
+
+QColor window() { return QApplication::palette().color(QPalette::Window); }
+
 QColor secondary() { return withAlpha(QApplication::palette().color(QPalette::WindowText), 0.55); }
 
 QFont sized(double points, bool monospace = false) {
@@ -117,7 +126,10 @@ double TimelinePainter::rowsBottom(const TimelinePaintState& state) {
 
 void TimelinePainter::paintStatic(QPainter& painter, const TimelinePaintState& state) {
     prepareFonts();
-    painter.fillRect(QRect(QPoint(0, 0), state.size), QApplication::palette().color(QPalette::Window));
+    // The ruler and the lanes fill their own parts; only what lies below the last row is filled here.
+    const double bottom = rowsBottom(state);
+    if (bottom < state.size.height())
+        painter.fillRect(QRectF(0, bottom, state.size.width(), state.size.height() - bottom), window());
     paintLanes(painter, state);
     paintRuler(painter, state);
     paintMarkers(painter, state);
@@ -166,7 +178,7 @@ void TimelinePainter::paintOverlay(QPainter& painter, const TimelinePaintState& 
 
 void TimelinePainter::paintRuler(QPainter& painter, const TimelinePaintState& state) {
     const double width = state.size.width();
-    painter.fillRect(QRectF(0, 0, width, rulerHeight), withAlpha(QColor(128, 128, 128), 60.0 / 255));
+    painter.fillRect(QRectF(0, 0, width, rulerHeight), over(window(), QColor(128, 128, 128), 60.0 / 255));
     const auto plan = TM::rulerTicks(state.zoom);
     const double end = state.contentWidth / state.zoom;
     if (!(end >= 0)) return;
@@ -210,7 +222,7 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
     const QColor laneTint = row.type == TrackType::video   ? QColor(0, 122, 255)
                             : row.type == TrackType::audio ? QColor(52, 199, 89)
                                                            : QColor(255, 204, 0);
-    painter.fillRect(QRectF(0, top, width, trackHeight), withAlpha(laneTint, 0.03));
+    painter.fillRect(QRectF(0, top, width, trackHeight), over(window(), laneTint, 0.03));
     painter.setPen(QPen(withAlpha(secondary(), 0.25), 1));
     painter.drawLine(QPointF(0, top + trackHeight - 0.5), QPointF(width, top + trackHeight - 0.5));
     if (row.type == TrackType::subtitle) return;
@@ -262,6 +274,38 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
+void TimelinePainter::paintBody(QPainter& painter, const QRectF& body, const QColor& fill) {
+    constexpr int radius = 4;
+    const double left = std::round(body.left()), right = std::round(body.right());
+    const double top = std::round(body.top()), height = std::round(body.height());
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    if (right - left < 2 * radius + 1 || !painter.transform().isIdentity() || ratio != 1.0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(body, radius, radius);
+        return;
+    }
+    // A rounded rectangle drawn once per colour and height; each clip copies its two ends and fills the
+    // middle, instead of rasterising a curved outline per clip.
+    const auto key = (static_cast<std::uint64_t>(fill.rgba()) << 16) | static_cast<std::uint64_t>(height);
+    auto found = bodyEnds_.find(key);
+    if (found == bodyEnds_.end()) {
+        QImage ends(2 * radius + 1, static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+        ends.fill(Qt::transparent);
+        QPainter draw(&ends);
+        draw.setRenderHint(QPainter::Antialiasing);
+        draw.setPen(Qt::NoPen);
+        draw.setBrush(fill);
+        draw.drawRoundedRect(QRectF(0, 0, ends.width(), ends.height()), radius, radius);
+        draw.end();
+        found = bodyEnds_.emplace(key, std::move(ends)).first;
+    }
+    const QImage& ends = found->second;
+    painter.drawImage(QPointF(left, top), ends, QRectF(0, 0, radius, height));
+    painter.fillRect(QRectF(left + radius, top, right - left - 2 * radius, height), fill);
+    painter.drawImage(QPointF(right - radius, top), ends, QRectF(radius + 1, 0, radius, height));
+}
+
 void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& state, const TimelineKit::ClipModel& clip,
                                 bool isVideo, bool isSelected, double top) {
     const bool dragging = state.draggedClip && *state.draggedClip == clip.id();
@@ -276,9 +320,7 @@ void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& sta
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(body.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
     }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isSelected ? color : withAlpha(color, 0.7));
-    painter.drawRoundedRect(body, 4, 4);
+    paintBody(painter, body, isSelected ? color : withAlpha(color, 0.7));
     if (isSelected) {
         painter.setPen(QPen(Qt::white, 2));
         painter.setBrush(Qt::NoBrush);

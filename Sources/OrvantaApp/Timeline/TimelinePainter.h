@@ -8,11 +8,13 @@
 // (the clip being dragged, the drop indicator) and the playhead, a narrow strip of its own.
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QStaticText>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <string>
@@ -84,12 +86,16 @@ private:
     void paintClip(QPainter& painter, const TimelinePaintState& state, const TimelineKit::ClipModel& clip, bool isVideo,
                    bool isSelected, double top);
     void paintMarkers(QPainter& painter, const TimelinePaintState& state);
+    /// A clip's rounded body in one colour.
+    void paintBody(QPainter& painter, const QRectF& body, const QColor& fill);
     /// The clip's label elided to `width` and laid out once, drawn afterwards without measuring again.
     const QStaticText& label(const std::string& name, int width, const QFont& font);
     void prepareFonts();
 
     OrvantaAPI::OrvantaEngine& engine_;
     std::unordered_map<std::string, QStaticText> labels_;
+    // The two rounded ends of clip bodies, by colour and height.
+    std::unordered_map<std::uint64_t, QImage> bodyEnds_;
     QFont labelFont_;
     double labelAscent_ = 0;
     // Asset names by asset id, dropped whenever the number of imported assets changes.
