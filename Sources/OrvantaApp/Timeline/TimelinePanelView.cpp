@@ -201,7 +201,11 @@ void TimelinePanelView::updateScrollRange() {
         static_cast<int>(std::ceil(TimelineLayout::verticalScrollRange(lanes_->rows().size(), lanes_->height())));
     verticalScrollBar_->setRange(0, rowsHidden);
     verticalScrollBar_->setPageStep(std::max(1, lanes_->height() - TimelineLayout::rulerHeight));
-    verticalScrollBar_->setVisible(rowsHidden > 0);
+    if (const bool show = rowsHidden > 0; verticalScrollBar_->isVisibleTo(this) != show) {
+        verticalScrollBar_->setVisible(show);
+        // Lay out at once, so the lanes never keep the width of a bar that is gone.
+        if (layout()) layout()->activate();
+    }
 }
 
 void TimelinePanelView::scrollBy(double dx) {
