@@ -544,3 +544,47 @@ TEST_F(TimelinePanelTest, PaintedClipsMarkersAndThePlayheadAreAccessibleElements
     EXPECT_EQ(lanesElement->child(0), before);
     EXPECT_TRUE(before->state().disabled);
 }
+
+TEST_F(TimelinePanelTest, SubtitleCuesAreYellowBoxesWithTheirTextWhenThereIsRoom) {
+    harness->addTrack(TrackType::video);
+    const auto track = timeline().requestAddSubtitleTrack("Subtitles");
+    const auto& style = TimelineKit::SubtitleStyle::defaultStyle();
+    ASSERT_TRUE(timeline().requestAddSubtitleCue(track, "Hello there", Rational(2, 1), Rational(5, 1), style));
+    ASSERT_TRUE(timeline().requestAddSubtitleCue(track, "Hi", Rational(6, 1), Rational(13, 2), style));
+    settle();
+    ASSERT_EQ(lanes().rows().size(), 2u);
+    ASSERT_EQ(lanes().rows()[1].type, TrackType::subtitle);
+    const int middle = Layout::rowTop(1) + Layout::trackHeight / 2;
+
+    // Columns that hold the cue's yellow (text pixels aside) and the count of dark text pixels in a span.
+    const auto isYellow = [](QColor c) { return c.red() > 200 && c.green() > 150 && c.blue() < 150; };
+    const auto darkPixels = [&](const QImage& image, int from, int to) {
+        int dark = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = Layout::rowTop(1) + 6; y < Layout::rowTop(1) + Layout::trackHeight - 6; ++y)
+                if (image.pixelColor(x, y).lightness() < 120) ++dark;
+        return dark;
+    };
+    QImage image = lanes().grab().toImage();
+    // The 2–5 s cue at zoom 40: a box from x = 80 to 200, with its text.
+    EXPECT_FALSE(isYellow(image.pixelColor(77, middle)));
+    EXPECT_TRUE(isYellow(image.pixelColor(83, Layout::rowTop(1) + 8)));
+    EXPECT_TRUE(isYellow(image.pixelColor(197, Layout::rowTop(1) + 8)));
+    EXPECT_FALSE(isYellow(image.pixelColor(203, middle)));
+    EXPECT_GT(darkPixels(image, 80, 200), 10);
+    // The 0.5 s cue: 20 points wide at zoom 40, no text; 50 points at zoom 100, with its text.
+    EXPECT_TRUE(isYellow(image.pixelColor(250, Layout::rowTop(1) + 8)));
+    EXPECT_EQ(darkPixels(image, 240, 260), 0);
+    panel->setZoom(100);
+    settle();
+    image = lanes().grab().toImage();
+    EXPECT_GT(darkPixels(image, 600, 650), 5);
+
+    // Each cue is an accessible element.
+    QAccessibleInterface* lanesElement = QAccessible::queryAccessibleInterface(&lanes());
+    ASSERT_NE(lanesElement, nullptr);
+    QStringList names;
+    for (int i = 0; i < lanesElement->childCount(); ++i) names << lanesElement->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains("Subtitle: Hello there")) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("Subtitle: Hi"));
+}

@@ -11,6 +11,7 @@
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePainter.h"
+#include "TimelineKit/SubtitleTrackModel.h"
 
 namespace OrvantaApp::TimelineAccessibility {
 
@@ -69,6 +70,7 @@ public:
         case Item::Kind::clip:
             return QAccessible::Button;
         case Item::Kind::marker:
+        case Item::Kind::cue:
             return QAccessible::StaticText;
         case Item::Kind::playhead:
             return QAccessible::Indicator;
@@ -179,9 +181,28 @@ std::vector<Item> items(const TimelineLanesView& lanes) {
     const auto& selected = timeline.selection().selectedClipIDs;
     for (std::size_t row = 0; row < lanes.rows().size(); ++row) {
         const auto& track = lanes.rows()[row];
-        if (track.type == TrackType::subtitle) continue;
         const double top = TimelineLayout::rowTop(row) - lanes.verticalScrollOffset();
         if (top + trackHeight <= view.top() || top >= view.bottom()) continue;
+        if (track.type == TrackType::subtitle) {
+            for (const auto& subtitles : timeline.subtitleTracks()) {
+                if (subtitles->id() != track.trackID) continue;
+                for (const auto& cue : subtitles->sortedCues()) {
+                    const double x = TM::xForTime(cue.startTime, zoom) - scrollX;
+                    const QRect box = QRectF(x, top + 6, TimelinePainter::cueWidth(cue, zoom), trackHeight - 12)
+                                          .toAlignedRect()
+                                          .intersected(view);
+                    if (box.isEmpty()) continue;
+                    Item item;
+                    item.kind = Item::Kind::cue;
+                    item.id = cue.id;
+                    item.name = "Subtitle: " + QString::fromStdString(cue.text);
+                    item.description = QStringLiteral("Subtitle cue on the timeline");
+                    item.rect = box;
+                    result.push_back(std::move(item));
+                }
+            }
+            continue;
+        }
         const bool isVideo = track.type == TrackType::video;
         for (const auto& clip : timeline.clipsOnTrack(track.trackID)) {
             const double x = TM::xForTime(clip->startTime(), zoom) - scrollX;

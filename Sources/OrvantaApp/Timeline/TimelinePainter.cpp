@@ -14,6 +14,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "TimelineKit/SubtitleTrackModel.h"
 
 namespace OrvantaApp {
 
@@ -225,7 +226,7 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
     painter.fillRect(QRectF(0, top, width, trackHeight), over(window(), laneTint, 0.03));
     painter.setPen(QPen(withAlpha(secondary(), 0.25), 1));
     painter.drawLine(QPointF(0, top + trackHeight - 0.5), QPointF(width, top + trackHeight - 0.5));
-    if (row.type == TrackType::subtitle) return;
+    if (row.type == TrackType::subtitle) return paintCues(painter, state, row, top);
     const bool isVideo = row.type == TrackType::video;
     auto& timeline = engine_.timeline();
     const auto& selected = timeline.selection().selectedClipIDs;
@@ -271,6 +272,52 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
     }
     flushRun();
     painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+double TimelinePainter::cueWidth(const TimelineKit::SubtitleCue& cue, double zoom) {
+    return std::max(8.0, TM::seconds(cue.endTime - cue.startTime) * zoom);
+}
+
+void TimelinePainter::paintCues(QPainter& painter, const TimelinePaintState& state, const TimelineLayout::Row& row,
+                                double top) {
+    const auto& tracks = engine_.timeline().subtitleTracks();
+    const auto track =
+        std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t->id() == row.trackID; });
+    if (track == tracks.end()) return;
+    const double width = state.size.width();
+    const QColor yellow(255, 204, 0);
+    QFont font = QApplication::font();
+    font.setPointSizeF(9);
+    const QFontMetricsF metrics(font);
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font);
+    // Sorted by start, so later cues lie over earlier ones where they overlap.
+    for (const auto& cue : (*track)->sortedCues()) {
+        const double x = TM::xForTime(cue.startTime, state.zoom) - state.scrollX;
+        if (x > width) break;
+        const double w = cueWidth(cue, state.zoom);
+        if (x + w < 0) continue;
+        const QRectF box(x, top + 6, w, trackHeight - 12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(yellow, 0.6));
+        painter.drawRoundedRect(box, 4, 4);
+        if (w <= 40) continue;
+        // At most two lines, centred, cut at the end when longer.
+        const QRectF room = box.adjusted(4, 0, -4, 0);
+        const double lines = std::min(2.0, std::floor(room.height() / metrics.lineSpacing()));
+        const QRectF text(room.left(), room.center().y() - lines * metrics.lineSpacing() / 2, room.width(),
+                          lines * metrics.lineSpacing());
+        QString shown = QString::fromStdString(cue.text);
+        const QRectF needed = metrics.boundingRect(text, Qt::AlignCenter | Qt::TextWordWrap, shown);
+        if (needed.height() > text.height() + 0.5) {
+            // Keep what fits on the lines and end it with an ellipsis.
+            shown = metrics.elidedText(shown, Qt::ElideRight, text.width() * lines - metrics.averageCharWidth());
+        }
+        painter.setPen(withAlpha(Qt::black, 0.8));
+        painter.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, shown);
+    }
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 

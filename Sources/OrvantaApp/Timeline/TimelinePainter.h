@@ -32,7 +32,8 @@ class OrvantaEngine;
 }
 namespace TimelineKit {
 class ClipModel;
-}
+struct SubtitleCue;
+}  // namespace TimelineKit
 
 namespace OrvantaApp {
 
@@ -76,6 +77,8 @@ public:
     std::string displayName(const TimelineKit::ClipModel& clip, bool isVideo) const;
     /// Clip width in points at a zoom: duration × zoom, at least 4.
     static double clipWidth(const TimelineKit::ClipModel& clip, double zoom);
+    /// Subtitle cue width in points at a zoom: (end − start) × zoom, at least 8.
+    static double cueWidth(const TimelineKit::SubtitleCue& cue, double zoom);
     static QColor markerColor(ProjectModel::Marker::MarkerColor color);
     static QColor tint(bool isVideo);
 
@@ -83,6 +86,8 @@ private:
     void paintRuler(QPainter& painter, const TimelinePaintState& state);
     void paintLanes(QPainter& painter, const TimelinePaintState& state);
     void paintLane(QPainter& painter, const TimelinePaintState& state, std::size_t row);
+    /// A subtitle lane's cues: a yellow box each, with its text when there is room.
+    void paintCues(QPainter& painter, const TimelinePaintState& state, const TimelineLayout::Row& row, double top);
     void paintClip(QPainter& painter, const TimelinePaintState& state, const TimelineKit::ClipModel& clip, bool isVideo,
                    bool isSelected, double top);
     void paintMarkers(QPainter& painter, const TimelinePaintState& state);
