@@ -45,7 +45,7 @@ public:
     /// The overview the bytes hold; nothing when they are short or malformed.
     static std::optional<WaveformData> decode(std::string_view bytes);
 
-private:
+    /// A file and a resolution, as the cache and its users key overviews.
     struct Key {
         std::string url;
         int samplesPerSecond = 0;
@@ -55,6 +55,7 @@ private:
         std::size_t operator()(const Key& key) const noexcept;
     };
 
+private:
     std::mutex mutex_;
     std::optional<std::filesystem::path> directory_;
     std::unordered_map<Key, DataPtr, KeyHash> entries_;
