@@ -5,9 +5,11 @@
 // lines and the playhead, rendered at the same size, scale and scroll position (its BSP index, too, draws
 // only what is visible).
 //
-// The playhead benchmark plays 10 s of 60 Hz time updates (600 transport publications, each followed by
-// the event-loop turn that repaints): the GUI-thread time they cost per second of playback, for the
-// panel (refresh through its RepaintBridge, then the paint) and for the scene (playhead item moved).
+// `BM_PanelPaint` draws the whole static layer each time (what a scroll, zoom or edit costs);
+// `BM_PanelPaintCached` repaints over the kept layer. The playhead benchmark plays 10 s of 60 Hz time
+// updates (600 transport publications, each followed by the event-loop turn that repaints): the GUI-thread
+// time they cost per second of playback, for the panel (its playhead bridge repainting the old and new
+// strips) and for the scene (playhead item moved).
 //
 // Runs under Qt's offscreen platform (set QT_QPA_PLATFORM to change it).
 #include <benchmark/benchmark.h>
@@ -138,11 +140,25 @@ void BM_PanelPaint(benchmark::State& state) {
     p.scrollToMiddle(static_cast<double>(state.range(0)));
     QImage image(viewportWidth, viewportHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        p.view->lanes().invalidateStaticLayer();  // what a scroll, zoom or edit costs: the whole layer drawn
         p.view->lanes().render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 BENCHMARK(BM_PanelPaint)->Arg(10)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A paint with the static layer kept (an overlay or playhead change): the layer copied, the rest drawn.
+void BM_PanelPaintCached(benchmark::State& state) {
+    auto& p = panel();
+    p.scrollToMiddle(static_cast<double>(state.range(0)));
+    QImage image(viewportWidth, viewportHeight, QImage::Format_ARGB32_Premultiplied);
+    p.view->lanes().render(&image);
+    for (auto _ : state) {
+        p.view->lanes().render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PanelPaintCached)->Arg(40)->Unit(benchmark::kMillisecond);
 
 struct Scene {
     QGraphicsScene scene;

@@ -3,6 +3,7 @@
 // toolbar. Widgets are driven with QTest events; the checks read the models.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QDropEvent>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
@@ -409,4 +411,180 @@ TEST_F(TimelinePanelTest, TheToolbarChoosesToolsTogglesSnappingAndAddsTracks) {
     EXPECT_EQ(timeline().videoTracks()[2]->name(), "V3");
     EXPECT_EQ(timeline().audioTracks().size(), 1u);
     EXPECT_EQ(EngineServices::undoMenuTitle(app->engine()), "Undo Add Track");
+}
+
+TEST_F(TimelinePanelTest, APlayheadMoveRepaintsOnlyThePlayheadOverTheKeptLayer) {
+    const auto video = harness->addTrack(TrackType::video);
+    harness->addClip(video, Rational(0, 1), Rational(2, 1));
+    settle();
+    lanes().repaint();
+    const int layers = lanes().staticLayerPaints();
+    ASSERT_GT(layers, 0);
+
+    harness->seek(Rational(5, 1));  // x = 200 at zoom 40, on the empty part of the lane
+    settle();
+    lanes().repaint();
+    EXPECT_EQ(lanes().staticLayerPaints(), layers) << "a playhead move keeps the static layer";
+    const QImage cached = lanes().grab().toImage();
+    const QColor playhead = cached.pixelColor(200, Layout::rowTop(0) + Layout::trackHeight / 2);
+    EXPECT_GT(playhead.red(), 200);
+    EXPECT_LT(playhead.green(), 100);
+    // What the kept layer shows is what a fresh paint shows.
+    lanes().invalidateStaticLayer();
+    EXPECT_EQ(lanes().grab().toImage(), cached);
+
+    // An edit draws the layer again.
+    const int beforeEdit = lanes().staticLayerPaints();
+    harness->addClip(video, Rational(3, 1), Rational(1, 1));
+    settle();
+    lanes().repaint();
+    EXPECT_GT(lanes().staticLayerPaints(), beforeEdit);
+}
+
+TEST_F(TimelinePanelTest, TracksTallerThanThePanelScrollVerticallyWithTheirHeaders) {
+    std::vector<Uuid> tracks;
+    for (int i = 0; i < 14; ++i) tracks.push_back(harness->addTrack(TrackType::video));
+    harness->addClip(tracks.back(), Rational(0, 1), Rational(4, 1));
+    settle();
+    settle();
+    auto& vertical = panel->verticalScrollBar();
+    const double hidden = Layout::verticalScrollRange(lanes().rows().size(), lanes().height());
+    ASSERT_GT(hidden, 0) << "the window is too tall for the test";
+    EXPECT_TRUE(vertical.isVisible());
+    EXPECT_EQ(vertical.maximum(), static_cast<int>(std::ceil(hidden)));
+
+    const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(100, 100);
+        QWheelEvent event(at, lanes().mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(&lanes(), &event);
+        settle();
+    };
+    // A plain wheel scrolls the rows and the headers together; the ruler and the sideways offset stay.
+    wheel(QPoint(0, -120), Qt::NoModifier);
+    EXPECT_EQ(vertical.value(), 60);
+    EXPECT_DOUBLE_EQ(lanes().verticalScrollOffset(), 60);
+    EXPECT_EQ(panel->headers().scrollOffset(), 60);
+    EXPECT_EQ(panel->headers().headers()[0]->y(), -60);
+    EXPECT_DOUBLE_EQ(lanes().scrollOffset(), 0);
+
+    // Shift+wheel scrolls sideways.
+    harness->addClip(tracks[0], Rational(0, 1), Rational(600, 1));
+    settle();
+    wheel(QPoint(0, -120), Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(lanes().scrollOffset(), 60);
+    EXPECT_EQ(vertical.value(), 60);
+
+    // At the bottom, the last track's clip is under the pointer where its row is drawn.
+    panel->scrollBar().setValue(0);
+    vertical.setValue(vertical.maximum());
+    settle();
+    std::size_t lastRow = 0;
+    while (lanes().rows()[lastRow].trackID != tracks.back()) ++lastRow;
+    const int lastRowTop = Layout::rowTop(lastRow) - vertical.value();
+    EXPECT_LT(lastRowTop + Layout::trackHeight, lanes().height() + 1);
+    const auto hit = lanes().clipAt(QPointF(20, lastRowTop + Layout::trackHeight / 2));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->trackID(), tracks.back());
+    // Under the ruler there is no row, even with rows scrolled beneath it.
+    EXPECT_EQ(lanes().clipAt(QPointF(20, 10)), nullptr);
+    EXPECT_EQ(panel->headers().headers()[lastRow]->mapTo(&panel->headers(), QPoint(0, 0)).y(), lastRowTop);
+}
+
+TEST_F(TimelinePanelTest, PaintedClipsMarkersAndThePlayheadAreAccessibleElements) {
+    const auto video = harness->addTrack(TrackType::video);
+    const auto first = harness->addClip(video, Rational(2, 1), Rational(4, 1));
+    const auto second = harness->addClip(video, Rational(8, 1), Rational(3, 2));
+    harness->addClip(video, Rational(3000, 1), Rational(1, 1));  // far out of view
+    timeline().requestAddMarker("Chorus", Rational(7, 1), TimelineKit::MarkerType::standard,
+                                TimelineKit::TimelineMarker::Color::red, "");
+    CoreMediaPlus::SelectionState selection;
+    selection.selectedClipIDs = {second};
+    timeline().setSelection(selection);
+    harness->seek(Rational(1, 1));
+    settle();
+
+    QAccessibleInterface* lanesElement = QAccessible::queryAccessibleInterface(&lanes());
+    ASSERT_NE(lanesElement, nullptr);
+    EXPECT_EQ(lanesElement->text(QAccessible::Name), "Timeline lanes");
+    ASSERT_EQ(lanesElement->childCount(), 4) << "two clips in view, one marker, the playhead";
+    struct Expected {
+        QString name;
+        QString description;
+        QAccessible::Role role;
+        bool selected;
+    };
+    const Expected expected[] = {
+        {"V 2s\u20136s", "Video clip, start 00:00:02:00, duration 00:00:04:00", QAccessible::Button, false},
+        {"V 8s\u20139s", "Video clip, start 00:00:08:00, duration 00:00:01:12", QAccessible::Button, true},
+        {"Chorus", "Marker at 00:00:07:00", QAccessible::StaticText, false},
+        {"Playhead", "At 00:00:01:00", QAccessible::Indicator, false},
+    };
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* element = lanesElement->child(i);
+        ASSERT_NE(element, nullptr) << i;
+        EXPECT_EQ(element->text(QAccessible::Name), expected[i].name) << i;
+        EXPECT_EQ(element->text(QAccessible::Description), expected[i].description) << i;
+        EXPECT_EQ(element->role(), expected[i].role) << i;
+        EXPECT_EQ(element->state().selected, expected[i].selected) << i;
+        EXPECT_EQ(element->parent(), lanesElement) << i;
+        EXPECT_EQ(lanesElement->indexOfChild(element), i);
+        EXPECT_TRUE(QRect(lanes().mapToGlobal(QPoint(0, 0)), lanes().size()).contains(element->rect())) << i;
+    }
+    // The first clip's element sits where the clip is drawn, and is what a point on it finds.
+    const QRect firstBox = lanesElement->child(0)->rect();
+    EXPECT_EQ(firstBox.left(), lanes().mapToGlobal(QPoint(80, 0)).x());
+    EXPECT_EQ(firstBox.width(), 160);
+    const QPoint onFirst = lanes().mapToGlobal(onClip(first, 30));
+    EXPECT_EQ(lanesElement->childAt(onFirst.x(), onFirst.y()), lanesElement->child(0));
+    // The same element object across queries; a disabled clip says so.
+    QAccessibleInterface* before = lanesElement->child(0);
+    ASSERT_TRUE(timeline().requestSetClipEnabled(first, false));
+    settle();
+    EXPECT_EQ(lanesElement->child(0), before);
+    EXPECT_TRUE(before->state().disabled);
+}
+
+TEST_F(TimelinePanelTest, SubtitleCuesAreYellowBoxesWithTheirTextWhenThereIsRoom) {
+    harness->addTrack(TrackType::video);
+    const auto track = timeline().requestAddSubtitleTrack("Subtitles");
+    const auto& style = TimelineKit::SubtitleStyle::defaultStyle();
+    ASSERT_TRUE(timeline().requestAddSubtitleCue(track, "Hello there", Rational(2, 1), Rational(5, 1), style));
+    ASSERT_TRUE(timeline().requestAddSubtitleCue(track, "Hi", Rational(6, 1), Rational(13, 2), style));
+    settle();
+    ASSERT_EQ(lanes().rows().size(), 2u);
+    ASSERT_EQ(lanes().rows()[1].type, TrackType::subtitle);
+    const int middle = Layout::rowTop(1) + Layout::trackHeight / 2;
+
+    // Columns that hold the cue's yellow (text pixels aside) and the count of dark text pixels in a span.
+    const auto isYellow = [](QColor c) { return c.red() > 200 && c.green() > 150 && c.blue() < 150; };
+    const auto darkPixels = [&](const QImage& image, int from, int to) {
+        int dark = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = Layout::rowTop(1) + 6; y < Layout::rowTop(1) + Layout::trackHeight - 6; ++y)
+                if (image.pixelColor(x, y).lightness() < 120) ++dark;
+        return dark;
+    };
+    QImage image = lanes().grab().toImage();
+    // The 2–5 s cue at zoom 40: a box from x = 80 to 200, with its text.
+    EXPECT_FALSE(isYellow(image.pixelColor(77, middle)));
+    EXPECT_TRUE(isYellow(image.pixelColor(83, Layout::rowTop(1) + 8)));
+    EXPECT_TRUE(isYellow(image.pixelColor(197, Layout::rowTop(1) + 8)));
+    EXPECT_FALSE(isYellow(image.pixelColor(203, middle)));
+    EXPECT_GT(darkPixels(image, 80, 200), 10);
+    // The 0.5 s cue: 20 points wide at zoom 40, no text; 50 points at zoom 100, with its text.
+    EXPECT_TRUE(isYellow(image.pixelColor(250, Layout::rowTop(1) + 8)));
+    EXPECT_EQ(darkPixels(image, 240, 260), 0);
+    panel->setZoom(100);
+    settle();
+    image = lanes().grab().toImage();
+    EXPECT_GT(darkPixels(image, 600, 650), 5);
+
+    // Each cue is an accessible element.
+    QAccessibleInterface* lanesElement = QAccessible::queryAccessibleInterface(&lanes());
+    ASSERT_NE(lanesElement, nullptr);
+    QStringList names;
+    for (int i = 0; i < lanesElement->childCount(); ++i) names << lanesElement->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains("Subtitle: Hello there")) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("Subtitle: Hi"));
 }

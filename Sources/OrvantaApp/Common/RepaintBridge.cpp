@@ -23,10 +23,11 @@ struct RepaintBridge::Shared {
     }
 };
 
-RepaintBridge::RepaintBridge(QWidget& target, std::function<void()> beforeRepaint)
+RepaintBridge::RepaintBridge(QWidget& target, std::function<void()> beforeRepaint, Repaint repaint)
     : QObject(&target),
       target_(&target),
       beforeRepaint_(std::move(beforeRepaint)),
+      repaint_(repaint),
       shared_(std::make_shared<Shared>()) {
     shared_->bridge = this;
 }
@@ -52,7 +53,7 @@ void RepaintBridge::flush() {
     }
     ++refreshCount_;
     if (beforeRepaint_) beforeRepaint_();
-    if (target_) target_->update();
+    if (target_ && repaint_ == Repaint::wholeTarget) target_->update();
 }
 
 }  // namespace OrvantaApp

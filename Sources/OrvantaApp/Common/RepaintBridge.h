@@ -23,9 +23,14 @@ namespace OrvantaApp {
 class RepaintBridge final : public QObject {
     Q_OBJECT
 public:
+    /// What a coalesced turn repaints after the hook: all of the target, or only what the hook itself
+    /// asked for with `update(QRect)` (a playhead repainting its old and new strips).
+    enum class Repaint { wholeTarget, byHook };
+
     /// Repaints `target` (a child of which the bridge becomes); `beforeRepaint`, when given, runs first on
     /// every coalesced turn (to re-read the models, lay out, adjust scroll ranges).
-    explicit RepaintBridge(QWidget& target, std::function<void()> beforeRepaint = {});
+    explicit RepaintBridge(QWidget& target, std::function<void()> beforeRepaint = {},
+                           Repaint repaint = Repaint::wholeTarget);
     ~RepaintBridge() override;
 
     /// Asks for one refresh and repaint on a later turn of the GUI event loop. Safe from any thread.
@@ -52,6 +57,7 @@ private:
 
     QPointer<QWidget> target_;
     std::function<void()> beforeRepaint_;
+    Repaint repaint_;
     std::shared_ptr<Shared> shared_;
     std::vector<Platform::Core::ScopedConnection> connections_;
     int refreshCount_ = 0;

@@ -1,5 +1,6 @@
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/Timeline/ClipMenus.h"
 #include "OrvantaApp/Timeline/LaneDrops.h"
+#include "OrvantaApp/Timeline/TimelineAccessibility.h"
 #include "OrvantaApp/Timeline/TimelinePainter.h"
 
 namespace OrvantaApp {
@@ -47,6 +49,11 @@ TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget*
     setAccessibleDescription(
         "Tap or drag the ruler to scrub the playhead; click clips to select them, drag to move or trim");
     setMinimumHeight(rulerHeight + trackHeight);
+    TimelineAccessibility::install();
+}
+
+std::string TimelineLanesView::clipName(const TimelineKit::ClipModel& clip, bool isVideo) const {
+    return painter_->displayName(clip, isVideo);
 }
 
 TimelineLanesView::~TimelineLanesView() = default;
@@ -54,32 +61,88 @@ TimelineLanesView::~TimelineLanesView() = default;
 void TimelineLanesView::setTool(EditingTool tool) {
     if (tool == tool_) return;
     tool_ = tool;
-    update();
+    invalidateStaticLayer();
 }
 
 void TimelineLanesView::setZoom(double pixelsPerSecond) {
+    if (pixelsPerSecond == zoom_) return;
     zoom_ = pixelsPerSecond;
-    update();
+    invalidateStaticLayer();
 }
 
 void TimelineLanesView::setScrollOffset(double x) {
     if (x == scrollX_) return;
     scrollX_ = x;
-    update();
+    invalidateStaticLayer();
+}
+
+void TimelineLanesView::setVerticalScrollOffset(double y) {
+    if (y == scrollY_) return;
+    scrollY_ = y;
+    invalidateStaticLayer();
 }
 
 void TimelineLanesView::setRows(std::vector<Row> rows) {
     if (rows == rows_) return;
     rows_ = std::move(rows);
-    update();
+    invalidateStaticLayer();
 }
 
-void TimelineLanesView::paintEvent(QPaintEvent*) {
+void TimelineLanesView::invalidateStaticLayer() {
+    staticLayerValid_ = false;
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
+}
+
+void TimelineLanesView::playheadMoved() {
+    const double x = painter_->playheadX(paintState());
+    if (x == paintedPlayheadX_) return;
+    update(TimelinePainter::playheadStrip(paintedPlayheadX_, height()));
+    update(TimelinePainter::playheadStrip(x, height()));
+}
+
+void TimelineLanesView::resizeEvent(QResizeEvent* event) {
+    staticLayerValid_ = false;
+    QWidget::resizeEvent(event);
+}
+
+void TimelineLanesView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::StyleChange) {
+        invalidateStaticLayer();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TimelineLanesView::paintEvent(QPaintEvent* event) {
+    const TimelinePaintState state = paintState();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!staticLayerValid_ || staticLayer_.size() != pixels || staticLayer_.devicePixelRatio() != ratio) {
+        if (staticLayer_.size() != pixels) staticLayer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        staticLayer_.setDevicePixelRatio(ratio);
+        QPainter layer(&staticLayer_);
+        painter_->paintStatic(layer, state);
+        staticLayerValid_ = true;
+        ++staticLayerPaints_;
+    }
     QPainter painter(this);
+    const QRect damaged = event->rect();
+    painter.drawImage(damaged, staticLayer_,
+                      QRectF(QPointF(damaged.topLeft()) * ratio, QSizeF(damaged.size()) * ratio));
+    painter_->paintOverlay(painter, state);
+    paintedPlayheadX_ = painter_->paintPlayhead(painter, state);
+}
+
+TimelinePaintState TimelineLanesView::paintState() const {
     TimelinePaintState state;
     state.rows = &rows_;
     state.zoom = zoom_;
     state.scrollX = scrollX_;
+    state.scrollY = scrollY_;
     state.contentWidth = TM::contentWidth(width(), engine_.timeline().duration(), zoom_);
     state.size = size();
     state.tool = tool_;
@@ -89,11 +152,11 @@ void TimelineLanesView::paintEvent(QPaintEvent*) {
     }
     state.dropTrack = dropTrack_;
     state.dropX = dropIndicatorX_;
-    painter_->paint(painter, state);
+    return state;
 }
 
 const Row* TimelineLanesView::rowAtPoint(const QPointF& point) const {
-    const int row = rowAt(point.y(), rows_.size());
+    const int row = rowAt(point.y(), rows_.size(), scrollY_);
     return row < 0 ? nullptr : &rows_[static_cast<std::size_t>(row)];
 }
 
@@ -169,7 +232,7 @@ void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
                    distance(point, press_.origin) >= moveThreshold) {
             press_.gesture = Gesture::move;
             press_.dx = point.x() - press_.origin.x();
-            update();
+            invalidateStaticLayer();
         }
         break;
     case Gesture::move:
@@ -201,6 +264,7 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
     default:
         break;
     }
+    if (ended.gesture == Gesture::move) invalidateStaticLayer();
     update();
 }
 
@@ -266,9 +330,13 @@ void TimelineLanesView::wheelEvent(QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
     if (event->modifiers() & Qt::ControlModifier) {
         if (delta.y() != 0) Q_EMIT zoomRequested(std::pow(1.0015, delta.y()));
-    } else {
+    } else if (event->modifiers() & Qt::ShiftModifier) {
+        // Some platforms turn a Shift+wheel into a sideways wheel already.
         const int steps = delta.x() != 0 ? delta.x() : delta.y();
         Q_EMIT scrollRequested(-steps / 2.0);
+    } else {
+        if (delta.x() != 0) Q_EMIT scrollRequested(-delta.x() / 2.0);
+        if (delta.y() != 0) Q_EMIT verticalScrollRequested(-delta.y() / 2.0);
     }
     event->accept();
 }

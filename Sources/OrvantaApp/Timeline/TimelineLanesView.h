@@ -13,7 +13,11 @@
 //   dragged at least 2 points moves that edge (clamped by the model) when released;
 // - a secondary click opens the clip's menu or the lane's menu;
 // - media dropped on a video or audio lane is inserted there at the drop time (LaneDrops).
+// Painting: the static layer (lanes, clips, ruler, markers) is kept in a picture until the models, the
+// scroll position, the zoom, the size, the tool or the palette change; a paint copies the damaged part of it
+// and draws the overlay and the playhead above. A playhead move repaints only its old and new strips.
 // Main executor only.
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +43,7 @@ class ClipModel;
 namespace OrvantaApp {
 
 class TimelinePainter;
+struct TimelinePaintState;
 
 class TimelineLanesView final : public QWidget {
     Q_OBJECT
@@ -53,9 +58,18 @@ public:
     /// Left edge of the viewport in content points.
     void setScrollOffset(double x);
     double scrollOffset() const { return scrollX_; }
+    /// How far the rows are scrolled up under the ruler, in points (the panel's vertical scroll bar sets it).
+    void setVerticalScrollOffset(double y);
+    double verticalScrollOffset() const { return scrollY_; }
     /// Re-reads the rows from the timeline (after the track lists changed).
     void setRows(std::vector<TimelineLayout::Row> rows);
     const std::vector<TimelineLayout::Row>& rows() const { return rows_; }
+    /// Drops the picture of the static layer (after the models changed); the next paint draws it again.
+    void invalidateStaticLayer();
+    /// Repaints the playhead's old and new strips after the transport's time changed.
+    void playheadMoved();
+    /// How many times the static layer has been drawn (tests).
+    int staticLayerPaints() const { return staticLayerPaints_; }
 
     /// The menu a secondary click on the clip opens ("Cut", "Copy", "Delete", …); the caller owns it.
     std::unique_ptr<QMenu> clipMenu(const Platform::Core::Uuid& clipID);
@@ -67,11 +81,16 @@ public:
     std::shared_ptr<TimelineKit::ClipModel> clipAt(const QPointF& point) const;
     /// Where the drop indicator stands (content x), while a drag hovers over a lane.
     std::optional<double> dropIndicator() const { return dropIndicatorX_; }
+    /// The label a clip shows (its asset's name, or kind and whole times).
+    std::string clipName(const TimelineKit::ClipModel& clip, bool isVideo) const;
+    OrvantaAPI::OrvantaEngine& engine() const { return engine_; }
     /// The GUI tasks of this view (drops, speed changes); tests wait for them.
     const GuiTaskScope& tasks() const { return tasks_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -84,8 +103,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 Q_SIGNALS:
-    /// Asks the panel to scroll by `dx` points (wheel) or to zoom by `factor` around nothing (Ctrl+wheel).
+    /// Asks the panel to scroll by `dx` points (Shift+wheel, sideways wheel), by `dy` points vertically
+    /// (wheel) or to zoom by `factor` (Ctrl+wheel).
     void scrollRequested(double dx);
+    void verticalScrollRequested(double dy);
     void zoomRequested(double factor);
 
 private:
@@ -111,16 +132,23 @@ private:
     void finishTrim(const Platform::Core::Uuid& clipID, CoreMediaPlus::TrimEdge edge, double dx);
     /// The video or audio row under a drag, or null.
     const TimelineLayout::Row* dropRow(const QPointF& point) const;
+    TimelinePaintState paintState() const;
 
     OrvantaAPI::OrvantaEngine& engine_;
     EditingTool tool_ = EditingTool::selection;
     double zoom_ = 40;
     double scrollX_ = 0;
+    double scrollY_ = 0;
     std::vector<TimelineLayout::Row> rows_;
     Press press_;
     std::optional<double> dropIndicatorX_;
     std::optional<Platform::Core::Uuid> dropTrack_;
     std::unique_ptr<TimelinePainter> painter_;
+    QImage staticLayer_;
+    bool staticLayerValid_ = false;
+    int staticLayerPaints_ = 0;
+    /// Where the playhead was last painted (viewport x).
+    double paintedPlayheadX_ = -1.0e9;
     GuiTaskScope tasks_;
 };
 

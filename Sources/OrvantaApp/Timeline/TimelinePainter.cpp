@@ -14,6 +14,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "TimelineKit/SubtitleTrackModel.h"
 
 namespace OrvantaApp {
 
@@ -26,6 +27,15 @@ QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(alpha));
     return color;
 }
+
+// `color` at `alpha` laid over the opaque `base`, as one opaque colour: filling with it costs one write per
+// pixel instead of a fill and a blend.
+QColor over(const QColor& base, const QColor& color, double alpha) {
+    const auto mix = [&](int b, int c) { return static_cast<int>(std::lround(b + (c - b) * alpha)); };
+    return QColor(mix(base.red(), color.red()), mix(base.green(), color.green()), mix(base.blue(), color.blue()));
+}
+
+QColor window() { return QApplication::palette().color(QPalette::Window); }
 
 QColor secondary() { return withAlpha(QApplication::palette().color(QPalette::WindowText), 0.55); }
 
@@ -80,31 +90,96 @@ std::string TimelinePainter::displayName(const TimelineKit::ClipModel& clip, boo
            std::to_string(start + whole(clip.duration())) + "s";
 }
 
-const QString& TimelinePainter::elided(const std::string& name, int width, const QFont& font) {
+const QStaticText& TimelinePainter::label(const std::string& name, int width, const QFont& font) {
     if (labels_.size() > 4096) labels_.clear();
-    const QString text = QString::fromStdString(name);
-    const QString key = text + QLatin1Char('\n') + QString::number(width);
+    std::string key = name;
+    key += '\n';
+    key += std::to_string(width);
     auto found = labels_.find(key);
-    if (found == labels_.end()) found = labels_.insert(key, QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
-    return *found;
+    if (found == labels_.end()) {
+        QStaticText text(QFontMetrics(font).elidedText(QString::fromStdString(name), Qt::ElideRight, width));
+        text.setTextFormat(Qt::PlainText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        text.prepare(QTransform(), font);
+        found = labels_.emplace(std::move(key), std::move(text)).first;
+    }
+    return found->second;
 }
 
 void TimelinePainter::paint(QPainter& painter, const TimelinePaintState& state) {
-    painter.fillRect(QRect(QPoint(0, 0), state.size), QApplication::palette().color(QPalette::Window));
-    const auto& rows = *state.rows;
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (rowTop(row) > state.size.height()) break;
-        paintLane(painter, state, row);
-    }
+    paintStatic(painter, state);
+    paintOverlay(painter, state);
+    paintPlayhead(painter, state);
+}
+
+void TimelinePainter::prepareFonts() {
+    labelFont_ = sized(7.5);
+    labelAscent_ = QFontMetricsF(labelFont_).ascent();
+}
+
+double TimelinePainter::rowTop(const TimelinePaintState& state, std::size_t row) {
+    return TimelineLayout::rowTop(row) - state.scrollY;
+}
+
+double TimelinePainter::rowsBottom(const TimelinePaintState& state) {
+    return std::max<double>(rulerHeight, rowTop(state, state.rows->size()));
+}
+
+void TimelinePainter::paintStatic(QPainter& painter, const TimelinePaintState& state) {
+    prepareFonts();
+    // The ruler and the lanes fill their own parts; only what lies below the last row is filled here.
+    const double bottom = rowsBottom(state);
+    if (bottom < state.size.height())
+        painter.fillRect(QRectF(0, bottom, state.size.width(), state.size.height() - bottom), window());
+    paintLanes(painter, state);
     paintRuler(painter, state);
-    const double height = rulerHeight + static_cast<double>(rows.size()) * trackHeight;
-    paintMarkers(painter, state, height);
-    paintPlayhead(painter, state, height);
+    paintMarkers(painter, state);
+}
+
+void TimelinePainter::paintLanes(QPainter& painter, const TimelinePaintState& state) {
+    // Rows scrolled up pass under the ruler, which stays in place.
+    painter.save();
+    painter.setClipRect(QRectF(0, rulerHeight, state.size.width(), state.size.height() - rulerHeight));
+    for (std::size_t row = 0; row < state.rows->size(); ++row) {
+        const double top = rowTop(state, row);
+        if (top > state.size.height()) break;
+        if (top + trackHeight > rulerHeight) paintLane(painter, state, row);
+    }
+    painter.restore();
+}
+
+void TimelinePainter::paintOverlay(QPainter& painter, const TimelinePaintState& state) {
+    const auto& rows = *state.rows;
+    painter.save();
+    painter.setClipRect(QRectF(0, rulerHeight, state.size.width(), state.size.height() - rulerHeight));
+    if (state.draggedClip) {
+        prepareFonts();
+        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::Antialiasing);
+        auto& timeline = engine_.timeline();
+        if (const auto clip = timeline.clip(*state.draggedClip)) {
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                if (rows[row].trackID != clip->trackID()) continue;
+                paintClip(painter, state, *clip, rows[row].type == CoreMediaPlus::TrackType::video,
+                          timeline.selection().selectedClipIDs.contains(clip->id()), rowTop(state, row));
+            }
+        }
+        painter.setOpacity(1.0);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+    }
+    if (state.dropX && state.dropTrack) {
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row].trackID != *state.dropTrack) continue;
+            painter.fillRect(QRectF(*state.dropX - state.scrollX, rowTop(state, row), 2, trackHeight),
+                             QApplication::palette().color(QPalette::Highlight));
+        }
+    }
+    painter.restore();
 }
 
 void TimelinePainter::paintRuler(QPainter& painter, const TimelinePaintState& state) {
     const double width = state.size.width();
-    painter.fillRect(QRectF(0, 0, width, rulerHeight), withAlpha(QColor(128, 128, 128), 60.0 / 255));
+    painter.fillRect(QRectF(0, 0, width, rulerHeight), over(window(), QColor(128, 128, 128), 60.0 / 255));
     const auto plan = TM::rulerTicks(state.zoom);
     const double end = state.contentWidth / state.zoom;
     if (!(end >= 0)) return;
@@ -142,47 +217,140 @@ void TimelinePainter::paintRuler(QPainter& painter, const TimelinePaintState& st
 
 void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& state, std::size_t rowIndex) {
     const auto& row = (*state.rows)[rowIndex];
-    const double top = rowTop(rowIndex);
+    const double top = rowTop(state, rowIndex);
     const double width = state.size.width();
     using CoreMediaPlus::TrackType;
     const QColor laneTint = row.type == TrackType::video   ? QColor(0, 122, 255)
                             : row.type == TrackType::audio ? QColor(52, 199, 89)
                                                            : QColor(255, 204, 0);
-    painter.fillRect(QRectF(0, top, width, trackHeight), withAlpha(laneTint, 0.03));
+    painter.fillRect(QRectF(0, top, width, trackHeight), over(window(), laneTint, 0.03));
     painter.setPen(QPen(withAlpha(secondary(), 0.25), 1));
     painter.drawLine(QPointF(0, top + trackHeight - 0.5), QPointF(width, top + trackHeight - 0.5));
-    if (row.type != TrackType::subtitle) {
-        const bool isVideo = row.type == TrackType::video;
-        auto& timeline = engine_.timeline();
-        const auto& selected = timeline.selection().selectedClipIDs;
-        const double left = state.scrollX / state.zoom;
-        const double right = (state.scrollX + width) / state.zoom;
-        const auto clips = timeline.clipsOnTrack(row.trackID);
-        // Sorted by start: from the first clip starting at or after the left edge, stepping back over
-        // clips that still reach into view, up to the first clip starting past the right edge.
-        auto it = std::lower_bound(clips.begin(), clips.end(), left,
-                                   [](const auto& clip, double t) { return TM::seconds(clip->startTime()) < t; });
-        while (it != clips.begin() &&
-               TM::seconds((*(it - 1))->startTime()) + TM::seconds((*(it - 1))->duration()) + 4 / state.zoom > left) {
-            --it;
-        }
-        std::shared_ptr<TimelineKit::ClipModel> dragged;
-        for (; it != clips.end() && TM::seconds((*it)->startTime()) <= right; ++it) {
-            if (state.draggedClip && (*it)->id() == *state.draggedClip) {
-                dragged = *it;
-                continue;
+    if (row.type == TrackType::subtitle) return paintCues(painter, state, row, top);
+    const bool isVideo = row.type == TrackType::video;
+    auto& timeline = engine_.timeline();
+    const auto& selected = timeline.selection().selectedClipIDs;
+    const double left = state.scrollX / state.zoom;
+    const double right = (state.scrollX + width) / state.zoom;
+    const auto clips = timeline.clipsOnTrack(row.trackID);
+    // Sorted by start: from the first clip starting at or after the left edge, stepping back over
+    // clips that still reach into view, up to the first clip starting past the right edge.
+    auto it = std::lower_bound(clips.begin(), clips.end(), left,
+                               [](const auto& clip, double t) { return TM::seconds(clip->startTime()) < t; });
+    while (it != clips.begin() &&
+           TM::seconds((*(it - 1))->startTime()) + TM::seconds((*(it - 1))->duration()) + 4 / state.zoom > left) {
+        --it;
+    }
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Clips narrower than a point are not drawn one by one: neighbouring ones merge into one plain run.
+    std::optional<std::pair<double, double>> run;
+    const auto flushRun = [&] {
+        if (!run) return;
+        painter.setOpacity(1.0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(tint(isVideo), 0.7));
+        painter.drawRoundedRect(QRectF(run->first, top + 3, run->second - run->first, trackHeight - 6), 2, 2);
+        run.reset();
+    };
+    for (; it != clips.end() && TM::seconds((*it)->startTime()) <= right; ++it) {
+        const auto& clip = **it;
+        if (state.draggedClip && clip.id() == *state.draggedClip) continue;
+        if (TM::seconds(clip.duration()) * state.zoom < 1) {
+            const double x = TM::xForTime(clip.startTime(), state.zoom) - state.scrollX;
+            const double end = x + clipWidth(clip, state.zoom);
+            if (run && x <= run->second + 1) {
+                run->second = std::max(run->second, end);
+            } else {
+                flushRun();
+                run = std::make_pair(x, end);
             }
-            paintClip(painter, state, **it, isVideo, selected.contains((*it)->id()), top);
+            continue;
         }
-        if (!dragged && state.draggedClip) {
-            if (auto clip = timeline.clip(*state.draggedClip); clip && clip->trackID() == row.trackID) dragged = clip;
+        flushRun();
+        paintClip(painter, state, clip, isVideo, selected.contains(clip.id()), top);
+    }
+    flushRun();
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+double TimelinePainter::cueWidth(const TimelineKit::SubtitleCue& cue, double zoom) {
+    return std::max(8.0, TM::seconds(cue.endTime - cue.startTime) * zoom);
+}
+
+void TimelinePainter::paintCues(QPainter& painter, const TimelinePaintState& state, const TimelineLayout::Row& row,
+                                double top) {
+    const auto& tracks = engine_.timeline().subtitleTracks();
+    const auto track =
+        std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t->id() == row.trackID; });
+    if (track == tracks.end()) return;
+    const double width = state.size.width();
+    const QColor yellow(255, 204, 0);
+    QFont font = QApplication::font();
+    font.setPointSizeF(9);
+    const QFontMetricsF metrics(font);
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font);
+    // Sorted by start, so later cues lie over earlier ones where they overlap.
+    for (const auto& cue : (*track)->sortedCues()) {
+        const double x = TM::xForTime(cue.startTime, state.zoom) - state.scrollX;
+        if (x > width) break;
+        const double w = cueWidth(cue, state.zoom);
+        if (x + w < 0) continue;
+        const QRectF box(x, top + 6, w, trackHeight - 12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(yellow, 0.6));
+        painter.drawRoundedRect(box, 4, 4);
+        if (w <= 40) continue;
+        // At most two lines, centred, cut at the end when longer.
+        const QRectF room = box.adjusted(4, 0, -4, 0);
+        const double lines = std::min(2.0, std::floor(room.height() / metrics.lineSpacing()));
+        const QRectF text(room.left(), room.center().y() - lines * metrics.lineSpacing() / 2, room.width(),
+                          lines * metrics.lineSpacing());
+        QString shown = QString::fromStdString(cue.text);
+        const QRectF needed = metrics.boundingRect(text, Qt::AlignCenter | Qt::TextWordWrap, shown);
+        if (needed.height() > text.height() + 0.5) {
+            // Keep what fits on the lines and end it with an ellipsis.
+            shown = metrics.elidedText(shown, Qt::ElideRight, text.width() * lines - metrics.averageCharWidth());
         }
-        if (dragged) paintClip(painter, state, *dragged, isVideo, selected.contains(dragged->id()), top);
+        painter.setPen(withAlpha(Qt::black, 0.8));
+        painter.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, shown);
     }
-    if (state.dropX && state.dropTrack && *state.dropTrack == row.trackID) {
-        painter.fillRect(QRectF(*state.dropX - state.scrollX, top, 2, trackHeight),
-                         QApplication::palette().color(QPalette::Highlight));
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+void TimelinePainter::paintBody(QPainter& painter, const QRectF& body, const QColor& fill) {
+    constexpr int radius = 4;
+    const double left = std::round(body.left()), right = std::round(body.right());
+    const double top = std::round(body.top()), height = std::round(body.height());
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    if (right - left < 2 * radius + 1 || !painter.transform().isIdentity() || ratio != 1.0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(body, radius, radius);
+        return;
     }
+    // A rounded rectangle drawn once per colour and height; each clip copies its two ends and fills the
+    // middle, instead of rasterising a curved outline per clip.
+    const auto key = (static_cast<std::uint64_t>(fill.rgba()) << 16) | static_cast<std::uint64_t>(height);
+    auto found = bodyEnds_.find(key);
+    if (found == bodyEnds_.end()) {
+        QImage ends(2 * radius + 1, static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+        ends.fill(Qt::transparent);
+        QPainter draw(&ends);
+        draw.setRenderHint(QPainter::Antialiasing);
+        draw.setPen(Qt::NoPen);
+        draw.setBrush(fill);
+        draw.drawRoundedRect(QRectF(0, 0, ends.width(), ends.height()), radius, radius);
+        draw.end();
+        found = bodyEnds_.emplace(key, std::move(ends)).first;
+    }
+    const QImage& ends = found->second;
+    painter.drawImage(QPointF(left, top), ends, QRectF(0, 0, radius, height));
+    painter.fillRect(QRectF(left + radius, top, right - left - 2 * radius, height), fill);
+    painter.drawImage(QPointF(right - radius, top), ends, QRectF(radius + 1, 0, radius, height));
 }
 
 void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& state, const TimelineKit::ClipModel& clip,
@@ -193,42 +361,40 @@ void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& sta
     if (dragging) x += state.dragDx;
     const QColor color = tint(isVideo);
     const QRectF body(x, top + 3, w, trackHeight - 6);
-    painter.save();
     painter.setOpacity(dragging ? 0.7 : clip.isEnabled() ? 1.0 : 0.4);
-    painter.setRenderHint(QPainter::Antialiasing);
     if (isSelected) {
         painter.setPen(QPen(withAlpha(color, 0.5), 3));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(body.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
     }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isSelected ? color : withAlpha(color, 0.7));
-    painter.drawRoundedRect(body, 4, 4);
+    paintBody(painter, body, isSelected ? color : withAlpha(color, 0.7));
     if (isSelected) {
         painter.setPen(QPen(Qt::white, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(body.adjusted(1, 1, -1, -1), 3, 3);
     }
     if (w > 50) {
-        const QFont font = sized(7.5);
+        const QFont& font = labelFont_;
+        const double ascent = labelAscent_;
         const bool hasEffects = engine_.effectStacks().hasEffects(clip.id());
         const double badge = hasEffects ? 9 : 0;
         const int room = static_cast<int>(w - 16 - badge);
-        const QString& text = elided(displayName(clip, isVideo), std::max(0, room), font);
+        const QStaticText& text = label(displayName(clip, isVideo), std::max(0, room), font);
         painter.setFont(font);
-        const QFontMetricsF metrics(font);
-        const double textWidth = metrics.horizontalAdvance(text);
+        const double textWidth = text.size().width();
         const double left = x + (w - textWidth - badge) / 2;
-        const double baseline = top + trackHeight / 2.0 + metrics.ascent() / 2 - 1;
+        const double baseline = top + trackHeight / 2.0 + ascent / 2 - 1;
         if (hasEffects) {
             Icons::paintSymbol(painter, "sparkles", QRectF(left + 1, baseline - 8 + 1, 8, 8),
                                withAlpha(Qt::black, 0.6));
             Icons::paintSymbol(painter, "sparkles", QRectF(left, baseline - 8, 8, 8), withAlpha(Qt::white, 0.85));
         }
+        // A static text is placed by its top-left corner.
+        const double textTop = baseline - ascent;
         painter.setPen(withAlpha(Qt::black, 0.6));
-        painter.drawText(QPointF(left + badge, baseline + 1), text);
+        painter.drawStaticText(QPointF(left + badge, textTop + 1), text);
         painter.setPen(withAlpha(Qt::white, 0.85));
-        painter.drawText(QPointF(left + badge, baseline), text);
+        painter.drawStaticText(QPointF(left + badge, textTop), text);
     }
     if (clip.speed() != 1.0 && w > 30) {
         char speed[32];
@@ -246,11 +412,11 @@ void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& sta
             painter.fillRect(QRectF(hx + handle / 2 - 0.75, top, 1.5, trackHeight), withAlpha(Qt::white, 0.7));
         }
     }
-    painter.restore();
 }
 
-void TimelinePainter::paintMarkers(QPainter& painter, const TimelinePaintState& state, double height) {
+void TimelinePainter::paintMarkers(QPainter& painter, const TimelinePaintState& state) {
     const double width = state.size.width();
+    const double height = rowsBottom(state);
     for (const auto& marker : engine_.timeline().markerManager().markers()) {
         const double x = TM::xForTime(marker.time, state.zoom) - state.scrollX;
         if (x < -8 || x > width + 8) continue;
@@ -260,10 +426,21 @@ void TimelinePainter::paintMarkers(QPainter& painter, const TimelinePaintState& 
     }
 }
 
-void TimelinePainter::paintPlayhead(QPainter& painter, const TimelinePaintState& state, double height) {
-    const double x = TM::xForTime(engine_.transport().currentTime(), state.zoom) - state.scrollX;
-    if (x < -6 || x > state.size.width() + 6) return;
+double TimelinePainter::playheadX(const TimelinePaintState& state) const {
+    return TM::xForTime(engine_.transport().currentTime(), state.zoom) - state.scrollX;
+}
+
+QRect TimelinePainter::playheadStrip(double x, int height) {
+    const int left = static_cast<int>(std::floor(std::clamp(x, -1.0e6, 1.0e6))) - 7;
+    return QRect(left, 0, 15, height);
+}
+
+double TimelinePainter::paintPlayhead(QPainter& painter, const TimelinePaintState& state) {
+    const double x = playheadX(state);
+    if (x < -6 || x > state.size.width() + 6) return x;
+    const double height = rowsBottom(state);
     const QColor red(255, 59, 48);
+    painter.setOpacity(1.0);
     painter.fillRect(QRectF(x - 0.5, 0, 1, height), red);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -271,6 +448,7 @@ void TimelinePainter::paintPlayhead(QPainter& painter, const TimelinePaintState&
     painter.setBrush(red);
     painter.drawPolygon(QPolygonF({QPointF(x - 5, 0), QPointF(x + 5, 0), QPointF(x, 8)}));
     painter.restore();
+    return x;
 }
 
 }  // namespace OrvantaApp

@@ -1,12 +1,20 @@
 #pragma once
 // TimelinePainter: draws the timeline's scrolling content — ruler, lanes, clips, markers, playhead and
 // drop indicator — into a painter in viewport coordinates, for the visible time range only. It reads the
-// live models when it paints and keeps only a cache of clip labels, keyed by name and width.
+// live models when it paints and keeps only a cache of laid-out clip labels, keyed by name and width.
+//
+// The content comes in layers, so a view can keep the first in a picture: the static layer (everything
+// that changes only with the models, the scroll position, the zoom, the size or the tool), the overlay
+// (the clip being dragged, the drop indicator) and the playhead, a narrow strip of its own.
 #include <QColor>
-#include <QHash>
+#include <QFont>
+#include <QImage>
+#include <QRect>
 #include <QSize>
+#include <QStaticText>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <string>
@@ -17,7 +25,6 @@
 #include "Platform/Core/Uuid.h"
 #include "ProjectModel/Marker.h"
 
-class QFont;
 class QPainter;
 
 namespace OrvantaAPI {
@@ -25,7 +32,8 @@ class OrvantaEngine;
 }
 namespace TimelineKit {
 class ClipModel;
-}
+struct SubtitleCue;
+}  // namespace TimelineKit
 
 namespace OrvantaApp {
 
@@ -33,6 +41,8 @@ struct TimelinePaintState {
     const std::vector<TimelineLayout::Row>* rows = nullptr;
     double zoom = 40;
     double scrollX = 0;
+    /// How far the rows are scrolled up under the ruler, in points.
+    double scrollY = 0;
     double contentWidth = 0;
     QSize size;
     EditingTool tool = EditingTool::selection;
@@ -47,26 +57,52 @@ class TimelinePainter {
 public:
     explicit TimelinePainter(OrvantaAPI::OrvantaEngine& engine) : engine_(engine) {}
 
+    /// All layers at once.
     void paint(QPainter& painter, const TimelinePaintState& state);
+    /// Background, lanes and their clips (without the dragged clip), ruler and markers.
+    void paintStatic(QPainter& painter, const TimelinePaintState& state);
+    /// The dragged clip at its offset and the drop indicator.
+    void paintOverlay(QPainter& painter, const TimelinePaintState& state);
+    /// The playhead at the transport's current time; returns its viewport x.
+    double paintPlayhead(QPainter& painter, const TimelinePaintState& state);
+    /// The viewport y of a row's top, and where the last row ends (both after vertical scrolling).
+    static double rowTop(const TimelinePaintState& state, std::size_t row);
+    static double rowsBottom(const TimelinePaintState& state);
+    /// The viewport x of the playhead at the transport's current time.
+    double playheadX(const TimelinePaintState& state) const;
+    /// The part of a view of `height` the playhead at viewport `x` covers.
+    static QRect playheadStrip(double x, int height);
 
     /// The clip's label: its asset's name, or "V 12s–17s" (kind, whole start, whole end) without one.
     std::string displayName(const TimelineKit::ClipModel& clip, bool isVideo) const;
     /// Clip width in points at a zoom: duration × zoom, at least 4.
     static double clipWidth(const TimelineKit::ClipModel& clip, double zoom);
+    /// Subtitle cue width in points at a zoom: (end − start) × zoom, at least 8.
+    static double cueWidth(const TimelineKit::SubtitleCue& cue, double zoom);
     static QColor markerColor(ProjectModel::Marker::MarkerColor color);
     static QColor tint(bool isVideo);
 
 private:
     void paintRuler(QPainter& painter, const TimelinePaintState& state);
+    void paintLanes(QPainter& painter, const TimelinePaintState& state);
     void paintLane(QPainter& painter, const TimelinePaintState& state, std::size_t row);
+    /// A subtitle lane's cues: a yellow box each, with its text when there is room.
+    void paintCues(QPainter& painter, const TimelinePaintState& state, const TimelineLayout::Row& row, double top);
     void paintClip(QPainter& painter, const TimelinePaintState& state, const TimelineKit::ClipModel& clip, bool isVideo,
                    bool isSelected, double top);
-    void paintMarkers(QPainter& painter, const TimelinePaintState& state, double height);
-    void paintPlayhead(QPainter& painter, const TimelinePaintState& state, double height);
-    const QString& elided(const std::string& name, int width, const QFont& font);
+    void paintMarkers(QPainter& painter, const TimelinePaintState& state);
+    /// A clip's rounded body in one colour.
+    void paintBody(QPainter& painter, const QRectF& body, const QColor& fill);
+    /// The clip's label elided to `width` and laid out once, drawn afterwards without measuring again.
+    const QStaticText& label(const std::string& name, int width, const QFont& font);
+    void prepareFonts();
 
     OrvantaAPI::OrvantaEngine& engine_;
-    QHash<QString, QString> labels_;
+    std::unordered_map<std::string, QStaticText> labels_;
+    // The two rounded ends of clip bodies, by colour and height.
+    std::unordered_map<std::uint64_t, QImage> bodyEnds_;
+    QFont labelFont_;
+    double labelAscent_ = 0;
     // Asset names by asset id, dropped whenever the number of imported assets changes.
     mutable std::unordered_map<Platform::Core::Uuid, std::string> assetNames_;
     mutable std::size_t assetCount_ = 0;

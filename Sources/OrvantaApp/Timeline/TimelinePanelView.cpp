@@ -62,10 +62,18 @@ TimelinePanelView::TimelinePanelView(std::shared_ptr<OrvantaAPI::OrvantaEngine> 
     main->addWidget(divider(Qt::Vertical, this));
     auto* scrolling = new QVBoxLayout;
     scrolling->setSpacing(0);
+    auto* lanesRow = new QHBoxLayout;
+    lanesRow->setSpacing(0);
     lanes_ = new TimelineLanesView(*engine, this);
     lanes_->setTool(tool);
     lanes_->setZoom(TM::defaultZoom);
-    scrolling->addWidget(lanes_, 1);
+    lanesRow->addWidget(lanes_, 1);
+    verticalScrollBar_ = new QScrollBar(Qt::Vertical, this);
+    verticalScrollBar_->setObjectName("timelineVerticalScrollBar");
+    verticalScrollBar_->setAccessibleName("Timeline tracks scroll");
+    verticalScrollBar_->setSingleStep(TimelineLayout::trackHeight / 2);
+    lanesRow->addWidget(verticalScrollBar_);
+    scrolling->addLayout(lanesRow, 1);
     scrollBar_ = new QScrollBar(Qt::Horizontal, this);
     scrollBar_->setObjectName("timelineScrollBar");
     scrollBar_->setAccessibleName("Timeline scroll");
@@ -98,10 +106,23 @@ TimelinePanelView::TimelinePanelView(std::shared_ptr<OrvantaAPI::OrvantaEngine> 
             [this](int value) { setZoom(static_cast<double>(value) / sliderScale); });
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) { lanes_->setScrollOffset(value); });
     connect(lanes_, &TimelineLanesView::scrollRequested, this, [this](double dx) { scrollBy(dx); });
+    connect(verticalScrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
+        lanes_->setVerticalScrollOffset(value);
+        headers_->setScrollOffset(value);
+    });
+    connect(lanes_, &TimelineLanesView::verticalScrollRequested, this, [this](double dy) {
+        verticalScrollBar_->setValue(verticalScrollBar_->value() + static_cast<int>(std::lround(dy)));
+    });
     connect(lanes_, &TimelineLanesView::zoomRequested, this, [this](double factor) { setZoom(zoom() * factor); });
 
     lanes_->installEventFilter(this);
-    bridge_ = new RepaintBridge(*lanes_, [this] { refresh(); });
+    bridge_ = new RepaintBridge(*lanes_, [this] {
+        lanes_->invalidateStaticLayer();
+        refresh();
+    });
+    playheadBridge_ = new RepaintBridge(
+        *lanes_, [this] { refreshPlayhead(); }, RepaintBridge::Repaint::byHook);
+    playheadBridge_->watch(engine->transport().changed());
     watchModels();
     refresh();
 }
@@ -116,7 +137,6 @@ void TimelinePanelView::watchModels() {
     bridge_->watch(timeline.changed());
     bridge_->watch(timeline.undoManager().history());
     bridge_->watch(timeline.markerManager().changed());
-    bridge_->watch(engine->transport().changed());
     bridge_->watch(engine->effectStacks().changed());
     bridge_->watch(engine->importedAssetsChanged());
     for (const auto& track : timeline.videoTracks()) bridge_->watch(track->changed());
@@ -136,9 +156,16 @@ void TimelinePanelView::refresh() {
     auto rows = TimelineLayout::rowsOf(timeline);
     headers_->setRows(rows);
     lanes_->setRows(std::move(rows));
-    headers_->setTimecode(QString::fromStdString(TM::minutesTimecode(engine->transport().currentTime())));
     updateScrollRange();
     headers_->update();
+    refreshPlayhead();
+}
+
+void TimelinePanelView::refreshPlayhead() {
+    const auto engine = engine_.lock();
+    if (!engine) return;
+    headers_->setTimecode(QString::fromStdString(TM::minutesTimecode(engine->transport().currentTime())));
+    lanes_->playheadMoved();
 }
 
 void TimelinePanelView::setTool(EditingTool tool) { lanes_->setTool(tool); }
@@ -169,6 +196,16 @@ void TimelinePanelView::updateScrollRange() {
     scrollBar_->setPageStep(std::max(1, lanes_->width()));
     scrollBar_->setSingleStep(20);
     if (lanes_->scrollOffset() > maximum) lanes_->setScrollOffset(scrollBar_->value());
+
+    const int rowsHidden =
+        static_cast<int>(std::ceil(TimelineLayout::verticalScrollRange(lanes_->rows().size(), lanes_->height())));
+    verticalScrollBar_->setRange(0, rowsHidden);
+    verticalScrollBar_->setPageStep(std::max(1, lanes_->height() - TimelineLayout::rulerHeight));
+    if (const bool show = rowsHidden > 0; verticalScrollBar_->isVisibleTo(this) != show) {
+        verticalScrollBar_->setVisible(show);
+        // Lay out at once, so the lanes never keep the width of a bar that is gone.
+        if (layout()) layout()->activate();
+    }
 }
 
 void TimelinePanelView::scrollBy(double dx) {

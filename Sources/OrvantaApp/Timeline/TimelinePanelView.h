@@ -3,11 +3,13 @@
 // (with the playhead timecode in its corner), the horizontally scrolling lanes (ruler, lanes, markers,
 // playhead) on the right with their scroll bar, and the zoom bar along the bottom (10 to 200 points per
 // second, 40 at first). Everything is read live from the engine; model changes reach the panel through
-// one RepaintBridge, so a burst of edits or 60 Hz playhead updates cost one refresh per event-loop turn.
+// one RepaintBridge and the transport's time through another, so a burst of edits or 60 Hz playhead
+// updates cost one refresh per event-loop turn, and a playhead move repaints only the playhead.
 //
 // The content is the visible width, or the timeline's length plus 200 points when that is longer; the
 // scroll bar ranges over content width − visible width. Changing the zoom keeps the time at the left
-// edge in place. Main executor only.
+// edge in place. When the tracks are taller than the lanes, a vertical scroll bar moves the header
+// column and the rows together (the ruler and the corner stay). Main executor only.
 #include <QWidget>
 
 #include <memory>
@@ -41,8 +43,11 @@ public:
     TimelineLanesView& lanes() { return *lanes_; }
     TrackHeaderColumn& headers() { return *headers_; }
     QScrollBar& scrollBar() { return *scrollBar_; }
+    /// Scrolls the header column and the lanes' rows together when the tracks are taller than the panel.
+    QScrollBar& verticalScrollBar() { return *verticalScrollBar_; }
     QSlider& zoomSlider() { return *zoomSlider_; }
     RepaintBridge& bridge() { return *bridge_; }
+    RepaintBridge& playheadBridge() { return *playheadBridge_; }
     /// Width of the scrolling content at the current zoom and size.
     double contentWidth() const;
 
@@ -51,6 +56,7 @@ protected:
 
 private:
     void refresh();
+    void refreshPlayhead();
     void watchModels();
     void updateScrollRange();
     void scrollBy(double dx);
@@ -61,8 +67,10 @@ private:
     TrackHeaderColumn* headers_;
     TimelineLanesView* lanes_;
     QScrollBar* scrollBar_;
+    QScrollBar* verticalScrollBar_;
     QSlider* zoomSlider_;
     RepaintBridge* bridge_;
+    RepaintBridge* playheadBridge_;
     std::size_t watchedTrackCount_ = static_cast<std::size_t>(-1);
 };
 

@@ -1,5 +1,6 @@
 #include "OrvantaApp/Timeline/TimelineRows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "TimelineKit/TimelineModel.h"
@@ -18,10 +19,14 @@ std::vector<Row> rowsOf(const TimelineKit::TimelineModel& timeline) {
     return rows;
 }
 
-int rowAt(double y, std::size_t rowCount) {
-    if (!(y >= rulerHeight)) return -1;
-    const auto row = static_cast<std::size_t>(std::floor((y - rulerHeight) / trackHeight));
-    return row < rowCount ? static_cast<int>(row) : -1;
+int rowAt(double y, std::size_t rowCount, double scrollY) {
+    if (!(y >= rulerHeight) || !(y + scrollY >= rulerHeight)) return -1;
+    const double row = std::floor((y + scrollY - rulerHeight) / trackHeight);
+    return row < static_cast<double>(rowCount) ? static_cast<int>(row) : -1;
+}
+
+double verticalScrollRange(std::size_t rowCount, double viewHeight) {
+    return std::max(0.0, static_cast<double>(rowCount) * trackHeight - (viewHeight - rulerHeight));
 }
 
 }  // namespace OrvantaApp::TimelineLayout

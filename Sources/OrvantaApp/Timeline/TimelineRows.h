@@ -30,8 +30,11 @@ struct Row {
 
 std::vector<Row> rowsOf(const TimelineKit::TimelineModel& timeline);
 
-/// The row under `y` (ruler at the top), or -1 for the ruler and below the last row.
-int rowAt(double y, std::size_t rowCount);
+/// The row under viewport `y` with the rows scrolled up by `scrollY` under the ruler (which stays at the
+/// top), or -1 for the ruler and below the last row.
+int rowAt(double y, std::size_t rowCount, double scrollY = 0);
+/// How far the rows can scroll up: their height beyond what a view of `viewHeight` shows under the ruler.
+double verticalScrollRange(std::size_t rowCount, double viewHeight);
 /// Top of a row.
 inline int rowTop(std::size_t row) { return rulerHeight + static_cast<int>(row) * trackHeight; }
 

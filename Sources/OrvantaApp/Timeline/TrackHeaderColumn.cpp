@@ -83,11 +83,29 @@ void TrackHeaderView::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
 }
 
-TrackHeaderColumn::TrackHeaderColumn(QWidget* parent) : QWidget(parent) {
+TrackHeaderColumn::TrackHeaderColumn(QWidget* parent) : QWidget(parent), rowsArea_(new QWidget(this)) {
     setObjectName("trackHeaderColumn");
     setFixedWidth(headerWidth);
     setAttribute(Qt::WA_StyledBackground, true);
     setAccessibleName("Track headers");
+    rowsArea_->setObjectName("trackHeaderRows");
+    rowsArea_->setGeometry(0, rulerHeight, headerWidth, 0);
+}
+
+void TrackHeaderColumn::resizeEvent(QResizeEvent* event) {
+    rowsArea_->setGeometry(0, rulerHeight, width(), std::max(0, height() - rulerHeight));
+    QWidget::resizeEvent(event);
+}
+
+void TrackHeaderColumn::setScrollOffset(int y) {
+    if (y == scrollY_) return;
+    scrollY_ = y;
+    placeHeaders();
+}
+
+void TrackHeaderColumn::placeHeaders() {
+    for (std::size_t i = 0; i < headers_.size(); ++i)
+        headers_[i]->move(0, static_cast<int>(i) * trackHeight - scrollY_);
 }
 
 void TrackHeaderColumn::setRows(const std::vector<Row>& rows) {
@@ -96,11 +114,11 @@ void TrackHeaderColumn::setRows(const std::vector<Row>& rows) {
         headers_.pop_back();
     }
     while (headers_.size() < rows.size()) {
-        auto* header = new TrackHeaderView(this);
-        header->move(0, rowTop(headers_.size()));
+        auto* header = new TrackHeaderView(rowsArea_);
         header->show();
         headers_.push_back(header);
     }
+    placeHeaders();
     for (std::size_t i = 0; i < rows.size(); ++i) headers_[i]->setRow(rows[i]);
 }
 

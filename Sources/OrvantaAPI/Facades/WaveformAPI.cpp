@@ -1,0 +1,44 @@
+#include "OrvantaAPI/Facades/WaveformAPI.h"
+
+namespace OrvantaAPI {
+
+WaveformAPI::WaveformAPI(std::shared_ptr<AudioEngine::WaveformCache> cache)
+    : cache_(cache ? std::move(cache) : std::make_shared<AudioEngine::WaveformCache>()) {}
+
+Platform::Core::Task<WaveformAPI::DataPtr> WaveformAPI::generateWaveform(std::filesystem::path url,
+                                                                         int samplesPerSecond) {
+    const auto lookUp = [this, url, samplesPerSecond]() -> std::optional<DataPtr> {
+        if (auto cached = cache_->get(url, samplesPerSecond)) return cached;
+        return std::nullopt;
+    };
+    const auto work = [this, url, samplesPerSecond]() -> DataPtr {
+        ++generations_;
+        auto data =
+            std::make_shared<const AudioEngine::WaveformData>(generator_.generateWaveform(url, samplesPerSecond));
+        cache_->store(data, url, samplesPerSecond);
+        return data;
+    };
+    // Named locals, not temporaries inside the co_await expression (which g++ 12 may destroy twice).
+    Key key{url.lexically_normal().string(), samplesPerSecond};
+    auto obtained = inFlight_.obtain(std::move(key), lookUp, work);
+    DataPtr data = co_await std::move(obtained);
+    co_return data;
+}
+
+WaveformAPI::DataPtr WaveformAPI::cachedWaveform(const std::filesystem::path& url, int samplesPerSecond) {
+    return cache_->get(url, samplesPerSecond);
+}
+
+void WaveformAPI::cacheWaveform(DataPtr data, const std::filesystem::path& url, int samplesPerSecond) {
+    cache_->store(std::move(data), url, samplesPerSecond);
+}
+
+void WaveformAPI::invalidateWaveform(const std::filesystem::path& url) { cache_->invalidate(url); }
+
+void WaveformAPI::clearWaveformCache() { cache_->clear(); }
+
+std::unique_ptr<AudioEngine::AudioMeter> WaveformAPI::createMeter() const {
+    return std::make_unique<AudioEngine::AudioMeter>();
+}
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,93 @@
+// The waveform facade on real files: a second request answers from the cache, requests that arrive
+// during a generation wait for it instead of decoding again, failures are not kept, and generating the
+// overview of a one-hour stereo file keeps the process's memory bounded by the overview's size.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "OrvantaAPI/Facades/WaveformAPI.h"
+#include "Support/MediaFixtures.h"
+#include "Support/Subprocess.h"
+#include "Support/TempDir.h"
+
+namespace {
+
+using OrvantaAPI::WaveformAPI;
+using Platform::Core::syncWait;
+
+// A field of /proc/self/status in kibibytes ("VmRSS", "VmHWM"); -1 when absent.
+long statusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Resets the peak resident size to the current one; false where the kernel does not allow it.
+bool resetPeakResidentSize() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+TEST(WaveformAPITest, ASecondRequestIsAnsweredFromTheCacheAndFailuresAreNotKept) {
+    TestSupport::TempDir folder("orvanta-waveform-api");
+    const auto tone = TestSupport::makeToneAudio(folder / "tone.wav", {.seconds = 1.0});
+    WaveformAPI waveforms;
+    const auto first = syncWait(waveforms.generateWaveform(tone, 100));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->samples.at(0).size(), 100u);
+    EXPECT_EQ(syncWait(waveforms.generateWaveform(tone, 100)), first);
+    EXPECT_EQ(waveforms.generationCount(), 1);
+    syncWait(waveforms.generateWaveform(tone, 50));
+    EXPECT_EQ(waveforms.generationCount(), 2) << "another resolution is another overview";
+    waveforms.invalidateWaveform(tone);
+    syncWait(waveforms.generateWaveform(tone, 100));
+    EXPECT_EQ(waveforms.generationCount(), 3);
+
+    const auto mute = TestSupport::makeIndexedVideo(folder / "mute.mp4", {.seconds = 0.2});
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(syncWait(waveforms.generateWaveform(mute, 100)), AudioEngine::WaveformError);
+    EXPECT_EQ(waveforms.generationCount(), 5);
+    EXPECT_EQ(waveforms.cachedWaveform(mute, 100), nullptr);
+    EXPECT_EQ(waveforms.peakLevel(*waveforms.createMeter()), -std::numeric_limits<float>::infinity());
+}
+
+TEST(WaveformAPITest, AnHourOfStereoDecodesOnceForTwoRequestsInBoundedMemory) {
+    TestSupport::TempDir folder("orvanta-waveform-hour");
+    const auto hour = folder / "hour.flac";
+    const auto made = TestSupport::runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                               "sine=f=440:r=48000:d=3600", "-ac", "2", "-c:a", "flac", hour.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+
+    WaveformAPI waveforms;
+    const long before = statusKiB("VmRSS");
+    const bool peakReset = resetPeakResidentSize();
+    WaveformAPI::DataPtr first, second;
+    std::thread leader([&] { first = syncWait(waveforms.generateWaveform(hour, 200)); });
+    // The second request arrives while the first decodes (or, on a very fast machine, after it: then the
+    // cache answers); either way the file is decoded once.
+    while (waveforms.generationCount() == 0) std::this_thread::yield();
+    std::thread follower([&] { second = syncWait(waveforms.generateWaveform(hour, 200)); });
+    leader.join();
+    follower.join();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(waveforms.generationCount(), 1);
+    ASSERT_EQ(first->samples.size(), 2u);
+    EXPECT_EQ(first->samples[0].size(), 3600u * 200u);
+    // ffmpeg's sine source is at 1/8 full scale; made stereo, it lies on both channels at −3 dB.
+    EXPECT_NEAR(first->samples[1][360000].maxValue, 0.125f / std::sqrt(2.0f), 0.005f);
+
+    if (!peakReset) GTEST_SKIP() << "the peak resident size cannot be reset here";
+    const long grownKiB = statusKiB("VmHWM") - before;
+    // The overview itself is 2 × 720,000 × 12 bytes (16.5 MiB); a decoded hour would be 1.3 GiB.
+    EXPECT_LT(grownKiB, 64 * 1024) << "peak growth " << grownKiB << " KiB";
+}
+
+}  // namespace
