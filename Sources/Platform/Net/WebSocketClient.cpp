@@ -8,10 +8,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -24,6 +26,8 @@ namespace websocket = boost::beast::websocket;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+constexpr std::chrono::seconds closeDeadline{1};
 
 // The owner's side of one connection: its events, and whether they may still be delivered. Touched on the
 // delivering executor only.
@@ -65,8 +69,17 @@ public:
         outbox_.clear();
         resolver_.cancel();
         if (open_ && !writing_) {
+            // A peer that never answers the close (or keeps sending instead) must not keep the connection,
+            // and so the client's thread, alive: the close gets a second, then the socket is closed.
+            auto deadline = std::make_shared<asio::steady_timer>(ws_.get_executor(), closeDeadline);
+            deadline->async_wait([self = shared_from_this()](const beast::error_code& error) {
+                if (!error) self->abort();
+            });
             ws_.async_close(websocket::close_code::normal,
-                            [self = shared_from_this()](const beast::error_code&) { self->abort(); });
+                            [self = shared_from_this(), deadline](const beast::error_code&) {
+                                deadline->cancel();
+                                self->abort();
+                            });
             return;
         }
         abort();
