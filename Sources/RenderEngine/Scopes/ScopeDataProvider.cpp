@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 #include "Platform/Core/Log.h"
 #include "Platform/Core/MainExecutor.h"
@@ -90,9 +91,18 @@ struct ScopeDataProvider::Worker : std::enable_shared_from_this<Worker> {
             }
             auto result = analyse(frame, configuration, renderer, converter);
             if (!result) continue;
-            Platform::Core::mainExecutor().post([weak = weak_from_this(), result = std::move(*result)]() mutable {
-                if (const auto self = weak.lock(); self && self->owner) self->owner->store(std::move(result));
-            });
+            {
+                // A provider going away while its last analysis runs (the application shutting down) may
+                // have outlived the main executor: the result then has nowhere to go and is dropped.
+                std::lock_guard lock(mutex);
+                if (stopping || !Platform::Core::hasMainExecutor()) continue;
+            }
+            try {
+                Platform::Core::mainExecutor().post([weak = weak_from_this(), result = std::move(*result)]() mutable {
+                    if (const auto self = weak.lock(); self && self->owner) self->owner->store(std::move(result));
+                });
+            } catch (const std::logic_error&) {  // uninstalled since the test above
+            }
         }
     }
 
