@@ -179,8 +179,8 @@ QString markText(const std::optional<Rational>& mark) {
 
 }  // namespace
 
-ViewerView::ViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWidget* parent)
-    : QWidget(parent), engine_(std::move(engine)) {
+ViewerView::ViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine> sharedEngine, QWidget* parent)
+    : QWidget(parent), engine_(sharedEngine) {
     setObjectName("pane.viewer");
     setAccessibleName("Viewer");
     auto* stack = new QVBoxLayout(this);
@@ -275,16 +275,16 @@ ViewerView::ViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWidge
     inOutRow->addWidget(outButton_);
     sourcePanel_->setBottomBar(inOutBar);
     connect(inButton_, &QPushButton::clicked, this,
-            [this] { engine_->viewer().setSourceInPoint(engine_->transport().currentTime()); });
+            [this] { engine()->viewer().setSourceInPoint(engine()->transport().currentTime()); });
     connect(outButton_, &QPushButton::clicked, this,
-            [this] { engine_->viewer().setSourceOutPoint(engine_->transport().currentTime()); });
+            [this] { engine()->viewer().setSourceOutPoint(engine()->transport().currentTime()); });
 
     bridge_ = new RepaintBridge(*this, [this] { refresh(); });
-    bridge_->watch(engine_->transport().changed());
-    bridge_->watch(engine_->timeline().changed());
-    bridge_->watch(engine_->viewer().sourceViewer().changed());
-    bridge_->watch(engine_->viewer().sourceViewer().inOutPoints().changed());
-    bridge_->watch(engine_->changed());
+    bridge_->watch(engine()->transport().changed());
+    bridge_->watch(engine()->timeline().changed());
+    bridge_->watch(engine()->viewer().sourceViewer().changed());
+    bridge_->watch(engine()->viewer().sourceViewer().inOutPoints().changed());
+    bridge_->watch(engine()->changed());
     modeButtons_.front()->setChecked(true);
     comparisonButtons_.front()->setChecked(true);
     refresh();
@@ -331,12 +331,13 @@ void ViewerView::setComparisonMode(ComparisonMode mode) {
 }
 
 void ViewerView::refresh() {
-    const auto rate = EngineServices::projectFrameRate(*engine_);
-    timecode_->setTime(engine_->transport().currentTime(), rate);
+    if (!engine()) return;
+    const auto rate = EngineServices::projectFrameRate(*engine());
+    timecode_->setTime(engine()->transport().currentTime(), rate);
     programBadge_->setVisible(viewerMode_ == ViewerMode::dual);
-    if ((Rational::zero() < engine_->timeline().duration()) != programShowsPicture_) rebuildProgramPicture();
+    if ((Rational::zero() < engine()->timeline().duration()) != programShowsPicture_) rebuildProgramPicture();
     rebuildSourcePicture();
-    const auto& viewer = engine_->viewer();
+    const auto& viewer = engine()->viewer();
     inButton_->setText("› " + markText(viewer.sourceInPoint()));
     inButton_->setAccessibleDescription(markText(viewer.sourceInPoint()));
     outButton_->setText(markText(viewer.sourceOutPoint()) + " ‹");
@@ -344,17 +345,17 @@ void ViewerView::refresh() {
 
 // Each comparison mode, and the placeholder, is a picture of its own: a change replaces the surface.
 void ViewerView::rebuildProgramPicture() {
-    const bool hasPicture = Rational::zero() < engine_->timeline().duration();
+    const bool hasPicture = Rational::zero() < engine()->timeline().duration();
     if (programPicture_ && hasPicture == programShowsPicture_ && comparisonMode_ == pictureMode_) return;
     programShowsPicture_ = hasPicture;
     pictureMode_ = comparisonMode_;
     if (!hasPicture) {
-        engine_->scopeDataProvider().clear();
+        engine()->scopeDataProvider().clear();
         programPicture_ = placeholder("film", "No Media", QString());
     } else if (comparisonMode_ == ComparisonMode::off) {
-        programPicture_ = new ProgramSurfaceView(engine_);
+        programPicture_ = new ProgramSurfaceView(engine());
     } else {
-        auto* comparison = new ABComparisonView(engine_, comparisonMode_, wipePosition_);
+        auto* comparison = new ABComparisonView(engine(), comparisonMode_, wipePosition_);
         connect(comparison, &ABComparisonView::wipePositionChanged, this, [this](double p) { wipePosition_ = p; });
         programPicture_ = comparison;
     }
@@ -362,7 +363,7 @@ void ViewerView::rebuildProgramPicture() {
 }
 
 void ViewerView::rebuildSourcePicture() {
-    const auto& viewer = engine_->viewer();
+    const auto& viewer = engine()->viewer();
     const auto& url = viewer.sourceAssetURL();
     if (viewer.isSourceVisible() && url) {
         if (sourceSurface_) {
@@ -381,13 +382,13 @@ void ViewerView::rebuildSourcePicture() {
 
 void ViewerView::dropOnProgram(std::vector<std::filesystem::path> files) {
     if (files.empty()) return;
-    const auto& tracks = engine_->timeline().videoTracks();
+    const auto& tracks = engine()->timeline().videoTracks();
     if (tracks.empty()) {
-        EngineServices::importMedia(*engine_, std::move(files), [](bool, const std::string&) {});
+        EngineServices::importMedia(*engine(), std::move(files), [](bool, const std::string&) {});
         return;
     }
-    tasks_.start(LaneDrops::importAndInsert(engine_, std::move(files), tracks.front()->id(),
-                                            engine_->transport().currentTime()));
+    tasks_.start(LaneDrops::importAndInsert(engine(), std::move(files), tracks.front()->id(),
+                                            engine()->transport().currentTime()));
 }
 
 namespace {
@@ -409,7 +410,7 @@ Platform::Core::Task<> importAndLoadSource(std::shared_ptr<OrvantaAPI::OrvantaEn
 
 void ViewerView::dropOnSource(std::vector<std::filesystem::path> files) {
     if (files.empty()) return;
-    tasks_.start(importAndLoadSource(engine_, files.front()));
+    tasks_.start(importAndLoadSource(engine(), files.front()));
 }
 
 }  // namespace OrvantaApp

@@ -72,7 +72,9 @@ private:
     void rebuildProgramPicture();
     void rebuildSourcePicture();
 
-    std::shared_ptr<OrvantaAPI::OrvantaEngine> engine_;
+    /// The engine while it lives (a view waiting for deferred deletion must not keep it alive).
+    std::shared_ptr<OrvantaAPI::OrvantaEngine> engine() const { return engine_.lock(); }
+    std::weak_ptr<OrvantaAPI::OrvantaEngine> engine_;
     ViewerMode viewerMode_ = ViewerMode::program;
     ComparisonMode comparisonMode_ = ComparisonMode::off;
     double wipePosition_ = 0.5;
