@@ -17,6 +17,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/PanelPlaceholder.h"
+#include "OrvantaApp/Scopes/ScopeView.h"
 
 namespace OrvantaApp {
 
@@ -86,7 +87,10 @@ DetachedPanelWindow::DetachedPanelWindow(Kind kind, std::shared_ptr<OrvantaAPI::
     LiquidGlass::sidebarHeader(*header);
     stack->addWidget(header);
     stack->addWidget(divider(this));
-    stack->addWidget(new PanelPlaceholder(spec.title, spec.pane, this), 1);
+    if (kind == Kind::scopes && engine_)
+        stack->addWidget(new ScopeView(engine_, this), 1);
+    else
+        stack->addWidget(new PanelPlaceholder(spec.title, spec.pane, this), 1);
 }
 
 MulticamViewerView::MulticamViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWidget* parent)

@@ -1,5 +1,6 @@
 // Writes PNGs of the main window in each workspace (its timeline holding real clips of generated media on
-// several tracks, markers, a selection and a disabled clip), the timeline region alone, the Settings tabs
+// several tracks, markers, a selection and a disabled clip; the viewer showing the frame at the playhead),
+// the timeline region alone, the viewer region alone, the scopes panel with each scope of that frame, the Settings tabs
 // and the shortcut reference window into $ORVANTA_SCREENSHOT_DIR (docs/screenshots when run by hand);
 // skipped when the variable is unset.
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include "EngineHarness.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
+#include "OrvantaApp/Scopes/ScopeView.h"
+#include "OrvantaApp/Viewer/ProgramSurfaceView.h"
+#include "OrvantaApp/Viewer/ViewerView.h"
 #include "OrvantaApp/WorkspaceManager.h"
 
 using namespace OrvantaApp;
@@ -73,10 +77,29 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
     OrvantaAppTesting::EngineHarness harness(app->context().engine);
     buildEdit(harness);
     OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    // Each workspace builds its own viewer: wait for its picture (and, in Color, the scopes of it).
+    const auto pictureShown = [&] {
+        auto* viewer = window.findChild<ViewerView*>("pane.viewer");
+        auto* surface = viewer ? viewer->programSurface() : nullptr;
+        return surface && surface->presentedCount() > 0 &&
+               app->engine().scopeDataProvider().pixels(RenderEngine::ScopeType::waveform).has_value();
+    };
     for (auto type : allWorkspaceTypes) {
         window.workspace().switchTo(type);
+        OrvantaAppTesting::runEventsUntil(pictureShown, std::chrono::seconds(20));
+        OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(300));
         save(window, "main-" + QString::fromLatin1(rawValue(type).data()).toLower());
-        if (type == WorkspaceType::edit) save(*window.findChild<QWidget*>("region.timeline"), "timeline");
+        if (type == WorkspaceType::edit) {
+            save(*window.findChild<QWidget*>("region.timeline"), "timeline");
+            save(*window.findChild<QWidget*>("region.viewer"), "viewer");
+        }
+        if (type == WorkspaceType::color) {
+            auto* scopes = window.findChild<ScopeView*>("pane.scopes");
+            for (auto scope : RenderEngine::allScopeTypes) {
+                scopes->selectScope(scope);
+                save(*scopes, "scopes-" + QString::fromLatin1(RenderEngine::rawValue(scope).data()).toLower());
+            }
+        }
     }
     auto* settings = app->openWindow("settings");
     auto* tabs = settings->findChild<QTabWidget*>("settingsTabs");
