@@ -24,6 +24,11 @@ if(ORVANTA_FUZZ)
 endif()
 if(ORVANTA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # g++ warns that ThreadSanitizer does not model std::atomic_thread_fence, which Asio's headers use; the
+  # warning names their code, not ours, and a race it hid would still be reported at the memory it touches.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
   add_link_options(-fsanitize=thread)
 endif()
 

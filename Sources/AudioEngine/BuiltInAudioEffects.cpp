@@ -1,5 +1,7 @@
 #include "AudioEngine/BuiltInAudioEffects.h"
 
+#include "CoreMediaPlus/ParameterRange.h"
+
 namespace AudioEngine {
 
 namespace {
@@ -62,6 +64,17 @@ std::shared_ptr<AudioEffectInstance> BuiltInAudioEffects::createInstance(const s
     const auto* entry = descriptor(id);
     if (!entry) return nullptr;
     return std::make_shared<AudioEffectInstance>(Platform::Core::Uuid::random(), entry->name, entry->effectType, true);
+}
+
+std::optional<std::string> BuiltInAudioEffects::rangeRefusal(const AudioEffectType& type, const std::string& parameter,
+                                                             float value) {
+    for (const auto& entry : all()) {
+        if (entry.effectType.kind() != type.kind() || type.kind() == AudioEffectType::Kind::custom) continue;
+        for (const auto& known : entry.parameterDescriptors)
+            if (known.name() == parameter)
+                return CoreMediaPlus::parameterRangeRefusal(known, static_cast<double>(value), entry.name);
+    }
+    return std::nullopt;
 }
 
 }  // namespace AudioEngine

@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue of the four built-in audio effects (parametric EQ, compressor, reverb, delay): for each its
 // identifier, display name, browser category, effect kind and parameter schema (display name, default,
-// minimum, maximum). The ranges are offered to editors only; nothing clamps values to them.
+// minimum, maximum). Editors offer the ranges; `rangeRefusal` refuses values outside them (nothing clamps).
 
 #include "AudioEngine/AudioEffectInstance.h"
 #include "CoreMediaPlus/NamedEnum.h"
@@ -36,6 +36,11 @@ public:
     /// A new enabled instance with a fresh id, the descriptor's name and kind and the kind's defaults;
     /// null for an unknown id.
     static std::shared_ptr<AudioEffectInstance> createInstance(const std::string& id);
+    /// Why `value` cannot be given to `parameter` of an effect of kind `type`: outside the range the catalogue
+    /// declares for it, or not finite; the text names the parameter and its range. Nothing for a value within
+    /// range, a name the kind does not declare, or a custom kind.
+    static std::optional<std::string> rangeRefusal(const AudioEffectType& type, const std::string& parameter,
+                                                   float value);
 };
 
 }  // namespace AudioEngine

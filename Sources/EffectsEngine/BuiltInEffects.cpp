@@ -1,12 +1,11 @@
 #include "EffectsEngine/BuiltInEffects.h"
 
 #include "CoreMediaPlus/Overloaded.h"
+#include "CoreMediaPlus/ParameterRange.h"
 #include "EffectsEngine/RemoveBackgroundParameters.h"
 
 #include <cmath>
-#include <locale>
 #include <numbers>
-#include <sstream>
 
 namespace EffectsEngine::BuiltInEffects {
 
@@ -129,17 +128,6 @@ std::shared_ptr<const CIFilterEffect> createEffect(std::string_view id) {
     return row ? row->makeEffect() : nullptr;
 }
 
-namespace {
-
-std::string numberText(double value) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << value;
-    return out.str();
-}
-
-}  // namespace
-
 std::optional<std::string> rangeRefusal(std::string_view id, std::string_view parameter,
                                         const CoreMediaPlus::ParameterValue& value) {
     const auto* row = descriptor(id);
@@ -149,17 +137,8 @@ std::optional<std::string> rangeRefusal(std::string_view id, std::string_view pa
     if (const auto* asInt = value.getIf<CoreMediaPlus::ParameterValue::Int>())
         number = static_cast<double>(asInt->value);
     if (!number) return std::nullopt;
-    for (const auto& known : row->parameterDescriptors) {
-        if (known.name() != parameter) continue;
-        std::optional<std::pair<double, double>> range;
-        if (const auto* f = known.getIf<CoreMediaPlus::ParameterDescriptor::Float>()) range = std::pair{f->min, f->max};
-        if (const auto* i = known.getIf<CoreMediaPlus::ParameterDescriptor::Int>())
-            range = std::pair{static_cast<double>(i->min), static_cast<double>(i->max)};
-        if (!range || !(range->first < range->second)) return std::nullopt;  // no range declared
-        if (std::isfinite(*number) && *number >= range->first && *number <= range->second) return std::nullopt;
-        return "Parameter \"" + std::string(parameter) + "\" of " + row->name + " must lie within " +
-               numberText(range->first) + "..." + numberText(range->second) + ", got " + numberText(*number);
-    }
+    for (const auto& known : row->parameterDescriptors)
+        if (known.name() == parameter) return CoreMediaPlus::parameterRangeRefusal(known, *number, row->name);
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/DetachablePanel.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/KeyboardShortcutManager.h"
@@ -20,6 +21,7 @@
 #include "OrvantaApp/UpdateManager.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/MainExecutor.h"
+#include "Platform/Core/TemporaryFiles.h"
 
 namespace OrvantaApp {
 
@@ -36,6 +38,9 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
     }
     OrvantaAPI::OrvantaEngineOptions engineOptions;
     if (options.silentAudio) engineOptions.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink;
+    // A save killed before its rename leaves a temporary in the project folder: the project location and
+    // its project folders are swept of those at start.
+    Platform::Core::removeStaleTemporariesWithin(defaultProjectLocation(*context_.settings));
     context_.engine = OrvantaAPI::OrvantaEngine::make("Untitled", engineOptions);
     context_.shortcuts = &KeyboardShortcutManager::shared();
     updates_ = std::make_unique<UpdateManager>(options.updater ? std::move(options.updater) : std::make_unique<UnavailableUpdater>());

@@ -2,6 +2,7 @@
 
 #include "Platform/Core/FileError.h"
 #include "Platform/Core/RegularFile.h"
+#include "Platform/Core/TemporaryFiles.h"
 #include "ProjectModel/ProjectFileFormat.h"
 
 #include <system_error>
@@ -41,6 +42,7 @@ void ProjectFileManager::autosave(const Project& project, const fs::path& folder
 }
 
 Project ProjectFileManager::load(const fs::path& folder) const {
+    Platform::Core::removeStaleTemporariesOnce(folder);
     return ProjectFileFormat::decode(Platform::Core::readRegularFile(folder / projectFileName));
 }
 

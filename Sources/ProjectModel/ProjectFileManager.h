@@ -1,6 +1,7 @@
 #pragma once
 // ProjectFileManager: keeps a `Project` in a project folder as "project.json" (and, on request, an
-// "autosave.json" beside it) and reads it back. Nothing else in the folder is read or written.
+// "autosave.json" beside it) and reads it back. Nothing else in the folder is read or written, except that
+// loading removes the stale temporaries of a save that was killed (Platform::Core::TemporaryFiles).
 //
 // Saving creates the folder (with missing parents) when nothing exists at its path, then replaces the file
 // atomically: a reader, or a save running at the same time, sees the previous file or the new one, never a
@@ -33,7 +34,7 @@ public:
     void save(const Project& project, const std::filesystem::path& folder) const;
     /// The same as `save`, to "autosave.json"; "project.json" is left alone.
     void autosave(const Project& project, const std::filesystem::path& folder) const;
-    /// Reads "project.json" of `folder`.
+    /// Reads "project.json" of `folder`, first removing the temporaries a killed save left there.
     Project load(const std::filesystem::path& folder) const;
 
 private:

@@ -42,7 +42,9 @@ void VideoCompositor::startRequest(VideoCompositionRequest request, Completion c
         try {
             completion({composeFrame(request)});
         } catch (const CompositorError& error) {
-            completion({error});
+            // A fresh message rather than a copy: copies of an exception share their text through a count kept
+            // inside the standard library, where ThreadSanitizer cannot see it order the free on this thread.
+            completion({CompositorError(error.code(), std::string(error.what()))});
         } catch (const std::exception& error) {
             completion({CompositorError(CompositorError::composingFailed, error.what())});
         }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "FacadeFixture.h"
@@ -157,8 +159,8 @@ TEST_F(AudioAPITests, ChainsAreMadeOnFirstUse) {
     EXPECT_EQ(audioEffects().effectParameters(track, eq)->size(), 7u);
     EXPECT_EQ(audioEffects().effectParameters(track, reverb)->size(), 1u);
 
-    audioEffects().setEffectParameter(track, Uuid::random(), "wetDryMix", 99);  // no such effect: nothing
-    audioEffects().setEffectParameter(track, reverb, "wetDryMix", 55);
+    EXPECT_FALSE(audioEffects().setEffectParameter(track, Uuid::random(), "wetDryMix", 99));  // no such effect
+    EXPECT_FALSE(audioEffects().setEffectParameter(track, reverb, "wetDryMix", 55));
     EXPECT_EQ(audioEffects().effectParameters(track, reverb)->at("wetDryMix"), 55.0f);
 
     audioEffects().moveEffect(track, 0, 2);
@@ -168,6 +170,50 @@ TEST_F(AudioAPITests, ChainsAreMadeOnFirstUse) {
     audioEffects().removeEffect(track, eq);
     EXPECT_EQ(audioEffects().effects(track).size(), 1u);
     EXPECT_FALSE(audioEffects().builtInAudioEffects().empty());
+}
+
+// A value beyond the catalogue's range is refused with the parameter and its range named, and changes nothing;
+// the bounds themselves and names the kind does not declare are taken.
+TEST_F(AudioAPITests, AudioEffectValuesOutsideTheirRangeAreRefused) {
+    const Uuid track = Uuid::random();
+    const Uuid delay = audioEffects().addEffect(track, "Delay", AudioEffectType::delay());
+    const Uuid eq = audioEffects().addEffect(track, "EQ", AudioEffectType::eq());
+
+    struct Case {
+        Uuid effect;
+        const char* parameter;
+        float value;
+        const char* refusal;  ///< the expected text, or null when the value is taken
+    };
+    const Case cases[] = {
+        {delay, "delayTime", 1e9f, "Parameter \"delayTime\" of Delay must lie within 0...2, got 1e+09"},
+        {delay, "delayTime", -0.5f, "Parameter \"delayTime\" of Delay must lie within 0...2, got -0.5"},
+        {delay, "feedback", std::numeric_limits<float>::quiet_NaN(), "Parameter \"feedback\" of Delay must lie"},
+        {eq, "highFrequency", 30000, "Parameter \"highFrequency\" of Parametric EQ must lie within 2000...20000"},
+        {eq, "lowGain", std::numeric_limits<float>::infinity(), "Parameter \"lowGain\" of Parametric EQ"},
+        {delay, "delayTime", 2, nullptr},
+        {delay, "feedback", -100, nullptr},
+        {eq, "highFrequency", 2000, nullptr},
+        {eq, "unknownKnob", 1e9f, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.parameter) + " = " + std::to_string(c.value));
+        const auto before = audioEffects().effectParameters(track, c.effect);
+        const auto refusal = audioEffects().setEffectParameter(track, c.effect, c.parameter, c.value);
+        if (!c.refusal) {
+            EXPECT_FALSE(refusal);
+            EXPECT_EQ(audioEffects().effectParameters(track, c.effect)->at(c.parameter), c.value);
+            continue;
+        }
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->rfind(c.refusal, 0), 0u) << *refusal;
+        EXPECT_EQ(audioEffects().effectParameters(track, c.effect), before);
+    }
+
+    // A kind of its own declares no ranges.
+    const Uuid custom = audioEffects().addEffect(
+        track, "Custom", AudioEffectType::custom(AudioEngine::AudioComponentDescription{}));
+    EXPECT_FALSE(audioEffects().setEffectParameter(track, custom, "delayTime", 1e9f));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
             made.clipA, made.clipB));
 
         made.audioEffect = target.audioEffects().addEffect(made.audio, "Warmth", AudioEngine::AudioEffectType::eq());
-        target.audioEffects().setEffectParameter(made.audio, made.audioEffect, "gain", 0.3f);
+        (void)target.audioEffects().setEffectParameter(made.audio, made.audioEffect, "gain", 0.3f);
         target.audioEffects().toggleEffect(made.audio, made.audioEffect);
         return made;
     }

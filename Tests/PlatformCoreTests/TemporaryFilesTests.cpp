@@ -58,6 +58,21 @@ TEST(TemporaryFiles, TheFirstWriteIntoAFolderSweepsIt) {
     EXPECT_FALSE(fs::exists(stale));
 }
 
+// The editor sweeps its project location on start: the location itself and each project folder in it, not deeper.
+TEST(TemporaryFiles, ALocationIsSweptWithTheFoldersDirectlyInsideIt) {
+    TempDir root;
+    const std::string staleName = ".orvanta-" + std::to_string(endedProcess()) + "-00000000000b.tmp";
+    fs::create_directories(root / "Trailer" / "Media");
+    const fs::path inRoot = root / staleName, inProject = root / "Trailer" / staleName,
+                   deeper = root / "Trailer" / "Media" / staleName;
+    for (const auto& path : {inRoot, inProject, deeper}) TestSupport::writeFile(path, "x");
+    removeStaleTemporariesWithin(root.path());
+    EXPECT_FALSE(fs::exists(inRoot));
+    EXPECT_FALSE(fs::exists(inProject));
+    EXPECT_TRUE(fs::exists(deeper));
+    removeStaleTemporariesWithin(root.path() / "missing");  // nothing to list: left alone
+}
+
 TEST(TemporaryFiles, PathsWithNulAreRefused) {
     TempDir folder;
     TestSupport::writeFile(folder / "a", "kept");

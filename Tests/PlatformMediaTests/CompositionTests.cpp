@@ -169,7 +169,8 @@ TEST(CompositionPlayback, PlaysAcrossTheSpeedChange) {
     Player player(item);
     ASSERT_EQ(seekAndWait(main, player, secondsTime(0.7)), std::optional<bool>(true));
     player.play();
-    const std::vector<SeenFrame> seen = watchOutput(main, *output, 700ms);
+    // Twelve frames on the 1/25 s grid from 0.7 s cross 1 s; counted, not timed, so a slow machine takes longer.
+    const std::vector<SeenFrame> seen = watchOutputFor(main, *output, 12);
     ASSERT_GE(seen.size(), 10u);
     bool crossed = false;
     for (const SeenFrame& frame : seen) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -284,6 +285,35 @@ TEST(HttpServerLimitTest, ZeroConnectionsRefusesEveryOne) {
     HttpServer server(options, [](HttpRequest, HttpServer::Responder respond) { respond(HttpResponse{200, "{}"}); });
     server.start();
     EXPECT_EQ(exchange(server.port(), {httpRequest("GET", "/health", server.port())}), "");
+}
+
+// A handler hands its slow work (a large body to parse, a reply to write) to the work thread; the socket thread
+// keeps serving meanwhile, so a quick request is answered while that work is still running.
+TEST(HttpServerWorkThreadTest, SlowWorkDoesNotHoldUpAQuickRequest) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> slowStarted{false};
+    HttpServer* serving = nullptr;
+    HttpServer server({}, [&](HttpRequest request, HttpServer::Responder respond) {
+        if (request.target == "/quick") return respond(HttpResponse{200, "{}"});
+        EXPECT_FALSE(serving->executor().isCurrent());
+        serving->executor().post([&, respond = std::make_shared<HttpServer::Responder>(std::move(respond))] {
+            EXPECT_TRUE(serving->executor().isCurrent());
+            slowStarted = true;
+            released.wait();
+            (*respond)(HttpResponse{200, "{\"slow\":true}"});
+        });
+    });
+    serving = &server;
+    server.start();
+    const auto port = server.port();
+    std::string slowReply;
+    std::thread slowClient([&] { slowReply = exchange(port, {httpRequest("GET", "/slow", port)}); });
+    while (!slowStarted) std::this_thread::yield();
+    EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/quick", port)})).status, 200);
+    release.set_value();
+    slowClient.join();
+    EXPECT_EQ(parseReply(slowReply).body, "{\"slow\":true}");
 }
 
 TEST(HttpServerLifetimeTest, StopLetsARequestInProgressFinish) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -112,6 +113,20 @@ TEST(ProjectFileManager, AutosaveWritesBesideAndIsNeverLoaded) {
         EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
         EXPECT_EQ(error.path(), dir / "project.json");
     }
+}
+
+// A save killed part-way leaves its temporary behind; opening the project removes it and keeps everything else.
+TEST(ProjectFileManager, LoadRemovesTheTemporariesOfAKilledSave) {
+    TempDir dir;
+    const Project project = sampleProject("Reopened");
+    TestSupport::writeFile(dir / "project.json", ProjectFileFormat::encode(project));
+    TestSupport::writeFile(dir / "notes.txt", "kept");
+    const pid_t killedSaver = ::fork();
+    if (killedSaver == 0) ::_exit(0);
+    ::waitpid(killedSaver, nullptr, 0);
+    TestSupport::writeFile(dir / (".orvanta-" + std::to_string(killedSaver) + "-0123456789ab.tmp"), "half");
+    EXPECT_EQ(ProjectFileManager().load(dir.path()), project);
+    EXPECT_EQ(folderEntries(dir.path()), (std::set<std::string>{"notes.txt", "project.json"}));
 }
 
 TEST(ProjectFileManager, LoadPassesOnTheReadersErrors) {

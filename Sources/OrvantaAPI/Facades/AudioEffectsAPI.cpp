@@ -59,9 +59,14 @@ std::shared_ptr<AudioEffectInstance> AudioEffectsAPI::findEffect(const Uuid& tra
     return nullptr;
 }
 
-void AudioEffectsAPI::setEffectParameter(const Uuid& trackID, const Uuid& effectID, const std::string& parameter,
-                                         float value) {
-    if (auto effect = findEffect(trackID, effectID)) effect->setParameter(parameter, value);
+std::optional<std::string> AudioEffectsAPI::setEffectParameter(const Uuid& trackID, const Uuid& effectID,
+                                                               const std::string& parameter, float value) {
+    auto effect = findEffect(trackID, effectID);
+    if (!effect) return std::nullopt;
+    if (auto refusal = AudioEngine::BuiltInAudioEffects::rangeRefusal(effect->effectType(), parameter, value))
+        return refusal;
+    effect->setParameter(parameter, value);
+    return std::nullopt;
 }
 
 std::optional<AudioEngine::AudioEffectParameters> AudioEffectsAPI::effectParameters(const Uuid& trackID,

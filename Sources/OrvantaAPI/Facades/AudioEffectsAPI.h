@@ -50,9 +50,12 @@ public:
     /// Positions as AudioEffectChain::move gives them; out-of-range positions change nothing.
     void moveEffect(const Platform::Core::Uuid& trackID, std::int64_t fromIndex, std::int64_t toIndex);
     void toggleEffect(const Platform::Core::Uuid& trackID, const Platform::Core::Uuid& effectID);
-    /// Sets one value of the first effect with the id; nothing when there is none.
-    void setEffectParameter(const Platform::Core::Uuid& trackID, const Platform::Core::Uuid& effectID,
-                            const std::string& parameter, float value);
+    /// Sets one value of the first effect with the id; nothing when there is none. A value outside the range
+    /// the catalogue declares for the effect's kind changes nothing and is refused: the returned text names the
+    /// parameter and its range.
+    [[nodiscard]] std::optional<std::string> setEffectParameter(const Platform::Core::Uuid& trackID,
+                                                                const Platform::Core::Uuid& effectID,
+                                                                const std::string& parameter, float value);
     std::optional<AudioEngine::AudioEffectParameters> effectParameters(const Platform::Core::Uuid& trackID,
                                                                        const Platform::Core::Uuid& effectID);
     std::vector<std::shared_ptr<AudioEngine::AudioEffectInstance>> effects(const Platform::Core::Uuid& trackID);

@@ -112,7 +112,7 @@ public:
         CommandBus::CommandDispatcher* dispatcher = nullptr;
         Callbacks callbacks;
         std::shared_ptr<bool> alive;
-        Platform::Core::Executor* serverExecutor = nullptr;
+        Platform::Core::Executor* serverExecutor = nullptr;  ///< the server's work thread (HttpServer::executor)
     };
 
 private:

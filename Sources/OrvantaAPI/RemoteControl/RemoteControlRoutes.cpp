@@ -1,7 +1,8 @@
 // The route table of the remote-control server: which method and path lead where, what each body must
-// hold, and every reply. Bodies are parsed and checked on the server's thread; nothing from a request
-// reaches a model before it has been checked. Model reads and changes hop to the main executor; reply
-// text is written back on the server's thread.
+// hold, and every reply. "/health" is answered at once on the server's socket thread; every other route
+// hops to the server's work thread, where bodies are parsed and checked and reply text is written, so no
+// body holds up the sockets. Nothing from a request reaches a model before it has been checked. Model
+// reads and changes hop to the main executor.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -444,6 +445,7 @@ Task<HttpResponse> routeRequest(Context context, HttpRequest request) {
     const auto& method = request.method;
     const auto& path = request.target;
     if (method == "GET" && path == "/health") co_return HttpResponse{200, "{\"status\":\"ok\"}", "application/json"};
+    co_await resumeOn(*context->serverExecutor);
     if (method == "GET" && path == "/timeline") co_return co_await getTimeline(std::move(context));
     if (method == "GET" && path == "/transport") co_return co_await getTransport(std::move(context));
     if (method == "POST" && path == "/import") co_return co_await postImport(std::move(context), request);

@@ -78,4 +78,13 @@ void removeStaleTemporariesOnce(const fs::path& folder) {
     removeStaleTemporaries(folder);
 }
 
+void removeStaleTemporariesWithin(const fs::path& root) {
+    removeStaleTemporariesOnce(root);
+    std::error_code error;
+    fs::directory_iterator entries(root, error);
+    if (error) return;
+    for (const auto& entry : entries)
+        if (entry.is_directory(error) && !entry.is_symlink(error)) removeStaleTemporariesOnce(entry.path());
+}
+
 }  // namespace Platform::Core

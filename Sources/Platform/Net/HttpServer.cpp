@@ -91,7 +91,7 @@ class Connection;
 // Members are declared so that the context goes after the acceptor and before what connections touch.
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     explicit Impl(HttpServerOptions options, Handler handler)
-        : options(std::move(options)), handler(std::move(handler)), executor(context) {}
+        : options(std::move(options)), handler(std::move(handler)), executor(workContext) {}
 
     void acceptNext();
     bool dropOldestUnfinishedRequest();
@@ -105,11 +105,14 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     std::atomic<std::int64_t> open{0};
     std::set<std::string> hosts;  // written before the thread starts, then read-only
     asio::io_context context;
+    asio::io_context workContext;  // the work thread's: bodies and replies, apart from the sockets
     IoExecutor executor;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> workGuard;
     std::optional<tcp::acceptor> acceptor;  // touched on the server's thread once the thread runs
     std::vector<std::weak_ptr<Connection>> connections;  // likewise; closed by the owner once the thread has ended
     std::thread thread;
+    std::thread workThread;
 };
 
 // Declared in destruction order: the work count, then the connection (its socket), then the server that owns
@@ -316,6 +319,9 @@ HttpServer::~HttpServer() {
     impl_->work.reset();
     impl_->context.stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->workGuard.reset();
+    impl_->workContext.stop();
+    if (impl_->workThread.joinable()) impl_->workThread.join();
     // The thread has ended: nothing else touches the connections now. Those still waiting for a reply are
     // closed here, so their clients are not left hanging.
     for (const auto& weak : impl_->connections)
@@ -350,16 +356,19 @@ void HttpServer::start() {
     impl.acceptNext();
     impl.started = true;
     impl.running = true;
-    impl.thread = std::thread([server = &impl] {
+    // A failing job must not take the server down: each thread keeps serving.
+    auto serve = [](asio::io_context& context) {
         for (;;) {
             try {
-                server->context.run();
+                context.run();
                 return;
             } catch (...) {
-                // A failing job must not take the server down; keep serving.
             }
         }
-    });
+    };
+    impl.workGuard.emplace(impl.workContext.get_executor());
+    impl.thread = std::thread([server = &impl, serve] { serve(server->context); });
+    impl.workThread = std::thread([server = &impl, serve] { serve(server->workContext); });
 }
 
 void HttpServer::stop() {

@@ -18,7 +18,9 @@
 // open connection has its request in, the newcomer is closed at once. Every socket sets TCP_NODELAY. The listener binds the configured address only, with address reuse and no port sharing.
 //
 // Threads: one thread of the server's own runs every socket operation. The handler is called on it and
-// must return quickly; it answers through the Responder, once, from any thread. `start`, `stop` and the
+// must return quickly; it answers through the Responder, once, from any thread. A second thread of the
+// server's own (`executor`) takes the work a handler hands over — parsing a body, writing a reply — so a
+// large body or reply never holds up the socket thread, and a quick request is answered while it runs. `start`, `stop` and the
 // destructor are called by the owner's thread. `stop` closes the listener only: requests in progress still
 // get their replies. The destructor closes every connection still open and joins the thread; a Responder
 // called after that does nothing.
@@ -95,7 +97,9 @@ public:
     std::uint16_t port() const;
     /// Connections accepted and not yet closed.
     std::int64_t openConnections() const;
-    /// Runs jobs on the server's thread: route code hops here to build replies off the main executor.
+    /// Runs jobs, in order, on the server's work thread (not the socket thread): route code hops here to read
+    /// bodies and build replies, off both the main executor and the socket thread. Jobs still queued when the
+    /// server is destroyed do not run.
     Platform::Core::Executor& executor();
 
     struct Impl;
