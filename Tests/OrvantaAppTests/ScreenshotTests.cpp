@@ -78,6 +78,10 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
     OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     for (auto type : allWorkspaceTypes) {
         window.workspace().switchTo(type);
+        // The Edit workspace shows the inspector beside the viewer, on the selected clip.
+        if (type == WorkspaceType::edit && !window.workspace().configuration().showInspector)
+            window.workspace().toggleInspector();
+        OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
         save(window, "main-" + QString::fromLatin1(rawValue(type).data()).toLower());
         if (type != WorkspaceType::edit) continue;
         save(*window.findChild<QWidget*>("region.timeline"), "timeline");

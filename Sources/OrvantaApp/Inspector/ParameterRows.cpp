@@ -37,6 +37,10 @@ std::string number(double value) {
 QLabel* rowLabel(const QString& text, int width, QWidget* parent) {
     auto* label = PanelWidgets::caption(text, parent, true);
     label->setFixedWidth(width);
+    // A label longer than its column ends in an ellipsis; the whole text is its tooltip and accessible name.
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
+    label->setToolTip(text);
+    label->setAccessibleName(text);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
