@@ -140,54 +140,72 @@ SubtitleInspector::SubtitleInspector(std::weak_ptr<OrvantaAPI::OrvantaEngine> en
 void SubtitleInspector::refresh() {
     const auto engine = engine_.lock();
     if (!engine) return;
+    // The playhead moves sixty times a second during playback: the rows are rebuilt only when what they
+    // show changes.
     const auto& tracks = engine->subtitles().subtitleTracks();
-    clear(*tracks_);
-    if (tracks.empty()) {
-        auto* none = PanelWidgets::caption("No subtitle tracks", this, true);
-        none->setObjectName("trackRow");
-        tracks_->addWidget(none);
-    }
+    QStringList trackTexts;
+    for (const auto& track : tracks)
+        trackTexts << QString::fromStdString(track->name()) << QString::number(track->cues().size()) + " cues";
+    const Rational now = engine->transport().currentTime();
+    std::vector<TimelineKit::SubtitleCue> cues;
+    QStringList cueTexts;
     for (const auto& track : tracks) {
-        auto* row = new QWidget(this);
-        row->setObjectName("trackRow");
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(PanelWidgets::symbol("captions.bubble", 11, row));
-        const auto name = QString::fromStdString(track->name());
-        const auto count = QString::number(track->cues().size()) + " cues";
-        layout->addWidget(PanelWidgets::caption(name, row));
-        layout->addStretch(1);
-        layout->addWidget(PanelWidgets::caption(count, row, true));
-        row->setAccessibleName(name + ", " + count);
-        tracks_->addWidget(row);
+        auto cue = track->cue(now);
+        if (!cue) continue;
+        cueTexts << QString::fromStdString(cue->id.string() + cue->text + cue->style.fontName) +
+                        QString::number(cue->style.fontSize) +
+                        QString::number(static_cast<int>(cue->style.position) * 3 +
+                                        static_cast<int>(cue->style.alignment));
+        cues.push_back(std::move(*cue));
+    }
+    quickGroup_->setVisible(!tracks.empty());
+
+    if (trackTexts != shownTracks_ || tracks_->count() == 0) {
+        shownTracks_ = trackTexts;
+        clear(*tracks_);
+        if (tracks.empty()) {
+            auto* none = PanelWidgets::caption("No subtitle tracks", this, true);
+            none->setObjectName("trackRow");
+            tracks_->addWidget(none);
+        }
+        for (qsizetype i = 0; i + 1 < trackTexts.size(); i += 2) {
+            auto* row = new QWidget(this);
+            row->setObjectName("trackRow");
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(PanelWidgets::symbol("captions.bubble", 11, row));
+            layout->addWidget(PanelWidgets::caption(trackTexts[i], row));
+            layout->addStretch(1);
+            layout->addWidget(PanelWidgets::caption(trackTexts[i + 1], row, true));
+            row->setAccessibleName(trackTexts[i] + ", " + trackTexts[i + 1]);
+            tracks_->addWidget(row);
+        }
     }
 
+    if (cueTexts == shownCues_ && active_->count() > 0) return;
+    shownCues_ = cueTexts;
     clear(*active_);
-    const Rational now = engine->transport().currentTime();
-    for (const auto& track : tracks) {
-        const auto cue = track->cue(now);
-        if (!cue) continue;
+    for (const auto& cue : cues) {
         auto* block = new QWidget(this);
         block->setObjectName("activeCue");
         auto* lines = new QVBoxLayout(block);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(4);
-        auto* text = new QLabel(QString::fromStdString(cue->text), block);
+        auto* text = new QLabel(QString::fromStdString(cue.text), block);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setObjectName("cueText");
         lines->addWidget(text);
         lines->addWidget(PanelWidgets::caption(
-            "Font: " + QString::fromStdString(cue->style.fontName) + "    Size: " + sizeText(cue->style.fontSize),
-            block, true));
+            "Font: " + QString::fromStdString(cue.style.fontName) + "    Size: " + sizeText(cue.style.fontSize), block,
+            true));
         lines->addWidget(PanelWidgets::caption(
-            "Position: " + QString::fromUtf8(CoreMediaPlus::rawValue(cue->style.position).data()) +
-                "    Align: " + QString::fromUtf8(CoreMediaPlus::rawValue(cue->style.alignment).data()),
+            "Position: " + QString::fromUtf8(CoreMediaPlus::rawValue(cue.style.position).data()) +
+                "    Align: " + QString::fromUtf8(CoreMediaPlus::rawValue(cue.style.alignment).data()),
             block, true));
         active_->addWidget(block);
     }
     if (active_->count() == 0) active_->addWidget(PanelWidgets::caption("No subtitle at playhead", this, true));
-    quickGroup_->setVisible(!tracks.empty());
 }
 
 void SubtitleInspector::importFile(std::filesystem::path file) {

@@ -6,6 +6,7 @@
 //
 // An import that fails — a file that cannot be read or is not text, or a step the engine refuses — shows
 // the reason and the file's name in the tab. Main executor only.
+#include <QStringList>
 #include <QWidget>
 
 #include <filesystem>
@@ -61,6 +62,8 @@ private:
     QLineEdit* cueText_;
     QLabel* message_;
     std::shared_ptr<int> running_ = std::make_shared<int>(0);
+    QStringList shownTracks_;  // what the rows show: name and count text of each track
+    QStringList shownCues_;    // and of each active cue
 };
 
 }  // namespace OrvantaApp
