@@ -1,8 +1,10 @@
 // Writes PNGs of the main window in each workspace (its timeline holding real clips of generated media on
-// several tracks, markers, a selection and a disabled clip; the viewer showing the frame at the playhead),
-// the timeline region alone, the viewer region alone, the scopes panel with each scope of that frame, the Settings tabs
-// and the shortcut reference window into $ORVANTA_SCREENSHOT_DIR (docs/screenshots when run by hand);
-// skipped when the variable is unset.
+// Writes PNGs of the main window in each workspace (its timeline holding real clips of generated media on
+// several tracks, markers, a selection with two effects and a disabled clip; the media browser listing the
+// imported files; the viewer showing the frame at the playhead), the Edit workspace again with the inspector on
+// its Effects tab, the timeline region alone, the viewer region alone, the scopes panel with each scope of that
+// frame, the Settings tabs and the shortcut reference window into $ORVANTA_SCREENSHOT_DIR (docs/screenshots
+// when run by hand); skipped when the variable is unset.
 #include <gtest/gtest.h>
 
 #include <QPixmap>
@@ -15,6 +17,7 @@
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Scopes/ScopeView.h"
 #include "OrvantaApp/Viewer/ProgramSurfaceView.h"
@@ -59,6 +62,11 @@ void buildEdit(OrvantaAppTesting::EngineHarness& harness) {
     selection.selectedClipIDs = {second};
     timeline.setSelection(selection);
     (void)first;
+    auto& effects = harness.engine().effects();
+    harness.await(effects.addEffect(second, "builtin.gaussianBlur", "Gaussian Blur"));
+    harness.await(effects.addEffect(second, "builtin.removeBackground", "Remove Background"));
+    const auto removal = effects.effects(second)->effects().back()->id();
+    harness.await(effects.setParameter(second, removal, "backgroundMode", CoreMediaPlus::ParameterValue::ofInt(1)));
     harness.seek(Rational(19, 2));
 }
 
@@ -86,12 +94,18 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
     };
     for (auto type : allWorkspaceTypes) {
         window.workspace().switchTo(type);
+        // The Edit workspace shows the inspector beside the viewer, on the selected clip.
+        if (type == WorkspaceType::edit && !window.workspace().configuration().showInspector)
+            window.workspace().toggleInspector();
         OrvantaAppTesting::runEventsUntil(pictureShown, std::chrono::seconds(20));
         OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(300));
         save(window, "main-" + QString::fromLatin1(rawValue(type).data()).toLower());
         if (type == WorkspaceType::edit) {
             save(*window.findChild<QWidget*>("region.timeline"), "timeline");
             save(*window.findChild<QWidget*>("region.viewer"), "viewer");
+            window.findChild<InspectorView*>("pane.inspector")->setTab(InspectorTab::effects);
+            OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+            save(window, "main-edit-inspector-effects");
         }
         if (type == WorkspaceType::color) {
             auto* scopes = window.findChild<ScopeView*>("pane.scopes");
