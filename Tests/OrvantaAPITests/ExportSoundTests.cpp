@@ -93,8 +93,8 @@ TEST_F(ExportSoundTest, AnEqualisedPannedTrackExportsAtTheLevelsTheMixerMeters) 
     auto& effects = engine->audioEffects();
     const auto eq = effects.addBuiltInEffect(track, "builtin.audio.parametricEQ");
     ASSERT_TRUE(eq);
-    effects.setEffectParameter(track, *eq, "midFrequency", 1000);
-    effects.setEffectParameter(track, *eq, "midGain", -24);
+    ASSERT_EQ(effects.setEffectParameter(track, *eq, "midFrequency", 1000), std::nullopt);
+    ASSERT_EQ(effects.setEffectParameter(track, *eq, "midGain", -24), std::nullopt);
     engine->audio().setEffectChain(effects.chain(track), track);
     engine->timeline().audioTracks().at(0)->setPan(0.5);
     ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > 0; }, 5s));
