@@ -49,6 +49,10 @@ void buildEdit(OrvantaAppTesting::EngineHarness& harness) {
     timeline.requestAddMarker("Intro", Rational(1, 1), TimelineKit::MarkerType::standard, Color::green, "");
     timeline.requestAddMarker("Cut here", Rational(12, 1), TimelineKit::MarkerType::standard, Color::red, "");
     timeline.requestAddMarker("", Rational(18, 1), TimelineKit::MarkerType::standard, Color::blue, "");
+    const auto subtitles = timeline.requestAddSubtitleTrack("Subtitles");
+    const auto& style = TimelineKit::SubtitleStyle::defaultStyle();
+    timeline.requestAddSubtitleCue(subtitles, "Welcome to the beach", Rational(1, 1), Rational(5, 1), style);
+    timeline.requestAddSubtitleCue(subtitles, "Later that night", Rational(15, 1), Rational(19, 1), style);
     CoreMediaPlus::SelectionState selection;
     selection.selectedClipIDs = {second};
     timeline.setSelection(selection);
