@@ -85,6 +85,11 @@ TEST(WaveformAPITest, AnHourOfStereoDecodesOnceForTwoRequestsInBoundedMemory) {
     EXPECT_NEAR(first->samples[1][360000].maxValue, 0.125f / std::sqrt(2.0f), 0.005f);
 
     if (!peakReset) GTEST_SKIP() << "the peak resident size cannot be reset here";
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed blocks in a quarantine of hundreds of mebibytes, so the resident
+    // size no longer tells what the decoder holds; the bound is checked by the plain build.
+    GTEST_SKIP() << "freed memory stays resident in the address sanitizer's quarantine";
+#endif
     const long grownKiB = statusKiB("VmHWM") - before;
     // The overview itself is 2 × 720,000 × 12 bytes (16.5 MiB); a decoded hour would be 1.3 GiB.
     EXPECT_LT(grownKiB, 64 * 1024) << "peak growth " << grownKiB << " KiB";
