@@ -140,8 +140,8 @@ Task<CommandResult> CommandDispatcher::dispatch(AnyCommand command) {
     }
     if (failure) co_return CommandResult::failure(asCommandError(failure, CommandError::Code::executionFailed));
 
-    const bool recorded = command->isMutating() && inverse;
-    if (recorded) record(command, std::move(inverse));
+    bool recorded = command->isMutating() && inverse;
+    if (recorded) recorded = record(command, std::move(inverse));
     historyEvents_.emit(HistoryEvent::executed, command, recorded);
 
     const auto chainAfter = middlewares_;
@@ -150,11 +150,31 @@ Task<CommandResult> CommandDispatcher::dispatch(AnyCommand command) {
     co_return CommandResult::success();
 }
 
-void CommandDispatcher::record(const AnyCommand& command, AnyCommand inverse) {
+bool CommandDispatcher::record(const AnyCommand& command, AnyCommand inverse) {
+    if (openGroup_ != 0 && redoStack_.empty() && !undoStack_.empty()) {
+        auto& newest = undoStack_.back();
+        if (newest.group == openGroup_ && newest.command->typeIdentifier() == command->typeIdentifier()) {
+            newest.command = command;
+            newest.timestamp = std::chrono::system_clock::now();
+            return false;
+        }
+    }
     const bool wasFull = undoStack_.size() >= maxUndoLevels_;
-    undoStack_.push_back(UndoEntry{command, std::move(inverse), command->undoDescription(), std::chrono::system_clock::now()});
+    undoStack_.push_back(UndoEntry{command, std::move(inverse), command->undoDescription(), std::chrono::system_clock::now(), openGroup_});
     if (wasFull) undoStack_.pop_front();
     redoStack_.clear();
+    return true;
+}
+
+std::uint64_t CommandDispatcher::beginUndoGroup() {
+    requireExecutorThread();
+    openGroup_ = ++lastGroup_;
+    return openGroup_;
+}
+
+void CommandDispatcher::endUndoGroup(std::uint64_t group) {
+    requireExecutorThread();
+    if (group == openGroup_) openGroup_ = 0;
 }
 
 Task<bool> CommandDispatcher::undo() {
@@ -191,6 +211,7 @@ Task<bool> CommandDispatcher::redo() {
 
     if (inverse) entry.inverse = std::move(inverse);
     entry.timestamp = std::chrono::system_clock::now();
+    entry.group = 0;  // a redone step never takes more of a gesture
     const AnyCommand redone = entry.command;
     undoStack_.push_back(std::move(entry));
     historyEvents_.emit(HistoryEvent::redone, redone, false);

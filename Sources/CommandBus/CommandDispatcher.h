@@ -36,6 +36,7 @@
 #include "Platform/Core/Task.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -55,6 +56,7 @@ public:
         AnyCommand inverse;                          ///< the command that undoes it
         std::string description;                     ///< the command's undoDescription when recorded
         Platform::Core::Dates::TimePoint timestamp;  ///< when it was last pushed onto the undo stack
+        std::uint64_t group = 0;                     ///< the undo group it was recorded in (0: none)
     };
 
     /// `executor` is the executor that owns the live models: the main executor unless a test says otherwise.
@@ -90,6 +92,15 @@ public:
 
     std::size_t maxUndoLevels() const { return maxUndoLevels_; }
 
+    /// Undo groups join the entries of one gesture (a slider drag sends a command per step) into one step.
+    /// While a group is open, a recorded entry whose command has the same type as the newest undo entry,
+    /// recorded in this group with nothing recorded and nothing undone since, replaces that entry's command
+    /// and keeps its inverse: one undo returns to the state before the gesture, one redo to its end. Such a
+    /// merged execution reports `executed` with `recorded` false. Opening a group ends the one before; the
+    /// returned id ends this one (a stale id does nothing).
+    std::uint64_t beginUndoGroup();
+    void endUndoGroup(std::uint64_t group);
+
     /// For an owner that reverted (re-applied) the newest step by other means: moves the newest undo
     /// (redo) entry to the other stack without running a command. False when the stack is empty.
     bool moveNewestUndoEntryToRedo();
@@ -116,7 +127,8 @@ private:
     class InFlight;
     void storeHandler(std::string typeIdentifier, std::shared_ptr<ErasedCommandHandler> handler);
     std::shared_ptr<ErasedCommandHandler> handlerFor(std::string_view typeIdentifier) const;
-    void record(const AnyCommand& command, AnyCommand inverse);
+    /// False when the entry was merged into the open group's entry instead of pushed.
+    bool record(const AnyCommand& command, AnyCommand inverse);
     void requireExecutorThread() const;
 
     std::map<std::string, std::shared_ptr<ErasedCommandHandler>, std::less<>> handlers_;
@@ -128,6 +140,8 @@ private:
     Platform::Core::Signal<HistoryEvent, const AnyCommand&, bool> historyEvents_;
     std::size_t tasksInFlight_ = 0;  // main executor only, like the stacks
     std::function<void()> whenIdle_;
+    std::uint64_t openGroup_ = 0;  // 0: no group open
+    std::uint64_t lastGroup_ = 0;
 };
 
 }  // namespace CommandBus

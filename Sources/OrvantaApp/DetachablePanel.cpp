@@ -15,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/LiquidGlass.h"
+#include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
 #include "OrvantaApp/PanelPlaceholder.h"
 
 namespace OrvantaApp {
@@ -86,7 +88,11 @@ DetachedPanelWindow::DetachedPanelWindow(Kind kind, std::shared_ptr<OrvantaAPI::
     LiquidGlass::sidebarHeader(*header);
     stack->addWidget(header);
     stack->addWidget(divider(this));
-    stack->addWidget(new PanelPlaceholder(spec.title, spec.pane, this), 1);
+    QWidget* panel = nullptr;
+    if (kind == Kind::inspector && engine_) panel = new InspectorView(engine_, this);
+    else if (kind == Kind::browser && engine_) panel = new MediaBrowserView(engine_, this);
+    else panel = new PanelPlaceholder(spec.title, spec.pane, this);
+    stack->addWidget(panel, 1);
 }
 
 MulticamViewerView::MulticamViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWidget* parent)

@@ -18,11 +18,14 @@
 
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
+#include "OrvantaApp/EffectsBrowser/EffectsBrowserView.h"
 #include "OrvantaApp/EngineServices.h"
+#include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/KeyboardEventHandler.h"
 #include "OrvantaApp/KeyboardShortcutManager.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
+#include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
 #include "OrvantaApp/PanelPlaceholder.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Timeline/ToolbarView.h"
@@ -264,9 +267,9 @@ QWidget* MainWindowView::sidebarPanel() {
     }
     layout->addWidget(picker);
     if (sidebarTab_ == SidebarTab::effects) {
-        layout->addWidget(new PanelPlaceholder("Effects Browser", "pane.effectsBrowser"), 1);
+        layout->addWidget(new EffectsBrowserView(context_.engine), 1);
     } else {
-        layout->addWidget(new PanelPlaceholder("Media Browser", "pane.mediaBrowser"), 1);
+        layout->addWidget(new MediaBrowserView(context_.engine), 1);
     }
     return bounded(panel, 200, 400);
 }
@@ -286,7 +289,7 @@ QWidget* MainWindowView::viewerRegion() {
     return region;
 }
 
-QWidget* MainWindowView::inspectorPane() { return bounded(new PanelPlaceholder("Inspector", "pane.inspector"), 250, 400); }
+QWidget* MainWindowView::inspectorPane() { return bounded(new InspectorView(context_.engine), 250, 400); }
 
 QWidget* MainWindowView::timelineRegion() {
     auto* region = new QWidget;

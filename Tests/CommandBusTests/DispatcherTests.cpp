@@ -304,3 +304,42 @@ TEST_F(DispatcherTest, OverlappingUndosTakeDifferentEntries) {
     EXPECT_FALSE(dispatcher->canUndo());
     EXPECT_EQ(dispatcher->redoEntries().size(), 2u);
 }
+
+TEST_F(DispatcherTest, AnUndoGroupJoinsAGestureIntoOneStep) {
+    auto dispatcher = makeDispatcher();
+    dispatcher->registerHandler(std::make_shared<MarkHandler>());
+    dispatchLevel(*dispatcher, 1);
+    std::vector<bool> recorded;
+    const auto watching = dispatcher->historyEvents().connect(
+        [&](CommandBus::CommandDispatcher::HistoryEvent event, const CommandBus::AnyCommand&, bool pushed) {
+            if (event == CommandBus::CommandDispatcher::HistoryEvent::executed) recorded.push_back(pushed);
+        });
+
+    const auto group = dispatcher->beginUndoGroup();
+    for (std::int64_t level = 2; level <= 6; ++level) dispatchLevel(*dispatcher, level);
+    dispatcher->endUndoGroup(group);
+    EXPECT_EQ(recorded, (std::vector<bool>{true, false, false, false, false}));
+    ASSERT_EQ(dispatcher->undoEntries().size(), 2u);
+    EXPECT_EQ(as<SetLevelCommand>(dispatcher->undoEntries().back().command).level, 6);
+    EXPECT_EQ(as<SetLevelCommand>(dispatcher->undoEntries().back().inverse).level, 1);
+
+    ASSERT_TRUE(run(dispatcher->undo()));
+    EXPECT_EQ(model.level, 1) << "one undo returns to the state before the gesture";
+    ASSERT_TRUE(run(dispatcher->redo()));
+    EXPECT_EQ(model.level, 6);
+
+    // After the group ends, and across another command or another type, entries stay apart.
+    dispatchLevel(*dispatcher, 7);
+    EXPECT_EQ(dispatcher->undoEntries().size(), 3u);
+    const auto second = dispatcher->beginUndoGroup();
+    dispatchLevel(*dispatcher, 8);
+    run(dispatcher->dispatch(makeCommand(MarkCommand())));
+    dispatchLevel(*dispatcher, 9);
+    dispatcher->endUndoGroup(group);  // stale: the second group stays open
+    dispatchLevel(*dispatcher, 10);
+    dispatcher->endUndoGroup(second);
+    const auto entries = dispatcher->undoEntries();
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(as<SetLevelCommand>(entries.back().command).level, 10);
+    EXPECT_EQ(as<SetLevelCommand>(entries.back().inverse).level, 8);
+}

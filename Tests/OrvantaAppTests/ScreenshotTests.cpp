@@ -1,7 +1,8 @@
 // Writes PNGs of the main window in each workspace (its timeline holding real clips of generated media on
-// several tracks, markers, a selection and a disabled clip), the timeline region alone, the Settings tabs
-// and the shortcut reference window into $ORVANTA_SCREENSHOT_DIR (docs/screenshots when run by hand);
-// skipped when the variable is unset.
+// several tracks, markers, a selection with two effects and a disabled clip; the media browser listing the
+// imported files), the Edit workspace again with the inspector on its Effects tab, the timeline region alone,
+// the Settings tabs and the shortcut reference window into $ORVANTA_SCREENSHOT_DIR (docs/screenshots when
+// run by hand); skipped when the variable is unset.
 #include <gtest/gtest.h>
 
 #include <QPixmap>
@@ -14,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/WorkspaceManager.h"
 
@@ -55,6 +57,11 @@ void buildEdit(OrvantaAppTesting::EngineHarness& harness) {
     selection.selectedClipIDs = {second};
     timeline.setSelection(selection);
     (void)first;
+    auto& effects = harness.engine().effects();
+    harness.await(effects.addEffect(second, "builtin.gaussianBlur", "Gaussian Blur"));
+    harness.await(effects.addEffect(second, "builtin.removeBackground", "Remove Background"));
+    const auto removal = effects.effects(second)->effects().back()->id();
+    harness.await(effects.setParameter(second, removal, "backgroundMode", CoreMediaPlus::ParameterValue::ofInt(1)));
     harness.seek(Rational(19, 2));
 }
 
@@ -75,8 +82,16 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
     OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     for (auto type : allWorkspaceTypes) {
         window.workspace().switchTo(type);
+        // The Edit workspace shows the inspector beside the viewer, on the selected clip.
+        if (type == WorkspaceType::edit && !window.workspace().configuration().showInspector)
+            window.workspace().toggleInspector();
+        OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
         save(window, "main-" + QString::fromLatin1(rawValue(type).data()).toLower());
-        if (type == WorkspaceType::edit) save(*window.findChild<QWidget*>("region.timeline"), "timeline");
+        if (type != WorkspaceType::edit) continue;
+        save(*window.findChild<QWidget*>("region.timeline"), "timeline");
+        window.findChild<InspectorView*>("pane.inspector")->setTab(InspectorTab::effects);
+        OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+        save(window, "main-edit-inspector-effects");
     }
     auto* settings = app->openWindow("settings");
     auto* tabs = settings->findChild<QTabWidget*>("settingsTabs");

@@ -213,6 +213,80 @@ const std::map<std::string, Drawer, std::less<>>& drawers() {
              p.drawLine(QPointF(4, 5.5), QPointF(12, 5.5));
              p.drawLine(QPointF(4, 8), QPointF(10, 8));
          }},
+        // The side panels: import, kinds of media, search, effect cards and the inspector's empty state.
+        {"plus",
+         [](QPainter& p) {
+             p.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
+             p.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
+         }},
+        {"plus.circle",
+         [](QPainter& p) {
+             p.save();
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+             p.restore();
+             p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
+             p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+         }},
+        {"doc",
+         [](QPainter& p) {
+             p.save();
+             p.setBrush(Qt::NoBrush);
+             p.drawPolygon(
+                 QPolygonF({QPointF(3, 1.5), QPointF(10, 1.5), QPointF(13, 4.5), QPointF(13, 14.5), QPointF(3, 14.5)}));
+             p.restore();
+             p.drawPolyline(QPolygonF({QPointF(10, 1.5), QPointF(10, 4.5), QPointF(13, 4.5)}));
+         }},
+        {"photo.on.rectangle.angled",
+         [](QPainter& p) {
+             p.save();
+             p.translate(8, 8);
+             p.rotate(-8);
+             p.translate(-8, -8);
+             frameRect(p, {1.5, 4, 11, 9.5}, 1);
+             fillPolygon(p, {{2.5, 12.5}, {6, 8}, {8, 10.5}, {9.5, 9}, {11.5, 12.5}});
+             p.restore();
+             p.drawPolyline(QPolygonF(
+                 {QPointF(4, 3.5), QPointF(5, 1.5), QPointF(14.5, 3), QPointF(13.5, 11.5), QPointF(12.8, 11.4)}));
+         }},
+        {"magnifyingglass", [](QPainter& p) { magnifier(p, false); }},
+        {"xmark.circle.fill",
+         [](QPainter& p) {
+             p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+             p.setCompositionMode(QPainter::CompositionMode_Clear);
+             p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+             p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+         }},
+        {"chevron.down",
+         [](QPainter& p) {
+             p.drawPolyline(QPolygonF({QPointF(3.5, 6), QPointF(8, 10.5), QPointF(12.5, 6)}));
+         }},
+        {"chevron.right",
+         [](QPainter& p) {
+             p.drawPolyline(QPolygonF({QPointF(6, 3.5), QPointF(10.5, 8), QPointF(6, 12.5)}));
+         }},
+        {"trash",
+         [](QPainter& p) {
+             p.drawLine(QPointF(2, 4), QPointF(14, 4));
+             p.drawPolyline(QPolygonF({QPointF(6, 4), QPointF(6, 2), QPointF(10, 2), QPointF(10, 4)}));
+             p.save();
+             p.setBrush(Qt::NoBrush);
+             p.drawPolygon(QPolygonF({QPointF(3.5, 4), QPointF(12.5, 4), QPointF(11.5, 14.5), QPointF(4.5, 14.5)}));
+             p.restore();
+             p.drawLine(QPointF(6.5, 6.5), QPointF(6.8, 12));
+             p.drawLine(QPointF(9.5, 6.5), QPointF(9.2, 12));
+         }},
+        {"square.dashed",
+         [](QPainter& p) {
+             p.save();
+             p.setBrush(Qt::NoBrush);
+             auto pen = p.pen();
+             pen.setDashPattern({2, 1.6});
+             pen.setCapStyle(Qt::FlatCap);
+             p.setPen(pen);
+             p.drawRoundedRect(QRectF(2, 2, 12, 12), 1.5, 1.5);
+             p.restore();
+         }},
         {"lock.fill",
          [](QPainter& p) {
              p.save();

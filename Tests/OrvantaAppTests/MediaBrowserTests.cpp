@@ -1,0 +1,186 @@
+// The media browser in the real main window against the real engine: drops and the import button, the
+// rows' texts, failures shown in the panel, dragging a row onto a lane and loading the source viewer.
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+
+#include <fstream>
+
+#include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/MediaBrowser/MediaAssetRow.h"
+#include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
+#include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
+#include "OrvantaApp/Timeline/TimelineLanesView.h"
+#include "OrvantaApp/Timeline/TimelinePanelView.h"
+#include "OrvantaApp/Timeline/TimelineRows.h"
+#include "PanelTestSupport.h"
+#include "Support/MediaFixtures.h"
+
+using namespace OrvantaApp;
+using CoreMediaPlus::Rational;
+using OrvantaAppTesting::runEventsUntil;
+
+namespace {
+
+class MediaBrowserTest : public OrvantaAppTesting::PanelTest {
+protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        browser = pane<MediaBrowserView>("pane.mediaBrowser");
+        ASSERT_NE(browser, nullptr);
+    }
+    void dropFiles(const std::vector<std::filesystem::path>& files) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const auto& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+        mime.setUrls(urls);
+        const QPoint at = browser->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(browser, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(browser, &drop);
+    }
+    void waitForImports() {
+        ASSERT_TRUE(runEventsUntil([&] { return browser->importsRunning() == 0; }));
+        settle();
+    }
+    QStringList rowLabels() {
+        settle();
+        QStringList labels;
+        for (int i = 0; i < browser->list().count(); ++i)
+            labels << browser->list().item(i)->data(Qt::AccessibleTextRole).toString();
+        labels.sort();
+        return labels;
+    }
+
+    MediaBrowserView* browser = nullptr;
+};
+
+}  // namespace
+
+TEST(MediaAssetRowText, FormattedDurationTruncatesToMinutesAndSeconds) {
+    const struct {
+        Rational duration;
+        const char* text;
+    } cases[] = {
+        {Rational(599, 10), "0:59"},        {Rational(60, 1), "1:00"},     {Rational(0, 1), "0:00"},
+        {Rational::invalid(), "0:00"},      {Rational(7500, 1), "125:00"}, {Rational(125, 1), "2:05"},
+        {Rational(3599999, 1000), "59:59"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MediaAssetRow::formattedDuration(c.duration), c.text) << c.text;
+}
+
+TEST_F(MediaBrowserTest, DroppedFilesBecomeRowsWithKindSizeAndDuration) {
+    EXPECT_FALSE(browser->list().isVisible()) << "the empty state shows first";
+
+    TestSupport::VideoFixtureOptions options;
+    options.seconds = 125;
+    options.withAudio = true;
+    options.drawIndex = false;
+    options.frameRate = "24";
+    const auto movie = TestSupport::makeIndexedVideo(harness->folder() / "Interview.mp4", options);
+    const auto tone = TestSupport::makeToneAudio(harness->folder() / "tone.wav", {.seconds = 3});
+    const auto still = TestSupport::makeStillImage(harness->folder() / "still.png", 640, 360);
+    dropFiles({movie, tone, still});
+    waitForImports();
+    EXPECT_EQ(browser->importMessage(), "");
+    EXPECT_EQ(rowLabels(),
+              (QStringList{"Interview, video with audio, 2:05", "still, video only, 0:05", "tone, audio only, 0:03"}));
+    EXPECT_TRUE(browser->list().isVisible());
+
+    // The row's own texts: the size only for pictures, the duration in every row.
+    for (int i = 0; i < browser->list().count(); ++i) {
+        auto* row = browser->list().itemWidget(browser->list().item(i));
+        const auto name = row->findChild<QLabel*>("assetName")->text();
+        auto* size = row->findChild<QLabel*>("assetSize");
+        const QString expected = name == "Interview" ? "320x240" : name == "still" ? "640x360" : "";
+        EXPECT_EQ(size ? size->text() : QString(), expected) << name.toStdString();
+    }
+
+    // A drop of nothing but text files dispatches no import.
+    const auto notes = harness->folder() / "notes.txt";
+    std::ofstream(notes) << "not media";
+    const int before = executed["media.import"];
+    dropFiles({notes});
+    settle();
+    EXPECT_EQ(browser->importsRunning(), 0);
+    runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(executed["media.import"], before);
+    EXPECT_EQ(engine().allImportedAssets().size(), 3u);
+}
+
+TEST_F(MediaBrowserTest, TheImportButtonImportsWhatTheChooserGivesAndShowsFailures) {
+    const auto good = harness->makeVideo("good.mov", 1);
+    const auto broken = harness->folder() / "broken.mov";
+    std::ofstream(broken) << "these bytes are no movie";
+    std::vector<std::filesystem::path> answer{good, broken};
+    browser->setFileChooser([&](QWidget*) { return answer; });
+
+    QTest::mouseClick(&browser->importButton(), Qt::LeftButton);
+    waitForImports();
+    EXPECT_TRUE(engine().allImportedAssets().empty()) << "nothing of a failed import is recorded";
+    EXPECT_TRUE(browser->importMessage().contains("broken.mov")) << browser->importMessage().toStdString();
+
+    // A file the drop would refuse for its extension is imported when chosen; the message goes.
+    const auto renamed = harness->folder() / "good.clip";
+    std::filesystem::copy_file(good, renamed);
+    answer = {renamed};
+    QTest::mouseClick(&browser->importButton(), Qt::LeftButton);
+    waitForImports();
+    ASSERT_EQ(engine().allImportedAssets().size(), 1u);
+    EXPECT_EQ(browser->importMessage(), "");
+
+    // A cancelled chooser imports nothing.
+    answer.clear();
+    QTest::mouseClick(&browser->importButton(), Qt::LeftButton);
+    EXPECT_EQ(browser->importsRunning(), 0);
+}
+
+TEST_F(MediaBrowserTest, ARowDraggedOntoALaneIsInsertedAtTheDropTime) {
+    const auto asset = harness->importVideo("drag me.mov", 3);
+    const auto track = harness->addTrack(CoreMediaPlus::TrackType::video);
+    settle();
+    ASSERT_EQ(browser->list().count(), 1);
+    std::unique_ptr<QMimeData> payload(browser->list().dragData(browser->list().item(0)));
+    ASSERT_NE(payload, nullptr);
+    const auto transfer = MediaAssetTransfer::readFrom(*payload);
+    ASSERT_TRUE(transfer);
+    EXPECT_EQ(transfer->assetID, asset.id);
+    EXPECT_DOUBLE_EQ(transfer->durationSeconds, 3.0);
+
+    auto* timeline = pane<TimelinePanelView>("pane.timeline");
+    auto& lanes = timeline->lanes();
+    const QPoint at(static_cast<int>(TimeMapping::xForTime(Rational(2, 1), lanes.zoom())),
+                    TimelineLayout::rowTop(0) + TimelineLayout::trackHeight / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&lanes, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&lanes, &drop);
+    ASSERT_TRUE(runEventsUntil([&] { return engine().timeline().clipsOnTrack(track).size() == 1; }));
+    const auto clip = engine().timeline().clipsOnTrack(track).front();
+    EXPECT_EQ(clip->startTime(), Rational(2, 1));
+    EXPECT_EQ(clip->sourceAssetID(), asset.id);
+    EXPECT_EQ(clip->duration(), Rational(3, 1));
+}
+
+TEST_F(MediaBrowserTest, DoubleClickLoadsTheSourceViewer) {
+    harness->importVideo("first.mov", 1);
+    const auto second = harness->importVideo("second.mov", 1);
+    settle();
+    ASSERT_EQ(browser->list().count(), 2);
+    int row = 0;
+    while (browser->list().item(row)->data(Qt::AccessibleTextRole).toString() != "second, video only, 0:01") ++row;
+    auto* item = browser->list().item(row);
+    const QPoint at = browser->list().visualItemRect(item).center();
+    QTest::mouseClick(browser->list().viewport(), Qt::LeftButton, {}, at);  // the double click's first press
+    QTest::mouseDClick(browser->list().viewport(), Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_EQ(engine().viewer().sourceAssetID(), std::optional(second.id));
+    EXPECT_EQ(engine().viewer().sourceAssetURL(), std::optional(second.url));
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The fixture of the side-panel tests: one real main window of an App (Edit workspace, with the media
+// browser in the sidebar and the inspector shown beside the viewer), the engine harness over its engine, and
+// small helpers to let the panels take in model changes and to count the commands the engine ran.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "EngineHarness.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/MainWindowView.h"
+#include "Platform/Core/ScopedConnection.h"
+
+namespace OrvantaAppTesting {
+
+class PanelTest : public AppTest {
+protected:
+    void SetUp() override {
+        window = &app->openMainWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        harness = std::make_unique<EngineHarness>(app->context().engine);
+        if (!window->workspace().configuration().showInspector) window->workspace().toggleInspector();
+        counting = engine().dispatcher().historyEvents().connect(
+            [this](CommandBus::CommandDispatcher::HistoryEvent event, const CommandBus::AnyCommand& command, bool) {
+                if (event == CommandBus::CommandDispatcher::HistoryEvent::executed)
+                    ++executed[std::string(command->typeIdentifier())];
+            });
+    }
+    void TearDown() override {
+        counting = {};
+        harness.reset();
+    }
+
+    OrvantaAPI::OrvantaEngine& engine() { return app->engine(); }
+    /// Lets the panels take in the models' changes (their refresh runs on a later turn).
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    template <class T>
+    T* pane(const char* name) {
+        settle();
+        return window->findChild<T*>(name);
+    }
+    void select(const Platform::Core::Uuid& clip) {
+        CoreMediaPlus::SelectionState selection;
+        selection.selectedClipIDs = {clip};
+        engine().timeline().setSelection(selection);
+        settle();
+    }
+    /// A video track holding one clip of a generated movie, selected.
+    Platform::Core::Uuid selectedClip() {
+        const auto asset = harness->importVideo("clip.mov", 4);
+        const auto track = harness->addTrack(CoreMediaPlus::TrackType::video);
+        const auto clip =
+            harness->addClip(track, CoreMediaPlus::Rational(1, 1), CoreMediaPlus::Rational(4, 1), asset.id);
+        select(clip);
+        return clip;
+    }
+    /// Ctrl+Z in the window, waiting for the undo to end.
+    void pressUndo() {
+        const auto steps = engine().undoCoordinator().undoSteps().size();
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(runEventsUntil([&] { return engine().undoCoordinator().undoSteps().size() < steps; }));
+        settle();
+    }
+
+    OrvantaApp::MainWindowView* window = nullptr;
+    std::unique_ptr<EngineHarness> harness;
+    std::map<std::string, int> executed;  // commands carried out, by type
+    Platform::Core::ScopedConnection counting;
+};
+
+}  // namespace OrvantaAppTesting
