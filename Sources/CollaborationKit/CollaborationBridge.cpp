@@ -1,9 +1,11 @@
 #include "CollaborationKit/CollaborationBridge.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "CoreMediaPlus/Overloaded.h"
 #include "Platform/Core/Log.h"
+#include "TimelineKit/SpeedChangeEdit.h"
 
 namespace CollaborationKit {
 
@@ -64,6 +66,9 @@ void CollaborationBridge::start() {
     session_->onRemoteOperation = [weak = weak_from_this()](const OperationEnvelope& envelope) {
         if (auto self = weak.lock()) self->applyRemoteOperation(envelope);
     };
+    session_->onPeerCutOff = [weak = weak_from_this()](const Uuid& siteID, const std::vector<CRDTIdentifier>& created) {
+        if (auto self = weak.lock()) self->takeBack(siteID, created);
+    };
 }
 
 void CollaborationBridge::stop() { subscription_.reset(); }
@@ -94,8 +99,10 @@ std::optional<CRDTIdentifier> CollaborationBridge::freshIdentifier() {
 void CollaborationBridge::registerExistingState() {
     const auto registerTrack = [this](const Uuid& trackID) {
         if (auto id = freshIdentifier()) registerIDs(trackID, *id);
-        for (const auto& clip : timeline_->clipsOnTrack(trackID))
+        for (const auto& clip : timeline_->clipsOnTrack(trackID)) {
             if (auto id = freshIdentifier()) registerIDs(clip->id(), *id);
+            sharedSpeeds_[clip->id()] = clip->speed();
+        }
     };
     for (const auto& track : timeline_->videoTracks()) registerTrack(track->id());
     for (const auto& track : timeline_->audioTracks()) registerTrack(track->id());
@@ -108,14 +115,43 @@ std::optional<CRDTIdentifier> CollaborationBridge::clipBefore(const Uuid& clipID
     return std::nullopt;
 }
 
-std::optional<CRDTIdentifier> CollaborationBridge::trackBefore(const Uuid& trackID) const {
-    const auto before = [this, &trackID](const auto& tracks) -> std::optional<CRDTIdentifier> {
-        const auto index = indexOfTrack(tracks, trackID);
-        if (!index || *index == 0) return std::nullopt;
-        return crdtID(tracks[*index - 1]->id());
+CollaborationBridge::TrackOrder* CollaborationBridge::trackOrder(TrackType type) {
+    if (type == TrackType::video) return &videoTrackOrder_;
+    if (type == TrackType::audio) return &audioTrackOrder_;
+    return nullptr;
+}
+
+std::vector<Uuid> CollaborationBridge::trackIDsOf(TrackType type) const {
+    std::vector<Uuid> ids;
+    const auto collect = [&ids](const auto& tracks) {
+        for (const auto& track : tracks) ids.push_back(track->id());
     };
-    if (auto found = before(timeline_->videoTracks())) return found;
-    return before(timeline_->audioTracks());
+    if (type == TrackType::video) collect(timeline_->videoTracks());
+    else collect(timeline_->audioTracks());
+    return ids;
+}
+
+std::optional<CRDTIdentifier> CollaborationBridge::sharedTrackBefore(const Uuid& trackID, TrackType type) {
+    const TrackOrder* order = trackOrder(type);
+    if (!order) return std::nullopt;
+    const auto tracks = trackIDsOf(type);
+    const auto found = std::find(tracks.begin(), tracks.end(), trackID);
+    for (auto it = found; it != tracks.begin();)
+        if (const auto id = crdtID(*--it); id && order->contains(*id)) return id;
+    return std::nullopt;
+}
+
+std::int64_t CollaborationBridge::placeOfSharedTrack(const CRDTIdentifier& id, TrackType type) {
+    const auto tracks = trackIDsOf(type);
+    std::int64_t place = 0;
+    for (const auto& element : trackOrder(type)->liveElements()) {
+        if (element.id == id) break;
+        const auto local = localID(element.id);
+        if (const auto found = local ? std::find(tracks.begin(), tracks.end(), *local) : tracks.end();
+            found != tracks.end())
+            place = (found - tracks.begin()) + 1;
+    }
+    return place;
 }
 
 void CollaborationBridge::handleLocalEvent(const TimelineEvent& event) {
@@ -127,6 +163,7 @@ void CollaborationBridge::handleLocalEvent(const TimelineEvent& event) {
                        const auto id = freshIdentifier();
                        if (!id) return;
                        registerIDs(added.clipID, *id);
+                       sharedSpeeds_[added.clipID] = clip->speed();
                        // A track this site never registered gets an identifier no other site knows: they skip the clip.
                        const CRDTIdentifier track = crdtID(added.trackID).value_or(CRDTIdentifier{Uuid::random(), 0});
                        session_->send(InsertClip{
@@ -149,6 +186,12 @@ void CollaborationBridge::handleLocalEvent(const TimelineEvent& event) {
                        if (!clip || !id) return;
                        const auto timestamp = freshIdentifier();
                        if (!timestamp) return;
+                       // A speed change keeps the source in and rescales the length: the speed goes first, so
+                       // the trims that follow leave the same range on every site.
+                       if (double& shared = sharedSpeeds_[resized.clipID]; shared != clip->speed()) {
+                           shared = clip->speed();
+                           session_->send(SetClipProperty{*id, "speed", PropertyValue(clip->speed()), *timestamp});
+                       }
                        session_->send(TrimClipStart{*id, clip->sourceIn(), *timestamp});
                        session_->send(TrimClipEnd{*id, clip->sourceOut(), *timestamp});
                    },
@@ -156,10 +199,15 @@ void CollaborationBridge::handleLocalEvent(const TimelineEvent& event) {
                        const auto id = freshIdentifier();
                        if (!id) return;
                        registerIDs(added.trackID, *id);
-                       session_->send(InsertTrack{*id, trackBefore(added.trackID), kindOf(added.type)});
+                       const auto after = sharedTrackBefore(added.trackID, added.type);
+                       if (TrackOrder* order = trackOrder(added.type)) order->insert(*id, after, {});
+                       session_->send(InsertTrack{*id, after, kindOf(added.type)});
                    },
                    [this](const TimelineEvent::TrackRemoved& removed) {
-                       if (auto id = crdtID(removed.trackID)) session_->send(DeleteTrack{*id});
+                       const auto id = crdtID(removed.trackID);
+                       if (!id) return;
+                       forgetSharedTrack(*id);
+                       session_->send(DeleteTrack{*id});
                    },
                    [](const auto&) {},
                },
@@ -181,6 +229,19 @@ void CollaborationBridge::applyRemoteOperation(const OperationEnvelope& envelope
     }
     apply(envelope.operation);
     retryHeld();
+}
+
+void CollaborationBridge::takeBack(const Uuid& siteID, const std::vector<CRDTIdentifier>& created) {
+    std::erase_if(held_, [&siteID](const Held& held) { return held.envelope.senderID == siteID; });
+    TimelineKit::TimelineModel& timeline = *timeline_;
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+        const auto local = localID(*it);
+        if (!local) continue;
+        if (timeline.clip(*local)) timeline.requestClipDelete(*local);
+        else if (indexOfTrack(timeline.subtitleTracks(), *local)) timeline.requestRemoveSubtitleTrack(*local);
+        else if (indexOfTrack(timeline.videoTracks(), *local) || indexOfTrack(timeline.audioTracks(), *local))
+            timeline.requestTrackRemove(*local);
+    }
 }
 
 // Applies every held operation whose identifiers are known now, oldest first, until none is left that can
@@ -220,10 +281,15 @@ bool CollaborationBridge::knowsWhatItNeeds(const TimelineOperation& operation) c
                           [&](const SetClipProperty& op) { return known(op.clipID); },
                           [&](const TrimClipStart& op) { return known(op.clipID); },
                           [&](const TrimClipEnd& op) { return known(op.clipID); },
-                          [](const InsertTrack&) { return true; },
+                          [&](const InsertTrack& op) { return !op.afterID || known(*op.afterID); },
                           [&](const DeleteTrack& op) { return known(op.id); },
                       },
                       operation);
+}
+
+void CollaborationBridge::forgetSharedTrack(const CRDTIdentifier& id) {
+    for (TrackOrder* order : {&videoTrackOrder_, &audioTrackOrder_})
+        if (order->contains(id)) order->remove(id);
 }
 
 Rational CollaborationBridge::endOfTrack(const Uuid& trackID) const {
@@ -231,6 +297,18 @@ Rational CollaborationBridge::endOfTrack(const Uuid& trackID) const {
     if (clips.empty()) return Rational::zero();
     // The clip with the latest start (ties broken by id, as the list is sorted).
     return clips.back()->endTime();
+}
+
+// Gives the clip the speed another site set, keeping its source range (the trims that travel with a speed
+// change carry the range), as one undo step of its own.
+void CollaborationBridge::applySpeed(const Uuid& clipID, double speed) {
+    const auto clip = timeline_->clip(clipID);
+    if (!clip || clip->speed() == speed) return;
+    if (!std::isfinite(speed) || !(speed > 0.0) || speed > maxSpeed) {
+        Platform::Core::Log::line(logPrefix, "Refused a speed out of range.");
+        return;
+    }
+    if (TimelineKit::commitSpeedChange(*timeline_, clipID, speed, clip->sourceOut())) sharedSpeeds_[clipID] = speed;
 }
 
 void CollaborationBridge::apply(const TimelineOperation& operation) {
@@ -248,55 +326,61 @@ void CollaborationBridge::apply(const TimelineOperation& operation) {
         }
         timeline.requestClipResize(clip->id(), edge, to);
     };
-    std::visit(CoreMediaPlus::Overloaded{
-                   [&](const InsertClip& op) {
-                       const Uuid track = *localID(op.trackID);
-                       const Rational at = op.startTime.value_or(endOfTrack(track));
-                       if (const auto clipID = timeline.requestAddClip(op.clip.assetID, track, at, op.clip.sourceIn,
-                                                                       op.clip.sourceOut)) {
-                           remoteAddedClipIDs_.insert(*clipID);
-                           registerIDs(*clipID, op.id);
-                       }
-                   },
-                   [&](const DeleteClip& op) { timeline.requestClipDelete(*localID(op.id)); },
-                   [&](const MoveClip& op) {
-                       const Uuid track = *localID(op.toTrackID);
-                       timeline.requestClipMove(*localID(op.id), track, op.startTime.value_or(endOfTrack(track)));
-                   },
-                   [&](const SetClipProperty& op) {
-                       const auto clip = timeline.clip(*localID(op.clipID));
-                       if (!clip) return;
-                       if (const auto* speed = op.value.as<double>(); speed && op.key == "speed") {
-                           if (*speed > 0.0 && *speed <= maxSpeed) clip->setSpeed(*speed);
-                       } else if (const auto* enabled = op.value.as<bool>(); enabled && op.key == "isEnabled") {
-                           clip->setEnabled(*enabled);
-                       }
-                   },
-                   [&](const TrimClipStart& op) { trimTo(op.clipID, TrimEdge::leading, op.newInPoint); },
-                   [&](const TrimClipEnd& op) { trimTo(op.clipID, TrimEdge::trailing, op.newOutPoint); },
-                   [&](const InsertTrack& op) {
-                       if (op.kind == TrackKind::subtitle) {
-                           registerIDs(timeline.requestAddSubtitleTrack("Subtitle"), op.id);
-                           return;
-                       }
-                       const TrackType type = op.kind == TrackKind::video ? TrackType::video : TrackType::audio;
-                       const auto count = static_cast<std::int64_t>(
-                           type == TrackType::video ? timeline.videoTracks().size() : timeline.audioTracks().size());
-                       std::int64_t at = count;
-                       if (const auto after = op.afterID ? localID(*op.afterID) : std::nullopt) {
-                           const auto index = type == TrackType::video ? indexOfTrack(timeline.videoTracks(), *after)
-                                                                       : indexOfTrack(timeline.audioTracks(), *after);
-                           if (index) at = static_cast<std::int64_t>(*index) + 1;
-                       }
-                       if (const auto trackID = timeline.requestTrackInsert(at, type)) registerIDs(*trackID, op.id);
-                   },
-                   [&](const DeleteTrack& op) {
-                       const Uuid track = *localID(op.id);
-                       if (indexOfTrack(timeline.subtitleTracks(), track)) timeline.requestRemoveSubtitleTrack(track);
-                       else timeline.requestTrackRemove(track);
-                   },
-               },
-               operation);
+    std::visit(
+        CoreMediaPlus::Overloaded{
+            [&](const InsertClip& op) {
+                const Uuid track = *localID(op.trackID);
+                const Rational at = op.startTime.value_or(endOfTrack(track));
+                if (const auto clipID =
+                        timeline.requestAddClip(op.clip.assetID, track, at, op.clip.sourceIn, op.clip.sourceOut)) {
+                    remoteAddedClipIDs_.insert(*clipID);
+                    registerIDs(*clipID, op.id);
+                    sharedSpeeds_[*clipID] = 1.0;
+                    applySpeed(*clipID, op.clip.speed);
+                }
+            },
+            [&](const DeleteClip& op) { timeline.requestClipDelete(*localID(op.id)); },
+            [&](const MoveClip& op) {
+                const Uuid track = *localID(op.toTrackID);
+                timeline.requestClipMove(*localID(op.id), track, op.startTime.value_or(endOfTrack(track)));
+            },
+            [&](const SetClipProperty& op) {
+                const auto clip = timeline.clip(*localID(op.clipID));
+                if (!clip) return;
+                if (const auto* speed = op.value.as<double>(); speed && op.key == "speed") {
+                    applySpeed(clip->id(), *speed);
+                } else if (const auto* enabled = op.value.as<bool>(); enabled && op.key == "isEnabled") {
+                    clip->setEnabled(*enabled);
+                }
+            },
+            [&](const TrimClipStart& op) { trimTo(op.clipID, TrimEdge::leading, op.newInPoint); },
+            [&](const TrimClipEnd& op) { trimTo(op.clipID, TrimEdge::trailing, op.newOutPoint); },
+            [&](const InsertTrack& op) {
+                if (crdtToLocal_.contains(op.id)) return;  // an identifier in use names nothing new
+                if (op.kind == TrackKind::subtitle) {
+                    registerIDs(timeline.requestAddSubtitleTrack("Subtitle"), op.id);
+                    return;
+                }
+                const TrackType type = op.kind == TrackKind::video ? TrackType::video : TrackType::audio;
+                TrackOrder& order = *trackOrder(type);
+                if (op.afterID && !order.contains(*op.afterID)) {
+                    Platform::Core::Log::line(logPrefix, "Refused insertTrack: it follows no track of its kind.");
+                    return;
+                }
+                // The shared order decides the place, so every site shows the tracks alike.
+                order.insert(op.id, op.afterID, {});
+                if (const auto trackID = timeline.requestTrackInsert(placeOfSharedTrack(op.id, type), type))
+                    registerIDs(*trackID, op.id);
+                else order.remove(op.id);
+            },
+            [&](const DeleteTrack& op) {
+                const Uuid track = *localID(op.id);
+                forgetSharedTrack(op.id);
+                if (indexOfTrack(timeline.subtitleTracks(), track)) timeline.requestRemoveSubtitleTrack(track);
+                else timeline.requestTrackRemove(track);
+            },
+        },
+        operation);
 }
 
 }  // namespace CollaborationKit

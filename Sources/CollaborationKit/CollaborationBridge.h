@@ -4,10 +4,15 @@
 // request methods, so each records its own undo step. Local ids and replicated identifiers are kept in one
 // two-way table that only grows.
 //
-// What is sent: clip added (with its start), removed, moved (with its new start), resized (the new source
-// in and out as a trim pair), track added (after the track before it) and removed. Splits, effects,
-// markers, subtitle edits, track settings, speed values and undo/redo are not sent. Nothing of the
-// timeline as it stood before `start` is sent; its items get identifiers only this site knows.
+// What is sent: clip added (with its start and speed), removed, moved (with its new start), resized (a
+// changed speed as the property "speed", then the new source in and out as a trim pair), track added
+// (after the track before it) and removed. Splits, effects, markers, subtitle edits, track settings, speed
+// ramps and undo/redo are not sent. Nothing of the timeline as it stood before `start` is sent; its items
+// get identifiers only this site knows.
+//
+// Track order: each kind's tracks made since `start` form a replicated growable array; a track is sent
+// after the nearest such track before it, and a received one goes where that array puts it, so two sites
+// that insert tracks at once (at the front or anywhere) end with the same order.
 //
 // Order: local events are handled synchronously as the timeline publishes them, so identifiers are taken
 // and operations queued in event order (a fit-to-fill's add and its resize, a track added and filled at
@@ -24,7 +29,10 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
+#include <vector>
 
+#include "CollaborationKit/RGASequence.h"
 #include "CollaborationKit/SyncSession.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -55,6 +63,9 @@ public:
 
     /// Applies one received envelope (what the session's handler calls).
     void applyRemoteOperation(const OperationEnvelope& envelope);
+    /// Forgets what a cut-off site still has waiting and removes the tracks and clips named, newest first.
+    /// The removals are sent like local edits, so sites that did not cut the peer off follow.
+    void takeBack(const Uuid& siteID, const std::vector<CRDTIdentifier>& created);
 
 private:
     struct Held {
@@ -65,12 +76,18 @@ private:
     void handleLocalEvent(const TimelineKit::TimelineEvent& event);
     std::optional<CRDTIdentifier> freshIdentifier();
     std::optional<CRDTIdentifier> clipBefore(const Uuid& clipID, const Uuid& trackID) const;
-    std::optional<CRDTIdentifier> trackBefore(const Uuid& trackID) const;
+    using TrackOrder = RGASequence<std::monostate>;
+    TrackOrder* trackOrder(CoreMediaPlus::TrackType type);
+    std::vector<Uuid> trackIDsOf(CoreMediaPlus::TrackType type) const;
+    std::optional<CRDTIdentifier> sharedTrackBefore(const Uuid& trackID, CoreMediaPlus::TrackType type);
+    std::int64_t placeOfSharedTrack(const CRDTIdentifier& id, CoreMediaPlus::TrackType type);
+    void forgetSharedTrack(const CRDTIdentifier& id);
     bool knowsWhatItNeeds(const TimelineOperation& operation) const;
     void apply(const TimelineOperation& operation);
     void retryHeld();
     void dropExpiredHeld(Clock::time_point now);
     Rational endOfTrack(const Uuid& trackID) const;
+    void applySpeed(const Uuid& clipID, double speed);
 
     std::shared_ptr<TimelineKit::TimelineModel> timeline_;
     std::shared_ptr<SyncSession> session_;
@@ -80,7 +97,13 @@ private:
     std::unordered_map<CRDTIdentifier, Uuid> crdtToLocal_;
     bool isApplyingRemote_ = false;
     std::unordered_set<Uuid> remoteAddedClipIDs_;
+    std::unordered_map<Uuid, double> sharedSpeeds_;  // each clip's speed as the other sites know it
     std::deque<Held> held_;
+    // The order of the video and of the audio tracks made since `start` (on any site). Tracks that existed
+    // before are this site's own and take no part: a received track goes right after the nearest shared
+    // track the order puts before it.
+    TrackOrder videoTrackOrder_;
+    TrackOrder audioTrackOrder_;
 };
 
 }  // namespace CollaborationKit

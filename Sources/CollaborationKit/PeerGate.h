@@ -1,16 +1,23 @@
 #pragma once
 // PeerGate: what the sync session checks of every decoded envelope before it touches the clock or the
 // timeline. An envelope is refused (with the reason) when a clock it carries runs more than `maxClockLead`
-// ahead of the local clock, when its sender has used up its operation rate, when its sender has created
-// more tracks or clips than allowed, or when it comes from one site too many; it is a duplicate when its
-// sender's sequence number was admitted before (a site resends what a lost connection may have swallowed).
+// ahead of the local clock or when it comes from one site too many; it is a duplicate when its sender's
+// sequence number was admitted before (a site resends what a lost connection may have swallowed).
+//
+// A sender that goes past its operation rate or its number of tracks or clips is cut off: that envelope
+// and everything it sends afterwards are refused, and the decision names the tracks and clips it created
+// in its current burst, for the caller to take back. A burst is the run of the sender's envelopes without
+// a pause of `burstPause` between two of them (timed on arrival), and remembers at most `operationBurst`
+// creations; so a flood is undone whole, while what a site made before its last pause stays.
 // Main executor only.
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "CollaborationKit/TimelineOperation.h"
 
@@ -23,6 +30,7 @@ struct PeerLimits {
     std::uint64_t tracksPerPeer = 64;
     std::uint64_t clipsPerPeer = 100'000;
     std::size_t maxPeers = 256;
+    std::chrono::steady_clock::duration burstPause = std::chrono::seconds(2);
     /// Sequence numbers remembered above a sender's unbroken run.
     std::size_t maxOutOfOrder = 65'536;
 };
@@ -32,11 +40,15 @@ public:
     enum class Verdict { accept, duplicate, refuse };
     struct Decision {
         Verdict verdict = Verdict::accept;
-        std::string reason;  // for a refusal
+        std::string reason;                   // for a refusal
+        bool cutsOff = false;                 // this refusal cuts the sender off
+        std::vector<CRDTIdentifier> revoked;  // tracks and clips of the sender's burst, oldest first
     };
     using Clock = std::chrono::steady_clock;
 
     explicit PeerGate(PeerLimits limits = {}) : limits_(limits) {}
+
+    bool isCutOff(const Uuid& siteID) const;
 
     Decision admit(const OperationEnvelope& envelope, std::uint64_t localClock, Clock::time_point now = Clock::now());
 
@@ -48,7 +60,11 @@ private:
         Clock::time_point refilled;
         std::uint64_t tracks = 0;
         std::uint64_t clips = 0;
+        bool isCutOff = false;
+        Clock::time_point lastAdmitted;
+        std::deque<CRDTIdentifier> burstCreations;
     };
+    Decision cutOff(Peer& peer, std::string reason);
     bool seen(const Peer& peer, std::uint64_t sequence) const;
     void record(Peer& peer, std::uint64_t sequence);
 

@@ -124,8 +124,14 @@ void SyncSession::handleReceivedData(std::string_view bytes) {
     const auto decision = gate_.admit(envelope, clock_.value());
     if (decision.verdict == PeerGate::Verdict::duplicate) return;
     if (decision.verdict == PeerGate::Verdict::refuse) {
-        logRefusal(std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string() + ": " +
-                   decision.reason);
+        const std::string what = std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string();
+        if (decision.cutsOff)
+            Platform::Core::Log::line(logPrefix, "Cut off " + envelope.senderID.string() + " at " + what + ": " +
+                                                     decision.reason + "; taking back the " +
+                                                     std::to_string(decision.revoked.size()) +
+                                                     " tracks and clips of its burst.");
+        logRefusal(what + ": " + decision.reason);
+        if (decision.cutsOff && onPeerCutOff) onPeerCutOff(envelope.senderID, decision.revoked);
         return;
     }
     clock_.merge(envelope.sequenceNumber);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CollaborationKit/PeerGate.h"
 #include "CollaborationKit/TimelineOperation.h"
@@ -57,6 +58,8 @@ public:
 
     /// Called for every admitted envelope, on the main executor.
     std::function<void(const OperationEnvelope&)> onRemoteOperation;
+    /// Called when a peer is cut off (see PeerGate), with the tracks and clips of its burst to take back.
+    std::function<void(const Uuid& siteID, const std::vector<CRDTIdentifier>& revoked)> onPeerCutOff;
     /// Called for every state reported, on the main executor.
     std::function<void(const ConnectionState&)> onConnectionStateChanged;
 

@@ -114,29 +114,65 @@ TEST_F(SyncSessionTest, RefusedMessagesChangeNothingAndAreLogged) {
     EXPECT_EQ(session.refusedCount(), 3u);
 }
 
-TEST_F(SyncSessionTest, PeerGateCapsRatesAndCreatedObjects) {
+// A site that goes past its rate or its number of tracks is cut off, and the tracks and clips of its
+// current burst are named for taking back; what it made at a normal pace before stays.
+TEST_F(SyncSessionTest, PeerGateCutsOffASiteBeyondItsCapsAndNamesItsBurst) {
     PeerLimits limits;
     limits.operationsPerSecond = 10;
     limits.operationBurst = 20;
     limits.tracksPerPeer = 5;
-    PeerGate gate(limits);
-    const Uuid peer = Uuid::random();
     const auto start = PeerGate::Clock::now();
-    int accepted = 0;
-    for (std::uint64_t i = 1; i <= 100; ++i) {
-        const OperationEnvelope envelope{peer, i, InsertTrack{CRDTIdentifier{peer, i}, std::nullopt, TrackKind::video}};
-        accepted += gate.admit(envelope, 0, start).verdict == PeerGate::Verdict::accept ? 1 : 0;
-    }
-    EXPECT_EQ(accepted, 5);
+    const auto insertTrack = [](const Uuid& site, std::uint64_t clock) -> TimelineOperation {
+        return InsertTrack{CRDTIdentifier{site, clock}, std::nullopt, TrackKind::video};
+    };
+    const auto insertClip = [](const Uuid& site, std::uint64_t clock) -> TimelineOperation {
+        return InsertClip{CRDTIdentifier{site, clock}, std::nullopt, CRDTIdentifier{site, 1},
+                          ClipPayload{Uuid::random(), Rational(0, 1), Rational(1, 1), 1.0}, std::nullopt};
+    };
+    const auto ids = [](const Uuid& site, std::vector<std::uint64_t> clocks) {
+        std::vector<CRDTIdentifier> out;
+        for (auto clock : clocks) out.push_back(CRDTIdentifier{site, clock});
+        return out;
+    };
+
+    // A flood of track inserts: five go in, the sixth cuts the site off and names all five.
+    PeerGate gate(limits);
+    const Uuid flooder = Uuid::random();
+    for (std::uint64_t i = 1; i <= 5; ++i)
+        ASSERT_EQ(gate.admit({flooder, i, insertTrack(flooder, i)}, 0, start).verdict, PeerGate::Verdict::accept);
+    auto decision = gate.admit({flooder, 6, insertTrack(flooder, 6)}, 0, start);
+    EXPECT_EQ(decision.verdict, PeerGate::Verdict::refuse);
+    EXPECT_TRUE(decision.cutsOff);
+    EXPECT_EQ(decision.revoked, ids(flooder, {1, 2, 3, 4, 5}));
+    EXPECT_TRUE(gate.isCutOff(flooder));
+    // Everything afterwards is refused, even much later; the refusal names nothing more.
+    decision = gate.admit({flooder, 7, deleteTrack(flooder, 1)}, 0, start + 60s);
+    EXPECT_EQ(decision.verdict, PeerGate::Verdict::refuse);
+    EXPECT_FALSE(decision.cutsOff);
+    EXPECT_TRUE(decision.revoked.empty());
+
+    // A site that made a track and a clip at a normal pace, then one more and a burst of deletes beyond its
+    // rate: only what the burst made is named.
+    const Uuid paced = Uuid::random();
+    EXPECT_EQ(gate.admit({paced, 1, insertTrack(paced, 1)}, 0, start).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(gate.admit({paced, 2, insertClip(paced, 2)}, 0, start + 5s).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(gate.admit({paced, 3, insertClip(paced, 3)}, 0, start + 10s).verdict, PeerGate::Verdict::accept);
     int deletes = 0;
-    for (std::uint64_t i = 101; i <= 200; ++i)
-        deletes += gate.admit({peer, i, deleteTrack(peer, 1)}, 0, start).verdict == PeerGate::Verdict::accept ? 1 : 0;
-    EXPECT_EQ(deletes, 15);  // the burst of 20 less the five tracks
-    EXPECT_EQ(gate.admit({peer, 300, deleteTrack(peer, 1)}, 0, start + 1s).verdict, PeerGate::Verdict::accept);
-    // Sequence numbers out of order are admitted once each.
-    EXPECT_EQ(gate.admit({peer, 250, deleteTrack(peer, 1)}, 0, start + 2s).verdict, PeerGate::Verdict::accept);
-    EXPECT_EQ(gate.admit({peer, 250, deleteTrack(peer, 1)}, 0, start + 2s).verdict, PeerGate::Verdict::duplicate);
-    EXPECT_EQ(gate.admit({peer, 3, deleteTrack(peer, 1)}, 0, start + 2s).verdict, PeerGate::Verdict::duplicate);
+    for (std::uint64_t i = 4; i <= 40 && !gate.isCutOff(paced); ++i) {
+        decision = gate.admit({paced, i, deleteTrack(paced, 1)}, 0, start + 10s);
+        deletes += decision.verdict == PeerGate::Verdict::accept ? 1 : 0;
+    }
+    EXPECT_EQ(deletes, 19);  // the allowance of 20 less the clip
+    EXPECT_TRUE(decision.cutsOff);
+    EXPECT_EQ(decision.revoked, ids(paced, {3}));
+
+    // Other sites are not affected; sequence numbers out of order are admitted once each.
+    const Uuid honest = Uuid::random();
+    EXPECT_EQ(gate.admit({honest, 5, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(gate.admit({honest, 2, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(gate.admit({honest, 2, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::duplicate);
+    EXPECT_EQ(gate.admit({honest, 5, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::duplicate);
+    EXPECT_FALSE(gate.isCutOff(honest));
 }
 
 TEST_F(SyncSessionTest, AMessageAboveTheLimitClosesTheConnection) {

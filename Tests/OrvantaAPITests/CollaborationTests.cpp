@@ -22,7 +22,7 @@ using CoreMediaPlus::TrackType;
 using CoreMediaPlus::TrimEdge;
 
 // The timeline as both sites must show it: tracks in order with their clips by start (asset, start, source
-// range), and the number of subtitle tracks.
+// range, speed), and the number of subtitle tracks.
 std::string canonicalDump(const TimelineKit::TimelineModel& timeline) {
     std::ostringstream out;
     const auto dumpTrack = [&](const char* kind, const Uuid& id) {
@@ -31,7 +31,7 @@ std::string canonicalDump(const TimelineKit::TimelineModel& timeline) {
         for (const auto& clip : timeline.clipsOnTrack(id))
             clips.push_back(" [" + clip->sourceAssetID().string().substr(0, 8) + " @" +
                             clip->startTime().description() + " " + clip->sourceIn().description() + "-" +
-                            clip->sourceOut().description() + "]");
+                            clip->sourceOut().description() + " x" + std::to_string(clip->speed()) + "]");
         std::sort(clips.begin(), clips.end());
         out << kind << ":";
         for (const auto& clip : clips) out << clip;
@@ -126,6 +126,67 @@ TEST_F(CollaborationTest, EditsOnEitherSideAppearOnTheOtherWithTheSameTimes) {
     EXPECT_EQ(a.videoTracks().size(), 2u);
 }
 
+TEST_F(CollaborationTest, SpeedChangesReachTheOtherSite) {
+    auto& a = engine->timeline();
+    auto& b = other->timeline();
+    const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
+    const Uuid clip = *a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(4, 1));
+    ASSERT_TRUE(a.requestFitToFill(asset, v1, Rational(10, 1), Rational(0, 1), Rational(4, 1), Rational(2, 1)));
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+    const auto bClips = b.clipsOnTrack(b.videoTracks()[0]->id());
+    ASSERT_EQ(bClips.size(), 2u);
+    EXPECT_EQ(bClips[1]->speed(), 2.0);
+    EXPECT_EQ(bClips[1]->sourceOut(), Rational(2, 1));
+
+    // A speed change on either side, and back: the speed and the rescaled range arrive together.
+    ASSERT_TRUE(a.requestSpeedChange(clip, 0.5));
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+    EXPECT_EQ(bClips[0]->speed(), 0.5);
+    EXPECT_EQ(bClips[0]->sourceOut(), Rational(8, 1));
+    ASSERT_TRUE(b.requestSpeedChange(bClips[0]->id(), 1.0));
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+    EXPECT_EQ(a.clip(clip)->speed(), 1.0);
+    EXPECT_EQ(a.clip(clip)->sourceOut(), Rational(4, 1));
+    // A received speed change is undone on the site that received it, like its own edits.
+    for (int step = 0; step < 3 && a.clip(clip)->speed() != 0.5; ++step) ASSERT_TRUE(a.undoManager().undo());
+    EXPECT_EQ(a.clip(clip)->speed(), 0.5);
+    EXPECT_EQ(a.clip(clip)->sourceOut(), Rational(8, 1));
+}
+
+// Tracks inserted on both sides at once, at the front and between others, end in the same order.
+TEST_F(CollaborationTest, TrackOrderConvergesWhenBothSidesInsertAtOnce) {
+    auto& a = engine->timeline();
+    auto& b = other->timeline();
+    // Each track gets a clip at a start of its own, so the dump tells the tracks apart.
+    int mark = 0;
+    const auto insertTrack = [&](TimelineKit::TimelineModel& timeline, std::int64_t at, TrackType type) {
+        const Uuid track = *timeline.requestTrackInsert(at, type);
+        ASSERT_TRUE(timeline.requestAddClip(asset, track, Rational(++mark, 1), Rational(0, 1), Rational(1, 1)));
+    };
+    insertTrack(a, 0, TrackType::video);
+    insertTrack(a, 1, TrackType::video);
+    insertTrack(a, 0, TrackType::audio);
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+
+    // Neither side hears of the other's inserts before making its own.
+    insertTrack(a, 0, TrackType::video);
+    insertTrack(b, 0, TrackType::video);
+    insertTrack(b, 0, TrackType::video);
+    insertTrack(a, 2, TrackType::video);
+    insertTrack(b, 1, TrackType::video);
+    insertTrack(b, 0, TrackType::audio);
+    insertTrack(a, 1, TrackType::audio);
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+    EXPECT_EQ(a.videoTracks().size(), 7u);
+    EXPECT_EQ(a.audioTracks().size(), 3u);
+
+    // Removing a track and inserting next to it at once.
+    ASSERT_TRUE(a.requestTrackRemove(a.videoTracks()[1]->id()));
+    insertTrack(b, 2, TrackType::video);
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+    EXPECT_EQ(b.videoTracks().size(), 7u);
+}
+
 TEST_F(CollaborationTest, ABurstOfAThousandEditsFromBothSidesConverges) {
     auto& a = engine->timeline();
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
@@ -177,8 +238,8 @@ TEST_F(CollaborationTest, KillingTheRelayMidBurstAndReconnectingLosesNothing) {
 }
 
 // A peer that speaks the protocol with hostile content: every refused envelope, 10,000 track inserts in a
-// burst, and finally a 64 MiB frame. Both engines stay up, their timelines keep what they had (beyond the
-// capped tracks), and nothing grows without bound.
+// burst, and finally a 64 MiB frame. Both engines stay up, the flood cuts the peer off and what it made is
+// taken back, so both timelines end as they were, and nothing grows without bound.
 TEST_F(CollaborationTest, DISABLED_HostileEnvelopesChangeNothing) {
     auto& a = engine->timeline();
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
@@ -238,18 +299,26 @@ TEST_F(CollaborationTest, DISABLED_HostileEnvelopesChangeNothing) {
     for (std::uint64_t i = 0; i < 10'000; ++i)
         hostile.send(envelope(R"({"insertTrack":{"id":{"siteID":")" + evil.string() + R"(","clock":)" +
                               std::to_string(100 + i) + R"(},"kind":"audio"}})"));
-    const std::uint64_t expectedRefusals = refused.size() + 10'000 - 64;  // all but the first 64 tracks
+    // The first 64 tracks go in; the 65th cuts the peer off, which refuses the rest and takes the 64 back.
+    const std::uint64_t expectedRefusals = refused.size() + 10'000 - 64;
     ASSERT_TRUE(loop.runUntil(
         [&] {
             return engine->collaboration().activeSession()->refusedCount() == expectedRefusals &&
                    other->collaboration().activeSession()->refusedCount() == expectedRefusals;
         },
         60s));
-    for (auto* site : {engine.get(), other.get()}) {
-        EXPECT_LE(site->timeline().audioTracks().size(), 64u);
-        EXPECT_EQ(site->timeline().videoTracks().size(), 1u);
-        EXPECT_EQ(site->timeline().clipsOnTrack(site->timeline().videoTracks()[0]->id()).size(), 1u);
-    }
+    ASSERT_TRUE(converge());
+    EXPECT_EQ(canonicalDump(a), before);
+    EXPECT_EQ(canonicalDump(other->timeline()), before);
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find("Cut off " + evil.string()) != line.npos;
+    }));
+    // Cut off for good: even a well-formed edit at a normal pace is refused now.
+    hostile.send(envelope(R"({"deleteClip":{"id":)" + id(clipID) + "}}"));
+    ASSERT_TRUE(
+        loop.runUntil([&] { return engine->collaboration().activeSession()->refusedCount() == expectedRefusals + 1; }));
+    EXPECT_EQ(a.allClips().size(), 1u);
 
     hostile.send(std::string(64u << 20, '['));
     ASSERT_TRUE(loop.runUntil([&] { return !bothConnected(); }, 60s));
