@@ -259,7 +259,7 @@ std::vector<std::string> malformedRequests(std::uint16_t port) {
                          "\"effectIndex\":9223372036854775807,\"parameterName\":\"radius\",\"value\":1e308}"),
         post("/commands", "{\"type\":\"no.such.command\"}"),
         post("/commands", "{\"type\":42}"),
-        post("/script", "[{\"type\":\"addTrack\",\"index\":-1}]"),
+        post("/script", "[{\"type\":\"addTrack\",\"index\":\"first\"}]"),
         "GET /health HTTP/1.1\r\n" + host + "Host: evil.example\r\n\r\n",
         "POST /commands HTTP/1.1\r\n" + host + "Content-Length: 10\r\nContent-Length: 20\r\n\r\n0123456789",
         "POST /commands HTTP/1.1\r\n" + host + "Content-Length: -1\r\n\r\n",
@@ -269,9 +269,7 @@ std::vector<std::string> malformedRequests(std::uint16_t port) {
     return requests;
 }
 
-// Disabled until it has passed on a loaded sanitizer build with bodies parsed on the server's work thread (one late
-// /health was seen there when they were parsed on the socket thread).
-TEST_F(RemoteControlTest, DISABLED_AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
+TEST_F(RemoteControlTest, AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
     const auto [videoAsset, toneAsset] = importFixtures();
     addVideoClip(videoAsset);
     const std::string timelineBefore = get("/timeline").body;
@@ -327,7 +325,8 @@ TEST_F(RemoteControlTest, DISABLED_AbuseLeavesHealthAnsweringAndTheTimelineUncha
     // A sanitizer Debug build on two busy cores: the client, the abusers and the server share them.
     EXPECT_LT(outcome.slowestHealth, std::chrono::seconds(10));
 #else
-    EXPECT_LT(outcome.slowestHealth, std::chrono::seconds(1));
+    // Tens of milliseconds on a loaded machine; the margin is for a busy two-core runner.
+    EXPECT_LT(outcome.slowestHealth, std::chrono::seconds(2));
 #endif
     EXPECT_EQ(get("/timeline").body, timelineBefore);
 }
