@@ -38,6 +38,7 @@
 #include "Platform/Media/PlayerItem.h"
 #include "Platform/Media/VideoComposition.h"
 #include "RenderEngine/HDRConfiguration.h"
+#include "RenderEngine/PlacedEffectStack.h"
 
 namespace RenderEngine {
 
@@ -53,6 +54,9 @@ public:
         /// sourceIn plus the clip's length on the timeline.
         CoreMediaPlus::Rational sourceOut;
         std::shared_ptr<const EffectsEngine::EffectStack> effectStack;
+        /// The effects of the compound clips this clip is shown through, innermost first: applied after the
+        /// clip's own, each from the start of its compound clip.
+        std::vector<PlacedEffectStack> enclosingEffects;
         float volume = 1.0f;
         double opacity = 1.0;
         CoreMediaPlus::BlendMode blendMode = CoreMediaPlus::BlendMode::normal;

@@ -18,6 +18,7 @@
 #include "CoreMediaPlus/Rational.h"
 #include "EffectsEngine/EffectStack.h"
 #include "EffectsEngine/TransitionType.h"
+#include "RenderEngine/PlacedEffectStack.h"
 #include "Platform/Core/Uuid.h"
 #include "Platform/Media/VideoCompositor.h"
 
@@ -37,6 +38,8 @@ struct LayerInstruction {
     /// Set when the clip's media is offline: the layer then shows black with this name written small
     /// ("media offline"), instead of being left out.
     std::optional<std::string> offlineName;
+    /// The effects of the compound clips the clip is shown through, innermost first, applied after its own.
+    std::vector<PlacedEffectStack> enclosingEffects;
 };
 
 struct TransitionInfo {

@@ -81,6 +81,8 @@ std::optional<Image> FrameComposer::layerPicture(const LayerInstruction& layer,
         const auto stack = layer.effectStack->snapshot();
         picture = effects_.apply(*stack, picture, time - layer.clipStart);
     }
+    for (const PlacedEffectStack& enclosing : layer.enclosingEffects)
+        picture = effects_.apply(*enclosing.stack->snapshot(), picture, time - enclosing.clipStart);
     return withOpacity(picture, layer.opacity);
 }
 

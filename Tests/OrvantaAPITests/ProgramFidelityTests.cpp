@@ -10,6 +10,8 @@
 #include <string>
 
 #include "CommandBus/CommandError.h"
+#include "EffectsEngine/EffectInstance.h"
+#include "EffectsEngine/TransitionInstance.h"
 #include "EngineFixture.h"
 #include "ProgramPicture.h"
 #include "MediaManager/AssetImporter.h"
@@ -254,6 +256,73 @@ TEST_F(ProgramFidelityTest, CompoundMulticamAndOfflineClipsExportCompletely) {
         for (int x = 0; x < frame.width() / 3; ++x)
             bright += frame.plane(0).data[y * frame.plane(0).stride + x * 4] > 200;
     EXPECT_GT(bright, 100);
+}
+
+// A compound clip plays its nested timeline at its own speed and under its own effects, with the transitions
+// between nested clips: red then green inside, dissolving over the cut, the compound at double speed and
+// darkened by its own brightness effect.
+TEST_F(ProgramFidelityTest, ACompoundClipsSpeedEffectsAndNestedTransitionsPlayAndExport) {
+    auto& timeline = engine->timeline();
+    const auto track = *timeline.requestTrackInsert(0, TrackType::video);
+    // Green starts one second into its file, so the dissolve has media before its cut.
+    const auto first = *timeline.requestAddClip(red, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
+    const auto second = *timeline.requestAddClip(green, track, Rational(2, 1), Rational(1, 1), Rational(3, 1));
+    const auto compoundID = timeline.requestCreateCompoundClip({first, second});
+    ASSERT_TRUE(compoundID);
+    const auto nested = timeline.compoundClips().at(*compoundID)->nestedTimeline();
+    const auto nestedClips = nested->clipsOnTrack(nested->videoTracks().front()->id());
+    ASSERT_EQ(nestedClips.size(), 2u);
+    engine->transitionStore().add(
+        EffectsEngine::TransitionInstance(Uuid::random(), EffectsEngine::TransitionType::crossDissolve(),
+                                          Rational(1, 2), nestedClips[0]->id(), nestedClips[1]->id()));
+
+    const auto placeholder = timeline.clipAt(Rational(1, 2), track);
+    ASSERT_TRUE(placeholder);
+    ASSERT_TRUE(timeline.requestSpeedChange(placeholder->id(), 2.0));
+    ASSERT_EQ(timeline.clip(placeholder->id())->endTime(), Rational(2, 1));
+    engine->effectStacks()
+        .stack(placeholder->id())
+        ->append(std::make_shared<EffectsEngine::EffectInstance>(
+            Uuid::random(), "builtin.brightness", "Brightness",
+            CoreMediaPlus::ParameterValues::Map{{"brightness", CoreMediaPlus::ParameterValue::ofFloat(-0.4)}}));
+    ASSERT_TRUE(waitForRebuild(0)) << engine->playbackRebuildFailure();
+
+    // Each darkened where it shows alone; both at once at the cut (outer 1 s), the dissolve's middle.
+    struct Sample {
+        int red, green;
+    };
+    const auto check = [](Sample at, double seconds, const char* where) {
+        SCOPED_TRACE(std::string(where) + " at " + std::to_string(seconds) + " s");
+        if (seconds < 0.5) {
+            EXPECT_GT(at.red, 150);  // darkened red (about 200): full red is above 240
+            EXPECT_LT(at.red, 230);
+            EXPECT_LT(at.green, 40);
+        } else if (seconds > 1.5) {
+            EXPECT_LT(at.red, 40);
+            EXPECT_LT(at.green, 80);  // darkened green: full green is near 128
+        } else {
+            EXPECT_GT(at.red, 30);  // half of the darkened red (about 85), beside what is left of the green
+            EXPECT_LT(at.red, 140);
+        }
+    };
+    const auto bandSample = [](const Platform::Media::VideoFrame& frame, int r, int g) {
+        const std::uint8_t* p = frame.plane(0).data +
+                                static_cast<std::ptrdiff_t>(frame.height() * 15 / 16) * frame.plane(0).stride +
+                                frame.width() / 2 * 4;
+        return Sample{p[r], p[g]};
+    };
+    const std::vector<double> times = {0.25, 1.0, 1.75};
+    for (const double seconds : times) {
+        const auto frame = programFrameAt(loop, *engine, Rational::fromSeconds(seconds, 24));
+        ASSERT_TRUE(frame);
+        check(bandSample(*frame, 2, 1), seconds, "played");
+    }
+    TestSupport::TempDir out;
+    ASSERT_EQ(exportTo(out / "compound.mp4"), "");
+    Platform::Media::VideoDecoder decoder(out / "compound.mp4", {.outputFormat = Platform::Media::PixelFormat::rgba8});
+    for (const double seconds : times)
+        check(bandSample(decoder.frameAt(Platform::Core::MediaTime::fromSeconds(seconds, 600)), 0, 1), seconds,
+              "exported");
 }
 
 }  // namespace

@@ -48,9 +48,10 @@ Rational sourceOffset(const Builder::ClipBuildData& record, const Rational& offs
     return Rational::fromSeconds(offset.seconds() * record.speed, 600 * 1000);
 }
 
-// The part of `record` inside [from, to) of its timeline, moved by `shift`; nothing when none of it is.
+// The part of `record` (in nested time) inside the stretch [from, to) a compound clip shows, placed on the
+// outer timeline: nested time n shows at outerStart + (n − from) ÷ speed. Nothing when none of it is inside.
 std::optional<Builder::ClipBuildData> window(Builder::ClipBuildData record, const Rational& from, const Rational& to,
-                                             const Rational& shift) {
+                                             const Rational& outerStart, double speed) {
     const Rational start = std::max(record.startTime, from);
     const Rational end = std::min(record.endTime(), to);
     if (!(start < end)) return std::nullopt;
@@ -58,8 +59,21 @@ std::optional<Builder::ClipBuildData> window(Builder::ClipBuildData record, cons
         record.sourceIn = record.sourceIn + sourceOffset(record, start - record.startTime);
         record.speedRamp.reset();  // a ramp is laid out from the clip's own start
     }
-    record.sourceOut = record.sourceIn + (end - start);
-    record.startTime = start + shift;
+    if (speed == 1.0) {
+        record.sourceOut = record.sourceIn + (end - start);
+        record.startTime = start + (outerStart - from);
+        return record;
+    }
+    // Both ends go through one rounding, so nested clips that touch still touch on the outer timeline.
+    const auto outerOffset = [&](const Rational& nested) {
+        return Rational::fromSeconds(nested.seconds() / speed, 600 * 1000);
+    };
+    record.startTime = outerStart + outerOffset(start - from);
+    const Rational outerEnd = outerStart + outerOffset(end - from);
+    if (!(record.startTime < outerEnd)) return std::nullopt;
+    record.sourceOut = record.sourceIn + (outerEnd - record.startTime);
+    record.speed *= speed;
+    record.speedRamp.reset();  // a nested ramp under a faster or slower compound plays at its clip's speed
     return record;
 }
 
@@ -98,10 +112,17 @@ Layers multicamLayers(const TimelineKit::MulticamClipModel& multicam, const Time
 }
 
 // A compound clip: its nested timeline's tracks of the same kind, each a layer (for sound all in one),
-// showing the nested range the placeholder uses, at the placeholder's place.
+// showing the nested range the placeholder uses, at the placeholder's place and speed (a ramp on the
+// placeholder by its average speed), under the placeholder's own effects.
 Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKit::ClipModel& clip,
                       const RecordSources& from, int depth) {
-    const Rational shift = clip.startTime() - clip.sourceIn();
+    const Rational duration = clip.duration();
+    Rational used = clip.usedSourceRange().duration();
+    if (!used.isValid() || !(Rational::zero() < used)) used = duration;
+    const double speed = used == duration ? 1.0 : used.seconds() / duration.seconds();
+    std::shared_ptr<const EffectsEngine::EffectStack> placeholderEffects;
+    if (from.video && from.effectStacks.hasEffects(clip.id())) placeholderEffects = from.effectStacks.existingStack(clip.id());
+
     Layers layers;
     const auto addTrack = [&](const Platform::Core::Uuid& trackID) {
         Layers trackLayers;
@@ -110,8 +131,9 @@ Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKi
             for (auto& slot : shown) {
                 ClipRecords kept;
                 for (auto& record : slot)
-                    if (auto part = window(std::move(record), clip.sourceIn(), clip.sourceOut(), shift)) {
+                    if (auto part = window(std::move(record), clip.sourceIn(), clip.sourceIn() + used, clip.startTime(), speed)) {
                         if (!clip.isEnabled()) part->isEnabled = false;
+                        if (placeholderEffects) part->enclosingEffects.push_back({placeholderEffects, clip.startTime()});
                         kept.push_back(std::move(*part));
                     }
                 slot = std::move(kept);
@@ -193,7 +215,8 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
             record.trackID = track->id();
             record.isMuted = track->isMuted();
             record.clips = std::move(layers[i]);
-            if (i == 0) record.transitions = transitionsWithin(record.clips, transitions);
+            // Every layer: an upper one may hold a nested track whose clips are joined by transitions too.
+            record.transitions = transitionsWithin(record.clips, transitions);
             records.videoTracks.push_back(std::move(record));
         }
     }
