@@ -274,7 +274,7 @@ TEST_F(ProgramFidelityTest, ACompoundClipsSpeedEffectsAndNestedTransitionsPlayAn
     ASSERT_EQ(nestedClips.size(), 2u);
     engine->transitionStore().add(
         EffectsEngine::TransitionInstance(Uuid::random(), EffectsEngine::TransitionType::crossDissolve(),
-                                          Rational(1, 2), nestedClips[0]->id(), nestedClips[1]->id()));
+                                          Rational(1, 1), nestedClips[0]->id(), nestedClips[1]->id()));
 
     const auto placeholder = timeline.clipAt(Rational(1, 2), track);
     ASSERT_TRUE(placeholder);
@@ -293,11 +293,11 @@ TEST_F(ProgramFidelityTest, ACompoundClipsSpeedEffectsAndNestedTransitionsPlayAn
     };
     const auto check = [](Sample at, double seconds, const char* where) {
         SCOPED_TRACE(std::string(where) + " at " + std::to_string(seconds) + " s");
-        if (seconds < 0.5) {
-            EXPECT_GT(at.red, 150);  // darkened red (about 200): full red is above 240
-            EXPECT_LT(at.red, 230);
+        if (seconds < 0.75) {
+            EXPECT_GT(at.red, 185);  // darkened red (about 200): full red is above 240, a dissolve's start lower
+            EXPECT_LT(at.red, 225);
             EXPECT_LT(at.green, 40);
-        } else if (seconds > 1.5) {
+        } else if (seconds > 1.25) {
             EXPECT_LT(at.red, 40);
             EXPECT_LT(at.green, 80);  // darkened green: full green is near 128
         } else {
@@ -311,7 +311,8 @@ TEST_F(ProgramFidelityTest, ACompoundClipsSpeedEffectsAndNestedTransitionsPlayAn
                                 frame.width() / 2 * 4;
         return Sample{p[r], p[g]};
     };
-    const std::vector<double> times = {0.25, 1.0, 1.75};
+    // The one-second dissolve lasts half a second at double speed, [0.75, 1.25): at 0.7 s red shows alone.
+    const std::vector<double> times = {0.25, 0.7, 1.0, 1.75};
     for (const double seconds : times) {
         const auto frame = programFrameAt(loop, *engine, Rational::fromSeconds(seconds, 24));
         ASSERT_TRUE(frame);

@@ -1,6 +1,7 @@
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -25,6 +26,9 @@ struct RecordSources {
     const ImportedAssetTables& assets;
     const EffectStackStore& effectStacks;
     bool video;
+    /// How much faster than their own timeline the compound clips around a nested clip play it (absent: 1),
+    /// so the transitions between nested clips keep their place in nested time.
+    std::map<Uuid, double>* compoundSpeeds = nullptr;
 };
 
 Builder::ClipBuildData clipRecord(const TimelineKit::ClipModel& clip, const RecordSources& from) {
@@ -134,6 +138,10 @@ Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKi
                     if (auto part = window(std::move(record), clip.sourceIn(), clip.sourceIn() + used, clip.startTime(), speed)) {
                         if (!clip.isEnabled()) part->isEnabled = false;
                         if (placeholderEffects) part->enclosingEffects.push_back({placeholderEffects, clip.startTime()});
+                        if (speed != 1.0 && from.compoundSpeeds) {
+                            const auto [entry, added] = from.compoundSpeeds->try_emplace(part->clipID, speed);
+                            if (!added) entry->second *= speed;
+                        }
                         kept.push_back(std::move(*part));
                     }
                 slot = std::move(kept);
@@ -181,13 +189,22 @@ Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::C
 }
 
 std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vector<Builder::ClipBuildData>& clips,
-                                                                 const TransitionStore& transitions) {
+                                                                 const TransitionStore& transitions,
+                                                                 const std::map<Uuid, double>& compoundSpeeds) {
     std::set<Uuid> clipIDs;
     for (const auto& clip : clips) clipIDs.insert(clip.clipID);
     std::vector<EffectsEngine::TransitionInstance> result;
     for (const auto& transition : transitions.all())
-        if (clipIDs.contains(transition.clipAID()) && clipIDs.contains(transition.clipBID()))
-            result.push_back(transition);
+        if (clipIDs.contains(transition.clipAID()) && clipIDs.contains(transition.clipBID())) {
+            const auto faster = compoundSpeeds.find(transition.clipAID());
+            if (faster == compoundSpeeds.end()) {
+                result.push_back(transition);
+                continue;
+            }
+            // Inside a compound clip played faster or slower, the transition's length follows.
+            const Rational length = Rational::fromSeconds(transition.duration().seconds() / faster->second, 600 * 1000);
+            result.emplace_back(transition.id(), transition.type(), length, transition.clipAID(), transition.clipBID());
+        }
     return result;
 }
 
@@ -206,7 +223,8 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
                                               const ProjectModel::ProjectSettings& settings,
                                               AudioTrackSettings audioTrackSettings) {
     PlaybackBuildRecords records;
-    const RecordSources videoSources{assets, effectStacks, true};
+    std::map<Uuid, double> compoundSpeeds;
+    const RecordSources videoSources{assets, effectStacks, true, &compoundSpeeds};
     for (const auto& track : timeline.videoTracks()) {
         // A compound clip's upper nested tracks lie above the track, below the next one.
         Layers layers = trackLayers(timeline, track->id(), videoSources);
@@ -216,7 +234,7 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
             record.isMuted = track->isMuted();
             record.clips = std::move(layers[i]);
             // Every layer: an upper one may hold a nested track whose clips are joined by transitions too.
-            record.transitions = transitionsWithin(record.clips, transitions);
+            record.transitions = transitionsWithin(record.clips, transitions, compoundSpeeds);
             records.videoTracks.push_back(std::move(record));
         }
     }
