@@ -26,6 +26,7 @@
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
+#include "OrvantaApp/Mixer/AudioMixerView.h"
 #include "OrvantaApp/PanelPlaceholder.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Timeline/ToolbarView.h"
@@ -336,7 +337,7 @@ void MainWindowView::rebuildLayout() {
         break;
     }
     case WorkspaceType::audio: {
-        auto* upper = split(Qt::Horizontal, {viewerRegion(), config.showAudioMixer ? bounded(new PanelPlaceholder("Audio Mixer", "pane.audioMixer"), 300, 700) : nullptr});
+        auto* upper = split(Qt::Horizontal, {viewerRegion(), config.showAudioMixer ? bounded(new AudioMixerView(context_.engine), 300, 700) : nullptr});
         upper->setMinimumHeight(250);
         layout = split(Qt::Vertical, {upper, timelineRegion()});
         break;
