@@ -18,6 +18,7 @@
 
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
+#include "OrvantaApp/Deliver/DeliverView.h"
 #include "OrvantaApp/EffectsBrowser/EffectsBrowserView.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
@@ -353,7 +354,7 @@ void MainWindowView::rebuildLayout() {
         break;
     }
     case WorkspaceType::deliver:
-        layout = split(Qt::Horizontal, {viewerRegion(), bounded(new PanelPlaceholder("Deliver", "pane.deliver"), 300, 600)});
+        layout = split(Qt::Horizontal, {viewerRegion(), bounded(new DeliverView(context_.engine), 300, 600)});
         break;
     }
     layout->setObjectName("workspaceContent");
