@@ -115,16 +115,6 @@ QLabel* colouredSymbol(const char* name, const QColor& colour, QWidget* parent) 
     return label;
 }
 
-QPushButton* captionButton(const QString& text, const QString& name, const QString& hint, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    auto font = button->font();
-    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1.5));
-    button->setFont(font);
-    button->setAccessibleName(name);
-    button->setAccessibleDescription(hint);
-    return button;
-}
-
 // A centred column of the status block.
 QVBoxLayout* statusColumn(QWidget* page) {
     auto* column = new QVBoxLayout(page);
@@ -191,8 +181,8 @@ DeliverView::DeliverView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWid
     auto pathFont = path_->font();
     pathFont.setPointSizeF(std::max(7.0, pathFont.pointSizeF() - 1.5));
     path_->setFont(pathFont);
-    browse_ = captionButton("Browse...", "Browse output location",
-                            "Open a file dialog to choose the export destination", area);
+    browse_ = PanelWidgets::captionButton("Browse...", "Browse output location",
+                                          "Open a file dialog to choose the export destination", area);
     pathRow->addWidget(path_, 1);
     pathRow->addWidget(browse_);
     output->addLayout(pathRow);
@@ -231,15 +221,15 @@ DeliverView::DeliverView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWid
     percent_ = PanelWidgets::caption(QString(), exporting, true, true);
     percent_->setAccessibleName(QString());
     exportingColumn->addWidget(percent_, 0, Qt::AlignHCenter);
-    cancel_ = captionButton("Cancel", "Cancel export", "Stop the current export operation", exporting);
+    cancel_ = PanelWidgets::captionButton("Cancel", "Cancel export", "Stop the current export operation", exporting);
     exportingColumn->addWidget(cancel_, 0, Qt::AlignHCenter);
     statusBlock_->addWidget(exporting);
     // Complete.
     auto* complete = new QWidget(statusHolder);
     auto* completeColumn = statusColumn(complete);
     completeColumn->addWidget(outcomeRow("checkmark.circle.fill", QColor(52, 199, 89), "Export Complete", complete));
-    reveal_ = captionButton("Reveal in Folder", "Reveal in Folder",
-                            "Open the exported file location in the file manager", complete);
+    reveal_ = PanelWidgets::captionButton("Reveal in Folder", "Reveal in Folder",
+                                          "Open the exported file location in the file manager", complete);
     completeColumn->addWidget(reveal_, 0, Qt::AlignHCenter);
     statusBlock_->addWidget(complete);
     // Failed.
@@ -251,7 +241,7 @@ DeliverView::DeliverView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWid
     failure_->setAlignment(Qt::AlignCenter);
     failure_->setMaximumHeight(failure_->fontMetrics().lineSpacing() * 3 + 2);
     failedColumn->addWidget(failure_);
-    dismiss_ = captionButton("Dismiss", "Dismiss error", "Clear the export error message", failed);
+    dismiss_ = PanelWidgets::captionButton("Dismiss", "Dismiss error", "Clear the export error message", failed);
     failedColumn->addWidget(dismiss_, 0, Qt::AlignHCenter);
     statusBlock_->addWidget(failed);
     content->addWidget(statusHolder);
