@@ -18,6 +18,7 @@
 
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
+#include "OrvantaApp/Deliver/DeliverView.h"
 #include "OrvantaApp/EffectsBrowser/EffectsBrowserView.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
@@ -26,6 +27,7 @@
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
+#include "OrvantaApp/Mixer/AudioMixerView.h"
 #include "OrvantaApp/PanelPlaceholder.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Timeline/ToolbarView.h"
@@ -336,7 +338,7 @@ void MainWindowView::rebuildLayout() {
         break;
     }
     case WorkspaceType::audio: {
-        auto* upper = split(Qt::Horizontal, {viewerRegion(), config.showAudioMixer ? bounded(new PanelPlaceholder("Audio Mixer", "pane.audioMixer"), 300, 700) : nullptr});
+        auto* upper = split(Qt::Horizontal, {viewerRegion(), config.showAudioMixer ? bounded(new AudioMixerView(context_.engine), 300, 700) : nullptr});
         upper->setMinimumHeight(250);
         layout = split(Qt::Vertical, {upper, timelineRegion()});
         break;
@@ -352,7 +354,7 @@ void MainWindowView::rebuildLayout() {
         break;
     }
     case WorkspaceType::deliver:
-        layout = split(Qt::Horizontal, {viewerRegion(), bounded(new PanelPlaceholder("Deliver", "pane.deliver"), 300, 600)});
+        layout = split(Qt::Horizontal, {viewerRegion(), bounded(new DeliverView(context_.engine), 300, 600)});
         break;
     }
     layout->setObjectName("workspaceContent");

@@ -108,12 +108,47 @@ TEST_F(AudioAPITests, MeterLevelsArriveOnTheMainExecutor) {
     });
     ASSERT_TRUE(loop.runUntil([&] { return deliveries >= 3 && lastLeft > 0.2f; }, 20s));
     EXPECT_TRUE(onMain);
-    EXPECT_THROW(audio().installMeteringTap(1024, [](float, float) {}), std::logic_error);
 
     audio().removeMeteringTap();
     const int after = deliveries;
     loop.runUntilIdle();
     EXPECT_EQ(deliveries, after);
+}
+
+TEST_F(AudioAPITests, EverySubscriberMetersAndTheLastToLeaveRemovesTheTap) {
+    const Uuid track = addAudioTrack();
+    const auto player = engine->audioMixer().playerNode(track);
+    player->setSource(std::make_shared<ConstantSource>(0.5f));
+    player->play();
+
+    int first = 0, second = 0;
+    const auto one = audio().installMeteringTap(1024, [&](float, float) { ++first; });
+    const auto two = audio().installMeteringTap(512, [&](float, float) { ++second; });
+    EXPECT_NE(one, two);
+    EXPECT_EQ(audio().meteringSubscriberCount(), 2u);
+    ASSERT_TRUE(loop.runUntil([&] { return first >= 2 && second >= 2; }, 20s));
+
+    // The first leaving keeps the tap for the second.
+    audio().removeMeteringTap(one);
+    const int firstAfter = first, secondAfter = second;
+    ASSERT_TRUE(loop.runUntil([&] { return second >= secondAfter + 2; }, 20s));
+    EXPECT_EQ(first, firstAfter);
+
+    // A handler that ends its own subscription is not called again.
+    audio().removeMeteringTap(two);
+    EXPECT_EQ(audio().meteringSubscriberCount(), 0u);
+    int self = 0;
+    AudioAPI::MeteringSubscription own = 0;
+    own = audio().installMeteringTap(1024, [&](float, float) {
+        ++self;
+        audio().removeMeteringTap(own);
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return self == 1; }, 20s));
+    loop.runFor(100ms);
+    EXPECT_EQ(self, 1);
+    // The tap is gone from the mixer: it takes a new one.
+    EXPECT_NO_THROW(engine->audioMixer().installMeteringTap(1024, [](float, float) {}));
+    engine->audioMixer().removeMeteringTap();
 }
 
 TEST_F(AudioAPITests, APresetGivesItsValuesAndReachesTheMixerWhenHandedOver) {

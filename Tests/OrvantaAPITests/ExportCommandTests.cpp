@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,43 @@ TEST_F(ExportCommandTest, WritesTheEditAtTheProjectRateAndThePresetSize) {
     EXPECT_EQ(std::ranges::count(progressValues, 1.0f), 1);
     EXPECT_FALSE(engine->exportProgress().isExporting());
     EXPECT_FALSE(engine->dispatcher().canUndo());
+}
+
+// The command's picture size and frame rate win over the preset's size and the project's rate, for
+// ProRes too; HEVC and H.264 encode at the nominal bit rate of the size.
+TEST_F(ExportCommandTest, WritesTheSizeAndFrameRateTheCommandNames) {
+    makeTwoSecondEdit();
+    useHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
+    TestSupport::TempDir out;
+    const fs::path movie = out / "movie.mov";
+    const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{
+        .outputURL = movie, .preset = ExportPreset::proresProxy, .width = 1280, .height = 720, .frameRate = Rational(30000, 1001)}));
+    ASSERT_FALSE(result.isFailure()) << result.error().message();
+    const auto stream = ffprobe({"-select_streams", "v:0", "-show_entries", "stream=codec_name,profile,width,height,r_frame_rate",
+                                 "-of", "default=nw=1"},
+                                movie);
+    EXPECT_NE(stream.find("codec_name=prores"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("profile=Proxy"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("width=1280"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("height=720"), std::string::npos) << stream;
+    EXPECT_NE(stream.find("r_frame_rate=30000/1001"), std::string::npos) << stream;
+
+    const struct {
+        std::optional<std::int64_t> width, height;
+        std::optional<Rational> rate;
+        const char* error;
+    } refused[] = {{1280, std::nullopt, std::nullopt, "The picture size must be two even numbers of pixels from 16 to 8192"},
+                   {1281, 720, std::nullopt, "The picture size must be two even numbers of pixels from 16 to 8192"},
+                   {16384, 720, std::nullopt, "The picture size must be two even numbers of pixels from 16 to 8192"},
+                   {std::nullopt, std::nullopt, Rational(0, 1), "The frame rate must be from 1 to 240 frames per second"},
+                   {std::nullopt, std::nullopt, Rational(241, 1), "The frame rate must be from 1 to 240 frames per second"}};
+    for (const auto& c : refused) {
+        const auto refusal = dispatch(std::make_shared<ExportCommand>(ExportFields{
+            .outputURL = out / "other.mp4", .preset = ExportPreset::h264_1080p, .width = c.width, .height = c.height, .frameRate = c.rate}));
+        ASSERT_TRUE(refusal.isFailure());
+        EXPECT_EQ(refusal.error().message(), c.error);
+    }
+    EXPECT_FALSE(fs::exists(out / "other.mp4"));
 }
 
 TEST_F(ExportCommandTest, RefusesOutputPathsItCannotWrite) {

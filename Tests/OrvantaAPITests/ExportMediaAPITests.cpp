@@ -177,11 +177,22 @@ TEST_F(ExportMediaAPITests, ARunningExportCanBeCancelled) {
     EXPECT_FALSE(exporter().isExporting());
     ASSERT_TRUE(exporter().lastOutcome());
     EXPECT_FALSE(exporter().lastOutcome()->succeeded);
+    EXPECT_TRUE(exporter().lastOutcome()->cancelled);
     EXPECT_FALSE(fs::exists(out.path() / "a.mp4"));
     EXPECT_TRUE(fs::is_empty(out.path())) << "a temporary was left behind";
 
     ASSERT_FALSE(run(exporter().exportTo(out.path() / "b.mp4", ExportPreset::h264_1080p)).isFailure());
     EXPECT_TRUE(fs::is_regular_file(out.path() / "b.mp4"));
+    EXPECT_FALSE(exporter().lastOutcome()->cancelled) << "the next export is not taken for cancelled";
+
+    // The user has seen the outcome: it is forgotten, and announced.
+    int announced = 0;
+    const auto watching = exporter().changed().connect([&](ExportAPI::Property property) {
+        if (property == ExportAPI::Property::lastOutcome) ++announced;
+    });
+    exporter().dismissOutcome();
+    EXPECT_FALSE(exporter().lastOutcome());
+    EXPECT_EQ(announced, 1);
 }
 
 }  // namespace

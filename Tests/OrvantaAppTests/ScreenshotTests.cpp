@@ -2,7 +2,7 @@
 // several tracks, markers, a selection with two effects and a disabled clip; the media browser listing the
 // imported files), the Edit workspace again with the inspector on its Effects tab, the timeline region alone,
 // the Settings tabs and the shortcut reference window into $ORVANTA_SCREENSHOT_DIR (docs/screenshots when
-// run by hand); skipped when the variable is unset.
+// run by hand), and the mixer and deliver pages at work; skipped when the variable is unset.
 #include <gtest/gtest.h>
 
 #include <QPixmap>
@@ -10,13 +10,22 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Deliver/DeliverView.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/MainWindowView.h"
+#include "OrvantaApp/Mixer/AudioMixerView.h"
+#include "OrvantaApp/Mixer/MixerChannelStrip.h"
 #include "OrvantaApp/WorkspaceManager.h"
 
 using namespace OrvantaApp;
@@ -101,4 +110,43 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
     }
     save(*app->openWindow("keyboard-shortcuts-reference"), "keyboard-shortcuts");
     save(*app->openWindow("detached-multicam"), "multicam-viewer");
+}
+
+// The Audio workspace while the edit plays (the master meters on the sound of its audio track) and the
+// Deliver workspace during a 4K export.
+TEST_F(ScreenshotTest, WritesTheMixerAndDeliverPagesAtWork) {
+    const char* target = std::getenv("ORVANTA_SCREENSHOT_DIR");
+    if (!target) GTEST_SKIP() << "ORVANTA_SCREENSHOT_DIR is not set";
+    const QString dir = QString::fromLocal8Bit(target);
+    auto& window = app->openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    OrvantaAppTesting::EngineHarness harness(app->context().engine);
+    buildEdit(harness);
+    harness.seek(Rational(1, 1));
+
+    window.workspace().switchTo(WorkspaceType::audio);
+    OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    auto* mixer = window.findChild<AudioMixerView*>("pane.audioMixer");
+    ASSERT_TRUE(mixer);
+    mixer->strips().at(1)->fader().setValue(450);
+    app->engine().transport().play();
+    ASSERT_TRUE(OrvantaAppTesting::runEventsUntil(
+        [&] { return std::max(mixer->master().levelLeft(), mixer->master().levelRight()) > 0.05f; }));
+    ASSERT_TRUE(window.grab().save(dir + "/audio-mixer-playing.png"));
+    app->engine().transport().pause();
+
+    TestSupport::TempDir out{"orvanta-screenshot-export"};
+    window.workspace().switchTo(WorkspaceType::deliver);
+    OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    auto* deliver = window.findChild<DeliverView*>("pane.deliver");
+    ASSERT_TRUE(deliver);
+    deliver->resolutionPicker().setCurrentIndex(deliver->resolutionPicker().findText("4K UHD"));
+    deliver->outputPath().setText(QString::fromStdString((out.path() / "beach cut.mp4").string()));
+    deliver->startButton().click();
+    ASSERT_TRUE(OrvantaAppTesting::runEventsUntil([&] { return app->engine().exportAPI().progress() > 0.15f; },
+                                                  std::chrono::seconds(300)));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(dir + "/deliver-exporting.png"));
+    deliver->cancelButton().click();
+    ASSERT_TRUE(OrvantaAppTesting::runEventsUntil([&] { return !app->engine().exportAPI().isExporting(); }));
 }

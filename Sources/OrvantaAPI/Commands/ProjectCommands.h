@@ -2,14 +2,18 @@
 // The document-level commands: save the project into a folder, load one from a folder, start a new
 // project, import media files and start an export. Every field is required in JSON; folders and files
 // are written as "file:///…" URLs and only such URLs are read back. The export preset is its raw text
-// ("h264_1080p" … "proresProxy"), matched exactly.
+// ("h264_1080p" … "proresProxy"), matched exactly; the export's picture size and frame rate are optional
+// (the preset's size and the project's frame rate when left out).
 //
 // "media.import" has a handler but no registry entry: it is dispatched as an object and never read from
 // bytes. The others have both.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
 #include "Platform/Media/ExportPreset.h"
 
@@ -45,8 +49,15 @@ struct ExportFields {
     /// The movie file to write.
     std::filesystem::path outputURL;
     ExportPreset preset;
+    /// The picture size in pixels, both or neither.
+    std::optional<std::int64_t> width;
+    std::optional<std::int64_t> height;
+    /// Frames per second, exactly (30000/1001 for 29.97).
+    std::optional<CoreMediaPlus::Rational> frameRate;
     static constexpr auto describe() {
-        return std::tuple{field("outputURL", &ExportFields::outputURL), field("preset", &ExportFields::preset)};
+        return std::tuple{field("outputURL", &ExportFields::outputURL), field("preset", &ExportFields::preset),
+                          field("width", &ExportFields::width), field("height", &ExportFields::height),
+                          field("frameRate", &ExportFields::frameRate)};
     }
 };
 

@@ -1,6 +1,8 @@
 #include "OrvantaAPI/Facades/AudioAPI.h"
 
 #include <atomic>
+#include <map>
+#include <vector>
 
 #include "Platform/Core/MainExecutor.h"
 
@@ -9,10 +11,9 @@ namespace OrvantaAPI {
 using Platform::Core::Uuid;
 
 // Shared by the render thread's tap and the main executor's deliveries. The peaks and the pending flag
-// are atomics, so the render thread never waits; `handler` and `active` are touched on the main executor only.
+// are atomics, so the render thread never waits; `handlers` and `active` are touched on the main executor only.
 struct AudioAPI::MeterRelay {
-    explicit MeterRelay(MeteringHandler handler, Platform::Core::Executor& main)
-        : handler(std::move(handler)), main(main) {}
+    explicit MeterRelay(Platform::Core::Executor& main) : main(main) {}
 
     // Render thread.
     void measured(float left, float right, const std::shared_ptr<MeterRelay>& self) {
@@ -22,14 +23,24 @@ struct AudioAPI::MeterRelay {
         main.post([self] { self->deliver(); });
     }
 
-    // Main executor.
+    // Main executor. A handler may end any subscription, its own included: each is looked up again
+    // before it is called, and its function is kept alive for the call.
     void deliver() {
         pending.store(false, std::memory_order_release);
-        if (!active) return;
-        handler(leftPeak.load(std::memory_order_relaxed), rightPeak.load(std::memory_order_relaxed));
+        const float left = leftPeak.load(std::memory_order_relaxed);
+        const float right = rightPeak.load(std::memory_order_relaxed);
+        std::vector<MeteringSubscription> subscribers;
+        for (const auto& [id, handler] : handlers) subscribers.push_back(id);
+        for (const auto id : subscribers) {
+            if (!active) return;
+            const auto found = handlers.find(id);
+            if (found == handlers.end()) continue;
+            const auto handler = found->second;
+            (*handler)(left, right);
+        }
     }
 
-    MeteringHandler handler;
+    std::map<MeteringSubscription, std::shared_ptr<MeteringHandler>> handlers;
     Platform::Core::Executor& main;
     bool active = true;
     std::atomic<float> leftPeak{0};
@@ -54,17 +65,34 @@ void AudioAPI::setPan(float pan, const Uuid& trackID) {
     mixer_.setPan(pan, trackID);
 }
 
-void AudioAPI::installMeteringTap(std::uint32_t bufferSize, MeteringHandler handler) {
-    auto relay = std::make_shared<MeterRelay>(std::move(handler), Platform::Core::mainExecutor());
-    // The tap keeps the relay alive for posts already made; the relay itself holds nothing of the facade.
-    mixer_.installMeteringTap(bufferSize, [relay](float left, float right) { relay->measured(left, right, relay); });
-    meterRelay_ = std::move(relay);
+AudioAPI::MeteringSubscription AudioAPI::installMeteringTap(std::uint32_t bufferSize, MeteringHandler handler) {
+    if (!meterRelay_) {
+        auto relay = std::make_shared<MeterRelay>(Platform::Core::mainExecutor());
+        // The tap keeps the relay alive for posts already made; the relay itself holds nothing of the facade.
+        mixer_.installMeteringTap(bufferSize,
+                                  [relay](float left, float right) { relay->measured(left, right, relay); });
+        meterRelay_ = std::move(relay);
+    }
+    const MeteringSubscription id = ++lastSubscription_;
+    meterRelay_->handlers.emplace(id, std::make_shared<MeteringHandler>(std::move(handler)));
+    return id;
+}
+
+void AudioAPI::removeMeteringTap(MeteringSubscription subscription) {
+    if (!meterRelay_) return;
+    meterRelay_->handlers.erase(subscription);
+    if (meterRelay_->handlers.empty()) removeMeteringTap();
 }
 
 void AudioAPI::removeMeteringTap() {
     mixer_.removeMeteringTap();
-    if (meterRelay_) meterRelay_->active = false;
+    if (meterRelay_) {
+        meterRelay_->active = false;
+        meterRelay_->handlers.clear();
+    }
     meterRelay_.reset();
 }
+
+std::size_t AudioAPI::meteringSubscriberCount() const { return meterRelay_ ? meterRelay_->handlers.size() : 0; }
 
 }  // namespace OrvantaAPI

@@ -7,9 +7,10 @@
 // survives the sync's next pass). An id that names no timeline audio track goes to the mixer directly.
 //
 // The meter: the mixer measures on its render thread; the facade keeps the newest peaks there and hands
-// them to the installed handler on the main executor, at most one delivery per turn of it (newer peaks
-// replace ones not delivered yet). After `removeMeteringTap` or the facade's end no delivery reaches the
-// handler.
+// them to every subscribed handler on the main executor, at most one delivery per turn of it (newer peaks
+// replace ones not delivered yet). Any number of views may subscribe at once: the mixer's one tap stays
+// installed from the first subscription to the removal of the last. After a subscription's removal, or
+// the facade's end, no delivery reaches its handler.
 //
 // Main executor only, like the mixer.
 #include <cstdint>
@@ -29,6 +30,7 @@ class AudioAPI {
 public:
     /// Linear peaks of the left and right channels of one measured block of the main mix.
     using MeteringHandler = std::function<void(float leftPeak, float rightPeak)>;
+    using MeteringSubscription = std::uint64_t;
 
     AudioAPI(AudioEngine::AudioMixer& mixer, TimelineKit::TimelineModel& timeline);
     ~AudioAPI();
@@ -57,10 +59,14 @@ public:
     void rebuildEffectGraph(const Platform::Core::Uuid& id) { mixer_.rebuildEffectGraph(id); }
     void rebuildAllEffectGraphs() { mixer_.rebuildAllEffectGraphs(); }
 
-    /// Starts metering blocks of `bufferSize` frames, delivered on the main executor. Throws
-    /// std::logic_error while a tap is installed.
-    void installMeteringTap(std::uint32_t bufferSize, MeteringHandler handler);
+    /// Subscribes `handler` to the meter, delivered on the main executor; returns the subscription. The
+    /// first subscription installs the mixer's tap with blocks of `bufferSize` frames, which later ones share.
+    MeteringSubscription installMeteringTap(std::uint32_t bufferSize, MeteringHandler handler);
+    /// Ends one subscription (an unknown one: nothing); the last to end removes the mixer's tap.
+    void removeMeteringTap(MeteringSubscription subscription);
+    /// Ends every subscription and removes the tap.
     void removeMeteringTap();
+    std::size_t meteringSubscriberCount() const;
 
 private:
     struct MeterRelay;
@@ -68,6 +74,7 @@ private:
     AudioEngine::AudioMixer& mixer_;
     TimelineKit::TimelineModel& timeline_;
     std::shared_ptr<MeterRelay> meterRelay_;
+    MeteringSubscription lastSubscription_ = 0;
 };
 
 }  // namespace OrvantaAPI

@@ -39,17 +39,36 @@ void ExportAPI::handlerProgressChanged(ExportProgress::Property property) {
     progressPublisher_.emit(value);
 }
 
+bool ExportAPI::cancelExport() {
+    if (!isExporting_) return false;
+    cancelRequested_ = true;
+    handlerProgress_.cancel();
+    return true;
+}
+
+void ExportAPI::dismissOutcome() {
+    if (!lastOutcome_) return;
+    lastOutcome_.reset();
+    changed_.emit(Property::lastOutcome);
+}
+
 void ExportAPI::finish(std::filesystem::path outputURL, bool succeeded, std::string message) {
-    lastOutcome_ = Outcome{std::move(outputURL), succeeded, std::move(message)};
+    lastOutcome_ = Outcome{std::move(outputURL), succeeded, std::move(message), !succeeded && cancelRequested_};
     setExporting(false);
     changed_.emit(Property::lastOutcome);
 }
 
-Task<CommandResult> ExportAPI::exportTo(std::filesystem::path outputURL, Platform::Media::ExportPreset preset) {
+Task<CommandResult> ExportAPI::exportTo(std::filesystem::path outputURL, Platform::Media::ExportPreset preset,
+                                        Settings settings) {
     if (isExporting_) co_return CommandResult::failure(CommandError::validationFailed(std::string(alreadyExportingMessage)));
+    cancelRequested_ = false;
     setExporting(true);
     // The task is made before the await: no temporary lives across the suspension.
-    auto dispatch = dispatcher_.dispatch(CommandBus::makeCommand(ExportCommand({.outputURL = outputURL, .preset = preset})));
+    auto dispatch = dispatcher_.dispatch(CommandBus::makeCommand(ExportCommand({.outputURL = outputURL,
+                                                                                .preset = preset,
+                                                                                .width = settings.width,
+                                                                                .height = settings.height,
+                                                                                .frameRate = settings.frameRate})));
     CommandResult result = co_await std::move(dispatch);
     if (result.isFailure()) finish(outputURL, false, result.error().message());
     else finish(outputURL, true, {});

@@ -2,7 +2,8 @@
 // ExportAPI: the deliver page's export of the timeline to a movie file. `exportTo` dispatches one
 // "export.start" command and reports on it: `isExporting` while it runs, `progress` from 0 to 1 as the
 // export handler reports it (each report also goes to the `progressPublisher`'s subscribers), and the
-// outcome of the last export — success, or the error text — for a page that appears later.
+// outcome of the last export — success, cancellation, or the error text — for a page that appears later,
+// until it is dismissed.
 //
 // One export at a time: a second `exportTo` while one runs is refused with "An export is already in
 // progress" (CommandError validationFailed); the running export and the last outcome are left alone.
@@ -12,12 +13,14 @@
 // 1 is reached only by an export that succeeded.
 //
 // Main executor only.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandResult.h"
+#include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "Platform/Core/ScopedConnection.h"
 #include "Platform/Core/Signal.h"
@@ -36,6 +39,15 @@ public:
         bool succeeded = false;
         /// The error's text when it failed; empty on success.
         std::string message;
+        /// It failed because `cancelExport` stopped it.
+        bool cancelled = false;
+    };
+
+    /// What an export may set beyond its preset: the picture size (both sides) and the exact frame rate.
+    struct Settings {
+        std::optional<std::int64_t> width;
+        std::optional<std::int64_t> height;
+        std::optional<CoreMediaPlus::Rational> frameRate;
     };
 
     static constexpr std::string_view alreadyExportingMessage = "An export is already in progress";
@@ -58,11 +70,14 @@ public:
     /// Exports the timeline to `outputURL` with `preset`; returns the dispatcher's result (the outcome is
     /// recorded either way).
     Platform::Core::Task<CommandBus::CommandResult> exportTo(std::filesystem::path outputURL,
-                                                             Platform::Media::ExportPreset preset);
+                                                             Platform::Media::ExportPreset preset,
+                                                             Settings settings = {});
 
-    /// Stops the running export: it ends as failed, leaving whatever stood at its output untouched, and
-    /// a new export may start. False when none runs.
-    bool cancelExport() { return handlerProgress_.cancel(); }
+    /// Stops the running export: it ends as cancelled, leaving whatever stood at its output untouched, and
+    /// a new export may start. False when none of this facade's runs.
+    bool cancelExport();
+    /// Forgets the last outcome (the user has seen it).
+    void dismissOutcome();
 
 private:
     void setProgress(float value);
@@ -73,6 +88,7 @@ private:
     ExportProgress& handlerProgress_;
     float progress_ = 0.0f;
     bool isExporting_ = false;
+    bool cancelRequested_ = false;
     std::optional<Outcome> lastOutcome_;
     Platform::Core::Signal<float> progressPublisher_;
     Platform::Core::Signal<Property> changed_;

@@ -100,6 +100,21 @@ auto throughMixdown(std::shared_ptr<AudioEngine::OfflineMixdown> mixdown,
     };
 }
 
+bool isUsableFrameSize(const std::optional<std::int64_t>& width, const std::optional<std::int64_t>& height) {
+    if (!width && !height) return true;
+    const auto usable = [](const std::optional<std::int64_t>& side) {
+        return side && *side >= 16 && *side <= 8192 && *side % 2 == 0;
+    };
+    return usable(width) && usable(height);
+}
+
+bool isUsableFrameRate(const std::optional<CoreMediaPlus::Rational>& rate) {
+    if (!rate) return true;
+    if (!rate->isValid() || rate->denominator() <= 0) return false;
+    const double perSecond = static_cast<double>(rate->numerator()) / static_cast<double>(rate->denominator());
+    return perSecond >= 1.0 && perSecond <= 240.0;
+}
+
 bool isUsableFrameDuration(const CoreMediaPlus::Rational& duration) {
     return duration.isValid() && duration.numerator() > 0 && duration.denominator() > 0;
 }
@@ -125,6 +140,10 @@ void ExportHandler::validate(const ExportCommand& command) {
         throw CommandError::validationFailed("Output directory does not exist");
     if (fs::is_directory(output, error)) throw CommandError::validationFailed("Output path is a directory");
     if (progress_->isExporting()) throw CommandError::validationFailed("An export is already in progress");
+    if (!isUsableFrameSize(command->width, command->height))
+        throw CommandError::validationFailed("The picture size must be two even numbers of pixels from 16 to 8192");
+    if (!isUsableFrameRate(command->frameRate))
+        throw CommandError::validationFailed("The frame rate must be from 1 to 240 frames per second");
 }
 
 Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
@@ -132,12 +151,18 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
 
     // The edit as it is now, taken on the main executor; the frame size is the preset's.
     PlaybackBuildRecords records = records_();
+    if (command->frameRate) records.frameDuration = CoreMediaPlus::Rational(1, 1) / *command->frameRate;
     if (!isUsableFrameDuration(records.frameDuration))
         throw CommandError::executionFailed("Export failed: the project's frame rate is not valid");
     const Platform::Media::ExportFormat format = Platform::Media::exportFormat(command->preset);
     records.renderSize = {format.width, format.height};
-
     Platform::Media::ExportOptions options = options_;
+    if (command->width && command->height) {
+        records.renderSize = {static_cast<int>(*command->width), static_cast<int>(*command->height)};
+        options.width = records.renderSize.width;
+        options.height = records.renderSize.height;
+    }
+
     if (auto mixdown = mixdown_ ? mixdown_({options.audioSampleRate, options.audioChannelCount}) : nullptr)
         options.audioMixer = throughMixdown(std::move(mixdown), records.audioTracks);
 

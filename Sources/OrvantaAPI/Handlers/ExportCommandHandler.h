@@ -3,12 +3,14 @@
 // of the command's preset, and returns no inverse.
 //
 // - Validation refuses an output path whose folder does not exist ("Output directory does not exist"),
-//   an output path that is an existing folder ("Output path is a directory") and a second export while
-//   one runs ("An export is already in progress"). The record only carries absolute file paths.
+//   an output path that is an existing folder ("Output path is a directory"), a second export while
+//   one runs ("An export is already in progress"), a picture size that is not two even numbers from 16 to
+//   8192 and a frame rate outside 1 to 240 per second. The record only carries absolute file paths.
 // - The edit is taken on the main executor from the same build records the program player is built
 //   from (clips with their media, speed, enabled flag and effects, track mute, solo, volume and pan,
 //   transitions), so the export shows what plays. The frame duration is the project's frame rate of
-//   that moment; the frame size is the preset's, every source conformed to it.
+//   that moment, or the command's frame rate; the frame size is the command's or else the preset's, every
+//   source conformed to it.
 // - The sound: with a mixdown provider, an offline copy of the audio mixer taken at the same moment mixes
 //   the composition's audio tracks (the i-th audio track record feeding the mixer track of its id), so each
 //   track's effect chain, volume, pan, mute and solo act as in playback; the records then carry the

@@ -112,6 +112,26 @@ const std::map<std::string, Drawer, std::less<>>& drawers() {
              p.drawLine(QPointF(8, 10), QPointF(8, 1.5));
              p.drawPolyline(QPolygonF({QPointF(5, 4.5), QPointF(8, 1.5), QPointF(11, 4.5)}));
          }},
+        {"checkmark.circle.fill",
+         [](QPainter& p) {
+             p.save();
+             p.setPen(Qt::NoPen);
+             p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+             p.restore();
+             p.save();
+             p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawPolyline(QPolygonF({QPointF(5, 8.2), QPointF(7.2, 10.4), QPointF(11, 5.8)}));
+             p.restore();
+         }},
+        {"exclamationmark.triangle.fill",
+         [](QPainter& p) {
+             fillPolygon(p, {{8, 1.5}, {15, 14}, {1, 14}});
+             p.save();
+             p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(8, 6), QPointF(8, 9.5));
+             p.drawPoint(QPointF(8, 12));
+             p.restore();
+         }},
         {"arrow.up.doc",
          [](QPainter& p) {
              frameRect(p, {3, 1.5, 10, 13}, 1);

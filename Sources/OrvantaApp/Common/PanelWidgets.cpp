@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -88,6 +89,16 @@ QLabel* caption(const QString& text, QWidget* parent, bool secondary, bool monos
     label->setFont(font);
     if (secondary) label->setStyleSheet("color: palette(mid);");
     return label;
+}
+
+QPushButton* captionButton(const QString& title, const QString& name, const QString& hint, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    auto font = button->font();
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1.5));
+    button->setFont(font);
+    button->setAccessibleName(name);
+    button->setAccessibleDescription(hint);
+    return button;
 }
 
 QGroupBox* group(const QString& title, QWidget* parent, QVBoxLayout** content) {

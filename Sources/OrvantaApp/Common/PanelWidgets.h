@@ -13,6 +13,7 @@ class QFrame;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -28,6 +29,8 @@ QWidget* emptyState(const char* symbol, const QString& title, const QString& cap
                     int symbolSize = 36);
 /// A label in the caption size; `secondary` dims it like secondary text.
 QLabel* caption(const QString& text, QWidget* parent, bool secondary = false, bool monospaced = false);
+/// A push button in the caption size with its accessible name and hint.
+QPushButton* captionButton(const QString& title, const QString& name, const QString& hint, QWidget* parent);
 /// A titled group box whose content is a vertical stack with spacing 8 (returned in `content`).
 QGroupBox* group(const QString& title, QWidget* parent, QVBoxLayout** content);
 /// Fills `owner` with a frameless vertical scroll area around a vertical stack padded 12 points with

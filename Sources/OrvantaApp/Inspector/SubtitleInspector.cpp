@@ -51,16 +51,6 @@ QString sizeText(double size) {
     return QString::number(static_cast<long long>(std::trunc(size)));
 }
 
-QPushButton* smallButton(const QString& title, const QString& name, const QString& hint, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    auto font = button->font();
-    font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1.5));
-    button->setFont(font);
-    button->setAccessibleName(name);
-    button->setAccessibleDescription(hint);
-    return button;
-}
-
 Platform::Core::Task<> runCounted(Platform::Core::Task<> work, std::shared_ptr<int> running) {
     try {
         co_await std::move(work);
@@ -89,9 +79,10 @@ SubtitleInspector::SubtitleInspector(std::weak_ptr<OrvantaAPI::OrvantaEngine> en
     tracks_->setSpacing(8);
     tracksGroup->addLayout(tracks_);
     auto* buttons = new QHBoxLayout;
-    addTrack_ = smallButton("Add Track", "Add subtitle track", "Create a new empty subtitle track", content);
-    import_ = smallButton("Import SRT", "Import SRT file", "Open a file picker to import subtitles from an SRT file",
-                          content);
+    addTrack_ =
+        PanelWidgets::captionButton("Add Track", "Add subtitle track", "Create a new empty subtitle track", content);
+    import_ = PanelWidgets::captionButton("Import SRT", "Import SRT file",
+                                          "Open a file picker to import subtitles from an SRT file", content);
     buttons->addWidget(addTrack_);
     buttons->addStretch(1);
     buttons->addWidget(import_);
@@ -114,9 +105,9 @@ SubtitleInspector::SubtitleInspector(std::weak_ptr<OrvantaAPI::OrvantaEngine> en
     cueText_ = new QLineEdit(quickGroup_);
     cueText_->setPlaceholderText("Subtitle text");
     quick->addWidget(cueText_);
-    quickAdd_ =
-        smallButton("Add at Playhead", "Add subtitle at playhead",
-                    "Insert the subtitle text at the current playhead position with a 3 second duration", quickGroup_);
+    quickAdd_ = PanelWidgets::captionButton(
+        "Add at Playhead", "Add subtitle at playhead",
+        "Insert the subtitle text at the current playhead position with a 3 second duration", quickGroup_);
     quickAdd_->setEnabled(false);
     quick->addWidget(quickAdd_);
     stack->addWidget(quickGroup_);

@@ -38,4 +38,24 @@ ExportFormat exportFormat(ExportPreset preset) {
     return {};
 }
 
+double nominalVideoMegabitsPerSecond(ExportPreset preset) {
+    switch (preset) {
+        case ExportPreset::h264_1080p:
+        case ExportPreset::h264_4k: return 20;
+        case ExportPreset::h265_1080p:
+        case ExportPreset::h265_4k: return 15;
+        case ExportPreset::prores422: return 147;
+        case ExportPreset::prores4444: return 330;
+        case ExportPreset::proresProxy: return 36;
+    }
+    return 0;
+}
+
+double frameSizeBitRateFactor(int width, int height) {
+    if (width == 1280 && height == 720) return 0.44;
+    if (width == 1920 && height == 1080) return 1.0;
+    if (width == 3840 && height == 2160) return 4.0;
+    return static_cast<double>(width) * height / (1920.0 * 1080.0);
+}
+
 }  // namespace Platform::Media

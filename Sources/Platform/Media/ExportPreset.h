@@ -44,6 +44,14 @@ struct ExportFormat {
 
 ExportFormat exportFormat(ExportPreset preset);
 
+/// The video bit rate of the preset's codec for a 1920×1080 picture, in megabits per second: H.264 20 and
+/// HEVC 15, which an export targets; ProRes sets its own rate by profile, and these are the profiles'
+/// nominal rates (422 147, 4444 330, Proxy 36). Size estimates use the same figures.
+double nominalVideoMegabitsPerSecond(ExportPreset preset);
+/// How the bit rate scales with the picture size: 0.44 for 1280×720, 1 for 1920×1080, 4 for 3840×2160,
+/// otherwise the ratio of its pixels to those of 1920×1080.
+double frameSizeBitRateFactor(int width, int height);
+
 /// The frame rate a preset exports at when the caller names none.
 inline constexpr FrameRate defaultExportFrameRate{24, 1};
 

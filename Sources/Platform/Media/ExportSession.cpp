@@ -138,12 +138,14 @@ void ExportSession::exportMovie() {
     const ExportFormat format = exportFormat(preset_);
     VideoEncoding video;
     video.codec = format.codec;
-    video.width = format.width;
-    video.height = format.height;
+    video.width = options_.width > 0 ? options_.width : format.width;
+    video.height = options_.height > 0 ? options_.height : format.height;
     video.frameRate = frameRate;
     video.color = encodingColor(*first);
     video.profile = format.codec == VideoCodec::hevc && isHighDynamicRange(*first) ? "main10" : format.profile;
     video.quality = options_.quality;
+    if (video.quality == 0 && format.codec != VideoCodec::prores)
+        video.bitRate = std::llround(nominalVideoMegabitsPerSecond(preset_) * frameSizeBitRateFactor(video.width, video.height) * 1e6);
     video.speedPreset = options_.speedPreset;
 
     auto tracks = std::make_shared<CompositionAudio>(*composition_, audioMix_, options_.audioSampleRate,

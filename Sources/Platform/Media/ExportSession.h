@@ -5,7 +5,7 @@
 // - Pictures: the frames the player would show (same decoders, same compositor hook), one for every
 //   frame duration of the video composition from time zero to the composition's end; without a video
 //   composition, the topmost track's frames at the sources' own rate. Each frame is scaled to the
-//   preset's size. HDR frames (half-float RGBA, or tagged PQ or HLG) keep their primaries and transfer
+//   preset's size, or the options' when they name one. HDR frames (half-float RGBA, or tagged PQ or HLG) keep their primaries and transfer
 //   function in the file's tags (BT.2020 and PQ where the frames state none); HEVC then uses Main 10.
 // - Sound: every audio track rendered as the player renders it (CompositionAudio), mixed by the options'
 //   audio mixer (summed without one), for exactly the composition's duration; a composition without audio
@@ -35,7 +35,8 @@ namespace Platform::Media {
 struct ExportOptions {
     /// x264/x265 speed preset ("ultrafast" … "veryslow"); empty keeps the encoder's "medium".
     std::string speedPreset{};
-    /// Constant-quality factor (CRF) for H.264 and HEVC; 0 keeps the encoder's default.
+    /// Constant-quality factor (CRF) for H.264 and HEVC; 0 encodes at the preset's nominal bit rate for the
+    /// picture size (nominalVideoMegabitsPerSecond × frameSizeBitRateFactor).
     int quality = 0;
     /// FFmpeg's threads per source decoder; 0 lets FFmpeg choose.
     int decoderThreads = 0;
@@ -44,6 +45,9 @@ struct ExportOptions {
     /// Mixes the movie's sound from the composition's audio tracks; empty: the tracks are summed. Called once,
     /// on the exporting thread, which then renders the mixer.
     std::function<std::shared_ptr<ExportAudioMixer>(std::shared_ptr<CompositionAudio> tracks)> audioMixer{};
+    /// The picture size; 0 keeps the preset's.
+    int width = 0;
+    int height = 0;
 };
 
 class ExportSession {

@@ -1,0 +1,263 @@
+#include "OrvantaApp/Mixer/MixerChannelStrip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Mixer/MeterBar.h"
+#include "OrvantaApp/Mixer/MixerLevels.h"
+#include "TimelineKit/AudioTrackModel.h"
+
+namespace OrvantaApp {
+
+namespace {
+
+constexpr int stripWidth = 60;
+constexpr int meterHeight = 120;
+
+QFont sized(const QFont& base, int points, bool bold = false, bool monospaced = false) {
+    QFont font = base;
+    font.setPointSize(points);
+    font.setBold(bold);
+    if (monospaced) font.setStyleHint(QFont::Monospace);
+    if (monospaced) font.setFamily("monospace");
+    return font;
+}
+
+// The strip's frame: a 60-point column padded 8 above and below on a faint rounded panel.
+QVBoxLayout* stripFrame(QFrame& strip) {
+    strip.setFixedWidth(stripWidth);
+    strip.setStyleSheet("QFrame#" + strip.objectName() +
+                        " { background: rgba(128, 128, 128, 13); border-radius: 4px; }");
+    auto* stack = new QVBoxLayout(&strip);
+    stack->setContentsMargins(0, 8, 0, 8);
+    stack->setSpacing(6);
+    stack->setAlignment(Qt::AlignHCenter);
+    return stack;
+}
+
+// Two bars side by side in a 16 × 120 frame, one accessible element.
+QWidget* meterPair(QWidget* parent, MeterBar*& left, MeterBar*& right, const QColor& color) {
+    auto* pair = new QWidget(parent);
+    pair->setFixedSize(16, meterHeight);
+    auto* row = new QHBoxLayout(pair);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    left = new MeterBar(color, pair);
+    right = new MeterBar(color, pair);
+    row->addWidget(left);
+    row->addWidget(right);
+    return pair;
+}
+
+QSlider* uprightFader(QWidget* parent) {
+    auto* fader = new QSlider(Qt::Vertical, parent);
+    fader->setRange(0, MixerChannelStrip::sliderSteps);
+    fader->setFixedSize(20, 60);
+    return fader;
+}
+
+QLabel* decibelLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFont(sized(label->font(), 8, false, true));
+    label->setStyleSheet("color: palette(mid);");
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedWidth(40);
+    return label;
+}
+
+QPushButton* toggleButton(const QString& letter, QWidget* parent) {
+    auto* button = new QPushButton(letter, parent);
+    button->setFixedSize(20, 16);
+    button->setFlat(true);
+    button->setFont(sized(button->font(), 9, true));
+    return button;
+}
+
+void colourToggle(QPushButton& button, bool on, const char* onColour) {
+    button.setStyleSheet(QString("QPushButton { border: none; border-radius: 3px; background: %1; }")
+                             .arg(on ? onColour : "rgba(128, 128, 128, 51)"));
+}
+
+int sliderPosition(float value) {
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int>(std::lround(std::clamp(value, -1.0f, 1.0f) * MixerChannelStrip::sliderSteps));
+}
+
+}  // namespace
+
+MixerChannelStrip::MixerChannelStrip(const QString& name, const QColor& color, const Platform::Core::Uuid& trackID,
+                                     std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
+                                     std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack, QWidget* parent)
+    : QFrame(parent), trackID_(trackID), engine_(std::move(engine)), audioTrack_(std::move(audioTrack)) {
+    setObjectName("mixerStrip");
+    auto* stack = stripFrame(*this);
+
+    nameLabel_ = new QLabel(this);
+    nameLabel_->setFont(sized(nameLabel_->font(), 9, true));
+    nameLabel_->setAlignment(Qt::AlignCenter);
+    stack->addWidget(nameLabel_, 0, Qt::AlignHCenter);
+
+    meters_ = meterPair(this, leftMeter_, rightMeter_, color);
+    stack->addWidget(meters_, 0, Qt::AlignHCenter);
+
+    fader_ = uprightFader(this);
+    stack->addWidget(fader_, 0, Qt::AlignHCenter);
+    decibels_ = decibelLabel(this);
+    stack->addWidget(decibels_, 0, Qt::AlignHCenter);
+
+    auto* panRow = new QHBoxLayout;
+    panRow->setSpacing(2);
+    auto* leftLetter = new QLabel("L", this);
+    auto* rightLetter = new QLabel("R", this);
+    for (auto* letter : {leftLetter, rightLetter}) {
+        letter->setFont(sized(letter->font(), 7));
+        letter->setStyleSheet("color: palette(mid);");
+        letter->setAccessibleName(QString());
+    }
+    panSlider_ = new QSlider(Qt::Horizontal, this);
+    panSlider_->setRange(-sliderSteps, sliderSteps);
+    panSlider_->setFixedWidth(40);
+    panRow->addWidget(leftLetter);
+    panRow->addWidget(panSlider_);
+    panRow->addWidget(rightLetter);
+    stack->addLayout(panRow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    muteButton_ = toggleButton("M", this);
+    soloButton_ = toggleButton("S", this);
+    muteButton_->setAccessibleDescription("Toggle mute for this channel");
+    soloButton_->setAccessibleDescription("Toggle solo for this channel");
+    buttons->addWidget(muteButton_);
+    buttons->addWidget(soloButton_);
+    stack->addLayout(buttons);
+
+    // The first display takes the track's settings as they are; nothing is written back.
+    if (audioTrack_) {
+        volume_ = static_cast<float>(audioTrack_->volume());
+        pan_ = static_cast<float>(audioTrack_->pan());
+        muted_ = audioTrack_->isMuted();
+        solo_ = audioTrack_->isSolo();
+    }
+    fader_->setValue(sliderPosition(volume_));
+    panSlider_->setValue(sliderPosition(pan_));
+    connect(fader_, &QSlider::valueChanged, this, [this](int position) { volumeMoved(position); });
+    connect(panSlider_, &QSlider::valueChanged, this, [this](int position) { panMoved(position); });
+    connect(muteButton_, &QPushButton::clicked, this, [this] { toggleMute(); });
+    connect(soloButton_, &QPushButton::clicked, this, [this] { toggleSolo(); });
+    setName(name);
+}
+
+void MixerChannelStrip::setName(const QString& name) {
+    name_ = name;
+    nameLabel_->setText(name);
+    setAccessibleName(name + " channel strip");
+    meters_->setAccessibleName(name + " meter level");
+    fader_->setAccessibleName(name + " volume");
+    fader_->setAccessibleDescription("Adjust the volume level for " + name);
+    panSlider_->setAccessibleName(name + " pan");
+    panSlider_->setAccessibleDescription("Adjust the stereo pan position for " + name);
+    showState();
+}
+
+QString MixerChannelStrip::decibelText() const { return MixerLevels::decibelText(volume_); }
+
+void MixerChannelStrip::volumeMoved(int position) {
+    volume_ = static_cast<float>(position) / sliderSteps;
+    sendVolume();
+    showState();
+}
+
+// An audio track's gain lives on its model (written by the facade), whose mute the mixer sync applies;
+// a video track's strip sends the gain it means, 0 while muted.
+void MixerChannelStrip::sendVolume() {
+    const auto engine = engine_.lock();
+    if (!engine) return;
+    if (audioTrack_) engine->audio().setVolume(volume_, trackID_);
+    else engine->audio().setVolume(muted_ ? 0.0f : volume_, trackID_);
+}
+
+void MixerChannelStrip::panMoved(int position) {
+    pan_ = static_cast<float>(position) / sliderSteps;
+    if (const auto engine = engine_.lock()) engine->audio().setPan(pan_, trackID_);
+    showState();
+}
+
+void MixerChannelStrip::toggleMute() {
+    muted_ = !muted_;
+    if (audioTrack_) audioTrack_->setMuted(muted_);
+    else sendVolume();
+    showState();
+}
+
+void MixerChannelStrip::toggleSolo() {
+    solo_ = !solo_;
+    if (audioTrack_) audioTrack_->setSolo(solo_);
+    showState();
+}
+
+void MixerChannelStrip::showState() {
+    nameLabel_->setStyleSheet(muted_ ? "color: palette(mid);" : QString());
+    leftMeter_->setLevel(MixerLevels::channelMeterLevel(volume_, muted_, true));
+    rightMeter_->setLevel(MixerLevels::channelMeterLevel(volume_, muted_, false));
+    meters_->setAccessibleDescription(muted_ ? QStringLiteral("Muted")
+                                             : MixerLevels::percentText(volume_) + " percent");
+    decibels_->setText(decibelText());
+    fader_->setToolTip(decibelText());
+    colourToggle(*muteButton_, muted_, "rgba(255, 59, 48, 179)");
+    colourToggle(*soloButton_, solo_, "rgba(255, 204, 0, 179)");
+    muteButton_->setAccessibleName((muted_ ? "Unmute " : "Mute ") + name_);
+    soloButton_->setAccessibleName((solo_ ? "Unsolo " : "Solo ") + name_);
+}
+
+MasterChannelStrip::MasterChannelStrip(QWidget* parent) : QFrame(parent) {
+    setObjectName("masterStrip");
+    setAccessibleName("Master channel strip");
+    auto* stack = stripFrame(*this);
+    auto* title = new QLabel("Master", this);
+    title->setFont(sized(title->font(), 9, true));
+    title->setAlignment(Qt::AlignCenter);
+    stack->addWidget(title, 0, Qt::AlignHCenter);
+    meters_ = meterPair(this, leftMeter_, rightMeter_, QColor(255, 149, 0));
+    meters_->setAccessibleName("Master meter level");
+    stack->addWidget(meters_, 0, Qt::AlignHCenter);
+    fader_ = uprightFader(this);
+    fader_->setValue(MixerChannelStrip::sliderSteps);
+    fader_->setAccessibleName("Master volume");
+    fader_->setAccessibleDescription("Adjust the master output volume level");
+    stack->addWidget(fader_, 0, Qt::AlignHCenter);
+    decibels_ = decibelLabel(this);
+    stack->addWidget(decibels_, 0, Qt::AlignHCenter);
+    connect(fader_, &QSlider::valueChanged, this, [this](int position) {
+        masterVolume_ = static_cast<float>(position) / MixerChannelStrip::sliderSteps;
+        showState();
+    });
+    showState();
+}
+
+void MasterChannelStrip::setLevels(float left, float right) {
+    left_ = left;
+    right_ = right;
+    showState();
+}
+
+QString MasterChannelStrip::decibelText() const { return MixerLevels::decibelText(masterVolume_); }
+
+void MasterChannelStrip::showState() {
+    leftMeter_->setLevel(left_ * masterVolume_);
+    rightMeter_->setLevel(right_ * masterVolume_);
+    meters_->setAccessibleDescription("Left " + MixerLevels::percentText(left_) + " percent, Right " +
+                                      MixerLevels::percentText(right_) + " percent");
+    decibels_->setText(decibelText());
+    fader_->setToolTip(decibelText());
+}
+
+}  // namespace OrvantaApp

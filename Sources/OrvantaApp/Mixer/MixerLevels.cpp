@@ -1,0 +1,34 @@
+#include "OrvantaApp/Mixer/MixerLevels.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace OrvantaApp::MixerLevels {
+
+QString decibelText(float gain) {
+    if (!std::isfinite(gain) || gain <= 0.0f) return QStringLiteral("-inf");
+    const float decibels = 20.0f * std::log10(gain);
+    return fixed(static_cast<double>(decibels), 1);
+}
+
+QString fixed(double value, int decimals) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc()) return QStringLiteral("-inf");
+    return QString::fromLatin1(text, written.ptr - text);
+}
+
+QString percentText(float level) {
+    if (!std::isfinite(level)) return QStringLiteral("-inf");
+    constexpr double limit = 1e9;
+    const double percent = std::trunc(static_cast<double>(level) * 100.0);
+    const auto whole = static_cast<long long>(percent > limit ? limit : (percent < -limit ? -limit : percent));
+    return QString::asprintf("%lld", whole);
+}
+
+float channelMeterLevel(float volume, bool muted, bool left) {
+    if (muted) return 0.0f;
+    return volume * (left ? 0.9f : 0.85f);
+}
+
+}  // namespace OrvantaApp::MixerLevels

@@ -1,0 +1,231 @@
+// The mixer page of the Audio workspace against the real engine: its strips follow the timeline's tracks,
+// faders, pan, mute and solo reach the audio facade and the track models, and the master meters show what
+// the mixer measures while the timeline plays a generated tone.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSlider>
+
+#include <cmath>
+#include <limits>
+
+#include "OrvantaApp/Mixer/AudioMixerView.h"
+#include "OrvantaApp/Mixer/MeterBar.h"
+#include "OrvantaApp/Mixer/MixerChannelStrip.h"
+#include "OrvantaApp/Mixer/MixerLevels.h"
+#include "PanelTestSupport.h"
+#include "Support/MediaFixtures.h"
+#include "TimelineKit/AudioTrackModel.h"
+
+namespace {
+
+using namespace OrvantaAppTesting;
+using namespace OrvantaApp;
+using CoreMediaPlus::TrackType;
+
+class MixerPageTest : public PanelTest {
+protected:
+    AudioMixerView* openMixer() {
+        window->workspace().switchTo(WorkspaceType::audio);
+        return pane<AudioMixerView>("pane.audioMixer");
+    }
+    std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack(const Uuid& id) {
+        for (const auto& track : engine().timeline().audioTracks())
+            if (track->id() == id) return track;
+        return nullptr;
+    }
+    float mixerGain(const Uuid& track) { return engine().audioMixer().playerNode(track)->volume(); }
+    /// An audio track playing a generated tone from the start of the timeline.
+    Uuid toneTrack() {
+        const auto tone = TestSupport::makeToneAudio(harness->folder() / "tone.wav", {.seconds = 20.0});
+        const auto assets = harness->importFiles({tone});
+        const auto track = harness->addTrack(TrackType::audio);
+        harness->addClip(track, Rational(0, 1), Rational(20, 1), assets.at(0).id);
+        EXPECT_TRUE(runEventsUntil([&] { return engine().playbackRebuildCount() > 0; }));
+        return track;
+    }
+    static bool masterPeakReaches(AudioMixerView& page, const std::function<bool(float)>& holds) {
+        return runEventsUntil([&] { return holds(std::max(page.master().levelLeft(), page.master().levelRight())); },
+                              std::chrono::seconds(30));
+    }
+};
+
+TEST(MixerLevelsTest, TextsOfGainsAndLevels) {
+    const struct {
+        float value;
+        const char* decibels;
+        const char* percent;
+    } cases[] = {{1.0f, "0.0", "100"},
+                 {0.8f, "-1.9", "80"},
+                 {0.5f, "-6.0", "50"},
+                 {0.1f, "-20.0", "10"},
+                 {0.001f, "-60.0", "0"},
+                 {0.0f, "-inf", "0"},
+                 {-0.5f, "-inf", "-50"},
+                 {0.4567f, "-6.8", "45"},
+                 {2.0f, "6.0", "200"},
+                 {std::numeric_limits<float>::infinity(), "-inf", "-inf"},
+                 {std::numeric_limits<float>::quiet_NaN(), "-inf", "-inf"},
+                 {1e30f, "600.0", "1000000000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(MixerLevels::decibelText(c.value), c.decibels);
+        EXPECT_EQ(MixerLevels::percentText(c.value), c.percent);
+    }
+    EXPECT_EQ(MixerLevels::decibelText(0.9999f), "-0.0");
+}
+
+TEST_F(MixerPageTest, StripsFollowTheTracksInOrder) {
+    auto* page = openMixer();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->showsEmptyState());
+    EXPECT_TRUE(page->isMetering()) << "the page meters also while it shows no strip";
+
+    const auto v1 = harness->addTrack(TrackType::video);
+    const auto a1 = harness->addTrack(TrackType::audio);
+    harness->addTrack(TrackType::video);
+    const auto a2 = harness->addTrack(TrackType::audio);
+    settle();
+    ASSERT_FALSE(page->showsEmptyState());
+    std::vector<QString> names;
+    for (auto* strip : page->strips()) names.push_back(strip->name());
+    EXPECT_EQ(names, (std::vector<QString>{"V1", "V2", "A1", "A2"}));
+    EXPECT_EQ(page->strips()[0]->trackID(), v1);
+    EXPECT_EQ(page->strips()[0]->leftMeter().color(), QColor(10, 132, 255));
+    EXPECT_EQ(page->strips()[2]->leftMeter().color(), QColor(52, 199, 89));
+    // The master strip stands after the channel strips.
+    EXPECT_GT(page->master().mapTo(page, QPoint()).x(), page->strips()[3]->mapTo(page, QPoint()).x());
+
+    // A new video strip reads its initial gain; an audio strip its model's.
+    EXPECT_EQ(page->strips()[0]->decibelText(), "-1.9");
+    EXPECT_EQ(page->strips()[2]->decibelText(), "0.0");
+
+    // Deleting A1: the strip that was A2 is A1 and keeps its state.
+    page->strips()[3]->soloButton().click();
+    ASSERT_TRUE(engine().timeline().requestTrackRemove(a1));
+    settle();
+    ASSERT_EQ(page->strips().size(), 3u);
+    EXPECT_EQ(page->strips()[2]->name(), "A1");
+    EXPECT_EQ(page->strips()[2]->trackID(), a2);
+    EXPECT_TRUE(page->strips()[2]->isSolo());
+}
+
+TEST_F(MixerPageTest, FaderPanMuteAndSoloReachTheFacadeAndTheModel) {
+    const auto video = harness->addTrack(TrackType::video);
+    const auto audio = harness->addTrack(TrackType::audio);
+    auto* page = openMixer();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->strips().size(), 2u);
+    auto* videoStrip = page->strips()[0];
+    auto* audioStrip = page->strips()[1];
+
+    audioStrip->fader().setValue(500);
+    EXPECT_EQ(audioTrack(audio)->volume(), 0.5);
+    EXPECT_FLOAT_EQ(mixerGain(audio), 0.5f);
+    EXPECT_EQ(audioStrip->decibelText(), "-6.0");
+    // The meters follow the fader: 45 % and 42.5 % of the 120-point bars.
+    EXPECT_EQ(audioStrip->leftMeter().height(), 120);
+    EXPECT_EQ(audioStrip->leftMeter().filledHeight(), 54);
+    EXPECT_EQ(audioStrip->rightMeter().filledHeight(), 51);
+
+    audioStrip->panSlider().setValue(-1000);
+    EXPECT_EQ(audioTrack(audio)->pan(), -1.0);
+
+    // Mute: the meters empty, the mixer is silent for the track, the model keeps its volume.
+    audioStrip->muteButton().click();
+    EXPECT_TRUE(audioTrack(audio)->isMuted());
+    EXPECT_EQ(mixerGain(audio), 0.0f);
+    EXPECT_EQ(audioTrack(audio)->volume(), 0.5);
+    EXPECT_EQ(audioStrip->leftMeter().filledHeight(), 0);
+    EXPECT_EQ(audioStrip->meters().accessibleDescription(), "Muted");
+    EXPECT_EQ(audioStrip->muteButton().accessibleName(), "Unmute A1");
+    // Moving the fader while muted writes the model and keeps the mixer silent.
+    audioStrip->fader().setValue(250);
+    EXPECT_EQ(audioTrack(audio)->volume(), 0.25);
+    EXPECT_EQ(mixerGain(audio), 0.0f);
+    audioStrip->muteButton().click();
+    EXPECT_FLOAT_EQ(mixerGain(audio), 0.25f);
+
+    audioStrip->soloButton().click();
+    EXPECT_TRUE(audioTrack(audio)->isSolo());
+    EXPECT_EQ(audioStrip->soloButton().accessibleName(), "Unsolo A1");
+
+    // A video strip touches no model; the facade ignores its id.
+    videoStrip->fader().setValue(300);
+    videoStrip->muteButton().click();
+    videoStrip->soloButton().click();
+    EXPECT_TRUE(videoStrip->isMuted());
+    EXPECT_TRUE(videoStrip->isSolo());
+    EXPECT_EQ(videoStrip->leftMeter().filledHeight(), 0);
+    EXPECT_FALSE(engine().audioMixer().playerNode(video));
+    EXPECT_EQ(audioTrack(audio)->volume(), 0.25);
+}
+
+TEST_F(MixerPageTest, OpeningThePageWritesNothingBack) {
+    const auto audio = harness->addTrack(TrackType::audio);
+    audioTrack(audio)->setVolume(0.7);
+    audioTrack(audio)->setPan(0.3);
+    audioTrack(audio)->setMuted(true);
+    int writes = 0;
+    const auto counting = audioTrack(audio)->changed().connect([&](auto) { ++writes; });
+    auto* page = openMixer();
+    ASSERT_TRUE(page);
+    auto* strip = page->strips().at(0);
+    EXPECT_TRUE(strip->isMuted());
+    EXPECT_FLOAT_EQ(strip->volume(), 0.7f);
+    EXPECT_EQ(strip->fader().value(), 700);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(audioTrack(audio)->volume(), 0.7) << "the stored volume keeps its double precision";
+    EXPECT_EQ(mixerGain(audio), 0.0f) << "a muted track stays muted in the mixer";
+}
+
+TEST_F(MixerPageTest, MasterMetersShowTheMixAndMuteSilencesIt) {
+    const auto track = toneTrack();
+    auto* page = openMixer();
+    ASSERT_TRUE(page);
+    auto* strip = page->strips().at(0);
+    engine().transport().play();
+    ASSERT_TRUE(masterPeakReaches(*page, [](float peak) { return peak > 0.05f; })) << "the tone reaches the meters";
+    const int filled = page->master().leftMeter().filledHeight();
+    EXPECT_GT(filled, 0);
+
+    strip->muteButton().click();
+    EXPECT_TRUE(masterPeakReaches(*page, [](float peak) { return peak == 0.0f; })) << "muting silences the mix";
+    EXPECT_EQ(page->master().leftMeter().filledHeight(), 0);
+    strip->muteButton().click();
+    EXPECT_TRUE(masterPeakReaches(*page, [](float peak) { return peak > 0.05f; })) << "unmuting brings it back";
+
+    // The master fader scales the meters only.
+    page->master().fader().setValue(0);
+    EXPECT_EQ(page->master().leftMeter().filledHeight(), 0);
+    EXPECT_EQ(page->master().decibelText(), "-inf");
+    EXPECT_NE(page->master().meters().accessibleDescription(), "Left 0 percent, Right 0 percent");
+    EXPECT_EQ(audioTrack(track)->volume(), 1.0);
+    engine().transport().pause();
+}
+
+TEST_F(MixerPageTest, TwoPagesMeterAtOnceAndOneClosingLeavesTheOther) {
+    toneTrack();
+    auto* page = openMixer();
+    ASSERT_TRUE(page);
+    auto second = std::make_unique<AudioMixerView>(app->context().engine);
+    second->resize(450, 400);
+    second->show();
+    ASSERT_TRUE(second->isMetering());
+    EXPECT_EQ(engine().audio().meteringSubscriberCount(), 2u);
+    engine().transport().play();
+    ASSERT_TRUE(runEventsUntil([&] { return page->meterDeliveries() > 3 && second->meterDeliveries() > 3; }));
+
+    second.reset();
+    EXPECT_EQ(engine().audio().meteringSubscriberCount(), 1u);
+    const int before = page->meterDeliveries();
+    EXPECT_TRUE(runEventsUntil([&] { return page->meterDeliveries() > before + 3; })) << "the first page still meters";
+
+    // Leaving the workspace takes the page's subscription with it.
+    window->workspace().switchTo(WorkspaceType::edit);
+    settle();
+    EXPECT_EQ(engine().audio().meteringSubscriberCount(), 0u);
+    engine().transport().pause();
+}
+
+}  // namespace
