@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 fs::path sharedLut(const std::string& name) { return TestSupport::sharedTestDataDir() / "lut" / name; }
 
-#define SKIP_WITHOUT_SHARED_LUTS()                                                                   \
-    if (!fs::is_directory(TestSupport::sharedTestDataDir() / "lut"))                                 \
+#define SKIP_WITHOUT_SHARED_LUTS()                                   \
+    if (!fs::is_directory(TestSupport::sharedTestDataDir() / "lut")) \
     GTEST_SKIP() << "no shared LUT files under " << TestSupport::sharedTestDataDir()
 
 void expectEntry(const LUTEntry& entry, float r, float g, float b) {
@@ -175,9 +175,10 @@ TEST(LUTLoaderHostileText, RefusedWithTheLineAndCause) {
 
 TEST(LUTLoaderText, LenientWhereFormatsDifferButValuesExact) {
     // CRLF endings, tabs, comments, lower-case keywords, unknown keywords and a 3dl without mesh line.
-    const LUTData cube = LUTLoader::parseCube(
-        cat({"# comment\r\ntitle \"Warm\"\r\nlut_3d_size\t2\r\nLUT_IN_VIDEO_RANGE\r\n", rows(7, "0.1\t0.2 3e-1"), "1 1 1\r\n"}),
-        "x");
+    const LUTData cube =
+        LUTLoader::parseCube(cat({"# comment\r\ntitle \"Warm\"\r\nlut_3d_size\t2\r\nLUT_IN_VIDEO_RANGE\r\n",
+                                  rows(7, "0.1\t0.2 3e-1"), "1 1 1\r\n"}),
+                             "x");
     EXPECT_EQ(cube.title, "Warm");
     ASSERT_EQ(cube.size, 2);
     expectEntry(cube.entries[0], 0.1f, 0.2f, 0.3f);
