@@ -58,7 +58,8 @@ private:
         // The title is the rest of the line, without its quotes.
         std::size_t start = text.find_first_not_of(" \t", text.find_first_of(" \t"));
         std::string_view rest = start == std::string_view::npos ? std::string_view{} : text.substr(start);
-        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+            rest.remove_suffix(1);
         if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
         data_.title = std::string(rest);
     }

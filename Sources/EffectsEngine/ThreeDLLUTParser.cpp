@@ -30,8 +30,8 @@ LUTData LUTLoader::parse3DL(std::string_view text, std::string_view source) {
     int declaredBits = 0;
     std::size_t lastLine = 0;
     std::vector<RawRow> rows;
-    const std::size_t maximumRows = std::size_t(LUTData::maximumCubeSize * LUTData::maximumCubeSize *
-                                                LUTData::maximumCubeSize);
+    const std::size_t maximumRows =
+        std::size_t(LUTData::maximumCubeSize * LUTData::maximumCubeSize * LUTData::maximumCubeSize);
 
     LUTText::forEachLine(text, [&](const LUTText::Line& line) {
         lastLine = line.number;
