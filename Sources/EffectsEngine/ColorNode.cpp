@@ -88,8 +88,21 @@ ColorNode::Image EffectNode::processEnabled(const Image& image,
     return applyEffect(image, merged);
 }
 
+std::shared_ptr<FilterNode> FilterNode::forLUT(Uuid id, std::string name, bool enabled,
+                                               std::shared_ptr<const LUTEffect> lut,
+                                               CoreMediaPlus::ParameterValues parameters) {
+    auto effect =
+        CIFilterEffect::custom("LUT", [lut](const Image& image, const CoreMediaPlus::ParameterValues& values,
+                                            const CoreMediaPlus::Rational&) { return lut->apply(image, values); });
+    auto node = std::make_shared<FilterNode>(id, std::move(name), enabled, std::move(effect), std::move(parameters));
+    node->lut_ = std::move(lut);
+    return node;
+}
+
 std::shared_ptr<ColorNode> FilterNode::clone() const {
-    return std::make_shared<FilterNode>(id(), name(), isEnabled(), effect_, effectParameters());
+    auto copy = std::make_shared<FilterNode>(id(), name(), isEnabled(), effect_, effectParameters());
+    copy->lut_ = lut_;
+    return copy;
 }
 
 ColorNode::Image FilterNode::applyEffect(const Image& image, const CoreMediaPlus::ParameterValues& merged) const {

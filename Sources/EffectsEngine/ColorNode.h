@@ -19,6 +19,7 @@
 #include "EffectsEngine/CIFilterEffect.h"
 #include "EffectsEngine/ColorWheelEffect.h"
 #include "EffectsEngine/CurvesEffect.h"
+#include "EffectsEngine/LUTEffect.h"
 #include "Platform/Core/Uuid.h"
 #include "Platform/Imaging/Image.h"
 
@@ -118,12 +119,20 @@ public:
                CoreMediaPlus::ParameterValues parameters = {})
         : EffectNode(id, std::move(name), enabled, std::move(parameters)), effect_(std::move(effect)) {}
 
+    /// A node applying a LUT, which it keeps (its effect is a custom "LUT" effect reading "intensity").
+    static std::shared_ptr<FilterNode> forLUT(Uuid id, std::string name, bool enabled,
+                                              std::shared_ptr<const LUTEffect> lut,
+                                              CoreMediaPlus::ParameterValues parameters = {});
+
     const std::shared_ptr<const CIFilterEffect>& effect() const { return effect_; }
+    /// The LUT of a node made by `forLUT`, else null.
+    const std::shared_ptr<const LUTEffect>& lut() const { return lut_; }
     std::shared_ptr<ColorNode> clone() const override;
 
 private:
     Image applyEffect(const Image& image, const CoreMediaPlus::ParameterValues& merged) const override;
     std::shared_ptr<const CIFilterEffect> effect_;
+    std::shared_ptr<const LUTEffect> lut_;
 };
 
 class ColorWheelNode final : public EffectNode {

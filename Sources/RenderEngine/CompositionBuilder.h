@@ -28,6 +28,7 @@
 #include "CoreMediaPlus/Enumerations.h"
 #include "CoreMediaPlus/Rational.h"
 #include "CoreMediaPlus/TimeRemapCurve.h"
+#include "EffectsEngine/ColorGradingGraph.h"
 #include "EffectsEngine/EffectStack.h"
 #include "EffectsEngine/TransitionInstance.h"
 #include "Platform/Core/Task.h"
@@ -53,6 +54,8 @@ public:
         /// sourceIn plus the clip's length on the timeline.
         CoreMediaPlus::Rational sourceOut;
         std::shared_ptr<const EffectsEngine::EffectStack> effectStack;
+        /// The clip's colour grade (a copy nobody edits), applied after its effects; may be null.
+        std::shared_ptr<const EffectsEngine::ColorGradingGraph> grade;
         float volume = 1.0f;
         double opacity = 1.0;
         CoreMediaPlus::BlendMode blendMode = CoreMediaPlus::BlendMode::normal;

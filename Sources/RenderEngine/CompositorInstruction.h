@@ -16,6 +16,7 @@
 
 #include "CoreMediaPlus/Enumerations.h"
 #include "CoreMediaPlus/Rational.h"
+#include "EffectsEngine/ColorGradingGraph.h"
 #include "EffectsEngine/EffectStack.h"
 #include "EffectsEngine/TransitionType.h"
 #include "Platform/Core/Uuid.h"
@@ -37,6 +38,8 @@ struct LayerInstruction {
     /// Set when the clip's media is offline: the layer then shows black with this name written small
     /// ("media offline"), instead of being left out.
     std::optional<std::string> offlineName;
+    /// The clip's colour grade, applied after its effects and before opacity; may be null.
+    std::shared_ptr<const EffectsEngine::ColorGradingGraph> grade;
 };
 
 struct TransitionInfo {

@@ -25,6 +25,7 @@ struct RecordSources {
     const ImportedAssetTables& assets;
     const EffectStackStore& effectStacks;
     bool video;
+    const ColorGradingStore* grades = nullptr;
 };
 
 Builder::ClipBuildData clipRecord(const TimelineKit::ClipModel& clip, const RecordSources& from) {
@@ -39,6 +40,7 @@ Builder::ClipBuildData clipRecord(const TimelineKit::ClipModel& clip, const Reco
     record.speedRamp = clip.speedRamp();
     if (const auto imported = from.assets.importedAsset(clip.sourceAssetID())) record.name = imported->name;
     if (from.video && from.effectStacks.hasEffects(clip.id())) record.effectStack = from.effectStacks.existingStack(clip.id());
+    if (from.video && from.grades) record.grade = from.grades->snapshot(clip.id());
     return record;
 }
 
@@ -182,9 +184,9 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
                                               const ImportedAssetTables& assets, const EffectStackStore& effectStacks,
                                               const TransitionStore& transitions,
                                               const ProjectModel::ProjectSettings& settings,
-                                              AudioTrackSettings audioTrackSettings) {
+                                              AudioTrackSettings audioTrackSettings, const ColorGradingStore* grades) {
     PlaybackBuildRecords records;
-    const RecordSources videoSources{assets, effectStacks, true};
+    const RecordSources videoSources{assets, effectStacks, true, grades};
     for (const auto& track : timeline.videoTracks()) {
         // A compound clip's upper nested tracks lie above the track, below the next one.
         Layers layers = trackLayers(timeline, track->id(), videoSources);
