@@ -10,12 +10,7 @@ namespace EffectsEngine {
 namespace {
 
 using LUTText::formatError;
-
-std::string upper(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return result;
-}
+using LUTText::upper;
 
 class CubeReader {
 public:

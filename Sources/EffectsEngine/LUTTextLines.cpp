@@ -1,5 +1,7 @@
 #include "EffectsEngine/LUTTextLines.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "Platform/Core/NumberParser.h"
@@ -49,6 +51,12 @@ LUTError formatError(std::string_view source, std::size_t line, const std::strin
     std::string message(source);
     if (line > 0) message += ":" + std::to_string(line);
     return LUTError(LUTError::Kind::invalidFormat, message + ": " + what);
+}
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return result;
 }
 
 bool isKeyword(std::string_view token) {

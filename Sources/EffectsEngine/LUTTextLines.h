@@ -25,6 +25,9 @@ void forEachLine(std::string_view text, const std::function<void(const Line&)>& 
 /// An invalidFormat error at `line` of `source` (line 0: the whole file).
 LUTError formatError(std::string_view source, std::size_t line, const std::string& what);
 
+/// The text in ASCII upper case, for keywords matched in any letter case.
+std::string upper(std::string_view text);
+
 /// True when the token starts with a letter: a keyword, not data.
 bool isKeyword(std::string_view token);
 
