@@ -49,6 +49,8 @@ OrvantaEngine::OrvantaEngine(CreationToken, std::string projectName, OrvantaEngi
       effectStacks_(std::make_unique<EffectStackStore>()),
       transitionStore_(std::make_unique<TransitionStore>()),
       transitions_(std::make_unique<TransitionAPI>(*dispatcher_, *transitionStore_)),
+      colorGradingStore_(std::make_unique<ColorGradingStore>()),
+      colorGrading_(std::make_unique<ColorGradingAPI>(*colorGradingStore_)),
       engineRef_(std::make_shared<EngineRef>()) {}
 
 // The steps that need the engine's own shared pointer, or every member in place.
@@ -71,6 +73,7 @@ void OrvantaEngine::finishWiring() {
     sources.assets = &importedAssets_;
     sources.effectStacks = effectStacks_.get();
     sources.transitions = transitionStore_.get();
+    sources.grades = colorGradingStore_.get();
     sources.settings = [this] { return project().settings; };
     sources.audioSink = mixerSink_;
     playbackRebuilder_ = PlaybackRebuilder::make(std::move(sources), *buildPool_);

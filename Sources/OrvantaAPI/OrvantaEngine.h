@@ -36,6 +36,7 @@
 #include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/Playback/PlaybackRebuilder.h"
 #include "OrvantaAPI/Stores/ProjectBox.h"
+#include "OrvantaAPI/Facades/ColorGradingAPI.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "OrvantaAPI/Facades/AudioAPI.h"
@@ -99,6 +100,7 @@ public:
     CommandBus::CommandDispatcher& dispatcher() const { return *dispatcher_; }
     EffectStackStore& effectStacks() const { return *effectStacks_; }
     TransitionAPI& transitions() const { return *transitions_; }
+    ColorGradingAPI& colorGrading() const { return *colorGrading_; }
     /// The remote-control facade; no server runs until `network().start(...)`.
     NetworkAPI& network() const { return *network_; }
     EditingAPI& editing() const { return *editing_; }
@@ -126,6 +128,7 @@ public:
     InterchangeAPI& interchange() const { return *interchange_; }
     TitleAPI& titles() const { return *titles_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
+    ColorGradingStore& colorGradingStore() const { return *colorGradingStore_; }
     ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
     MediaManager::AssetImporter& assetImporter() const { return *assetImporter_; }
     RenderEngine::CompositionBuilder& compositionBuilder() const { return *compositionBuilder_; }
@@ -186,6 +189,8 @@ private:
     std::unique_ptr<EffectStackStore> effectStacks_;
     std::unique_ptr<TransitionStore> transitionStore_;
     std::unique_ptr<TransitionAPI> transitions_;
+    std::unique_ptr<ColorGradingStore> colorGradingStore_;
+    std::unique_ptr<ColorGradingAPI> colorGrading_;
     std::shared_ptr<EngineRef> engineRef_;
     std::shared_ptr<ExportProgress> exportProgress_ = std::make_shared<ExportProgress>();
     std::unique_ptr<MixerTrackSync> mixerTrackSync_;

@@ -28,6 +28,7 @@
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
+#include "OrvantaApp/ColorGradingView.h"
 #include "OrvantaApp/PanelPlaceholder.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Timeline/ToolbarView.h"
@@ -333,7 +334,7 @@ void MainWindowView::rebuildLayout() {
         auto* upper = split(Qt::Horizontal, {viewerRegion(), config.showScopes ? bounded(new PanelPlaceholder("Video Scopes", "pane.scopes"), 200, 500) : nullptr});
         upper->setMinimumHeight(250);
         layout = split(Qt::Vertical, {upper,
-                                      config.showColorGrading ? bounded(new PanelPlaceholder("Color Grading", "pane.colorGrading"), 0, QWIDGETSIZE_MAX, 150, 300) : nullptr,
+                                      config.showColorGrading ? bounded(new ColorGradingView(context_.engine), 0, QWIDGETSIZE_MAX, 150, 300) : nullptr,
                                       timelineRegion()});
         break;
     }

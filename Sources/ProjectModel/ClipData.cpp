@@ -40,6 +40,7 @@ Json::Value ClipData::toJson() const {
     json["scale"] = scale.toJson();
     json["rotation"] = rotation;
     if (speedRamp) json["speedRamp"] = speedRamp->toJson();
+    if (colorGrade) json["colorGrade"] = Json::parse(*colorGrade);
     return json;
 }
 
@@ -47,7 +48,7 @@ ClipData ClipData::fromJson(const Json::Value& json) {
     using namespace RecordCoding;
     const Json::Value& object = recordObject(json);
     // Braces: the members are read in declaration order, so the first bad one is the one reported.
-    return ClipData{required(object, "id", readUuid),
+    ClipData clip{required(object, "id", readUuid),
                     required(object, "sourceAssetID", readUuid),
                     required(object, "startTime", Rational::fromJson),
                     required(object, "sourceIn", Rational::fromJson),
@@ -63,6 +64,10 @@ ClipData ClipData::fromJson(const Json::Value& json) {
                     required(object, "scale", Vector2::fromJson),
                     required(object, "rotation", Json::readDouble),
                     optional(object, "speedRamp", readSpeedRamp)};
+    if (const auto* grade = Json::optionalKey(object, "colorGrade"); grade && !grade->is_null()) {
+        clip.colorGrade = Json::writeCompact(Json::requireObject(*grade));
+    }
+    return clip;
 }
 
 }  // namespace ProjectModel

@@ -15,6 +15,7 @@
 #include "ProjectModel/Vector2.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct ClipData {
     Vector2 scale;    ///< neutral (1, 1)
     double rotation;  ///< neutral 0
     std::optional<CoreMediaPlus::TimeRemapCurve> speedRamp;
+    /// The clip's colour grade: its stored JSON object as compact text (read and written by the engine);
+    /// absent when ungraded.
+    std::optional<std::string> colorGrade;
 
     /// Length on the timeline: sourceOut − sourceIn (the invalid value when either is invalid).
     CoreMediaPlus::Rational duration() const { return sourceOut - sourceIn; }

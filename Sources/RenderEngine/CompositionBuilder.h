@@ -28,6 +28,7 @@
 #include "CoreMediaPlus/Enumerations.h"
 #include "CoreMediaPlus/Rational.h"
 #include "CoreMediaPlus/TimeRemapCurve.h"
+#include "EffectsEngine/ColorGradingGraph.h"
 #include "EffectsEngine/EffectStack.h"
 #include "EffectsEngine/TransitionInstance.h"
 #include "Platform/Core/Task.h"
@@ -57,6 +58,8 @@ public:
         /// The effects of the compound clips this clip is shown through, innermost first: applied after the
         /// clip's own, each from the start of its compound clip.
         std::vector<PlacedEffectStack> enclosingEffects;
+        /// The clip's colour grade (a copy nobody edits), applied after its effects; may be null.
+        std::shared_ptr<const EffectsEngine::ColorGradingGraph> grade;
         float volume = 1.0f;
         double opacity = 1.0;
         CoreMediaPlus::BlendMode blendMode = CoreMediaPlus::BlendMode::normal;

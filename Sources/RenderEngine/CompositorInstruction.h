@@ -16,6 +16,7 @@
 
 #include "CoreMediaPlus/Enumerations.h"
 #include "CoreMediaPlus/Rational.h"
+#include "EffectsEngine/ColorGradingGraph.h"
 #include "EffectsEngine/EffectStack.h"
 #include "EffectsEngine/TransitionType.h"
 #include "RenderEngine/PlacedEffectStack.h"
@@ -40,6 +41,8 @@ struct LayerInstruction {
     std::optional<std::string> offlineName;
     /// The effects of the compound clips the clip is shown through, innermost first, applied after its own.
     std::vector<PlacedEffectStack> enclosingEffects;
+    /// The clip's colour grade, applied after its effects and before opacity; may be null.
+    std::shared_ptr<const EffectsEngine::ColorGradingGraph> grade;
 };
 
 struct TransitionInfo {

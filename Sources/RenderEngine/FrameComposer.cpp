@@ -81,6 +81,7 @@ std::optional<Image> FrameComposer::layerPicture(const LayerInstruction& layer,
         const auto stack = layer.effectStack->snapshot();
         picture = effects_.apply(*stack, picture, time - layer.clipStart);
     }
+    if (layer.grade) picture = layer.grade->process(picture);
     for (const PlacedEffectStack& enclosing : layer.enclosingEffects)
         picture = effects_.apply(*enclosing.stack->snapshot(), picture, time - enclosing.clipStart);
     return withOpacity(picture, layer.opacity);

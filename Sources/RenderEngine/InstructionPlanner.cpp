@@ -33,7 +33,8 @@ std::vector<Rational> sortedBoundaries(const std::vector<PlannedVideoTrack>& tra
 
 LayerInstruction layerFor(const ClipBuildData& clip, CompositionTrackID trackID, bool offline = false) {
     return {trackID, clip.clipID, clip.opacity, clip.blendMode, clip.effectStack, clip.startTime,
-            offline ? std::optional<std::string>(clip.name) : std::nullopt, clip.enclosingEffects};
+            offline ? std::optional<std::string>(clip.name) : std::nullopt, clip.enclosingEffects,
+            clip.grade};
 }
 
 bool covers(const std::vector<TimelineSpan>& shown, const Rational& spanStart, const Rational& spanEnd) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QPixmap>
+#include <QSlider>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "EngineHarness.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Deliver/DeliverView.h"
+#include "OrvantaApp/ColorGradingView.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
@@ -95,6 +97,15 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
         if (type == WorkspaceType::edit && !window.workspace().configuration().showInspector)
             window.workspace().toggleInspector();
         OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+        // The Color workspace grades the selected clip: lift towards red, a little more gain.
+        if (type == WorkspaceType::color) {
+            auto* page = window.findChild<ColorGradingView*>("pane.colorGrading");
+            QWidget& pad = page->wheel(0).pad();
+            QTest::mousePress(&pad, Qt::LeftButton, {}, pad.rect().center() + QPoint(pad.height() / 4, 0));
+            QTest::mouseRelease(&pad, Qt::LeftButton);
+            page->wheel(2).masterSlider().setValue(150);
+            OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+        }
         save(window, "main-" + QString::fromLatin1(rawValue(type).data()).toLower());
         if (type != WorkspaceType::edit) continue;
         save(*window.findChild<QWidget*>("region.timeline"), "timeline");

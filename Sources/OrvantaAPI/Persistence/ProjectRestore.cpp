@@ -1,5 +1,9 @@
 #include "OrvantaAPI/Persistence/ProjectRestore.h"
 
+#include <cstdio>
+
+#include "OrvantaAPI/Persistence/ColorGradeCoding.h"
+
 #include <exception>
 #include <system_error>
 
@@ -71,12 +75,32 @@ Platform::Core::Task<ProjectRestorePlan> prepareProjectRestore(ProjectModel::Pro
     co_return plan;
 }
 
+namespace {
+
+// A grade the file holds in a form we cannot read leaves that clip ungraded; the rest of the project loads.
+void restoreColorGrade(ColorGradingStore& grades, const Platform::Core::Uuid& clipID,
+                       const std::string& stored) {
+    try {
+        auto graph = colorGradeFromText(stored);
+        const auto live = grades.graph(clipID);
+        live->setRoot(graph.root());
+        live->setEnabled(graph.isEnabled());
+        grades.announce(clipID);
+    } catch (const Platform::Core::Json::DecodeError& error) {
+        std::printf("[OrvantaEngine] Colour grade of clip %s not restored: %s\n", clipID.string().c_str(), error.what());
+    }
+}
+
+}  // namespace
+
 void applyProjectRestore(OrvantaEngine& engine, const ProjectRestorePlan& plan) {
     const ProjectModel::Project& project = plan.project;
 
     // Nothing of the previous project's per-clip state survives.
     auto& effectStacks = engine.effectStacks();
     for (const auto& clipID : effectStacks.clipIDs()) effectStacks.removeStack(clipID);
+    auto& grades = engine.colorGradingStore();
+    for (const auto& clipID : grades.clipIDs()) grades.removeGraph(clipID);
     auto& transitions = engine.transitionStore();
     for (const auto& id : transitions.ids()) transitions.remove(id);
     for (const auto& track : engine.timeline().audioTracks()) {
@@ -95,6 +119,7 @@ void applyProjectRestore(OrvantaEngine& engine, const ProjectRestorePlan& plan) 
 
     for (const auto& track : sequence.tracks) {
         for (const auto& clip : track.clips) {
+            if (clip.colorGrade) restoreColorGrade(grades, clip.id, *clip.colorGrade);
             if (clip.effects.empty()) continue;
             std::vector<std::shared_ptr<EffectsEngine::EffectInstance>> effects;
             effects.reserve(clip.effects.size());

@@ -1,5 +1,7 @@
 #include "OrvantaAPI/Persistence/ProjectSnapshot.h"
 
+#include "OrvantaAPI/Persistence/ColorGradeCoding.h"
+
 #include "OrvantaAPI/Persistence/StoredForms.h"
 
 #include <type_traits>
@@ -122,6 +124,10 @@ ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, con
     for (auto& track : sequence.tracks) {
         if (track.trackType == CoreMediaPlus::TrackType::audio) track.audioEffects = storedChain(sources, track.id);
         for (auto& clip : track.clips) {
+            if (sources.grades) {
+                if (const auto grade = sources.grades->existingGraph(clip.id); grade && grade->root())
+                    clip.colorGrade = colorGradeToText(*grade);
+            }
             const auto stack = sources.effectStacks.existingStack(clip.id);
             if (!stack) continue;
             for (const auto& effect : stack->effects()) clip.effects.push_back(effectData(*effect->state()));

@@ -23,6 +23,7 @@
 #include "MediaManager/ImportedAsset.h"
 #include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaAPI/Facades/AudioEffectsAPI.h"
+#include "OrvantaAPI/Stores/ColorGradingStore.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/Dates.h"
@@ -40,6 +41,8 @@ struct ProjectSnapshotSources {
     AudioEffectsAPI& audioEffects;
     const AudioAPI& audio;
     const std::vector<MediaManager::ImportedAsset>& importedAssets;
+    /// The clips' colour grades, written as each clip's "colorGrade"; none when null.
+    const ColorGradingStore* grades = nullptr;
 };
 
 ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, const ProjectSnapshotSources& sources,

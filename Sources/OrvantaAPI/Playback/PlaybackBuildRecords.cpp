@@ -29,6 +29,7 @@ struct RecordSources {
     /// How much faster than their own timeline the compound clips around a nested clip play it (absent: 1),
     /// so the transitions between nested clips keep their place in nested time.
     std::map<Uuid, double>* compoundSpeeds = nullptr;
+    const ColorGradingStore* grades = nullptr;
 };
 
 Builder::ClipBuildData clipRecord(const TimelineKit::ClipModel& clip, const RecordSources& from) {
@@ -43,6 +44,7 @@ Builder::ClipBuildData clipRecord(const TimelineKit::ClipModel& clip, const Reco
     record.speedRamp = clip.speedRamp();
     if (const auto imported = from.assets.importedAsset(clip.sourceAssetID())) record.name = imported->name;
     if (from.video && from.effectStacks.hasEffects(clip.id())) record.effectStack = from.effectStacks.existingStack(clip.id());
+    if (from.video && from.grades) record.grade = from.grades->snapshot(clip.id());
     return record;
 }
 
@@ -221,10 +223,10 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
                                               const ImportedAssetTables& assets, const EffectStackStore& effectStacks,
                                               const TransitionStore& transitions,
                                               const ProjectModel::ProjectSettings& settings,
-                                              AudioTrackSettings audioTrackSettings) {
+                                              AudioTrackSettings audioTrackSettings, const ColorGradingStore* grades) {
     PlaybackBuildRecords records;
     std::map<Uuid, double> compoundSpeeds;
-    const RecordSources videoSources{assets, effectStacks, true, &compoundSpeeds};
+    const RecordSources videoSources{assets, effectStacks, true, &compoundSpeeds, grades};
     for (const auto& track : timeline.videoTracks()) {
         // A compound clip's upper nested tracks lie above the track, below the next one.
         Layers layers = trackLayers(timeline, track->id(), videoSources);

@@ -17,6 +17,7 @@
 // neutral values; an export mixes in the composition, so its records carry the settings.
 #include <vector>
 
+#include "OrvantaAPI/Stores/ColorGradingStore.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
@@ -43,6 +44,7 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
                                               const ImportedAssetTables& assets, const EffectStackStore& effectStacks,
                                               const TransitionStore& transitions,
                                               const ProjectModel::ProjectSettings& settings,
-                                              AudioTrackSettings audioTrackSettings = AudioTrackSettings::inComposition);
+                                              AudioTrackSettings audioTrackSettings = AudioTrackSettings::inComposition,
+                                              const ColorGradingStore* grades = nullptr);
 
 }  // namespace OrvantaAPI

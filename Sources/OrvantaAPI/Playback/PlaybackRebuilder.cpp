@@ -27,6 +27,7 @@ void PlaybackRebuilder::watch() {
     connections_.push_back(timeline.events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
     connections_.push_back(sources_.effectStacks->changed().connect([this](Platform::Core::Uuid) { schedule(); }));
     connections_.push_back(sources_.transitions->changed().connect([this](Platform::Core::Uuid) { schedule(); }));
+    if (sources_.grades) connections_.push_back(sources_.grades->changed().connect([this](Platform::Core::Uuid) { schedule(); }));
     watchTracksAndClips();
 }
 
@@ -68,7 +69,7 @@ std::optional<PlaybackBuildRecords> PlaybackRebuilder::beginBuild() {
     watchTracksAndClips();
     auto records = makePlaybackBuildRecords(
         *sources_.timeline, *sources_.assets, *sources_.effectStacks, *sources_.transitions, sources_.settings(),
-        sources_.audioSink ? AudioTrackSettings::inMixer : AudioTrackSettings::inComposition);
+        sources_.audioSink ? AudioTrackSettings::inMixer : AudioTrackSettings::inComposition, sources_.grades);
     if (!records.hasMedia()) return std::nullopt;
     building_ = true;
     lastStart_ = std::chrono::steady_clock::now();

@@ -53,6 +53,7 @@ public:
         const ImportedAssetTables* assets = nullptr;
         EffectStackStore* effectStacks = nullptr;
         TransitionStore* transitions = nullptr;
+        ColorGradingStore* grades = nullptr;
         /// The project settings of the moment (render size, frame rate).
         std::function<ProjectModel::ProjectSettings()> settings;
         /// Where the players' sound goes; null: players keep their own clock and play nowhere.

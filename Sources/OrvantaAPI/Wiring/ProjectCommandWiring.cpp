@@ -22,10 +22,11 @@ std::shared_ptr<SaveProjectHandler> makeSaveProjectHandler(OrvantaEngine& engine
         const auto now = std::chrono::system_clock::now();
         const auto engine = weak.lock();
         if (!engine) return ProjectModel::Project::makeNew("Empty", now);
-        return makeProjectSnapshot(engine->project(),
-                                   {engine->timeline(), engine->effectStacks(), engine->transitionStore(),
-                                    engine->audioEffects(), engine->audio(), engine->allImportedAssets()},
-                                   now);
+        return makeProjectSnapshot(
+            engine->project(),
+            {engine->timeline(), engine->effectStacks(), engine->transitionStore(), engine->audioEffects(),
+             engine->audio(), engine->allImportedAssets(), &engine->colorGradingStore()},
+            now);
     };
     // What was written becomes the document, so later saves keep its sequence id.
     auto onSaved = [weak](const ProjectModel::Project& project) {
@@ -84,7 +85,7 @@ std::shared_ptr<ExportHandler> makeExportHandler(OrvantaEngine& engine, Platform
         if (!engine) return PlaybackBuildRecords{};
         return makePlaybackBuildRecords(engine->timeline(), engine->importedAssetTables(), engine->effectStacks(),
                                         engine->transitionStore(), engine->project().settings,
-                                        AudioTrackSettings::inMixer);
+                                        AudioTrackSettings::inMixer, &engine->colorGradingStore());
     };
     // The sound goes through the mixer as it plays, its track settings included.
     auto mixdown = [weak](Platform::Audio::AudioFormat format) -> std::shared_ptr<AudioEngine::OfflineMixdown> {

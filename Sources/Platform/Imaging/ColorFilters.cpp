@@ -196,6 +196,12 @@ Image temperatureAndTint(const Image& image, const WhitePoint& neutral, const Wh
     return applyPointOp(image, adaptationOp(neutral, targetNeutral));
 }
 
+Image channelFunctions(const Image& image, const std::array<ChannelFunction, 3>& functions) {
+    ChannelCurvesOp op;
+    for (std::size_t k = 0; k < 3; ++k) op.curves[k] = std::make_shared<FunctionCurve>(functions[k]);
+    return applyPointOp(image, std::move(op));
+}
+
 Image toneCurve(const Image& image, const ToneCurvePoints& points) {
     if (points == identityToneCurve) return image;
     return applyPointOp(image, CurveOp{std::make_shared<ToneCurve>(points)});

@@ -42,6 +42,7 @@
 // Identity parameters (as listed by the defaults above, with ev 0 and power 1) return the input.
 
 #include <array>
+#include <functional>
 
 #include "Platform/Imaging/Color.h"
 #include "Platform/Imaging/Geometry.h"
@@ -91,6 +92,13 @@ Image colorClamp(const Image& image, const std::array<double, 4>& minimum, const
 Image vibrance(const Image& image, double amount);
 Image temperatureAndTint(const Image& image, const WhitePoint& neutral, const WhitePoint& targetNeutral);
 Image toneCurve(const Image& image, const ToneCurvePoints& points);
+
+/// A function of one channel value (working-space, straight colour).
+using ChannelFunction = std::function<double(double)>;
+/// Red, green and blue each through their own function; alpha untouched. The functions are sampled once
+/// into tables on [1/64, 1] (linear interpolation between 4097 samples) and called exactly elsewhere, so they
+/// must be safe to call from any thread. Fused with the neighbouring point filters.
+Image channelFunctions(const Image& image, const std::array<ChannelFunction, 3>& functions);
 
 /// The CIE xy chromaticity of a white point (exposed for tests).
 Point whitePointChromaticity(const WhitePoint& white);

@@ -117,6 +117,36 @@ void runCurve(const CurveOp& op, float* px, int width) {
     }
 }
 
+void runChannelCurves(const ChannelCurvesOp& op, float* px, int width) {
+    const ComponentCurve &red = *op.curves[0], &green = *op.curves[1], &blue = *op.curves[2];
+    for (int i = 0; i < width; ++i) {
+        float* p = px + std::size_t(i) * 4;
+        p[0] = red(p[0]);
+        p[1] = green(p[1]);
+        p[2] = blue(p[2]);
+    }
+}
+
+void runShaper(const ShaperOp& op, float* px, int width) {
+    const float* rows = op.rows->data();
+    const float top = float(op.size - 1);
+    for (int i = 0; i < width; ++i) {
+        float* p = px + std::size_t(i) * 4;
+        if (op.codec != nullptr) op.codec->encodeColor(p[0], p[1], p[2]);
+        for (int k = 0; k < 3; ++k) {
+            const float t =
+                std::clamp((p[k] - op.domain.minimum[std::size_t(k)]) * op.domain.scale[std::size_t(k)], 0.0f, 1.0f) *
+                top;
+            const int row = std::min(int(t), op.size - 2);
+            const float f = t - float(row);
+            const float a = rows[std::size_t(row) * 3 + std::size_t(k)];
+            const float b = rows[std::size_t(row + 1) * 3 + std::size_t(k)];
+            p[k] = a + (b - a) * f;
+        }
+        if (op.codec != nullptr) op.codec->decodeColor(p[0], p[1], p[2]);
+    }
+}
+
 void runCube(const CubeOp& op, float* px, int width) {
     const std::size_t n = std::size_t(op.dimension);
     const std::uint8_t* base = op.data.bytes().data();
@@ -128,8 +158,10 @@ void runCube(const CubeOp& op, float* px, int width) {
         float* p = px + std::size_t(i) * 4;
         float r = p[0], g = p[1], b = p[2];
         if (op.codec != nullptr) op.codec->encodeColor(r, g, b);
-        const float cr = std::clamp(r, 0.0f, 1.0f) * scale, cg = std::clamp(g, 0.0f, 1.0f) * scale,
-                    cb = std::clamp(b, 0.0f, 1.0f) * scale;
+        const auto& d = op.domain;
+        const float cr = std::clamp((r - d.minimum[0]) * d.scale[0], 0.0f, 1.0f) * scale,
+                    cg = std::clamp((g - d.minimum[1]) * d.scale[1], 0.0f, 1.0f) * scale,
+                    cb = std::clamp((b - d.minimum[2]) * d.scale[2], 0.0f, 1.0f) * scale;
         const int ir = std::min(int(cr), top), ig = std::min(int(cg), top), ib = std::min(int(cb), top);
         const float fr = cr - float(ir), fg = cg - float(ig), fb = cb - float(ib);
         const std::uint8_t* cell = base + ((std::size_t(ib) * n + std::size_t(ig)) * n + std::size_t(ir)) * 16;
@@ -232,6 +264,10 @@ PowerCurve::PowerCurve(double power) : power_(power) {
     tabulate(1.0f / 64);
 }
 
+FunctionCurve::FunctionCurve(std::function<double(double)> function) : function_(std::move(function)) {
+    tabulate(1.0f / 64);
+}
+
 double PowerCurve::exact(double x) const { return x < 0 ? -std::pow(-x, power_) : std::pow(x, power_); }
 
 PointProgram::PointProgram(const std::vector<const PointOp*>& operations) {
@@ -265,6 +301,8 @@ void PointProgram::run(float* pixels, int width) const {
                 else if constexpr (std::is_same_v<Step, ClampOp>) runClamp(step, pixels, width);
                 else if constexpr (std::is_same_v<Step, VibranceOp>) runVibrance(step, pixels, width);
                 else if constexpr (std::is_same_v<Step, CurveOp>) runCurve(step, pixels, width);
+                else if constexpr (std::is_same_v<Step, ChannelCurvesOp>) runChannelCurves(step, pixels, width);
+                else if constexpr (std::is_same_v<Step, ShaperOp>) runShaper(step, pixels, width);
                 else runCube(step, pixels, width);
             },
             op);

@@ -8,6 +8,7 @@
 // colour where alpha drops to 0 or below, as separate filters would.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -86,8 +87,37 @@ private:
     double power_;
 };
 
+/// Any function of one value, tabulated on [1/64, 1] and computed exactly elsewhere.
+class FunctionCurve final : public ComponentCurve {
+public:
+    explicit FunctionCurve(std::function<double(double)> function);
+    double exact(double x) const override { return function_(x); }
+
+private:
+    std::function<double(double)> function_;
+};
+
 struct CurveOp {
     std::shared_ptr<const ComponentCurve> curve;
+};
+
+/// Red, green and blue each through their own curve.
+struct ChannelCurvesOp {
+    std::array<std::shared_ptr<const ComponentCurve>, 3> curves;
+};
+
+/// Input range of a lookup: the encoded value v reads the table at (v − minimum)·scale, clamped to [0, 1].
+struct LookupDomain {
+    std::array<float, 3> minimum{0, 0, 0};
+    std::array<float, 3> scale{1, 1, 1};
+};
+
+/// A per-channel table of `size` rows of (r, g, b), read with linear interpolation.
+struct ShaperOp {
+    int size = 2;
+    std::shared_ptr<const std::vector<float>> rows;
+    LookupDomain domain;
+    const ColorCodec* codec = nullptr;  // null: the working space
 };
 
 /// A 3D lookup of premultiplied RGBA entries, optionally in another colour space.
@@ -95,9 +125,11 @@ struct CubeOp {
     int dimension = 2;
     DataBlob data;
     const ColorCodec* codec = nullptr;  // null: the working space
+    LookupDomain domain;
 };
 
-using PointOp = std::variant<AffineColorOp, MatrixOp, PolynomialOp, ClampOp, VibranceOp, CurveOp, CubeOp>;
+using PointOp = std::variant<AffineColorOp, MatrixOp, PolynomialOp, ClampOp, VibranceOp, CurveOp, ChannelCurvesOp,
+                             ShaperOp, CubeOp>;
 
 /// The fused operations of a chain, ready to run on spans.
 class PointProgram {
