@@ -41,6 +41,10 @@ double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - 
 
 TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget* parent)
     : QWidget(parent), engine_(engine), painter_(std::make_unique<TimelinePainter>(engine)) {
+    // Before anything that sends an accessibility event: Qt resolves and caches the widget's interface on the
+    // first event (setAccessibleName sends one, even with no assistive tool attached), and a stock one cached
+    // before the factory is in place would stay for the widget's life.
+    TimelineAccessibility::install();
     setObjectName("timelineLanes");
     setAcceptDrops(true);
     setMouseTracking(false);
@@ -49,7 +53,6 @@ TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget*
     setAccessibleDescription(
         "Tap or drag the ruler to scrub the playhead; click clips to select them, drag to move or trim");
     setMinimumHeight(rulerHeight + trackHeight);
-    TimelineAccessibility::install();
 }
 
 std::string TimelineLanesView::clipName(const TimelineKit::ClipModel& clip, bool isVideo) const {
