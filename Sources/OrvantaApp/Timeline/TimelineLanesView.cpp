@@ -19,6 +19,7 @@
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/Timeline/ClipMenus.h"
 #include "OrvantaApp/Timeline/LaneDrops.h"
+#include "OrvantaApp/Timeline/ClipMediaCache.h"
 #include "OrvantaApp/Timeline/TimelineAccessibility.h"
 #include "OrvantaApp/Timeline/TimelinePainter.h"
 
@@ -40,7 +41,11 @@ double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - 
 }  // namespace
 
 TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), painter_(std::make_unique<TimelinePainter>(engine)) {
+    : QWidget(parent),
+      engine_(engine),
+      painter_(std::make_unique<TimelinePainter>(engine)),
+      media_(std::make_unique<ClipMediaCache>(engine, [this] { invalidateStaticLayer(); })) {
+    painter_->setMediaCache(media_.get());
     // Before anything that sends an accessibility event: Qt resolves and caches the widget's interface on the
     // first event (setAccessibleName sends one, even with no assistive tool attached), and a stock one cached
     // before the factory is in place would stay for the widget's life.
@@ -130,6 +135,7 @@ void TimelineLanesView::paintEvent(QPaintEvent* event) {
         QPainter layer(&staticLayer_);
         painter_->paintStatic(layer, state);
         staticLayerValid_ = true;
+        media_->schedule();
         ++staticLayerPaints_;
     }
     QPainter painter(this);

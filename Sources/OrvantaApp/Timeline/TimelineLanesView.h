@@ -42,6 +42,7 @@ class ClipModel;
 
 namespace OrvantaApp {
 
+class ClipMediaCache;
 class TimelinePainter;
 struct TimelinePaintState;
 
@@ -86,6 +87,8 @@ public:
     OrvantaAPI::OrvantaEngine& engine() const { return engine_; }
     /// The GUI tasks of this view (drops, speed changes); tests wait for them.
     const GuiTaskScope& tasks() const { return tasks_; }
+    /// The clips' frames and sound overviews, loaded for what was last painted (tests wait on it).
+    ClipMediaCache& mediaCache() const { return *media_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -144,6 +147,7 @@ private:
     std::optional<double> dropIndicatorX_;
     std::optional<Platform::Core::Uuid> dropTrack_;
     std::unique_ptr<TimelinePainter> painter_;
+    std::unique_ptr<ClipMediaCache> media_;
     QImage staticLayer_;
     bool staticLayerValid_ = false;
     int staticLayerPaints_ = 0;

@@ -53,9 +53,13 @@ struct TimelinePaintState {
     std::optional<double> dropX;
 };
 
+class ClipMediaCache;
+
 class TimelinePainter {
 public:
     explicit TimelinePainter(OrvantaAPI::OrvantaEngine& engine) : engine_(engine) {}
+    /// Where clips take their frames and sound overviews from; without one they show only their colour.
+    void setMediaCache(ClipMediaCache* cache) { media_ = cache; }
 
     /// All layers at once.
     void paint(QPainter& painter, const TimelinePaintState& state);
@@ -98,6 +102,7 @@ private:
     void prepareFonts();
 
     OrvantaAPI::OrvantaEngine& engine_;
+    ClipMediaCache* media_ = nullptr;
     std::unordered_map<std::string, QStaticText> labels_;
     // The two rounded ends of clip bodies, by colour and height.
     std::unordered_map<std::uint64_t, QImage> bodyEnds_;
