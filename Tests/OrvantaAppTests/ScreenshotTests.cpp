@@ -40,8 +40,9 @@ void buildEdit(OrvantaAppTesting::EngineHarness& harness) {
     const auto v1 = harness.addTrack(TrackType::video);
     const auto v2 = harness.addTrack(TrackType::video);
     const auto a1 = harness.addTrack(TrackType::audio);
-    const auto first = harness.addClip(v1, Rational(0, 1), Rational(6, 1), assets[0].id);
-    const auto second = harness.addClip(v1, Rational(6, 1), Rational(8, 1), assets[1].id);
+    // The first two clips meet at 5 s with media to spare on both sides, joined by a dissolve.
+    const auto first = harness.addClip(v1, Rational(0, 1), Rational(5, 1), assets[0].id);
+    const auto second = *timeline.requestAddClip(assets[1].id, v1, Rational(5, 1), Rational(1, 1), Rational(8, 1));
     harness.addClip(v1, Rational(15, 1), Rational(5, 1), assets[2].id);
     const auto overlay = harness.addClip(v2, Rational(4, 1), Rational(4, 1), assets[2].id);
     // A sound that swells and fades, so its waveform shows its shape.
@@ -65,7 +66,9 @@ void buildEdit(OrvantaAppTesting::EngineHarness& harness) {
     CoreMediaPlus::SelectionState selection;
     selection.selectedClipIDs = {second};
     timeline.setSelection(selection);
-    (void)first;
+    const auto joined =
+        harness.await(harness.engine().transitions().addTransition(first, second, "crossDissolve", Rational(1, 1)));
+    EXPECT_FALSE(joined.isFailure());
     auto& effects = harness.engine().effects();
     harness.await(effects.addEffect(second, "builtin.gaussianBlur", "Gaussian Blur"));
     harness.await(effects.addEffect(second, "builtin.removeBackground", "Remove Background"));

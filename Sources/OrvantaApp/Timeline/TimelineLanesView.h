@@ -28,6 +28,7 @@
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/Timeline/TimelineRows.h"
+#include "OrvantaApp/Timeline/TransitionHandles.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "Platform/Core/Uuid.h"
 
@@ -97,6 +98,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
@@ -113,7 +115,7 @@ Q_SIGNALS:
     void zoomRequested(double factor);
 
 private:
-    enum class Gesture { none, scrub, clipPress, laneClick, move, trim };
+    enum class Gesture { none, scrub, clipPress, laneClick, move, trim, transitionHandle };
     struct Press {
         Gesture gesture = Gesture::none;
         QPointF origin;
@@ -122,6 +124,8 @@ private:
         bool onHandle = false;
         Qt::KeyboardModifiers modifiers;
         double dx = 0;
+        std::optional<TransitionHandles::Handle> transitionHandle;
+        bool dragged = false;
     };
 
     double contentX(double viewportX) const { return viewportX + scrollX_; }
@@ -129,6 +133,8 @@ private:
     /// Whether the point lies on one of the clip's trim handles, and which.
     std::optional<CoreMediaPlus::TrimEdge> handleAt(const TimelineKit::ClipModel& clip, const QPointF& point) const;
     bool showsHandles(const TimelineKit::ClipModel& clip) const;
+    /// The edit point whose diamond lies under the point, if any.
+    std::optional<TransitionHandles::Handle> transitionHandleAt(const QPointF& point) const;
     void scrubTo(double viewportX);
     void clickClip(const Platform::Core::Uuid& clipID, Qt::KeyboardModifiers modifiers);
     void finishMove(const Platform::Core::Uuid& clipID, double dx);

@@ -273,6 +273,9 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
     }
     flushRun();
     painter.setOpacity(1.0);
+    for (const auto& handle :
+         TransitionHandles::handles(engine_, row.trackID, state.zoom, state.scrollX, width, top, state.transitionDrag))
+        TransitionHandles::paint(painter, handle, state.transitionDrag && state.transitionDrag->clipA == handle.clipA);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 

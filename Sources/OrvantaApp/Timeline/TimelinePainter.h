@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "OrvantaApp/Timeline/TimelineRows.h"
+#include "OrvantaApp/Timeline/TransitionHandles.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "Platform/Core/Uuid.h"
 #include "ProjectModel/Marker.h"
@@ -49,6 +50,8 @@ struct TimelinePaintState {
     /// The clip being moved and how far, drawn shifted and translucent above the others.
     std::optional<Platform::Core::Uuid> draggedClip;
     double dragDx = 0;
+    /// A transition handle being dragged.
+    std::optional<TransitionHandles::Drag> transitionDrag;
     std::optional<Platform::Core::Uuid> dropTrack;
     std::optional<double> dropX;
 };
