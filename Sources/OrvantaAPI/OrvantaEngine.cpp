@@ -95,6 +95,7 @@ void OrvantaEngine::makeFeatureFacades() {
         [this](ProjectModel::Project project) { setProject(std::move(project)); });
     media_ = std::make_unique<MediaAPI>(*dispatcher_, *assetImporter_, *thumbnailGenerator_);
     audio_ = std::make_unique<AudioAPI>(*audioMixer_, *timeline_);
+    waveforms_ = std::make_unique<WaveformAPI>();
     export_ = std::make_unique<ExportAPI>(*dispatcher_, *exportProgress_);
     effects_ = std::make_unique<EffectsAPI>(*dispatcher_, *effectStacks_);
     selection_ = std::make_unique<SelectionAPI>(*timeline_);

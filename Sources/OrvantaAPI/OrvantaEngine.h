@@ -55,6 +55,7 @@
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/Facades/TrackAPI.h"
+#include "OrvantaAPI/Facades/WaveformAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "Platform/Audio/AudioOutput.h"
 #include "Platform/Core/Signal.h"
@@ -116,6 +117,8 @@ public:
     ProjectAPI& projectAPI() const { return *projectAPI_; }
     MediaAPI& media() const { return *media_; }
     AudioAPI& audio() const { return *audio_; }
+    /// Waveform overviews of media files, each decoded once and kept in memory.
+    WaveformAPI& waveforms() const { return *waveforms_; }
     /// The export facade (`export` is a keyword).
     ExportAPI& exportAPI() const { return *export_; }
     EffectsAPI& effects() const { return *effects_; }
@@ -209,6 +212,7 @@ private:
     std::unique_ptr<ProjectAPI> projectAPI_;
     std::unique_ptr<MediaAPI> media_;
     std::unique_ptr<AudioAPI> audio_;
+    std::unique_ptr<WaveformAPI> waveforms_;
     std::unique_ptr<ExportAPI> export_;
     std::unique_ptr<EffectsAPI> effects_;
     std::unique_ptr<SubtitleAPI> subtitles_;

@@ -28,7 +28,10 @@
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
 #include "OrvantaApp/Mixer/MixerChannelStrip.h"
+#include "OrvantaApp/Timeline/ClipMediaCache.h"
+#include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/WorkspaceManager.h"
+#include "Support/Subprocess.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;
@@ -48,11 +51,18 @@ void buildEdit(OrvantaAppTesting::EngineHarness& harness) {
     const auto v1 = harness.addTrack(TrackType::video);
     const auto v2 = harness.addTrack(TrackType::video);
     const auto a1 = harness.addTrack(TrackType::audio);
-    const auto first = harness.addClip(v1, Rational(0, 1), Rational(6, 1), assets[0].id);
-    const auto second = harness.addClip(v1, Rational(6, 1), Rational(8, 1), assets[1].id);
+    // The first two clips meet at 5 s with media to spare on both sides, joined by a dissolve.
+    const auto first = harness.addClip(v1, Rational(0, 1), Rational(5, 1), assets[0].id);
+    const auto second = *timeline.requestAddClip(assets[1].id, v1, Rational(5, 1), Rational(1, 1), Rational(8, 1));
     harness.addClip(v1, Rational(15, 1), Rational(5, 1), assets[2].id);
     const auto overlay = harness.addClip(v2, Rational(4, 1), Rational(4, 1), assets[2].id);
-    harness.addClip(a1, Rational(0, 1), Rational(6, 1), assets[0].id);
+    // A sound that swells and fades, so its waveform shows its shape.
+    const auto music = harness.folder() / "music.wav";
+    const auto made = TestSupport::runProcess(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "aevalsrc='0.9*sin(2*PI*330*t)*abs(sin(PI*t/2))*(1+sin(2*PI*3*t))/2':s=48000:d=6", music.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    harness.addClip(a1, Rational(0, 1), Rational(6, 1), harness.importFiles({music}).front().id);
     const auto speedy = harness.addClip(a1, Rational(6, 1), Rational(8, 1), assets[1].id);
     timeline.requestSpeedChange(speedy, 2.0);
     timeline.requestSetClipEnabled(overlay, false);
@@ -67,7 +77,9 @@ void buildEdit(OrvantaAppTesting::EngineHarness& harness) {
     CoreMediaPlus::SelectionState selection;
     selection.selectedClipIDs = {second};
     timeline.setSelection(selection);
-    (void)first;
+    const auto joined =
+        harness.await(harness.engine().transitions().addTransition(first, second, "crossDissolve", Rational(1, 1)));
+    EXPECT_FALSE(joined.isFailure());
     auto& effects = harness.engine().effects();
     harness.await(effects.addEffect(second, "builtin.gaussianBlur", "Gaussian Blur"));
     harness.await(effects.addEffect(second, "builtin.removeBackground", "Remove Background"));
@@ -91,6 +103,15 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
     OrvantaAppTesting::EngineHarness harness(app->context().engine);
     buildEdit(harness);
     OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(200));
+    // Each workspace builds its own timeline panel, which loads its clips' frames and sound overviews.
+    const auto waitForClipMedia = [&] {
+        for (auto* lanes : window.findChildren<TimelineLanesView*>()) {
+            OrvantaAppTesting::runEventsUntil([&] {
+                lanes->grab();
+                return lanes->mediaCache().pendingLoads() == 0;
+            });
+        }
+    };
     for (auto type : allWorkspaceTypes) {
         window.workspace().switchTo(type);
         // The Edit workspace shows the inspector beside the viewer, on the selected clip.
@@ -106,6 +127,7 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
             page->wheel(2).masterSlider().setValue(150);
             OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
         }
+        waitForClipMedia();
         save(window, "main-" + QString::fromLatin1(rawValue(type).data()).toLower());
         if (type != WorkspaceType::edit) continue;
         save(*window.findChild<QWidget*>("region.timeline"), "timeline");

@@ -491,7 +491,7 @@ TEST_F(TimelinePanelTest, TracksTallerThanThePanelScrollVerticallyWithTheirHeade
     EXPECT_EQ(panel->headers().headers()[lastRow]->mapTo(&panel->headers(), QPoint(0, 0)).y(), lastRowTop);
 }
 
-TEST_F(TimelinePanelTest, DISABLED_PaintedClipsMarkersAndThePlayheadAreAccessibleElements) {
+TEST_F(TimelinePanelTest, PaintedClipsMarkersAndThePlayheadAreAccessibleElements) {
     const auto video = harness->addTrack(TrackType::video);
     const auto first = harness->addClip(video, Rational(2, 1), Rational(4, 1));
     const auto second = harness->addClip(video, Rational(8, 1), Rational(3, 2));
@@ -545,7 +545,7 @@ TEST_F(TimelinePanelTest, DISABLED_PaintedClipsMarkersAndThePlayheadAreAccessibl
     EXPECT_TRUE(before->state().disabled);
 }
 
-TEST_F(TimelinePanelTest, DISABLED_SubtitleCuesAreYellowBoxesWithTheirTextWhenThereIsRoom) {
+TEST_F(TimelinePanelTest, SubtitleCuesAreYellowBoxesWithTheirTextWhenThereIsRoom) {
     harness->addTrack(TrackType::video);
     const auto track = timeline().requestAddSubtitleTrack("Subtitles");
     const auto& style = TimelineKit::SubtitleStyle::defaultStyle();

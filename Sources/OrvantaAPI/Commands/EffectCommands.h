@@ -178,4 +178,17 @@ struct RemoveTransitionFields {
 using RemoveTransitionCommand =
     Record<RemoveTransitionFields, "effects.removeTransition", "Remove Transition", Mutating::yes>;
 
+struct SetTransitionDurationFields {
+    Platform::Core::Uuid transitionID;
+    /// The new length in seconds; the transition keeps its id, kind and clips.
+    CoreMediaPlus::Rational duration;
+    static constexpr auto describe() {
+        return std::tuple{field("transitionID", &SetTransitionDurationFields::transitionID),
+                          field("duration", &SetTransitionDurationFields::duration)};
+    }
+};
+
+using SetTransitionDurationCommand = Record<SetTransitionDurationFields, "effects.setTransitionDuration",
+                                            "Change Transition Duration", Mutating::yes>;
+
 }  // namespace OrvantaAPI

@@ -26,6 +26,14 @@ Platform::Core::Task<CommandBus::CommandResult> TransitionAPI::removeTransition(
     co_return result;
 }
 
+Platform::Core::Task<CommandBus::CommandResult> TransitionAPI::setTransitionDuration(Platform::Core::Uuid transitionID,
+                                                                                     CoreMediaPlus::Rational duration) {
+    auto command =
+        CommandBus::makeCommand(SetTransitionDurationCommand({.transitionID = transitionID, .duration = duration}));
+    auto result = co_await dispatcher_.dispatch(std::move(command));
+    co_return result;
+}
+
 std::vector<EffectsEngine::TransitionInstance> TransitionAPI::transitions() const { return store_.all(); }
 
 std::optional<EffectsEngine::TransitionInstance> TransitionAPI::transition(

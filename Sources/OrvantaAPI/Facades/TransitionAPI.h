@@ -2,7 +2,7 @@
 // TransitionAPI: the facade through which the user interface looks transitions up and (through undoable
 // commands on the dispatcher) adds and removes them. The timeline panel asks it for the transition between
 // two neighbouring clips to draw its handle, adds a cross dissolve ("crossDissolve") at an edit point and
-// changes a transition's duration by removing it and adding it again.
+// changes a transition's duration in one step.
 //
 // Holds references to the engine's dispatcher and transition store; the engine owns all three and the
 // facade must not outlive it. Queries run on the main executor.
@@ -36,6 +36,11 @@ public:
                                                                   std::string type, CoreMediaPlus::Rational duration);
     /// Dispatches "effects.removeTransition"; fails with "Transition not found" for an id not in the store.
     Platform::Core::Task<CommandBus::CommandResult> removeTransition(Platform::Core::Uuid transitionID);
+
+    /// Dispatches "effects.setTransitionDuration": one undoable step that keeps the transition's id, kind and
+    /// clips. Fails with "Transition not found", or "Invalid transition duration" for a duration not above zero.
+    Platform::Core::Task<CommandBus::CommandResult> setTransitionDuration(Platform::Core::Uuid transitionID,
+                                                                          CoreMediaPlus::Rational duration);
 
     /// Every transition in the store, in the store's (id) order.
     std::vector<EffectsEngine::TransitionInstance> transitions() const;

@@ -106,10 +106,30 @@ Task<AnyCommand> RemoveTransitionHandler::execute(const RemoveTransitionCommand&
                                                             .transitionID = removed->id()}));
 }
 
+void SetTransitionDurationHandler::validate(const SetTransitionDurationCommand& command) {
+    const auto transition = store_.transition(command->transitionID);
+    if (!transition) throw CommandError::validationFailed("Transition not found");
+    const auto& duration = command->duration;
+    if (!isRepresentableTime(duration) || duration <= CoreMediaPlus::Rational::zero())
+        throw CommandError::validationFailed("Invalid transition duration");
+    if (timeline_) requireTransitionFits(*timeline_, media_, transition->clipAID(), transition->clipBID(), duration);
+}
+
+Task<AnyCommand> SetTransitionDurationHandler::execute(const SetTransitionDurationCommand& command) {
+    auto removed = store_.remove(command->transitionID);
+    if (!removed) throw CommandError::executionFailed("Transition not found");
+    const auto previous = removed->duration();
+    store_.add(TransitionInstance(removed->id(), removed->type(), command->duration, removed->clipAID(),
+                                  removed->clipBID()));
+    co_return CommandBus::makeCommand(
+        SetTransitionDurationCommand({.transitionID = command->transitionID, .duration = previous}));
+}
+
 // One wiring row per command; an added transition is checked against the timeline and the imported media.
 constexpr CommandWiringRow transitionRows[] = {
     wire<AddTransitionHandler, transitionStoreOf, timelineLookupOf, importedMediaLengthsOf>(),
     wire<RemoveTransitionHandler, transitionStoreOf>(),
+    wire<SetTransitionDurationHandler, transitionStoreOf, timelineLookupOf, importedMediaLengthsOf>(),
 };
 
 CommandGroup transitionCommands() { return transitionRows; }

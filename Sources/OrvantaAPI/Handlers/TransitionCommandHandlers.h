@@ -59,4 +59,22 @@ private:
     TransitionStore& store_;
 };
 
+/// Set duration: refuses an unknown id ("Transition not found"), a duration that is invalid, not above zero or not
+/// representable ("Invalid transition duration") and one the clips cannot hold (see TransitionFit); replaces the
+/// duration in one step, keeping the id, kind and clips, and returns the same command with the old duration.
+class SetTransitionDurationHandler final : public CommandBus::CommandHandler<SetTransitionDurationCommand> {
+public:
+    SetTransitionDurationHandler(TransitionStore& store, const TimelineKit::TimelineModel* timeline = nullptr,
+                                 MediaLengthLookup media = {})
+        : store_(store), timeline_(timeline), media_(std::move(media)) {}
+
+    void validate(const SetTransitionDurationCommand& command) override;
+    Platform::Core::Task<CommandBus::AnyCommand> execute(const SetTransitionDurationCommand& command) override;
+
+private:
+    TransitionStore& store_;
+    const TimelineKit::TimelineModel* timeline_;
+    MediaLengthLookup media_;
+};
+
 }  // namespace OrvantaAPI

@@ -29,7 +29,8 @@ struct Item {
     bool disabled = false;
 };
 
-/// Makes the lanes widget answer accessibility queries with its painted elements (once per process).
+/// Makes the lanes widget answer accessibility queries with its painted elements (once per process). Call it
+/// before a lanes widget sends its first accessibility event, which is when Qt caches the widget's interface.
 void install();
 /// The elements the lanes show now, in the order the interface lists them.
 std::vector<Item> items(const TimelineLanesView& lanes);

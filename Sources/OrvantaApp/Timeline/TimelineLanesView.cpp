@@ -19,6 +19,7 @@
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/Timeline/ClipMenus.h"
 #include "OrvantaApp/Timeline/LaneDrops.h"
+#include "OrvantaApp/Timeline/ClipMediaCache.h"
 #include "OrvantaApp/Timeline/TimelineAccessibility.h"
 #include "OrvantaApp/Timeline/TimelinePainter.h"
 
@@ -40,7 +41,15 @@ double distance(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - 
 }  // namespace
 
 TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), painter_(std::make_unique<TimelinePainter>(engine)) {
+    : QWidget(parent),
+      engine_(engine),
+      painter_(std::make_unique<TimelinePainter>(engine)),
+      media_(std::make_unique<ClipMediaCache>(engine, [this] { invalidateStaticLayer(); })) {
+    painter_->setMediaCache(media_.get());
+    // Before anything that sends an accessibility event: Qt resolves and caches the widget's interface on the
+    // first event (setAccessibleName sends one, even with no assistive tool attached), and a stock one cached
+    // before the factory is in place would stay for the widget's life.
+    TimelineAccessibility::install();
     setObjectName("timelineLanes");
     setAcceptDrops(true);
     setMouseTracking(false);
@@ -49,7 +58,6 @@ TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget*
     setAccessibleDescription(
         "Tap or drag the ruler to scrub the playhead; click clips to select them, drag to move or trim");
     setMinimumHeight(rulerHeight + trackHeight);
-    TimelineAccessibility::install();
 }
 
 std::string TimelineLanesView::clipName(const TimelineKit::ClipModel& clip, bool isVideo) const {
@@ -127,6 +135,7 @@ void TimelineLanesView::paintEvent(QPaintEvent* event) {
         QPainter layer(&staticLayer_);
         painter_->paintStatic(layer, state);
         staticLayerValid_ = true;
+        media_->schedule();
         ++staticLayerPaints_;
     }
     QPainter painter(this);
@@ -150,6 +159,8 @@ TimelinePaintState TimelineLanesView::paintState() const {
         state.draggedClip = press_.clipID;
         state.dragDx = press_.dx;
     }
+    if (press_.gesture == Gesture::transitionHandle && press_.dragged)
+        state.transitionDrag = TransitionHandles::Drag{press_.transitionHandle->clipA, press_.dx};
     state.dropTrack = dropTrack_;
     state.dropX = dropIndicatorX_;
     return state;
@@ -207,6 +218,11 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
         scrubTo(point.x());
         return;
     }
+    if (auto handle = transitionHandleAt(point)) {
+        press_.gesture = Gesture::transitionHandle;
+        press_.transitionHandle = std::move(handle);
+        return;
+    }
     if (const auto clip = clipAt(point)) {
         press_.gesture = Gesture::clipPress;
         press_.clipID = clip->id();
@@ -239,6 +255,13 @@ void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
         press_.dx = point.x() - press_.origin.x();
         update();
         break;
+    case Gesture::transitionHandle:
+        if (press_.dragged || distance(point, press_.origin) >= trimThreshold) {
+            press_.dragged = true;
+            press_.dx = point.x() - press_.origin.x();
+            invalidateStaticLayer();
+        }
+        break;
     default:
         break;
     }
@@ -261,11 +284,42 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
     case Gesture::trim:
         finishTrim(ended.clipID, ended.edge, dx);
         break;
+    case Gesture::transitionHandle:
+        // Only an existing transition has a length to drag.
+        if (ended.dragged && ended.transitionHandle->transition) {
+            const auto& transition = *ended.transitionHandle->transition;
+            tasks_.start(TransitionHandles::setDuration(
+                engine_.shared_from_this(), transition.id(),
+                TransitionHandles::draggedDuration(transition, dx, zoom_, engine_.project().settings.frameRate)));
+        }
+        break;
     default:
         break;
     }
-    if (ended.gesture == Gesture::move) invalidateStaticLayer();
+    if (ended.gesture == Gesture::move || ended.dragged) invalidateStaticLayer();
     update();
+}
+
+void TimelineLanesView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    // A double-click adds a transition only where there is none.
+    if (const auto handle = transitionHandleAt(event->position()); handle && !handle->transition) {
+        tasks_.start(TransitionHandles::addCrossDissolve(engine_.shared_from_this(), handle->clipA, handle->clipB));
+        return;
+    }
+    // Anything else reads as a second press.
+    mousePressEvent(event);
+}
+
+std::optional<TransitionHandles::Handle> TimelineLanesView::transitionHandleAt(const QPointF& point) const {
+    const int row = rowAt(point.y(), rows_.size(), scrollY_);
+    if (row < 0 || rows_[static_cast<std::size_t>(row)].type == TrackType::subtitle) return std::nullopt;
+    const double top = TimelinePainter::rowTop(paintState(), static_cast<std::size_t>(row));
+    for (auto& handle : TransitionHandles::handles(engine_, rows_[static_cast<std::size_t>(row)].trackID, zoom_,
+                                                   scrollX_, width(), top)) {
+        if (handle.diamond.contains(point)) return std::move(handle);
+    }
+    return std::nullopt;
 }
 
 void TimelineLanesView::clickClip(const Platform::Core::Uuid& clipID, Qt::KeyboardModifiers modifiers) {
@@ -344,6 +398,10 @@ void TimelineLanesView::wheelEvent(QWheelEvent* event) {
 bool TimelineLanesView::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto handle = transitionHandleAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), TransitionHandles::helpText(handle->transition), this);
+            return true;
+        }
         const double x = contentX(help->pos().x());
         for (const auto& marker : engine_.timeline().markerManager().sortedMarkers()) {
             if (std::abs(TM::xForTime(marker.time, zoom_) - x) <= 4) {

@@ -28,6 +28,7 @@
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/Timeline/TimelineRows.h"
+#include "OrvantaApp/Timeline/TransitionHandles.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "Platform/Core/Uuid.h"
 
@@ -42,6 +43,7 @@ class ClipModel;
 
 namespace OrvantaApp {
 
+class ClipMediaCache;
 class TimelinePainter;
 struct TimelinePaintState;
 
@@ -86,6 +88,8 @@ public:
     OrvantaAPI::OrvantaEngine& engine() const { return engine_; }
     /// The GUI tasks of this view (drops, speed changes); tests wait for them.
     const GuiTaskScope& tasks() const { return tasks_; }
+    /// The clips' frames and sound overviews, loaded for what was last painted (tests wait on it).
+    ClipMediaCache& mediaCache() const { return *media_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +98,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
@@ -110,7 +115,7 @@ Q_SIGNALS:
     void zoomRequested(double factor);
 
 private:
-    enum class Gesture { none, scrub, clipPress, laneClick, move, trim };
+    enum class Gesture { none, scrub, clipPress, laneClick, move, trim, transitionHandle };
     struct Press {
         Gesture gesture = Gesture::none;
         QPointF origin;
@@ -119,6 +124,8 @@ private:
         bool onHandle = false;
         Qt::KeyboardModifiers modifiers;
         double dx = 0;
+        std::optional<TransitionHandles::Handle> transitionHandle;
+        bool dragged = false;
     };
 
     double contentX(double viewportX) const { return viewportX + scrollX_; }
@@ -126,6 +133,8 @@ private:
     /// Whether the point lies on one of the clip's trim handles, and which.
     std::optional<CoreMediaPlus::TrimEdge> handleAt(const TimelineKit::ClipModel& clip, const QPointF& point) const;
     bool showsHandles(const TimelineKit::ClipModel& clip) const;
+    /// The edit point whose diamond lies under the point, if any.
+    std::optional<TransitionHandles::Handle> transitionHandleAt(const QPointF& point) const;
     void scrubTo(double viewportX);
     void clickClip(const Platform::Core::Uuid& clipID, Qt::KeyboardModifiers modifiers);
     void finishMove(const Platform::Core::Uuid& clipID, double dx);
@@ -144,6 +153,7 @@ private:
     std::optional<double> dropIndicatorX_;
     std::optional<Platform::Core::Uuid> dropTrack_;
     std::unique_ptr<TimelinePainter> painter_;
+    std::unique_ptr<ClipMediaCache> media_;
     QImage staticLayer_;
     bool staticLayerValid_ = false;
     int staticLayerPaints_ = 0;

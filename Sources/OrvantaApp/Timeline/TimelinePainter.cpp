@@ -14,6 +14,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/Timeline/ClipMediaPainter.h"
 #include "TimelineKit/SubtitleTrackModel.h"
 
 namespace OrvantaApp {
@@ -272,6 +273,9 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
     }
     flushRun();
     painter.setOpacity(1.0);
+    for (const auto& handle :
+         TransitionHandles::handles(engine_, row.trackID, state.zoom, state.scrollX, width, top, state.transitionDrag))
+        TransitionHandles::paint(painter, handle, state.transitionDrag && state.transitionDrag->clipA == handle.clipA);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
@@ -368,6 +372,10 @@ void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& sta
         painter.drawRoundedRect(body.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
     }
     paintBody(painter, body, isSelected ? color : withAlpha(color, 0.7));
+    if (media_) {
+        if (isVideo) ClipMediaPainter::paintThumbnails(painter, *media_, clip, body, state.size.width());
+        else ClipMediaPainter::paintWaveform(painter, *media_, clip, body, state.zoom, state.size.width());
+    }
     if (isSelected) {
         painter.setPen(QPen(Qt::white, 2));
         painter.setBrush(Qt::NoBrush);

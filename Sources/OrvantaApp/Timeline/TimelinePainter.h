@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "OrvantaApp/Timeline/TimelineRows.h"
+#include "OrvantaApp/Timeline/TransitionHandles.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "Platform/Core/Uuid.h"
 #include "ProjectModel/Marker.h"
@@ -49,13 +50,19 @@ struct TimelinePaintState {
     /// The clip being moved and how far, drawn shifted and translucent above the others.
     std::optional<Platform::Core::Uuid> draggedClip;
     double dragDx = 0;
+    /// A transition handle being dragged.
+    std::optional<TransitionHandles::Drag> transitionDrag;
     std::optional<Platform::Core::Uuid> dropTrack;
     std::optional<double> dropX;
 };
 
+class ClipMediaCache;
+
 class TimelinePainter {
 public:
     explicit TimelinePainter(OrvantaAPI::OrvantaEngine& engine) : engine_(engine) {}
+    /// Where clips take their frames and sound overviews from; without one they show only their colour.
+    void setMediaCache(ClipMediaCache* cache) { media_ = cache; }
 
     /// All layers at once.
     void paint(QPainter& painter, const TimelinePaintState& state);
@@ -98,6 +105,7 @@ private:
     void prepareFonts();
 
     OrvantaAPI::OrvantaEngine& engine_;
+    ClipMediaCache* media_ = nullptr;
     std::unordered_map<std::string, QStaticText> labels_;
     // The two rounded ends of clip bodies, by colour and height.
     std::unordered_map<std::uint64_t, QImage> bodyEnds_;

@@ -138,6 +138,7 @@ void TimelinePanelView::watchModels() {
     bridge_->watch(timeline.undoManager().history());
     bridge_->watch(timeline.markerManager().changed());
     bridge_->watch(engine->effectStacks().changed());
+    bridge_->watch(engine->transitions().store().changed());
     bridge_->watch(engine->importedAssetsChanged());
     for (const auto& track : timeline.videoTracks()) bridge_->watch(track->changed());
     for (const auto& track : timeline.audioTracks()) bridge_->watch(track->changed());

@@ -1,0 +1,151 @@
+#include "OrvantaApp/Timeline/ClipMediaCache.h"
+
+#include <algorithm>
+
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "Platform/Core/Log.h"
+
+namespace OrvantaApp {
+
+namespace {
+
+using CoreMediaPlus::Rational;
+
+// The generator's RGBA picture as a QImage that owns its pixels (made on the worker).
+QImage toQImage(const Platform::Media::Image& image) {
+    if (image.width <= 0 || image.height <= 0) return {};
+    return QImage(image.pixels.data(), image.width, image.height, image.stride(), QImage::Format_RGBA8888).copy();
+}
+
+template <class Key>
+void replaceWaiting(std::map<Key, double>& asked, std::vector<Key>& waiting) {
+    std::vector<std::pair<double, Key>> order;
+    order.reserve(asked.size());
+    for (auto& [key, distance] : asked) order.emplace_back(distance, key);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    waiting.clear();
+    for (auto& entry : order) waiting.push_back(std::move(entry.second));
+    asked.clear();
+}
+
+template <class Key>
+void ask(std::map<Key, double>& asked, const std::optional<Key>& running, Key key, double distance) {
+    if (running && *running == key) return;
+    const auto [it, inserted] = asked.emplace(std::move(key), distance);
+    if (!inserted) it->second = std::min(it->second, distance);
+}
+
+}  // namespace
+
+ClipMediaCache::ClipMediaCache(OrvantaAPI::OrvantaEngine& engine, std::function<void()> loaded)
+    : engine_(engine), loaded_(std::move(loaded)) {}
+
+ClipMediaCache::~ClipMediaCache() { tasks_.cancel(); }
+
+const ClipMediaCache::Source* ClipMediaCache::source(const Platform::Core::Uuid& assetID) {
+    // Imported assets are only ever added: a new count may answer ids that named nothing before.
+    if (const auto count = engine_.allImportedAssets().size(); count != assetCount_) {
+        sources_.clear();
+        assetCount_ = count;
+    }
+    auto it = sources_.find(assetID);
+    if (it == sources_.end()) {
+        std::optional<Source> found;
+        if (const auto asset = engine_.importedAsset(assetID))
+            found = Source{asset->url, asset->videoParams.has_value() && !asset->isStillImage,
+                           asset->audioParams.has_value()};
+        it = sources_.emplace(assetID, std::move(found)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+const QImage* ClipMediaCache::thumbnail(const std::filesystem::path& url, const Rational& time, double distance) {
+    ThumbnailKey key{url.string(), time.numerator(), time.denominator()};
+    if (const auto found = thumbnails_.find(key); found != thumbnails_.end())
+        return found->second.isNull() ? nullptr : &found->second;
+    ask(thumbnailQueue_.asked, thumbnailQueue_.running, std::move(key), distance);
+    return nullptr;
+}
+
+ClipMediaCache::WaveformPtr ClipMediaCache::waveform(const std::filesystem::path& url, double distance) {
+    if (const auto found = waveforms_.find(url.string()); found != waveforms_.end()) return found->second;
+    ask(waveformQueue_.asked, waveformQueue_.running, url.string(), distance);
+    return nullptr;
+}
+
+void ClipMediaCache::schedule() {
+    replaceWaiting(thumbnailQueue_.asked, thumbnailQueue_.waiting);
+    replaceWaiting(waveformQueue_.asked, waveformQueue_.waiting);
+    if (!thumbnailQueue_.running) startThumbnail();
+    if (!waveformQueue_.running) startWaveform();
+}
+
+std::size_t ClipMediaCache::pendingLoads() const {
+    return thumbnailQueue_.waiting.size() + waveformQueue_.waiting.size() + (thumbnailQueue_.running ? 1 : 0) +
+           (waveformQueue_.running ? 1 : 0);
+}
+
+void ClipMediaCache::startThumbnail() {
+    auto& queue = thumbnailQueue_;
+    if (queue.waiting.empty()) return;
+    queue.running = queue.waiting.front();
+    queue.waiting.erase(queue.waiting.begin());
+    tasks_.start([](GuiTaskToken token, ClipMediaCache* self, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
+                    ThumbnailKey key) -> Platform::Core::Task<> {
+        auto work = [](Platform::Core::ThreadPool& workers, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
+                       ThumbnailKey key) -> Platform::Core::Task<QImage> {
+            co_await Platform::Core::resumeOn(workers);
+            const Rational time(key.numerator, key.denominator);
+            auto generating = engine->media().generateThumbnail(key.url, time,
+                                                                CoreMediaPlus::Size2D{thumbnailWidth, thumbnailHeight});
+            auto image = co_await std::move(generating);
+            co_return image ? toQImage(*image) : QImage();
+        };
+        QImage image;
+        try {
+            // A named task, not a temporary inside the co_await expression (which g++ 12 may destroy twice).
+            auto loading = onGui(token, work(self->workers_, engine, key));
+            image = co_await std::move(loading);
+        } catch (const GuiTaskCancelled&) {
+            throw;
+        } catch (const std::exception& error) {
+            Platform::Core::Log::line("[OrvantaApp] ", std::string("no thumbnail: ") + error.what());
+        }
+        self->thumbnails_[key] = std::move(image);
+        self->thumbnailQueue_.running.reset();
+        self->startThumbnail();
+        if (self->loaded_) self->loaded_();
+    }(tasks_.token(), this, engine_.shared_from_this(), *queue.running));
+}
+
+void ClipMediaCache::startWaveform() {
+    auto& queue = waveformQueue_;
+    if (queue.waiting.empty()) return;
+    queue.running = queue.waiting.front();
+    queue.waiting.erase(queue.waiting.begin());
+    tasks_.start([](GuiTaskToken token, ClipMediaCache* self, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
+                    std::string url) -> Platform::Core::Task<> {
+        auto work = [](Platform::Core::ThreadPool& workers, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
+                       std::string url) -> Platform::Core::Task<WaveformPtr> {
+            co_await Platform::Core::resumeOn(workers);
+            auto generating = engine->waveforms().generateWaveform(url, waveformRate);
+            auto data = co_await std::move(generating);
+            co_return data;
+        };
+        WaveformPtr data;
+        try {
+            auto loading = onGui(token, work(self->workers_, engine, url));
+            data = co_await std::move(loading);
+        } catch (const GuiTaskCancelled&) {
+            throw;
+        } catch (const std::exception& error) {
+            Platform::Core::Log::line("[OrvantaApp] ", std::string("no waveform: ") + error.what());
+        }
+        self->waveforms_[url] = std::move(data);
+        self->waveformQueue_.running.reset();
+        self->startWaveform();
+        if (self->loaded_) self->loaded_();
+    }(tasks_.token(), this, engine_.shared_from_this(), *queue.running));
+}
+
+}  // namespace OrvantaApp

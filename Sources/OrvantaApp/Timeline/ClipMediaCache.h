@@ -1,0 +1,97 @@
+#pragma once
+// ClipMediaCache: the pictures and sound overviews the timeline's clips show, kept on the GUI thread so
+// painting only ever reads memory. A paint asks for what it would draw; what is not there yet is drawn as a
+// placeholder and remembered with its distance from the middle of the view. After the paint, `schedule`
+// replaces the waiting list with what that paint asked for, nearest first, so requests for a zoom or
+// scroll position the view has left are dropped; one thumbnail and one waveform load at a time on a worker
+// of the cache's own, through the engine's thumbnail generator and waveform facade. Each finished load
+// calls `loaded` (the view repaints, asking again for what is still missing).
+//
+// Waveforms are generated once per file at `waveformRate` buckets per second, fine enough for one bucket per
+// point at the largest zoom, and decimated when drawn. A file that cannot be read is remembered as such and
+// not asked for again.
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "AudioEngine/WaveformData.h"
+#include "CoreMediaPlus/Rational.h"
+#include "OrvantaApp/Common/GuiTask.h"
+#include "Platform/Core/ThreadPool.h"
+#include "Platform/Core/Uuid.h"
+
+namespace OrvantaAPI {
+class OrvantaEngine;
+}
+
+namespace OrvantaApp {
+
+class ClipMediaCache {
+public:
+    using WaveformPtr = std::shared_ptr<const AudioEngine::WaveformData>;
+    static constexpr int waveformRate = 200;
+    static constexpr int thumbnailWidth = 120;
+    static constexpr int thumbnailHeight = 68;
+
+    /// What the clips of one asset can show: its file, and whether it has pictures and sound.
+    struct Source {
+        std::filesystem::path url;
+        bool hasVideo = false;
+        bool hasAudio = false;
+    };
+
+    ClipMediaCache(OrvantaAPI::OrvantaEngine& engine, std::function<void()> loaded);
+    ~ClipMediaCache();
+    ClipMediaCache(const ClipMediaCache&) = delete;
+    ClipMediaCache& operator=(const ClipMediaCache&) = delete;
+
+    /// The asset's file and kinds, or nothing for an id naming no imported asset.
+    const Source* source(const Platform::Core::Uuid& assetID);
+    /// The frame of `url` at `time` (a time on a 1/600 s grid) when loaded; else null, and it is asked for.
+    const QImage* thumbnail(const std::filesystem::path& url, const CoreMediaPlus::Rational& time, double distance);
+    /// The file's overview when loaded; else null, and it is asked for.
+    WaveformPtr waveform(const std::filesystem::path& url, double distance);
+    /// Starts loading what the last paint asked for, nearest first; forgets older requests.
+    void schedule();
+
+    /// Loads waiting or running (tests wait for none).
+    std::size_t pendingLoads() const;
+
+private:
+    struct ThumbnailKey {
+        std::string url;
+        std::int64_t numerator;
+        std::int64_t denominator;
+        friend auto operator<=>(const ThumbnailKey&, const ThumbnailKey&) = default;
+    };
+    template <class Key>
+    struct Queue {
+        std::map<Key, double> asked;  // by the paint under way: nearest distance per item
+        std::vector<Key> waiting;     // nearest first
+        std::optional<Key> running;
+    };
+
+    void startThumbnail();
+    void startWaveform();
+
+    OrvantaAPI::OrvantaEngine& engine_;
+    std::function<void()> loaded_;
+    std::unordered_map<Platform::Core::Uuid, std::optional<Source>> sources_;
+    std::size_t assetCount_ = 0;
+    std::map<ThumbnailKey, QImage> thumbnails_;     // a null image: the frame could not be read
+    std::map<std::string, WaveformPtr> waveforms_;  // null: the file's sound could not be read
+    Queue<ThumbnailKey> thumbnailQueue_;
+    Queue<std::string> waveformQueue_;
+    Platform::Core::ThreadPool workers_{2};
+    GuiTaskScope tasks_;
+};
+
+}  // namespace OrvantaApp

@@ -1,0 +1,148 @@
+// The pictures and sound inside the timeline's clips, in the real main window against the real engine and
+// media generated with the ffmpeg command line: which frame each slot of a strip shows, that a zoom
+// reloads the strip, and that a waveform draws the clip's own part of the sound.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <limits>
+
+#include "OrvantaApp/Timeline/ClipMediaCache.h"
+#include "OrvantaApp/Timeline/ClipMediaPainter.h"
+#include "OrvantaApp/Timeline/TimelineLanesView.h"
+#include "OrvantaApp/Timeline/TimelinePanelView.h"
+#include "PanelTestSupport.h"
+#include "Support/Subprocess.h"
+#include "TimelineKit/TimelineModel.h"
+
+using namespace OrvantaApp;
+using CoreMediaPlus::Rational;
+using CoreMediaPlus::TrackType;
+namespace Layout = OrvantaApp::TimelineLayout;
+
+namespace {
+
+class TimelineClipMediaTest : public OrvantaAppTesting::PanelTest {
+protected:
+    TimelineLanesView& lanes() { return window->findChild<TimelinePanelView*>("pane.timeline")->lanes(); }
+    TimelinePanelView& panel() { return *window->findChild<TimelinePanelView*>("pane.timeline"); }
+    /// Paints until every frame and overview the view shows has been loaded; the last picture.
+    QImage loaded() {
+        QImage image;
+        EXPECT_TRUE(OrvantaAppTesting::runEventsUntil([&] {
+            image = lanes().grab().toImage();
+            return lanes().mediaCache().pendingLoads() == 0;
+        }));
+        return lanes().grab().toImage();
+    }
+    std::filesystem::path generate(const std::string& name, const std::vector<std::string>& arguments) {
+        const auto path = harness->folder() / name;
+        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        argv.push_back(path.string());
+        const auto result = TestSupport::runProcess(argv);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return path;
+    }
+    /// The viewport y of the top of the track's row.
+    int rowTop(const Platform::Core::Uuid& track) {
+        settle();
+        const auto& rows = lanes().rows();
+        std::size_t row = 0;
+        while (row < rows.size() && rows[row].trackID != track) ++row;
+        EXPECT_LT(row, rows.size());
+        return Layout::rowTop(row);
+    }
+    MediaManager::ImportedAsset import(const std::filesystem::path& file) {
+        return harness->importFiles({file}).front();
+    }
+};
+
+// Frame k of the colour-coded movie (25 fps) has red k / 2, green 128 and blue 255 − k / 2.
+int redAt(double seconds) { return static_cast<int>(seconds * 25 / 2); }
+
+TEST(ClipMediaPainter, SlotCountsComeFromOneCheckedConversion) {
+    const struct {
+        double width;
+        std::int64_t slots;
+    } cases[] = {{59, 1},
+                 {119, 1},
+                 {120, 2},
+                 {180, 3},
+                 {0.5, 1},
+                 {0, 0},
+                 {-30, 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0},
+                 {std::numeric_limits<double>::infinity(), 0},
+                 {1e300, 0}};
+    for (const auto& c : cases) EXPECT_EQ(ClipMediaPainter::thumbnailSlotCount(c.width), c.slots) << c.width;
+}
+
+TEST_F(TimelineClipMediaTest, EachSlotShowsTheFrameAtItsShareOfTheSourceRangeAndAZoomReloadsTheStrip) {
+    const auto movie =
+        import(generate("colours.mp4", {"-f", "lavfi", "-i",
+                                        "color=c=black:s=160x90:r=25:d=20,format=rgb24,"
+                                        "geq=r='N/2':g=128:b='255-N/2'",
+                                        "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0", "-g", "25"}));
+    const auto track = harness->addTrack(TrackType::video);
+    // In point 10 s, 4 s long, at 1 s: 160 points at zoom 40, two slots, from x = 40.
+    ASSERT_TRUE(engine().timeline().requestAddClip(movie.id, track, Rational(1, 1), Rational(10, 1), Rational(14, 1)));
+    panel().setZoom(40);
+    settle();
+    const int y = rowTop(track) + 8;  // above the clip's label
+    QImage image = loaded();
+    EXPECT_NEAR(image.pixelColor(80, y).red(), redAt(10), 6);
+    EXPECT_NEAR(image.pixelColor(160, y).red(), redAt(12), 6);
+    EXPECT_NEAR(image.pixelColor(80, y).blue(), 255 - redAt(10), 6);
+
+    // At zoom 100 the clip is 400 points wide: six slots, each at its own time once the zoom settled.
+    panel().setZoom(100);
+    settle();
+    image = loaded();
+    for (int slot = 0; slot < 6; ++slot) {
+        const double centre = 100 + (slot + 0.5) * 400.0 / 6;
+        EXPECT_NEAR(image.pixelColor(static_cast<int>(centre), y).red(), redAt(10 + slot * 4.0 / 6), 6) << slot;
+    }
+}
+
+TEST_F(TimelineClipMediaTest, AWaveformDrawsTheClipsOwnPartOfTheSound) {
+    // Two silent seconds, then two loud ones.
+    const auto sound =
+        import(generate("half.wav", {"-f", "lavfi", "-i", "aevalsrc='if(lt(t,2),0,0.95*sin(2*PI*440*t))':s=48000:d=4",
+                                     "-c:a", "pcm_s16le"}));
+    const auto whole = harness->addTrack(TrackType::audio);
+    const auto split = harness->addTrack(TrackType::audio);
+    const auto trimmed = harness->addTrack(TrackType::audio);
+    harness->addClip(whole, Rational(0, 1), Rational(4, 1), sound.id);
+    const auto halves = harness->addClip(split, Rational(0, 1), Rational(4, 1), sound.id);
+    ASSERT_TRUE(engine().timeline().requestClipSplit(halves, Rational(2, 1)));
+    ASSERT_TRUE(engine().timeline().requestAddClip(sound.id, trimmed, Rational(0, 1), Rational(2, 1), Rational(4, 1)));
+    panel().setZoom(40);
+    settle();
+    const QImage image = loaded();
+    // How many rows of the upper half of a column's waveform frame (above the clip's label) are lighter
+    // than the clip's body.
+    const int upper = Layout::trackHeight / 2 - 14;
+    const auto drawnAbove = [&](const Platform::Core::Uuid& track, int x) {
+        const int top = rowTop(track);
+        const int body = image.pixelColor(x, top + 4).lightness();
+        int drawn = 0;
+        for (int y = top + 6; y < top + 6 + upper; ++y)
+            if (image.pixelColor(x, y).lightness() > body + 20) ++drawn;
+        return drawn;
+    };
+    for (const int x : {10, 50, 70}) {
+        EXPECT_EQ(drawnAbove(whole, x), 0) << x;                 // the silent half of the whole clip
+        EXPECT_EQ(drawnAbove(split, x), 0) << x;                 // the left half of the split clip
+        EXPECT_GE(drawnAbove(trimmed, x), upper * 8 / 10) << x;  // the clip trimmed to the loud half
+    }
+    for (const int x : {90, 130, 150}) {
+        EXPECT_GE(drawnAbove(whole, x), upper * 8 / 10) << x;
+        EXPECT_GE(drawnAbove(split, x), upper * 8 / 10) << x;  // the right half of the split clip
+    }
+    // One decode served every clip of the file.
+    EXPECT_EQ(engine().waveforms().generationCount(), 1);
+}
+
+}  // namespace
