@@ -240,7 +240,7 @@ TEST_F(CollaborationTest, KillingTheRelayMidBurstAndReconnectingLosesNothing) {
 // A peer that speaks the protocol with hostile content: every refused envelope, 10,000 track inserts in a
 // burst, and finally a 64 MiB frame. Both engines stay up, the flood cuts the peer off and what it made is
 // taken back, so both timelines end as they were, and nothing grows without bound.
-TEST_F(CollaborationTest, DISABLED_HostileEnvelopesChangeNothing) {
+TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
     auto& a = engine->timeline();
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
     a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(2, 1));

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace Platform::Net {
@@ -41,13 +42,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(asio::io_context& context, Platform::Core::Executor& deliverOn, std::shared_ptr<Listener> listener,
                const WebSocketClientOptions& options)
-        : deliverOn_(deliverOn), listener_(std::move(listener)), options_(options), resolver_(context), ws_(context) {}
+        : deliverOn_(deliverOn), listener_(std::move(listener)), options_(options), resolver_(context) {
+        ws_.emplace(context);
+    }
 
     void start(std::string host, std::uint16_t port, std::string path) {
         host_ = std::move(host);
         port_ = port;
         path_ = std::move(path);
-        beast::get_lowest_layer(ws_).expires_after(options_.connectTimeout);
+        beast::get_lowest_layer(*ws_).expires_after(options_.connectTimeout);
         resolver_.async_resolve(
             host_, std::to_string(port_),
             [self = shared_from_this()](const beast::error_code& error, tcp::resolver::results_type results) {
@@ -70,31 +73,43 @@ public:
         resolver_.cancel();
         if (open_ && !writing_) {
             // A peer that never answers the close (or keeps sending instead) must not keep the connection,
-            // and so the client's thread, alive: the close gets a second, then the socket is closed.
-            auto deadline = std::make_shared<asio::steady_timer>(ws_.get_executor(), closeDeadline);
+            // and so the client's thread, alive: the close gets a second, then the stream is abandoned.
+            auto deadline = std::make_shared<asio::steady_timer>(ws_->get_executor(), closeDeadline);
             deadline->async_wait([self = shared_from_this()](const beast::error_code& error) {
-                if (!error) self->abort();
+                if (!error) self->abandon();
             });
-            ws_.async_close(websocket::close_code::normal,
-                            [self = shared_from_this(), deadline](const beast::error_code&) {
-                                deadline->cancel();
-                                self->abort();
-                            });
+            ws_->async_close(websocket::close_code::normal,
+                             [self = shared_from_this(), deadline](const beast::error_code&) {
+                                 deadline->cancel();
+                                 self->abort();
+                             });
             return;
         }
         abort();
     }
 
     void abort() {
+        if (!ws_) return;
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-        beast::get_lowest_layer(ws_).close();
+        beast::get_lowest_layer(*ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(*ws_).close();
     }
 
 private:
+    // Closes the socket and destroys the stream. Closing alone is not always enough: when a message that
+    // fails the connection (too large, malformed) arrives while our close frame is being written, the
+    // stream's failing read waits for the writer's lock and its close waits for the reader's, neither
+    // waiting on the socket, so neither ever completes and their pending work would keep the thread
+    // running. Destroying the stream drops such operations without calling them (operations waiting on
+    // the socket complete as aborted: they hold the stream's state only weakly).
+    void abandon() {
+        abort();
+        ws_.reset();
+    }
+
     void onResolved(const tcp::resolver::results_type& results) {
         if (ended_) return;
-        beast::get_lowest_layer(ws_).async_connect(
+        beast::get_lowest_layer(*ws_).async_connect(
             results, [self = shared_from_this()](const beast::error_code& error, const tcp::endpoint&) {
                 if (error) return self->fail(error);
                 self->onConnected();
@@ -103,18 +118,18 @@ private:
 
     void onConnected() {
         if (ended_) return abort();
-        beast::get_lowest_layer(ws_).expires_never();
+        beast::get_lowest_layer(*ws_).expires_never();
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        ws_.read_message_max(options_.maxMessageBytes);
-        ws_.auto_fragment(false);
-        ws_.binary(true);
-        ws_.async_handshake(host_ + ":" + std::to_string(port_), path_,
-                            [self = shared_from_this()](const beast::error_code& error) {
-                                if (error) return self->fail(error);
-                                self->onOpened();
-                            });
+        beast::get_lowest_layer(*ws_).socket().set_option(tcp::no_delay(true), ignored);
+        ws_->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        ws_->read_message_max(options_.maxMessageBytes);
+        ws_->auto_fragment(false);
+        ws_->binary(true);
+        ws_->async_handshake(host_ + ":" + std::to_string(port_), path_,
+                             [self = shared_from_this()](const beast::error_code& error) {
+                                 if (error) return self->fail(error);
+                                 self->onOpened();
+                             });
     }
 
     void onOpened() {
@@ -128,8 +143,9 @@ private:
     }
 
     void readNext() {
-        ws_.async_read(buffer_, [self = shared_from_this()](const beast::error_code& error, std::size_t) {
+        ws_->async_read(buffer_, [self = shared_from_this()](const beast::error_code& error, std::size_t) {
             if (error) return self->fail(error);
+            if (self->ended_) return;
             auto bytes = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
             self->deliverMessage(std::move(bytes));
@@ -140,18 +156,18 @@ private:
     void writeNext() {
         if (writing_ || outbox_.empty() || ended_) return;
         writing_ = true;
-        ws_.async_write(asio::buffer(outbox_.front().second),
-                        [self = shared_from_this()](const beast::error_code& error, std::size_t) {
-                            self->writing_ = false;
-                            if (self->ended_) return;
-                            if (error) return self->fail(error);
-                            const std::uint64_t ticket = self->outbox_.front().first;
-                            self->outbox_.pop_front();
-                            self->deliver([ticket](Listener& listener) {
-                                if (listener.events.written) listener.events.written(ticket);
-                            });
-                            self->writeNext();
-                        });
+        ws_->async_write(asio::buffer(outbox_.front().second),
+                         [self = shared_from_this()](const beast::error_code& error, std::size_t) {
+                             self->writing_ = false;
+                             if (self->ended_) return;
+                             if (error) return self->fail(error);
+                             const std::uint64_t ticket = self->outbox_.front().first;
+                             self->outbox_.pop_front();
+                             self->deliver([ticket](Listener& listener) {
+                                 if (listener.events.written) listener.events.written(ticket);
+                             });
+                             self->writeNext();
+                         });
     }
 
     void fail(const beast::error_code& error) {
@@ -202,7 +218,8 @@ private:
     std::shared_ptr<Listener> listener_;
     WebSocketClientOptions options_;
     tcp::resolver resolver_;
-    websocket::stream<beast::tcp_stream> ws_;
+    // Reset only by `abandon`, on the client's thread.
+    std::optional<websocket::stream<beast::tcp_stream>> ws_;
     beast::flat_buffer buffer_;
     std::deque<std::pair<std::uint64_t, std::string>> outbox_;
     struct Inbox {
@@ -254,7 +271,8 @@ WebSocketClient::WebSocketClient(Platform::Core::Executor& deliverOn, WebSocketC
 WebSocketClient::~WebSocketClient() {
     impl_->endCurrent();
     impl_->work.reset();
-    // The shutdown above aborts every pending operation, so the thread runs out of work and returns.
+    // The shutdown above ends every pending operation within the close deadline, so the thread runs out of
+    // work and returns.
     impl_->thread.join();
 }
 
