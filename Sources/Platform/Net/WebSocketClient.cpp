@@ -13,6 +13,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -37,12 +38,24 @@ struct Listener {
     bool live = true;
 };
 
+// The outbound token bucket, shared by the client's successive connections (a reconnection does not
+// refill it). Touched on the client's thread only.
+struct Pacer {
+    double tokens = 0.0;
+    std::optional<std::chrono::steady_clock::time_point> refilled;
+};
+
 // One connection, living on the client's thread.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(asio::io_context& context, Platform::Core::Executor& deliverOn, std::shared_ptr<Listener> listener,
-               const WebSocketClientOptions& options)
-        : deliverOn_(deliverOn), listener_(std::move(listener)), options_(options), resolver_(context) {
+               const WebSocketClientOptions& options, std::shared_ptr<Pacer> pacer)
+        : deliverOn_(deliverOn),
+          listener_(std::move(listener)),
+          options_(options),
+          resolver_(context),
+          paceTimer_(context),
+          pacer_(std::move(pacer)) {
         ws_.emplace(context);
     }
 
@@ -71,6 +84,7 @@ public:
         ended_ = true;
         outbox_.clear();
         resolver_.cancel();
+        paceTimer_.cancel();
         if (open_ && !writing_) {
             // A peer that never answers the close (or keeps sending instead) must not keep the connection,
             // and so the client's thread, alive: the close gets a second, then the stream is abandoned.
@@ -154,7 +168,8 @@ private:
     }
 
     void writeNext() {
-        if (writing_ || outbox_.empty() || ended_) return;
+        if (writing_ || waitingForToken_ || outbox_.empty() || ended_) return;
+        if (!takeToken()) return;
         writing_ = true;
         ws_->async_write(asio::buffer(outbox_.front().second),
                          [self = shared_from_this()](const beast::error_code& error, std::size_t) {
@@ -170,12 +185,40 @@ private:
                          });
     }
 
+    // True when pacing lets one more message go now; otherwise arms the timer that resumes writing once it
+    // may.
+    bool takeToken() {
+        const double rate = options_.messagesPerSecond;
+        if (!(rate > 0.0)) return true;
+        Pacer& pacer = *pacer_;
+        const auto now = std::chrono::steady_clock::now();
+        pacer.tokens =
+            pacer.refilled
+                ? std::min(options_.messageBurst,
+                           pacer.tokens + std::chrono::duration<double>(now - *pacer.refilled).count() * rate)
+                : options_.messageBurst;
+        pacer.refilled = now;
+        if (pacer.tokens >= 1.0) {
+            pacer.tokens -= 1.0;
+            return true;
+        }
+        waitingForToken_ = true;
+        paceTimer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>((1.0 - pacer.tokens) / rate)));
+        paceTimer_.async_wait([self = shared_from_this()](const beast::error_code& error) {
+            self->waitingForToken_ = false;
+            if (!error) self->writeNext();
+        });
+        return false;
+    }
+
     void fail(const beast::error_code& error) {
         if (ended_ || failed_) return;
         failed_ = true;
         ended_ = true;
         open_ = false;
         outbox_.clear();
+        paceTimer_.cancel();
         abort();
         std::string reason = error == websocket::error::closed ? "The server closed the connection." : error.message();
         deliver([reason = std::move(reason)](Listener& listener) mutable {
@@ -189,12 +232,12 @@ private:
     void deliverMessage(std::string bytes) {
         {
             std::lock_guard lock(inbox_->mutex);
-            inbox_->messages.push_back(std::move(bytes));
+            inbox_->messages.emplace_back(std::move(bytes), std::chrono::steady_clock::now());
             if (inbox_->drainPosted) return;
             inbox_->drainPosted = true;
         }
         deliver([inbox = inbox_](Listener& listener) {
-            std::deque<std::string> batch;
+            std::deque<std::pair<std::string, std::chrono::steady_clock::time_point>> batch;
             {
                 std::lock_guard lock(inbox->mutex);
                 batch.swap(inbox->messages);
@@ -202,7 +245,7 @@ private:
             }
             for (auto& message : batch) {
                 if (!listener.live || !listener.events.message) return;
-                listener.events.message(std::move(message));
+                listener.events.message(std::move(message.first), message.second);
             }
         });
     }
@@ -222,9 +265,12 @@ private:
     std::optional<websocket::stream<beast::tcp_stream>> ws_;
     beast::flat_buffer buffer_;
     std::deque<std::pair<std::uint64_t, std::string>> outbox_;
+    asio::steady_timer paceTimer_;
+    std::shared_ptr<Pacer> pacer_;
+    bool waitingForToken_ = false;
     struct Inbox {
         std::mutex mutex;
-        std::deque<std::string> messages;
+        std::deque<std::pair<std::string, std::chrono::steady_clock::time_point>> messages;
         bool drainPosted = false;
     };
     std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
@@ -263,6 +309,7 @@ struct WebSocketClient::Impl {
     std::shared_ptr<Connection> current;
     std::shared_ptr<Listener> listener;
     std::uint64_t nextTicket = 1;
+    std::shared_ptr<Pacer> pacer = std::make_shared<Pacer>();
 };
 
 WebSocketClient::WebSocketClient(Platform::Core::Executor& deliverOn, WebSocketClientOptions options)
@@ -279,7 +326,8 @@ WebSocketClient::~WebSocketClient() {
 void WebSocketClient::connect(std::string host, std::uint16_t port, std::string path, Events events) {
     impl_->endCurrent();
     impl_->listener = std::make_shared<Listener>(Listener{std::move(events), true});
-    impl_->current = std::make_shared<Connection>(impl_->context, impl_->deliverOn, impl_->listener, impl_->options);
+    impl_->current =
+        std::make_shared<Connection>(impl_->context, impl_->deliverOn, impl_->listener, impl_->options, impl_->pacer);
     asio::post(impl_->context,
                [connection = impl_->current, host = std::move(host), port, path = std::move(path)]() mutable {
                    connection->start(std::move(host), port, std::move(path));
