@@ -1,5 +1,6 @@
 #include "CollaborationKit/SyncSession.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "Platform/Core/Log.h"
@@ -23,6 +24,11 @@ void SyncSession::connect(const std::string& host, std::uint16_t port, const std
     if (!client_) {
         Platform::Net::WebSocketClientOptions clientOptions;
         clientOptions.maxMessageBytes = options_.maxMessageBytes;
+        // Peers cut off a site that outruns their caps, so an honest site with a long queue (a big paste, edits
+        // made offline) paces itself well below them (three quarters of their rate, a quarter of their burst),
+        // leaving room for messages that the network or the relay delays and then delivers at once.
+        clientOptions.messagesPerSecond = options_.peerLimits.operationsPerSecond * 0.75;
+        clientOptions.messageBurst = std::max(1.0, options_.peerLimits.operationBurst / 4);
         client_ = std::make_unique<Platform::Net::WebSocketClient>(Platform::Core::mainExecutor(), clientOptions);
     }
     if (client_->hasConnection()) {
@@ -34,7 +40,9 @@ void SyncSession::connect(const std::string& host, std::uint16_t port, const std
     // reached while the client (which this session owns) still exists.
     Platform::Net::WebSocketClient::Events events;
     events.opened = [this] { onOpened(); };
-    events.message = [this](std::string bytes) { handleReceivedData(bytes); };
+    events.message = [this](std::string bytes, std::chrono::steady_clock::time_point arrived) {
+        handleReceivedData(bytes, arrived);
+    };
     events.written = [this](std::uint64_t ticket) { onWritten(ticket); };
     events.closed = [this](std::string reason) { onClosed(std::move(reason)); };
     client_->connect(host, port, path, std::move(events));
@@ -113,7 +121,7 @@ void SyncSession::requeueUnsent(bool includingWritten) {
     pending_ = std::move(head);
 }
 
-void SyncSession::handleReceivedData(std::string_view bytes) {
+void SyncSession::handleReceivedData(std::string_view bytes, PeerGate::Clock::time_point arrived) {
     OperationEnvelope envelope;
     try {
         envelope = decodeEnvelope(bytes);
@@ -121,7 +129,7 @@ void SyncSession::handleReceivedData(std::string_view bytes) {
         logRefusal(std::string("unreadable message: ") + error.what());
         return;
     }
-    const auto decision = gate_.admit(envelope, clock_.value());
+    const auto decision = gate_.admit(envelope, clock_.value(), arrived);
     if (decision.verdict == PeerGate::Verdict::duplicate) return;
     if (decision.verdict == PeerGate::Verdict::refuse) {
         const std::string what = std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string();

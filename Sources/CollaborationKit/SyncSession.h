@@ -10,6 +10,9 @@
 // sequence numbers), and the session reports `disconnected` with the reason. Nothing reconnects by itself:
 // the next `connect` sends the queue.
 //
+// Outbound messages are paced below the peers' caps (`peerLimits`, taken to be alike on every site): a
+// long queue goes out at 75 % of their rate after a quarter of their burst, so an honest site is not cut off.
+//
 // Received messages above `maxMessageBytes` close the connection. Messages that do not decode, or that the
 // gate refuses, are dropped with a logged reason and change nothing; duplicates are dropped quietly.
 // Accepted envelopes merge their sequence number into the clock and reach `onRemoteOperation`.
@@ -84,7 +87,9 @@ public:
     std::uint64_t refusedCount() const { return refused_; }
 
     /// Handles the bytes of one received message (what the connection calls; public for tests and fuzzing).
-    void handleReceivedData(std::string_view bytes);
+    /// The peer's pace is judged by `arrived`, the time the message came off the network, so a main executor
+    /// that was busy for a while and then handles a backlog at once does not take an honest peer for a flood.
+    void handleReceivedData(std::string_view bytes, PeerGate::Clock::time_point arrived = PeerGate::Clock::now());
 
 private:
     void report(ConnectionState state);

@@ -13,9 +13,11 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace Platform::Net {
@@ -36,18 +38,32 @@ struct Listener {
     bool live = true;
 };
 
+// The outbound token bucket, shared by the client's successive connections (a reconnection does not
+// refill it). Touched on the client's thread only.
+struct Pacer {
+    double tokens = 0.0;
+    std::optional<std::chrono::steady_clock::time_point> refilled;
+};
+
 // One connection, living on the client's thread.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(asio::io_context& context, Platform::Core::Executor& deliverOn, std::shared_ptr<Listener> listener,
-               const WebSocketClientOptions& options)
-        : deliverOn_(deliverOn), listener_(std::move(listener)), options_(options), resolver_(context), ws_(context) {}
+               const WebSocketClientOptions& options, std::shared_ptr<Pacer> pacer)
+        : deliverOn_(deliverOn),
+          listener_(std::move(listener)),
+          options_(options),
+          resolver_(context),
+          paceTimer_(context),
+          pacer_(std::move(pacer)) {
+        ws_.emplace(context);
+    }
 
     void start(std::string host, std::uint16_t port, std::string path) {
         host_ = std::move(host);
         port_ = port;
         path_ = std::move(path);
-        beast::get_lowest_layer(ws_).expires_after(options_.connectTimeout);
+        beast::get_lowest_layer(*ws_).expires_after(options_.connectTimeout);
         resolver_.async_resolve(
             host_, std::to_string(port_),
             [self = shared_from_this()](const beast::error_code& error, tcp::resolver::results_type results) {
@@ -68,33 +84,46 @@ public:
         ended_ = true;
         outbox_.clear();
         resolver_.cancel();
+        paceTimer_.cancel();
         if (open_ && !writing_) {
             // A peer that never answers the close (or keeps sending instead) must not keep the connection,
-            // and so the client's thread, alive: the close gets a second, then the socket is closed.
-            auto deadline = std::make_shared<asio::steady_timer>(ws_.get_executor(), closeDeadline);
+            // and so the client's thread, alive: the close gets a second, then the stream is abandoned.
+            auto deadline = std::make_shared<asio::steady_timer>(ws_->get_executor(), closeDeadline);
             deadline->async_wait([self = shared_from_this()](const beast::error_code& error) {
-                if (!error) self->abort();
+                if (!error) self->abandon();
             });
-            ws_.async_close(websocket::close_code::normal,
-                            [self = shared_from_this(), deadline](const beast::error_code&) {
-                                deadline->cancel();
-                                self->abort();
-                            });
+            ws_->async_close(websocket::close_code::normal,
+                             [self = shared_from_this(), deadline](const beast::error_code&) {
+                                 deadline->cancel();
+                                 self->abort();
+                             });
             return;
         }
         abort();
     }
 
     void abort() {
+        if (!ws_) return;
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-        beast::get_lowest_layer(ws_).close();
+        beast::get_lowest_layer(*ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(*ws_).close();
     }
 
 private:
+    // Closes the socket and destroys the stream. Closing alone is not always enough: when a message that
+    // fails the connection (too large, malformed) arrives while our close frame is being written, the
+    // stream's failing read waits for the writer's lock and its close waits for the reader's, neither
+    // waiting on the socket, so neither ever completes and their pending work would keep the thread
+    // running. Destroying the stream drops such operations without calling them (operations waiting on
+    // the socket complete as aborted: they hold the stream's state only weakly).
+    void abandon() {
+        abort();
+        ws_.reset();
+    }
+
     void onResolved(const tcp::resolver::results_type& results) {
         if (ended_) return;
-        beast::get_lowest_layer(ws_).async_connect(
+        beast::get_lowest_layer(*ws_).async_connect(
             results, [self = shared_from_this()](const beast::error_code& error, const tcp::endpoint&) {
                 if (error) return self->fail(error);
                 self->onConnected();
@@ -103,18 +132,18 @@ private:
 
     void onConnected() {
         if (ended_) return abort();
-        beast::get_lowest_layer(ws_).expires_never();
+        beast::get_lowest_layer(*ws_).expires_never();
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        ws_.read_message_max(options_.maxMessageBytes);
-        ws_.auto_fragment(false);
-        ws_.binary(true);
-        ws_.async_handshake(host_ + ":" + std::to_string(port_), path_,
-                            [self = shared_from_this()](const beast::error_code& error) {
-                                if (error) return self->fail(error);
-                                self->onOpened();
-                            });
+        beast::get_lowest_layer(*ws_).socket().set_option(tcp::no_delay(true), ignored);
+        ws_->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        ws_->read_message_max(options_.maxMessageBytes);
+        ws_->auto_fragment(false);
+        ws_->binary(true);
+        ws_->async_handshake(host_ + ":" + std::to_string(port_), path_,
+                             [self = shared_from_this()](const beast::error_code& error) {
+                                 if (error) return self->fail(error);
+                                 self->onOpened();
+                             });
     }
 
     void onOpened() {
@@ -128,8 +157,9 @@ private:
     }
 
     void readNext() {
-        ws_.async_read(buffer_, [self = shared_from_this()](const beast::error_code& error, std::size_t) {
+        ws_->async_read(buffer_, [self = shared_from_this()](const beast::error_code& error, std::size_t) {
             if (error) return self->fail(error);
+            if (self->ended_) return;
             auto bytes = beast::buffers_to_string(self->buffer_.data());
             self->buffer_.consume(self->buffer_.size());
             self->deliverMessage(std::move(bytes));
@@ -138,20 +168,48 @@ private:
     }
 
     void writeNext() {
-        if (writing_ || outbox_.empty() || ended_) return;
+        if (writing_ || waitingForToken_ || outbox_.empty() || ended_) return;
+        if (!takeToken()) return;
         writing_ = true;
-        ws_.async_write(asio::buffer(outbox_.front().second),
-                        [self = shared_from_this()](const beast::error_code& error, std::size_t) {
-                            self->writing_ = false;
-                            if (self->ended_) return;
-                            if (error) return self->fail(error);
-                            const std::uint64_t ticket = self->outbox_.front().first;
-                            self->outbox_.pop_front();
-                            self->deliver([ticket](Listener& listener) {
-                                if (listener.events.written) listener.events.written(ticket);
-                            });
-                            self->writeNext();
-                        });
+        ws_->async_write(asio::buffer(outbox_.front().second),
+                         [self = shared_from_this()](const beast::error_code& error, std::size_t) {
+                             self->writing_ = false;
+                             if (self->ended_) return;
+                             if (error) return self->fail(error);
+                             const std::uint64_t ticket = self->outbox_.front().first;
+                             self->outbox_.pop_front();
+                             self->deliver([ticket](Listener& listener) {
+                                 if (listener.events.written) listener.events.written(ticket);
+                             });
+                             self->writeNext();
+                         });
+    }
+
+    // True when pacing lets one more message go now; otherwise arms the timer that resumes writing once it
+    // may.
+    bool takeToken() {
+        const double rate = options_.messagesPerSecond;
+        if (!(rate > 0.0)) return true;
+        Pacer& pacer = *pacer_;
+        const auto now = std::chrono::steady_clock::now();
+        pacer.tokens =
+            pacer.refilled
+                ? std::min(options_.messageBurst,
+                           pacer.tokens + std::chrono::duration<double>(now - *pacer.refilled).count() * rate)
+                : options_.messageBurst;
+        pacer.refilled = now;
+        if (pacer.tokens >= 1.0) {
+            pacer.tokens -= 1.0;
+            return true;
+        }
+        waitingForToken_ = true;
+        paceTimer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>((1.0 - pacer.tokens) / rate)));
+        paceTimer_.async_wait([self = shared_from_this()](const beast::error_code& error) {
+            self->waitingForToken_ = false;
+            if (!error) self->writeNext();
+        });
+        return false;
     }
 
     void fail(const beast::error_code& error) {
@@ -160,6 +218,7 @@ private:
         ended_ = true;
         open_ = false;
         outbox_.clear();
+        paceTimer_.cancel();
         abort();
         std::string reason = error == websocket::error::closed ? "The server closed the connection." : error.message();
         deliver([reason = std::move(reason)](Listener& listener) mutable {
@@ -173,12 +232,12 @@ private:
     void deliverMessage(std::string bytes) {
         {
             std::lock_guard lock(inbox_->mutex);
-            inbox_->messages.push_back(std::move(bytes));
+            inbox_->messages.emplace_back(std::move(bytes), std::chrono::steady_clock::now());
             if (inbox_->drainPosted) return;
             inbox_->drainPosted = true;
         }
         deliver([inbox = inbox_](Listener& listener) {
-            std::deque<std::string> batch;
+            std::deque<std::pair<std::string, std::chrono::steady_clock::time_point>> batch;
             {
                 std::lock_guard lock(inbox->mutex);
                 batch.swap(inbox->messages);
@@ -186,7 +245,7 @@ private:
             }
             for (auto& message : batch) {
                 if (!listener.live || !listener.events.message) return;
-                listener.events.message(std::move(message));
+                listener.events.message(std::move(message.first), message.second);
             }
         });
     }
@@ -202,12 +261,16 @@ private:
     std::shared_ptr<Listener> listener_;
     WebSocketClientOptions options_;
     tcp::resolver resolver_;
-    websocket::stream<beast::tcp_stream> ws_;
+    // Reset only by `abandon`, on the client's thread.
+    std::optional<websocket::stream<beast::tcp_stream>> ws_;
     beast::flat_buffer buffer_;
     std::deque<std::pair<std::uint64_t, std::string>> outbox_;
+    asio::steady_timer paceTimer_;
+    std::shared_ptr<Pacer> pacer_;
+    bool waitingForToken_ = false;
     struct Inbox {
         std::mutex mutex;
-        std::deque<std::string> messages;
+        std::deque<std::pair<std::string, std::chrono::steady_clock::time_point>> messages;
         bool drainPosted = false;
     };
     std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
@@ -246,6 +309,7 @@ struct WebSocketClient::Impl {
     std::shared_ptr<Connection> current;
     std::shared_ptr<Listener> listener;
     std::uint64_t nextTicket = 1;
+    std::shared_ptr<Pacer> pacer = std::make_shared<Pacer>();
 };
 
 WebSocketClient::WebSocketClient(Platform::Core::Executor& deliverOn, WebSocketClientOptions options)
@@ -254,14 +318,16 @@ WebSocketClient::WebSocketClient(Platform::Core::Executor& deliverOn, WebSocketC
 WebSocketClient::~WebSocketClient() {
     impl_->endCurrent();
     impl_->work.reset();
-    // The shutdown above aborts every pending operation, so the thread runs out of work and returns.
+    // The shutdown above ends every pending operation within the close deadline, so the thread runs out of
+    // work and returns.
     impl_->thread.join();
 }
 
 void WebSocketClient::connect(std::string host, std::uint16_t port, std::string path, Events events) {
     impl_->endCurrent();
     impl_->listener = std::make_shared<Listener>(Listener{std::move(events), true});
-    impl_->current = std::make_shared<Connection>(impl_->context, impl_->deliverOn, impl_->listener, impl_->options);
+    impl_->current =
+        std::make_shared<Connection>(impl_->context, impl_->deliverOn, impl_->listener, impl_->options, impl_->pacer);
     asio::post(impl_->context,
                [connection = impl_->current, host = std::move(host), port, path = std::move(path)]() mutable {
                    connection->start(std::move(host), port, std::move(path));

@@ -30,13 +30,18 @@ namespace Platform::Net {
 struct WebSocketClientOptions {
     std::size_t maxMessageBytes = std::size_t{1} << 20;
     std::chrono::milliseconds connectTimeout{10000};
+    /// Outbound pacing (a token bucket): at most `messageBurst` messages at once, then `messagesPerSecond`.
+    /// Messages beyond it wait their turn in the queue. Zero sends as fast as the network takes them.
+    double messagesPerSecond = 0.0;
+    double messageBurst = 1.0;
 };
 
 class WebSocketClient {
 public:
     struct Events {
         Platform::Core::UniqueFunction<void()> opened;
-        Platform::Core::UniqueFunction<void(std::string)> message;
+        /// A whole message, with the time the client read it off the network (the owner may see it later).
+        Platform::Core::UniqueFunction<void(std::string, std::chrono::steady_clock::time_point)> message;
         /// The message `send` numbered so has been handed to the network.
         Platform::Core::UniqueFunction<void(std::uint64_t)> written;
         Platform::Core::UniqueFunction<void(std::string)> closed;
