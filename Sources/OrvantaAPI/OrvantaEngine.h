@@ -158,6 +158,8 @@ public:
     Platform::Core::Task<> rebuildPlaybackComposition();
     /// Counts the program players installed by rebuilds so far.
     std::uint64_t playbackRebuildCount() const;
+    /// True while a rebuild of the program player runs or is scheduled.
+    bool playbackRebuildPending() const { return playbackRebuilder_->isPending(); }
     /// Announces a rebuild that failed, with the message for the user (the previous player stays).
     Platform::Core::Signal<const std::string&>& playbackRebuildFailed();
     /// The latest rebuild's failure message; empty once a rebuild succeeded.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 #include <string>
@@ -78,6 +79,37 @@ bool isReadable(const MediaAsset& asset) {
     }
 }
 
+// What each media file gives one build, found once per file: a timeline of thousands of clips cut from a
+// few files asks the resolver and the file system once per file, not once per clip.
+class BuildMedia {
+public:
+    explicit BuildMedia(const CompositionBuilder::URLResolver& resolver) : resolver_(resolver) {}
+
+    Task<std::shared_ptr<const MediaAsset>> resolved(std::shared_ptr<const MediaAsset> asset) {
+        if (!asset) co_return nullptr;
+        if (const auto found = resolved_.find(asset); found != resolved_.end()) co_return found->second;
+        auto result = co_await resolvedAsset(resolver_, asset);
+        resolved_.emplace(std::move(asset), result);
+        co_return result;
+    }
+    std::optional<MediaTime> duration(const std::shared_ptr<const MediaAsset>& asset, MediaKind kind) {
+        const auto key = std::make_pair(asset, kind);
+        if (const auto found = durations_.find(key); found != durations_.end()) return found->second;
+        return durations_.emplace(key, trackDuration(*asset, kind)).first->second;
+    }
+    bool readable(const std::shared_ptr<const MediaAsset>& asset) {
+        if (const auto found = readable_.find(asset); found != readable_.end()) return found->second;
+        return readable_.emplace(asset, isReadable(*asset)).first->second;
+    }
+
+private:
+    using Asset = std::shared_ptr<const MediaAsset>;
+    const CompositionBuilder::URLResolver& resolver_;
+    std::map<Asset, Asset> resolved_;
+    std::map<std::pair<Asset, MediaKind>, std::optional<MediaTime>> durations_;
+    std::map<Asset, bool> readable_;
+};
+
 // Segments without media over `spans`: they keep their time in the movie and show and sound of nothing.
 void insertWithoutMedia(Composition& composition, CompositionTrackID track, const std::vector<TimelineSpan>& spans) {
     for (const TimelineSpan& span : spans) {
@@ -136,11 +168,14 @@ struct PlacedClip {
 // with source media on both sides of the cut for half the transition.
 std::vector<PlannedTransition> plannedTransitions(const TrackBuildData& track, const std::vector<PlacedClip>& clips) {
     std::vector<PlannedTransition> planned;
+    std::map<Platform::Core::Uuid, std::size_t> indices;  // the first clip with each id
+    for (std::size_t i = 0; i < clips.size(); ++i) indices.emplace(clips[i].clip.clipID, i);
     const auto indexOf = [&](const Platform::Core::Uuid& id) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < clips.size(); ++i)
-            if (clips[i].clip.clipID == id) return i;
-        return std::nullopt;
+        const auto found = indices.find(id);
+        return found == indices.end() ? std::nullopt : std::optional<std::size_t>(found->second);
     };
+    // The planned ranges by start; they never overlap, so their ends rise with their starts too.
+    std::map<Rational, Rational> plannedRanges;
     for (const EffectsEngine::TransitionInstance& transition : track.transitions) {
         auto first = indexOf(transition.clipAID());
         auto second = indexOf(transition.clipBID());
@@ -161,11 +196,11 @@ std::vector<PlannedTransition> plannedTransitions(const TrackBuildData& track, c
         const bool incomingEndless = incoming.mediaDuration && incoming.mediaDuration->isPositiveInfinity();
         if ((!endless && *tailEnd > Rational(*outgoing.mediaDuration)) || (!incomingEndless && *headStart < Rational::zero()))
             continue;
-        bool overlapsPlanned = false;
-        for (const PlannedTransition& other : planned)
-            overlapsPlanned |= cut - half < other.end() && other.start < cut + half;
-        if (overlapsPlanned) continue;
+        // Of the planned ranges starting before this one ends, the last reaches furthest.
+        const auto after = plannedRanges.lower_bound(cut + half);
+        if (after != plannedRanges.begin() && cut - half < std::prev(after)->second) continue;
         planned.push_back({transition.type(), cut - half, cut, transition.duration(), *first, *second, 0});
+        plannedRanges.emplace(planned.back().start, planned.back().end());
     }
     return planned;
 }
@@ -190,6 +225,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
                                                                                  RenderSize renderSize,
                                                                                  Rational frameDuration) {
     auto composition = std::make_shared<Composition>();
+    BuildMedia media(urlResolver);
 
     std::vector<PlannedVideoTrack> plannedTracks;
     std::set<std::string> offline;
@@ -205,8 +241,8 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         for (std::size_t i = 0; i < shownClips.size(); ++i) {
             const ClipBuildData& clip = shownClips[i];
             PlacedClip entry{clip, nullptr, std::nullopt};
-            std::shared_ptr<const MediaAsset> asset = co_await resolvedAsset(urlResolver, clip.asset);
-            if (asset) entry.mediaDuration = trackDuration(*asset, MediaKind::video);
+            std::shared_ptr<const MediaAsset> asset = co_await media.resolved(clip.asset);
+            if (asset) entry.mediaDuration = media.duration(asset, MediaKind::video);
             if (entry.mediaDuration) {
                 for (const TimelineSpan& span : planned.shown[i])
                     if (auto segment = clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start)) {
@@ -257,10 +293,10 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
             for (const TimelineSpan& span : heard[i])
                 volume.setVolume(silent ? 0.0f : clip.volume * track.volume, span.start.mediaTime());
             if (silent) continue;  // nothing of it is heard, so nothing of it is read
-            std::shared_ptr<const MediaAsset> asset = co_await resolvedAsset(urlResolver, clip.asset);
-            if ((!asset || !isReadable(*asset)) && !heard[i].empty())
+            std::shared_ptr<const MediaAsset> asset = co_await media.resolved(clip.asset);
+            if ((!asset || !media.readable(asset)) && !heard[i].empty())
                 offline.insert(clip.name.empty() ? "Untitled" : clip.name);
-            if (!asset || !trackDuration(*asset, MediaKind::audio)) {
+            if (!asset || !media.duration(asset, MediaKind::audio)) {
                 // Silence for its time, so the movie lasts as long as the edit.
                 insertWithoutMedia(*composition, trackID, heard[i]);
                 continue;

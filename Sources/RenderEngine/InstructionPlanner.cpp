@@ -37,11 +37,6 @@ LayerInstruction layerFor(const ClipBuildData& clip, CompositionTrackID trackID,
             clip.grade};
 }
 
-bool covers(const std::vector<TimelineSpan>& shown, const Rational& spanStart, const Rational& spanEnd) {
-    return std::any_of(shown.begin(), shown.end(),
-                       [&](const TimelineSpan& part) { return part.start < spanEnd && spanStart < part.end; });
-}
-
 struct SpanPlan {
     std::vector<CompositionTrackID> trackIDs;
     std::vector<LayerInstruction> layers;
@@ -53,16 +48,62 @@ struct SpanPlan {
     }
 };
 
-// The transition of `track` whose range holds the span, or null.
-const PlannedTransition* transitionOver(const PlannedVideoTrack& track, const Rational& spanStart,
-                                        const Rational& spanEnd) {
-    for (const PlannedTransition& transition : track.transitions)
-        if (transition.start <= spanStart && spanEnd <= transition.end()) return &transition;
-    return nullptr;
-}
+// One track's shown parts and transitions in time order, so that each span finds what covers it by binary
+// search instead of a scan of the whole track.
+class TrackIndex {
+public:
+    explicit TrackIndex(const PlannedVideoTrack& track) : track_(track) {
+        for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
+            for (const TimelineSpan& part : track.shown[i]) parts_.push_back({part.start, part.end, i});
+        std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) { return a.start < b.start; });
+        // Running maximum of the ends, so the first part that may reach past a time is found by binary search
+        // even if parts of different clips overlapped.
+        reach_.reserve(parts_.size());
+        for (const Part& part : parts_) reach_.push_back(reach_.empty() ? part.end : std::max(reach_.back(), part.end));
+        for (const PlannedTransition& transition : track.transitions) transitions_.push_back(&transition);
+        std::sort(transitions_.begin(), transitions_.end(),
+                  [](const PlannedTransition* a, const PlannedTransition* b) { return a->start < b->start; });
+    }
 
-void addTrackLayers(const PlannedVideoTrack& track, const Rational& spanStart, const Rational& spanEnd, SpanPlan& plan) {
-    if (const PlannedTransition* transition = transitionOver(track, spanStart, spanEnd)) {
+    // The transition whose range holds the span, or null. Planned transitions do not overlap, so only the
+    // last one starting at or before the span can hold it.
+    const PlannedTransition* transitionOver(const Rational& spanStart, const Rational& spanEnd) const {
+        const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), spanStart,
+                                            [](const Rational& time, const PlannedTransition* t) { return time < t->start; });
+        if (after == transitions_.begin()) return nullptr;
+        const PlannedTransition* transition = *std::prev(after);
+        return spanEnd <= transition->end() ? transition : nullptr;
+    }
+
+    // The indices of the clips with a shown part overlapping the span, in clip order, each once.
+    std::vector<std::size_t> clipsOver(const Rational& spanStart, const Rational& spanEnd) const {
+        std::vector<std::size_t> found;
+        auto it = std::upper_bound(reach_.begin(), reach_.end(), spanStart,
+                                   [](const Rational& time, const Rational& reach) { return time < reach; });
+        for (auto part = parts_.begin() + (it - reach_.begin()); part != parts_.end() && part->start < spanEnd; ++part)
+            if (spanStart < part->end) found.push_back(part->clip);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    }
+
+    const PlannedVideoTrack& track() const { return track_; }
+
+private:
+    struct Part {
+        Rational start;
+        Rational end;
+        std::size_t clip;
+    };
+    const PlannedVideoTrack& track_;
+    std::vector<Part> parts_;
+    std::vector<Rational> reach_;
+    std::vector<const PlannedTransition*> transitions_;
+};
+
+void addTrackLayers(const TrackIndex& index, const Rational& spanStart, const Rational& spanEnd, SpanPlan& plan) {
+    const PlannedVideoTrack& track = index.track();
+    if (const PlannedTransition* transition = index.transitionOver(spanStart, spanEnd)) {
         const ClipBuildData& outgoing = track.clips[transition->outgoing];
         const ClipBuildData& incoming = track.clips[transition->incoming];
         const bool beforeCut = spanEnd <= transition->cut;
@@ -74,9 +115,8 @@ void addTrackLayers(const PlannedVideoTrack& track, const Rational& spanStart, c
         // Other clips of the track cannot lie inside the transition: they would overlap its two clips.
         return;
     }
-    for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
-        if (covers(track.shown[i], spanStart, spanEnd))
-            plan.add(layerFor(track.clips[i], track.trackID, i < track.offline.size() && track.offline[i]));
+    for (const std::size_t i : index.clipsOver(spanStart, spanEnd))
+        plan.add(layerFor(track.clips[i], track.trackID, i < track.offline.size() && track.offline[i]));
 }
 
 }  // namespace
@@ -85,11 +125,14 @@ std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>>
     const std::vector<PlannedVideoTrack>& tracks) {
     std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>> instructions;
     const std::vector<Rational> boundaries = sortedBoundaries(tracks);
+    std::vector<TrackIndex> indices;
+    indices.reserve(tracks.size());
+    for (const PlannedVideoTrack& track : tracks) indices.emplace_back(track);
     for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
         const Rational& spanStart = boundaries[i];
         const Rational& spanEnd = boundaries[i + 1];
         SpanPlan plan;
-        for (const PlannedVideoTrack& track : tracks) addTrackLayers(track, spanStart, spanEnd, plan);
+        for (const TrackIndex& index : indices) addTrackLayers(index, spanStart, spanEnd, plan);
         if (plan.layers.empty()) continue;
         const Platform::Media::MediaTimeRange range{spanStart.mediaTime(), (spanEnd - spanStart).mediaTime()};
         instructions.push_back(std::make_shared<CompositorInstruction>(range, std::move(plan.trackIDs),

@@ -72,6 +72,8 @@ public:
     Platform::Core::Task<> rebuild();
     /// Counts the players installed so far.
     std::uint64_t installedCount() const { return installedCount_; }
+    /// True while a build runs or one is scheduled.
+    bool isPending() const { return building_ || timer_.isArmed(); }
     /// Announces each player installed.
     Platform::Core::Signal<>& installed() { return installed_; }
     /// Announces each failed build with its message for the user.

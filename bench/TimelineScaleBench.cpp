@@ -1,0 +1,296 @@
+// The editor at scale: timelines of 1,000, 10,000 and 100,000 clips (20 video tracks of one-second
+// clips cut back to back from two short media files, a cross dissolve at every tenth cut) built in a
+// headless engine, and for each size:
+//   - Build: adding the clips to the engine's timeline;
+//   - FullRebuild: one rebuild of the program player (build records, composition, instructions);
+//   - Split, InsertRipple, Undo: one dispatched edit through the editing facade (the undo of an insert);
+//   - EditToPicture: from a split until the program player shows it (the rebuild the edit triggers);
+//   - Save, Load: the project facade writing and reading the project file;
+//   - PythonJsonLoad, PythonJsonDump: the peer, Python's json module reading and writing the same file in
+//     the same run (its own timing, without the interpreter's start).
+// Every edit is undone (untimed) before the next, so each size keeps its clip count. One size's engine
+// lives at a time: the benchmarks are registered size by size.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BenchProcess.h"
+#include "EffectsEngine/TransitionInstance.h"
+#include "MediaManager/AssetImporter.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
+#include "Platform/Core/MainExecutor.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/RunLoopTasks.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using CoreMediaPlus::Rational;
+using Platform::Core::Uuid;
+
+Platform::Core::RunLoop mainLoop;
+const Platform::Core::MainExecutorScope mainExecutor(mainLoop);
+
+constexpr int trackCount = 20;
+constexpr int transitionEvery = 10;
+
+// A rebuild at the largest size may take minutes before the hot spots are fixed.
+constexpr auto patience = std::chrono::minutes(30);
+
+template <typename T>
+T complete(Platform::Core::Task<T> task) {
+    return Platform::Core::runUntilComplete(mainLoop, std::move(task), patience);
+}
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+/// Two short media files shared by every size.
+struct Media {
+    Bench::TemporaryFolder folder{"orvanta-scale-bench"};
+    std::vector<Uuid> assets;
+    std::vector<MediaManager::ImportedAsset> records;
+
+    Media() {
+        std::vector<std::filesystem::path> files;
+        for (const char* colour : {"red", "blue"}) {
+            const auto file = folder / (std::string(colour) + ".mp4");
+            Bench::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                               std::string("color=c=") + colour + ":s=160x120:r=30:d=2", "-c:v", "libx264", "-preset",
+                               "ultrafast", "-pix_fmt", "yuv420p", file.string()});
+            files.push_back(file);
+        }
+        records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets(files));
+        for (const auto& record : records) assets.push_back(record.id);
+    }
+};
+
+Media& media() {
+    static Media shared;
+    return shared;
+}
+
+/// A headless engine holding `clipCount` clips.
+struct ScaleTimeline {
+    std::shared_ptr<OrvantaAPI::OrvantaEngine> engine;
+    std::vector<Uuid> tracks;
+    int clipCount = 0;
+    double buildSeconds = 0;
+
+    explicit ScaleTimeline(int clips) : clipCount(clips) {
+        engine = OrvantaAPI::OrvantaEngine::make(
+            "Scale", {.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink});
+        mainLoop.runUntil([&] { return engine->handlersRegistered(); });
+        engine->registerImportedAssets(media().records);
+        auto& timeline = engine->timeline();
+        const auto started = Clock::now();
+        for (int t = 0; t < trackCount; ++t)
+            tracks.push_back(*timeline.requestTrackInsert(t, CoreMediaPlus::TrackType::video));
+        const int perTrack = clips / trackCount;
+        for (int t = 0; t < trackCount; ++t) {
+            std::optional<Uuid> previous;
+            for (int i = 0; i < perTrack; ++i) {
+                const auto clip = timeline.requestAddClip(media().assets[static_cast<std::size_t>(i % 2)], tracks[t],
+                                                          Rational(i, 1), Rational(1, 2), Rational(3, 2));
+                if (!clip) throw std::runtime_error("a clip was refused");
+                if (previous && i % transitionEvery == 0)
+                    engine->transitionStore().add(EffectsEngine::TransitionInstance(
+                        Uuid::random(), EffectsEngine::TransitionType::crossDissolve(), Rational(1, 2), *previous,
+                        *clip));
+                previous = clip;
+            }
+        }
+        buildSeconds = secondsSince(started);
+        settle();
+    }
+    ~ScaleTimeline() {
+        engine.reset();
+        mainLoop.runUntilIdle();
+    }
+
+    /// Waits for the program player to follow every edit so far (the coalescing interval included).
+    void settle() {
+        mainLoop.runUntilIdle();
+        if (!mainLoop.runUntil([&] { return !engine->playbackRebuildPending(); }, patience))
+            throw std::runtime_error("the program player did not settle");
+        // The next edit finds the coalescing interval over and starts its rebuild at once.
+        mainLoop.runFor(OrvantaAPI::PlaybackRebuilder::minimumInterval);
+    }
+    /// A clip in the middle of the first track.
+    Uuid middleClip() const {
+        return engine->timeline().clipAt(Rational(clipCount / trackCount / 2, 1) + Rational(1, 4), tracks[0])->id();
+    }
+    Rational middleTime() const { return Rational(clipCount / trackCount / 2, 1); }
+    void run(Platform::Core::Task<CommandBus::CommandResult> edit) {
+        if (complete(std::move(edit)).isFailure()) throw std::runtime_error("an edit failed");
+    }
+    void undo() {
+        if (!complete(engine->editing().undo())) throw std::runtime_error("nothing to undo");
+    }
+};
+
+std::unique_ptr<ScaleTimeline> current;
+
+ScaleTimeline& scale(int clips) {
+    if (!current || current->clipCount != clips) {
+        current.reset();
+        current = std::make_unique<ScaleTimeline>(clips);
+    }
+    return *current;
+}
+
+void BM_Build(benchmark::State& state) {
+    current.reset();
+    for (auto _ : state) state.SetIterationTime(scale(static_cast<int>(state.range(0))).buildSeconds);
+}
+
+// What one rebuild of the program player does, on this thread: the build records from the live models,
+// then the composition with its instructions.
+void BM_FullRebuild(benchmark::State& state) {
+    auto& engine = *scale(static_cast<int>(state.range(0))).engine;
+    for (auto _ : state) {
+        auto records = OrvantaAPI::makePlaybackBuildRecords(
+            engine.timeline(), engine.importedAssetTables(), engine.effectStacks(), engine.transitionStore(),
+            engine.project().settings, OrvantaAPI::AudioTrackSettings::inMixer);
+        complete(engine.compositionBuilder().buildComposition(
+            std::move(records.videoTracks), std::move(records.audioTracks), records.renderSize, records.frameDuration));
+    }
+}
+
+void BM_Split(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const auto clip = timeline.middleClip();
+        const auto started = Clock::now();
+        timeline.run(timeline.engine->editing().splitClip(clip, timeline.middleTime() + Rational(1, 2)));
+        state.SetIterationTime(secondsSince(started));
+        timeline.undo();
+    }
+    timeline.settle();
+}
+
+void BM_InsertRipple(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        timeline.run(timeline.engine->editing().insertEdit(media().assets[0], timeline.tracks[0], timeline.middleTime(),
+                                                           Rational(1, 2), Rational(3, 2)));
+        state.SetIterationTime(secondsSince(started));
+        timeline.undo();
+    }
+    timeline.settle();
+}
+
+void BM_Undo(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        timeline.run(timeline.engine->editing().insertEdit(media().assets[0], timeline.tracks[0], timeline.middleTime(),
+                                                           Rational(1, 2), Rational(3, 2)));
+        const auto started = Clock::now();
+        timeline.undo();
+        state.SetIterationTime(secondsSince(started));
+    }
+    timeline.settle();
+}
+
+void BM_EditToPicture(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& engine = *timeline.engine;
+    for (auto _ : state) {
+        const auto clip = timeline.middleClip();
+        const auto before = engine.playbackRebuildCount();
+        const auto started = Clock::now();
+        timeline.run(engine.editing().splitClip(clip, timeline.middleTime() + Rational(1, 2)));
+        if (!mainLoop.runUntil([&] { return engine.playbackRebuildCount() > before; }, patience))
+            state.SkipWithError("the program player did not follow the edit");
+        state.SetIterationTime(secondsSince(started));
+        timeline.undo();
+        timeline.settle();
+    }
+}
+
+std::filesystem::path projectFolder() { return media().folder / "scale.orvanta"; }
+std::filesystem::path projectFile() { return projectFolder() / "project.json"; }
+
+void BM_Save(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    for (auto _ : state) timeline.run(timeline.engine->projectAPI().save(projectFolder()));
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(projectFile()));
+}
+
+void BM_Load(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    for (auto _ : state) timeline.run(timeline.engine->projectAPI().load(projectFolder()));
+    // The loaded timeline has new tracks: the next size starts afresh.
+    current.reset();
+}
+
+/// Python's json module on the saved file: {load seconds, dump seconds}.
+std::pair<double, double> pythonJson() {
+    const std::string command = std::string("python3 ") + JSON_PEER_PATH + " '" + projectFile().string() + "' '" +
+                                (media().folder / "python.json").string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("python3 did not start");
+    double load = 0, dump = 0;
+    const int read = std::fscanf(pipe, "%lf %lf", &load, &dump);
+    if (pclose(pipe) != 0 || read != 2) throw std::runtime_error("the json peer failed");
+    return {load, dump};
+}
+
+void BM_PythonJsonLoad(benchmark::State& state) {
+    scale(static_cast<int>(state.range(0)));
+    for (auto _ : state) state.SetIterationTime(pythonJson().first);
+}
+
+void BM_PythonJsonDump(benchmark::State& state) {
+    scale(static_cast<int>(state.range(0)));
+    for (auto _ : state) state.SetIterationTime(pythonJson().second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // ORVANTA_SCALE_CLIPS limits the sizes (e.g. "1000,10000"): the largest takes minutes.
+    std::vector<int> sizes = {1'000, 10'000, 100'000};
+    if (const char* chosen = std::getenv("ORVANTA_SCALE_CLIPS")) {
+        sizes.clear();
+        std::stringstream list(chosen);
+        for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::stoi(item));
+    }
+    for (const int size : sizes) {
+        const auto add = [&](const char* name, auto function, bool manual) {
+            auto* bench = benchmark::RegisterBenchmark(name, function)->Arg(size)->Unit(benchmark::kMillisecond);
+            if (manual) bench->UseManualTime();
+            else bench->UseRealTime();  // the work runs on the build worker too
+            // The large sizes run each measurement a few times only.
+            if (size >= 10'000) bench->Iterations(size >= 100'000 ? 2 : 5);
+        };
+        benchmark::RegisterBenchmark("Build", BM_Build)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+        add("FullRebuild", BM_FullRebuild, false);
+        add("Split", BM_Split, true);
+        add("InsertRipple", BM_InsertRipple, true);
+        add("Undo", BM_Undo, true);
+        add("EditToPicture", BM_EditToPicture, true);
+        add("Save", BM_Save, false);
+        add("PythonJsonLoad", BM_PythonJsonLoad, true);
+        add("PythonJsonDump", BM_PythonJsonDump, true);
+        add("Load", BM_Load, false);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    current.reset();
+    return 0;
+}
