@@ -142,6 +142,21 @@ TEST_F(ViewerTest, PausedSeeksStepsAndEditsShowTheTimelineAsItIs) {
         [&] { return engine().scopeDataProvider().pixels(RenderEngine::ScopeType::waveform).has_value(); }));
 }
 
+// Quitting while a rebuild hands the viewer a new player (whose first frame is sought again) and a seek
+// runs: the engine, its players and its timers go with the App, before its main executor.
+TEST_F(ViewerTest, TheEngineGoesWithTheAppWhileSeeksAreUnderWay) {
+    placeCodedClip();
+    const std::weak_ptr<OrvantaAPI::OrvantaEngine> weak = app->context().engine;
+    const auto rebuilds = engine().playbackRebuildCount();
+    ASSERT_TRUE(engine().timeline().requestClipMove(clip, track, Rational(1, 1)));
+    ASSERT_TRUE(runEventsUntil([&] { return engine().playbackRebuildCount() > rebuilds; }));
+    QCoreApplication::processEvents();
+    Platform::Core::spawn(Platform::Core::mainExecutor(), engine().transport().seek(Rational(50, 24)));
+    harness.reset();
+    app.reset();
+    EXPECT_TRUE(weak.expired()) << "nothing outside the App holds the engine";
+}
+
 TEST_F(ViewerTest, ScrubbingEndsOnTheLastPosition) {
     placeCodedClip();
     auto* surface = viewer->programSurface();

@@ -7,12 +7,14 @@ namespace OrvantaApp {
 
 namespace {
 
+// The seek runs on by itself: a frame that held the engine while the seek waits would keep the engine (and
+// its players) alive past the application's teardown whenever the seek's completion is never delivered.
 Platform::Core::Task<> seekAgain(GuiTaskToken token, std::weak_ptr<OrvantaAPI::OrvantaEngine> weak) {
     co_await resumeOnGui(token);
     const auto engine = weak.lock();
     if (!engine) co_return;
     auto& transport = engine->transport();
-    co_await transport.seek(transport.stepOrigin());
+    Platform::Core::spawn(Platform::Core::mainExecutor(), transport.seek(transport.stepOrigin()));
 }
 
 }  // namespace

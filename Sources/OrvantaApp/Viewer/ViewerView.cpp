@@ -393,12 +393,17 @@ void ViewerView::dropOnProgram(std::vector<std::filesystem::path> files) {
 
 namespace {
 
-Platform::Core::Task<> importAndLoadSource(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
+// The frame holds the engine only while it is on the GUI thread: an import still running when the
+// application quits must not keep the engine (and its players) past the teardown.
+Platform::Core::Task<> importAndLoadSource(GuiTaskToken token, std::weak_ptr<OrvantaAPI::OrvantaEngine> weak,
                                            std::filesystem::path file) {
-    const GuiTaskToken keep;
     try {
-        std::vector<std::filesystem::path> files{file};
-        auto assets = co_await onGui(keep, engine->media().importAssetsDirectly(std::move(files)));
+        std::optional<Platform::Core::Task<std::vector<MediaManager::ImportedAsset>>> import;
+        if (const auto engine = weak.lock()) import.emplace(engine->media().importAssetsDirectly({file}));
+        if (!import) co_return;
+        auto assets = co_await onGui(token, std::move(*import));
+        const auto engine = weak.lock();
+        if (!engine) co_return;
         engine->registerImportedAssets(assets);
         if (!assets.empty()) engine->viewer().loadSource(file, assets.front().id);
     } catch (const std::exception& error) {
@@ -410,7 +415,8 @@ Platform::Core::Task<> importAndLoadSource(std::shared_ptr<OrvantaAPI::OrvantaEn
 
 void ViewerView::dropOnSource(std::vector<std::filesystem::path> files) {
     if (files.empty()) return;
-    tasks_.start(importAndLoadSource(engine(), files.front()));
+    if (!engine()) return;
+    tasks_.start(importAndLoadSource(tasks_.token(), engine_, files.front()));
 }
 
 }  // namespace OrvantaApp
