@@ -7,12 +7,14 @@
 // histogram, waveform and vectorscope filters on the same kind of frame.
 //
 // Viewer: a player playing 1080p25 and 1080p50 H.264 (two decode workers, two decoder threads) for 6 s,
-// polled by the program viewer's display pass every 1/120 s; each new frame is converted and scaled to
-// 960 × 540 as the viewer draws it. Counters: frames shown per second, frames the player dropped, frames
-// delivered but never drawn (replaced before a pass took them), and the milliseconds of conversion and
-// scaling per shown frame; decoding alone is ffmpeg's decode rate next to it in the script.
+// polled by the program viewer's display pass every 1/120 s; each new frame goes to the viewer's
+// DisplayFrameWorker, which converts and scales it to 960 × 540 off the polling thread. Counters: pictures
+// made per second, frames the player dropped, frames delivered but never taken (replaced before a pass took
+// them), frames taken but replaced before the worker converted them. Conversion and scaling alone is
+// Viewer_ConvertAndScale; decoding alone is ffmpeg's decode rate next to it in the script.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "Platform/Media/FrameConverter.h"
 #include "Platform/Media/Player.h"
 #include "RenderEngine/DisplayFrame.h"
+#include "RenderEngine/DisplayFrameWorker.h"
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
 #include "RenderEngine/Scopes/ScopeRenderer.h"
 #include "TestPattern.h"
@@ -118,33 +121,38 @@ void Viewer_Playback(benchmark::State& state) {
         if (!loop.runUntil([&] { return output->deliveredFrameCount() > 0; }, std::chrono::seconds(30)))
             throw std::runtime_error("no first frame");
         const auto deliveredBefore = output->deliveredFrameCount();
-        FrameConverter converter;
-        std::int64_t shown = 0;
-        std::chrono::nanoseconds converting{0};
-        player.play();
-        const auto start = std::chrono::steady_clock::now();
-        auto nextPass = start;
-        while (std::chrono::steady_clock::now() - start < playing) {
-            nextPass += std::chrono::microseconds(8333);
-            loop.runUntil([&] { return std::chrono::steady_clock::now() >= nextPass; }, std::chrono::milliseconds(20));
-            const auto now = output->itemTimeNow();
-            if (!output->hasNewFrame(now)) continue;
-            if (const auto frame = output->copyFrame(now)) {
-                const auto before = std::chrono::steady_clock::now();
-                benchmark::DoNotOptimize(RenderEngine::displayFrame(*frame, 960, 540, converter));
-                converting += std::chrono::steady_clock::now() - before;
+        // The viewer's path: the display pass takes a new frame and asks the surface's worker for its picture.
+        std::atomic<std::int64_t> shown{0};
+        std::int64_t taken = 0;
+        {
+            RenderEngine::DisplayFrameWorker worker([&](RenderEngine::DisplayFrameWorker::Picture picture) {
+                benchmark::DoNotOptimize(picture.shown);
                 ++shown;
+            });
+            player.play();
+            const auto start = std::chrono::steady_clock::now();
+            auto nextPass = start;
+            std::uint64_t request = 0;
+            while (std::chrono::steady_clock::now() - start < playing) {
+                nextPass += std::chrono::microseconds(8333);
+                loop.runUntil([&] { return std::chrono::steady_clock::now() >= nextPass; },
+                              std::chrono::milliseconds(20));
+                const auto now = output->itemTimeNow();
+                if (!output->hasNewFrame(now)) continue;
+                if (const auto frame = output->copyFrame(now)) {
+                    worker.request({*frame, 960, 540, ++request, true});
+                    ++taken;
+                }
             }
+            player.pause();
         }
-        player.pause();
         const auto statistics = player.statistics();
         const double seconds = std::chrono::duration<double>(playing).count();
-        state.counters["shown_fps"] = static_cast<double>(shown) / seconds;
+        state.counters["shown_fps"] = static_cast<double>(shown.load()) / seconds;
         state.counters["player_dropped"] = static_cast<double>(statistics.droppedFrames);
-        state.counters["not_drawn"] =
-            static_cast<double>(output->deliveredFrameCount() - deliveredBefore) - static_cast<double>(shown);
-        state.counters["convert_scale_ms"] =
-            shown ? std::chrono::duration<double, std::milli>(converting).count() / static_cast<double>(shown) : 0;
+        state.counters["not_taken"] =
+            static_cast<double>(output->deliveredFrameCount() - deliveredBefore) - static_cast<double>(taken);
+        state.counters["not_converted"] = static_cast<double>(taken - shown.load());
     }
 }
 BENCHMARK(Viewer_Playback)->Arg(25)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -121,10 +121,14 @@ TEST_F(ViewerTest, ANewViewerShowsTheProgramLayoutAndNoMedia) {
 TEST_F(ViewerTest, PausedSeeksStepsAndEditsShowTheTimelineAsItIs) {
     placeCodedClip();
     auto* surface = viewer->programSurface();
+    const auto takenBefore = surface->takenCount();
     harness->seek(Rational(37, 24));
     const auto ticksAfterSeek = surface->tickCount();
+    // The next display passes take the sought frame; its picture is made off the GUI thread and drawn when
+    // it comes back (how soon depends on the machine, so only the taking is counted in passes).
+    ASSERT_TRUE(runEventsUntil([&] { return surface->takenCount() > takenBefore; }));
+    EXPECT_LE(surface->tickCount() - ticksAfterSeek, 2u) << "the sought frame is taken by the next display passes";
     ASSERT_TRUE(runEventsUntil([&] { return shows(*surface, 37); }));
-    EXPECT_LE(surface->tickCount() - ticksAfterSeek, 2u) << "the sought frame is drawn by the next display passes";
     EXPECT_EQ(viewer->programTimecode()->text(), "00:00:01:13");
 
     pressAndWait(bar->stepForwardButton(), engine(), Rational(38, 24));

@@ -2,11 +2,16 @@
 // their transfer function and tone-mapped so that highlights roll off below white instead of clipping.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "FrameHelpers.h"
 #include "Platform/Imaging/Internal/Half.h"
 #include "RenderEngine/DisplayFrame.h"
+#include "RenderEngine/DisplayFrameWorker.h"
 #include "RenderEngine/ToneMapper.h"
 
 using namespace RenderEngine;
@@ -60,4 +65,47 @@ TEST(DisplayFrame, HdrFramesAreToneMappedForTheScreen) {
     EXPECT_NEAR(shownGrey(halfFrame(0.5f, TransferFunction::linear)), 188, 2);
     EXPECT_GT(shownGrey(halfFrame(0.75f, TransferFunction::hlg)), 225);
     EXPECT_EQ(shownGrey(halfFrame(-3.0f, TransferFunction::linear)), 0);
+}
+
+// The worker converts off the caller's thread, keeps only the newest request while it is busy, and hands
+// back each picture at the requested size with the caller's number.
+TEST(DisplayFrameWorker, ConvertsTheNewestRequestAndSkipsReplacedOnes) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<DisplayFrameWorker::Picture> pictures;
+    bool delivering = false;
+    std::mutex gate;  // held by the test: the first delivery waits there while more requests come in
+    std::unique_lock closed(gate);
+    {
+        DisplayFrameWorker worker([&](DisplayFrameWorker::Picture picture) {
+            {
+                std::lock_guard lock(mutex);
+                delivering = true;
+                changed.notify_all();
+            }
+            std::lock_guard open(gate);
+            std::lock_guard lock(mutex);
+            pictures.push_back(std::move(picture));
+            changed.notify_all();
+        });
+        const auto frame = RenderEngineTesting::solidFrame(64, 36, {10, 200, 30});
+        worker.request({frame, 32, 18, 1, true});
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return delivering; }));
+        }
+        worker.request({frame, 16, 9, 2, true});
+        worker.request({frame, 8, 4, 3, false});  // a new size of the newest frame: still a new frame
+        closed.unlock();
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return pictures.size() == 2; }));
+    }
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].number, 1u);
+    EXPECT_EQ(pictures[0].frame.width(), 64);
+    EXPECT_EQ(pictures[0].shown.width(), 32);
+    EXPECT_EQ(pictures[1].number, 3u) << "request 2 was replaced before it was taken";
+    EXPECT_TRUE(pictures[1].newFrame);
+    EXPECT_EQ(pictures[1].shown.width(), 8);
+    EXPECT_EQ(pictures[1].shown.format(), PixelFormat::bgra8);
 }
