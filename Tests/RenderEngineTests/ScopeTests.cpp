@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "FrameHelpers.h"
@@ -117,6 +118,41 @@ TEST(ScopeKernels, WaveformAndParadeColumnsMatchAPerColumnBruteForce) {
     }
 }
 
+TEST(ScopeKernels, OnePassCountsEqualTheSeparateCounts) {
+    const auto& frame = realFrame();
+    for (int threads : {1, 3}) {
+        const Platform::Imaging::WorkerGroup workers(threads);
+        for (auto [waveformColumns, paradeColumns, size] : {std::array{512, 256, 256}, std::array{300, 7, 97}}) {
+            const auto all = K::accumulateAll(viewOf(frame), waveformColumns, paradeColumns, size, workers);
+            const auto histograms = K::accumulateHistograms(viewOf(frame), workers);
+            EXPECT_EQ(all.histograms.luma, histograms.luma);
+            EXPECT_EQ(all.histograms.red, histograms.red);
+            EXPECT_EQ(all.histograms.blue, histograms.blue);
+            EXPECT_EQ(all.waveform, K::accumulateWaveform(viewOf(frame), waveformColumns, workers));
+            EXPECT_EQ(all.parade, K::accumulateParade(viewOf(frame), paradeColumns, workers));
+            EXPECT_EQ(all.vectorscope, K::accumulateVectorscope(viewOf(frame), size, workers)) << size;
+        }
+    }
+    // The brute-force vectorscope placement, pixel by pixel.
+    const Platform::Imaging::WorkerGroup workers(2);
+    std::vector<std::uint32_t> expected(97 * 97);
+    forEachPixel(frame, [&](int, int r, int g, int b) {
+        const auto at = K::vectorscopePosition(r, g, b, 97);
+        ++expected[static_cast<std::size_t>(at.y) * 97 + static_cast<std::size_t>(at.x)];
+    });
+    EXPECT_EQ(K::accumulateVectorscope(viewOf(frame), 97, workers), expected);
+    // The renderer's one-pass pictures are the ones it draws scope by scope.
+    const ScopeRenderer renderer(2);
+    auto configuration = ScopeConfiguration::engineDefault();
+    configuration.showSkinToneLine = true;
+    const auto pictures = renderer.renderAll(viewOf(frame), configuration);
+    for (auto type : allScopeTypes) {
+        const auto single = renderer.render(type, viewOf(frame), configuration);
+        ASSERT_TRUE(single && pictures[static_cast<std::size_t>(type)]);
+        EXPECT_EQ(pictures[static_cast<std::size_t>(type)]->pixels, single->pixels) << rawValue(type);
+    }
+}
+
 TEST(ScopeKernels, VectorscopeOfAPureColourLightsItsTarget) {
     const Platform::Imaging::WorkerGroup workers(2);
     struct Case {
@@ -180,8 +216,14 @@ TEST(ScopeRenderer, RefusesSizesItCannotDraw) {
         bad.vectorscopeSize = broken;
         EXPECT_FALSE(renderer.render(ScopeType::vectorscope, viewOf(frame), bad));
     }
+    auto noVectorscope = c;
+    noVectorscope.vectorscopeSize = 0;
+    const auto pictures = renderer.renderAll(viewOf(frame), noVectorscope);
+    EXPECT_FALSE(pictures[static_cast<std::size_t>(ScopeType::vectorscope)]);
+    EXPECT_TRUE(pictures[static_cast<std::size_t>(ScopeType::waveform)]) << "the other scopes are still drawn";
     c.outputWidth = 2;  // a parade needs three sections
     EXPECT_FALSE(renderer.render(ScopeType::rgbParade, viewOf(frame), c));
+    EXPECT_FALSE(renderer.renderAll(viewOf(frame), c)[static_cast<std::size_t>(ScopeType::rgbParade)]);
     EXPECT_FALSE(renderer.render(ScopeType::histogram, K::BgraView{}, ScopeConfiguration{}));
 }
 

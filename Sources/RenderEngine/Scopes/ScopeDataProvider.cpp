@@ -39,10 +39,9 @@ std::optional<Result> analyse(const VideoFrame& frame, const ScopeConfiguration&
     }
     const ScopeKernels::BgraView view{bgra.plane(0).data, bgra.width(), bgra.height(), bgra.plane(0).stride};
     Result result;
-    for (auto type : allScopeTypes) {
-        if (auto picture = renderer.render(type, view, configuration))
-            result.images[static_cast<std::size_t>(type)] = std::move(picture->pixels);
-    }
+    auto pictures = renderer.renderAll(view, configuration);
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (pictures[i]) result.images[i] = std::move(pictures[i]->pixels);
     result.width = configuration.outputWidth;
     result.height = configuration.outputHeight;
     return result;

@@ -1,7 +1,8 @@
 #pragma once
 // The scope kernels: each scope counts the frame's pixels into bins (accumulation), then draws the bins
 // into an image, each count shown with a logarithmic intensity against the largest count (visualisation).
-// Both steps are parallel loops on the imaging layer's workers. Input is 8-bit BGRA.
+// Both steps are parallel loops on the imaging layer's workers. Input is 8-bit BGRA. Counting runs over bands
+// of rows, each band into counters of its own that are summed at the end (no sharing while counting).
 //
 // Binning is exact integer arithmetic on the 8-bit values, so results never depend on rounding:
 // - a channel value k lands in bin k;
@@ -59,6 +60,17 @@ std::array<std::vector<std::uint32_t>, 3> accumulateParade(const BgraView& input
 /// Counts on the size × size grid: counter (x, y) at y × size + x.
 std::vector<std::uint32_t> accumulateVectorscope(const BgraView& input, int size,
                                                  const Platform::Imaging::WorkerGroup& workers);
+
+/// The four scopes' counts of one frame, taken in one pass over it (the histograms are the column sums of
+/// the waveform and the parade).
+struct AllCounts {
+    Histograms histograms;
+    std::vector<std::uint32_t> waveform;
+    std::array<std::vector<std::uint32_t>, 3> parade;
+    std::vector<std::uint32_t> vectorscope;
+};
+AllCounts accumulateAll(const BgraView& input, int waveformColumns, int paradeColumns, int vectorscopeSize,
+                        const Platform::Imaging::WorkerGroup& workers);
 
 /// Images: width × height BGRA bytes (premultiplied alpha), rows from the top.
 struct Picture {

@@ -6,6 +6,7 @@
 // maximumSize, a parade narrower than 3 pixels) draws nothing.
 //
 // Its loops run on its own worker group; one renderer may draw from several threads at once.
+#include <array>
 #include <optional>
 
 #include "Platform/Imaging/WorkerGroup.h"
@@ -24,6 +25,10 @@ public:
 
     std::optional<ScopeKernels::Picture> render(ScopeType type, const ScopeKernels::BgraView& input,
                                                 const ScopeConfiguration& configuration) const;
+    /// The four scopes at once, counted in one pass over the frame, indexed by ScopeType (a scope whose
+    /// sizes cannot be drawn is left empty).
+    std::array<std::optional<ScopeKernels::Picture>, 4> renderAll(const ScopeKernels::BgraView& input,
+                                                                  const ScopeConfiguration& configuration) const;
     const Platform::Imaging::WorkerGroup& workers() const { return workers_; }
 
 private:
