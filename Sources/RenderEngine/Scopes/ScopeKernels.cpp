@@ -68,8 +68,15 @@ std::vector<std::uint32_t> columnsOf(int width, int columns) {
 Counters columnMajor(const std::uint32_t* binMajor, int columns) {
     const auto count = static_cast<std::size_t>(columns);
     Counters out(count * 256);
-    for (std::size_t bin = 0; bin < 256; ++bin)
-        for (std::size_t column = 0; column < count; ++column) out[column * 256 + bin] = binMajor[bin * count + column];
+    // In tiles of 16 × 16 counters (a cache line of each), so that neither side strides over the table.
+    constexpr std::size_t tile = 16;
+    for (std::size_t bin0 = 0; bin0 < 256; bin0 += tile)
+        for (std::size_t column0 = 0; column0 < count; column0 += tile) {
+            const std::size_t columnEnd = std::min(column0 + tile, count);
+            for (std::size_t bin = bin0; bin < bin0 + tile; ++bin)
+                for (std::size_t column = column0; column < columnEnd; ++column)
+                    out[column * 256 + bin] = binMajor[bin * count + column];
+        }
     return out;
 }
 
