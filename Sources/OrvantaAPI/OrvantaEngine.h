@@ -48,6 +48,8 @@
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Facades/SubtitleAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
+#include "OrvantaAPI/Facades/RenderConfigAPI.h"
+#include "RenderEngine/Scopes/ScopeDataProvider.h"
 #include "OrvantaAPI/Facades/CompoundClipAPI.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/CollaborationAPI.h"
@@ -125,6 +127,10 @@ public:
     SubtitleAPI& subtitles() const { return *subtitles_; }
     AudioEffectsAPI& audioEffects() const { return *audioEffects_; }
     ViewerAPI& viewer() const { return *viewer_; }
+    /// The HDR output settings, the scope defaults and the frame-cache controls.
+    RenderConfigAPI& renderConfig() const { return *renderConfig_; }
+    /// The scope images of the program viewer's frames (the viewer feeds it).
+    RenderEngine::ScopeDataProvider& scopeDataProvider() const { return *scopeDataProvider_; }
     /// Live collaboration over WebSocket; idle until `collaboration().startSession(...)`.
     CollaborationAPI& collaboration() const { return *collaboration_; }
     /// EDL and FCPXML exchange with other editors.
@@ -220,6 +226,9 @@ private:
     std::unique_ptr<SubtitleAPI> subtitles_;
     std::unique_ptr<AudioEffectsAPI> audioEffects_;
     std::unique_ptr<ViewerAPI> viewer_;
+    std::unique_ptr<RenderConfigAPI> renderConfig_ = std::make_unique<RenderConfigAPI>();
+    std::unique_ptr<RenderEngine::ScopeDataProvider> scopeDataProvider_ =
+        std::make_unique<RenderEngine::ScopeDataProvider>(RenderEngine::ScopeConfiguration::engineDefault());
     std::unique_ptr<CollaborationAPI> collaboration_;
     std::unique_ptr<InterchangeAPI> interchange_;
     std::unique_ptr<TitleAPI> titles_;

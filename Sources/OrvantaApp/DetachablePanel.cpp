@@ -19,6 +19,7 @@
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
 #include "OrvantaApp/PanelPlaceholder.h"
+#include "OrvantaApp/Scopes/ScopeView.h"
 
 namespace OrvantaApp {
 
@@ -91,6 +92,7 @@ DetachedPanelWindow::DetachedPanelWindow(Kind kind, std::shared_ptr<OrvantaAPI::
     QWidget* panel = nullptr;
     if (kind == Kind::inspector && engine_) panel = new InspectorView(engine_, this);
     else if (kind == Kind::browser && engine_) panel = new MediaBrowserView(engine_, this);
+    else if (kind == Kind::scopes && engine_) panel = new ScopeView(engine_, this);
     else panel = new PanelPlaceholder(spec.title, spec.pane, this);
     stack->addWidget(panel, 1);
 }

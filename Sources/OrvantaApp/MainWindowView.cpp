@@ -31,7 +31,10 @@
 #include "OrvantaApp/ColorGradingView.h"
 #include "OrvantaApp/PanelPlaceholder.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
+#include "OrvantaApp/Scopes/ScopeView.h"
 #include "OrvantaApp/Timeline/ToolbarView.h"
+#include "OrvantaApp/Viewer/TransportBarView.h"
+#include "OrvantaApp/Viewer/ViewerView.h"
 
 namespace OrvantaApp {
 
@@ -283,10 +286,10 @@ QWidget* MainWindowView::viewerRegion() {
     auto* layout = new QVBoxLayout(region);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* viewer = new PanelPlaceholder("Viewer", "pane.viewer");
+    auto* viewer = new ViewerView(context_.engine, region);
     viewer->setMinimumWidth(320);
     layout->addWidget(viewer, 1);
-    auto* transport = new PanelPlaceholder("Transport Bar", "pane.transportBar");
+    auto* transport = new TransportBarView(context_.engine, region);
     transport->setFixedHeight(44);
     layout->addWidget(transport);
     return region;
@@ -331,7 +334,7 @@ void MainWindowView::rebuildLayout() {
         break;
     }
     case WorkspaceType::color: {
-        auto* upper = split(Qt::Horizontal, {viewerRegion(), config.showScopes ? bounded(new PanelPlaceholder("Video Scopes", "pane.scopes"), 200, 500) : nullptr});
+        auto* upper = split(Qt::Horizontal, {viewerRegion(), config.showScopes ? bounded(new ScopeView(context_.engine), 200, 500) : nullptr});
         upper->setMinimumHeight(250);
         layout = split(Qt::Vertical, {upper,
                                       config.showColorGrading ? bounded(new ColorGradingView(context_.engine), 0, QWIDGETSIZE_MAX, 150, 300) : nullptr,

@@ -1,8 +1,9 @@
 // Writes PNGs of the main window in each workspace (its timeline holding real clips of generated media on
 // several tracks, markers, a selection with two effects and a disabled clip; the media browser listing the
-// imported files), the Edit workspace again with the inspector on its Effects tab, the timeline region alone,
-// the Settings tabs and the shortcut reference window into $ORVANTA_SCREENSHOT_DIR (docs/screenshots when
-// run by hand), and the mixer and deliver pages at work; skipped when the variable is unset.
+// imported files; the viewer showing the frame at the playhead), the Edit workspace again with the inspector on
+// its Effects tab, the timeline region alone, the viewer region alone, the scopes panel with each scope of that
+// frame, the Settings tabs and the shortcut reference window into $ORVANTA_SCREENSHOT_DIR (docs/screenshots
+// when run by hand), and the mixer and deliver pages at work; skipped when the variable is unset.
 #include <gtest/gtest.h>
 
 #include <QPixmap>
@@ -30,6 +31,9 @@
 #include "OrvantaApp/Mixer/MixerChannelStrip.h"
 #include "OrvantaApp/Timeline/ClipMediaCache.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
+#include "OrvantaApp/Scopes/ScopeView.h"
+#include "OrvantaApp/Viewer/ProgramSurfaceView.h"
+#include "OrvantaApp/Viewer/ViewerView.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "Support/Subprocess.h"
 
@@ -112,6 +116,13 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
             });
         }
     };
+    // Each workspace builds its own viewer: wait for its picture (and, in Color, the scopes of it).
+    const auto pictureShown = [&] {
+        auto* viewer = window.findChild<ViewerView*>("pane.viewer");
+        auto* surface = viewer ? viewer->programSurface() : nullptr;
+        return surface && surface->presentedCount() > 0 &&
+               app->engine().scopeDataProvider().pixels(RenderEngine::ScopeType::waveform).has_value();
+    };
     for (auto type : allWorkspaceTypes) {
         window.workspace().switchTo(type);
         // The Edit workspace shows the inspector beside the viewer, on the selected clip.
@@ -128,12 +139,23 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
             OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
         }
         waitForClipMedia();
+        OrvantaAppTesting::runEventsUntil(pictureShown, std::chrono::seconds(20));
+        OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(300));
         save(window, "main-" + QString::fromLatin1(rawValue(type).data()).toLower());
-        if (type != WorkspaceType::edit) continue;
-        save(*window.findChild<QWidget*>("region.timeline"), "timeline");
-        window.findChild<InspectorView*>("pane.inspector")->setTab(InspectorTab::effects);
-        OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
-        save(window, "main-edit-inspector-effects");
+        if (type == WorkspaceType::edit) {
+            save(*window.findChild<QWidget*>("region.timeline"), "timeline");
+            save(*window.findChild<QWidget*>("region.viewer"), "viewer");
+            window.findChild<InspectorView*>("pane.inspector")->setTab(InspectorTab::effects);
+            OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+            save(window, "main-edit-inspector-effects");
+        }
+        if (type == WorkspaceType::color) {
+            auto* scopes = window.findChild<ScopeView*>("pane.scopes");
+            for (auto scope : RenderEngine::allScopeTypes) {
+                scopes->selectScope(scope);
+                save(*scopes, "scopes-" + QString::fromLatin1(RenderEngine::rawValue(scope).data()).toLower());
+            }
+        }
     }
     auto* settings = app->openWindow("settings");
     auto* tabs = settings->findChild<QTabWidget*>("settingsTabs");

@@ -1,0 +1,141 @@
+#include "OrvantaApp/Viewer/FrameSurface.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Core/Log.h"
+#include "RenderEngine/DisplayFrame.h"
+
+namespace OrvantaApp {
+
+namespace {
+
+// The image of a converted frame; it shares the frame's bytes, which it keeps alive.
+QImage imageOf(const Platform::Media::VideoFrame& shown, double ratio) {
+    auto* held = new Platform::Media::VideoFrame(shown);
+    const auto& plane = held->plane(0);
+    QImage image(
+        plane.data, held->width(), held->height(), plane.stride, QImage::Format_RGB32,
+        [](void* frame) { delete static_cast<Platform::Media::VideoFrame*>(frame); }, held);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+}  // namespace
+
+QRectF fittedPictureRect(double width, double height, double boundsWidth, double boundsHeight) {
+    if (!(width > 0) || !(height > 0) || !(boundsWidth > 0) || !(boundsHeight > 0)) return {};
+    const double scale = std::min(boundsHeight / height, boundsWidth / width);
+    const double w = width * scale;
+    const double h = height * scale;
+    return QRectF((boundsWidth - w) / 2, (boundsHeight - h) / 2, w, h);
+}
+
+FrameSurface::FrameSurface(std::chrono::milliseconds interval, QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(64, 36);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Pictures come back to the GUI thread as queued calls; one arriving after the surface went finds
+    // the receiver cleared and is dropped.
+    worker_ = std::make_unique<RenderEngine::DisplayFrameWorker>([receiver = receiver_](Picture picture) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver, picture = std::move(picture)]() mutable {
+                if (*receiver) (*receiver)->show(std::move(picture));
+            },
+            Qt::QueuedConnection);
+    });
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(interval);
+    connect(&timer_, &QTimer::timeout, this, [this] { displayPass(); });
+    timer_.start();
+}
+
+FrameSurface::~FrameSurface() {
+    timer_.stop();
+    *receiver_ = nullptr;
+    worker_.reset();
+}
+
+void FrameSurface::displayPass() {
+    ++ticks_;
+    beforeDisplayPass();
+    const auto now = output_->itemTimeNow();
+    if (!output_->hasNewFrame(now)) return;
+    if (auto frame = output_->copyFrame(now); frame && !frame->isEmpty() && frame->width() > 0 && frame->height() > 0) {
+        ++taken_;
+        requestPicture(*frame, true);
+    }
+}
+
+QRectF FrameSurface::pictureRect() const {
+    if (!frame_) return {};
+    return fittedPictureRect(frame_->width(), frame_->height(), width(), height());
+}
+
+std::optional<std::pair<int, int>> FrameSurface::drawnSize(const Platform::Media::VideoFrame& frame) const {
+    const QRectF target = fittedPictureRect(frame.width(), frame.height(), width(), height());
+    if (target.isEmpty()) return std::nullopt;
+    const double ratio = devicePixelRatioF();
+    return std::pair{std::max(1, static_cast<int>(std::lround(target.width() * ratio))),
+                     std::max(1, static_cast<int>(std::lround(target.height() * ratio)))};
+}
+
+void FrameSurface::requestPicture(const Platform::Media::VideoFrame& frame, bool newFrame) {
+    newest_ = frame;
+    if (const auto size = drawnSize(frame)) worker_->request({frame, size->first, size->second, ++requests_, newFrame});
+}
+
+void FrameSurface::present(const Platform::Media::VideoFrame& frame) {
+    if (frame.isEmpty() || frame.width() <= 0 || frame.height() <= 0) return;
+    worker_->dropPending();
+    newest_ = frame;
+    Picture picture{frame, {}, ++requests_, true};
+    if (const auto size = drawnSize(frame)) {
+        try {
+            Platform::Media::FrameConverter converter;
+            picture.shown = RenderEngine::displayFrame(frame, size->first, size->second, converter);
+        } catch (const std::exception& error) {
+            Platform::Core::Log::line("[Viewer] ", std::string("Cannot show a frame: ") + error.what());
+            return;
+        }
+    }
+    show(std::move(picture));
+}
+
+// Pictures come in the order they were asked for; one older than the picture shown (a `present` came
+// between) is dropped.
+void FrameSurface::show(Picture picture) {
+    if (picture.number < shownRequest_) return;
+    shownRequest_ = picture.number;
+    frame_ = std::move(picture.frame);
+    image_ = picture.shown.isEmpty() ? QImage() : imageOf(picture.shown, devicePixelRatioF());
+    update();
+    if (!picture.newFrame) return;
+    ++presented_;
+    Q_EMIT framePresented();
+}
+
+void FrameSurface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (newest_) requestPicture(*newest_, false);
+}
+
+// The picture is drawn at its own size; after a resize, until the picture of the new size comes, the old
+// one is stretched over the new place.
+void FrameSurface::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (image_.isNull()) return;
+    const QRectF target = pictureRect();
+    const QSizeF drawn = QSizeF(image_.size()) / image_.devicePixelRatio();
+    if (std::abs(drawn.width() - target.width()) <= 1 && std::abs(drawn.height() - target.height()) <= 1)
+        painter.drawImage(target.topLeft(), image_);
+    else painter.drawImage(target, image_);
+}
+
+}  // namespace OrvantaApp

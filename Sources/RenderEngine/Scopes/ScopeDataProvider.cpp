@@ -1,0 +1,183 @@
+#include "RenderEngine/Scopes/ScopeDataProvider.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
+#include "Platform/Core/Log.h"
+#include "Platform/Core/MainExecutor.h"
+#include "Platform/Core/ThreadPool.h"
+#include "Platform/Media/FrameConverter.h"
+#include "RenderEngine/DisplayFrame.h"
+#include "RenderEngine/Scopes/ScopeRenderer.h"
+
+namespace RenderEngine {
+
+using Platform::Media::PixelFormat;
+using Platform::Media::VideoFrame;
+
+struct ScopeDataProvider::Result {
+    std::array<std::optional<Pixels>, 4> images;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+namespace {
+
+using Result = ScopeDataProvider::Result;
+
+// Draws the four scopes; a frame that cannot be converted gives nothing.
+std::optional<Result> analyse(const VideoFrame& frame, const ScopeConfiguration& configuration,
+                              const ScopeRenderer& renderer, Platform::Media::FrameConverter& converter) {
+    if (frame.isEmpty() || frame.width() <= 0 || frame.height() <= 0) return std::nullopt;
+    VideoFrame bgra = frame;
+    try {
+        if (frame.format() != PixelFormat::bgra8) bgra = displayFrame(frame, frame.width(), frame.height(), converter);
+    } catch (const std::exception& error) {
+        Platform::Core::Log::line("[Scopes] ", std::string("frame not analysed: ") + error.what());
+        return std::nullopt;
+    }
+    const ScopeKernels::BgraView view{bgra.plane(0).data, bgra.width(), bgra.height(), bgra.plane(0).stride};
+    Result result;
+    auto pictures = renderer.renderAll(view, configuration);
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        if (pictures[i]) result.images[i] = std::move(pictures[i]->pixels);
+    result.width = configuration.outputWidth;
+    result.height = configuration.outputHeight;
+    return result;
+}
+
+}  // namespace
+
+// The analysis thread: takes the newest submitted frame once the interval since the last start has
+// passed, analyses it and posts the result to the main executor.
+struct ScopeDataProvider::Worker : std::enable_shared_from_this<Worker> {
+    Worker(ScopeDataProvider& owner, ScopeDataProviderOptions options)
+        : renderer(options.maxThreads), interval(options.minimumInterval), owner(&owner) {}
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        pool.shutdown();
+    }
+
+    void submit(VideoFrame frame, const ScopeConfiguration& configuration) {
+        std::lock_guard lock(mutex);
+        pending = std::move(frame);
+        pendingConfiguration = configuration;
+        if (running) return;
+        running = true;
+        pool.post([this] { run(); });
+    }
+
+    void run() {
+        for (;;) {
+            VideoFrame frame;
+            ScopeConfiguration configuration;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait_until(lock, nextStart, [this] { return stopping; });
+                if (stopping || !pending) {
+                    running = false;
+                    return;
+                }
+                frame = std::move(*pending);
+                pending.reset();
+                configuration = pendingConfiguration;
+                nextStart = std::chrono::steady_clock::now() + interval;
+            }
+            auto result = analyse(frame, configuration, renderer, converter);
+            if (!result) continue;
+            {
+                // A provider going away while its last analysis runs (the application shutting down) may
+                // have outlived the main executor: the result then has nowhere to go and is dropped.
+                std::lock_guard lock(mutex);
+                if (stopping || !Platform::Core::hasMainExecutor()) continue;
+            }
+            try {
+                Platform::Core::mainExecutor().post([weak = weak_from_this(), result = std::move(*result)]() mutable {
+                    if (const auto self = weak.lock(); self && self->owner) self->owner->store(std::move(result));
+                });
+            } catch (const std::logic_error&) {  // uninstalled since the test above
+            }
+        }
+    }
+
+    const ScopeRenderer renderer;
+    const std::chrono::milliseconds interval;
+    ScopeDataProvider* owner;                   // main executor only; null once the provider is going
+    Platform::Media::FrameConverter converter;  // the analysis thread's
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<VideoFrame> pending;
+    ScopeConfiguration pendingConfiguration;
+    bool running = false;
+    bool stopping = false;
+    std::chrono::steady_clock::time_point nextStart{};
+    Platform::Core::ThreadPool pool{1};
+};
+
+ScopeDataProvider::ScopeDataProvider(ScopeConfiguration configuration, ScopeDataProviderOptions options)
+    : configuration_(configuration), worker_(std::make_shared<Worker>(*this, options)) {}
+
+ScopeDataProvider::~ScopeDataProvider() { worker_->owner = nullptr; }
+
+std::pair<std::int64_t, std::int64_t> ScopeDataProvider::outputSize(ScopeType type) const {
+    if (type == ScopeType::vectorscope) return {configuration_.vectorscopeSize, configuration_.vectorscopeSize};
+    return {scopeWidth_, scopeHeight_};
+}
+
+void ScopeDataProvider::setConfiguration(const ScopeConfiguration& configuration) {
+    configuration_ = configuration;
+    needsRerender_ = true;
+    changed_.emit(Property::configuration);
+}
+
+void ScopeDataProvider::setShowGraticule(bool show) {
+    auto next = configuration_;
+    next.showGraticule = show;
+    setConfiguration(next);
+}
+
+void ScopeDataProvider::setShowSkinToneLine(bool show) {
+    auto next = configuration_;
+    next.showSkinToneLine = show;
+    setConfiguration(next);
+}
+
+void ScopeDataProvider::processFrame(const VideoFrame& frame) {
+    Platform::Media::FrameConverter converter;
+    if (auto result = analyse(frame, configuration_, worker_->renderer, converter)) store(std::move(*result));
+}
+
+void ScopeDataProvider::submitFrame(VideoFrame frame) { worker_->submit(std::move(frame), configuration_); }
+
+void ScopeDataProvider::clear() {
+    bool had = false;
+    for (auto& image : images_) {
+        had = had || image.has_value();
+        image.reset();
+    }
+    if (had) changed_.emit(Property::images);
+}
+
+void ScopeDataProvider::store(Result result) {
+    bool differs = result.width != scopeWidth_ || result.height != scopeHeight_;
+    for (std::size_t i = 0; i < images_.size(); ++i) {
+        // A scope that could not be drawn keeps its previous image.
+        if (!result.images[i]) continue;
+        if (images_[i] != result.images[i]) {
+            images_[i] = std::move(result.images[i]);
+            differs = true;
+        }
+    }
+    scopeWidth_ = result.width;
+    scopeHeight_ = result.height;
+    needsRerender_ = false;
+    ++analyses_;
+    if (differs) changed_.emit(Property::images);
+}
+
+}  // namespace RenderEngine

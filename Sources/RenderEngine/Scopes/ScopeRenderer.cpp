@@ -1,0 +1,80 @@
+#include "RenderEngine/Scopes/ScopeRenderer.h"
+
+namespace RenderEngine {
+
+namespace {
+
+bool drawable(std::int64_t size) { return size > 0 && size <= ScopeRenderer::maximumSize; }
+
+bool drawable(ScopeType type, const ScopeConfiguration& c) {
+    switch (type) {
+    case ScopeType::histogram:
+    case ScopeType::waveform:
+        return drawable(c.outputWidth) && drawable(c.outputHeight);
+    case ScopeType::rgbParade:
+        return drawable(c.outputWidth) && c.outputWidth >= 3 && drawable(c.outputHeight) &&
+               drawable(c.paradeColumnCount);
+    case ScopeType::vectorscope:
+        return drawable(c.vectorscopeSize);
+    }
+    return false;
+}
+
+bool readable(const ScopeKernels::BgraView& input) { return input.data && input.width > 0 && input.height > 0; }
+
+}  // namespace
+
+std::optional<ScopeKernels::Picture> ScopeRenderer::render(ScopeType type, const ScopeKernels::BgraView& input,
+                                                           const ScopeConfiguration& c) const {
+    if (!readable(input) || !drawable(type, c)) return std::nullopt;
+    const auto width = static_cast<int>(c.outputWidth), height = static_cast<int>(c.outputHeight);
+    switch (type) {
+    case ScopeType::histogram:
+        return ScopeKernels::drawHistograms(ScopeKernels::accumulateHistograms(input, workers_), width, height,
+                                            c.brightness, workers_);
+    case ScopeType::waveform:
+        return ScopeKernels::drawWaveform(ScopeKernels::accumulateWaveform(input, width, workers_), width, width,
+                                          height, c.brightness, workers_);
+    case ScopeType::rgbParade: {
+        const auto columns = static_cast<int>(c.paradeColumnCount);
+        return ScopeKernels::drawParade(ScopeKernels::accumulateParade(input, columns, workers_), columns, width,
+                                        height, c.brightness, workers_);
+    }
+    case ScopeType::vectorscope: {
+        const auto size = static_cast<int>(c.vectorscopeSize);
+        return ScopeKernels::drawVectorscope(ScopeKernels::accumulateVectorscope(input, size, workers_), size, size,
+                                             size, c.brightness, c.showGraticule, c.showSkinToneLine, workers_);
+    }
+    }
+    return std::nullopt;
+}
+
+std::array<std::optional<ScopeKernels::Picture>, 4> ScopeRenderer::renderAll(const ScopeKernels::BgraView& input,
+                                                                             const ScopeConfiguration& c) const {
+    std::array<std::optional<ScopeKernels::Picture>, 4> pictures;
+    if (!readable(input)) return pictures;
+    const auto at = [](ScopeType type) { return static_cast<std::size_t>(type); };
+    // A size that cannot be drawn leaves its scope out; the others are still counted in the one pass
+    // (the left-out one with a single column or cell).
+    const bool wide = drawable(ScopeType::waveform, c), parade = drawable(ScopeType::rgbParade, c),
+               round = drawable(ScopeType::vectorscope, c);
+    const auto width = static_cast<int>(c.outputWidth), height = static_cast<int>(c.outputHeight);
+    const auto columns = static_cast<int>(c.paradeColumnCount), size = static_cast<int>(c.vectorscopeSize);
+    const auto counts =
+        ScopeKernels::accumulateAll(input, wide ? width : 1, parade ? columns : 1, round ? size : 1, workers_);
+    if (wide) {
+        pictures[at(ScopeType::histogram)] =
+            ScopeKernels::drawHistograms(counts.histograms, width, height, c.brightness, workers_);
+        pictures[at(ScopeType::waveform)] =
+            ScopeKernels::drawWaveform(counts.waveform, width, width, height, c.brightness, workers_);
+    }
+    if (parade)
+        pictures[at(ScopeType::rgbParade)] =
+            ScopeKernels::drawParade(counts.parade, columns, width, height, c.brightness, workers_);
+    if (round)
+        pictures[at(ScopeType::vectorscope)] = ScopeKernels::drawVectorscope(
+            counts.vectorscope, size, size, size, c.brightness, c.showGraticule, c.showSkinToneLine, workers_);
+    return pictures;
+}
+
+}  // namespace RenderEngine

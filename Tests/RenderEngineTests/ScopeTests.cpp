@@ -1,0 +1,281 @@
+// The scope kernels against brute-force counts on a real decoded frame, the pictures they draw at known
+// places, the renderer's refusals, and the scope provider's sizes, observation and throttled analysis.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "FrameHelpers.h"
+#include "Platform/Core/MainExecutor.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Imaging/WorkerGroup.h"
+#include "Platform/Media/ImageGenerator.h"
+#include "RenderEngine/Scopes/ScopeDataProvider.h"
+#include "RenderEngine/Scopes/ScopeKernels.h"
+#include "RenderEngine/Scopes/ScopeRenderer.h"
+#include "Support/MediaFixtures.h"
+#include "Support/TempDir.h"
+
+using namespace RenderEngine;
+using Platform::Media::VideoFrame;
+using RenderEngineTesting::Bgra;
+
+namespace {
+
+namespace K = ScopeKernels;
+
+K::BgraView viewOf(const VideoFrame& frame) {
+    return {frame.plane(0).data, frame.width(), frame.height(), frame.plane(0).stride};
+}
+
+// Frame 30 of a generated 640×360 test pattern (colour bars, gradients, moving shapes), as BGRA.
+const VideoFrame& realFrame() {
+    static const VideoFrame frame = [] {
+        static TestSupport::TempDir folder("orvanta-scopes");
+        TestSupport::VideoFixtureOptions options;
+        options.width = 640;
+        options.height = 360;
+        options.seconds = 2;
+        options.colorfulBackground = true;
+        options.drawIndex = false;
+        const auto path = TestSupport::makeIndexedVideo(folder.path() / "pattern.mp4", options);
+        Platform::Media::ImageGenerator generator(path);
+        const auto image = generator.imageAt(Platform::Core::MediaTime(30, 25));
+        return RenderEngineTesting::makeFrame(image.width, image.height, [&](int x, int y) {
+            const std::uint8_t* p = image.row(y) + x * 4;
+            return Bgra{p[2], p[1], p[0], 255};
+        });
+    }();
+    return frame;
+}
+
+template <class Visit>
+void forEachPixel(const VideoFrame& frame, Visit&& visit) {
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const auto p = RenderEngineTesting::pixelAt(frame, x, y);
+            visit(x, p.r, p.g, p.b);
+        }
+}
+
+Bgra pictureAt(const K::Picture& picture, int x, int y) {
+    const auto* p = picture.pixels.data() + (static_cast<std::size_t>(y) * picture.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace
+
+TEST(ScopeKernels, BinsFollowTheEightBitValues) {
+    EXPECT_EQ(K::lumaBin(255, 255, 255), 255);
+    EXPECT_EQ(K::lumaBin(0, 0, 0), 0);
+    for (int k = 0; k < 256; ++k) EXPECT_EQ(K::lumaBin(k, k, k), k) << k;
+    // Pure red: Cb = −0.1146, Cr = 0.5 → left of the centre on the top row.
+    const auto red = K::vectorscopePosition(255, 0, 0, 256);
+    EXPECT_EQ(red.x, 98);
+    EXPECT_EQ(red.y, 0);
+    const auto grey = K::vectorscopePosition(128, 128, 128, 256);
+    EXPECT_EQ(grey.x, 128);
+    EXPECT_EQ(grey.y, 128);
+    const auto blue = K::vectorscopePosition(0, 0, 255, 256);
+    EXPECT_EQ(blue.x, 255);  // Cb = 0.5 clamps to the last column
+}
+
+TEST(ScopeKernels, HistogramsEqualABruteForceCount) {
+    const auto& frame = realFrame();
+    for (int threads : {1, 3}) {
+        const Platform::Imaging::WorkerGroup workers(threads);
+        const auto counts = K::accumulateHistograms(viewOf(frame), workers);
+        K::Histograms expected;
+        forEachPixel(frame, [&](int, int r, int g, int b) {
+            ++expected.red[r];
+            ++expected.green[g];
+            ++expected.blue[b];
+            ++expected.luma[(2126 * r + 7152 * g + 722 * b + 5) / 10000];
+        });
+        EXPECT_EQ(counts.red, expected.red);
+        EXPECT_EQ(counts.green, expected.green);
+        EXPECT_EQ(counts.blue, expected.blue);
+        EXPECT_EQ(counts.luma, expected.luma);
+    }
+}
+
+TEST(ScopeKernels, WaveformAndParadeColumnsMatchAPerColumnBruteForce) {
+    const auto& frame = realFrame();
+    const Platform::Imaging::WorkerGroup workers(3);
+    for (int columns : {512, 256, 300, 7}) {
+        const auto waveform = K::accumulateWaveform(viewOf(frame), columns, workers);
+        const auto parade = K::accumulateParade(viewOf(frame), columns, workers);
+        std::vector<std::uint32_t> expected(static_cast<std::size_t>(columns) * 256);
+        std::vector<std::uint32_t> expectedGreen(expected.size());
+        forEachPixel(frame, [&](int x, int r, int g, int b) {
+            const std::size_t column = static_cast<std::size_t>(x) * columns / frame.width();
+            ++expected[column * 256 + static_cast<std::size_t>((2126 * r + 7152 * g + 722 * b + 5) / 10000)];
+            ++expectedGreen[column * 256 + static_cast<std::size_t>(g)];
+        });
+        EXPECT_EQ(waveform, expected) << columns;
+        EXPECT_EQ(parade[1], expectedGreen) << columns;
+    }
+}
+
+TEST(ScopeKernels, OnePassCountsEqualTheSeparateCounts) {
+    const auto& frame = realFrame();
+    for (int threads : {1, 3}) {
+        const Platform::Imaging::WorkerGroup workers(threads);
+        for (auto [waveformColumns, paradeColumns, size] : {std::array{512, 256, 256}, std::array{300, 7, 97}}) {
+            const auto all = K::accumulateAll(viewOf(frame), waveformColumns, paradeColumns, size, workers);
+            const auto histograms = K::accumulateHistograms(viewOf(frame), workers);
+            EXPECT_EQ(all.histograms.luma, histograms.luma);
+            EXPECT_EQ(all.histograms.red, histograms.red);
+            EXPECT_EQ(all.histograms.blue, histograms.blue);
+            EXPECT_EQ(all.waveform, K::accumulateWaveform(viewOf(frame), waveformColumns, workers));
+            EXPECT_EQ(all.parade, K::accumulateParade(viewOf(frame), paradeColumns, workers));
+            EXPECT_EQ(all.vectorscope, K::accumulateVectorscope(viewOf(frame), size, workers)) << size;
+        }
+    }
+    // The brute-force vectorscope placement, pixel by pixel.
+    const Platform::Imaging::WorkerGroup workers(2);
+    std::vector<std::uint32_t> expected(97 * 97);
+    forEachPixel(frame, [&](int, int r, int g, int b) {
+        const auto at = K::vectorscopePosition(r, g, b, 97);
+        ++expected[static_cast<std::size_t>(at.y) * 97 + static_cast<std::size_t>(at.x)];
+    });
+    EXPECT_EQ(K::accumulateVectorscope(viewOf(frame), 97, workers), expected);
+    // The renderer's one-pass pictures are the ones it draws scope by scope.
+    const ScopeRenderer renderer(2);
+    auto configuration = ScopeConfiguration::engineDefault();
+    configuration.showSkinToneLine = true;
+    const auto pictures = renderer.renderAll(viewOf(frame), configuration);
+    for (auto type : allScopeTypes) {
+        const auto single = renderer.render(type, viewOf(frame), configuration);
+        ASSERT_TRUE(single && pictures[static_cast<std::size_t>(type)]);
+        EXPECT_EQ(pictures[static_cast<std::size_t>(type)]->pixels, single->pixels) << rawValue(type);
+    }
+}
+
+TEST(ScopeKernels, VectorscopeOfAPureColourLightsItsTarget) {
+    const Platform::Imaging::WorkerGroup workers(2);
+    struct Case {
+        Bgra colour;
+        int x, y;
+    };
+    // 75 % red up and left of the centre, blue right, green down and left, grey at the centre.
+    const Case cases[] = {
+        {{0, 0, 191}, 106, 32}, {{191, 0, 0}, 223, 136}, {{0, 191, 0}, 54, 215}, {{128, 128, 128}, 128, 128}};
+    for (const auto& c : cases) {
+        const auto frame = RenderEngineTesting::solidFrame(64, 36, c.colour);
+        const auto counts = K::accumulateVectorscope(viewOf(frame), 256, workers);
+        const auto at = K::vectorscopePosition(c.colour.r, c.colour.g, c.colour.b, 256);
+        EXPECT_EQ(at.x, c.x);
+        EXPECT_EQ(at.y, c.y);
+        EXPECT_EQ(counts[static_cast<std::size_t>(c.y) * 256 + c.x], 64u * 36u);
+        const auto picture = K::drawVectorscope(counts, 256, 256, 256, 1.2f, false, false, workers);
+        const auto lit = pictureAt(picture, c.x, c.y);
+        const auto elsewhere = pictureAt(picture, c.x < 128 ? c.x + 40 : c.x - 40, 128);
+        EXPECT_GT(lit.r + lit.g + lit.b, 200) << c.x;  // full intensity, in the hue of that place
+        EXPECT_LT(elsewhere.r + elsewhere.g + elsewhere.b, 20) << c.x;
+    }
+}
+
+TEST(ScopeKernels, PicturesDrawTheirCountsWhereExpected) {
+    const Platform::Imaging::WorkerGroup workers(2);
+    // A uniform grey of 128: every histogram holds all pixels in bin 128.
+    const auto grey = RenderEngineTesting::solidFrame(40, 20, {128, 128, 128});
+    const auto histograms = K::accumulateHistograms(viewOf(grey), workers);
+    EXPECT_EQ(histograms.luma[128], 800u);
+    const auto picture = K::drawHistograms(histograms, 512, 256, 1.2f, workers);
+    const auto full = pictureAt(picture, 128 * 2, 10);    // column of bin 128: all channels at full height
+    const auto empty = pictureAt(picture, 100 * 2, 250);  // another bin: the dark ground
+    EXPECT_EQ(full.r, 217);
+    EXPECT_EQ(full.g, 217);
+    EXPECT_EQ(full.b, 217);
+    EXPECT_EQ(empty.r, 13);
+
+    const auto wide = RenderEngineTesting::solidFrame(512, 4, {128, 128, 128});  // every parade column gets pixels
+    const auto paradePicture =
+        K::drawParade(K::accumulateParade(viewOf(wide), 256, workers), 256, 512, 256, 1.2f, workers);
+    // Sections of 170 pixels: the separators are at 170 and 340, the blue section runs to the end.
+    EXPECT_EQ(pictureAt(paradePicture, 170, 5).r, 38);
+    EXPECT_EQ(pictureAt(paradePicture, 340, 5).r, 38);
+    const int row = 255 - 128;  // bin 128 at height 256
+    EXPECT_GT(pictureAt(paradePicture, 10, row).r, 200);
+    EXPECT_GT(pictureAt(paradePicture, 200, row).g, 200);
+    EXPECT_GT(pictureAt(paradePicture, 511, row).b, 200);
+}
+
+TEST(ScopeRenderer, RefusesSizesItCannotDraw) {
+    const ScopeRenderer renderer(1);
+    const auto frame = RenderEngineTesting::solidFrame(8, 8, {1, 2, 3});
+    ScopeConfiguration c;
+    EXPECT_TRUE(renderer.render(ScopeType::waveform, viewOf(frame), c));
+    for (auto broken : {std::int64_t{0}, std::int64_t{-5}, ScopeRenderer::maximumSize + 1}) {
+        auto bad = c;
+        bad.outputWidth = broken;
+        EXPECT_FALSE(renderer.render(ScopeType::histogram, viewOf(frame), bad));
+        bad = c;
+        bad.vectorscopeSize = broken;
+        EXPECT_FALSE(renderer.render(ScopeType::vectorscope, viewOf(frame), bad));
+    }
+    auto noVectorscope = c;
+    noVectorscope.vectorscopeSize = 0;
+    const auto pictures = renderer.renderAll(viewOf(frame), noVectorscope);
+    EXPECT_FALSE(pictures[static_cast<std::size_t>(ScopeType::vectorscope)]);
+    EXPECT_TRUE(pictures[static_cast<std::size_t>(ScopeType::waveform)]) << "the other scopes are still drawn";
+    c.outputWidth = 2;  // a parade needs three sections
+    EXPECT_FALSE(renderer.render(ScopeType::rgbParade, viewOf(frame), c));
+    EXPECT_FALSE(renderer.renderAll(viewOf(frame), c)[static_cast<std::size_t>(ScopeType::rgbParade)]);
+    EXPECT_FALSE(renderer.render(ScopeType::histogram, K::BgraView{}, ScopeConfiguration{}));
+}
+
+class ScopeProviderTest : public ::testing::Test {
+protected:
+    Platform::Core::RunLoop loop;
+    Platform::Core::MainExecutorScope scope{loop};
+};
+
+TEST_F(ScopeProviderTest, StoresFourImagesOfTheConfiguredSizes) {
+    ScopeDataProvider provider;
+    for (auto type : allScopeTypes) {
+        EXPECT_FALSE(provider.pixels(type));
+        EXPECT_EQ(provider.outputSize(type), std::make_pair(std::int64_t{256}, std::int64_t{256}));
+    }
+    int images = 0;
+    auto connection = provider.changed().connect(
+        [&](ScopeDataProvider::Property p) { images += p == ScopeDataProvider::Property::images; });
+    provider.processFrame(realFrame());
+    EXPECT_EQ(images, 1);
+    EXPECT_EQ(provider.outputSize(ScopeType::histogram), std::make_pair(std::int64_t{512}, std::int64_t{256}));
+    EXPECT_EQ(provider.pixels(ScopeType::histogram)->size(), 524288u);
+    EXPECT_EQ(provider.pixels(ScopeType::vectorscope)->size(), 262144u);
+    provider.processFrame(realFrame());
+    EXPECT_EQ(images, 1) << "the same pictures again are stored silently";
+
+    auto c = provider.configuration();
+    c.vectorscopeSize = 128;
+    provider.setConfiguration(c);
+    EXPECT_TRUE(provider.needsRerender());
+    EXPECT_EQ(provider.outputSize(ScopeType::vectorscope), std::make_pair(std::int64_t{128}, std::int64_t{128}));
+    EXPECT_EQ(provider.pixels(ScopeType::vectorscope)->size(), 262144u) << "the old image stays until the next frame";
+    provider.processFrame(realFrame());
+    EXPECT_FALSE(provider.needsRerender());
+    EXPECT_EQ(provider.pixels(ScopeType::vectorscope)->size(), 128u * 128u * 4u);
+    provider.clear();
+    EXPECT_FALSE(provider.pixels(ScopeType::waveform));
+}
+
+TEST_F(ScopeProviderTest, ThrottledAnalysisEndsOnTheNewestFrame) {
+    ScopeDataProvider provider(ScopeConfiguration::engineDefault(), {2, std::chrono::milliseconds(67)});
+    const auto black = RenderEngineTesting::solidFrame(320, 180, {0, 0, 0});
+    const auto white = RenderEngineTesting::solidFrame(320, 180, {255, 255, 255});
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) provider.submitFrame(i % 2 ? black : white);
+    provider.submitFrame(white);
+    ASSERT_TRUE(loop.runUntil([&] { return provider.analysisCount() >= 1 && provider.pixels(ScopeType::histogram); }));
+    loop.runFor(std::chrono::milliseconds(300));
+    // The burst costs at most two analyses (the first frame at once, then the newest), never thirty.
+    EXPECT_LE(provider.analysisCount(), 2u);
+    (void)start;
+    ScopeDataProvider reference;
+    reference.processFrame(white);
+    EXPECT_EQ(*provider.pixels(ScopeType::histogram), *reference.pixels(ScopeType::histogram));
+}
