@@ -185,6 +185,9 @@ const std::vector<RecordRow>& table() {
                                   {"transitionID"}, {notATime("duration")}),
         row<RemoveTransitionCommand>("effects.removeTransition", "Remove Transition", true, both,
                                      R"({"transitionID": "$A"})"),
+        row<SetTransitionDurationCommand>("effects.setTransitionDuration", "Change Transition Duration", true, both,
+                                          R"({"transitionID": "$A", "duration": [3, 2]})", {},
+                                          {notATime("duration")}),
 
         // Playback
         row<PlayCommand>("playback.play", "Play", false, both, "{}"),
@@ -258,7 +261,7 @@ bool isOptional(const RecordRow& row, const std::string& key) {
 }
 
 TEST(CommandRecordTable, HoldsTheWholeCommandSetOnce) {
-    EXPECT_EQ(table().size(), 53u);
+    EXPECT_EQ(table().size(), 54u);
     std::set<std::string_view> identifiers;
     std::size_t registrable = 0;
     std::size_t withHandler = 0;
@@ -267,8 +270,8 @@ TEST(CommandRecordTable, HoldsTheWholeCommandSetOnce) {
         registrable += row.registration == Registration::handlerAndType;
         withHandler += row.registration != Registration::neither;
     }
-    EXPECT_EQ(registrable, 52u);
-    EXPECT_EQ(withHandler, 53u);
+    EXPECT_EQ(registrable, 53u);
+    EXPECT_EQ(withHandler, 54u);
 }
 
 TEST(CommandRecordTable, EveryRecordNamesItselfAndReadsBackWhatItWrites) {

@@ -287,6 +287,8 @@ TEST_F(ViewerTest, TheScopesPanelStretchesTheProvidersImage) {
     EXPECT_TRUE(scopeImage(std::vector<std::uint8_t>(262143), 256, 256).isNull());
     EXPECT_TRUE(scopeImage({}, 0, 0).isNull());
 
+    // A full-HD window, so the scopes keep room beside the colour page.
+    window->resize(1920, 1080);
     window->workspace().switchTo(WorkspaceType::color);
     ScopeView* scopes = nullptr;
     ASSERT_TRUE(runEventsUntil([&] { return (scopes = window->findChild<ScopeView*>("pane.scopes")) != nullptr; }));
