@@ -111,8 +111,11 @@ protected:
             engine->sharedExportProgress(), fastEncoding);
     }
 
+    // Exports of a 1080p frame size take tens of seconds in a sanitizer build on busy cores: the wait ends with the
+    // export, the bound is only there to end a hang.
     CommandBus::CommandResult dispatch(CommandBus::AnyCommand command) {
-        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
+        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)),
+                                                std::chrono::minutes(5));
     }
 
     std::string exportError(const fs::path& output, ExportPreset preset = ExportPreset::h264_1080p) {
@@ -266,7 +269,7 @@ TEST_F(ExportCommandTest, RefusesASecondExportWhileOneRuns) {
 
     EXPECT_EQ(exportError(out / "b.mp4"), "An export is already in progress");
     release.set_value();
-    ASSERT_TRUE(loop.runUntil([&] { return firstFinished; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(loop.runUntil([&] { return firstFinished; }, std::chrono::minutes(5)));
     EXPECT_EQ(firstError, "");
     EXPECT_TRUE(fs::is_regular_file(out / "a.mp4"));
     EXPECT_FALSE(fs::exists(out / "b.mp4"));
@@ -293,7 +296,7 @@ TEST_F(ExportCommandTest, AnEngineReleasedDuringAnExportCancelsItAndEndsCleanly)
     progressConnection_.disconnect();
     engine.reset();
     release.set_value();
-    ASSERT_TRUE(loop.runUntil([&] { return finished; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(loop.runUntil([&] { return finished; }, std::chrono::minutes(5)));
     EXPECT_NE(error.find("Export cancelled"), std::string::npos) << error;
     loop.runUntilIdle();
     EXPECT_TRUE(watchedHandler.expired()) << "the dispatcher and its handlers are released once the task ended";

@@ -186,7 +186,8 @@ TEST_F(InspectorTest, ImportsAtOnceFillTheirOwnTracksAndBadFilesSayWhy) {
     }
 
     const auto binary = harness->folder() / "picture.srt";
-    TestSupport::writeFile(binary, std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\xc3\x28\xa0\xa1", 18));
+    static constexpr char jpegStart[] = "\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\xc3\x28\xa0\xa1";
+    TestSupport::writeFile(binary, std::string(jpegStart, sizeof jpegStart - 1));
     tab.importFile(binary);
     waitFor(tab);
     EXPECT_EQ(tracks.size(), 2u) << "nothing is added for a file that is not text";
