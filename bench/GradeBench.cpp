@@ -1,14 +1,20 @@
 // One 1080p frame through a three-node grade — colour wheels, channel curves and a 33-point 3D LUT in one
 // serial node — as the compositor applies a clip's grade: an 8-bit BGRA (sRGB) picture → working space →
 // grade → 8-bit BGRA. The grade is built afresh every frame, as a compositor snapshot is used.
-// The argument is the number of render threads (1; 2: the target machine; 0: all).
+// The argument is the number of render threads (1; 2: the target machine; 0: all). Beside it, the ffmpeg command
+// line grading 1080p frames of its own test source with `colorbalance,curves,lut3d` and the same 33-point cube on
+// two threads, and the same command without the filters (what its source and conversion cost alone); each peer
+// figure is per frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
 
 #include "EffectsEngine/ColorGradingGraph.h"
 #include "EffectsEngine/LUTEffect.h"
 #include "Platform/Imaging/Renderer.h"
+#include "Support/BenchProcess.h"
 #include "TestPattern.h"
 
 namespace {
@@ -80,6 +86,45 @@ void Grade_ConvertOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The look LUT as a .cube file for ffmpeg, written once.
+const std::string& lookCubeFile() {
+    static Bench::TemporaryFolder folder("orvanta-grade-bench");
+    static const std::string path = [] {
+        const std::string file = (folder.path() / "look.cube").string();
+        std::ofstream out(file);
+        const auto lut = lookLUT();
+        out << "LUT_3D_SIZE " << lut->lutData().size << "\n";
+        for (const auto& entry : lut->lutData().entries) out << entry.r << ' ' << entry.g << ' ' << entry.b << '\n';
+        return file;
+    }();
+    return path;
+}
+
+constexpr int peerFrames = 50;
+
+void runFfmpegPeer(benchmark::State& state, const std::string& filters) {
+    const std::string source = "testsrc2=s=1920x1080:r=25:d=" + std::to_string(peerFrames / 25.0);
+    double cpu = 0;
+    for (auto _ : state) {
+        std::vector<std::string> arguments{"ffmpeg",          "-nostdin", "-v", "error", "-threads", "2",
+                                           "-filter_threads", "2",        "-f", "lavfi", "-i",       source};
+        if (!filters.empty()) arguments.insert(arguments.end(), {"-vf", filters});
+        arguments.insert(arguments.end(), {"-pix_fmt", "bgra", "-f", "null", "-"});
+        cpu += Bench::runProgram(arguments);
+    }
+    state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / peerFrames / static_cast<double>(state.iterations());
+    state.counters["frames"] = peerFrames;
+}
+
+void Ffmpeg_SourceOnly(benchmark::State& state) { runFfmpegPeer(state, ""); }
+
+void Ffmpeg_ColorbalanceCurvesLut3d(benchmark::State& state) {
+    runFfmpegPeer(state,
+                  "colorbalance=rs=0.02:gm=0.05:bh=-0.05,curves=red='0/0 0.25/0.3 1/1':blue='0/0 0.75/0.7 1/1',"
+                  "lut3d=file=" +
+                      lookCubeFile());
+}
+
 void threadCounts(benchmark::internal::Benchmark* b) {
     b->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 }
@@ -88,5 +133,7 @@ void threadCounts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Grade_ConvertOnly)->Apply(threadCounts);
 BENCHMARK(Grade_WheelsCurvesLUT)->Apply(threadCounts);
+BENCHMARK(Ffmpeg_SourceOnly)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Ffmpeg_ColorbalanceCurvesLut3d)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
