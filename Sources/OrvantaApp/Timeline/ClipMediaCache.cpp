@@ -85,67 +85,59 @@ std::size_t ClipMediaCache::pendingLoads() const {
            (waveformQueue_.running ? 1 : 0);
 }
 
-void ClipMediaCache::startThumbnail() {
-    auto& queue = thumbnailQueue_;
-    if (queue.waiting.empty()) return;
-    queue.running = queue.waiting.front();
-    queue.waiting.erase(queue.waiting.begin());
-    tasks_.start([](GuiTaskToken token, ClipMediaCache* self, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
-                    ThumbnailKey key) -> Platform::Core::Task<> {
-        auto work = [](Platform::Core::ThreadPool& workers, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
-                       ThumbnailKey key) -> Platform::Core::Task<QImage> {
-            co_await Platform::Core::resumeOn(workers);
-            const Rational time(key.numerator, key.denominator);
-            auto generating = engine->media().generateThumbnail(key.url, time,
-                                                                CoreMediaPlus::Size2D{thumbnailWidth, thumbnailHeight});
-            auto image = co_await std::move(generating);
-            co_return image ? toQImage(*image) : QImage();
-        };
-        QImage image;
+template <class Key, class Value, class MakeLoad>
+void ClipMediaCache::startNext(Queue<Key> ClipMediaCache::*queue, std::map<Key, Value> ClipMediaCache::*results,
+                               void (ClipMediaCache::*next)(), const char* what, MakeLoad makeLoad) {
+    auto& waiting = (this->*queue).waiting;
+    if (waiting.empty()) return;
+    Key key = waiting.front();
+    waiting.erase(waiting.begin());
+    (this->*queue).running = key;
+    tasks_.start([](GuiTaskToken token, ClipMediaCache* self, Platform::Core::Task<Value> load, Key key,
+                    Queue<Key> ClipMediaCache::*queue, std::map<Key, Value> ClipMediaCache::*results,
+                    void (ClipMediaCache::*next)(), const char* what) -> Platform::Core::Task<> {
+        Value value{};
         try {
             // A named task, not a temporary inside the co_await expression (which g++ 12 may destroy twice).
-            auto loading = onGui(token, work(self->workers_, engine, key));
-            image = co_await std::move(loading);
+            auto loading = onGui(token, std::move(load));
+            value = co_await std::move(loading);
         } catch (const GuiTaskCancelled&) {
             throw;
         } catch (const std::exception& error) {
-            Platform::Core::Log::line("[OrvantaApp] ", std::string("no thumbnail: ") + error.what());
+            Platform::Core::Log::line("[OrvantaApp] ", std::string("no ") + what + ": " + error.what());
         }
-        self->thumbnails_[key] = std::move(image);
-        self->thumbnailQueue_.running.reset();
-        self->startThumbnail();
+        (self->*results)[key] = std::move(value);
+        (self->*queue).running.reset();
+        (self->*next)();
         if (self->loaded_) self->loaded_();
-    }(tasks_.token(), this, engine_.shared_from_this(), *queue.running));
+    }(tasks_.token(), this, makeLoad(key), key, queue, results, next, what));
+}
+
+void ClipMediaCache::startThumbnail() {
+    startNext(&ClipMediaCache::thumbnailQueue_, &ClipMediaCache::thumbnails_, &ClipMediaCache::startThumbnail,
+              "thumbnail", [this](const ThumbnailKey& key) {
+                  return [](Platform::Core::ThreadPool& workers, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
+                            ThumbnailKey key) -> Platform::Core::Task<QImage> {
+                      co_await Platform::Core::resumeOn(workers);
+                      const Rational time(key.numerator, key.denominator);
+                      auto generating = engine->media().generateThumbnail(
+                          key.url, time, CoreMediaPlus::Size2D{thumbnailWidth, thumbnailHeight});
+                      auto image = co_await std::move(generating);
+                      co_return image ? toQImage(*image) : QImage();
+                  }(workers_, engine_.shared_from_this(), key);
+              });
 }
 
 void ClipMediaCache::startWaveform() {
-    auto& queue = waveformQueue_;
-    if (queue.waiting.empty()) return;
-    queue.running = queue.waiting.front();
-    queue.waiting.erase(queue.waiting.begin());
-    tasks_.start([](GuiTaskToken token, ClipMediaCache* self, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
-                    std::string url) -> Platform::Core::Task<> {
-        auto work = [](Platform::Core::ThreadPool& workers, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
-                       std::string url) -> Platform::Core::Task<WaveformPtr> {
-            co_await Platform::Core::resumeOn(workers);
-            auto generating = engine->waveforms().generateWaveform(url, waveformRate);
-            auto data = co_await std::move(generating);
-            co_return data;
-        };
-        WaveformPtr data;
-        try {
-            auto loading = onGui(token, work(self->workers_, engine, url));
-            data = co_await std::move(loading);
-        } catch (const GuiTaskCancelled&) {
-            throw;
-        } catch (const std::exception& error) {
-            Platform::Core::Log::line("[OrvantaApp] ", std::string("no waveform: ") + error.what());
-        }
-        self->waveforms_[url] = std::move(data);
-        self->waveformQueue_.running.reset();
-        self->startWaveform();
-        if (self->loaded_) self->loaded_();
-    }(tasks_.token(), this, engine_.shared_from_this(), *queue.running));
+    startNext(&ClipMediaCache::waveformQueue_, &ClipMediaCache::waveforms_, &ClipMediaCache::startWaveform, "waveform",
+              [this](const std::string& url) {
+                  return [](Platform::Core::ThreadPool& workers, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
+                            std::string url) -> Platform::Core::Task<WaveformPtr> {
+                      co_await Platform::Core::resumeOn(workers);
+                      auto generating = engine->waveforms().generateWaveform(url, waveformRate);
+                      co_return co_await std::move(generating);
+                  }(workers_, engine_.shared_from_this(), url);
+              });
 }
 
 }  // namespace OrvantaApp

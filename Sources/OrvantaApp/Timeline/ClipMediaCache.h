@@ -81,6 +81,11 @@ private:
 
     void startThumbnail();
     void startWaveform();
+    /// Takes the nearest waiting item of `queue` and starts `load` for it (made by `makeLoad(key)`, run on the
+    /// workers); its result, or an empty one after a logged failure, goes into `results`, then `next` runs.
+    template <class Key, class Value, class MakeLoad>
+    void startNext(Queue<Key> ClipMediaCache::*queue, std::map<Key, Value> ClipMediaCache::*results,
+                   void (ClipMediaCache::*next)(), const char* what, MakeLoad makeLoad);
 
     OrvantaAPI::OrvantaEngine& engine_;
     std::function<void()> loaded_;
