@@ -21,8 +21,14 @@ export CCACHE_NOHASHDIR := 1
 deps:
 	scripts/install-deps
 
+# Line tables (-g1) give stack traces and sanitizer reports their files and lines at a fraction of full debug
+# information's size: with -g every test and tool executable carries hundreds of MB and the two test builds
+# together outgrow the disk of a small CI machine.
+DEBUG_INFO   ?= -g1
+
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG"
 
 configure: $(BUILD_DIR)/build.ninja
 
@@ -36,7 +42,8 @@ test: deps build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO)"
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/Tests/lsan.supp ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
@@ -44,10 +51,9 @@ test-sanitize: deps
 TSAN_SUITES := CommandBusTests PlatformCoreTests PlatformNetTests PlatformMediaTests PlatformAudioTests \
                MediaManagerTests RenderEngineTests OrvantaAPITests
 
-# Line tables (-g1) are all a race report needs, and they build much faster than full debug information.
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_TSAN=ON -DORVANTA_BUILD_BENCH=OFF \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG"
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SUITES)
 	TSAN_OPTIONS="suppressions=$(CURDIR)/Tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(strip $(TSAN_SUITES))))\.'
