@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/WaveformAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Core/Log.h"
 
