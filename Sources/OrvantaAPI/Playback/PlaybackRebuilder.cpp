@@ -7,6 +7,7 @@
 
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Media/Player.h"
+#include "RenderEngine/CompositionBuildCache.h"
 
 namespace OrvantaAPI {
 
@@ -19,7 +20,8 @@ std::shared_ptr<PlaybackRebuilder> PlaybackRebuilder::make(Sources sources, Plat
 }
 
 PlaybackRebuilder::PlaybackRebuilder(CreationToken, Sources sources, Platform::Core::ThreadPool& buildPool)
-    : sources_(std::move(sources)), buildPool_(buildPool), timer_(Platform::Core::mainExecutor(), [this] { startScheduledBuild(); }) {}
+    : sources_(std::move(sources)), buildPool_(buildPool), timer_(Platform::Core::mainExecutor(), [this] { startScheduledBuild(); }),
+      buildCache_(std::make_shared<RenderEngine::CompositionBuildCache>()) {}
 
 void PlaybackRebuilder::watch() {
     auto& timeline = *sources_.timeline;
@@ -78,26 +80,27 @@ std::optional<PlaybackBuildRecords> PlaybackRebuilder::beginBuild() {
 
 void PlaybackRebuilder::startScheduledBuild() {
     if (auto records = beginBuild())
-        Platform::Core::spawn(buildPool_, runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records)));
+        Platform::Core::spawn(buildPool_, runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records), buildCache_));
 }
 
 Task<> PlaybackRebuilder::rebuild() {
     auto records = beginBuild();
     if (!records) co_return;
     // Nothing below touches this object: a rebuilder released meanwhile is simply not told.
-    co_await runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records));
+    co_await runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records), buildCache_);
 }
 
 Task<> PlaybackRebuilder::runBuild(std::weak_ptr<PlaybackRebuilder> self,
                                    std::shared_ptr<RenderEngine::CompositionBuilder> builder,
-                                   Platform::Core::ThreadPool& pool, PlaybackBuildRecords records) {
+                                   Platform::Core::ThreadPool& pool, PlaybackBuildRecords records,
+                                   std::shared_ptr<RenderEngine::CompositionBuildCache> cache) {
     std::shared_ptr<Platform::Media::PlayerItem> item;
     std::string failure;
     const auto audioTracks = audioTrackOrder(records);
     co_await Platform::Core::resumeOn(pool);
     try {
         item = co_await builder->buildPlayerItem(std::move(records.videoTracks), std::move(records.audioTracks),
-                                                 records.renderSize, records.frameDuration);
+                                                 records.renderSize, records.frameDuration, cache.get());
     } catch (const std::exception& error) {
         failure = error.what();
     }
