@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "CommandBus/CommandSerializer.h"
@@ -73,6 +74,24 @@ TEST(TimelineReply, TextIsTheJsonWritersForTheSameMembers) {
 
     EXPECT_EQ(timelineReplyText(copy), CommandBus::CommandSerializer::writeJson(replyValue(copy)));
     EXPECT_EQ(timelineReplyText(TimelineReplyCopy{}), CommandBus::CommandSerializer::writeJson(replyValue({})));
+}
+
+TEST(TimelineReply, KeptTextFollowsWhatTheTimelineShows) {
+    TimelineReplyCopy copy;
+    copy.videoTracks = {{Uuid::random(), {{Uuid::random(), Uuid::random(), 1, 2, 1, true}}}};
+    const auto first = keptTimelineReplyText(copy);
+    EXPECT_EQ(*first, timelineReplyText(copy));
+    EXPECT_EQ(keptTimelineReplyText(copy), first) << "the same timeline: the kept text, not a new one";
+    // Any field of any clip makes another text.
+    for (const auto& change : std::vector<std::function<void(TimelineReplyCopy::Clip&)>>{
+             [](auto& clip) { clip.startTime = 3; }, [](auto& clip) { clip.isEnabled = false; },
+             [](auto& clip) { clip.speed = 2; }, [](auto& clip) { clip.sourceAssetID = Uuid::random(); }}) {
+        auto changed = copy;
+        change(changed.videoTracks[0].clips[0]);
+        EXPECT_EQ(*keptTimelineReplyText(changed), timelineReplyText(changed));
+        EXPECT_NE(timelineReplyText(changed), *first);
+    }
+    EXPECT_EQ(*keptTimelineReplyText(copy), *first);
 }
 
 TEST(TimelineReply, RefusesWhatTheWriterRefuses) {

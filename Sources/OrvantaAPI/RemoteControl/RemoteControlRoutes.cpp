@@ -111,7 +111,8 @@ const HttpResponse& engineGone() {
 
 // GET "/timeline" -------------------------------------------------------------------------------------
 
-// The main executor only copies what the reply shows; the text is written on the server's work thread.
+// The main executor only copies what the reply shows; the text is written on the server's work thread, and
+// only when the timeline shows something else than at the previous request.
 Task<HttpResponse> getTimeline(Context context) {
     if (!co_await toMain(context)) co_return engineGone();
     std::optional<TimelineReplyCopy> copy;
@@ -120,7 +121,7 @@ Task<HttpResponse> getTimeline(Context context) {
     co_await resumeOn(*context->serverExecutor);
     if (!copy) co_return errorReply(503, "Timeline not available");
     try {
-        co_return HttpResponse{200, timelineReplyText(*copy), "application/json"};
+        co_return HttpResponse{200, *keptTimelineReplyText(std::move(*copy)), "application/json"};
     } catch (const std::exception&) {
         co_return HttpResponse{500, "{\"error\":\"JSON serialization failed\"}", "application/json"};
     }

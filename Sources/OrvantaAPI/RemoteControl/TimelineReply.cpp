@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 #include "CommandBus/CommandSerializer.h"
@@ -126,6 +127,23 @@ std::string timelineReplyText(const TimelineReplyCopy& copy) {
     writeTracks(out, copy.videoTracks, true);
     out.raw("}");
     return out.take();
+}
+
+std::shared_ptr<const std::string> keptTimelineReplyText(TimelineReplyCopy copy) {
+    // One reply kept for the whole process: it is found by what the timeline shows, so whichever engine or
+    // server asks, a kept text is the right one. Requests asking at once may both write it.
+    static std::mutex mutex;
+    static std::shared_ptr<const TimelineReplyCopy> keptCopy;
+    static std::shared_ptr<const std::string> keptText;
+    {
+        std::lock_guard lock(mutex);
+        if (keptCopy && *keptCopy == copy) return keptText;
+    }
+    auto text = std::make_shared<const std::string>(timelineReplyText(copy));
+    std::lock_guard lock(mutex);
+    keptCopy = std::make_shared<const TimelineReplyCopy>(std::move(copy));
+    keptText = text;
+    return text;
 }
 
 }  // namespace OrvantaAPI
