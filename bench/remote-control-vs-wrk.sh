@@ -25,6 +25,14 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 printf "%-8s %-6s %-10s %12s %10s %10s %s\n" clips main route "requests/s" "p50" "p99" "errors"
+wait_for_port() {  # <log>: prints the port a server announced there
+    for _ in $(seq 100); do
+        grep -qs "listening on" "$1" && break
+        sleep 0.1
+    done
+    sed -n 's/^listening on \([0-9]*\)$/\1/p' "$1" 2>/dev/null
+}
+
 run_wrk() {  # <label> <url>
     wrk -t2 -c10 -d"${seconds}s" --latency "$2" > "$out/wrk.txt" 2>&1
     rps=$(awk '/^Requests\/sec:/ {print $2}' "$out/wrk.txt")
@@ -40,22 +48,14 @@ for clips in ${ORVANTA_WRK_CLIPS:-1000 10000}; do
         [[ $mode == busy ]] && flags+=(--busy)
         "$server" "${flags[@]}" > "$out/server.log" 2>&1 &
         pid=$!
-        for _ in $(seq 100); do
-            grep -q "listening on" "$out/server.log" && break
-            sleep 0.1
-        done
-        port=$(sed -n 's/^listening on \([0-9]*\)$/\1/p' "$out/server.log")
+        port=$(wait_for_port "$out/server.log")
         [[ -n $port ]] || { cat "$out/server.log" >&2; kill "$pid"; exit 1; }
         for route in /health /timeline; do run_wrk "$route" "http://127.0.0.1:$port$route"; done
         if [[ $mode == idle ]]; then
             size=$(curl -s "http://127.0.0.1:$port/timeline" | wc -c)
             "${PYTHON:-python3}" "$(dirname "$0")/plain_body_server.py" "$size" > "$out/plain.log" 2>&1 &
             plain=$!
-            for _ in $(seq 100); do
-                grep -q "listening on" "$out/plain.log" && break
-                sleep 0.1
-            done
-            plainPort=$(sed -n 's/^listening on \([0-9]*\)$/\1/p' "$out/plain.log")
+            plainPort=$(wait_for_port "$out/plain.log")
             run_wrk "plain:$size" "http://127.0.0.1:$plainPort/timeline"
             kill "$plain"
             wait "$plain" || true

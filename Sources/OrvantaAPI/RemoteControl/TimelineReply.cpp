@@ -59,14 +59,19 @@ private:
     std::string text_;
 };
 
+// The opening of the `index`th clip or cue of a list: its first two members, in the writer's key order.
+void beginItem(ReplyWriter& out, std::size_t index, double duration, const Platform::Core::Uuid& id) {
+    out.raw(index == 0 ? "{\"duration\":" : ",{\"duration\":");
+    out.number(duration);
+    out.raw(",\"id\":");
+    out.id(id);
+}
+
 void writeTrack(ReplyWriter& out, const TimelineReplyCopy::Track& track, bool video) {
     out.raw("{\"clips\":[");
     for (std::size_t i = 0; i < track.clips.size(); ++i) {
         const auto& clip = track.clips[i];
-        out.raw(i == 0 ? "{\"duration\":" : ",{\"duration\":");
-        out.number(clip.duration);
-        out.raw(",\"id\":");
-        out.id(clip.id);
+        beginItem(out, i, clip.duration, clip.id);
         if (video) {
             out.raw(",\"isEnabled\":");
             out.boolean(clip.isEnabled);
@@ -107,10 +112,7 @@ std::string timelineReplyText(const TimelineReplyCopy& copy) {
         out.raw(t == 0 ? "{\"cues\":[" : ",{\"cues\":[");
         for (std::size_t i = 0; i < track.cues.size(); ++i) {
             const auto& cue = track.cues[i];
-            out.raw(i == 0 ? "{\"duration\":" : ",{\"duration\":");
-            out.number(cue.duration);
-            out.raw(",\"id\":");
-            out.id(cue.id);
+            beginItem(out, i, cue.duration, cue.id);
             out.raw(",\"startTime\":");
             out.number(cue.startTime);
             out.raw(",\"text\":");
