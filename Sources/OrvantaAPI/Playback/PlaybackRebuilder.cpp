@@ -140,7 +140,15 @@ void PlaybackRebuilder::install(std::shared_ptr<Platform::Media::PlayerItem> ite
     // The new player starts at the playhead, so its first time report does not move it back to zero.
     const auto zero = Platform::Core::MediaTime(0, 1);
     player->seek(playhead.mediaTime(), zero, zero, nullptr);
+    // The player replaced may be composing a frame, and letting it go waits for that frame: its sound leaves
+    // the mixer here, and its last reference is dropped on the build pool, not on the main executor.
+    std::shared_ptr<ViewerKit::PlaybackTarget> replaced = transport.currentPlayer();
     transport.setPlayer(std::move(player));
+    if (replaced) {
+        if (const auto replacedPlayer = replaced->mediaPlayer(); replacedPlayer && sources_.audioSink)
+            replacedPlayer->setAudioSink(nullptr);
+        buildPool_.post([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    }
     if (wasPlaying) transport.play();
     lastFailure_.clear();
     ++installedCount_;
