@@ -3,6 +3,7 @@
 // headless engine, and for each size:
 //   - Build: adding the clips to the engine's timeline;
 //   - FullRebuild: one rebuild of the program player (build records, composition, instructions);
+//   - IncrementalRebuild: the same after a split, reusing the previous build (the program player's way);
 //   - Split, InsertRipple, Undo: one dispatched edit through the editing facade (the undo of an insert);
 //   - EditToPicture: from a split until the program player shows it (the rebuild the edit triggers);
 //   - Save, Load: the project facade writing and reading the project file;
@@ -35,6 +36,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "ProjectModel/Project.h"
+#include "RenderEngine/CompositionBuildCache.h"
 #include "RenderEngine/CompositionBuilder.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -172,6 +174,32 @@ void BM_FullRebuild(benchmark::State& state) {
     }
 }
 
+// The rebuild after a split of a clip in the middle of the first track, reusing the build before the split.
+void BM_IncrementalRebuild(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& engine = *timeline.engine;
+    RenderEngine::CompositionBuildCache cache;
+    const auto rebuild = [&] {
+        auto records = OrvantaAPI::makePlaybackBuildRecords(
+            engine.timeline(), engine.importedAssetTables(), engine.effectStacks(), engine.transitionStore(),
+            engine.project().settings, OrvantaAPI::AudioTrackSettings::inMixer);
+        complete(engine.compositionBuilder().buildComposition(std::move(records.videoTracks),
+                                                              std::move(records.audioTracks), records.renderSize,
+                                                              records.frameDuration, &cache));
+    };
+    rebuild();
+    for (auto _ : state) {
+        timeline.run(engine.editing().splitClip(timeline.middleClip(), timeline.middleTime() + Rational(1, 2)));
+        const auto started = Clock::now();
+        rebuild();
+        state.SetIterationTime(secondsSince(started));
+        timeline.undo();
+        rebuild();
+    }
+    state.counters["tracksMadeAnew"] = static_cast<double>(cache.rebuiltTracks);
+    timeline.settle();
+}
+
 void BM_Split(benchmark::State& state) {
     auto& timeline = scale(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -288,6 +316,7 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Iterations(1);
         add("FullRebuild", BM_FullRebuild, false);
+        add("IncrementalRebuild", BM_IncrementalRebuild, true);
         add("Split", BM_Split, true);
         add("InsertRipple", BM_InsertRipple, true);
         add("Undo", BM_Undo, true);

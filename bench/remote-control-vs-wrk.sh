@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Requests per second and 99th-percentile latency of the remote-control server under wrk, for "/health"
-# (answered on the server's thread) and "/timeline" (read on the main executor, written on the server's
-# thread), with 1,000 and 10,000 clips, with the main executor idle and busy (back-to-back 4 ms jobs).
+# (answered on the server's thread) and "/timeline" (copied on the main executor, written on the server's
+# thread), with 1,000 and 10,000 clips (ORVANTA_WRK_CLIPS="1000 10000 100000" chooses), with the main
+# executor idle and busy (back-to-back 4 ms jobs); beside them, the peer: a plain server
+# (plain_body_server.py) answering every GET with a body of the size of that "/timeline" reply.
 #
 #   bench/remote-control-vs-wrk.sh <build dir> [seconds per run]      (10 by default)
 #
@@ -22,26 +24,42 @@ command -v wrk > /dev/null || { echo "wrk not found" >&2; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-printf "%-8s %-6s %-10s %12s %10s %s\n" clips main route "requests/s" "p99" "errors"
-for clips in 1000 10000; do
+printf "%-8s %-6s %-10s %12s %10s %10s %s\n" clips main route "requests/s" "p50" "p99" "errors"
+wait_for_port() {  # <log>: prints the port a server announced there
+    for _ in $(seq 100); do
+        grep -qs "listening on" "$1" && break
+        sleep 0.1
+    done
+    sed -n 's/^listening on \([0-9]*\)$/\1/p' "$1" 2>/dev/null
+}
+
+run_wrk() {  # <label> <url>
+    wrk -t2 -c10 -d"${seconds}s" --latency "$2" > "$out/wrk.txt" 2>&1
+    rps=$(awk '/^Requests\/sec:/ {print $2}' "$out/wrk.txt")
+    p99=$(awk '$1 == "99%" {print $2}' "$out/wrk.txt")
+    p50=$(awk '$1 == "50%" {print $2}' "$out/wrk.txt")
+    errors=$(grep -E "Socket errors|Non-2xx" "$out/wrk.txt" | tr -s ' ' | paste -sd ';' - || true)
+    printf "%-8s %-6s %-10s %12s %10s %10s %s\n" "$clips" "$mode" "$1" "$rps" "$p50" "$p99" "${errors:--}"
+}
+
+for clips in ${ORVANTA_WRK_CLIPS:-1000 10000}; do
     for mode in idle busy; do
         flags=(--clips "$clips" --max-connections 32)
         [[ $mode == busy ]] && flags+=(--busy)
         "$server" "${flags[@]}" > "$out/server.log" 2>&1 &
         pid=$!
-        for _ in $(seq 100); do
-            grep -q "listening on" "$out/server.log" && break
-            sleep 0.1
-        done
-        port=$(sed -n 's/^listening on \([0-9]*\)$/\1/p' "$out/server.log")
+        port=$(wait_for_port "$out/server.log")
         [[ -n $port ]] || { cat "$out/server.log" >&2; kill "$pid"; exit 1; }
-        for route in /health /timeline; do
-            wrk -t2 -c10 -d"${seconds}s" --latency "http://127.0.0.1:$port$route" > "$out/wrk.txt" 2>&1
-            rps=$(awk '/^Requests\/sec:/ {print $2}' "$out/wrk.txt")
-            p99=$(awk '$1 == "99%" {print $2}' "$out/wrk.txt")
-            errors=$(grep -E "Socket errors|Non-2xx" "$out/wrk.txt" | tr -s ' ' | paste -sd ';' - || true)
-            printf "%-8s %-6s %-10s %12s %10s %s\n" "$clips" "$mode" "$route" "$rps" "$p99" "${errors:--}"
-        done
+        for route in /health /timeline; do run_wrk "$route" "http://127.0.0.1:$port$route"; done
+        if [[ $mode == idle ]]; then
+            size=$(curl -s "http://127.0.0.1:$port/timeline" | wc -c)
+            "${PYTHON:-python3}" "$(dirname "$0")/plain_body_server.py" "$size" > "$out/plain.log" 2>&1 &
+            plain=$!
+            plainPort=$(wait_for_port "$out/plain.log")
+            run_wrk "plain:$size" "http://127.0.0.1:$plainPort/timeline"
+            kill "$plain"
+            wait "$plain" || true
+        fi
         kill "$pid"
         wait "$pid" || true
     done

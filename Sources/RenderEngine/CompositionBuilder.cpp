@@ -11,6 +11,7 @@
 #include "CoreMediaPlus/ExactSpeed.h"
 #include "Platform/Media/MediaError.h"
 #include "RenderEngine/ClipVisibility.h"
+#include "RenderEngine/CompositionBuildCache.h"
 #include "RenderEngine/InstructionPlanner.h"
 #include "RenderEngine/VideoCompositor.h"
 
@@ -110,14 +111,6 @@ private:
     std::map<Asset, bool> readable_;
 };
 
-// Segments without media over `spans`: they keep their time in the movie and show and sound of nothing.
-void insertWithoutMedia(Composition& composition, CompositionTrackID track, const std::vector<TimelineSpan>& spans) {
-    for (const TimelineSpan& span : spans) {
-        const MediaTimeRange range{span.start.mediaTime(), (span.end - span.start).mediaTime()};
-        composition.insertSegment(track, CompositionSegment{nullptr, 0, {MediaTime(0, 1), range.duration}, range, {}});
-    }
-}
-
 // A segment playing `clip`'s source from `timelineOffset` into the clip for `length` of timeline time,
 // at `at` on the composition. Nothing when the clip's speed has no exact form.
 std::optional<CompositionSegment> clipSegment(const ClipBuildData& clip, std::shared_ptr<const MediaAsset> asset,
@@ -205,7 +198,9 @@ std::vector<PlannedTransition> plannedTransitions(const TrackBuildData& track, c
     return planned;
 }
 
-void insertHandles(Composition& composition, const std::vector<PlacedClip>& clips, PlannedTransition& transition) {
+// The tail and head segments of `transition` for the track's handle track, tail first.
+void addHandles(std::vector<CompositionSegment>& handles, const std::vector<PlacedClip>& clips,
+                const PlannedTransition& transition) {
     const PlacedClip& outgoing = clips[transition.outgoing];
     const PlacedClip& incoming = clips[transition.incoming];
     const Rational half = transition.duration / Rational(2, 1);
@@ -214,8 +209,109 @@ void insertHandles(Composition& composition, const std::vector<PlacedClip>& clip
     const bool still = incoming.mediaDuration && incoming.mediaDuration->isPositiveInfinity();
     const auto head = clipSegment(incoming.clip, incoming.media, still ? Rational::zero() : Rational::zero() - half,
                                   half, transition.start);
-    if (tail) composition.insertSegment(transition.handleTrackID, *tail);
-    if (head) composition.insertSegment(transition.handleTrackID, *head);
+    if (tail) handles.push_back(*tail);
+    if (head) handles.push_back(*head);
+}
+
+// Segments without media over `spans`: they keep their time in the movie and show and sound of nothing.
+void addWithoutMedia(std::vector<CompositionSegment>& segments, const std::vector<TimelineSpan>& spans) {
+    for (const TimelineSpan& span : spans) {
+        const MediaTimeRange range{span.start.mediaTime(), (span.end - span.start).mediaTime()};
+        segments.push_back(CompositionSegment{nullptr, 0, {MediaTime(0, 1), range.duration}, range, {}});
+    }
+}
+
+std::string offlineName(const ClipBuildData& clip) { return clip.name.empty() ? "Untitled" : clip.name; }
+
+Task<BuiltVideoTrack> buildVideoTrack(TrackBuildData track, BuildMedia& media) {
+    BuiltVideoTrack built;
+    PlannedVideoTrack& planned = built.planned;
+    std::vector<ClipBuildData> shownClips;
+    if (!track.isMuted)
+        std::copy_if(track.clips.begin(), track.clips.end(), std::back_inserter(shownClips),
+                     [](const ClipBuildData& clip) { return clip.isEnabled; });
+    planned.shown = shownSpans(shownClips);
+    std::vector<PlacedClip> placed;
+    for (std::size_t i = 0; i < shownClips.size(); ++i) {
+        const ClipBuildData& clip = shownClips[i];
+        PlacedClip entry{clip, nullptr, std::nullopt};
+        std::shared_ptr<const MediaAsset> asset = co_await media.resolved(clip.asset);
+        if (asset) entry.mediaDuration = media.duration(asset, MediaKind::video);
+        if (entry.mediaDuration) {
+            for (const TimelineSpan& span : planned.shown[i])
+                if (auto segment = clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start)) {
+                    built.segments.push_back(std::move(*segment));
+                    entry.media = asset;
+                }
+        } else {
+            // Offline: a segment without media keeps the clip's time in the movie (its "media offline"
+            // picture), also at the end of the edit.
+            addWithoutMedia(built.segments, planned.shown[i]);
+        }
+        placed.push_back(std::move(entry));
+    }
+    planned.transitions = plannedTransitions(track, placed);
+    for (const PlannedTransition& transition : planned.transitions) addHandles(built.handleSegments, placed, transition);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        PlacedClip& entry = placed[i];
+        // Missing, unreadable or without a picture; a clip that shows nowhere is no loss.
+        const bool isOffline = !entry.mediaDuration;
+        planned.offline.push_back(isOffline);
+        if (isOffline && !planned.shown[i].empty()) built.offline.insert(offlineName(entry.clip));
+        planned.clips.push_back(std::move(entry.clip));
+    }
+    built.records = std::move(track);
+    co_return built;
+}
+
+Task<BuiltAudioTrack> buildAudioTrack(TrackBuildData track, bool silent, BuildMedia& media) {
+    BuiltAudioTrack built;
+    built.silent = silent;
+    std::vector<ClipBuildData> heardClips;
+    std::copy_if(track.clips.begin(), track.clips.end(), std::back_inserter(heardClips),
+                 [](const ClipBuildData& clip) { return clip.isEnabled; });
+    const std::vector<std::vector<TimelineSpan>> heard = shownSpans(heardClips);
+    for (std::size_t i = 0; i < heardClips.size(); ++i) {
+        const ClipBuildData& clip = heardClips[i];
+        for (const TimelineSpan& span : heard[i])
+            built.volume.setVolume(silent ? 0.0f : clip.volume * track.volume, span.start.mediaTime());
+        if (silent) continue;  // nothing of it is heard, so nothing of it is read
+        std::shared_ptr<const MediaAsset> asset = co_await media.resolved(clip.asset);
+        if ((!asset || !media.readable(asset)) && !heard[i].empty()) built.offline.insert(offlineName(clip));
+        if (!asset || !media.duration(asset, MediaKind::audio)) {
+            // Silence for its time, so the movie lasts as long as the edit.
+            addWithoutMedia(built.segments, heard[i]);
+            continue;
+        }
+        for (const TimelineSpan& span : heard[i])
+            if (auto segment = clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start))
+                built.segments.push_back(std::move(*segment));
+    }
+    built.records = std::move(track);
+    co_return built;
+}
+
+// What the previous build found about each media file of these records still holds.
+Task<bool> sameMedia(const std::vector<TrackBuildData>& videoTracks, const std::vector<TrackBuildData>& audioTracks,
+                     const CompositionBuildCache& previous, BuildMedia& media,
+                     std::map<std::shared_ptr<const MediaAsset>, BuiltMediaState>& states) {
+    bool same = true;
+    for (const auto* tracks : {&videoTracks, &audioTracks})
+        for (const TrackBuildData& track : *tracks)
+            for (const ClipBuildData& clip : track.clips) {
+                if (!clip.asset || states.contains(clip.asset)) continue;
+                BuiltMediaState state;
+                if (const auto resolved = co_await media.resolved(clip.asset)) {
+                    state.resolvedPath = resolved->path();
+                    state.videoDuration = media.duration(resolved, MediaKind::video);
+                    state.audioDuration = media.duration(resolved, MediaKind::audio);
+                    state.readable = media.readable(resolved);
+                }
+                const auto known = previous.media.find(clip.asset);
+                if (known != previous.media.end() && !(known->second == state)) same = false;
+                states.emplace(clip.asset, std::move(state));
+            }
+    co_return same;
 }
 
 }  // namespace
@@ -223,107 +319,118 @@ void insertHandles(Composition& composition, const std::vector<PlacedClip>& clip
 Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition(std::vector<TrackBuildData> videoTracks,
                                                                                  std::vector<TrackBuildData> audioTracks,
                                                                                  RenderSize renderSize,
-                                                                                 Rational frameDuration) {
+                                                                                 Rational frameDuration,
+                                                                                 CompositionBuildCache* cache) {
     auto composition = std::make_shared<Composition>();
     BuildMedia media(urlResolver);
+    // A build that fails half-way leaves the cache empty: the next one builds everything.
+    CompositionBuildCache previous;
+    if (cache) std::swap(previous, *cache);
+    std::map<std::shared_ptr<const MediaAsset>, BuiltMediaState> mediaStates;
+    bool reusable = cache && !previous.isEmpty();
+    if (cache) reusable = co_await sameMedia(videoTracks, audioTracks, previous, media, mediaStates) && reusable;
+    // Instructions are planned again only around what changed, while every track keeps its composition ids.
+    bool replanEverySpan = !reusable || videoTracks.size() != previous.videoTracks.size();
+    std::optional<std::pair<Rational, Rational>> changed;
+    std::size_t rebuiltTracks = 0;
 
-    std::vector<PlannedVideoTrack> plannedTracks;
+    std::vector<BuiltVideoTrack> builtVideo;
+    builtVideo.reserve(videoTracks.size());
     std::set<std::string> offline;
-    for (const TrackBuildData& track : videoTracks) {
-        PlannedVideoTrack planned;
+    for (std::size_t i = 0; i < videoTracks.size(); ++i) {
+        BuiltVideoTrack* before = reusable && i < previous.videoTracks.size() ? &previous.videoTracks[i] : nullptr;
+        const auto oldTrackID = before ? before->planned.trackID : 0;
+        const auto oldHandleTrackID = before && !before->planned.transitions.empty()
+                                          ? before->planned.transitions.front().handleTrackID
+                                          : 0;
+        const bool reused = before && sameTrackRecords(before->records, videoTracks[i]);
+        // (Not a conditional expression: a co_await inside one is miscompiled by some compilers.)
+        BuiltVideoTrack built;
+        if (reused) {
+            built = std::move(*before);
+        } else {
+            built = co_await buildVideoTrack(std::move(videoTracks[i]), media);
+            ++rebuiltTracks;
+        }
+        PlannedVideoTrack& planned = built.planned;
         planned.trackID = composition->addTrack(MediaKind::video);
-        std::vector<ClipBuildData> shownClips;
-        if (!track.isMuted)
-            std::copy_if(track.clips.begin(), track.clips.end(), std::back_inserter(shownClips),
-                         [](const ClipBuildData& clip) { return clip.isEnabled; });
-        planned.shown = shownSpans(shownClips);
-        std::vector<PlacedClip> placed;
-        for (std::size_t i = 0; i < shownClips.size(); ++i) {
-            const ClipBuildData& clip = shownClips[i];
-            PlacedClip entry{clip, nullptr, std::nullopt};
-            std::shared_ptr<const MediaAsset> asset = co_await media.resolved(clip.asset);
-            if (asset) entry.mediaDuration = media.duration(asset, MediaKind::video);
-            if (entry.mediaDuration) {
-                for (const TimelineSpan& span : planned.shown[i])
-                    if (auto segment = clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start)) {
-                        composition->insertSegment(planned.trackID, std::move(*segment));
-                        entry.media = asset;
-                    }
-            } else {
-                // Offline: a segment without media keeps the clip's time in the movie (its "media offline"
-                // picture), also at the end of the edit.
-                insertWithoutMedia(*composition, planned.trackID, planned.shown[i]);
-            }
-            placed.push_back(std::move(entry));
-        }
-        planned.transitions = plannedTransitions(track, placed);
+        for (const CompositionSegment& segment : built.segments) composition->insertSegment(planned.trackID, segment);
+        CompositionTrackID handleTrack = 0;
         if (!planned.transitions.empty()) {
-            const CompositionTrackID handleTrack = composition->addTrack(MediaKind::video);
-            for (PlannedTransition& transition : planned.transitions) {
-                transition.handleTrackID = handleTrack;
-                insertHandles(*composition, placed, transition);
+            handleTrack = composition->addTrack(MediaKind::video);
+            for (PlannedTransition& transition : planned.transitions) transition.handleTrackID = handleTrack;
+            for (const CompositionSegment& segment : built.handleSegments) composition->insertSegment(handleTrack, segment);
+        }
+        if (planned.trackID != oldTrackID || handleTrack != oldHandleTrackID) replanEverySpan = true;
+        if (!replanEverySpan && !reused)
+            if (const auto range = changedRange(before->planned, planned)) {
+                if (!changed) changed = range;
+                changed->first = std::min(changed->first, range->first);
+                changed->second = std::max(changed->second, range->second);
             }
-        }
-        for (std::size_t i = 0; i < placed.size(); ++i) {
-            PlacedClip& entry = placed[i];
-            // Missing, unreadable or without a picture; a clip that shows nowhere is no loss.
-            const bool isOffline = !entry.mediaDuration;
-            planned.offline.push_back(isOffline);
-            if (isOffline && !planned.shown[i].empty())
-                offline.insert(entry.clip.name.empty() ? "Untitled" : entry.clip.name);
-            planned.clips.push_back(std::move(entry.clip));
-        }
-        plannedTracks.push_back(std::move(planned));
+        offline.insert(built.offline.begin(), built.offline.end());
+        builtVideo.push_back(std::move(built));
     }
 
     std::shared_ptr<Platform::Media::AudioMix> audioMix;
+    std::vector<BuiltAudioTrack> builtAudio;
+    builtAudio.reserve(audioTracks.size());
     const bool anySolo = std::any_of(audioTracks.begin(), audioTracks.end(), [](const auto& t) { return t.isSolo; });
-    for (const TrackBuildData& track : audioTracks) {
+    for (std::size_t i = 0; i < audioTracks.size(); ++i) {
         if (!audioMix) audioMix = std::make_shared<Platform::Media::AudioMix>();
-        const CompositionTrackID trackID = composition->addTrack(MediaKind::audio);
-        const bool silent = track.isMuted || (anySolo && !track.isSolo);
-        Platform::Media::VolumeAutomation& volume = audioMix->trackVolumes[trackID];
-        if (track.pan != 0.0f) audioMix->trackPans[trackID] = track.pan;
-        std::vector<ClipBuildData> heardClips;
-        std::copy_if(track.clips.begin(), track.clips.end(), std::back_inserter(heardClips),
-                     [](const ClipBuildData& clip) { return clip.isEnabled; });
-        const std::vector<std::vector<TimelineSpan>> heard = shownSpans(heardClips);
-        for (std::size_t i = 0; i < heardClips.size(); ++i) {
-            const ClipBuildData& clip = heardClips[i];
-            for (const TimelineSpan& span : heard[i])
-                volume.setVolume(silent ? 0.0f : clip.volume * track.volume, span.start.mediaTime());
-            if (silent) continue;  // nothing of it is heard, so nothing of it is read
-            std::shared_ptr<const MediaAsset> asset = co_await media.resolved(clip.asset);
-            if ((!asset || !media.readable(asset)) && !heard[i].empty())
-                offline.insert(clip.name.empty() ? "Untitled" : clip.name);
-            if (!asset || !media.duration(asset, MediaKind::audio)) {
-                // Silence for its time, so the movie lasts as long as the edit.
-                insertWithoutMedia(*composition, trackID, heard[i]);
-                continue;
-            }
-            for (const TimelineSpan& span : heard[i])
-                if (auto segment = clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start))
-                    composition->insertSegment(trackID, std::move(*segment));
+        const bool silent = audioTracks[i].isMuted || (anySolo && !audioTracks[i].isSolo);
+        BuiltAudioTrack* before = reusable && i < previous.audioTracks.size() ? &previous.audioTracks[i] : nullptr;
+        BuiltAudioTrack built;
+        if (before && before->silent == silent && sameTrackRecords(before->records, audioTracks[i])) {
+            built = std::move(*before);
+        } else {
+            built = co_await buildAudioTrack(std::move(audioTracks[i]), silent, media);
+            ++rebuiltTracks;
         }
+        const CompositionTrackID trackID = composition->addTrack(MediaKind::audio);
+        audioMix->trackVolumes[trackID] = built.volume;
+        if (built.records.pan != 0.0f) audioMix->trackPans[trackID] = built.records.pan;
+        for (const CompositionSegment& segment : built.segments) composition->insertSegment(trackID, segment);
+        offline.insert(built.offline.begin(), built.offline.end());
+        builtAudio.push_back(std::move(built));
     }
+
+    PlannedTracks plannedTracks;
+    plannedTracks.reserve(builtVideo.size());
+    for (const BuiltVideoTrack& track : builtVideo) plannedTracks.push_back(&track.planned);
+    PlannedInstructions instructions;
+    if (replanEverySpan)
+        instructions = planInstructions(plannedTracks);
+    else if (changed)
+        instructions = replanInstructions(plannedTracks, previous.instructions, changed->first, changed->second);
+    else
+        instructions = std::move(previous.instructions);
 
     auto videoComposition = std::make_shared<Platform::Media::VideoComposition>();
     videoComposition->renderWidth = renderSize.width;
     videoComposition->renderHeight = renderSize.height;
     videoComposition->frameDuration = frameDuration.mediaTime();
-    videoComposition->instructions = planInstructions(plannedTracks);
+    videoComposition->instructions = instructions;
     videoComposition->makeCompositor = [configuration = compositorConfiguration] {
         return std::make_shared<VideoCompositor>(configuration);
     };
+    if (cache) {
+        cache->videoTracks = std::move(builtVideo);
+        cache->audioTracks = std::move(builtAudio);
+        cache->media = std::move(mediaStates);
+        cache->instructions = std::move(instructions);
+        cache->rebuiltTracks = rebuiltTracks;
+        cache->plannedEverySpan = replanEverySpan;
+    }
     co_return CompositionResult{std::move(composition), std::move(videoComposition), std::move(audioMix),
                                 std::vector<std::string>(offline.begin(), offline.end())};
 }
 
 Task<std::shared_ptr<Platform::Media::PlayerItem>> CompositionBuilder::buildPlayerItem(
     std::vector<TrackBuildData> videoTracks, std::vector<TrackBuildData> audioTracks, RenderSize renderSize,
-    Rational frameDuration) {
+    Rational frameDuration, CompositionBuildCache* cache) {
     CompositionResult result =
-        co_await buildComposition(std::move(videoTracks), std::move(audioTracks), renderSize, frameDuration);
+        co_await buildComposition(std::move(videoTracks), std::move(audioTracks), renderSize, frameDuration, cache);
     co_return std::make_shared<Platform::Media::PlayerItem>(std::move(result.composition),
                                                             std::move(result.videoComposition),
                                                             std::move(result.audioMix));

@@ -16,7 +16,7 @@
 //
 // Effect stacks are passed by reference: the compositor reads them live, so effect edits show on the
 // next frame without a rebuild; other changes need a new build. The builder keeps no state between
-// builds besides `urlResolver`; concurrent builds share only that.
+// builds besides `urlResolver`; concurrent builds share only that (a build cache is the caller's).
 
 #include <filesystem>
 #include <functional>
@@ -42,6 +42,8 @@
 #include "RenderEngine/PlacedEffectStack.h"
 
 namespace RenderEngine {
+
+class CompositionBuildCache;
 
 class CompositionBuilder {
 public:
@@ -113,15 +115,18 @@ public:
     HDRConfiguration compositorConfiguration = HDRConfiguration::sdrDefault();
 
     /// Builds the three objects. `videoTracks` go bottom first. Fails (throws MediaError) when a clip's
-    /// range cannot be placed; a clip whose media is missing or unreadable is left out silently.
+    /// range cannot be placed; a clip whose media is missing or unreadable is left out silently. With a
+    /// `cache` from the previous build of the same timeline, only what changed since is made anew (see
+    /// CompositionBuildCache); the result is the same.
     Platform::Core::Task<CompositionResult> buildComposition(std::vector<TrackBuildData> videoTracks,
                                                              std::vector<TrackBuildData> audioTracks,
                                                              RenderSize renderSize,
-                                                             CoreMediaPlus::Rational frameDuration);
+                                                             CoreMediaPlus::Rational frameDuration,
+                                                             CompositionBuildCache* cache = nullptr);
     /// The same, wrapped in a player item with its video composition and audio mix.
     Platform::Core::Task<std::shared_ptr<Platform::Media::PlayerItem>> buildPlayerItem(
         std::vector<TrackBuildData> videoTracks, std::vector<TrackBuildData> audioTracks, RenderSize renderSize,
-        CoreMediaPlus::Rational frameDuration);
+        CoreMediaPlus::Rational frameDuration, CompositionBuildCache* cache = nullptr);
 };
 
 }  // namespace RenderEngine

@@ -12,9 +12,10 @@ using ClipBuildData = CompositionBuilder::ClipBuildData;
 
 namespace {
 
-std::vector<Rational> sortedBoundaries(const std::vector<PlannedVideoTrack>& tracks) {
+std::vector<Rational> sortedBoundaries(const PlannedTracks& tracks) {
     std::vector<Rational> boundaries;
-    for (const PlannedVideoTrack& track : tracks) {
+    for (const PlannedVideoTrack* plannedTrack : tracks) {
+        const PlannedVideoTrack& track = *plannedTrack;
         for (const std::vector<TimelineSpan>& spans : track.shown)
             for (const TimelineSpan& span : spans) {
                 boundaries.push_back(span.start);
@@ -119,16 +120,10 @@ void addTrackLayers(const TrackIndex& index, const Rational& spanStart, const Ra
         plan.add(layerFor(track.clips[i], track.trackID, i < track.offline.size() && track.offline[i]));
 }
 
-}  // namespace
-
-std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>> planInstructions(
-    const std::vector<PlannedVideoTrack>& tracks) {
-    std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>> instructions;
-    const std::vector<Rational> boundaries = sortedBoundaries(tracks);
-    std::vector<TrackIndex> indices;
-    indices.reserve(tracks.size());
-    for (const PlannedVideoTrack& track : tracks) indices.emplace_back(track);
-    for (std::size_t i = 0; i + 1 < boundaries.size(); ++i) {
+// The instructions of the spans between consecutive `boundaries` from `first` up to `last` (indices).
+void planSpans(const std::vector<TrackIndex>& indices, const std::vector<Rational>& boundaries, std::size_t first,
+               std::size_t last, PlannedInstructions& instructions) {
+    for (std::size_t i = first; i < last && i + 1 < boundaries.size(); ++i) {
         const Rational& spanStart = boundaries[i];
         const Rational& spanEnd = boundaries[i + 1];
         SpanPlan plan;
@@ -138,6 +133,52 @@ std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>>
         instructions.push_back(std::make_shared<CompositorInstruction>(range, std::move(plan.trackIDs),
                                                                        std::move(plan.layers),
                                                                        std::move(plan.transitions)));
+    }
+}
+
+std::vector<TrackIndex> trackIndices(const PlannedTracks& tracks) {
+    std::vector<TrackIndex> indices;
+    indices.reserve(tracks.size());
+    for (const PlannedVideoTrack* track : tracks) indices.emplace_back(*track);
+    return indices;
+}
+
+}  // namespace
+
+PlannedInstructions planInstructions(const PlannedTracks& tracks) {
+    PlannedInstructions instructions;
+    const std::vector<Rational> boundaries = sortedBoundaries(tracks);
+    planSpans(trackIndices(tracks), boundaries, 0, boundaries.size(), instructions);
+    return instructions;
+}
+
+// Boundaries outside the changed range are the same before and after, and so is what covers the spans
+// between them. A boundary at the range's edge may have gone, joining the spans on either side of it, so
+// the spans planned again reach from the last boundary before the range to the first one after it.
+PlannedInstructions replanInstructions(const PlannedTracks& tracks, const PlannedInstructions& previous,
+                                       const Rational& changedFrom, const Rational& changedTo) {
+    const std::vector<Rational> boundaries = sortedBoundaries(tracks);
+    if (boundaries.empty()) return {};
+    const auto before = std::lower_bound(boundaries.begin(), boundaries.end(), changedFrom);
+    const auto after = std::upper_bound(boundaries.begin(), boundaries.end(), changedTo);
+    const std::size_t first = before == boundaries.begin() ? 0 : static_cast<std::size_t>(before - boundaries.begin()) - 1;
+    const std::size_t last = after == boundaries.end() ? boundaries.size() - 1 : static_cast<std::size_t>(after - boundaries.begin());
+    const Rational& replannedFrom = boundaries[first];
+    const Rational& replannedTo = boundaries[last];
+    const bool fromTheStart = before == boundaries.begin();
+    const bool toTheEnd = after == boundaries.end();
+
+    PlannedInstructions instructions;
+    instructions.reserve(previous.size() + 16);
+    const auto startOf = [](const auto& instruction) { return Rational(instruction->timeRange().start); };
+    const auto endOf = [](const auto& instruction) { return Rational(instruction->timeRange().end()); };
+    auto kept = previous.begin();
+    if (!fromTheStart)
+        for (; kept != previous.end() && endOf(*kept) <= replannedFrom; ++kept) instructions.push_back(*kept);
+    planSpans(trackIndices(tracks), boundaries, first, last, instructions);
+    if (!toTheEnd) {
+        kept = std::partition_point(kept, previous.end(), [&](const auto& i) { return startOf(i) < replannedTo; });
+        instructions.insert(instructions.end(), kept, previous.end());
     }
     return instructions;
 }

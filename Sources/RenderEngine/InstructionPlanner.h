@@ -42,7 +42,18 @@ struct PlannedVideoTrack {
     std::vector<PlannedTransition> transitions;
 };
 
-std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>> planInstructions(
-    const std::vector<PlannedVideoTrack>& tracks);
+using PlannedInstructions = std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>>;
+/// The tracks of one build, bottom first.
+using PlannedTracks = std::vector<const PlannedVideoTrack*>;
+
+PlannedInstructions planInstructions(const PlannedTracks& tracks);
+
+/// The same as `planInstructions(tracks)` when `previous` was planned from tracks that differ from `tracks`
+/// only inside [changedFrom, changedTo] (the same composition track ids, every shown part, clip and
+/// transition outside that range alike): the instructions of `previous` wholly clear of the range are kept,
+/// the spans around it planned again.
+PlannedInstructions replanInstructions(const PlannedTracks& tracks, const PlannedInstructions& previous,
+                                       const CoreMediaPlus::Rational& changedFrom,
+                                       const CoreMediaPlus::Rational& changedTo);
 
 }  // namespace RenderEngine

@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 namespace OrvantaAPI {
 
@@ -30,6 +32,15 @@ struct RecordSources {
     /// so the transitions between nested clips keep their place in nested time.
     std::map<Uuid, double>* compoundSpeeds = nullptr;
     const ColorGradingStore* grades = nullptr;
+    /// The names of the imported assets met so far: thousands of clips share a few assets.
+    std::shared_ptr<std::unordered_map<Uuid, std::string>> names = std::make_shared<std::unordered_map<Uuid, std::string>>();
+
+    const std::string& assetName(const Uuid& id) const {
+        const auto [entry, added] = names->try_emplace(id);
+        if (added)
+            if (const auto imported = assets.importedAsset(id)) entry->second = imported->name;
+        return entry->second;
+    }
 };
 
 Builder::ClipBuildData clipRecord(const TimelineKit::ClipModel& clip, const RecordSources& from) {
@@ -42,7 +53,7 @@ Builder::ClipBuildData clipRecord(const TimelineKit::ClipModel& clip, const Reco
     record.isEnabled = clip.isEnabled();
     record.speed = clip.speed();
     record.speedRamp = clip.speedRamp();
-    if (const auto imported = from.assets.importedAsset(clip.sourceAssetID())) record.name = imported->name;
+    record.name = from.assetName(clip.sourceAssetID());
     if (from.video && from.effectStacks.hasEffects(clip.id())) record.effectStack = from.effectStacks.existingStack(clip.id());
     if (from.video && from.grades) record.grade = from.grades->snapshot(clip.id());
     return record;

@@ -7,6 +7,7 @@
 
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Media/Player.h"
+#include "RenderEngine/CompositionBuildCache.h"
 
 namespace OrvantaAPI {
 
@@ -19,7 +20,8 @@ std::shared_ptr<PlaybackRebuilder> PlaybackRebuilder::make(Sources sources, Plat
 }
 
 PlaybackRebuilder::PlaybackRebuilder(CreationToken, Sources sources, Platform::Core::ThreadPool& buildPool)
-    : sources_(std::move(sources)), buildPool_(buildPool), timer_(Platform::Core::mainExecutor(), [this] { startScheduledBuild(); }) {}
+    : sources_(std::move(sources)), buildPool_(buildPool), timer_(Platform::Core::mainExecutor(), [this] { startScheduledBuild(); }),
+      buildCache_(std::make_shared<RenderEngine::CompositionBuildCache>()) {}
 
 void PlaybackRebuilder::watch() {
     auto& timeline = *sources_.timeline;
@@ -78,26 +80,27 @@ std::optional<PlaybackBuildRecords> PlaybackRebuilder::beginBuild() {
 
 void PlaybackRebuilder::startScheduledBuild() {
     if (auto records = beginBuild())
-        Platform::Core::spawn(buildPool_, runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records)));
+        Platform::Core::spawn(buildPool_, runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records), buildCache_));
 }
 
 Task<> PlaybackRebuilder::rebuild() {
     auto records = beginBuild();
     if (!records) co_return;
     // Nothing below touches this object: a rebuilder released meanwhile is simply not told.
-    co_await runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records));
+    co_await runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records), buildCache_);
 }
 
 Task<> PlaybackRebuilder::runBuild(std::weak_ptr<PlaybackRebuilder> self,
                                    std::shared_ptr<RenderEngine::CompositionBuilder> builder,
-                                   Platform::Core::ThreadPool& pool, PlaybackBuildRecords records) {
+                                   Platform::Core::ThreadPool& pool, PlaybackBuildRecords records,
+                                   std::shared_ptr<RenderEngine::CompositionBuildCache> cache) {
     std::shared_ptr<Platform::Media::PlayerItem> item;
     std::string failure;
     const auto audioTracks = audioTrackOrder(records);
     co_await Platform::Core::resumeOn(pool);
     try {
         item = co_await builder->buildPlayerItem(std::move(records.videoTracks), std::move(records.audioTracks),
-                                                 records.renderSize, records.frameDuration);
+                                                 records.renderSize, records.frameDuration, cache.get());
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -137,7 +140,15 @@ void PlaybackRebuilder::install(std::shared_ptr<Platform::Media::PlayerItem> ite
     // The new player starts at the playhead, so its first time report does not move it back to zero.
     const auto zero = Platform::Core::MediaTime(0, 1);
     player->seek(playhead.mediaTime(), zero, zero, nullptr);
+    // The player replaced may be composing a frame, and letting it go waits for that frame: its sound leaves
+    // the mixer here, and its last reference is dropped on the build pool, not on the main executor.
+    std::shared_ptr<ViewerKit::PlaybackTarget> replaced = transport.currentPlayer();
     transport.setPlayer(std::move(player));
+    if (replaced) {
+        if (const auto replacedPlayer = replaced->mediaPlayer(); replacedPlayer && sources_.audioSink)
+            replacedPlayer->setAudioSink(nullptr);
+        buildPool_.post([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    }
     if (wasPlaying) transport.play();
     lastFailure_.clear();
     ++installedCount_;

@@ -8,6 +8,9 @@
 // transport has then (the target of a seek still running, else its current time), playing again when it
 // was playing. While one build runs, further changes wait for it and trigger one more.
 //
+// Each build keeps what it made for the next (see RenderEngine::CompositionBuildCache): an edit makes anew
+// only the tracks it changed and plans the instructions again only around the time it touched.
+//
 // Nothing is built when no clip has media (the transport keeps its player). A failed build keeps the
 // previous player, writes "[OrvantaEngine] Failed to build playback composition: <reason>" to standard
 // output and tells the user through `failed` (the message "Playback could not be updated: <reason>",
@@ -90,7 +93,8 @@ public:
 private:
     static Platform::Core::Task<> runBuild(std::weak_ptr<PlaybackRebuilder> self,
                                            std::shared_ptr<RenderEngine::CompositionBuilder> builder,
-                                           Platform::Core::ThreadPool& pool, PlaybackBuildRecords records);
+                                           Platform::Core::ThreadPool& pool, PlaybackBuildRecords records,
+                                           std::shared_ptr<RenderEngine::CompositionBuildCache> cache);
     /// The timeline audio tracks of a build, in the order the composition gets its audio tracks.
     static std::vector<Platform::Core::Uuid> audioTrackOrder(const PlaybackBuildRecords& records);
     void watch();
@@ -114,6 +118,8 @@ private:
     std::string lastFailure_;
     std::vector<Platform::Core::ScopedConnection> connections_;
     std::vector<Platform::Core::ScopedConnection> trackAndClipConnections_;
+    /// Used by one build at a time: builds never overlap.
+    std::shared_ptr<RenderEngine::CompositionBuildCache> buildCache_;
 };
 
 }  // namespace OrvantaAPI

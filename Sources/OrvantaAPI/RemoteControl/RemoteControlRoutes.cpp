@@ -13,6 +13,7 @@
 #include "CommandBus/CommandSerializer.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
 #include "OrvantaAPI/RemoteControl/NetworkServer.h"
+#include "OrvantaAPI/RemoteControl/TimelineReply.h"
 #include "Platform/Core/Json.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/TemporaryFiles.h"
@@ -110,53 +111,20 @@ const HttpResponse& engineGone() {
 
 // GET "/timeline" -------------------------------------------------------------------------------------
 
-Json::Value timelineObject(const TimelineKit::TimelineModel& timeline) {
-    Json::Value video = Json::Value::array();
-    for (const auto& track : timeline.videoTracks()) {
-        Json::Value clips = Json::Value::array();
-        for (const auto& clip : timeline.clipsOnTrack(track->id()))
-            clips.push_back({{"id", clip->id().string()},
-                             {"startTime", clip->startTime().seconds()},
-                             {"duration", clip->duration().seconds()},
-                             {"sourceAssetID", clip->sourceAssetID().string()},
-                             {"isEnabled", clip->isEnabled()},
-                             {"speed", clip->speed()}});
-        video.push_back({{"id", track->id().string()}, {"clips", std::move(clips)}});
-    }
-    Json::Value audio = Json::Value::array();
-    for (const auto& track : timeline.audioTracks()) {
-        Json::Value clips = Json::Value::array();
-        for (const auto& clip : timeline.clipsOnTrack(track->id()))
-            clips.push_back({{"id", clip->id().string()},
-                             {"startTime", clip->startTime().seconds()},
-                             {"duration", clip->duration().seconds()}});
-        audio.push_back({{"id", track->id().string()}, {"clips", std::move(clips)}});
-    }
-    Json::Value subtitles = Json::Value::array();
-    for (const auto& track : timeline.subtitleTracks()) {
-        Json::Value cues = Json::Value::array();
-        for (const auto& cue : track->sortedCues())
-            cues.push_back({{"id", cue.id.string()},
-                            {"text", cue.text},
-                            {"startTime", cue.startTime.seconds()},
-                            {"duration", (cue.endTime - cue.startTime).seconds()}});
-        subtitles.push_back({{"id", track->id().string()}, {"name", track->name()}, {"cues", std::move(cues)}});
-    }
-    return {{"duration", timeline.duration().seconds()},
-            {"videoTracks", std::move(video)},
-            {"audioTracks", std::move(audio)},
-            {"subtitleTracks", std::move(subtitles)}};
-}
-
+// The main executor only copies what the reply shows; the text is written on the server's work thread, and
+// only when the timeline shows something else than at the previous request.
 Task<HttpResponse> getTimeline(Context context) {
     if (!co_await toMain(context)) co_return engineGone();
-    std::optional<Json::Value> object;
+    std::optional<TimelineReplyCopy> copy;
     if (auto timeline = context->callbacks.timelineProvider ? context->callbacks.timelineProvider() : nullptr)
-        object = timelineObject(*timeline);
-    // The text of a large timeline is written off the main executor.
+        copy = copyForTimelineReply(*timeline);
     co_await resumeOn(*context->serverExecutor);
-    if (!object) co_return errorReply(503, "Timeline not available");
-    co_return reply(200, *object);
+    if (!copy) co_return errorReply(503, "Timeline not available");
+    try {
+        co_return HttpResponse{200, *keptTimelineReplyText(std::move(*copy)), "application/json"};
+    } catch (const std::exception&) {
+        co_return HttpResponse{500, "{\"error\":\"JSON serialization failed\"}", "application/json"};
+    }
 }
 
 Task<HttpResponse> getTransport(Context context) {

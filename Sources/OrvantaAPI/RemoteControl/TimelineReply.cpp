@@ -1,0 +1,151 @@
+#include "OrvantaAPI/RemoteControl/TimelineReply.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+
+#include "CommandBus/CommandSerializer.h"
+
+namespace OrvantaAPI {
+
+TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline) {
+    TimelineReplyCopy copy;
+    copy.duration = timeline.duration().seconds();
+    const auto copyTrack = [&](const auto& track) {
+        TimelineReplyCopy::Track result{track->id(), {}};
+        const auto clips = timeline.clipsOnTrack(track->id());
+        result.clips.reserve(clips.size());
+        for (const auto& clip : clips)
+            result.clips.push_back({clip->id(), clip->sourceAssetID(), clip->startTime().seconds(),
+                                    clip->duration().seconds(), clip->speed(), clip->isEnabled()});
+        return result;
+    };
+    for (const auto& track : timeline.videoTracks()) copy.videoTracks.push_back(copyTrack(track));
+    for (const auto& track : timeline.audioTracks()) copy.audioTracks.push_back(copyTrack(track));
+    for (const auto& track : timeline.subtitleTracks()) {
+        TimelineReplyCopy::SubtitleTrack result{track->id(), track->name(), {}};
+        for (const auto& cue : track->sortedCues())
+            result.cues.push_back({cue.id, cue.text, cue.startTime.seconds(), (cue.endTime - cue.startTime).seconds()});
+        copy.subtitleTracks.push_back(std::move(result));
+    }
+    return copy;
+}
+
+namespace {
+
+class ReplyWriter {
+public:
+    void raw(std::string_view text) { text_ += text; }
+    void number(double value) {
+        if (!std::isfinite(value)) throw std::runtime_error("A number of the timeline is not finite");
+        // The JSON writer's own shortest form, so the text is the one a JSON value would give.
+        char digits[64];
+        char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
+        text_.append(digits, end);
+    }
+    void boolean(bool value) { text_ += value ? "true" : "false"; }
+    void id(const Platform::Core::Uuid& id) {
+        text_ += '"';
+        text_ += id.string();
+        text_ += '"';
+    }
+    // Any text: through the JSON writer, which checks it and escapes what needs it.
+    void string(const std::string& value) { text_ += CommandBus::CommandSerializer::writeJson(nlohmann::json(value)); }
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+};
+
+// The opening of the `index`th clip or cue of a list: its first two members, in the writer's key order.
+void beginItem(ReplyWriter& out, std::size_t index, double duration, const Platform::Core::Uuid& id) {
+    out.raw(index == 0 ? "{\"duration\":" : ",{\"duration\":");
+    out.number(duration);
+    out.raw(",\"id\":");
+    out.id(id);
+}
+
+void writeTrack(ReplyWriter& out, const TimelineReplyCopy::Track& track, bool video) {
+    out.raw("{\"clips\":[");
+    for (std::size_t i = 0; i < track.clips.size(); ++i) {
+        const auto& clip = track.clips[i];
+        beginItem(out, i, clip.duration, clip.id);
+        if (video) {
+            out.raw(",\"isEnabled\":");
+            out.boolean(clip.isEnabled);
+            out.raw(",\"sourceAssetID\":");
+            out.id(clip.sourceAssetID);
+            out.raw(",\"speed\":");
+            out.number(clip.speed);
+        }
+        out.raw(",\"startTime\":");
+        out.number(clip.startTime);
+        out.raw("}");
+    }
+    out.raw("],\"id\":");
+    out.id(track.id);
+    out.raw("}");
+}
+
+void writeTracks(ReplyWriter& out, const std::vector<TimelineReplyCopy::Track>& tracks, bool video) {
+    out.raw("[");
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (i > 0) out.raw(",");
+        writeTrack(out, tracks[i], video);
+    }
+    out.raw("]");
+}
+
+}  // namespace
+
+std::string timelineReplyText(const TimelineReplyCopy& copy) {
+    ReplyWriter out;
+    out.raw("{\"audioTracks\":");
+    writeTracks(out, copy.audioTracks, false);
+    out.raw(",\"duration\":");
+    out.number(copy.duration);
+    out.raw(",\"subtitleTracks\":[");
+    for (std::size_t t = 0; t < copy.subtitleTracks.size(); ++t) {
+        const auto& track = copy.subtitleTracks[t];
+        out.raw(t == 0 ? "{\"cues\":[" : ",{\"cues\":[");
+        for (std::size_t i = 0; i < track.cues.size(); ++i) {
+            const auto& cue = track.cues[i];
+            beginItem(out, i, cue.duration, cue.id);
+            out.raw(",\"startTime\":");
+            out.number(cue.startTime);
+            out.raw(",\"text\":");
+            out.string(cue.text);
+            out.raw("}");
+        }
+        out.raw("],\"id\":");
+        out.id(track.id);
+        out.raw(",\"name\":");
+        out.string(track.name);
+        out.raw("}");
+    }
+    out.raw("],\"videoTracks\":");
+    writeTracks(out, copy.videoTracks, true);
+    out.raw("}");
+    return out.take();
+}
+
+std::shared_ptr<const std::string> keptTimelineReplyText(TimelineReplyCopy copy) {
+    // One reply kept for the whole process: it is found by what the timeline shows, so whichever engine or
+    // server asks, a kept text is the right one. Requests asking at once may both write it.
+    static std::mutex mutex;
+    static std::shared_ptr<const TimelineReplyCopy> keptCopy;
+    static std::shared_ptr<const std::string> keptText;
+    {
+        std::lock_guard lock(mutex);
+        if (keptCopy && *keptCopy == copy) return keptText;
+    }
+    auto text = std::make_shared<const std::string>(timelineReplyText(copy));
+    std::lock_guard lock(mutex);
+    keptCopy = std::make_shared<const TimelineReplyCopy>(std::move(copy));
+    keptText = text;
+    return text;
+}
+
+}  // namespace OrvantaAPI

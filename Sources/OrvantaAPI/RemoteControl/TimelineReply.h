@@ -1,0 +1,65 @@
+#pragma once
+// The reply of GET "/timeline" in two halves: a plain copy of what the reply shows, taken on the main
+// executor (a few words per clip, no JSON values), and its text, written from the copy on any thread. The
+// text is what writing the same members as JSON values gives (keys in name order, numbers as the JSON
+// writer writes them, "/" escaped), without building a value per clip first.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Core/Uuid.h"
+#include "TimelineKit/TimelineModel.h"
+
+namespace OrvantaAPI {
+
+struct TimelineReplyCopy {
+    struct Clip {
+        Platform::Core::Uuid id;
+        Platform::Core::Uuid sourceAssetID;
+        double startTime = 0;
+        double duration = 0;
+        double speed = 1;
+        bool isEnabled = true;
+
+        friend bool operator==(const Clip&, const Clip&) = default;
+    };
+    struct Track {
+        Platform::Core::Uuid id;
+        std::vector<Clip> clips;
+
+        friend bool operator==(const Track&, const Track&) = default;
+    };
+    struct Cue {
+        Platform::Core::Uuid id;
+        std::string text;
+        double startTime = 0;
+        double duration = 0;
+
+        friend bool operator==(const Cue&, const Cue&) = default;
+    };
+    struct SubtitleTrack {
+        Platform::Core::Uuid id;
+        std::string name;
+        std::vector<Cue> cues;
+
+        friend bool operator==(const SubtitleTrack&, const SubtitleTrack&) = default;
+    };
+    double duration = 0;
+    std::vector<Track> videoTracks;
+    std::vector<Track> audioTracks;
+    std::vector<SubtitleTrack> subtitleTracks;
+
+    friend bool operator==(const TimelineReplyCopy&, const TimelineReplyCopy&) = default;
+};
+
+/// Main executor only (it reads the live model).
+TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline);
+
+/// The reply's JSON text. Throws when a number is not finite or a text is not UTF-8, as the JSON writer does.
+std::string timelineReplyText(const TimelineReplyCopy& copy);
+
+/// The same, kept for the timeline as it was last asked for: while the timeline shows the same (the copies
+/// are equal), the text written for it is handed out again instead of being written anew. Any thread.
+std::shared_ptr<const std::string> keptTimelineReplyText(TimelineReplyCopy copy);
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,79 @@
+#pragma once
+// CompositionBuildCache: what one build of a timeline leaves for the next build of the same timeline, so an
+// edit rebuilds only what it touched. Each track keeps its build records and what was made of them (its
+// segments, its planned clips and transitions, the names of its offline media); the next build makes anew
+// only the tracks whose records differ, and plans the compositor instructions again only over the time
+// where the planned tracks differ, keeping the previous instructions elsewhere. When a media file's state
+// changed (resolved to another file, gone, unreadable, another length), when tracks were added, removed or
+// got other composition ids, everything is made anew. The result equals a build without the cache.
+//
+// One build at a time may use a cache; a failed build leaves it empty, so the next one builds everything.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Media/AudioMix.h"
+#include "Platform/Media/Composition.h"
+#include "RenderEngine/CompositionBuilder.h"
+#include "RenderEngine/InstructionPlanner.h"
+
+namespace RenderEngine {
+
+/// One video track as a build made it.
+struct BuiltVideoTrack {
+    CompositionBuilder::TrackBuildData records;
+    /// With the composition ids of its build.
+    PlannedVideoTrack planned;
+    /// The track's segments and its handle track's, in the order they were inserted.
+    std::vector<Platform::Media::CompositionSegment> segments;
+    std::vector<Platform::Media::CompositionSegment> handleSegments;
+    std::set<std::string> offline;
+};
+
+/// One audio track as a build made it.
+struct BuiltAudioTrack {
+    CompositionBuilder::TrackBuildData records;
+    bool silent = false;
+    std::vector<Platform::Media::CompositionSegment> segments;
+    Platform::Media::VolumeAutomation volume;
+    std::set<std::string> offline;
+};
+
+/// What a build found out about one media file.
+struct BuiltMediaState {
+    std::filesystem::path resolvedPath;
+    std::optional<Platform::Core::MediaTime> videoDuration;
+    std::optional<Platform::Core::MediaTime> audioDuration;
+    bool readable = false;
+
+    friend bool operator==(const BuiltMediaState&, const BuiltMediaState&) = default;
+};
+
+class CompositionBuildCache {
+public:
+    std::vector<BuiltVideoTrack> videoTracks;
+    std::vector<BuiltAudioTrack> audioTracks;
+    std::map<std::shared_ptr<const Platform::Media::MediaAsset>, BuiltMediaState> media;
+    PlannedInstructions instructions;
+    /// How many tracks the last build made anew (the rest it reused), and whether it planned every span.
+    std::size_t rebuiltTracks = 0;
+    bool plannedEverySpan = true;
+
+    bool isEmpty() const { return videoTracks.empty() && audioTracks.empty(); }
+};
+
+/// True when the two records make the same picture and sound.
+bool sameClipRecord(const CompositionBuilder::ClipBuildData& a, const CompositionBuilder::ClipBuildData& b);
+bool sameTrackRecords(const CompositionBuilder::TrackBuildData& a, const CompositionBuilder::TrackBuildData& b);
+
+/// The time range where `before` and `after` (the same track in two builds) place different shown parts,
+/// clips or transitions; nothing when they place the same.
+std::optional<std::pair<CoreMediaPlus::Rational, CoreMediaPlus::Rational>> changedRange(const PlannedVideoTrack& before,
+                                                                                        const PlannedVideoTrack& after);
+
+}  // namespace RenderEngine
