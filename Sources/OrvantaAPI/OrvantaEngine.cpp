@@ -112,6 +112,7 @@ void OrvantaEngine::makeFeatureFacades() {
         *timeline_, importedAssets_, *assetImporter_,
         [this](const std::vector<MediaManager::ImportedAsset>& assets) { registerImportedAssets(assets); });
     titles_ = std::make_unique<TitleAPI>();
+    nodeGraph_ = std::make_unique<NodeGraphAPI>(*nodeGraphEvaluator_);
 }
 
 OrvantaEngine::~OrvantaEngine() {

@@ -29,6 +29,7 @@
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/EngineRef.h"
 #include "OrvantaAPI/Facades/TitleAPI.h"
+#include "OrvantaAPI/Facades/NodeGraphAPI.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Facades/InterchangeAPI.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
@@ -136,6 +137,8 @@ public:
     /// EDL and FCPXML exchange with other editors.
     InterchangeAPI& interchange() const { return *interchange_; }
     TitleAPI& titles() const { return *titles_; }
+    /// Compositor node graphs: node factories, graph edits, the two ready-made shapes and evaluation.
+    NodeGraphAPI& nodeGraph() const { return *nodeGraph_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
     ColorGradingStore& colorGradingStore() const { return *colorGradingStore_; }
     ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
@@ -232,6 +235,9 @@ private:
     std::unique_ptr<CollaborationAPI> collaboration_;
     std::unique_ptr<InterchangeAPI> interchange_;
     std::unique_ptr<TitleAPI> titles_;
+    std::unique_ptr<EffectsEngine::NodeGraphEvaluator> nodeGraphEvaluator_ =
+        std::make_unique<EffectsEngine::NodeGraphEvaluator>();
+    std::unique_ptr<NodeGraphAPI> nodeGraph_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;
