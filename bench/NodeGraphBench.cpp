@@ -2,12 +2,14 @@
 // transform node, blurred (radius 5) by a blur node and laid over the first by a normal blend node. Each frame
 // the evaluator feeds both frames into the graph and the result is rendered to 8-bit BGRA (sRGB); the argument
 // is the number of render threads (1; 2: the target machine; 0: all). Beside it, the ffmpeg command line doing
-// the same on two 1080p test sources with `scale`, `gblur` (σ 5) and `overlay` on two threads, and the same
-// command with the second source dropped and no filters (its sources and conversion alone); each peer figure is
-// per frame.
+// the same to the same two frames (raw BGRA files, each read 50 times) with `scale`, `gblur` (σ 5) and `overlay`
+// on two threads, and the same command with the second input dropped and no filters (its reading and
+// conversion alone); each peer figure is per frame.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EffectsEngine/CompositorNodes.h"
@@ -84,35 +86,43 @@ void NodeGraph_ConvertOnly(benchmark::State& state) {
 
 constexpr int peerFrames = 50;
 
+/// The two frames our graph reads, as raw BGRA files for ffmpeg, written once.
+const std::pair<std::string, std::string>& peerFrameFiles() {
+    static Bench::TemporaryFolder folder("orvanta-node-graph-bench");
+    static const std::pair<std::string, std::string> files = [] {
+        const auto write = [](const std::string& path, double phase) {
+            PixelBuffer buffer(kWidth, kHeight, PixelFormat::bgra8);
+            Bench::fillTestPattern(buffer.data(), kWidth, kHeight, buffer.bytesPerRow(), phase);
+            std::ofstream out(path, std::ios::binary);
+            for (int row = 0; row < kHeight; ++row)
+                out.write(reinterpret_cast<const char*>(buffer.view().row(row)), std::streamsize(kWidth) * 4);
+            return path;
+        };
+        return std::pair{write((folder / "first.bgra").string(), 0.0), write((folder / "second.bgra").string(), 0.5)};
+    }();
+    return files;
+}
+
 void runFfmpegPeer(benchmark::State& state, const std::string& graph) {
-    const std::string source = "testsrc2=s=1920x1080:r=25:d=" + std::to_string(peerFrames / 25.0);
+    const auto& [first, second] = peerFrameFiles();
+    // Each file is one frame, read again and again: the peer composes the same two pictures as we do.
+    const auto input = [](const std::string& file) {
+        return std::vector<std::string>{
+            "-f",        "rawvideo",   "-pix_fmt", "bgra",         "-s",
+            "1920x1080", "-framerate", "25",       "-stream_loop", std::to_string(peerFrames - 1),
+            "-i",        file};
+    };
     double cpu = 0;
     for (auto _ : state) {
-        cpu += Bench::runProgram({"ffmpeg",
-                                  "-nostdin",
-                                  "-v",
-                                  "error",
-                                  "-threads",
-                                  "2",
-                                  "-filter_threads",
-                                  "2",
-                                  "-filter_complex_threads",
-                                  "2",
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  source,
-                                  "-f",
-                                  "lavfi",
-                                  "-i",
-                                  source + ",hue=h=90",
-                                  "-filter_complex",
-                                  graph,
-                                  "-pix_fmt",
-                                  "bgra",
-                                  "-f",
-                                  "null",
-                                  "-"});
+        std::vector<std::string> arguments{
+            "ffmpeg", "-nostdin", "-v", "error", "-threads", "2", "-filter_threads", "2", "-filter_complex_threads",
+            "2"};
+        for (const auto& file : {first, second}) {
+            const auto part = input(file);
+            arguments.insert(arguments.end(), part.begin(), part.end());
+        }
+        arguments.insert(arguments.end(), {"-filter_complex", graph, "-pix_fmt", "bgra", "-f", "null", "-"});
+        cpu += Bench::runProgram(arguments);
     }
     state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / peerFrames / static_cast<double>(state.iterations());
     state.counters["frames"] = peerFrames;
