@@ -26,6 +26,7 @@
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/NodeGraphAPI.h"
 #include "OrvantaAPI/Facades/PlaybackAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Facades/SubtitleAPI.h"
@@ -170,6 +171,8 @@ void OrvantaEngine::makeFeatureFacades() {
         *timeline_, importedAssets_, *assetImporter_,
         [this](const std::vector<MediaManager::ImportedAsset>& assets) { registerImportedAssets(assets); });
     titles_ = std::make_unique<TitleAPI>();
+    nodeGraphEvaluator_ = std::make_unique<EffectsEngine::NodeGraphEvaluator>();
+    nodeGraph_ = std::make_unique<NodeGraphAPI>(*nodeGraphEvaluator_);
 }
 
 OrvantaEngine::~OrvantaEngine() {

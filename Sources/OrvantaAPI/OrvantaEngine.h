@@ -36,6 +36,9 @@ class MixerPlaybackSink;
 namespace CommandBus {
 class CommandDispatcher;
 }
+namespace EffectsEngine {
+class NodeGraphEvaluator;
+}
 namespace MediaManager {
 class AssetImporter;
 class ThumbnailGenerator;
@@ -76,6 +79,7 @@ class InterchangeAPI;
 class MediaAPI;
 class MixerTrackSync;
 class MulticamAPI;
+class NodeGraphAPI;
 class NetworkAPI;
 class PlaybackAPI;
 class PlaybackRebuilder;
@@ -161,6 +165,8 @@ public:
     /// EDL and FCPXML exchange with other editors.
     InterchangeAPI& interchange() const { return *interchange_; }
     TitleAPI& titles() const { return *titles_; }
+    /// Compositor node graphs: node factories, graph edits, the two ready-made shapes and evaluation.
+    NodeGraphAPI& nodeGraph() const { return *nodeGraph_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
     ColorGradingStore& colorGradingStore() const { return *colorGradingStore_; }
     ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
@@ -256,6 +262,8 @@ private:
     std::unique_ptr<CollaborationAPI> collaboration_;
     std::unique_ptr<InterchangeAPI> interchange_;
     std::unique_ptr<TitleAPI> titles_;
+    std::unique_ptr<EffectsEngine::NodeGraphEvaluator> nodeGraphEvaluator_;
+    std::unique_ptr<NodeGraphAPI> nodeGraph_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;

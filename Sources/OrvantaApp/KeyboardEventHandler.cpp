@@ -19,6 +19,13 @@ namespace OrvantaApp {
 
 namespace {
 
+/// Whether the widget lies in a panel marked with the property "ownsDeleteKeys".
+bool ownsDeleteKeys(QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (widget->property("ownsDeleteKeys").toBool()) return true;
+    return false;
+}
+
 bool isTextEntry(QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return false;
@@ -130,6 +137,9 @@ std::optional<ActionID> KeyboardEventHandler::actionFor(QObject* target, QKeyEve
     if (combo.key.empty()) return std::nullopt;
     auto action = matchAction(shortcuts_.shortcuts(), combo);
     if (!action || !isHandledHere(*action)) return std::nullopt;
+    // A panel that keeps a selection of its own (the node editor) deletes that selection with these keys.
+    if ((*action == ActionID::deleteClips || *action == ActionID::rippleDelete) && ownsDeleteKeys(QApplication::focusWidget()))
+        return std::nullopt;
     return action;
 }
 

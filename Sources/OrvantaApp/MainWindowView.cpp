@@ -29,7 +29,8 @@
 #include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
 #include "OrvantaApp/ColorGradingView.h"
-#include "OrvantaApp/PanelPlaceholder.h"
+#include "OrvantaApp/Common/Icons.h"
+#include "OrvantaApp/NodeEditor/NodeEditorView.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Scopes/ScopeView.h"
 #include "OrvantaApp/Timeline/ToolbarView.h"
@@ -349,8 +350,7 @@ void MainWindowView::rebuildLayout() {
         break;
     }
     case WorkspaceType::effects: {
-        auto* nodeEditor = new PanelPlaceholder("Node Editor", "pane.nodeEditor");
-        nodeEditor->setMinimumHeight(200);
+        auto* nodeEditor = new NodeEditorView(context_.engine);
         auto* middle = split(Qt::Vertical, {viewerRegion(), nodeEditor});
         auto* upper = split(Qt::Horizontal, {config.showSidebar ? sidebarPanel() : nullptr, middle,
                                              config.showInspector ? inspectorPane() : nullptr});

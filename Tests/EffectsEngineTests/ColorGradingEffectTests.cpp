@@ -12,6 +12,7 @@
 #include "EffectsEngine/CurvesEffect.h"
 #include "EffectsEngine/LUTEffect.h"
 #include "EffectsEngine/LUTLoader.h"
+#include "EffectsEngineTests/RealFrames.h"
 #include "EffectsEngineTests/TransitionTestImages.h"
 #include "Platform/Imaging/ColorFilters.h"
 #include "Support/Subprocess.h"
@@ -150,24 +151,9 @@ TEST(CurvesEffect, IdentityPointsChangeNothingAndTheMasterCurveIsTheToneCurve) {
 
 // --- LUTs against ffmpeg -------------------------------------------------------------------------------
 
-struct Rgb8Frame {
-    int width = 0;
-    int height = 0;
-    std::string bytes;  // rgb24, rows from the top
-};
-
-Imaging::Image imageOf(const Rgb8Frame& frame) {
-    Imaging::PixelBuffer pixels(frame.width, frame.height, Imaging::PixelFormat::rgba8);
-    for (int row = 0; row < frame.height; ++row) {
-        auto* out = pixels.view().row(row);
-        for (int x = 0; x < frame.width; ++x) {
-            std::memcpy(out + 4 * x,
-                        frame.bytes.data() + 3 * (std::size_t(row) * std::size_t(frame.width) + std::size_t(x)), 3);
-            out[4 * x + 3] = 255;
-        }
-    }
-    return Imaging::Image::fromPixels(std::move(pixels), Imaging::ColorSpace::sRGB);
-}
+using RealFrames::imageOf;
+using RealFrames::realFrame;
+using RealFrames::Rgb8Frame;
 
 std::string rgb8Of(const Imaging::Image& image, int width, int height) {
     const Imaging::Renderer renderer;
@@ -205,14 +191,6 @@ Rgb8Frame greyRamp() {
     for (int row = 0; row < 2; ++row)
         for (int x = 0; x < 256; ++x) frame.bytes.append(3, char(x));
     return frame;
-}
-
-Rgb8Frame realFrame(const TestSupport::TempDir& dir) {
-    const auto result =
-        TestSupport::runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x240", "-frames:v",
-                                 "1", "-f", "rawvideo", "-pix_fmt", "rgb24", (dir / "frame.rgb").string()});
-    if (result.exitCode != 0) throw std::runtime_error("ffmpeg: " + result.output);
-    return {320, 240, TestSupport::readFile(dir / "frame.rgb")};
 }
 
 /// The loaded table as a plain 3D ".cube" on [0, 1], for ffmpeg (which reads neither 16-bit 3dl nor domains

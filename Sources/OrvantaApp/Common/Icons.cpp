@@ -296,6 +296,17 @@ const std::map<std::string, Drawer, std::less<>>& drawers() {
              p.drawLine(QPointF(6.5, 6.5), QPointF(6.8, 12));
              p.drawLine(QPointF(9.5, 6.5), QPointF(9.2, 12));
          }},
+        {"point.3.connected.trianglepath.dotted",
+         [](QPainter& p) {
+             p.save();
+             QPen dotted = p.pen();
+             dotted.setStyle(Qt::DotLine);
+             p.setPen(dotted);
+             p.drawPolyline(QPolygonF({QPointF(3, 12.5), QPointF(8, 3.5), QPointF(13, 12.5)}));
+             p.restore();
+             for (const QPointF centre : {QPointF(3, 12.5), QPointF(8, 3.5), QPointF(13, 12.5)})
+                 p.drawEllipse(centre, 2, 2);
+         }},
         {"square.dashed",
          [](QPainter& p) {
              p.save();
