@@ -58,6 +58,7 @@
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/Facades/TrackAPI.h"
 #include "OrvantaAPI/Facades/WaveformAPI.h"
+#include "OrvantaAPI/Facades/PluginAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "Platform/Audio/AudioOutput.h"
 #include "Platform/Core/Signal.h"
@@ -136,6 +137,7 @@ public:
     /// EDL and FCPXML exchange with other editors.
     InterchangeAPI& interchange() const { return *interchange_; }
     TitleAPI& titles() const { return *titles_; }
+    PluginAPI& plugins() const { return *plugins_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
     ColorGradingStore& colorGradingStore() const { return *colorGradingStore_; }
     ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
@@ -232,6 +234,7 @@ private:
     std::unique_ptr<CollaborationAPI> collaboration_;
     std::unique_ptr<InterchangeAPI> interchange_;
     std::unique_ptr<TitleAPI> titles_;
+    std::unique_ptr<PluginAPI> plugins_ = std::make_unique<PluginAPI>();
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;
