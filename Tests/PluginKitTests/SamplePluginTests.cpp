@@ -6,12 +6,15 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 #include "PluginBundles.h"
+#include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -99,28 +102,42 @@ TEST_F(SamplePluginTests, InvertMovesColourTowardItsInverse) {
     }
 }
 
+// One frame of ffmpeg's testsrc2 (colour bars, gradients, text) as 8-bit BGRA.
+std::shared_ptr<PixelBuffer> realFrame(const fs::path& folder) {
+    constexpr int width = 320, height = 180;
+    const fs::path raw = folder / "frame.bgra";
+    const auto result =
+        TestSupport::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=25",
+                                 "-frames:v", "1", "-pix_fmt", "bgra", "-f", "rawvideo", raw.string()});
+    if (result.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + result.output);
+    const std::string bytes = TestSupport::readFile(raw);
+    if (bytes.size() != std::size_t(width) * height * 4) throw std::runtime_error("short frame");
+    auto frame = std::make_shared<PixelBuffer>(width, height, PixelFormat::bgra8);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(frame->data() + y * frame->bytesPerRow(), bytes.data() + std::size_t(y) * width * 4, width * 4);
+    return frame;
+}
+
 TEST_F(SamplePluginTests, InvertOnARealFrameIsOneMinusColourAndBlendsAtHalfStrength) {
-    // Every colour byte of a ramp: the whole range of values.
-    auto frame = std::make_shared<PixelBuffer>(256, 2, PixelFormat::rgba8);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 256; ++x) {
-            const Pixel pixel{std::uint8_t(x), std::uint8_t(255 - x), std::uint8_t(x / 2), std::uint8_t(y ? 255 : 0)};
-            std::memcpy(frame->data() + y * frame->bytesPerRow() + 4 * x, pixel.data(), 4);
-        }
+    TestSupport::TempDir folder("frame");
+    const auto frame = realFrame(folder.path());
     const auto full = syncWait(invert()->process(frame, floats({{"intensity", 1.0}}), Rational(0, 1)));
     const auto half = syncWait(invert()->process(frame, floats({{"intensity", 0.5}}), Rational(0, 1)));
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 256; ++x) {
+    int distinctColours = 0;
+    for (int y = 0; y < frame->height(); ++y)
+        for (int x = 0; x < frame->width(); ++x) {
             const Pixel in = pixelAt(*frame, x, y), inverted = pixelAt(*full, x, y), blended = pixelAt(*half, x, y);
+            distinctColours += x > 0 && in != pixelAt(*frame, x - 1, y);
             for (int c = 0; c < 3; ++c) {
-                EXPECT_EQ(inverted[c], 255 - in[c]);
+                ASSERT_EQ(inverted[c], 255 - in[c]) << x << "," << y;
                 // Half way between the colour and its inverse (k = 127 of 255, truncated).
-                EXPECT_EQ(blended[c], in[c] + ((255 - 2 * in[c]) * 127) / 255);
-                EXPECT_LE(std::abs(blended[c] - 127), 1);
+                ASSERT_EQ(blended[c], in[c] + ((255 - 2 * in[c]) * 127) / 255) << x << "," << y;
+                ASSERT_LE(std::abs(blended[c] - 127), 1);
             }
-            EXPECT_EQ(inverted[3], in[3]);
-            EXPECT_EQ(blended[3], in[3]);
+            ASSERT_EQ(inverted[3], in[3]);
+            ASSERT_EQ(blended[3], in[3]);
         }
+    EXPECT_GT(distinctColours, 1000) << "the frame has real content";
 }
 
 TEST_F(SamplePluginTests, InvertPassesOtherFormatsThrough) {
