@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "EngineFixture.h"
 #include "Platform/Core/RunLoopTasks.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPITesting {
 
