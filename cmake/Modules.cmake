@@ -32,3 +32,28 @@ function(orvanta_test)
   target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h> <string> <vector>)
   gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_NAME}." DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ORVANTA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# A plug-in bundle built in the build tree: the folder <OUTPUT_DIR>/<NAME>.plugin holding <NAME>.so and
+# manifest.json. The shared object links no module of ours: a host that loads plug-ins exports those symbols.
+#
+#   orvanta_plugin_bundle(NAME <Name> SOURCES <files...> [MANIFEST <manifest.json>] [OUTPUT_DIR <dir>]
+#                         [TARGET <target name>] [DEFINITIONS <compile definitions...>])
+function(orvanta_plugin_bundle)
+  cmake_parse_arguments(P "" "NAME;MANIFEST;OUTPUT_DIR;TARGET" "SOURCES;DEFINITIONS" ${ARGN})
+  if(NOT P_OUTPUT_DIR)
+    set(P_OUTPUT_DIR "${CMAKE_BINARY_DIR}/PlugIns")
+  endif()
+  if(NOT P_TARGET)
+    set(P_TARGET "${P_NAME}Plugin")
+  endif()
+  set(bundle "${P_OUTPUT_DIR}/${P_NAME}.plugin")
+  add_library(${P_TARGET} MODULE ${P_SOURCES})
+  set_target_properties(${P_TARGET} PROPERTIES PREFIX "" OUTPUT_NAME "${P_NAME}" SUFFIX ".so"
+                        LIBRARY_OUTPUT_DIRECTORY "${bundle}")
+  target_include_directories(${P_TARGET} PRIVATE "${PROJECT_SOURCE_DIR}/Sources")
+  target_compile_definitions(${P_TARGET} PRIVATE ${P_DEFINITIONS})
+  target_compile_options(${P_TARGET} PRIVATE ${ORVANTA_WARNINGS})
+  if(P_MANIFEST)
+    configure_file("${P_MANIFEST}" "${bundle}/manifest.json" COPYONLY)
+  endif()
+endfunction()

@@ -11,6 +11,7 @@
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/EngineRef.h"
 #include "OrvantaAPI/Facades/TitleAPI.h"
+#include "OrvantaAPI/Facades/PluginAPI.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Facades/InterchangeAPI.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
@@ -173,6 +174,7 @@ void OrvantaEngine::makeFeatureFacades() {
     titles_ = std::make_unique<TitleAPI>();
     nodeGraphEvaluator_ = std::make_unique<EffectsEngine::NodeGraphEvaluator>();
     nodeGraph_ = std::make_unique<NodeGraphAPI>(*nodeGraphEvaluator_);
+    plugins_ = std::make_unique<PluginAPI>();
 }
 
 OrvantaEngine::~OrvantaEngine() {

@@ -90,6 +90,7 @@ class SelectionAPI;
 class SnapAPI;
 class SubtitleAPI;
 class TitleAPI;
+class PluginAPI;
 class TrackAPI;
 class TransitionAPI;
 class TransitionStore;
@@ -167,6 +168,7 @@ public:
     TitleAPI& titles() const { return *titles_; }
     /// Compositor node graphs: node factories, graph edits, the two ready-made shapes and evaluation.
     NodeGraphAPI& nodeGraph() const { return *nodeGraph_; }
+    PluginAPI& plugins() const { return *plugins_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
     ColorGradingStore& colorGradingStore() const { return *colorGradingStore_; }
     ProjectModel::ProjectFileManager& projectFileManager() const { return *projectFileManager_; }
@@ -264,6 +266,7 @@ private:
     std::unique_ptr<TitleAPI> titles_;
     std::unique_ptr<EffectsEngine::NodeGraphEvaluator> nodeGraphEvaluator_;
     std::unique_ptr<NodeGraphAPI> nodeGraph_;
+    std::unique_ptr<PluginAPI> plugins_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;
