@@ -47,12 +47,13 @@ public:
     std::optional<RenderEngine::CachedFrame> render(const Rational& time) {
         const auto playing = get();
         if (!playing) return std::nullopt;
-        if (playing != readerOf_) {
-            reader_ = std::make_unique<Platform::Media::CompositionFrameReader>(playing->composition,
-                                                                                playing->videoComposition);
-            readerOf_ = playing;
-        }
         try {
+            if (playing != readerOf_) {
+                readerOf_ = nullptr;
+                reader_ = std::make_unique<Platform::Media::CompositionFrameReader>(playing->composition,
+                                                                                    playing->videoComposition);
+                readerOf_ = playing;
+            }
             Platform::Media::VideoFrame frame = reader_->frameAt(frameStart(*playing, time).mediaTime());
             if (frame.isEmpty()) return std::nullopt;
             return RenderEngine::CachedFrame(std::move(frame));
