@@ -137,6 +137,8 @@ void OrvantaEngine::finishWiring() {
     sources.settings = [this] { return project().settings; };
     sources.audioSink = mixerSink_;
     playbackRebuilder_ = PlaybackRebuilder::make(std::move(sources), *buildPool_);
+    // Players show the frames the background renderer composed ahead; it follows the transport once started.
+    renderConfig_->wireBackgroundRenderer(*transport_, *compositionBuilder_);
 
     makeFeatureFacades();
 

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "OrvantaAPI/Facades/RenderConfigAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaApp/AppMenuCommands.h"
@@ -43,6 +44,7 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
     // its project folders are swept of those at start.
     Platform::Core::removeStaleTemporariesWithin(defaultProjectLocation(*context_.settings));
     context_.engine = OrvantaAPI::OrvantaEngine::make("Untitled", engineOptions);
+    if (options.backgroundRendering) context_.engine->renderConfig().startBackgroundRendering();
     context_.shortcuts = &KeyboardShortcutManager::shared();
     updates_ = std::make_unique<UpdateManager>(options.updater ? std::move(options.updater) : std::make_unique<UnavailableUpdater>());
     context_.updates = updates_.get();

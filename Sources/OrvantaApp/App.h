@@ -39,6 +39,9 @@ struct AppOptions {
     decltype(AppContext::chooseFolder) chooseFolder;
     /// The engine's audio goes to the null sink (tests and headless runs).
     bool silentAudio = false;
+    /// Pre-renders the frames around the playhead into the frame cache the program player reads, so that
+    /// heavy effects play smoothly once rendered; the editor turns it on, tests leave it off.
+    bool backgroundRendering = false;
 };
 
 class App final : public QObject {

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Orvanta");
     QApplication::setApplicationName("Orvanta");
-    OrvantaApp::App app;
+    OrvantaApp::App app(OrvantaApp::AppOptions{.backgroundRendering = true});
     app.openMainWindow();
     return QApplication::exec();
 }

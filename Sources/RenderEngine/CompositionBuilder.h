@@ -44,6 +44,7 @@
 namespace RenderEngine {
 
 class CompositionBuildCache;
+class FrameCache;
 
 class CompositionBuilder {
 public:
@@ -113,6 +114,9 @@ public:
     URLResolver urlResolver;
     /// The output colour setup of the compositors the video compositions make.
     HDRConfiguration compositorConfiguration = HDRConfiguration::sdrDefault();
+    /// Frames composed ahead of playback (see ComposedFrameKey): player items show a frame it holds instead
+    /// of composing it. Null: every frame is composed. Export compositions never read it.
+    std::shared_ptr<FrameCache> playbackFrameCache;
 
     /// Builds the three objects. `videoTracks` go bottom first. Fails (throws MediaError) when a clip's
     /// range cannot be placed; a clip whose media is missing or unreadable is left out silently. With a

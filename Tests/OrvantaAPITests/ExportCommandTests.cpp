@@ -309,4 +309,49 @@ TEST_F(ExportCommandTest, AnEngineReleasedDuringAnExportCancelsItAndEndsCleanly)
     EXPECT_TRUE(files(out.path()).empty());
 }
 
+// The smart renderer's plan reaches the listener: a clip whose stream is what the export writes could pass
+// through; the same clip exported at another frame rate could not.
+TEST_F(ExportCommandTest, TheSmartRenderListenerReceivesThePlanOfEachExport) {
+    // A 2 s clip in H.264 High, the profile the export writes.
+    TestSupport::TempDir media;
+    TestSupport::VideoFixtureOptions high;
+    high.width = 320;
+    high.height = 240;
+    high.extraOutputArguments = {"-preset", "veryfast"};  // ultrafast writes Constrained Baseline
+    const fs::path file = TestSupport::makeIndexedVideo(media / "high.mp4", high);
+    auto project = engine->project();
+    project.settings.frameRate = Rational(30, 1);
+    engine->setProject(project);
+    dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {file}}));
+    ASSERT_EQ(engine->allImportedAssets().size(), 1u);
+    const auto track = engine->timeline().requestTrackInsert(0, TrackType::video);
+    ASSERT_TRUE(engine->timeline().requestAddClip(engine->allImportedAssets()[0].id, *track, Rational(0, 1), Rational(0, 1),
+                                                  Rational(2, 1)));
+    auto handler = makeExportHandler(*engine, fastEncoding);
+    std::vector<std::pair<std::vector<RenderEngine::ExportSegment>, double>> plans;
+    handler->setSmartRenderListener([&plans](const std::vector<RenderEngine::ExportSegment>& segments, double ratio) {
+        plans.emplace_back(segments, ratio);
+    });
+    useHandler(handler);
+    TestSupport::TempDir out;
+    const struct {
+        std::optional<Rational> rate;
+        std::string reason;
+        double ratio;
+    } cases[] = {{Rational(25, 1), "", 1.0}, {std::nullopt, "frame rate mismatch: 25/1 vs 30/1", 0.0}};
+    for (const auto& c : cases) {
+        const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{
+            .outputURL = out / "movie.mp4", .preset = ExportPreset::h264_1080p, .width = 320, .height = 240, .frameRate = c.rate}));
+        ASSERT_FALSE(result.isFailure()) << result.error().message();
+        ASSERT_FALSE(plans.empty());
+        ASSERT_EQ(plans.back().first.size(), 1u);
+        const RenderEngine::ExportSegment& segment = plans.back().first.front();
+        EXPECT_EQ(segment.sourceCodec, RenderEngine::VideoCodec::h264);
+        EXPECT_EQ(segment.sourceWidth, 320);
+        EXPECT_EQ(segment.reason(), c.reason);
+        EXPECT_EQ(plans.back().second, c.ratio);
+    }
+    EXPECT_EQ(plans.size(), 2u);
+}
+
 }  // namespace

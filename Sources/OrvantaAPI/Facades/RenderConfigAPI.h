@@ -1,45 +1,63 @@
 #pragma once
-// RenderConfigAPI: the engine's render-configuration settings — the HDR output configuration the
-// viewers read when they set up (and its three presets), the default scope configuration, and the
-// controls of the frame cache and its background pre-renderer.
+// RenderConfigAPI: the engine's render-configuration settings — the HDR output configuration the viewers
+// read when they set up (and its three presets), the default scope configuration, the frame cache with the
+// background pre-renderer that fills it, and the optional shader cache.
 //
-// There is no frame cache yet: the cache controls answer as an empty cache does (no entries, zero
-// statistics) and the pre-renderer controls change nothing; what plays is always rendered afresh.
+// The frame cache keeps at most 120 composed frames and 1 GiB. `wireBackgroundRenderer` joins it to playback:
+// the composition builder's player items show a frame the cache holds instead of composing it, and the
+// pre-renderer follows the transport's playhead and its player, rendering the frames of the playing
+// composition (10 behind, 30 ahead of the playhead, on the composition's frame grid) on a low-priority thread
+// of its own. Frames are keyed by everything that decides their pixels (ComposedFrameKey), so edits never
+// show a stale frame and a rebuilt composition reuses the frames that did not change. The pre-renderer stays
+// idle until `startBackgroundRendering`.
 //
-// Main executor only.
+// Main executor only (the pre-renderer's own thread touches only the snapshot of the playing composition).
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "CoreMediaPlus/Rational.h"
+#include "Platform/Core/ScopedConnection.h"
+#include "RenderEngine/BackgroundRenderer.h"
+#include "RenderEngine/CompositionBuilder.h"
+#include "RenderEngine/FrameCache.h"
 #include "RenderEngine/HDRConfiguration.h"
 #include "RenderEngine/Scopes/ScopeConfiguration.h"
+#include "RenderEngine/ShaderCache.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaAPI {
 
 class RenderConfigAPI {
 public:
-    /// What the frame cache reports: counts since it was made (clearing keeps them).
-    struct CacheStatistics {
-        std::uint64_t hits = 0;
-        std::uint64_t misses = 0;
-        std::uint64_t evictions = 0;
-        std::int64_t currentEntries = 0;
-        std::int64_t maxEntries = 0;
-        friend bool operator==(const CacheStatistics&, const CacheStatistics&) = default;
-    };
+    static constexpr std::int64_t frameCacheEntries = 120;
+    static constexpr std::int64_t framesAhead = 30;
+    static constexpr std::int64_t framesBehind = 10;
 
-    RenderConfigAPI() = default;
+    /// The cache (120 frames, 1 GiB) and an idle pre-renderer over it (1/30 s until wired); no shader cache.
+    RenderConfigAPI();
+    RenderConfigAPI(std::shared_ptr<RenderEngine::FrameCache> frameCache,
+                    std::unique_ptr<RenderEngine::BackgroundRenderer> backgroundRenderer,
+                    std::shared_ptr<RenderEngine::ShaderCache> shaderCache);
+    ~RenderConfigAPI();
     RenderConfigAPI(const RenderConfigAPI&) = delete;
     RenderConfigAPI& operator=(const RenderConfigAPI&) = delete;
 
     // Frame cache and background rendering.
-    void startBackgroundRendering() {}
-    void stopBackgroundRendering() {}
-    void updatePlayheadPosition(const CoreMediaPlus::Rational&) {}
-    void clearFrameCache() {}
-    CacheStatistics frameCacheStatistics() const { return {}; }
+    void startBackgroundRendering();
+    void stopBackgroundRendering();
+    void updatePlayheadPosition(const CoreMediaPlus::Rational& time);
+    void clearFrameCache();
+    RenderEngine::CacheStatistics frameCacheStatistics() const;
     std::int64_t frameCacheEntryCount() const { return frameCacheStatistics().currentEntries; }
-    void clearShaderCache() {}
+    void clearShaderCache();
+    const std::shared_ptr<RenderEngine::FrameCache>& frameCache() const { return frameCache_; }
+    RenderEngine::BackgroundRenderer& backgroundRenderer() const { return *backgroundRenderer_; }
+
+    /// Joins the cache to playback (see above); a second call replaces the first's subscriptions. `builder`
+    /// and `transport` must outlive this facade or the next call.
+    void wireBackgroundRenderer(ViewerKit::TransportController& transport, RenderEngine::CompositionBuilder& builder);
 
     // Scopes.
     /// The same for every type: 256 × 256 images, brightness 1, graticule, 256 parade columns, a 256
@@ -61,8 +79,19 @@ public:
         hdrConfiguration_ = configuration;
     }
 
+    /// What the pre-renderer renders from: the playing composition (its video composition without the cache
+    /// hook) and the compositor's output setup. Shared with the pre-renderer's thread.
+    class PrerenderSource;
+
 private:
+    void followPlayer(ViewerKit::TransportController& transport, RenderEngine::CompositionBuilder& builder);
+
     RenderEngine::HDRConfiguration hdrConfiguration_ = RenderEngine::HDRConfiguration::sdrDefault();
+    std::shared_ptr<RenderEngine::FrameCache> frameCache_;
+    std::shared_ptr<RenderEngine::ShaderCache> shaderCache_;
+    std::shared_ptr<PrerenderSource> source_;
+    std::vector<Platform::Core::ScopedConnection> connections_;
+    std::unique_ptr<RenderEngine::BackgroundRenderer> backgroundRenderer_;  // last: its thread stops first
 };
 
 }  // namespace OrvantaAPI

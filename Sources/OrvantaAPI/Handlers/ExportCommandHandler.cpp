@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CommandBus/CommandError.h"
+#include "OrvantaAPI/Handlers/SmartRenderAnalysis.h"
 #include "Platform/Core/MainExecutor.h"
 
 namespace OrvantaAPI {
@@ -176,8 +177,14 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
 
     std::exception_ptr failure;
     std::vector<std::string> offline;
+    const SmartRenderListener smartRender = smartRenderListener_;
     co_await Platform::Core::resumeOn(*worker);
     try {
+        if (smartRender) {  // probes the media: on the worker
+            const auto segments = RenderEngine::SmartRenderer().analyze(smartRenderSources(records),
+                                                                        smartRenderTarget(preset, records, options));
+            smartRender(segments, RenderEngine::SmartRenderer::passthroughRatio(segments));
+        }
         auto result = co_await builder->buildComposition(std::move(records.videoTracks), std::move(records.audioTracks),
                                                          records.renderSize, records.frameDuration);
         // Encoding blocks its thread: never the main executor's.

@@ -23,6 +23,8 @@
 //   Failures of the composition builder and of the export session are passed on unchanged.
 // - Cancelling (`ExportProgress::requestCancel`, as the engine does when it goes away) stops the session
 //   within about 0.1 s; the export then fails and leaves no file.
+// - Before composing, the smart renderer plans which clips could be copied unchanged (SmartRenderAnalysis)
+//   and the plan goes to the smart-render listener, when one is set; the export itself re-encodes every frame.
 // - Clips whose media is offline export as "media offline" frames and silence; the export completes and
 //   `ExportProgress::offlineMedia` names that media (set before the final progress report).
 #include <functional>
@@ -36,6 +38,7 @@
 #include "Platform/Core/ThreadPool.h"
 #include "Platform/Media/ExportSession.h"
 #include "RenderEngine/CompositionBuilder.h"
+#include "RenderEngine/SmartRenderer.h"
 
 namespace OrvantaAPI {
 
@@ -53,6 +56,11 @@ public:
     /// Waits for a running export's worker to finish.
     ~ExportHandler() override;
 
+    /// Receives the smart renderer's plan of each export (its segments and pass-through ratio) before the
+    /// export runs, on the export's worker thread. Set before exports start.
+    using SmartRenderListener = std::function<void(const std::vector<RenderEngine::ExportSegment>&, double)>;
+    void setSmartRenderListener(SmartRenderListener listener) { smartRenderListener_ = std::move(listener); }
+
     void validate(const ExportCommand& command) override;
     Platform::Core::Task<CommandBus::AnyCommand> execute(const ExportCommand& command) override;
 
@@ -62,6 +70,7 @@ private:
     std::shared_ptr<ExportProgress> progress_;
     Platform::Media::ExportOptions options_;
     MixdownProvider mixdown_;
+    SmartRenderListener smartRenderListener_;
     std::unique_ptr<Platform::Core::ThreadPool> worker_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Platform/Core/MediaTime.h"
@@ -25,6 +26,11 @@ struct VideoComposition {
     /// never called from two threads at once. Empty: each frame is that of the instruction's first
     /// required track that has one, unchanged.
     std::function<std::shared_ptr<VideoCompositor>()> makeCompositor;
+    /// Frames composed ahead of time (a cache filled in the background): asked for each time before its
+    /// source frames are decoded; a frame it answers is shown as the composed frame. Empty: every frame is
+    /// composed. Called from the thread that composes; must be thread-safe.
+    std::function<std::optional<VideoFrame>(const Composition&, const VideoComposition&, const Core::MediaTime&)>
+        precomposedFrame;
 
     /// The instruction whose range holds `time`, or null.
     std::shared_ptr<const VideoCompositionInstruction> instructionAt(const Core::MediaTime& time) const;

@@ -169,6 +169,8 @@ private:
     }
 
     VideoFrame composeWithInstructions(const MediaTime& time) {
+        if (video_->precomposedFrame)
+            if (std::optional<VideoFrame> ready = video_->precomposedFrame(*composition_, *video_, time)) return *ready;
         VideoCompositionRequest request;
         request.compositionTime = time;
         request.instruction = video_->instructionAt(time);

@@ -1,0 +1,154 @@
+#include "RenderEngine/BackgroundRenderer.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "RenderEngine/PrerenderWindow.h"
+
+namespace RenderEngine {
+namespace {
+
+using CoreMediaPlus::Rational;
+
+bool isPositive(const Rational& value) { return value.isValid() && value > Rational(); }
+
+}  // namespace
+
+BackgroundRenderer::BackgroundRenderer(std::shared_ptr<FrameCache> cache, Rational frameDuration,
+                                       std::int64_t framesAhead, std::int64_t framesBehind)
+    : cache_(std::move(cache)),
+      framesAhead_(std::max<std::int64_t>(framesAhead, 0)),
+      framesBehind_(std::max<std::int64_t>(framesBehind, 0)),
+      frameDuration_(isPositive(frameDuration) ? frameDuration : Rational(1, 30)),
+      thread_([this] { run(); }) {}
+
+BackgroundRenderer::~BackgroundRenderer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        running_ = false;
+        abandonCurrentPass();
+        for (const Pass& pass : queue_) pass.abandoned->store(true);
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void BackgroundRenderer::setRenderFrame(RenderFrame render) {
+    std::lock_guard lock(mutex_);
+    render_ = std::move(render);
+}
+
+void BackgroundRenderer::setFrameHashForTime(FrameHashForTime hashForTime) {
+    std::lock_guard lock(mutex_);
+    hashForTime_ = std::move(hashForTime);
+}
+
+void BackgroundRenderer::setFrameDuration(const Rational& frameDuration) {
+    if (!isPositive(frameDuration)) return;
+    std::lock_guard lock(mutex_);
+    frameDuration_ = frameDuration;
+}
+
+void BackgroundRenderer::start() {
+    std::lock_guard lock(mutex_);
+    running_ = true;
+    schedulePass();
+}
+
+void BackgroundRenderer::stop() {
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    abandonCurrentPass();
+}
+
+void BackgroundRenderer::updatePlayheadPosition(const Rational& time) {
+    std::lock_guard lock(mutex_);
+    const Rational distance = (time - playhead_).abs();
+    playhead_ = time;
+    // An invalid distance (an invalid time) counts as a jump.
+    if (!distance.isValid() || distance > frameDuration_ * Rational(3, 1)) abandonCurrentPass();
+    if (running_) schedulePass();
+}
+
+bool BackgroundRenderer::isRunning() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+bool BackgroundRenderer::isBusy() const {
+    std::lock_guard lock(mutex_);
+    return rendering_ || !queue_.empty();
+}
+
+void BackgroundRenderer::waitUntilIdle() const {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !rendering_ && queue_.empty(); });
+}
+
+BackgroundRenderer::PassCounters BackgroundRenderer::passCounters() const {
+    std::lock_guard lock(mutex_);
+    return counters_;
+}
+
+Rational BackgroundRenderer::frameDuration() const {
+    std::lock_guard lock(mutex_);
+    return frameDuration_;
+}
+
+void BackgroundRenderer::schedulePass() {
+    if (current_ || stopping_ || !playhead_.isValid()) return;
+    Pass pass{++lastGeneration_, std::make_shared<std::atomic<bool>>(false), playhead_, frameDuration_, render_,
+              hashForTime_};
+    current_ = CurrentPass{pass.generation, pass.abandoned};
+    queue_.push_back(std::move(pass));
+    wake_.notify_one();
+}
+
+void BackgroundRenderer::abandonCurrentPass() {
+    if (!current_) return;
+    current_->abandoned->store(true);
+    current_.reset();
+}
+
+void BackgroundRenderer::run() {
+    // Below the player's threads: pre-rendering takes what playback leaves.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping with nothing queued
+        Pass pass = std::move(queue_.front());
+        queue_.pop_front();
+        rendering_ = true;
+        ++counters_.started;
+        counters_.mostAtOnce = std::max(counters_.mostAtOnce, ++passesRendering_);
+        lock.unlock();
+        renderPass(pass);
+        lock.lock();
+        --passesRendering_;
+        ++(pass.abandoned->load() ? counters_.abandoned : counters_.finished);
+        // Only this pass's own handle is cleared: a newer pass keeps its handle, so `stop` still reaches it.
+        if (current_ && current_->generation == pass.generation) current_.reset();
+        rendering_ = false;
+        if (queue_.empty()) idle_.notify_all();
+    }
+}
+
+void BackgroundRenderer::renderPass(const Pass& pass) {
+    for (const Rational& time : prerenderWindow(pass.playhead, pass.frameDuration, framesBehind_, framesAhead_)) {
+        if (pass.abandoned->load()) return;
+        if (!pass.hashForTime) continue;
+        const std::optional<FrameHash> key = pass.hashForTime(time);
+        if (!key || cache_->hit(*key) || !pass.render) continue;
+        std::optional<CachedFrame> frame = pass.render(time);
+        if (!frame) continue;
+        cache_->store(std::move(*frame), *key);
+        std::lock_guard lock(mutex_);
+        ++counters_.framesRendered;
+    }
+}
+
+}  // namespace RenderEngine

@@ -1,0 +1,31 @@
+#include "RenderEngine/CachedFrame.h"
+
+#include <cstdlib>
+
+#include "Platform/Media/PixelFormat.h"
+
+namespace RenderEngine {
+namespace {
+
+int planeHeight(Platform::Media::PixelFormat format, int plane, int height) {
+    using Platform::Media::PixelFormat;
+    const bool halfHeight =
+        format == PixelFormat::yuv420p || format == PixelFormat::yuv420p10 || format == PixelFormat::nv12;
+    return plane > 0 && halfHeight ? (height + 1) / 2 : height;
+}
+
+}  // namespace
+
+std::size_t cachedFrameBytes(const CachedFrame& frame) {
+    if (const auto* buffer = std::get_if<std::shared_ptr<const Platform::Imaging::PixelBuffer>>(&frame))
+        return *buffer ? (*buffer)->byteCount() : 0;
+    const auto& video = std::get<Platform::Media::VideoFrame>(frame);
+    if (video.isEmpty()) return 0;
+    std::size_t bytes = 0;
+    for (int plane = 0; plane < Platform::Media::planeCount(video.format()); ++plane)
+        bytes += static_cast<std::size_t>(std::abs(video.plane(plane).stride)) *
+                 static_cast<std::size_t>(planeHeight(video.format(), plane, video.height()));
+    return bytes;
+}
+
+}  // namespace RenderEngine

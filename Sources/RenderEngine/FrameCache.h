@@ -1,0 +1,65 @@
+#pragma once
+// FrameCache: rendered frames kept in memory by FrameHash, bounded both in entries and in bytes; when a new
+// frame does not fit, the least recently used frames (last stored or hit longest ago) go first.
+//
+// A store into a cache holding `maxEntries` frames (or, with `maxEntries` of 0 or less, holding one) first
+// evicts the least recently used frame, also when the key is already cached; then frames are evicted while
+// the new frame would take the cache over `maxBytes`. A frame larger than `maxBytes` on its own is not kept
+// (and evicts nothing). Invalidation and clearing are not evictions; clearing keeps the counters.
+//
+// Thread-safe: every operation holds one mutex for a short, non-blocking step; frames are shared with
+// whoever got them from `hit`.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "RenderEngine/CachedFrame.h"
+#include "RenderEngine/FrameHash.h"
+
+namespace RenderEngine {
+
+class FrameCache {
+public:
+    /// 1 GiB: 128 frames of 1080p in 8-bit BGRA, 32 of 4K.
+    static constexpr std::int64_t defaultMaxBytes = std::int64_t{1} << 30;
+
+    explicit FrameCache(std::int64_t maxEntries, std::int64_t maxBytes = defaultMaxBytes);
+    FrameCache(const FrameCache&) = delete;
+    FrameCache& operator=(const FrameCache&) = delete;
+
+    /// The frame kept for `key` (counting a hit and refreshing its recency), or nothing (counting a miss).
+    std::optional<CachedFrame> hit(const FrameHash& key);
+    /// True when a frame is kept for `key`; counts nothing and refreshes nothing.
+    bool contains(const FrameHash& key) const;
+    /// Keeps `frame` under `key`, replacing an earlier frame of the key.
+    void store(CachedFrame frame, const FrameHash& key);
+    /// Drops every frame of one clip.
+    void invalidate(const Platform::Core::Uuid& clipID);
+    /// Drops every frame; the counters stay.
+    void clear();
+
+    CacheStatistics statistics() const;
+    /// The bytes of the frames kept.
+    std::int64_t memoryUsage() const;
+    std::int64_t maxEntries() const { return maxEntries_; }
+    std::int64_t maxBytes() const { return maxBytes_; }
+
+private:
+    struct Entry {
+        CachedFrame frame;
+        std::int64_t bytes = 0;
+        std::uint64_t lastAccess = 0;
+    };
+    void evictLeastRecentlyUsed();
+
+    const std::int64_t maxEntries_;
+    const std::int64_t maxBytes_;
+    mutable std::mutex mutex_;
+    std::unordered_map<FrameHash, Entry> entries_;
+    std::uint64_t accessCounter_ = 0;
+    std::int64_t bytes_ = 0;
+    CacheStatistics stats_;
+};
+
+}  // namespace RenderEngine

@@ -1,0 +1,96 @@
+// The engine's render configuration joined to playback: once started, the background renderer fills the frame
+// cache around the playhead with the program player's own frames, and the player shows them from the cache.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "EffectsEngine/EffectInstance.h"
+#include "EngineFixture.h"
+#include "MediaManager/AssetImporter.h"
+#include "OrvantaAPI/Facades/RenderConfigAPI.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "Platform/Core/RunLoopTasks.h"
+#include "ProgramPicture.h"
+#include "ProjectModel/Project.h"
+#include "Support/MediaFixtures.h"
+#include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
+
+namespace {
+
+using namespace OrvantaAPITesting;
+using namespace std::chrono_literals;
+using CoreMediaPlus::Rational;
+using Platform::Core::Uuid;
+
+class PrerenderedPlaybackTest : public EngineTest {
+protected:
+    void SetUp() override {
+        const auto file =
+            TestSupport::makeIndexedVideo(folder / "clip.mp4", {.width = 160, .height = 90, .seconds = 2.0});
+        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({file}));
+        engine->registerImportedAssets(records);
+        auto project = engine->project();
+        project.settings.videoParams.width = 320;  // a small picture keeps the blur quick in sanitizer builds
+        project.settings.videoParams.height = 180;
+        project.settings.frameRate = Rational(25, 1);
+        engine->setProject(project);
+        auto& timeline = engine->timeline();
+        const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        clip = *timeline.requestAddClip(records.at(0).id, *track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
+        blur = std::make_shared<EffectsEngine::EffectInstance>(
+            Uuid::random(), "builtin.gaussianBlur", "Gaussian Blur",
+            CoreMediaPlus::ParameterValues::Map{{"radius", CoreMediaPlus::ParameterValue::ofFloat(8)}});
+        engine->effectStacks().stack(clip)->append(blur);
+        Platform::Core::runUntilComplete(loop, engine->rebuildPlaybackComposition());
+    }
+
+    bool waitForEntries(std::int64_t count) {
+        return loop.runUntil([&] { return engine->renderConfig().frameCacheEntryCount() >= count; }, 5min);
+    }
+
+    TestSupport::TempDir folder{"orvanta-prerender"};
+    Uuid clip;
+    std::shared_ptr<EffectsEngine::EffectInstance> blur;
+};
+
+TEST_F(PrerenderedPlaybackTest, ThePlayerShowsTheFramesRenderedAroundThePlayhead) {
+    auto& config = engine->renderConfig();
+    const auto composedLive = programFrameAt(loop, *engine, Rational(10, 25));
+    ASSERT_TRUE(composedLive);
+    config.startBackgroundRendering();
+    // At the playhead 0 the window is the frames 0 … 30 of the project's 25 fps grid.
+    ASSERT_TRUE(waitForEntries(31));
+    const auto hitsBefore = config.frameCacheStatistics().hits;
+    const auto fromCache = programFrameAt(loop, *engine, Rational(10, 25));
+    ASSERT_TRUE(fromCache);
+    EXPECT_GT(config.frameCacheStatistics().hits, hitsBefore) << "the player took the frame from the cache";
+    ASSERT_EQ(fromCache->width(), composedLive->width());
+    for (int y = 0; y < fromCache->height(); y += 17)
+        ASSERT_EQ(0, std::memcmp(fromCache->plane(0).data + y * fromCache->plane(0).stride,
+                                 composedLive->plane(0).data + y * composedLive->plane(0).stride,
+                                 static_cast<std::size_t>(fromCache->width()) * 4))
+            << "the cached frame is the frame composed in place; row " << y;
+}
+
+TEST_F(PrerenderedPlaybackTest, AnEffectEditIsShownAtOnceAndRenderedAgain) {
+    auto& config = engine->renderConfig();
+    config.startBackgroundRendering();
+    ASSERT_TRUE(waitForEntries(31));
+    const auto before = programFrameAt(loop, *engine, Rational(5, 25));
+    blur->setParameter("radius", CoreMediaPlus::ParameterValue::ofFloat(0));
+    const auto misses = config.frameCacheStatistics().misses;
+    const auto after = programFrameAt(loop, *engine, Rational(5, 25));
+    ASSERT_TRUE(before && after);
+    EXPECT_GT(config.frameCacheStatistics().misses, misses) << "the edited frame has a key of its own";
+    bool differs = false;
+    for (int y = 0; y < after->height() && !differs; ++y)
+        differs = std::memcmp(before->plane(0).data + y * before->plane(0).stride,
+                              after->plane(0).data + y * after->plane(0).stride,
+                              static_cast<std::size_t>(after->width()) * 4) != 0;
+    EXPECT_TRUE(differs) << "the blur's new radius shows, not the cached picture";
+    config.stopBackgroundRendering();
+}
+
+}  // namespace

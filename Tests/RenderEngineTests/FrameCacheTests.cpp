@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RenderEngine/FrameCache.h"
+#include "RenderEngine/FrameCacheOptimizer.h"
+
+namespace RenderEngine {
+namespace {
+
+using CoreMediaPlus::Rational;
+using Platform::Core::Uuid;
+
+// A frame of exactly `bytes` bytes (a multiple of 64: 16 BGRA pixels a row).
+CachedFrame frameOf(std::int64_t bytes) {
+    return std::make_shared<const Platform::Imaging::PixelBuffer>(16, static_cast<int>(bytes / 64),
+                                                                  Platform::Imaging::PixelFormat::bgra8);
+}
+
+const Uuid clipA = Uuid::random();
+const Uuid clipB = Uuid::random();
+
+FrameHash key(int index, const Uuid& clip = clipA, std::int64_t effects = 0) {
+    return {clip, Rational(index, 30), effects};
+}
+
+// One step of a cache script: store, hit (expecting a hit or a miss), invalidate a clip, or clear.
+struct Step {
+    enum Kind { store, hit, miss, invalidateA, clear } kind;
+    int index = 0;
+    std::int64_t bytes = 64;
+};
+
+struct CacheCase {
+    std::string name;
+    std::int64_t maxEntries;
+    std::int64_t maxBytes;
+    std::vector<Step> steps;
+    std::vector<int> kept;  // indices of clip A still cached at the end
+    CacheStatistics expected;
+    std::int64_t memory;
+};
+
+class FrameCacheTable : public testing::TestWithParam<CacheCase> {};
+
+TEST_P(FrameCacheTable, KeepsTheMostRecentlyUsedFramesWithinItsBounds) {
+    const CacheCase& c = GetParam();
+    FrameCache cache(c.maxEntries, c.maxBytes);
+    for (const Step& step : c.steps) {
+        switch (step.kind) {
+        case Step::store:
+            cache.store(frameOf(step.bytes), key(step.index));
+            break;
+        case Step::hit:
+            EXPECT_TRUE(cache.hit(key(step.index))) << "index " << step.index;
+            break;
+        case Step::miss:
+            EXPECT_FALSE(cache.hit(key(step.index))) << "index " << step.index;
+            break;
+        case Step::invalidateA:
+            cache.invalidate(clipA);
+            break;
+        case Step::clear:
+            cache.clear();
+            break;
+        }
+    }
+    for (int index : c.kept) EXPECT_TRUE(cache.contains(key(index))) << "index " << index;
+    EXPECT_EQ(cache.statistics(), c.expected);
+    EXPECT_EQ(cache.memoryUsage(), c.memory);
+}
+
+using S = Step;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameCacheTable,
+    testing::Values(CacheCase{"EmptyLookupIsAMiss", 3, 1 << 20, {{S::miss, 1}}, {}, {0, 1, 0, 0}, 0},
+                    CacheCase{"FullCacheEvictsTheOldest",
+                              2,
+                              1 << 20,
+                              {{S::store, 1}, {S::store, 2}, {S::store, 3}, {S::miss, 1}},
+                              {2, 3},
+                              {0, 1, 1, 2},
+                              128},
+                    CacheCase{"AHitRefreshesRecency",
+                              2,
+                              1 << 20,
+                              {{S::store, 1}, {S::store, 2}, {S::hit, 1}, {S::store, 3}, {S::miss, 2}},
+                              {1, 3},
+                              {1, 1, 1, 2},
+                              128},
+                    CacheCase{"RestoringACachedKeyIntoAFullCacheStillEvictsTheOldestFirst",
+                              2,
+                              1 << 20,
+                              {{S::store, 1}, {S::store, 2}, {S::store, 2}},
+                              {2},
+                              {0, 0, 1, 1},
+                              64},
+                    CacheCase{
+                        "ALimitOfZeroKeepsOneFrame", 0, 1 << 20, {{S::store, 1}, {S::store, 2}}, {2}, {0, 0, 1, 1}, 64},
+                    CacheCase{"BytesBoundEvictsUntilTheNewFrameFits",
+                              10,
+                              256,
+                              {{S::store, 1, 128}, {S::store, 2, 64}, {S::store, 3, 128}},
+                              {2, 3},
+                              {0, 0, 1, 2},
+                              192},
+                    CacheCase{"AFrameLargerThanTheBoundIsNotKeptAndEvictsNothing",
+                              10,
+                              256,
+                              {{S::store, 1, 128}, {S::store, 2, 512}},
+                              {1},
+                              {0, 0, 0, 1},
+                              128},
+                    CacheCase{"ReplacingAFrameCountsItsBytesOnce",
+                              10,
+                              1 << 20,
+                              {{S::store, 1, 128}, {S::store, 1, 64}},
+                              {1},
+                              {0, 0, 0, 1},
+                              64},
+                    CacheCase{"InvalidationIsNotEviction",
+                              10,
+                              1 << 20,
+                              {{S::store, 1}, {S::store, 2}, {S::invalidateA}},
+                              {},
+                              {0, 0, 0, 0},
+                              0},
+                    CacheCase{"ClearKeepsTheCounters",
+                              1,
+                              1 << 20,
+                              {{S::store, 1}, {S::hit, 1}, {S::miss, 2}, {S::store, 2}, {S::clear}},
+                              {},
+                              {1, 1, 1, 0},
+                              0}),
+    [](const testing::TestParamInfo<CacheCase>& info) { return info.param.name; });
+
+TEST(FrameCache, KeysThatDifferOnlyInTheirEffectsHashAreSeparateFrames) {
+    FrameCache cache(10);
+    cache.store(frameOf(64), key(1, clipA, 1));
+    cache.store(frameOf(64), key(1, clipA, 2));
+    cache.store(frameOf(64), key(1, clipB, 1));
+    EXPECT_EQ(cache.statistics().currentEntries, 3);
+    cache.invalidate(clipA);
+    EXPECT_TRUE(cache.contains(key(1, clipB, 1)));
+    EXPECT_EQ(cache.statistics().currentEntries, 1);
+}
+
+TEST(FrameCache, ScrubbingThroughAnHourOf4KFramesStaysWithinTheByteBound) {
+    // 4K BGRA frames are 33 MB: the entry bound alone would allow 4 GB. Shapes only: a 4K frame's bytes.
+    constexpr std::int64_t frameBytes = std::int64_t{3840} * 2160 * 4;
+    constexpr std::int64_t bound = 2 * frameBytes;
+    FrameCache cache(120, bound);
+    std::int64_t most = 0;
+    for (int second = 0; second < 3600; second += 300) {  // a scrub jumping through the hour
+        cache.store(
+            std::make_shared<const Platform::Imaging::PixelBuffer>(3840, 2160, Platform::Imaging::PixelFormat::bgra8),
+            key(second * 30));
+        most = std::max(most, cache.memoryUsage());
+    }
+    EXPECT_LE(most, bound);
+    EXPECT_EQ(cache.statistics().currentEntries, 2);
+}
+
+TEST(CacheStatistics, HitRateIsZeroBeforeAnyLookup) {
+    EXPECT_EQ(CacheStatistics{}.hitRate(), 0.0);
+    EXPECT_DOUBLE_EQ((CacheStatistics{3, 1, 0, 0}.hitRate()), 0.75);
+}
+
+// --- The memory-bounded optimizer --------------------------------------------------------------------------
+
+FrameCacheOptimizer::Configuration budget(std::int64_t bytes, double threshold, std::int64_t ahead = 30,
+                                          std::int64_t behind = 10) {
+    return {bytes, ahead, behind, Rational(1, 30), threshold};
+}
+
+FrameHash windowKey(const Rational& time) { return {clipA, time, 7}; }
+
+TEST(FrameCacheOptimizer, StoresEvictTheOldestUntilTheFrameFitsUnderTheThreshold) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<int, std::int64_t>> stores;  // index, bytes
+        std::int64_t entries, memory, evictions;
+    };
+    const std::vector<Case> cases{
+        {"ThirdFrameEvictsTheFirst", {{1, 200}, {2, 200}, {3, 200}}, 2, 400, 1},
+        {"TooLargeForTheBudgetIsNotKeptButEvicts", {{1, 200}, {2, 200}, {3, 1200}}, 0, 0, 2},
+        {"ReplacingKeepsTheSumOfCurrentEstimates", {{1, 200}, {1, 100}}, 1, 100, 0},
+    };
+    for (const Case& c : cases) {
+        FrameCacheOptimizer optimizer(budget(1000, 0.5));
+        for (const auto& [index, bytes] : c.stores) optimizer.store(frameOf(64), key(index), bytes);
+        EXPECT_EQ(optimizer.entryCount(), c.entries) << c.name;
+        EXPECT_EQ(optimizer.memoryUsage(), c.memory) << c.name;
+        EXPECT_EQ(optimizer.statistics().evictions, c.evictions) << c.name;
+    }
+}
+
+TEST(FrameCacheOptimizer, PrewarmListsTheMissingFramesOfTheWindowInOrder) {
+    FrameCacheOptimizer optimizer(budget(1 << 30, 1.0));
+    int asked = 0;
+    const auto hashForTime = [&](const Rational& time) {
+        ++asked;
+        return windowKey(time);
+    };
+    const std::vector<FrameHash> missing = optimizer.prewarmHashes(Rational(), hashForTime);
+    EXPECT_EQ(asked, 31) << "negative times are left out at playhead 0";
+    ASSERT_EQ(missing.size(), 31u);
+    EXPECT_EQ(missing.front().sourceTime, Rational());
+    EXPECT_EQ(missing.back().sourceTime, Rational(1, 1));
+    for (const FrameHash& each : missing) optimizer.store(frameOf(64), each, 64);
+    EXPECT_TRUE(optimizer.prewarmHashes(Rational(), hashForTime).empty());
+    EXPECT_EQ(optimizer.statistics().hits + optimizer.statistics().misses, 0) << "the window counts nothing";
+}
+
+TEST(FrameCacheOptimizer, EvictDistantAndInvalidateCountAsEvictions) {
+    FrameCacheOptimizer optimizer(budget(1 << 30, 1.0, 2, 0));
+    for (int i = 0; i < 6; ++i) optimizer.store(frameOf(64), windowKey(Rational(i, 30)), 64);
+    optimizer.evictDistant(Rational(1, 30), windowKey);  // keeps 1/30 … 3/30
+    EXPECT_EQ(optimizer.entryCount(), 3);
+    EXPECT_EQ(optimizer.memoryUsage(), 192);
+    EXPECT_EQ(optimizer.statistics().evictions, 3);
+    optimizer.store(frameOf(64), key(99, clipB), 64);
+    optimizer.invalidate(clipA);
+    EXPECT_EQ(optimizer.statistics().evictions, 6);
+    EXPECT_EQ(optimizer.entryCount(), 1);
+}
+
+}  // namespace
+}  // namespace RenderEngine

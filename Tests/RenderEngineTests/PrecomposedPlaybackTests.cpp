@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "EffectsEngine/EffectInstance.h"
+#include "EffectsEngine/EffectStack.h"
+#include "Platform/Core/Task.h"
+#include "Platform/Media/CompositionFrameReader.h"
+#include "RenderEngine/ComposedFrameKey.h"
+#include "RenderEngine/CompositionBuilder.h"
+#include "RenderEngine/FrameCache.h"
+#include "Support/MediaFixtures.h"
+#include "Support/TempDir.h"
+
+namespace RenderEngine {
+namespace {
+
+using CoreMediaPlus::ParameterValue;
+using CoreMediaPlus::Rational;
+using Platform::Core::MediaTime;
+using Platform::Core::Uuid;
+using Platform::Media::VideoFrame;
+
+// One 2-second clip with a blur, built into a player item whose video composition reads a frame cache.
+class PrecomposedPlayback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestSupport::VideoFixtureOptions options;
+        options.width = 160;
+        options.height = 90;
+        options.frameRate = "25";
+        media = std::make_shared<const Platform::Media::MediaAsset>(
+            TestSupport::makeIndexedVideo(directory.path() / "clip.mp4", options));
+        blur = std::make_shared<EffectsEngine::EffectInstance>(
+            Uuid::random(), "builtin.gaussianBlur", "Blur",
+            CoreMediaPlus::ParameterValues::Map{{"radius", ParameterValue::ofFloat(4)}});
+        stack->append(blur);
+        builder.playbackFrameCache = cache;
+    }
+
+    std::shared_ptr<Platform::Media::PlayerItem> build() {
+        CompositionBuilder::ClipBuildData clip;
+        clip.clipID = clipID;
+        clip.asset = media;
+        clip.sourceOut = Rational(2, 1);
+        clip.effectStack = stack;
+        CompositionBuilder::TrackBuildData track;
+        track.clips = {clip};
+        return Platform::Core::syncWait(builder.buildPlayerItem({track}, {}, {160, 90}, Rational(1, 25)));
+    }
+
+    std::optional<FrameHash> keyAt(const Platform::Media::PlayerItem& item, Rational time) const {
+        return composedFrameKey(*item.composition(), *item.videoComposition(), builder.compositorConfiguration, time);
+    }
+
+    TestSupport::TempDir directory;
+    std::shared_ptr<const Platform::Media::MediaAsset> media;
+    std::shared_ptr<EffectsEngine::EffectInstance> blur;
+    std::shared_ptr<EffectsEngine::EffectStack> stack = std::make_shared<EffectsEngine::EffectStack>();
+    std::shared_ptr<FrameCache> cache = std::make_shared<FrameCache>(120);
+    CompositionBuilder builder;
+    Uuid clipID = Uuid::random();
+};
+
+TEST_F(PrecomposedPlayback, ThePlayerShowsTheCachedFrameOfItsKeyAndComposesEveryOther) {
+    const auto item = build();
+    const Rational time(10, 25);
+    const auto key = keyAt(*item, time);
+    ASSERT_TRUE(key);
+    // A marker frame under the key: what the player shows must be this very frame, not a fresh composition.
+    const VideoFrame marker = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 160, 90);
+    cache->store(marker, *key);
+
+    Platform::Media::CompositionFrameReader player(item->composition(), item->videoComposition());
+    EXPECT_EQ(player.frameAt(time.mediaTime()).plane(0).data, marker.plane(0).data);
+    const VideoFrame next = player.frameAt(MediaTime(11, 25));
+    EXPECT_NE(next.plane(0).data, marker.plane(0).data);
+    EXPECT_EQ(next.width(), 160);
+    EXPECT_EQ(cache->statistics().hits, 1);
+}
+
+TEST_F(PrecomposedPlayback, KeysFollowTheEditAndSurviveARebuildOfTheSameEdit) {
+    const auto item = build();
+    const Rational time(10, 25);
+    const auto before = keyAt(*item, time);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(keyAt(*build(), time), before) << "a rebuild of the same edit reuses the frames";
+    EXPECT_NE(keyAt(*item, Rational(11, 25)), before);
+
+    blur->setParameter("radius", ParameterValue::ofFloat(5));
+    EXPECT_NE(keyAt(*item, time), before) << "a parameter edit shows on the next frame, never a stale one";
+    blur->setParameter("radius", ParameterValue::ofFloat(4));
+    EXPECT_EQ(keyAt(*item, time), before);
+
+    builder.compositorConfiguration = HDRConfiguration::hdrPQ(4.0);
+    EXPECT_NE(keyAt(*build(), time), before) << "another output format is another frame";
+}
+
+TEST_F(PrecomposedPlayback, AFrameRenderedAheadEqualsTheFrameComposedInPlace) {
+    const auto item = build();
+    auto uncached = std::make_shared<Platform::Media::VideoComposition>(*item->videoComposition());
+    uncached->precomposedFrame = nullptr;
+    Platform::Media::CompositionFrameReader ahead(item->composition(), uncached);
+    const VideoFrame rendered = ahead.frameAt(MediaTime(7, 25));
+    Platform::Media::CompositionFrameReader inPlace(item->composition(), uncached);
+    inPlace.frameAt(MediaTime(3, 25));  // a reader that decoded elsewhere first
+    const VideoFrame composed = inPlace.frameAt(MediaTime(7, 25));
+    ASSERT_EQ(rendered.format(), composed.format());
+    for (int y = 0; y < 90; y += 7)
+        ASSERT_EQ(0, std::memcmp(rendered.plane(0).data + y * rendered.plane(0).stride,
+                                 composed.plane(0).data + y * composed.plane(0).stride, 160 * 4))
+            << "row " << y;
+}
+
+}  // namespace
+}  // namespace RenderEngine
