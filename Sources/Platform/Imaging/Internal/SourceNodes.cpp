@@ -4,6 +4,7 @@
 
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Internal/PixelCodec.h"
+#include "Platform/Imaging/Internal/YCbCrCodec.h"
 
 namespace Platform::Imaging::Internal {
 
@@ -33,6 +34,36 @@ private:
     ColorSpace space_;
 };
 
+class YCbCrSourceEvaluator final : public Evaluator {
+public:
+    YCbCrSourceEvaluator(const YCbCr420View& planes, const YCbCrEncoding& encoding, ColorSpace space)
+        : planes_(planes), decoder_(encoding), space_(space) {}
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
+        const int x0 = std::max(x, 0);
+        const int x1 = std::min(x + width, planes_.width);
+        if (y < 0 || y >= planes_.height || x1 <= x0) {
+            std::fill(out, out + std::size_t(width) * 4, 0.0f);
+            return;
+        }
+        std::fill(out, out + std::size_t(x0 - x) * 4, 0.0f);
+        // Planes store the top row first.
+        const int row = planes_.height - 1 - y;
+        alignas(64) std::uint8_t bytes[SpanScratch::maxSpanWidth * 4];
+        decoder_.decodeRow(planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0],
+                           planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1],
+                           planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2], x0, x1 - x0, bytes);
+        decodePixels(bytes, x1 - x0, PixelFormat::rgba8, AlphaMode::premultiplied, space_,
+                     out + std::size_t(x0 - x) * 4);
+        std::fill(out + std::size_t(x1 - x) * 4, out + std::size_t(width) * 4, 0.0f);
+    }
+
+private:
+    YCbCr420View planes_;
+    YCbCrDecoder decoder_;
+    ColorSpace space_;
+};
+
 class ConstantColorEvaluator final : public Evaluator {
 public:
     explicit ConstantColorEvaluator(WorkingColor color) : color_(color) {}
@@ -55,6 +86,10 @@ private:
 
 std::unique_ptr<Evaluator> PixelSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
     return std::make_unique<PixelSourceEvaluator>(*pixels_, space_);
+}
+
+std::unique_ptr<Evaluator> YCbCrSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
+    return std::make_unique<YCbCrSourceEvaluator>(planes_, encoding_, space_);
 }
 
 std::unique_ptr<Evaluator> ConstantColorNode::makeEvaluator(const PixelRect&, RenderPlan&) const {

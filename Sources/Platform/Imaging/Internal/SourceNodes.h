@@ -8,6 +8,7 @@
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Internal/ImageNode.h"
 #include "Platform/Imaging/PixelBuffer.h"
+#include "Platform/Imaging/YCbCr.h"
 
 namespace Platform::Imaging::Internal {
 
@@ -24,6 +25,25 @@ public:
 private:
     std::shared_ptr<const PixelBuffer> pixels_;
     ColorSpace space_;
+};
+
+/// 8-bit 4:2:0 Y'CbCr planes placed like a pixel buffer; each span goes through R'G'B' bytes to the working
+/// space when rendered. `owner` keeps the planes alive.
+class YCbCrSourceNode final : public ImageNode {
+public:
+    YCbCrSourceNode(const YCbCr420View& planes, const YCbCrEncoding& encoding, ColorSpace space,
+                    std::shared_ptr<const void> owner)
+        : planes_(planes), encoding_(encoding), space_(space), owner_(std::move(owner)) {}
+
+    Rect extent() const override { return {0, 0, double(planes_.width), double(planes_.height)}; }
+    void requestInputs(const PixelRect&, RenderPlan&) const override {}
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+
+private:
+    YCbCr420View planes_;
+    YCbCrEncoding encoding_;
+    ColorSpace space_;
+    std::shared_ptr<const void> owner_;
 };
 
 /// One working-space colour everywhere (infinite extent).
