@@ -76,7 +76,7 @@ int run(const std::vector<std::string>& arguments) {
         const auto a =
             timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(30, 1));
         const auto b =
-            timeline.requestAddClip(records.at(1).id, track, Rational(30, 1), Rational(2, 1), Rational(30, 1));
+            timeline.requestAddClip(records.at(1).id, track, Rational(30, 1), Rational(2, 1), Rational(32, 1));
         if (!a || !b) throw std::runtime_error("the clips could not be placed");
         engine->transitionStore().add(EffectsEngine::TransitionInstance(
             Uuid::random(), EffectsEngine::TransitionType::crossDissolve(), Rational(4, 1), *a, *b));

@@ -1,8 +1,6 @@
 #include "RenderEngine/ColorSpaceMapping.h"
 
-#include <cstring>
-
-#include <tbb/parallel_for.h>
+#include "Platform/Imaging/InPlacePixels.h"
 
 namespace RenderEngine {
 
@@ -97,13 +95,8 @@ Imaging::Image imageOfFrame(const Media::VideoFrame& frame) {
     }
     const Imaging::ConstPixelBufferView source = pixelView(frame);
     if (!source.data || source.width <= 0 || source.height <= 0) return {};
-    Imaging::PixelBuffer copy(source.width, source.height, source.format, source.alphaMode);
-    const auto rowBytes = static_cast<std::size_t>(copy.bytesPerRow());
-    tbb::parallel_for(tbb::blocked_range<int>(0, source.height, 64), [&](const tbb::blocked_range<int>& rows) {
-        for (int y = rows.begin(); y < rows.end(); ++y)
-            std::memcpy(copy.data() + std::ptrdiff_t(y) * copy.bytesPerRow(), source.row(y), rowBytes);
-    });
-    return Imaging::Image::fromPixels(std::move(copy), imagingColorSpace(frame.color));
+    // Frames never change once handed on: the image reads the frame's memory and keeps it alive.
+    return Imaging::imageOverPixels(source, imagingColorSpace(frame.color), std::make_shared<Media::VideoFrame>(frame));
 }
 
 Imaging::PixelBufferView mutablePixelView(Media::VideoFrame& frame) {

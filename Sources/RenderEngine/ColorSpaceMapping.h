@@ -32,9 +32,8 @@ Platform::Imaging::ConstPixelBufferView pixelView(const Platform::Media::VideoFr
 Platform::Imaging::YCbCrEncoding ycbcrEncoding(const Platform::Media::ColorDescription& description, int height);
 /// True for the layouts `imageOfFrame` reads: RGB frames and 8-bit 4:2:0 Y'CbCr.
 bool isComposable(const Platform::Media::VideoFrame& frame);
-/// A frame as an image in its colour space; the empty image for other layouts. RGB pixels are copied (rows in
-/// parallel, since one 1080p frame is 8 MB); 8-bit 4:2:0 Y'CbCr planes are read in place, the image keeping
-/// the frame's memory alive, and converted span by span as the image is rendered.
+/// A frame as an image in its colour space; the empty image for other layouts. The frame's memory is read in
+/// place (the image keeps it alive), 8-bit 4:2:0 Y'CbCr converted span by span as the image is rendered.
 Platform::Imaging::Image imageOfFrame(const Platform::Media::VideoFrame& frame);
 /// The writable pixels of a frame just made by `VideoFrame::allocate`.
 Platform::Imaging::PixelBufferView mutablePixelView(Platform::Media::VideoFrame& frame);

@@ -12,25 +12,25 @@ namespace {
 
 class PixelSourceEvaluator final : public Evaluator {
 public:
-    PixelSourceEvaluator(const PixelBuffer& pixels, ColorSpace space) : pixels_(pixels), space_(space) {}
+    PixelSourceEvaluator(const ConstPixelBufferView& pixels, ColorSpace space) : pixels_(pixels), space_(space) {}
 
     void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
         const int x0 = std::max(x, 0);
-        const int x1 = std::min(x + width, pixels_.width());
-        if (y < 0 || y >= pixels_.height() || x1 <= x0) {
+        const int x1 = std::min(x + width, pixels_.width);
+        if (y < 0 || y >= pixels_.height || x1 <= x0) {
             std::fill(out, out + std::size_t(width) * 4, 0.0f);
             return;
         }
         std::fill(out, out + std::size_t(x0 - x) * 4, 0.0f);
         // Buffers store the top row first.
-        const std::uint8_t* row = pixels_.data() + std::ptrdiff_t(pixels_.height() - 1 - y) * pixels_.bytesPerRow() +
-                                  std::ptrdiff_t(x0) * bytesPerPixel(pixels_.format());
-        decodePixels(row, x1 - x0, pixels_.format(), pixels_.alphaMode(), space_, out + std::size_t(x0 - x) * 4);
+        const std::uint8_t* row =
+            pixels_.row(pixels_.height - 1 - y) + std::ptrdiff_t(x0) * bytesPerPixel(pixels_.format);
+        decodePixels(row, x1 - x0, pixels_.format, pixels_.alphaMode, space_, out + std::size_t(x0 - x) * 4);
         std::fill(out + std::size_t(x1 - x) * 4, out + std::size_t(width) * 4, 0.0f);
     }
 
 private:
-    const PixelBuffer& pixels_;
+    ConstPixelBufferView pixels_;
     ColorSpace space_;
 };
 
@@ -85,7 +85,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Evaluator> PixelSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
-    return std::make_unique<PixelSourceEvaluator>(*pixels_, space_);
+    return std::make_unique<PixelSourceEvaluator>(pixels_, space_);
 }
 
 std::unique_ptr<Evaluator> YCbCrSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {

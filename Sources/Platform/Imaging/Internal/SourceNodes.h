@@ -13,18 +13,22 @@
 namespace Platform::Imaging::Internal {
 
 /// A pixel buffer placed with its bottom-left corner at the origin; decoded span by span when rendered.
+/// `owner` keeps the viewed pixels alive.
 class PixelSourceNode final : public ImageNode {
 public:
     PixelSourceNode(std::shared_ptr<const PixelBuffer> pixels, ColorSpace space)
-        : pixels_(std::move(pixels)), space_(space) {}
+        : pixels_(pixels->view()), space_(space), owner_(std::move(pixels)) {}
+    PixelSourceNode(const ConstPixelBufferView& pixels, ColorSpace space, std::shared_ptr<const void> owner)
+        : pixels_(pixels), space_(space), owner_(std::move(owner)) {}
 
-    Rect extent() const override { return {0, 0, double(pixels_->width()), double(pixels_->height())}; }
+    Rect extent() const override { return {0, 0, double(pixels_.width), double(pixels_.height)}; }
     void requestInputs(const PixelRect&, RenderPlan&) const override {}
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 
 private:
-    std::shared_ptr<const PixelBuffer> pixels_;
+    ConstPixelBufferView pixels_;
     ColorSpace space_;
+    std::shared_ptr<const void> owner_;
 };
 
 /// 8-bit 4:2:0 Y'CbCr planes placed like a pixel buffer; each span goes through R'G'B' bytes to the working
