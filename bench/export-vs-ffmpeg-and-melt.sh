@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The running engine's export beside the ffmpeg command line and MLT's melt doing the same edit, in one run.
 #
-#   bench/export-vs-ffmpeg-and-melt.sh <build dir> [cpu list] [runs]   (cpu list: "4-7" by default; runs: 3)
+#   bench/export-vs-ffmpeg-and-melt.sh <build dir> [cpu list] [runs] [cases]
+#
+# cpu list: "4-7" by default; runs: 3; cases: "dissolve plain" by default (either alone is allowed).
 #
 # (a) dissolve: a 60 s 1080p30 edit of two 32 s clips, A's 28–32 s dissolving into B's first 4 s, brightness
 #     +0.05 and saturation ×1.2 on every frame;
@@ -15,10 +17,11 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/side-by-side.sh"
-side_by_side_bench tools/export-engine "[cpu list] [runs]" "$@" > /dev/null || exit $?
+side_by_side_bench tools/export-engine "[cpu list] [runs] [cases]" "$@" > /dev/null || exit $?
 engine=$1/bench/tools/export-engine
 cpus=${2:-4-7}
 runs=${3:-3}
+cases=${4:-dissolve plain}
 command -v melt > /dev/null || { echo "melt not found" >&2; exit 1; }
 threads=$(taskset -c "$cpus" nproc)
 
@@ -29,9 +32,11 @@ make_clip() {  # <file> <seconds> <lavfi source>
     ffmpeg -nostdin -v error -y -f lavfi -i "$3" -t "$2" -c:v libx264 -preset ultrafast -crf 18 -g 60 \
         -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv "$folder/$1"
 }
-make_clip a.mp4 32 "testsrc2=s=1920x1080:r=30"
-make_clip b.mp4 32 "testsrc2=s=1920x1080:r=30,hue=h=120"
-make_clip c.mp4 60 "testsrc2=s=1920x1080:r=30"
+if [[ $cases == *dissolve* ]]; then
+    make_clip a.mp4 32 "testsrc2=s=1920x1080:r=30"
+    make_clip b.mp4 32 "testsrc2=s=1920x1080:r=30,hue=h=120"
+fi
+if [[ $cases == *plain* ]]; then make_clip c.mp4 60 "testsrc2=s=1920x1080:r=30"; fi
 
 x264=(-c:v libx264 -preset medium -crf 23 -pix_fmt yuv420p -an)
 melt_x264=(vcodec=libx264 preset=medium crf=23 an=1 "real_time=-$threads")
@@ -56,7 +61,7 @@ road() {  # <case> <road>: runs one export
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "CPUs $cpus ($threads), $runs runs each; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-for case in dissolve plain; do
+for case in $cases; do
     declare -A walls=() cpus_used=()
     for ((run = 1; run <= runs; ++run)); do
         for road_name in ours ffmpeg melt; do
