@@ -5,7 +5,10 @@
 // number of 1080p layers (flat colour sources): `eq`/`hue` filters per layer, `colorchannelmixer` for the opacity and `overlay`
 // for the stacking, into the null muxer.
 //
-// Arguments: layers, effects per layer. Run pinned to two cores with `taskset -c 0,1` for the playback
+// Arguments: layers, effects per layer, and for ours the road: 0 the player's (BGRA in and out), 1 the
+// export's (decoded 4:2:0 sources read in place, the frame composed straight into 4:2:0 for the encoder).
+// Counters: `fps`, and `cpu_ms`, the CPU time of the whole process (every thread) per frame — for ffmpeg
+// that of its process, start included. Run pinned to two cores with `taskset -c 0,1` for the playback
 // target (30 frames per second).
 
 #include <benchmark/benchmark.h>
@@ -16,7 +19,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "TestPattern.h"
+#include "Platform/Media/FrameConverter.h"
 #include "EffectsEngine/EffectInstance.h"
 #include "EffectsEngine/EffectStack.h"
 #include "RenderEngine/CompositorInstruction.h"
@@ -40,6 +46,25 @@ VideoFrame makeFrame(double phase) {
     return frame;
 }
 
+// CPU seconds (user + system) used so far by this process's threads, or by its finished children.
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The picture as a decoder gives it: BT.709 limited-range 4:2:0.
+VideoFrame decodedFrame(double phase) {
+    Platform::Media::FrameConverter converter;
+    const Platform::Media::ColorDescription bt709{Platform::Media::YCbCrMatrix::bt709, Platform::Media::ColorRange::limited,
+                                                  Platform::Media::ColorPrimaries::bt709, Platform::Media::TransferFunction::bt709};
+    VideoFrame frame = converter.convert(makeFrame(phase), Platform::Media::PixelFormat::yuv420p, kWidth, kHeight, bt709);
+    frame.color = bt709;
+    frame.duration = MediaTime(1, 30);
+    return frame;
+}
+
 // Colour effects of the catalogue, in the order layers take them.
 std::shared_ptr<EffectsEngine::EffectStack> effectStack(int count) {
     const std::pair<const char*, CoreMediaPlus::ParameterValues::Map> effects[] = {
@@ -60,6 +85,7 @@ std::shared_ptr<EffectsEngine::EffectStack> effectStack(int count) {
 void composeFrames(benchmark::State& state) {
     const int layers = int(state.range(0));
     const int effects = int(state.range(1));
+    const bool forEncoder = state.range(2) == 1;
     std::vector<LayerInstruction> layerInstructions;
     std::vector<Platform::Media::CompositionTrackID> trackIDs;
     Platform::Media::VideoCompositionRequest request;
@@ -68,20 +94,24 @@ void composeFrames(benchmark::State& state) {
         layerInstructions.push_back({track, Platform::Core::Uuid::random(), i == 0 ? 1.0 : 0.8,
                                      CoreMediaPlus::BlendMode::normal, effectStack(effects), CoreMediaPlus::Rational::zero()});
         trackIDs.push_back(track);
-        request.sourceFrames.emplace_back(track, makeFrame(i * 0.7));
+        request.sourceFrames.emplace_back(track, forEncoder ? decodedFrame(i * 0.7) : makeFrame(i * 0.7));
     }
     request.instruction = std::make_shared<CompositorInstruction>(
         Platform::Media::MediaTimeRange{MediaTime(0, 1), MediaTime(100, 1)}, trackIDs, layerInstructions);
     request.sourceTrackIDs = trackIDs;
     request.renderWidth = kWidth;
     request.renderHeight = kHeight;
+    request.frameDuration = MediaTime(1, 30);
+    if (forEncoder) request.preferredOutputFormat = Platform::Media::PixelFormat::yuv420p;
     VideoCompositor compositor;
     std::int64_t frame = 0;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
         request.compositionTime = MediaTime(frame++, 30);
         benchmark::DoNotOptimize(compositor.compose(request));
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms"] = (cpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 / double(state.iterations());
 }
 
 // The same layer stack as an ffmpeg filter graph, timed as one process run over kPeerFrames frames.
@@ -112,6 +142,7 @@ std::string peerCommand(int layers, int effects) {
 
 void ffmpegFilterGraph(benchmark::State& state) {
     const std::string command = peerCommand(int(state.range(0)), int(state.range(1)));
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) {
@@ -121,6 +152,7 @@ void ffmpegFilterGraph(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()) * kPeerFrames, benchmark::Counter::kIsRate);
+    state.counters["cpu_ms"] = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1000 / (double(state.iterations()) * kPeerFrames);
 }
 
 void layerAndEffectCounts(benchmark::internal::Benchmark* benchmark) {
@@ -128,9 +160,15 @@ void layerAndEffectCounts(benchmark::internal::Benchmark* benchmark) {
         for (int effects : {0, 3, 6}) benchmark->Args({layers, effects});
 }
 
+void roadsLayersAndEffects(benchmark::internal::Benchmark* benchmark) {
+    for (int road : {0, 1})
+        for (int layers : {2, 4})
+            for (int effects : {0, 3, 6}) benchmark->Args({layers, effects, road});
+}
+
 }  // namespace
 
-BENCHMARK(composeFrames)->Apply(layerAndEffectCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(composeFrames)->Apply(roadsLayersAndEffects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ffmpegFilterGraph)->Apply(layerAndEffectCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include "Platform/Imaging/ColorSpace.h"
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/PixelBuffer.h"
+#include "Platform/Imaging/YCbCr.h"
 #include "Platform/Media/ColorDescription.h"
 #include "Platform/Media/VideoFrame.h"
 
@@ -26,8 +27,13 @@ std::optional<Platform::Media::PixelFormat> mediaPixelFormat(Platform::Imaging::
 
 /// The pixels of an RGB frame, read-only; the view's data is null for a frame of another layout.
 Platform::Imaging::ConstPixelBufferView pixelView(const Platform::Media::VideoFrame& frame);
-/// An RGB frame as an image in its colour space; the empty image for other layouts. The pixels are copied
-/// (rows in parallel, since one 1080p frame is 8 MB).
+/// The Y'CbCr encoding of a frame's numbers: its matrix (untagged: by picture height) and range (untagged:
+/// limited).
+Platform::Imaging::YCbCrEncoding ycbcrEncoding(const Platform::Media::ColorDescription& description, int height);
+/// True for the layouts `imageOfFrame` reads: RGB frames and 8-bit 4:2:0 Y'CbCr.
+bool isComposable(const Platform::Media::VideoFrame& frame);
+/// A frame as an image in its colour space; the empty image for other layouts. The frame's memory is read in
+/// place (the image keeps it alive), 8-bit 4:2:0 Y'CbCr converted span by span as the image is rendered.
 Platform::Imaging::Image imageOfFrame(const Platform::Media::VideoFrame& frame);
 /// The writable pixels of a frame just made by `VideoFrame::allocate`.
 Platform::Imaging::PixelBufferView mutablePixelView(Platform::Media::VideoFrame& frame);

@@ -69,7 +69,7 @@ std::optional<Image> FrameComposer::layerPicture(const LayerInstruction& layer,
                                                  const Platform::Media::VideoCompositionRequest& request,
                                                  const Rational& time) {
     const Platform::Media::VideoFrame* frame = request.sourceFrame(layer.trackID);
-    if (!frame || !pixelView(*frame).data) {
+    if (!frame || !isComposable(*frame)) {
         if (!layer.offlineName) return std::nullopt;
         const std::string caption = layer.offlineName->empty() ? "Media Offline" : "Media Offline: " + *layer.offlineName;
         return withOpacity(Platform::Imaging::captionPicture(caption, request.renderWidth, request.renderHeight),

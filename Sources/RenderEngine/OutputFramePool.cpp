@@ -60,11 +60,19 @@ struct OutputFramePool::Storage {
 OutputFramePool::OutputFramePool() : storage_(std::make_shared<Storage>()) {}
 
 Platform::Media::VideoFrame OutputFramePool::frame(Platform::Media::PixelFormat format, int width, int height) {
+    using Platform::Media::PixelFormat;
     if (width <= 0 || height <= 0) throw std::invalid_argument("A video frame needs a positive size");
-    if (!Platform::Media::isRgb(format)) throw std::invalid_argument("The frame pool holds RGB frames only");
-    const int stride = static_cast<int>((static_cast<std::size_t>(width) * bytesPerPixel(format) + alignment - 1) /
-                                        alignment * alignment);
-    const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    const bool ycbcr = format == PixelFormat::yuv420p;
+    if (!Platform::Media::isRgb(format) && !ycbcr)
+        throw std::invalid_argument("The frame pool holds RGB and 8-bit 4:2:0 frames only");
+    const auto aligned = [](std::size_t bytes) {
+        return static_cast<int>((bytes + alignment - 1) / alignment * alignment);
+    };
+    const int stride = aligned(static_cast<std::size_t>(width) * (ycbcr ? 1 : bytesPerPixel(format)));
+    const int chromaStride = ycbcr ? aligned(static_cast<std::size_t>(width + 1) / 2) : 0;
+    const std::size_t lumaSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    const std::size_t chromaSize = static_cast<std::size_t>(chromaStride) * static_cast<std::size_t>((height + 1) / 2);
+    const std::size_t size = lumaSize + 2 * chromaSize;
     std::uint8_t* bytes = storage_->take(size);
     // The memory returns to the pool, if the pool still exists, when the last frame copy lets go of it.
     std::shared_ptr<const void> owner(bytes, [pool = std::weak_ptr<Storage>(storage_), size](const void* pointer) {
@@ -72,7 +80,12 @@ Platform::Media::VideoFrame OutputFramePool::frame(Platform::Media::PixelFormat 
         if (const auto storage = pool.lock()) storage->giveBack(data, size);
         else freeBytes(data);
     });
-    return Platform::Media::VideoFrame(format, width, height, {{{bytes, stride}, {}, {}}}, std::move(owner));
+    if (!ycbcr)
+        return Platform::Media::VideoFrame(format, width, height, {{{bytes, stride}, {}, {}}}, std::move(owner));
+    return Platform::Media::VideoFrame(
+        format, width, height,
+        {{{bytes, stride}, {bytes + lumaSize, chromaStride}, {bytes + lumaSize + chromaSize, chromaStride}}},
+        std::move(owner));
 }
 
 }  // namespace RenderEngine

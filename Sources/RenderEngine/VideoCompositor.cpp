@@ -3,6 +3,7 @@
 #include <future>
 
 #include "Platform/Imaging/Renderer.h"
+#include "Platform/Imaging/YCbCr.h"
 #include "RenderEngine/ColorSpaceMapping.h"
 #include "RenderEngine/RenderingDevice.h"
 
@@ -23,6 +24,37 @@ VideoFrame passThrough(const VideoCompositionRequest& request) {
         if (const VideoFrame* frame = request.sourceFrame(request.sourceTrackIDs.front())) return *frame;
     if (!request.sourceFrames.empty()) return request.sourceFrames.front().second;
     throw CompositorError(CompositorError::noSourceFrames, "No source frames available");
+}
+
+bool sameDuration(const Platform::Core::MediaTime& a, const Platform::Core::MediaTime& b) {
+    if (!a.isNumeric() || !b.isNumeric()) return false;
+    return CoreMediaPlus::Rational(a) == CoreMediaPlus::Rational(b);
+}
+
+bool altersPicture(const EffectsEngine::EffectStack* stack) {
+    return stack && !stack->snapshot()->activeEffects().empty();
+}
+
+// The source frame that already is the composed frame, or null: the span shows one layer, with no effect,
+// grade, opacity below 1 or transition, and its frame has the output's size, 4:2:0 layout, BT.709 limited
+// range, SDR colour and frame rate (a source of another rate shows repeated or skipped frames).
+const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction,
+                                       const VideoCompositionRequest& request) {
+    if (request.preferredOutputFormat != Platform::Media::PixelFormat::yuv420p) return nullptr;
+    if (!instruction.transitions().empty() || instruction.layerInstructions().size() != 1) return nullptr;
+    const LayerInstruction& layer = instruction.layerInstructions().front();
+    if (layer.opacity < 1.0 || layer.grade || altersPicture(layer.effectStack.get())) return nullptr;
+    for (const PlacedEffectStack& enclosing : layer.enclosingEffects)
+        if (altersPicture(enclosing.stack.get())) return nullptr;
+    const VideoFrame* frame = request.sourceFrame(layer.trackID);
+    if (!frame || frame->isEmpty() || frame->format() != Platform::Media::PixelFormat::yuv420p) return nullptr;
+    if (frame->width() != request.renderWidth || frame->height() != request.renderHeight) return nullptr;
+    if (Platform::Media::effectiveMatrix(frame->color.matrix, frame->height()) != Platform::Media::YCbCrMatrix::bt709 ||
+        frame->color.range == Platform::Media::ColorRange::full)
+        return nullptr;
+    if (imagingColorSpace(frame->color) != Platform::Imaging::ColorSpace::sRGB) return nullptr;
+    if (!sameDuration(frame->duration, request.frameDuration)) return nullptr;
+    return frame;
 }
 
 }  // namespace
@@ -66,17 +98,31 @@ VideoFrame VideoCompositor::compose(const VideoCompositionRequest& request) {
     throw CompositorError(CompositorError::cancelled, "The frame request was cancelled");
 }
 
+bool VideoCompositor::composesYCbCr420() const {
+    return configuration_.outputPixelFormat() == Platform::Imaging::PixelFormat::bgra8;
+}
+
 VideoFrame VideoCompositor::composeFrame(const VideoCompositionRequest& request) {
-    if (!request.instruction) return render(Platform::Imaging::Image(), request.renderWidth, request.renderHeight);
+    if (!request.instruction) return render(Platform::Imaging::Image(), request);
     const auto* instruction = dynamic_cast<const CompositorInstruction*>(request.instruction.get());
     if (!instruction) return passThrough(request);
+    if (composesYCbCr420())
+        if (const VideoFrame* frame = unalteredSourceFrame(*instruction, request)) {
+            passedThrough_.fetch_add(1);
+            return *frame;
+        }
     const std::optional<Platform::Imaging::Image> picture =
         composer_.compose(*instruction, request, frameTime(request.compositionTime));
     if (!picture) return passThrough(request);
-    return render(*picture, request.renderWidth, request.renderHeight);
+    return render(*picture, request);
 }
 
-VideoFrame VideoCompositor::render(const Platform::Imaging::Image& picture, int width, int height) const {
+VideoFrame VideoCompositor::render(const Platform::Imaging::Image& picture,
+                                   const VideoCompositionRequest& request) const {
+    const int width = request.renderWidth, height = request.renderHeight;
+    if (request.preferredOutputFormat == Platform::Media::PixelFormat::yuv420p && composesYCbCr420() && width > 0 &&
+        height > 0)
+        return renderYCbCr420(picture, width, height);
     const auto format = mediaPixelFormat(configuration_.outputPixelFormat());
     if (width <= 0 || height <= 0 || !format)
         throw CompositorError(CompositorError::outputBufferUnavailable, "Failed to create output pixel buffer");
@@ -85,6 +131,25 @@ VideoFrame VideoCompositor::render(const Platform::Imaging::Image& picture, int 
     const Platform::Imaging::ColorSpace space =
         configuration_.imagingColorSpace().value_or(Platform::Imaging::ColorSpace::sRGB);
     RenderingDevice::shared().renderer().render(picture, mutablePixelView(frame), {0, 0, width, height}, space);
+    return frame;
+}
+
+VideoFrame VideoCompositor::renderYCbCr420(const Platform::Imaging::Image& picture, int width, int height) const {
+    VideoFrame frame = outputFrames_.frame(Platform::Media::PixelFormat::yuv420p, width, height);
+    frame.color = configuration_.colorDescription();
+    frame.color.matrix = Platform::Media::YCbCrMatrix::bt709;
+    frame.color.range = Platform::Media::ColorRange::limited;
+    Platform::Imaging::MutableYCbCr420View planes;
+    for (int i = 0; i < 3; ++i) {
+        planes.planes[i] = frame.mutableData(i);
+        planes.bytesPerRow[i] = frame.plane(i).stride;
+    }
+    planes.width = width;
+    planes.height = height;
+    const Platform::Imaging::ColorSpace space =
+        configuration_.imagingColorSpace().value_or(Platform::Imaging::ColorSpace::sRGB);
+    Platform::Imaging::renderYCbCr420(picture, planes, {0, 0, width, height}, space,
+                                      ycbcrEncoding(frame.color, height));
     return frame;
 }
 

@@ -12,12 +12,19 @@
 // is split across the device's worker threads. The media layer's synchronous `compose` hook runs a
 // request through the same queue and waits for it.
 //
+// Frames for an encoder: when a request prefers 8-bit 4:2:0 (export to H.264) and the configuration is SDR,
+// sources may arrive as decoded Y'CbCr and the frame is composed straight into BT.709 limited-range 4:2:0,
+// converting inside the render's parallel row bands. A span that shows one layer with no effect, grade,
+// opacity or transition, whose source frame already has the output's size, layout, colour and frame rate,
+// is answered with that source frame itself (`passedThroughFrameCount`).
+//
 // Requests and gaps: a request without an instruction (time no clip covers) gets a transparent black
 // frame; an instruction of another type passes the first source frame through unchanged; a
 // `CompositorInstruction` none of whose layers has a frame passes through too, and fails with
 // `noSourceFrames` when the request carries no frame at all.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -75,6 +82,8 @@ public:
 
     /// Source frames are wanted as 8-bit BGRA.
     Platform::Media::PixelFormat sourcePixelFormat() const override { return Platform::Media::PixelFormat::bgra8; }
+    /// SDR compositors read and write 8-bit 4:2:0 for encoders.
+    bool composesYCbCr420() const override;
     /// The media layer's hook: runs the request on the queue and waits; throws CompositorError.
     Platform::Media::VideoFrame compose(const Platform::Media::VideoCompositionRequest& request) override;
 
@@ -82,17 +91,23 @@ public:
     /// colour space; empty for a size that is not positive. Callable from any thread.
     Platform::Imaging::PixelBuffer renderImage(const Platform::Imaging::Image& image, int width, int height) const;
 
+    /// Frames answered with their source frame unchanged because nothing in the span alters it.
+    std::uint64_t passedThroughFrameCount() const { return passedThrough_.load(); }
+
     /// Built-in effect instances whose filter effect is kept (one per instance met).
     std::size_t cachedEffectCount() const { return composer_.cachedEffectCount(); }
 
 private:
     Platform::Media::VideoFrame composeFrame(const Platform::Media::VideoCompositionRequest& request);
-    Platform::Media::VideoFrame render(const Platform::Imaging::Image& picture, int width, int height) const;
+    Platform::Media::VideoFrame render(const Platform::Imaging::Image& picture,
+                                       const Platform::Media::VideoCompositionRequest& request) const;
+    Platform::Media::VideoFrame renderYCbCr420(const Platform::Imaging::Image& picture, int width, int height) const;
 
     HDRConfiguration configuration_;
     FrameComposer composer_;
     mutable OutputFramePool outputFrames_;
     std::atomic<bool> isCancelled_{false};
+    std::atomic<std::uint64_t> passedThrough_{0};
     SerialQueue queue_{queueLabel};  // last: its thread stops before the members above go away
 };
 

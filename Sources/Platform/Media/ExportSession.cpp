@@ -119,8 +119,11 @@ void ExportSession::exportMovie() {
         throw MediaError(MediaError::Kind::cancelled, "Exporting " + Internal::quoted(output_) + " was cancelled", output_);
 
     const MediaTime duration = composition_->duration();
+    const ExportFormat format = exportFormat(preset_);
+    // H.264 takes 8-bit 4:2:0 whatever the pictures: the compositor may read and write that layout directly.
     std::unique_ptr<Internal::PlaybackVideoSource> source = Internal::makeCompositionVideoSource(
-        composition_, videoComposition_, Internal::VideoSourceOptions{options_.decoderThreads});
+        composition_, videoComposition_,
+        Internal::VideoSourceOptions{options_.decoderThreads, format.codec == VideoCodec::h264});
     if (!source) refuse("Cannot export " + Internal::quoted(output_) + ": the composition has no video track", output_);
 
     // The first frame decides the frame rate (the grid the source composes on) and the colour setup.
@@ -135,7 +138,6 @@ void ExportSession::exportMovie() {
     const FrameRate frameRate = frameRateOf(frameDuration);
     const double totalFrames = std::max(1.0, std::ceil(toSeconds(duration) / toSeconds(frameDuration) - 1e-9));
 
-    const ExportFormat format = exportFormat(preset_);
     VideoEncoding video;
     video.codec = format.codec;
     video.width = options_.width > 0 ? options_.width : format.width;

@@ -176,25 +176,35 @@ struct MovieWriter::State {
                 ? halfFloatScaler.convert(halfFloatPicture.widen(frame), videoFormat, encoding.width, encoding.height, encoding.color)
                 : converter.convert(frame, videoFormat, encoding.width, encoding.height, encoding.color);
 
-        FrameHandle picture = allocateFrame();
-        picture->format = videoEncoder->pix_fmt;
-        picture->width = encoding.width;
-        picture->height = encoding.height;
-        check(av_frame_get_buffer(picture.get(), 0), MediaError::Kind::encodingFailed, "Cannot allocate a video frame");
-        const std::uint8_t* sourceData[4] = {};
-        int sourceStride[4] = {};
-        for (int i = 0; i < planeCount(videoFormat); ++i) {
-            sourceData[i] = converted.plane(i).data;
-            sourceStride[i] = converted.plane(i).stride;
-        }
-        av_image_copy(picture->data, picture->linesize, sourceData, sourceStride, videoEncoder->pix_fmt, encoding.width,
-                      encoding.height);
+        FrameHandle picture = encoderPicture(converted);
         picture->pts = videoFrames++;
         picture->colorspace = videoEncoder->colorspace;
         picture->color_range = videoEncoder->color_range;
         picture->color_primaries = videoEncoder->color_primaries;
         picture->color_trc = videoEncoder->color_trc;
         encode(*videoEncoder, *videoStream, picture.get());
+    }
+
+    // The encoder reads the frame's own memory, which its buffer reference keeps alive for as long as the
+    // encoder holds the picture: no copy per frame.
+    FrameHandle encoderPicture(const VideoFrame& frame) {
+        FrameHandle picture = allocateFrame();
+        picture->format = videoEncoder->pix_fmt;
+        picture->width = frame.width();
+        picture->height = frame.height();
+        auto* owner = new VideoFrame(frame);
+        picture->buf[0] = av_buffer_create(const_cast<std::uint8_t*>(frame.plane(0).data), 1,
+                                           [](void* opaque, std::uint8_t*) { delete static_cast<VideoFrame*>(opaque); },
+                                           owner, AV_BUFFER_FLAG_READONLY);
+        if (!picture->buf[0]) {
+            delete owner;
+            throw std::bad_alloc();
+        }
+        for (int i = 0; i < planeCount(frame.format()); ++i) {
+            picture->data[i] = const_cast<std::uint8_t*>(frame.plane(i).data);
+            picture->linesize[i] = frame.plane(i).stride;
+        }
+        return picture;
     }
 
     void setUpResampler(int rate, int channels) {

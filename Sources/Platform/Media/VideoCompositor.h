@@ -8,6 +8,7 @@
 // whatever else it needs (layers, effects, transitions) and recognises it with dynamic_cast.
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,11 @@ struct VideoCompositionRequest {
     std::vector<std::pair<CompositionTrackID, VideoFrame>> sourceFrames;
     int renderWidth = 0;
     int renderHeight = 0;
+    /// The composition's frame duration; invalid when not known.
+    Core::MediaTime frameDuration;
+    /// Set to yuv420p when the frames go to an encoder that takes 8-bit 4:2:0: a compositor that composes
+    /// Y'CbCr may then answer in that layout (BT.709 or the source's matrix, limited range); others ignore it.
+    std::optional<PixelFormat> preferredOutputFormat;
 
     /// The source frame of `track`, or null when the track has none at this time.
     const VideoFrame* sourceFrame(CompositionTrackID track) const;
@@ -56,6 +62,9 @@ public:
     virtual ~VideoCompositor() = default;
     /// The layout source frames are delivered in.
     virtual PixelFormat sourcePixelFormat() const { return PixelFormat::bgra8; }
+    /// True when source frames decoded as 8-bit 4:2:0 Y'CbCr may be handed over as they are (instead of in
+    /// `sourcePixelFormat`) and `preferredOutputFormat` is honoured.
+    virtual bool composesYCbCr420() const { return false; }
     /// The composed frame for `request`; its time and duration are set by the caller. Throw (any
     /// std::exception) to report a frame that cannot be composed: the player then keeps showing the
     /// previous frame. One compositor object is called from one thread at a time.

@@ -4,32 +4,62 @@
 
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Internal/PixelCodec.h"
+#include "Platform/Imaging/Internal/YCbCrCodec.h"
 
 namespace Platform::Imaging::Internal {
 
 namespace {
 
+// Span x … x + width − 1 of row y of a picture of `pictureWidth` × `pictureHeight` placed at the origin:
+// transparent outside it; inside, `decode(row, x0, count, out)` fills `count` pixels from column x0 of the
+// picture's row `row` counted from the top (pictures store their top row first).
+template <typename Decode>
+void sourceSpan(int x, int y, int width, int pictureWidth, int pictureHeight, float* out, Decode&& decode) {
+    const int x0 = std::max(x, 0);
+    const int x1 = std::min(x + width, pictureWidth);
+    if (y < 0 || y >= pictureHeight || x1 <= x0) {
+        std::fill(out, out + std::size_t(width) * 4, 0.0f);
+        return;
+    }
+    std::fill(out, out + std::size_t(x0 - x) * 4, 0.0f);
+    decode(pictureHeight - 1 - y, x0, x1 - x0, out + std::size_t(x0 - x) * 4);
+    std::fill(out + std::size_t(x1 - x) * 4, out + std::size_t(width) * 4, 0.0f);
+}
+
 class PixelSourceEvaluator final : public Evaluator {
 public:
-    PixelSourceEvaluator(const PixelBuffer& pixels, ColorSpace space) : pixels_(pixels), space_(space) {}
+    PixelSourceEvaluator(const ConstPixelBufferView& pixels, ColorSpace space) : pixels_(pixels), space_(space) {}
 
     void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
-        const int x0 = std::max(x, 0);
-        const int x1 = std::min(x + width, pixels_.width());
-        if (y < 0 || y >= pixels_.height() || x1 <= x0) {
-            std::fill(out, out + std::size_t(width) * 4, 0.0f);
-            return;
-        }
-        std::fill(out, out + std::size_t(x0 - x) * 4, 0.0f);
-        // Buffers store the top row first.
-        const std::uint8_t* row = pixels_.data() + std::ptrdiff_t(pixels_.height() - 1 - y) * pixels_.bytesPerRow() +
-                                  std::ptrdiff_t(x0) * bytesPerPixel(pixels_.format());
-        decodePixels(row, x1 - x0, pixels_.format(), pixels_.alphaMode(), space_, out + std::size_t(x0 - x) * 4);
-        std::fill(out + std::size_t(x1 - x) * 4, out + std::size_t(width) * 4, 0.0f);
+        sourceSpan(x, y, width, pixels_.width, pixels_.height, out, [&](int row, int x0, int count, float* to) {
+            const std::uint8_t* bytes = pixels_.row(row) + std::ptrdiff_t(x0) * bytesPerPixel(pixels_.format);
+            decodePixels(bytes, count, pixels_.format, pixels_.alphaMode, space_, to);
+        });
     }
 
 private:
-    const PixelBuffer& pixels_;
+    ConstPixelBufferView pixels_;
+    ColorSpace space_;
+};
+
+class YCbCrSourceEvaluator final : public Evaluator {
+public:
+    YCbCrSourceEvaluator(const YCbCr420View& planes, const YCbCrEncoding& encoding, ColorSpace space)
+        : planes_(planes), decoder_(encoding), space_(space) {}
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
+        sourceSpan(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
+            alignas(64) std::uint8_t bytes[SpanScratch::maxSpanWidth * 4];
+            decoder_.decodeRow(planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0],
+                               planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1],
+                               planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2], x0, count, bytes);
+            decodePixels(bytes, count, PixelFormat::rgba8, AlphaMode::premultiplied, space_, to);
+        });
+    }
+
+private:
+    YCbCr420View planes_;
+    YCbCrDecoder decoder_;
     ColorSpace space_;
 };
 
@@ -54,7 +84,11 @@ private:
 }  // namespace
 
 std::unique_ptr<Evaluator> PixelSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
-    return std::make_unique<PixelSourceEvaluator>(*pixels_, space_);
+    return std::make_unique<PixelSourceEvaluator>(pixels_, space_);
+}
+
+std::unique_ptr<Evaluator> YCbCrSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
+    return std::make_unique<YCbCrSourceEvaluator>(planes_, encoding_, space_);
 }
 
 std::unique_ptr<Evaluator> ConstantColorNode::makeEvaluator(const PixelRect&, RenderPlan&) const {

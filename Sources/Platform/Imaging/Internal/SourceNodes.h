@@ -8,22 +8,46 @@
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Internal/ImageNode.h"
 #include "Platform/Imaging/PixelBuffer.h"
+#include "Platform/Imaging/YCbCr.h"
 
 namespace Platform::Imaging::Internal {
 
 /// A pixel buffer placed with its bottom-left corner at the origin; decoded span by span when rendered.
+/// `owner` keeps the viewed pixels alive.
 class PixelSourceNode final : public ImageNode {
 public:
     PixelSourceNode(std::shared_ptr<const PixelBuffer> pixels, ColorSpace space)
-        : pixels_(std::move(pixels)), space_(space) {}
+        : pixels_(pixels->view()), space_(space), owner_(std::move(pixels)) {}
+    PixelSourceNode(const ConstPixelBufferView& pixels, ColorSpace space, std::shared_ptr<const void> owner)
+        : pixels_(pixels), space_(space), owner_(std::move(owner)) {}
 
-    Rect extent() const override { return {0, 0, double(pixels_->width()), double(pixels_->height())}; }
+    Rect extent() const override { return {0, 0, double(pixels_.width), double(pixels_.height)}; }
     void requestInputs(const PixelRect&, RenderPlan&) const override {}
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 
 private:
-    std::shared_ptr<const PixelBuffer> pixels_;
+    ConstPixelBufferView pixels_;
     ColorSpace space_;
+    std::shared_ptr<const void> owner_;
+};
+
+/// 8-bit 4:2:0 Y'CbCr planes placed like a pixel buffer; each span goes through R'G'B' bytes to the working
+/// space when rendered. `owner` keeps the planes alive.
+class YCbCrSourceNode final : public ImageNode {
+public:
+    YCbCrSourceNode(const YCbCr420View& planes, const YCbCrEncoding& encoding, ColorSpace space,
+                    std::shared_ptr<const void> owner)
+        : planes_(planes), encoding_(encoding), space_(space), owner_(std::move(owner)) {}
+
+    Rect extent() const override { return {0, 0, double(planes_.width), double(planes_.height)}; }
+    void requestInputs(const PixelRect&, RenderPlan&) const override {}
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+
+private:
+    YCbCr420View planes_;
+    YCbCrEncoding encoding_;
+    ColorSpace space_;
+    std::shared_ptr<const void> owner_;
 };
 
 /// One working-space colour everywhere (infinite extent).

@@ -101,7 +101,10 @@ class CompositionVideoSource final : public PlaybackVideoSource {
 public:
     CompositionVideoSource(std::shared_ptr<const Composition> composition, std::shared_ptr<const VideoComposition> video,
                            const VideoSourceOptions& options)
-        : composition_(std::move(composition)), video_(std::move(video)), decoders_(options.decoderThreads) {
+        : composition_(std::move(composition)),
+          video_(std::move(video)),
+          decoders_(options.decoderThreads),
+          forYCbCr420Encoder_(options.forYCbCr420Encoder) {
         frameDuration_ = video_ && video_->frameDuration.isNumeric() && video_->frameDuration.value > 0
                              ? video_->frameDuration
                              : naturalFrameDuration();
@@ -176,7 +179,11 @@ private:
         request.instruction = video_->instructionAt(time);
         request.renderWidth = video_->renderWidth;
         request.renderHeight = video_->renderHeight;
+        request.frameDuration = frameDuration_;
         const PixelFormat sourceFormat = compositor_ ? compositor_->sourcePixelFormat() : PixelFormat::bgra8;
+        // Decoded 4:2:0 frames go to such a compositor as they are: it reads and writes Y'CbCr itself.
+        const bool ycbcr = forYCbCr420Encoder_ && compositor_ && compositor_->composesYCbCr420();
+        if (ycbcr) request.preferredOutputFormat = PixelFormat::yuv420p;
         if (request.instruction)
             for (const CompositionTrackID id : request.instruction->requiredSourceTrackIDs()) {
                 if (std::find(request.sourceTrackIDs.begin(), request.sourceTrackIDs.end(), id) != request.sourceTrackIDs.end())
@@ -186,7 +193,8 @@ private:
                 const CompositionSegment* segment = track ? track->segmentAt(time) : nullptr;
                 if (!segment) continue;
                 if (std::optional<VideoFrame> frame = decoders_.frameAt(*segment, time)) {
-                    if (compositor_ && frame->format() != sourceFormat)
+                    const bool keepsYCbCr = ycbcr && frame->format() == PixelFormat::yuv420p;
+                    if (compositor_ && frame->format() != sourceFormat && !keepsYCbCr)
                         *frame = converter_.convert(*frame, sourceFormat, frame->width(), frame->height());
                     request.sourceFrames.emplace_back(id, std::move(*frame));
                 }
@@ -205,6 +213,7 @@ private:
     MediaTime end_;
     std::int64_t nextIndex_ = 0;
     std::pair<int, int> lastSize_{16, 16};
+    bool forYCbCr420Encoder_ = false;
 };
 
 }  // namespace

@@ -98,6 +98,8 @@ CodecContextHandle openVideoEncoder(const VideoEncoding& encoding, bool globalHe
     if (encoding.bitRate > 0) context->bit_rate = encoding.bitRate;
     if (encoding.keyFrameInterval > 0) context->gop_size = encoding.keyFrameInterval;
     if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // As many threads as the encoder finds useful on this machine (FFmpeg's default is one).
+    context->thread_count = 0;
 
     const std::string profile = profileOf(encoding);
     setOption(*context, "profile", profile);

@@ -31,6 +31,9 @@ public:
 
 struct VideoSourceOptions {
     int decoderThreads = 0;
+    /// The frames go to an encoder that takes 8-bit 4:2:0: a compositor that composes Y'CbCr gets decoded
+    /// 4:2:0 frames as they are and is asked for 4:2:0 frames.
+    bool forYCbCr420Encoder = false;
 };
 
 /// Null when the asset has no video track. Throws MediaError when the file cannot be opened.

@@ -1,0 +1,88 @@
+#include "Platform/Imaging/Internal/YCbCrCodec.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Imaging/Internal/ImageNode.h"
+
+namespace Platform::Imaging::Internal {
+namespace {
+
+constexpr int fractionBits = 16;
+constexpr int spanWidth = SpanScratch::maxSpanWidth;
+
+std::int32_t fixed(double value) { return static_cast<std::int32_t>(std::lround(value * (1 << fractionBits))); }
+
+// Code-value scales of the range: luma and chroma excursions in 8-bit steps.
+double lumaScale(const YCbCrEncoding& e) { return e.fullRange ? 255.0 : 219.0; }
+double chromaScale(const YCbCrEncoding& e) { return e.fullRange ? 255.0 : 224.0; }
+
+}  // namespace
+
+YCbCrDecoder::YCbCrDecoder(const YCbCrEncoding& e) {
+    const double kr = e.redWeight, kb = e.blueWeight, kg = 1.0 - kr - kb;
+    const double chromaGain = 255.0 / chromaScale(e);
+    k_.luma = fixed(255.0 / lumaScale(e));
+    k_.lumaZero = e.fullRange ? 0 : 16;
+    k_.redFromCr = fixed(2 * (1 - kr) * chromaGain);
+    k_.blueFromCb = fixed(2 * (1 - kb) * chromaGain);
+    k_.greenFromCr = fixed(-2 * (1 - kr) * kr / kg * chromaGain);
+    k_.greenFromCb = fixed(-2 * (1 - kb) * kb / kg * chromaGain);
+}
+
+void YCbCrDecoder::decodeRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x, int width,
+                             std::uint8_t* rgba) const {
+    // Each chroma sample repeated over its two columns, a span at a time.
+    alignas(64) std::uint8_t cbPixels[spanWidth], crPixels[spanWidth];
+    for (int start = 0; start < width; start += spanWidth) {
+        const int count = std::min(spanWidth, width - start);
+        for (int i = 0; i < count; ++i) {
+            const int column = (x + start + i) >> 1;
+            cbPixels[i] = cb[column];
+            crPixels[i] = cr[column];
+        }
+        decodeYCbCrPixels(k_, luma + x + start, cbPixels, crPixels, count, rgba + 4 * start);
+    }
+}
+
+YCbCrEncoder::YCbCrEncoder(const YCbCrEncoding& e) {
+    const double kr = e.redWeight, kb = e.blueWeight, kg = 1.0 - kr - kb;
+    const double ly = lumaScale(e) / 255.0, lc = chromaScale(e) / 255.0;
+    k_.yR = fixed(kr * ly);
+    k_.yG = fixed(kg * ly);
+    k_.yB = fixed(kb * ly);
+    k_.yOffset = (e.fullRange ? 0 : 16) << fractionBits;
+    // Cb = (B' − Y') / (2 (1 − kb)), Cr = (R' − Y') / (2 (1 − kr)), scaled to the chroma range about 128.
+    const double cbScale = lc / (2 * (1 - kb)), crScale = lc / (2 * (1 - kr));
+    k_.cbR = fixed(-kr * cbScale);
+    k_.cbG = fixed(-kg * cbScale);
+    k_.cbB = fixed((1 - kb) * cbScale);
+    k_.crR = fixed((1 - kr) * crScale);
+    k_.crG = fixed(-kg * crScale);
+    k_.crB = fixed(-kb * crScale);
+}
+
+void YCbCrEncoder::encodeLuma(const std::uint8_t* rgba, int width, std::uint8_t* luma) const {
+    encodeLumaPixels(k_, rgba, width, luma);
+}
+
+void YCbCrEncoder::encodeChroma(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* cb,
+                                std::uint8_t* cr) const {
+    // Terms of four samples: the block mean is their sum over 4, with the centre 128 and the rounding added.
+    constexpr std::int32_t offset = (128 << (fractionBits + 2)) + (1 << (fractionBits + 1));
+    const auto byteOf = [](std::int32_t sum) {
+        return static_cast<std::uint8_t>(std::clamp((sum + offset) >> (fractionBits + 2), 0, 255));
+    };
+    alignas(64) std::int32_t cbTerms[spanWidth], crTerms[spanWidth];
+    for (int start = 0; start < width; start += spanWidth) {
+        const int count = std::min(spanWidth, width - start);
+        chromaTerms(k_, top + 4 * start, bottom + 4 * start, count, cbTerms, crTerms);
+        for (int i = 0; i < count; i += 2) {
+            const int next = i + 1 < count ? i + 1 : i;  // an odd last column stands alone
+            cb[(start + i) >> 1] = byteOf(cbTerms[i] + cbTerms[next]);
+            cr[(start + i) >> 1] = byteOf(crTerms[i] + crTerms[next]);
+        }
+    }
+}
+
+}  // namespace Platform::Imaging::Internal

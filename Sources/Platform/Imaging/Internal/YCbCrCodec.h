@@ -1,0 +1,41 @@
+#pragma once
+// Fixed-point conversion between 8-bit 4:2:0 Y'CbCr and 8-bit R'G'B'A rows (R, G, B, A byte order), the
+// step between a video plane and the working space's byte codec. Chroma is upsampled by repeating each
+// sample over its 2 × 2 block and downsampled by averaging the block.
+
+#include <cstdint>
+
+#include "Platform/Imaging/Internal/YCbCrKernels.h"
+#include "Platform/Imaging/YCbCr.h"
+
+namespace Platform::Imaging::Internal {
+
+class YCbCrDecoder {
+public:
+    explicit YCbCrDecoder(const YCbCrEncoding& encoding);
+
+    /// Pixels x … x + width − 1 of one picture row to opaque R'G'B'A bytes. `luma` and `cb`/`cr` point at
+    /// the row's first sample (x = 0) in their planes.
+    void decodeRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x, int width,
+                   std::uint8_t* rgba) const;
+
+private:
+    YCbCrDecodeCoefficients k_{};
+};
+
+class YCbCrEncoder {
+public:
+    explicit YCbCrEncoder(const YCbCrEncoding& encoding);
+
+    /// Luma of `width` R'G'B'A pixels.
+    void encodeLuma(const std::uint8_t* rgba, int width, std::uint8_t* luma) const;
+    /// Chroma of the 2 × 2 blocks of two rows of `width` pixels (an odd last column stands alone):
+    /// (width + 1) / 2 samples into each of `cb` and `cr`.
+    void encodeChroma(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* cb,
+                      std::uint8_t* cr) const;
+
+private:
+    YCbCrEncodeCoefficients k_{};
+};
+
+}  // namespace Platform::Imaging::Internal

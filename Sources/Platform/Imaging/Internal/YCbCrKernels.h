@@ -1,0 +1,28 @@
+#pragma once
+// The per-pixel loops of the Y'CbCr codec in SIMD (Highway, the widest instruction set the processor has,
+// chosen at run time). Fixed point with 16 fraction bits; results saturate to 0–255.
+
+#include <cstdint>
+
+namespace Platform::Imaging::Internal {
+
+struct YCbCrDecodeCoefficients {
+    std::int32_t luma, lumaZero;                                   // R'G'B' = luma × (Y' − lumaZero) + chroma terms
+    std::int32_t redFromCr, greenFromCr, greenFromCb, blueFromCb;  // × (C − 128)
+};
+
+struct YCbCrEncodeCoefficients {
+    std::int32_t yR, yG, yB, yOffset;  // Y' = yOffset + yR R' + yG G' + yB B' (yOffset includes the range's zero)
+    std::int32_t cbR, cbG, cbB, crR, crG, crB;
+};
+
+/// `width` pixels to R'G'B'A bytes; `cb` and `cr` hold one sample per pixel (already upsampled).
+void decodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
+                       const std::uint8_t* cr, int width, std::uint8_t* rgba);
+/// Luma of `width` R'G'B'A pixels.
+void encodeLumaPixels(const YCbCrEncodeCoefficients& k, const std::uint8_t* rgba, int width, std::uint8_t* luma);
+/// Per pixel of two rows, the unrounded chroma terms of the pixel's column (top + bottom), 16 fraction bits.
+void chromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, const std::uint8_t* bottom, int width,
+                 std::int32_t* cbTerms, std::int32_t* crTerms);
+
+}  // namespace Platform::Imaging::Internal

@@ -1,0 +1,121 @@
+// 8-bit 4:2:0 Y'CbCr pictures read in place and rendered into: the code values of the standard equations,
+// both ranges, odd sizes, chroma blocks and row order.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ImagingTestSupport.h"
+#include "Platform/Imaging/YCbCr.h"
+
+namespace {
+
+using namespace Platform::Imaging;
+using namespace ImagingTest;
+
+// Planes owned by vectors.
+struct Planes {
+    int width, height;
+    std::vector<std::uint8_t> luma, cb, cr;
+
+    Planes(int w, int h)
+        : width(w),
+          height(h),
+          luma(std::size_t(w) * h),
+          cb(std::size_t((w + 1) / 2) * ((h + 1) / 2)),
+          cr(std::size_t((w + 1) / 2) * ((h + 1) / 2)) {}
+    int chromaWidth() const { return (width + 1) / 2; }
+    YCbCr420View view() const {
+        return {{luma.data(), cb.data(), cr.data()}, {width, chromaWidth(), chromaWidth()}, width, height};
+    }
+    MutableYCbCr420View mutableView() {
+        return {{luma.data(), cb.data(), cr.data()}, {width, chromaWidth(), chromaWidth()}, width, height};
+    }
+};
+
+Planes rendered(const Image& image, int w, int h, const YCbCrEncoding& encoding) {
+    Planes planes(w, h);
+    renderYCbCr420(image, planes.mutableView(), {0, 0, w, h}, ColorSpace::sRGB, encoding);
+    return planes;
+}
+
+// Y', Cb, Cr of an sRGB-coded colour by the equations, in doubles.
+struct Codes {
+    double y, cb, cr;
+};
+Codes expectedCodes(int r, int g, int b, const YCbCrEncoding& e) {
+    const double kr = e.redWeight, kb = e.blueWeight, kg = 1 - kr - kb;
+    const double luma = (kr * r + kg * g + kb * b) / 255;
+    const double cb = (b / 255.0 - luma) / (2 * (1 - kb)), cr = (r / 255.0 - luma) / (2 * (1 - kr));
+    if (e.fullRange) return {255 * luma, 128 + 255 * cb, 128 + 255 * cr};
+    return {16 + 219 * luma, 128 + 224 * cb, 128 + 224 * cr};
+}
+
+TEST(YCbCr, SolidColoursGiveTheCodesOfTheStandardEquationsAndComeBack) {
+    struct Case {
+        std::string name;
+        YCbCrEncoding encoding;
+    };
+    const std::vector<Case> encodings = {{"BT.709 limited", YCbCrEncoding::bt709()},
+                                         {"BT.709 full", YCbCrEncoding::bt709(true)},
+                                         {"BT.601 limited", YCbCrEncoding::bt601()},
+                                         {"BT.2020 limited", YCbCrEncoding::bt2020()}};
+    const std::vector<std::array<int, 3>> colours = {{0, 0, 0},   {255, 255, 255}, {255, 0, 0},  {0, 255, 0},
+                                                     {0, 0, 255}, {128, 64, 200},  {16, 235, 90}};
+    for (const Case& c : encodings)
+        for (const auto& [r, g, b] : colours) {
+            SCOPED_TRACE(c.name + " colour " + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b));
+            const Image solid = Image::constantColor(Color{r / 255.0, g / 255.0, b / 255.0, 1.0});
+            const Planes planes = rendered(solid.cropped({0, 0, 6, 4}), 6, 4, c.encoding);
+            const Codes want = expectedCodes(r, g, b, c.encoding);
+            EXPECT_NEAR(planes.luma[7], want.y, 0.6);
+            EXPECT_NEAR(planes.cb[1], want.cb, 0.6);
+            EXPECT_NEAR(planes.cr[1], want.cr, 0.6);
+
+            const Bgra8Frame back =
+                renderBgra8(imageFromYCbCr420(planes.view(), c.encoding, ColorSpace::sRGB, nullptr), {0, 0, 6, 4});
+            const std::uint8_t* p = back.pixel(2, 1);
+            EXPECT_NEAR(p[2], r, 2);
+            EXPECT_NEAR(p[1], g, 2);
+            EXPECT_NEAR(p[0], b, 2);
+            EXPECT_EQ(p[3], 255);
+        }
+}
+
+TEST(YCbCr, ChromaIsTheMeanOfEachBlockAndRowsRunFromTheTop) {
+    // Odd sizes: the last column and row of blocks are half blocks. Rows 0–2 red, 3–4 blue; the left
+    // column of pixels white.
+    constexpr int w = 7, h = 5;
+    Bgra8Frame frame{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = frame.bytes.data() + (std::size_t(row) * w + x) * 4;
+            const bool white = x == 0, red = row < 3;
+            p[0] = white ? 255 : red ? 0 : 255;
+            p[1] = white ? 255 : 0;
+            p[2] = white ? 255 : red ? 255 : 0;
+            p[3] = 255;
+        }
+    const YCbCrEncoding bt709 = YCbCrEncoding::bt709();
+    const Planes planes = rendered(Image::fromPixels(frame.view(), ColorSpace::sRGB), w, h, bt709);
+    const Codes red = expectedCodes(255, 0, 0, bt709), blue = expectedCodes(0, 0, 255, bt709);
+    EXPECT_NEAR(planes.luma[0], 235, 0.6) << "top-left pixel is white";
+    EXPECT_NEAR(planes.luma[1], red.y, 0.6) << "first row is red";
+    EXPECT_NEAR(planes.luma[4 * w + 1], blue.y, 0.6) << "last row is blue";
+    EXPECT_NEAR(planes.cr[1], red.cr, 0.6) << "a whole red block";
+    EXPECT_NEAR(planes.cr[2 * planes.chromaWidth() + 1], blue.cr, 0.6) << "the half block of the last row";
+    EXPECT_NEAR(planes.cr[planes.chromaWidth() + 3], (red.cr + blue.cr) / 2, 1.0) << "a block half red, half blue";
+    EXPECT_NEAR(planes.cr[0], (red.cr + 128) / 2, 1.0) << "a block half white, half red";
+
+    // Read back: every pixel takes its block's chroma.
+    const Bgra8Frame back =
+        renderBgra8(imageFromYCbCr420(planes.view(), bt709, ColorSpace::sRGB, nullptr), {0, 0, w, h});
+    EXPECT_GT(back.pixel(6, 0)[2], 240) << "red stays red up to the half block at the right";
+    EXPECT_GT(back.pixel(6, 4)[0], 240) << "blue in the half block at the bottom";
+    EXPECT_LT(back.pixel(6, 4)[2], 15);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The compositor's frames for an H.264 encoder: decoded 4:2:0 sources are read in place, frames are composed
+// straight into 4:2:0, and a span nothing alters hands its source frame on untouched — each giving the
+// pictures of the RGB road (libswscale conversions around a BGRA composition) within codec rounding.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "EffectsEngine/EffectInstance.h"
+#include "EffectsEngine/EffectStack.h"
+#include "FrameHelpers.h"
+#include "Platform/Media/FrameConverter.h"
+#include "RenderEngine/CompositorInstruction.h"
+#include "RenderEngine/VideoCompositor.h"
+
+namespace RenderEngine {
+namespace {
+
+using namespace RenderEngineTesting;
+using CoreMediaPlus::ParameterValue;
+using CoreMediaPlus::Rational;
+using Platform::Core::MediaTime;
+using Platform::Core::Uuid;
+using Platform::Media::ColorDescription;
+using Platform::Media::ColorRange;
+using Platform::Media::MediaTimeRange;
+using Platform::Media::PixelFormat;
+using Platform::Media::VideoFrame;
+using Platform::Media::YCbCrMatrix;
+
+constexpr int width = 96;
+constexpr int height = 54;
+const ColorDescription bt709Limited{YCbCrMatrix::bt709, ColorRange::limited, Platform::Media::ColorPrimaries::bt709,
+                                    Platform::Media::TransferFunction::bt709};
+const MediaTime frameDuration(1, 30);
+
+// Smooth colour ramps with a hard edge in the middle: 4:2:0 rounding stays small but a wrong matrix, range or
+// row order shows.
+VideoFrame rgbPicture(int w = width, int h = height) {
+    return makeFrame(w, h, [w, h](int x, int y) {
+        const int edge = x < w / 2 ? 0 : 60;
+        return Bgra{(40 + x * 150 / w + edge) % 256, 30 + y * 180 / h, 200 - x * 120 / w, 255};
+    });
+}
+
+// The picture as a decoder gives it: BT.709 limited-range 4:2:0.
+VideoFrame decoded(const VideoFrame& rgb, ColorRange range = ColorRange::limited, MediaTime duration = frameDuration) {
+    Platform::Media::FrameConverter converter;
+    ColorDescription target = bt709Limited;
+    target.range = range;
+    VideoFrame frame = converter.convert(rgb, PixelFormat::yuv420p, rgb.width(), rgb.height(), target);
+    frame.color = target;
+    frame.duration = duration;
+    return frame;
+}
+
+std::shared_ptr<const CompositorInstruction> instructionWith(std::vector<LayerInstruction> layers) {
+    std::vector<Platform::Media::CompositionTrackID> ids;
+    for (const LayerInstruction& layer : layers) ids.push_back(layer.trackID);
+    return std::make_shared<CompositorInstruction>(MediaTimeRange{MediaTime(0, 1), MediaTime(10, 1)}, ids,
+                                                   std::move(layers));
+}
+
+LayerInstruction layer(int track, double opacity = 1.0,
+                       std::shared_ptr<const EffectsEngine::EffectStack> stack = nullptr) {
+    return {track, Uuid::random(), opacity, CoreMediaPlus::BlendMode::normal, std::move(stack), Rational::zero()};
+}
+
+std::shared_ptr<EffectsEngine::EffectStack> brightness(double amount) {
+    auto stack = std::make_shared<EffectsEngine::EffectStack>();
+    stack->append(std::make_shared<EffectsEngine::EffectInstance>(
+        Uuid::random(), "builtin.brightness", "Brightness",
+        CoreMediaPlus::ParameterValues::Map{{"brightness", ParameterValue::ofFloat(amount)}}));
+    return stack;
+}
+
+Platform::Media::VideoCompositionRequest encoderRequest(std::shared_ptr<const CompositorInstruction> instruction,
+                                                        std::vector<std::pair<int, VideoFrame>> frames) {
+    std::vector<std::pair<Platform::Media::CompositionTrackID, VideoFrame>> sources(frames.begin(), frames.end());
+    auto request = makeRequest(std::move(instruction), std::move(sources), width, height);
+    request.frameDuration = frameDuration;
+    request.preferredOutputFormat = PixelFormat::yuv420p;
+    return request;
+}
+
+// Largest difference of two same-sized frames, plane by plane.
+int largestDifference(const VideoFrame& a, const VideoFrame& b, int plane) {
+    const bool chroma = plane > 0 && a.format() == PixelFormat::yuv420p;
+    const int w = chroma ? (a.width() + 1) / 2 : a.width() * (a.format() == PixelFormat::yuv420p ? 1 : 4);
+    const int h = chroma ? (a.height() + 1) / 2 : a.height();
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int p = a.plane(plane).data[std::ptrdiff_t(y) * a.plane(plane).stride + x];
+            const int q = b.plane(plane).data[std::ptrdiff_t(y) * b.plane(plane).stride + x];
+            worst = std::max(worst, std::abs(p - q));
+        }
+    return worst;
+}
+
+TEST(EncoderFrames, ADecodedFourTwoZeroSourceComposesLikeItsRgbConversion) {
+    const VideoFrame source = decoded(rgbPicture());
+    Platform::Media::FrameConverter converter;
+    const VideoFrame asRgb = converter.convert(source, PixelFormat::bgra8, width, height);
+    VideoCompositor compositor;
+    const auto instruction = instructionWith({layer(1, 1.0, brightness(0.1))});
+    const VideoFrame fromYCbCr = compositor.compose(makeRequest(instruction, {{1, source}}, width, height));
+    const VideoFrame fromRgb = compositor.compose(makeRequest(instruction, {{1, asRgb}}, width, height));
+    ASSERT_EQ(fromYCbCr.format(), PixelFormat::bgra8) << "no encoder asked: the configuration's layout";
+    // libswscale's 8-bit conversion rounds at 15 bits; ours at 16.
+    EXPECT_LE(largestDifference(fromYCbCr, fromRgb, 0), 3);
+}
+
+TEST(EncoderFrames, AComposedFrameForTheEncoderMatchesTheConvertedRgbComposition) {
+    const VideoFrame source = decoded(rgbPicture());
+    VideoCompositor compositor;
+    const auto instruction = instructionWith({layer(1, 1.0, brightness(0.1))});
+    const VideoFrame direct = compositor.compose(encoderRequest(instruction, {{1, source}}));
+    ASSERT_EQ(direct.format(), PixelFormat::yuv420p);
+    ASSERT_EQ(direct.width(), width);
+    ASSERT_EQ(direct.height(), height);
+    EXPECT_EQ(direct.color.matrix, YCbCrMatrix::bt709);
+    EXPECT_EQ(direct.color.range, ColorRange::limited);
+    EXPECT_EQ(compositor.passedThroughFrameCount(), 0u) << "an effect is composed";
+
+    const VideoFrame rgb = compositor.compose(makeRequest(instruction, {{1, source}}, width, height));
+    Platform::Media::FrameConverter converter;
+    const VideoFrame converted = converter.convert(rgb, PixelFormat::yuv420p, width, height, bt709Limited);
+    EXPECT_LE(largestDifference(direct, converted, 0), 1) << "luma";
+    // Box-averaged chroma against libswscale's bicubic filter, across the picture's hard edge.
+    EXPECT_LE(largestDifference(direct, converted, 1), 12) << "Cb";
+    EXPECT_LE(largestDifference(direct, converted, 2), 12) << "Cr";
+}
+
+TEST(EncoderFrames, OnlyASpanNothingAltersHandsItsSourceFrameOn) {
+    const VideoFrame source = decoded(rgbPicture());
+    struct Case {
+        std::string name;
+        std::shared_ptr<const CompositorInstruction> instruction;
+        VideoFrame frame;
+        bool forEncoder;
+        bool passesThrough;
+    };
+    const std::vector<Case> cases = {
+        {"one plain layer", instructionWith({layer(1)}), source, true, true},
+        {"an effect", instructionWith({layer(1, 1.0, brightness(0.1))}), source, true, false},
+        {"opacity below 1", instructionWith({layer(1, 0.5)}), source, true, false},
+        {"another size", instructionWith({layer(1)}), decoded(rgbPicture(48, 28)), true, false},
+        {"another frame rate", instructionWith({layer(1)}),
+         decoded(rgbPicture(), ColorRange::limited, MediaTime(1, 25)), true, false},
+        {"full range", instructionWith({layer(1)}), decoded(rgbPicture(), ColorRange::full), true, false},
+        {"two layers", instructionWith({layer(1), layer(2)}), source, true, false},
+        {"no encoder asking", instructionWith({layer(1)}), source, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoCompositor compositor;
+        auto request = encoderRequest(c.instruction, {{1, c.frame}, {2, c.frame}});
+        if (!c.forEncoder) request.preferredOutputFormat.reset();
+        const VideoFrame out = compositor.compose(request);
+        EXPECT_EQ(compositor.passedThroughFrameCount(), c.passesThrough ? 1u : 0u);
+        EXPECT_EQ(out.plane(0).data == c.frame.plane(0).data, c.passesThrough);
+        EXPECT_EQ(out.width(), width);
+        EXPECT_EQ(out.height(), height);
+    }
+}
+
+TEST(EncoderFrames, APassedThroughFrameEqualsTheComposedOne) {
+    const VideoFrame source = decoded(rgbPicture());
+    VideoCompositor compositor;
+    const VideoFrame passed = compositor.compose(encoderRequest(instructionWith({layer(1)}), {{1, source}}));
+    ASSERT_EQ(compositor.passedThroughFrameCount(), 1u);
+    // A brightness of zero changes nothing but is an effect, so this one is composed.
+    const VideoFrame composed =
+        compositor.compose(encoderRequest(instructionWith({layer(1, 1.0, brightness(0))}), {{1, source}}));
+    ASSERT_EQ(compositor.passedThroughFrameCount(), 1u);
+    EXPECT_LE(largestDifference(passed, composed, 0), 1) << "luma";
+    EXPECT_LE(largestDifference(passed, composed, 1), 2) << "Cb";
+    EXPECT_LE(largestDifference(passed, composed, 2), 2) << "Cr";
+}
+
+}  // namespace
+}  // namespace RenderEngine
