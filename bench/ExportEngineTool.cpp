@@ -16,15 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "EffectsEngine/EffectInstance.h"
 #include "EffectsEngine/TransitionInstance.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/RunLoopTasks.h"
+#include "ProjectModel/Project.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 
