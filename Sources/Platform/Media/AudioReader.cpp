@@ -85,14 +85,16 @@ struct AudioReader::State {
             if (received != AVERROR(EAGAIN))
                 check(received, MediaError::Kind::decodingFailed, "Cannot decode audio of " + quoted(path), path);
             if (draining) return false;
-            if (av_read_frame(input.get(), packet.get()) < 0) {
+            if (const int read = av_read_frame(input.get(), packet.get()); read < 0) {
+                if (options.failOnDamage && read != AVERROR_EOF)
+                    check(read, MediaError::Kind::decodingFailed, "Cannot read audio of " + quoted(path), path);
                 avcodec_send_packet(codec.get(), nullptr);
                 draining = true;
                 continue;
             }
             if (packet->stream_index == stream->index) {
                 const int sent = avcodec_send_packet(codec.get(), packet.get());
-                if (sent < 0 && sent != AVERROR_INVALIDDATA)
+                if (sent < 0 && (sent != AVERROR_INVALIDDATA || options.failOnDamage))
                     check(sent, MediaError::Kind::decodingFailed, "Cannot decode audio of " + quoted(path), path);
             }
             av_packet_unref(packet.get());

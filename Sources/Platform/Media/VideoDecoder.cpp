@@ -100,7 +100,9 @@ struct VideoDecoder::State {
     void feedDecoder() {
         while (true) {
             // Like the ffmpeg command line, a read error ends the input: what was read still plays.
-            if (av_read_frame(input.get(), packet.get()) < 0) {
+            if (const int read = av_read_frame(input.get(), packet.get()); read < 0) {
+                if (options.failOnDamage && read != AVERROR_EOF)
+                    check(read, MediaError::Kind::decodingFailed, "Cannot read video of " + quoted(path), path);
                 avcodec_send_packet(codec.get(), nullptr);
                 draining = true;
                 return;
@@ -112,7 +114,7 @@ struct VideoDecoder::State {
             const int sent = avcodec_send_packet(codec.get(), packet.get());
             av_packet_unref(packet.get());
             // A damaged packet is skipped; the decoder conceals what it can.
-            if (sent < 0 && sent != AVERROR_INVALIDDATA)
+            if (sent < 0 && (sent != AVERROR_INVALIDDATA || options.failOnDamage))
                 check(sent, MediaError::Kind::decodingFailed, "Cannot decode video of " + quoted(path), path);
             return;
         }
