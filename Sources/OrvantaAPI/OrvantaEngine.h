@@ -52,6 +52,7 @@
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
 #include "OrvantaAPI/Facades/CompoundClipAPI.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/AIFeaturesAPI.h"
 #include "OrvantaAPI/Facades/CollaborationAPI.h"
 #include "OrvantaAPI/Facades/GroupsAPI.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
@@ -135,6 +136,8 @@ public:
     CollaborationAPI& collaboration() const { return *collaboration_; }
     /// EDL and FCPXML exchange with other editors.
     InterchangeAPI& interchange() const { return *interchange_; }
+    /// Media analysis: scene cuts, edit suggestions, highlights, transcription and its word index, faces, trackers.
+    AIFeaturesAPI& aiFeatures() const { return *aiFeatures_; }
     TitleAPI& titles() const { return *titles_; }
     TransitionStore& transitionStore() const { return *transitionStore_; }
     ColorGradingStore& colorGradingStore() const { return *colorGradingStore_; }
@@ -231,6 +234,7 @@ private:
         std::make_unique<RenderEngine::ScopeDataProvider>(RenderEngine::ScopeConfiguration::engineDefault());
     std::unique_ptr<CollaborationAPI> collaboration_;
     std::unique_ptr<InterchangeAPI> interchange_;
+    std::unique_ptr<AIFeaturesAPI> aiFeatures_ = std::make_unique<AIFeaturesAPI>();
     std::unique_ptr<TitleAPI> titles_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
