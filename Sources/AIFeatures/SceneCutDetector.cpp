@@ -59,10 +59,10 @@ std::vector<MediaTime> SceneCutDetector::detectCuts(const Platform::Media::Media
         histograms.resize(batch.size());
         tbb::parallel_for(std::size_t{0}, batch.size(), [&](std::size_t i) {
             const Platform::Media::VideoFrame& frame = batch[i];
-            histograms[i] = computeHistogram(frame.format() == PixelFormat::bgra8 || frame.isEmpty()
-                                                 ? frame
-                                                 : converters.local().convert(frame, PixelFormat::bgra8,
-                                                                              frame.width(), frame.height()));
+            histograms[i] = computeHistogram(
+                frame.format() == PixelFormat::bgra8 || frame.isEmpty()
+                    ? frame
+                    : converters.local().convert(frame, PixelFormat::bgra8, frame.width(), frame.height()));
         });
         for (std::size_t i = 0; i < batch.size(); ++i) {
             if (previous && correlate(*previous, histograms[i]) < threshold_) cuts.push_back(batch[i].time);
