@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "CollaborationKit/RGASequence.h"
+#include "OrvantaAPI/Facades/CollaborationAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
 #include "Support/WebSocketRelay.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

@@ -14,9 +14,11 @@
 #include <cstring>
 #include <string>
 
+#include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

@@ -34,6 +34,8 @@
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "Platform/Core/MainExecutor.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace {
 

@@ -24,11 +24,19 @@
 #include "BenchProcess.h"
 #include "EffectsEngine/TransitionInstance.h"
 #include "MediaManager/AssetImporter.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
+#include "OrvantaAPI/Playback/PlaybackRebuilder.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/RunLoopTasks.h"
+#include "ProjectModel/Project.h"
+#include "RenderEngine/CompositionBuilder.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

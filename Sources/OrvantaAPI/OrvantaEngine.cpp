@@ -2,6 +2,55 @@
 
 #include <chrono>
 
+#include "AudioEngine/AudioMixer.h"
+#include "AudioEngine/MixerPlaybackSink.h"
+#include "CommandBus/CommandDispatcher.h"
+#include "MediaManager/AssetImporter.h"
+#include "MediaManager/ImportedAsset.h"
+#include "MediaManager/ThumbnailGenerator.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/EngineRef.h"
+#include "OrvantaAPI/Facades/TitleAPI.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
+#include "OrvantaAPI/Facades/InterchangeAPI.h"
+#include "OrvantaAPI/Stores/ImportedAssetTables.h"
+#include "OrvantaAPI/Playback/MixerTrackSync.h"
+#include "OrvantaAPI/Facades/NetworkAPI.h"
+#include "OrvantaAPI/Playback/PlaybackRebuilder.h"
+#include "OrvantaAPI/Stores/ProjectBox.h"
+#include "OrvantaAPI/Facades/ColorGradingAPI.h"
+#include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
+#include "OrvantaAPI/Facades/AudioAPI.h"
+#include "OrvantaAPI/Facades/AudioEffectsAPI.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/Facades/ExportAPI.h"
+#include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/PlaybackAPI.h"
+#include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/Facades/SubtitleAPI.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
+#include "OrvantaAPI/Facades/RenderConfigAPI.h"
+#include "RenderEngine/Scopes/ScopeDataProvider.h"
+#include "OrvantaAPI/Facades/CompoundClipAPI.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/AIFeaturesAPI.h"
+#include "OrvantaAPI/Facades/CollaborationAPI.h"
+#include "OrvantaAPI/Facades/GroupsAPI.h"
+#include "OrvantaAPI/Facades/SelectionAPI.h"
+#include "OrvantaAPI/Facades/SnapAPI.h"
+#include "OrvantaAPI/Facades/TrackAPI.h"
+#include "OrvantaAPI/Facades/WaveformAPI.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "Platform/Audio/AudioOutput.h"
+#include "Platform/Core/Signal.h"
+#include "Platform/Core/Task.h"
+#include "Platform/Core/ThreadPool.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/ProjectFileManager.h"
+#include "RenderEngine/CompositionBuilder.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 #include "CommandBus/CommandRegistry.h"
 #include "OrvantaAPI/Wiring/CommandWiring.h"
 #include "OrvantaAPI/Playback/MediaURLResolver.h"
@@ -51,7 +100,17 @@ OrvantaEngine::OrvantaEngine(CreationToken, std::string projectName, OrvantaEngi
       transitions_(std::make_unique<TransitionAPI>(*dispatcher_, *transitionStore_)),
       colorGradingStore_(std::make_unique<ColorGradingStore>()),
       colorGrading_(std::make_unique<ColorGradingAPI>(*colorGradingStore_)),
-      engineRef_(std::make_shared<EngineRef>()) {}
+      engineRef_(std::make_shared<EngineRef>()),
+      exportProgress_(std::make_shared<ExportProgress>()),
+      renderConfig_(std::make_unique<RenderConfigAPI>()),
+      scopeDataProvider_(
+          std::make_unique<RenderEngine::ScopeDataProvider>(RenderEngine::ScopeConfiguration::engineDefault())) {}
+
+const ProjectModel::Project& OrvantaEngine::project() const { return projectBox_->project; }
+
+bool OrvantaEngine::playbackRebuildPending() const { return playbackRebuilder_->isPending(); }
+
+const std::set<Platform::Core::Uuid>& OrvantaEngine::mixerTrackIDs() const { return mixerTrackSync_->mixerTrackIDs(); }
 
 // The steps that need the engine's own shared pointer, or every member in place.
 void OrvantaEngine::finishWiring() {
@@ -108,6 +167,7 @@ void OrvantaEngine::makeFeatureFacades() {
     audioEffects_ = std::make_unique<AudioEffectsAPI>();
     viewer_ = ViewerAPI::make(transport_, [this] { return project().settings.frameRate; });
     collaboration_ = std::make_unique<CollaborationAPI>(timeline_);
+    aiFeatures_ = std::make_unique<AIFeaturesAPI>();
     interchange_ = std::make_unique<InterchangeAPI>(
         *timeline_, importedAssets_, *assetImporter_,
         [this](const std::vector<MediaManager::ImportedAsset>& assets) { registerImportedAssets(assets); });

@@ -17,58 +17,83 @@
 // until it ends; it no longer reaches the engine.
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "AudioEngine/AudioMixer.h"
-#include "AudioEngine/MixerPlaybackSink.h"
-#include "CommandBus/CommandDispatcher.h"
-#include "MediaManager/AssetImporter.h"
 #include "MediaManager/ImportedAsset.h"
-#include "MediaManager/ThumbnailGenerator.h"
-#include "OrvantaAPI/Stores/EffectStackStore.h"
-#include "OrvantaAPI/EngineRef.h"
-#include "OrvantaAPI/Facades/TitleAPI.h"
-#include "OrvantaAPI/Stores/ExportProgress.h"
-#include "OrvantaAPI/Facades/InterchangeAPI.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
-#include "OrvantaAPI/Playback/MixerTrackSync.h"
-#include "OrvantaAPI/Facades/NetworkAPI.h"
-#include "OrvantaAPI/Playback/PlaybackRebuilder.h"
-#include "OrvantaAPI/Stores/ProjectBox.h"
-#include "OrvantaAPI/Facades/ColorGradingAPI.h"
-#include "OrvantaAPI/Facades/TransitionAPI.h"
-#include "OrvantaAPI/Stores/TransitionStore.h"
-#include "OrvantaAPI/Facades/AudioAPI.h"
-#include "OrvantaAPI/Facades/AudioEffectsAPI.h"
-#include "OrvantaAPI/Facades/EffectsAPI.h"
-#include "OrvantaAPI/Facades/ExportAPI.h"
-#include "OrvantaAPI/Facades/MediaAPI.h"
-#include "OrvantaAPI/Facades/PlaybackAPI.h"
-#include "OrvantaAPI/Facades/ProjectAPI.h"
-#include "OrvantaAPI/Facades/SubtitleAPI.h"
-#include "OrvantaAPI/Facades/ViewerAPI.h"
-#include "OrvantaAPI/Facades/RenderConfigAPI.h"
-#include "RenderEngine/Scopes/ScopeDataProvider.h"
-#include "OrvantaAPI/Facades/CompoundClipAPI.h"
-#include "OrvantaAPI/Facades/EditingAPI.h"
-#include "OrvantaAPI/Facades/AIFeaturesAPI.h"
-#include "OrvantaAPI/Facades/CollaborationAPI.h"
-#include "OrvantaAPI/Facades/GroupsAPI.h"
-#include "OrvantaAPI/Facades/SelectionAPI.h"
-#include "OrvantaAPI/Facades/SnapAPI.h"
-#include "OrvantaAPI/Facades/TrackAPI.h"
-#include "OrvantaAPI/Facades/WaveformAPI.h"
-#include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "Platform/Audio/AudioOutput.h"
 #include "Platform/Core/Signal.h"
 #include "Platform/Core/Task.h"
-#include "Platform/Core/ThreadPool.h"
-#include "ProjectModel/Project.h"
-#include "ProjectModel/ProjectFileManager.h"
-#include "RenderEngine/CompositionBuilder.h"
-#include "TimelineKit/TimelineModel.h"
-#include "ViewerKit/TransportController.h"
+
+// The engine's parts are declared here and defined in their own headers: an includer includes the headers of
+// the parts it uses, so a change to one part rebuilds only its users.
+namespace AudioEngine {
+class AudioMixer;
+class MixerPlaybackSink;
+}  // namespace AudioEngine
+namespace CommandBus {
+class CommandDispatcher;
+}
+namespace MediaManager {
+class AssetImporter;
+class ThumbnailGenerator;
+}  // namespace MediaManager
+namespace Platform::Core {
+class ThreadPool;
+}
+namespace ProjectModel {
+struct Project;
+class ProjectFileManager;
+}  // namespace ProjectModel
+namespace RenderEngine {
+class CompositionBuilder;
+class ScopeDataProvider;
+}  // namespace RenderEngine
+namespace TimelineKit {
+class TimelineModel;
+}
+namespace ViewerKit {
+class TransportController;
+}
+
+namespace OrvantaAPI {
+class AIFeaturesAPI;
+class AudioAPI;
+class AudioEffectsAPI;
+class CollaborationAPI;
+class ColorGradingAPI;
+class ColorGradingStore;
+class CompoundClipAPI;
+class EditingAPI;
+class EffectStackStore;
+class EffectsAPI;
+class EngineRef;
+class ExportAPI;
+class ExportProgress;
+class GroupsAPI;
+class InterchangeAPI;
+class MediaAPI;
+class MixerTrackSync;
+class MulticamAPI;
+class NetworkAPI;
+class PlaybackAPI;
+class PlaybackRebuilder;
+class ProjectAPI;
+class ProjectBox;
+class RenderConfigAPI;
+class SelectionAPI;
+class SnapAPI;
+class SubtitleAPI;
+class TitleAPI;
+class TrackAPI;
+class TransitionAPI;
+class TransitionStore;
+class UndoCoordinator;
+class ViewerAPI;
+class WaveformAPI;
+}  // namespace OrvantaAPI
 
 namespace OrvantaAPI {
 
@@ -94,7 +119,7 @@ public:
 
     /// The project document: the one value every facade and handler reads (settings, name, bin, metadata).
     /// The project facade's edits and a load replace it through `setProject`, which announces `changed`.
-    const ProjectModel::Project& project() const { return projectBox_->project; }
+    const ProjectModel::Project& project() const;
     void setProject(ProjectModel::Project project);
     Platform::Core::Signal<Property>& changed() { return changed_; }
 
@@ -168,7 +193,7 @@ public:
     /// Counts the program players installed by rebuilds so far.
     std::uint64_t playbackRebuildCount() const;
     /// True while a rebuild of the program player runs or is scheduled.
-    bool playbackRebuildPending() const { return playbackRebuilder_->isPending(); }
+    bool playbackRebuildPending() const;
     /// Announces a rebuild that failed, with the message for the user (the previous player stays).
     Platform::Core::Signal<const std::string&>& playbackRebuildFailed();
     /// The latest rebuild's failure message; empty once a rebuild succeeded.
@@ -180,7 +205,7 @@ public:
     /// True once the handler registration has registered every handler and the middleware.
     bool handlersRegistered() const { return handlersRegistered_; }
     /// The ids of the timeline audio tracks the mixer has a track for.
-    const std::set<Platform::Core::Uuid>& mixerTrackIDs() const { return mixerTrackSync_->mixerTrackIDs(); }
+    const std::set<Platform::Core::Uuid>& mixerTrackIDs() const;
 
 private:
     static void postHandlerRegistration(std::shared_ptr<OrvantaEngine> engine, std::size_t row);
@@ -206,7 +231,7 @@ private:
     std::unique_ptr<ColorGradingStore> colorGradingStore_;
     std::unique_ptr<ColorGradingAPI> colorGrading_;
     std::shared_ptr<EngineRef> engineRef_;
-    std::shared_ptr<ExportProgress> exportProgress_ = std::make_shared<ExportProgress>();
+    std::shared_ptr<ExportProgress> exportProgress_;
     std::unique_ptr<MixerTrackSync> mixerTrackSync_;
     std::unique_ptr<Platform::Core::ThreadPool> buildPool_;
     std::shared_ptr<PlaybackRebuilder> playbackRebuilder_;
@@ -229,12 +254,11 @@ private:
     std::unique_ptr<SubtitleAPI> subtitles_;
     std::unique_ptr<AudioEffectsAPI> audioEffects_;
     std::unique_ptr<ViewerAPI> viewer_;
-    std::unique_ptr<RenderConfigAPI> renderConfig_ = std::make_unique<RenderConfigAPI>();
-    std::unique_ptr<RenderEngine::ScopeDataProvider> scopeDataProvider_ =
-        std::make_unique<RenderEngine::ScopeDataProvider>(RenderEngine::ScopeConfiguration::engineDefault());
+    std::unique_ptr<RenderConfigAPI> renderConfig_;
+    std::unique_ptr<RenderEngine::ScopeDataProvider> scopeDataProvider_;
     std::unique_ptr<CollaborationAPI> collaboration_;
     std::unique_ptr<InterchangeAPI> interchange_;
-    std::unique_ptr<AIFeaturesAPI> aiFeatures_ = std::make_unique<AIFeaturesAPI>();
+    std::unique_ptr<AIFeaturesAPI> aiFeatures_;
     std::unique_ptr<TitleAPI> titles_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;

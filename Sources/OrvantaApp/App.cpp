@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/DetachablePanel.h"
 #include "OrvantaApp/EngineServices.h"

@@ -18,6 +18,7 @@
 #include "OrvantaApp/TimelineActions.h"
 #include "OrvantaApp/UpdateManager.h"
 #include "OrvantaApp/WorkspaceManager.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 

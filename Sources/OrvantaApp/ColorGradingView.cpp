@@ -7,9 +7,12 @@
 #include <QVBoxLayout>
 
 #include "EffectsEngine/ColorNode.h"
+#include "OrvantaAPI/Facades/ColorGradingAPI.h"
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaApp {
 

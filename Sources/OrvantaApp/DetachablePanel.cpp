@@ -14,12 +14,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
 #include "OrvantaApp/PanelPlaceholder.h"
 #include "OrvantaApp/Scopes/ScopeView.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 

@@ -7,12 +7,14 @@
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/Facades/NetworkAPI.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/Task.h"
+#include "ProjectModel/Project.h"
 
 namespace OrvantaApp::EngineServices {
 

@@ -13,6 +13,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/TimelineActions.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 

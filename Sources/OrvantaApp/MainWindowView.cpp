@@ -35,6 +35,7 @@
 #include "OrvantaApp/Timeline/ToolbarView.h"
 #include "OrvantaApp/Viewer/TransportBarView.h"
 #include "OrvantaApp/Viewer/ViewerView.h"
+#include "ProjectModel/Project.h"
 
 namespace OrvantaApp {
 

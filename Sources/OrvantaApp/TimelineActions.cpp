@@ -3,10 +3,13 @@
 #include <memory>
 #include <vector>
 
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/EngineServices.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/Task.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp::TimelineActions {
 

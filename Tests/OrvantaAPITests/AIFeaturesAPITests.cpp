@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
+#include "OrvantaAPI/Facades/AIFeaturesAPI.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/MediaTimeArithmetic.h"

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "AudioEngine/AudioMixer.h"
 #include "FacadeFixture.h"
+#include "OrvantaAPI/Facades/AudioAPI.h"
+#include "OrvantaAPI/Facades/AudioEffectsAPI.h"
 #include "Platform/Audio/AudioSource.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

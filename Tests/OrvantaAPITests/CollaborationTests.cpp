@@ -7,10 +7,12 @@
 #include <random>
 #include <sstream>
 
+#include "OrvantaAPI/Facades/CollaborationAPI.h"
 #include "OrvantaAPITests/EngineFixture.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Net/WebSocketClient.h"
 #include "Support/WebSocketRelay.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

@@ -6,14 +6,19 @@
 #include <cmath>
 #include <filesystem>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "MediaManager/AssetImporter.h"
+#include "OrvantaAPI/Facades/ColorGradingAPI.h"
+#include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "OrvantaAPITests/FacadeFixture.h"
 #include "OrvantaAPITests/ProgramPicture.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/VideoDecoder.h"
+#include "ProjectModel/Project.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

@@ -5,10 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "CoreMediaPlus/Enumerations.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
+#include "OrvantaAPI/Facades/CompoundClipAPI.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
 

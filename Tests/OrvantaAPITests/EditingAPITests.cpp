@@ -1,14 +1,19 @@
 // The editing facade: the command each operation dispatches (caught by a middleware that records and
 // refuses it, so nothing runs), the marker queries and the direct marker write, and the user's one undo
 // history across the timeline road, the command road and both.
+#include "CommandBus/CommandDispatcher.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 
 #include "CommandBus/CommandError.h"
 #include "CommandBus/CommandMiddleware.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "EngineFixture.h"
 #include "RefusingRecorder.h"
+#include "TimelineKit/TimelineModel.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -12,10 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
 #include "Platform/Core/RunLoopTasks.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

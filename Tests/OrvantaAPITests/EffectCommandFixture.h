@@ -7,9 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "EngineFixture.h"
+#include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/RunLoopTasks.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPITesting {
 

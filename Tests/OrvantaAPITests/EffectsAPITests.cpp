@@ -3,8 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "FacadeFixture.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

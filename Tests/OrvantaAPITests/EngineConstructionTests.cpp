@@ -7,10 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AudioEngine/AudioMixer.h"
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandRegistry.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/PlaybackCommands.h"
+#include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "Platform/Core/RunLoopTasks.h"
+#include "ProjectModel/Project.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace {
 

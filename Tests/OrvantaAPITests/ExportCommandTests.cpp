@@ -10,14 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/RunLoopTasks.h"
+#include "ProjectModel/Project.h"
 #include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

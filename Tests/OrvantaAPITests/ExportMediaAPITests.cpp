@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "FacadeFixture.h"
+#include "OrvantaAPI/Facades/ExportAPI.h"
+#include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

@@ -12,15 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "AudioEngine/AudioMixer.h"
+#include "CommandBus/CommandDispatcher.h"
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
+#include "OrvantaAPI/Facades/AudioAPI.h"
+#include "OrvantaAPI/Facades/AudioEffectsAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/AudioTrackModel.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace {
 

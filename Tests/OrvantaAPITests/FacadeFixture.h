@@ -3,6 +3,7 @@
 // completion on the test's loop.
 #include <chrono>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "EngineFixture.h"
 #include "Platform/Core/RunLoopTasks.h"
 

@@ -8,13 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "FacadeFixture.h"
 #include "InterchangeKit/EDLImporter.h"
 #include "InterchangeKit/FCPXMLImporter.h"
+#include "OrvantaAPI/Facades/ExportAPI.h"
+#include "OrvantaAPI/Facades/InterchangeAPI.h"
+#include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "Platform/Core/FileError.h"
+#include "ProjectModel/Project.h"
 #include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

@@ -7,12 +7,15 @@
 #include <atomic>
 #include <chrono>
 
+#include "AudioEngine/AudioMixer.h"
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/AudioTrackModel.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace {
 

@@ -4,7 +4,10 @@
 
 #include <chrono>
 
+#include "AudioEngine/AudioMixer.h"
 #include "EngineFixture.h"
+#include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "ProgramPicture.h"
 #include "EffectsEngine/EffectInstance.h"
 #include "MediaManager/AssetImporter.h"
@@ -13,6 +16,8 @@
 #include "Platform/Media/VideoOutput.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace {
 

@@ -4,8 +4,13 @@
 #include <limits>
 #include <vector>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "FacadeFixture.h"
+#include "OrvantaAPI/Facades/PlaybackAPI.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
+#include "ProjectModel/Project.h"
+#include "ViewerKit/TransportController.h"
 
 namespace {
 

@@ -9,10 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "EffectsEngine/EffectInstance.h"
 #include "EffectsEngine/TransitionInstance.h"
 #include "EngineFixture.h"
+#include "OrvantaAPI/Facades/CompoundClipAPI.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
 #include "ProgramPicture.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
@@ -21,10 +26,13 @@
 #include "Platform/Media/Player.h"
 #include "Platform/Media/VideoDecoder.h"
 #include "Platform/Media/VideoOutput.h"
+#include "ProjectModel/Project.h"
 #include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/MulticamClipModel.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace {
 

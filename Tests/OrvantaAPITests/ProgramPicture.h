@@ -9,6 +9,7 @@
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/Player.h"
 #include "Platform/Media/VideoOutput.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaAPITesting {
 

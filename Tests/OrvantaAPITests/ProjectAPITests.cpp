@@ -5,9 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "FacadeFixture.h"
+#include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
+#include "OrvantaAPI/Stores/ProjectBox.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/ProjectFileManager.h"
 #include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace {
 

@@ -10,16 +10,23 @@
 #include <string>
 #include <type_traits>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "CommandBus/CommandSerializer.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Persistence/ProjectRestore.h"
 #include "OrvantaAPI/Persistence/ProjectSnapshot.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/ProjectBox.h"
 #include "Platform/Core/Json.h"
 #include "Platform/Core/RunLoopTasks.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/ProjectFileManager.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

@@ -11,13 +11,21 @@
 #include <sstream>
 #include <thread>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandRegistry.h"
 #include "EffectsEngine/BuiltInEffects.h"
 #include "EngineFixture.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/Facades/NetworkAPI.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
+#include "ProjectModel/Project.h"
 #include "Support/LoopbackClient.h"
 #include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "EngineFixture.h"
+#include "TimelineKit/TimelineModel.h"
 
 #include <gtest/gtest.h>
 

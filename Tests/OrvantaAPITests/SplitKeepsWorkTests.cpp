@@ -5,7 +5,12 @@
 #include <vector>
 
 #include "FacadeFixture.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

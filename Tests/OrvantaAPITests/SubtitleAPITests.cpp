@@ -5,8 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "FacadeFixture.h"
+#include "OrvantaAPI/Facades/SubtitleAPI.h"
+#include "Platform/Core/FileError.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/SubtitleStyle.h"
 

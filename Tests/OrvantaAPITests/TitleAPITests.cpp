@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "OrvantaAPI/Facades/TitleAPI.h"
 #include "Platform/Imaging/Renderer.h"
 
 using namespace OrvantaAPITesting;

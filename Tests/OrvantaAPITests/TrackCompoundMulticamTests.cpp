@@ -1,6 +1,8 @@
 // The track facade against a real engine's timeline, and the compound and multicam facades: the commands
 // they dispatch (caught by a refusing middleware) and, once the handlers are registered, what they do.
+#include "CommandBus/CommandDispatcher.h"
 #include "OrvantaAPI/Facades/CompoundClipAPI.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/TrackAPI.h"
 
 #include "CommandBus/CommandError.h"
@@ -9,6 +11,7 @@
 #include "Platform/Core/RunLoopTasks.h"
 #include "EngineFixture.h"
 #include "RefusingRecorder.h"
+#include "TimelineKit/TimelineModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
 // The waveform facade on real files: a second request answers from the cache, requests that arrive
 // during a generation wait for it instead of decoding again, failures are not kept, and generating the
-// overview of a one-hour stereo file keeps the process's memory bounded by the overview's size.
+// overview of a one-hour stereo file keeps the process's memory bounded by the overview's size; a cancelled
+// request stops its decode without failing the requests that waited on it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -93,6 +95,48 @@ TEST(WaveformAPITest, AnHourOfStereoDecodesOnceForTwoRequestsInBoundedMemory) {
     const long grownKiB = statusKiB("VmHWM") - before;
     // The overview itself is 2 × 720,000 × 12 bytes (16.5 MiB); a decoded hour would be 1.3 GiB.
     EXPECT_LT(grownKiB, 64 * 1024) << "peak growth " << grownKiB << " KiB";
+}
+
+TEST(WaveformAPITest, ACancelledRequestStopsItsDecodeWhileAWaiterStillGetsTheOverview) {
+    TestSupport::TempDir folder("orvanta-waveform-cancel");
+    const auto twentyMinutes = folder / "twenty-minutes.flac";
+    const auto made =
+        TestSupport::runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:r=48000:d=1200", "-ac",
+                                 "2", "-c:a", "flac", twentyMinutes.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+
+    WaveformAPI waveforms;
+    const auto closing = std::make_shared<std::atomic<bool>>(false);
+    std::string leaderOutcome;
+    std::atomic<bool> leaderDone{false};
+    std::thread leader([&] {
+        try {
+            syncWait(waveforms.generateWaveform(twentyMinutes, 200, closing));
+            leaderOutcome = "finished";
+        } catch (const AudioEngine::WaveformError& error) {
+            leaderOutcome = error.what();
+        }
+        leaderDone = true;
+    });
+    while (waveforms.generationCount() == 0) std::this_thread::yield();
+    WaveformAPI::DataPtr waiter;
+    std::thread follower([&] { waiter = syncWait(waveforms.generateWaveform(twentyMinutes, 200)); });
+    while (waveforms.waitingRequestCount() == 0 && !leaderDone) std::this_thread::yield();
+    closing->store(true);
+    leader.join();
+    follower.join();
+
+    ASSERT_NE(waiter, nullptr);
+    EXPECT_EQ(waiter->samples.at(0).size(), 1200u * 200u);
+    if (leaderOutcome == "Cancelled")
+        EXPECT_EQ(waveforms.generationCount(), 2) << "the waiter decodes on its own after the leader stopped";
+    else EXPECT_EQ(leaderOutcome, "finished") << "only a decode that ended before the flag may finish";
+
+    // A request cancelled before it starts decodes nothing and leaves nothing in the cache.
+    const int generations = waveforms.generationCount();
+    EXPECT_THROW(syncWait(waveforms.generateWaveform(twentyMinutes, 100, closing)), AudioEngine::WaveformError);
+    EXPECT_EQ(waveforms.generationCount(), generations);
+    EXPECT_EQ(waveforms.cachedWaveform(twentyMinutes, 100), nullptr);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/QtMainExecutor.h"
 #include "Support/MediaFixtures.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaAppTesting {
 

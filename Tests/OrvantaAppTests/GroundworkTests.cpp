@@ -16,6 +16,8 @@
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "Platform/Core/ThreadPool.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;

@@ -8,12 +8,16 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/KeyboardEventHandler.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/Task.h"
+#include "ProjectModel/Project.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;

@@ -12,10 +12,13 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "CommandBus/CommandDispatcher.h"
 #include "EngineHarness.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "Platform/Core/ScopedConnection.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAppTesting {
 

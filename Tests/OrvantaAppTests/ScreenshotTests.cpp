@@ -22,6 +22,9 @@
 
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/Facades/ExportAPI.h"
+#include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Deliver/DeliverView.h"
 #include "OrvantaApp/ColorGradingView.h"
@@ -35,7 +38,10 @@
 #include "OrvantaApp/Viewer/ProgramSurfaceView.h"
 #include "OrvantaApp/Viewer/ViewerView.h"
 #include "OrvantaApp/WorkspaceManager.h"
+#include "RenderEngine/Scopes/ScopeDataProvider.h"
 #include "Support/Subprocess.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;

@@ -17,6 +17,7 @@
 #include "OrvantaApp/KeyboardShortcutsHelpView.h"
 #include "OrvantaApp/SettingsView.h"
 #include "OrvantaApp/UpdateManager.h"
+#include "TimelineKit/TimelineModel.h"
 
 using namespace OrvantaApp;
 

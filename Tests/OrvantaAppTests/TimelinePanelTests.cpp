@@ -17,6 +17,9 @@
 
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
+#include "OrvantaAPI/Facades/SelectionAPI.h"
+#include "OrvantaAPI/Facades/SnapAPI.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/Common/TimeMapping.h"
@@ -27,7 +30,10 @@
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Timeline/ToolbarView.h"
 #include "OrvantaApp/Timeline/TrackHeaderColumn.h"
+#include "ProjectModel/Project.h"
 #include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;

@@ -14,6 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Scopes/ScopeView.h"
@@ -24,7 +25,11 @@
 #include "OrvantaApp/Viewer/TransportBarView.h"
 #include "OrvantaApp/Viewer/ViewerView.h"
 #include "Platform/Media/Player.h"
+#include "ProjectModel/Project.h"
+#include "RenderEngine/Scopes/ScopeDataProvider.h"
 #include "Support/MediaFixtures.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;

@@ -5,7 +5,12 @@
 // generated wait for that one instead of decoding the file again; a failure is passed to every one of
 // them and nothing is kept. Also makes level meters and reads their levels.
 //
+// A request may carry a cancellation flag (a panel that closes sets it): the decode that request started stops
+// at its next buffer with readerFailed "Cancelled"; requests that were waiting on it and were not themselves
+// cancelled start a decode of their own instead of sharing the failure.
+//
 // Generation runs in the calling task: start it on a worker executor. Thread-safe.
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,9 +32,12 @@ public:
     WaveformAPI(const WaveformAPI&) = delete;
     WaveformAPI& operator=(const WaveformAPI&) = delete;
 
+    using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
+
     /// The cached overview, or a newly generated one that is then cached. Throws the generator's errors
-    /// (AudioEngine::WaveformError).
-    Platform::Core::Task<DataPtr> generateWaveform(std::filesystem::path url, int samplesPerSecond);
+    /// (AudioEngine::WaveformError), readerFailed "Cancelled" once `cancelled` is set.
+    Platform::Core::Task<DataPtr> generateWaveform(std::filesystem::path url, int samplesPerSecond,
+                                                   CancelFlag cancelled = nullptr);
     DataPtr cachedWaveform(const std::filesystem::path& url, int samplesPerSecond);
     void cacheWaveform(DataPtr data, const std::filesystem::path& url, int samplesPerSecond);
     void invalidateWaveform(const std::filesystem::path& url);

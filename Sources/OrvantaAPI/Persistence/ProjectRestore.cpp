@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "OrvantaAPI/Facades/AudioAPI.h"
+#include "OrvantaAPI/Facades/AudioEffectsAPI.h"
 #include "OrvantaAPI/Persistence/ColorGradeCoding.h"
 
 #include <exception>
@@ -10,6 +12,10 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Persistence/StoredForms.h"
 #include "OrvantaAPI/Persistence/ProjectSnapshot.h"
+#include "OrvantaAPI/Stores/ColorGradingStore.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
 

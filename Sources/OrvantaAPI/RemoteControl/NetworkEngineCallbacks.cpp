@@ -2,14 +2,20 @@
 
 #include <stdexcept>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "EffectsEngine/BuiltInEffects.h"
 #include "EffectsEngine/EffectInstance.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/ThreadPool.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaAPI {
 

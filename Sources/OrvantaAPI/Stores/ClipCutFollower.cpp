@@ -2,7 +2,11 @@
 
 #include <vector>
 
+#include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
 

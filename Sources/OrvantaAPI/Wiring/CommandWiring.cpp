@@ -6,6 +6,10 @@
 #include "CommandBus/Middleware/LoggingMiddleware.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "ProjectModel/Project.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaAPI {
 

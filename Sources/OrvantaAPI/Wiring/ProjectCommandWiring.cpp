@@ -1,12 +1,25 @@
 #include <chrono>
 #include <string>
 
+#include "AudioEngine/AudioMixer.h"
+#include "MediaManager/AssetImporter.h"
+#include "OrvantaAPI/Facades/AudioAPI.h"
+#include "OrvantaAPI/Facades/AudioEffectsAPI.h"
+#include "OrvantaAPI/Stores/ColorGradingStore.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
+#include "OrvantaAPI/Stores/ProjectBox.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
 #include "OrvantaAPI/Wiring/CommandWiring.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "OrvantaAPI/Handlers/ProjectCommandHandlers.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Persistence/ProjectSnapshot.h"
 #include "Platform/Core/Log.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/ProjectFileManager.h"
+#include "RenderEngine/CompositionBuilder.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
 

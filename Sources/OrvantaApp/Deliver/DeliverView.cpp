@@ -22,11 +22,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "OrvantaApp/LiquidGlass.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaApp {
 

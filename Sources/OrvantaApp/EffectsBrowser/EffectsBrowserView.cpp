@@ -10,10 +10,13 @@
 
 #include "CoreMediaPlus/NamedEnum.h"
 #include "EffectsEngine/BuiltInEffects.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaApp {
 

@@ -5,7 +5,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
@@ -13,6 +15,8 @@
 #include "OrvantaApp/Inspector/EffectsInspector.h"
 #include "OrvantaApp/Inspector/SubtitleInspector.h"
 #include "OrvantaApp/LiquidGlass.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 

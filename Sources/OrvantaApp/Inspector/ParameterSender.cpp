@@ -1,5 +1,7 @@
 #include "OrvantaApp/Inspector/ParameterSender.h"
 
+#include "CommandBus/CommandDispatcher.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 

@@ -14,8 +14,10 @@
 #include <cmath>
 
 #include "CoreMediaPlus/NamedEnum.h"
+#include "OrvantaAPI/Facades/SubtitleAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 

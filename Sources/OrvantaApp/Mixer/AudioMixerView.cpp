@@ -9,10 +9,12 @@
 
 #include <algorithm>
 
+#include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "OrvantaApp/Mixer/MixerChannelStrip.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaApp {
 

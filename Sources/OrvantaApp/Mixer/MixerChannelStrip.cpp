@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Mixer/MeterBar.h"
 #include "OrvantaApp/Mixer/MixerLevels.h"

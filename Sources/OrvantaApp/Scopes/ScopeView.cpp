@@ -12,6 +12,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "OrvantaApp/LiquidGlass.h"
+#include "RenderEngine/Scopes/ScopeDataProvider.h"
 
 namespace OrvantaApp {
 

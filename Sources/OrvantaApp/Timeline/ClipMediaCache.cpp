@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/WaveformAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Core/Log.h"
 
@@ -40,7 +42,10 @@ void ask(std::map<Key, double>& asked, const std::optional<Key>& running, Key ke
 ClipMediaCache::ClipMediaCache(OrvantaAPI::OrvantaEngine& engine, std::function<void()> loaded)
     : engine_(engine), loaded_(std::move(loaded)) {}
 
-ClipMediaCache::~ClipMediaCache() { tasks_.cancel(); }
+ClipMediaCache::~ClipMediaCache() {
+    closing_->store(true);
+    tasks_.cancel();
+}
 
 const ClipMediaCache::Source* ClipMediaCache::source(const Platform::Core::Uuid& assetID) {
     // Imported assets are only ever added: a new count may answer ids that named nothing before.
@@ -132,11 +137,12 @@ void ClipMediaCache::startWaveform() {
     startNext(&ClipMediaCache::waveformQueue_, &ClipMediaCache::waveforms_, &ClipMediaCache::startWaveform, "waveform",
               [this](const std::string& url) {
                   return [](Platform::Core::ThreadPool& workers, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
-                            std::string url) -> Platform::Core::Task<WaveformPtr> {
+                            std::string url,
+                            OrvantaAPI::WaveformAPI::CancelFlag closing) -> Platform::Core::Task<WaveformPtr> {
                       co_await Platform::Core::resumeOn(workers);
-                      auto generating = engine->waveforms().generateWaveform(url, waveformRate);
+                      auto generating = engine->waveforms().generateWaveform(url, waveformRate, std::move(closing));
                       co_return co_await std::move(generating);
-                  }(workers_, engine_.shared_from_this(), url);
+                  }(workers_, engine_.shared_from_this(), url, closing_);
               });
 }
 

@@ -12,6 +12,7 @@
 // not asked for again.
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -95,6 +96,8 @@ private:
     std::map<std::string, WaveformPtr> waveforms_;  // null: the file's sound could not be read
     Queue<ThumbnailKey> thumbnailQueue_;
     Queue<std::string> waveformQueue_;
+    // Set when the cache goes, so that a long decode under way stops instead of holding up the close.
+    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     Platform::Core::ThreadPool workers_{2};
     GuiTaskScope tasks_;
 };

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/TimelineActions.h"
 #include "Platform/Core/Log.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp::ClipMenus {
 

@@ -1,5 +1,7 @@
 #include "OrvantaApp/Timeline/LaneDrops.h"
 
+#include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "Platform/Core/Log.h"

@@ -7,11 +7,15 @@
 #include <map>
 #include <memory>
 
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePainter.h"
+#include "ProjectModel/Project.h"
 #include "TimelineKit/SubtitleTrackModel.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp::TimelineAccessibility {
 

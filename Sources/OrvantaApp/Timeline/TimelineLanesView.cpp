@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+#include "OrvantaAPI/Facades/SelectionAPI.h"
+#include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
@@ -22,6 +24,9 @@
 #include "OrvantaApp/Timeline/ClipMediaCache.h"
 #include "OrvantaApp/Timeline/TimelineAccessibility.h"
 #include "OrvantaApp/Timeline/TimelinePainter.h"
+#include "ProjectModel/Project.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 

@@ -11,11 +11,15 @@
 #include <cmath>
 #include <filesystem>
 
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/Timeline/ClipMediaPainter.h"
 #include "TimelineKit/SubtitleTrackModel.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 

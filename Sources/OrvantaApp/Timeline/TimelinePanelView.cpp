@@ -11,13 +11,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TrackHeaderColumn.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 

@@ -5,10 +5,12 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/TimelineActions.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaApp {
 

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <string>
 
+#include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "Platform/Core/Log.h"
 
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/Timeline/TimelineRows.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaApp::TransitionHandles {
 

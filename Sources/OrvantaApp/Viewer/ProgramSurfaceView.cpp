@@ -2,6 +2,8 @@
 
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Media/Player.h"
+#include "RenderEngine/Scopes/ScopeDataProvider.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 

@@ -11,6 +11,8 @@
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/Viewer/TimecodeDisplay.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 

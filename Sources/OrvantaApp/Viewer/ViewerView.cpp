@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
@@ -27,6 +29,9 @@
 #include "OrvantaApp/Viewer/SourceSurfaceView.h"
 #include "OrvantaApp/Viewer/TimecodeDisplay.h"
 #include "Platform/Core/Log.h"
+#include "RenderEngine/Scopes/ScopeDataProvider.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 
