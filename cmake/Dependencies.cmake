@@ -11,3 +11,14 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
 # Boost.Asio and Boost.Beast are header-only here.
 find_package(Boost 1.74 REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test DBus)
+# Media analysis: Unicode word handling and speech recognition.
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+# Debian's pocketsphinx.pc names an include folder that does not exist: keep only the folders that do.
+pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx)
+add_library(Pocketsphinx INTERFACE)
+foreach(folder IN LISTS POCKETSPHINX_INCLUDE_DIRS)
+  if(EXISTS "${folder}")
+    target_include_directories(Pocketsphinx SYSTEM INTERFACE "${folder}")
+  endif()
+endforeach()
+target_link_libraries(Pocketsphinx INTERFACE ${POCKETSPHINX_LINK_LIBRARIES})

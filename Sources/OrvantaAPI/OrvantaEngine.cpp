@@ -36,6 +36,7 @@
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
 #include "OrvantaAPI/Facades/CompoundClipAPI.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/AIFeaturesAPI.h"
 #include "OrvantaAPI/Facades/CollaborationAPI.h"
 #include "OrvantaAPI/Facades/GroupsAPI.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
@@ -170,6 +171,7 @@ void OrvantaEngine::makeFeatureFacades() {
     audioEffects_ = std::make_unique<AudioEffectsAPI>();
     viewer_ = ViewerAPI::make(transport_, [this] { return project().settings.frameRate; });
     collaboration_ = std::make_unique<CollaborationAPI>(timeline_);
+    aiFeatures_ = std::make_unique<AIFeaturesAPI>();
     interchange_ = std::make_unique<InterchangeAPI>(
         *timeline_, importedAssets_, *assetImporter_,
         [this](const std::vector<MediaManager::ImportedAsset>& assets) { registerImportedAssets(assets); });

@@ -62,6 +62,7 @@ class TransportController;
 }
 
 namespace OrvantaAPI {
+class AIFeaturesAPI;
 class AudioAPI;
 class AudioEffectsAPI;
 class CollaborationAPI;
@@ -165,6 +166,8 @@ public:
     CollaborationAPI& collaboration() const { return *collaboration_; }
     /// EDL and FCPXML exchange with other editors.
     InterchangeAPI& interchange() const { return *interchange_; }
+    /// Media analysis: scene cuts, edit suggestions, highlights, transcription and its word index, faces, trackers.
+    AIFeaturesAPI& aiFeatures() const { return *aiFeatures_; }
     TitleAPI& titles() const { return *titles_; }
     /// Compositor node graphs: node factories, graph edits, the two ready-made shapes and evaluation.
     NodeGraphAPI& nodeGraph() const { return *nodeGraph_; }
@@ -263,6 +266,7 @@ private:
     std::unique_ptr<RenderEngine::ScopeDataProvider> scopeDataProvider_;
     std::unique_ptr<CollaborationAPI> collaboration_;
     std::unique_ptr<InterchangeAPI> interchange_;
+    std::unique_ptr<AIFeaturesAPI> aiFeatures_;
     std::unique_ptr<TitleAPI> titles_;
     std::unique_ptr<EffectsEngine::NodeGraphEvaluator> nodeGraphEvaluator_;
     std::unique_ptr<NodeGraphAPI> nodeGraph_;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Media/Internal/DamageCheck.h"
 #include "Platform/Media/Internal/FFmpegHandles.h"
 #include "Platform/Media/Internal/InputFile.h"
 #include "Platform/Media/Internal/StreamClock.h"
@@ -40,6 +41,7 @@ struct AudioReader::State {
     int outputRate = 0;
     int outputChannels = 0;
     bool draining = false;
+    std::int64_t packetsRead = 0;  // of the track since its start; -1 once a seek has moved the reading
     bool finished = false;
     std::int64_t position = AV_NOPTS_VALUE;  // next output sample, counted from time zero at the output rate
     std::int64_t skipUntil = AV_NOPTS_VALUE;  // after a seek: first input sample (at the input rate) to keep
@@ -85,14 +87,16 @@ struct AudioReader::State {
             if (received != AVERROR(EAGAIN))
                 check(received, MediaError::Kind::decodingFailed, "Cannot decode audio of " + quoted(path), path);
             if (draining) return false;
-            if (av_read_frame(input.get(), packet.get()) < 0) {
+            if (const int read = av_read_frame(input.get(), packet.get()); read < 0) {
+                if (options.failOnDamage) refuseDamagedEnd(read, *stream, packetsRead, "audio of " + quoted(path), path);
                 avcodec_send_packet(codec.get(), nullptr);
                 draining = true;
                 continue;
             }
             if (packet->stream_index == stream->index) {
+                if (packetsRead >= 0) ++packetsRead;
                 const int sent = avcodec_send_packet(codec.get(), packet.get());
-                if (sent < 0 && sent != AVERROR_INVALIDDATA)
+                if (sent < 0 && (sent != AVERROR_INVALIDDATA || options.failOnDamage))
                     check(sent, MediaError::Kind::decodingFailed, "Cannot decode audio of " + quoted(path), path);
             }
             av_packet_unref(packet.get());
@@ -202,6 +206,7 @@ struct AudioReader::State {
             avformat_seek_file(input.get(), stream->index, INT64_MIN, firstPacketTimestamp(), firstPacketTimestamp(), 0) < 0)
             fail(MediaError::Kind::decodingFailed, "Cannot seek");
         avcodec_flush_buffers(codec.get());
+        packetsRead = -1;
         av_frame_unref(frame.get());
         resampler.reset();
         draining = false;

@@ -21,6 +21,9 @@ struct AudioReaderOptions {
     int audioTrack = 0;    ///< which audio track, counted among the audio tracks in stream order
     int sampleRate = 0;    ///< output rate; 0 keeps the track's
     int channelCount = 0;  ///< output channels; 0 keeps the track's
+    /// A read error before the end of the file (a truncated file) or a packet the decoder refuses throws
+    /// MediaError(decodingFailed) instead of ending the input or being skipped.
+    bool failOnDamage = false;
 };
 
 class AudioReader {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Platform/Media/Internal/DamageCheck.h"
 #include "Platform/Media/Internal/FFmpegHandles.h"
 #include "Platform/Media/Internal/FormatMapping.h"
 #include "Platform/Media/Internal/InputFile.h"
@@ -44,6 +45,7 @@ struct VideoDecoder::State {
     std::int64_t keyFrameTimestamp = INT64_MIN;
     std::int64_t lastTimestamp = AV_NOPTS_VALUE;
     std::int64_t lastDuration = 0;
+    std::int64_t packetsRead = 0;  // of the track since its start; -1 once a seek has moved the reading
 
     std::int64_t streamStart() const { return stream->start_time != AV_NOPTS_VALUE ? stream->start_time : clock->origin(); }
     std::int64_t streamEnd() const {
@@ -100,7 +102,8 @@ struct VideoDecoder::State {
     void feedDecoder() {
         while (true) {
             // Like the ffmpeg command line, a read error ends the input: what was read still plays.
-            if (av_read_frame(input.get(), packet.get()) < 0) {
+            if (const int read = av_read_frame(input.get(), packet.get()); read < 0) {
+                if (options.failOnDamage) refuseDamagedEnd(read, *stream, packetsRead, "video of " + quoted(path), path);
                 avcodec_send_packet(codec.get(), nullptr);
                 draining = true;
                 return;
@@ -109,10 +112,11 @@ struct VideoDecoder::State {
                 av_packet_unref(packet.get());
                 continue;
             }
+            if (packetsRead >= 0) ++packetsRead;
             const int sent = avcodec_send_packet(codec.get(), packet.get());
             av_packet_unref(packet.get());
             // A damaged packet is skipped; the decoder conceals what it can.
-            if (sent < 0 && sent != AVERROR_INVALIDDATA)
+            if (sent < 0 && (sent != AVERROR_INVALIDDATA || options.failOnDamage))
                 check(sent, MediaError::Kind::decodingFailed, "Cannot decode video of " + quoted(path), path);
             return;
         }
@@ -132,6 +136,7 @@ struct VideoDecoder::State {
             avformat_seek_file(input.get(), stream->index, INT64_MIN, streamStart(), streamStart(), 0) < 0)
             fail(MediaError::Kind::decodingFailed, "Cannot seek");
         avcodec_flush_buffers(codec.get());
+        packetsRead = -1;
         held.reset();
         pending.reset();
         repeatHeld = false;

@@ -25,6 +25,10 @@ struct VideoDecoderOptions {
     /// The layout frames are delivered in. Nothing: as decoded when it is one of ours, else rgba8.
     std::optional<PixelFormat> outputFormat{};
     int threadCount = 0;  ///< decoding threads; 0 lets FFmpeg choose
+    /// A read error before the end of the file (a truncated file) or a packet the decoder refuses throws
+    /// MediaError(decodingFailed) instead of ending the input or being skipped: for analyses, where a damaged
+    /// file must not pass for a shorter one.
+    bool failOnDamage = false;
 };
 
 class VideoDecoder {
