@@ -33,6 +33,9 @@ struct VideoEncoding {
     std::string speedPreset{};  ///< x264/x265 preset ("ultrafast" … "veryslow"); empty keeps "medium"
     /// The Y'CbCr matrix, range, primaries and transfer written into the stream and used for conversion.
     ColorDescription color{YCbCrMatrix::bt709, ColorRange::limited, ColorPrimaries::bt709, TransferFunction::bt709};
+    /// Clockwise quarter turns the player is to show the picture turned by, in degrees (0, 90, 180, 270),
+    /// written as the track's display matrix; the frames themselves are stored unturned.
+    int rotation = 0;
 };
 
 struct AudioEncoding {
