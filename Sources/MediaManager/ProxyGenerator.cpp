@@ -59,6 +59,7 @@ Platform::Media::WriterSettings proxySettings(const Platform::Media::VideoTrackI
     video.height = size.height;
     video.frameRate = track.frameRate.isKnown() ? track.frameRate : fallbackFrameRate;
     video.rotation = track.rotation;
+    video.threadCount = 0;  // a proxy is made while the user waits: use every core
     settings.video = video;
     if (withAudio)
         settings.audio = Platform::Media::AudioEncoding{Platform::Media::AudioCodec::aac, proxySampleRate,

@@ -44,7 +44,9 @@
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/MediaRelinkAPI.h"
 #include "OrvantaAPI/Facades/PlaybackAPI.h"
+#include "OrvantaAPI/Facades/ProxyAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Facades/SubtitleAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
@@ -118,6 +120,10 @@ public:
     PlaybackAPI& playback() const { return *playback_; }
     ProjectAPI& projectAPI() const { return *projectAPI_; }
     MediaAPI& media() const { return *media_; }
+    /// Proxy media: generation, the registry and the switch that makes playback read proxies.
+    ProxyAPI& proxy() const { return *proxy_; }
+    /// Finding moved media again.
+    MediaRelinkAPI& relinking() const { return *relinking_; }
     AudioAPI& audio() const { return *audio_; }
     /// Waveform overviews of media files, each decoded once and kept in memory.
     WaveformAPI& waveforms() const { return *waveforms_; }
@@ -171,7 +177,8 @@ public:
     /// The latest rebuild's failure message; empty once a rebuild succeeded.
     const std::string& playbackRebuildFailure() const;
 
-    /// The media file a composition reads for `url` (the proxy registry's answer once proxies exist).
+    /// The media file a playback composition reads for `url` (its proxy while proxies are switched on);
+    /// exports read `url` itself.
     Platform::Core::Task<std::filesystem::path> resolveMediaURL(std::filesystem::path url) const;
 
     /// True once the handler registration has registered every handler and the middleware.
@@ -219,6 +226,8 @@ private:
     std::unique_ptr<PlaybackAPI> playback_;
     std::unique_ptr<ProjectAPI> projectAPI_;
     std::unique_ptr<MediaAPI> media_;
+    std::unique_ptr<ProxyAPI> proxy_;
+    std::unique_ptr<MediaRelinkAPI> relinking_;
     std::unique_ptr<AudioAPI> audio_;
     std::unique_ptr<WaveformAPI> waveforms_;
     std::unique_ptr<ExportAPI> export_;

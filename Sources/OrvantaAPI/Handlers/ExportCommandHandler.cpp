@@ -178,8 +178,10 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     std::vector<std::string> offline;
     co_await Platform::Core::resumeOn(*worker);
     try {
+        // An export reads the original media even while proxies play.
         auto result = co_await builder->buildComposition(std::move(records.videoTracks), std::move(records.audioTracks),
-                                                         records.renderSize, records.frameDuration);
+                                                         records.renderSize, records.frameDuration,
+                                                         RenderEngine::CompositionBuilder::Purpose::delivery);
         // Encoding blocks its thread: never the main executor's.
         if (!worker->isCurrent()) co_await Platform::Core::resumeOn(*worker);
         if (progress->cancelRequested()) throw CommandError::executionFailed("Export cancelled");
