@@ -10,6 +10,27 @@ namespace fs = std::filesystem;
 using CoreMediaPlus::ProxyPreset;
 using MediaManager::ProxyGenerator;
 
+namespace {
+
+// A stop token that is asked to stop when either of two others is: the caller's or the facade's teardown.
+class StopOnEither {
+public:
+    StopOnEither(const std::stop_token& first, const std::stop_token& second)
+        : first_(first, Request{&source_}), second_(second, Request{&source_}) {}
+    std::stop_token token() const { return source_.get_token(); }
+
+private:
+    struct Request {
+        std::stop_source* source;
+        void operator()() const noexcept { source->request_stop(); }
+    };
+    std::stop_source source_;
+    std::stop_callback<Request> first_;
+    std::stop_callback<Request> second_;
+};
+
+}  // namespace
+
 ProxyAPI::ProxyAPI(std::function<void()> onChange)
     : onChange_(std::move(onChange)), worker_(std::make_unique<Platform::Core::ThreadPool>(1)) {}
 
@@ -23,10 +44,8 @@ Platform::Core::Task<fs::path> ProxyAPI::generateProxy(fs::path source, ProxyPre
                                                        ProxyGenerator::ProgressHandler onProgress) {
     auto generator = generator_;
     co_await Platform::Core::resumeOn(*worker_);
-    std::stop_source stop;
-    const std::stop_callback byCaller(cancellation, [&stop] { stop.request_stop(); });
-    const std::stop_callback byTeardown(teardown_.get_token(), [&stop] { stop.request_stop(); });
-    co_return co_await generator->generateProxy(std::move(source), preset, std::move(outputDirectory), stop.get_token(),
+    const StopOnEither stop(cancellation, teardown_.get_token());
+    co_return co_await generator->generateProxy(std::move(source), preset, std::move(outputDirectory), stop.token(),
                                                 std::move(onProgress));
 }
 
@@ -55,11 +74,9 @@ Platform::Core::Task<> ProxyAPI::generateProxyWithProgress(fs::path source, Prox
                                                            std::stop_token cancellation) {
     auto generator = generator_;
     co_await Platform::Core::resumeOn(*worker_);
-    std::stop_source stop;
-    const std::stop_callback byCaller(cancellation, [&stop] { stop.request_stop(); });
-    const std::stop_callback byTeardown(teardown_.get_token(), [&stop] { stop.request_stop(); });
+    const StopOnEither stop(cancellation, teardown_.get_token());
     co_await generator->generateProxyWithProgress(std::move(source), preset, std::move(outputDirectory),
-                                                  std::move(onStatus), stop.get_token());
+                                                  std::move(onStatus), stop.token());
 }
 
 fs::path ProxyAPI::defaultOutputDirectory() {
