@@ -27,9 +27,11 @@
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/MediaRelinkAPI.h"
 #include "OrvantaAPI/Facades/NodeGraphAPI.h"
 #include "OrvantaAPI/Facades/PlaybackAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/Facades/ProxyAPI.h"
 #include "OrvantaAPI/Facades/SubtitleAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/Facades/RenderConfigAPI.h"
@@ -118,7 +120,11 @@ const std::set<Platform::Core::Uuid>& OrvantaEngine::mixerTrackIDs() const { ret
 void OrvantaEngine::finishWiring() {
     engineRef_->engine = weak_from_this();
     network_ = std::make_unique<NetworkAPI>(*dispatcher_, makeNetworkEngineCallbacks(engineRef_));
-    compositionBuilder_->urlResolver = makeMediaURLResolver();
+    // A new proxy or the proxy switch changes what the program player reads.
+    proxy_ = std::make_unique<ProxyAPI>([weak = weak_from_this()] {
+        if (auto engine = weak.lock()) engine->playbackRebuilder_->schedule();
+    });
+    compositionBuilder_->urlResolver = makeMediaURLResolver(proxy_->sharedManager());
     // A cut carries the clip's effects and right-edge transitions to the right part, in the cut's undo step.
     timeline_->setCutFollower(makeClipCutFollower(weak_from_this()));
 
@@ -157,6 +163,11 @@ void OrvantaEngine::makeFeatureFacades() {
         *dispatcher_, *projectFileManager_, [this] { return project(); },
         [this](ProjectModel::Project project) { setProject(std::move(project)); });
     media_ = std::make_unique<MediaAPI>(*dispatcher_, *assetImporter_, *thumbnailGenerator_);
+    relinking_ = std::make_unique<MediaRelinkAPI>(
+        importedAssets_, *assetImporter_,
+        [weak = weak_from_this()](const std::vector<MediaManager::ImportedAsset>& assets) {
+            if (auto engine = weak.lock()) engine->registerImportedAssets(assets);
+        });
     audio_ = std::make_unique<AudioAPI>(*audioMixer_, *timeline_);
     waveforms_ = std::make_unique<WaveformAPI>();
     export_ = std::make_unique<ExportAPI>(*dispatcher_, *exportProgress_);
@@ -189,6 +200,9 @@ OrvantaEngine::~OrvantaEngine() {
     // Work first, models after: no rebuild may start or finish, no build run, no player or audio thread
     // call back into a model while the models go away.
     playbackRebuilder_.reset();
+    // A running proxy generation stops at its next frame; a relink search ends first.
+    proxy_.reset();
+    relinking_.reset();
     // A running export stops at its next progress tick; nothing new starts once the handlers are gone.
     exportProgress_->requestCancel();
     dispatcher_->removeAllHandlers();
@@ -271,7 +285,7 @@ Platform::Core::Signal<const std::string&>& OrvantaEngine::playbackRebuildFailed
 const std::string& OrvantaEngine::playbackRebuildFailure() const { return playbackRebuilder_->lastFailure(); }
 
 Platform::Core::Task<std::filesystem::path> OrvantaEngine::resolveMediaURL(std::filesystem::path url) const {
-    return compositionBuilder_->urlResolver(std::move(url));
+    return compositionBuilder_->urlResolver(std::move(url), RenderEngine::CompositionBuilder::Purpose::playback);
 }
 
 }  // namespace OrvantaAPI

@@ -78,6 +78,7 @@ class ExportProgress;
 class GroupsAPI;
 class InterchangeAPI;
 class MediaAPI;
+class MediaRelinkAPI;
 class MixerTrackSync;
 class MulticamAPI;
 class NodeGraphAPI;
@@ -86,6 +87,7 @@ class PlaybackAPI;
 class PlaybackRebuilder;
 class ProjectAPI;
 class ProjectBox;
+class ProxyAPI;
 class RenderConfigAPI;
 class SelectionAPI;
 class SnapAPI;
@@ -149,6 +151,10 @@ public:
     PlaybackAPI& playback() const { return *playback_; }
     ProjectAPI& projectAPI() const { return *projectAPI_; }
     MediaAPI& media() const { return *media_; }
+    /// Proxy media: generation, the registry and the switch that makes playback read proxies.
+    ProxyAPI& proxy() const { return *proxy_; }
+    /// Finding moved media again.
+    MediaRelinkAPI& relinking() const { return *relinking_; }
     AudioAPI& audio() const { return *audio_; }
     /// Waveform overviews of media files, each decoded once and kept in memory.
     WaveformAPI& waveforms() const { return *waveforms_; }
@@ -207,7 +213,8 @@ public:
     /// The latest rebuild's failure message; empty once a rebuild succeeded.
     const std::string& playbackRebuildFailure() const;
 
-    /// The media file a composition reads for `url` (the proxy registry's answer once proxies exist).
+    /// The media file a playback composition reads for `url` (its proxy while proxies are switched on);
+    /// exports read `url` itself.
     Platform::Core::Task<std::filesystem::path> resolveMediaURL(std::filesystem::path url) const;
 
     /// True once the handler registration has registered every handler and the middleware.
@@ -255,6 +262,8 @@ private:
     std::unique_ptr<PlaybackAPI> playback_;
     std::unique_ptr<ProjectAPI> projectAPI_;
     std::unique_ptr<MediaAPI> media_;
+    std::unique_ptr<ProxyAPI> proxy_;
+    std::unique_ptr<MediaRelinkAPI> relinking_;
     std::unique_ptr<AudioAPI> audio_;
     std::unique_ptr<WaveformAPI> waveforms_;
     std::unique_ptr<ExportAPI> export_;

@@ -3,10 +3,13 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Facades/MediaRelinkAPI.h"
 #include "OrvantaAPI/Facades/NetworkAPI.h"
+#include "OrvantaAPI/Facades/ProxyAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
@@ -118,6 +121,63 @@ void importMedia(Engine& engine, std::vector<std::filesystem::path> files, Repor
     auto done = "Imported " + std::to_string(count) + (count == 1 ? " file" : " files");
     Platform::Core::spawn(Platform::Core::mainExecutor(),
                           reportCommand(engine.media().importMedia(std::move(files)), "Import failed: ", std::move(done), std::move(report)));
+}
+
+namespace {
+
+// Awaits a facade's work and turns its outcome into one report on the main executor: `judge` tells whether a
+// result is a success and what to say; a thrown error is a failure named after `failurePrefix`.
+template <class T>
+Task<> reportOutcome(Task<T> work, std::string failurePrefix, std::function<std::pair<bool, std::string>(const T&)> judge,
+                     Report report) {
+    std::optional<std::string> failure;
+    std::optional<T> result;
+    try {
+        result.emplace(co_await std::move(work));
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+    if (failure) {
+        report(false, failurePrefix + *failure);
+        co_return;
+    }
+    const auto [ok, text] = judge(*result);
+    report(ok, ok ? text : failurePrefix + text);
+}
+
+}  // namespace
+
+void generateProxy(Engine& engine, std::filesystem::path source, std::function<void(int percent)> onProgress, Report report) {
+    const std::filesystem::path folder = OrvantaAPI::ProxyAPI::defaultOutputDirectory();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        report(false, "Proxy failed: cannot make the folder " + folder.string() + ": " + error.message());
+        return;
+    }
+    // Heard on the generating thread; the view hears it on the main executor.
+    auto progress = [onProgress = std::move(onProgress)](const MediaManager::ProxyStatus& status) {
+        const int percent = static_cast<int>(status.progress * 100.0f);
+        Platform::Core::mainExecutor().post([onProgress, percent] { onProgress(percent); });
+    };
+    auto generation = engine.proxy().generateAndRegisterProxy(std::move(source), CoreMediaPlus::ProxyPreset::halfResolution,
+                                                              folder, {}, std::move(progress));
+    std::function<std::pair<bool, std::string>(const std::filesystem::path&)> judge = [](const std::filesystem::path& proxy) {
+        return std::pair{true, "Proxy ready: " + proxy.filename().string()};
+    };
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          reportOutcome(std::move(generation), "Proxy failed: ", std::move(judge), std::move(report)));
+}
+
+void relinkMedia(Engine& engine, const Platform::Core::Uuid& asset, std::filesystem::path folder, Report report) {
+    std::function<std::pair<bool, std::string>(const std::optional<std::filesystem::path>&)> judge =
+        [folder](const std::optional<std::filesystem::path>& found) {
+            return found ? std::pair{true, "Relinked to " + found->string()}
+                         : std::pair{false, "no file of that name in " + folder.string()};
+        };
+    Platform::Core::spawn(Platform::Core::mainExecutor(), reportOutcome(engine.relinking().relinkAsset(asset, {folder}),
+                                                                        "Relink failed: ", std::move(judge), std::move(report)));
 }
 
 void startRemoteControl(Engine& engine, const std::string& host, std::uint16_t port, int maxConnections) {

@@ -15,6 +15,7 @@
 
 #include "CoreMediaPlus/Rational.h"
 #include "Platform/Core/ScopedConnection.h"
+#include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
 class OrvantaEngine;
@@ -44,6 +45,13 @@ void openProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path folder
 void newProject(OrvantaAPI::OrvantaEngine& engine, Report report);
 /// Imports the media files; the report names how many were imported or why none was.
 void importMedia(OrvantaAPI::OrvantaEngine& engine, std::vector<std::filesystem::path> files, Report report);
+/// Makes and registers the proxy of `source` in the user's proxy folder; `onProgress` hears whole percents
+/// on the main executor. The report says where the proxy is or why there is none.
+void generateProxy(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path source,
+                   std::function<void(int percent)> onProgress, Report report);
+/// Searches `folder` for the offline asset's file and points the asset at it; the report says what was found.
+void relinkMedia(OrvantaAPI::OrvantaEngine& engine, const Platform::Core::Uuid& asset, std::filesystem::path folder,
+                 Report report);
 
 /// Starts the remote-control server; throws when it cannot listen.
 void startRemoteControl(OrvantaAPI::OrvantaEngine& engine, const std::string& host, std::uint16_t port,

@@ -45,9 +45,10 @@ std::optional<Rational> positiveExactSpeed(double speed) {
 
 // The clip's media after the resolver; null when the clip has none or the resolver names no file.
 Task<std::shared_ptr<const MediaAsset>> resolvedAsset(const CompositionBuilder::URLResolver& resolver,
+                                                      CompositionBuilder::Purpose purpose,
                                                       std::shared_ptr<const MediaAsset> asset) {
     if (!asset || !resolver) co_return asset;
-    const std::filesystem::path resolved = co_await resolver(asset->path());
+    const std::filesystem::path resolved = co_await resolver(asset->path(), purpose);
     if (resolved == asset->path()) co_return asset;
     co_return std::make_shared<const MediaAsset>(resolved);
 }
@@ -86,12 +87,13 @@ bool isReadable(const MediaAsset& asset) {
 // few files asks the resolver and the file system once per file, not once per clip.
 class BuildMedia {
 public:
-    explicit BuildMedia(const CompositionBuilder::URLResolver& resolver) : resolver_(resolver) {}
+    BuildMedia(const CompositionBuilder::URLResolver& resolver, CompositionBuilder::Purpose purpose)
+        : resolver_(resolver), purpose_(purpose) {}
 
     Task<std::shared_ptr<const MediaAsset>> resolved(std::shared_ptr<const MediaAsset> asset) {
         if (!asset) co_return nullptr;
         if (const auto found = resolved_.find(asset); found != resolved_.end()) co_return found->second;
-        auto result = co_await resolvedAsset(resolver_, asset);
+        auto result = co_await resolvedAsset(resolver_, purpose_, asset);
         resolved_.emplace(std::move(asset), result);
         co_return result;
     }
@@ -108,6 +110,7 @@ public:
 private:
     using Asset = std::shared_ptr<const MediaAsset>;
     const CompositionBuilder::URLResolver& resolver_;
+    CompositionBuilder::Purpose purpose_;
     std::map<Asset, Asset> resolved_;
     std::map<std::pair<Asset, MediaKind>, std::optional<MediaTime>> durations_;
     std::map<Asset, bool> readable_;
@@ -322,9 +325,10 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
                                                                                  std::vector<TrackBuildData> audioTracks,
                                                                                  RenderSize renderSize,
                                                                                  Rational frameDuration,
-                                                                                 CompositionBuildCache* cache) {
+                                                                                 CompositionBuildCache* cache,
+                                                                                 Purpose purpose) {
     auto composition = std::make_shared<Composition>();
-    BuildMedia media(urlResolver);
+    BuildMedia media(urlResolver, purpose);
     // A build that fails half-way leaves the cache empty: the next one builds everything.
     CompositionBuildCache previous;
     if (cache) std::swap(previous, *cache);

@@ -107,9 +107,13 @@ public:
         int height = 1080;
     };
 
-    /// Maps the file a clip's media is in to the file actually read (a proxy); must be safe to call from
-    /// any thread.
-    using URLResolver = std::function<Platform::Core::Task<std::filesystem::path>(std::filesystem::path)>;
+    /// What a composition is built for: playing in the editor, or delivering (exports always read the
+    /// original media, whatever plays).
+    enum class Purpose { playback, delivery };
+    /// Maps the file a clip's media is in to the file actually read for `Purpose` (a proxy when playing);
+    /// must be safe to call from any thread.
+    using URLResolver =
+        std::function<Platform::Core::Task<std::filesystem::path>(std::filesystem::path, Purpose)>;
     /// Empty by default: media is read from its own file.
     URLResolver urlResolver;
     /// The output colour setup of the compositors the video compositions make.
@@ -126,7 +130,8 @@ public:
                                                              std::vector<TrackBuildData> audioTracks,
                                                              RenderSize renderSize,
                                                              CoreMediaPlus::Rational frameDuration,
-                                                             CompositionBuildCache* cache = nullptr);
+                                                             CompositionBuildCache* cache = nullptr,
+                                                             Purpose purpose = Purpose::playback);
     /// The same, wrapped in a player item with its video composition and audio mix.
     Platform::Core::Task<std::shared_ptr<Platform::Media::PlayerItem>> buildPlayerItem(
         std::vector<TrackBuildData> videoTracks, std::vector<TrackBuildData> audioTracks, RenderSize renderSize,

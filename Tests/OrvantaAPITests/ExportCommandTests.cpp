@@ -101,7 +101,8 @@ protected:
     /// An export handler whose builder waits at the first media lookup until `released` is set.
     std::shared_ptr<ExportHandler> makeGatedExportHandler(std::shared_future<void> released) {
         auto builder = std::make_shared<RenderEngine::CompositionBuilder>();
-        builder->urlResolver = [released](fs::path url) -> Platform::Core::Task<fs::path> {
+        builder->urlResolver = [released](fs::path url,
+                                          RenderEngine::CompositionBuilder::Purpose) -> Platform::Core::Task<fs::path> {
             released.wait();
             co_return url;
         };

@@ -4,6 +4,7 @@
 
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
 #include <QUrl>
@@ -183,4 +184,56 @@ TEST_F(MediaBrowserTest, DoubleClickLoadsTheSourceViewer) {
     settle();
     EXPECT_EQ(engine().viewer().sourceAssetID(), std::optional(second.id));
     EXPECT_EQ(engine().viewer().sourceAssetURL(), std::optional(second.url));
+}
+
+TEST_F(MediaBrowserTest, ARowMakesItsProxyAndTheSwitchMakesPlaybackReadIt) {
+    const auto asset = harness->importVideo("heavy.mov", 1);
+    settle();
+    ASSERT_EQ(browser->list().count(), 1);
+    auto menu = browser->assetMenu(asset.id);
+    ASSERT_NE(menu, nullptr);
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "Generate Proxy");
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_EQ(actions[1]->text(), "Relink Media...");
+    EXPECT_FALSE(actions[1]->isEnabled()) << "the file is where it was imported from";
+
+    actions[0]->trigger();
+    ASSERT_TRUE(runEventsUntil([&] { return browser->mediaTasksRunning() == 0; }));
+    settle();
+    EXPECT_EQ(browser->importMessage(), "");
+    EXPECT_EQ(browser->assetStatus(asset.id), "Proxy ready");
+    const auto proxy = engine().proxy().manager().allMappings().at(asset.url);
+    EXPECT_EQ(proxy.parent_path(), OrvantaAPI::ProxyAPI::defaultOutputDirectory());
+    EXPECT_TRUE(std::filesystem::is_regular_file(proxy));
+
+    QTest::mouseClick(&browser->proxySwitch(), Qt::LeftButton);
+    EXPECT_TRUE(engine().proxy().isProxyModeActive());
+    settle();
+    EXPECT_EQ(browser->assetStatus(asset.id), "Proxy");
+    auto* row = browser->list().itemWidget(browser->list().item(0));
+    EXPECT_EQ(row->findChild<QLabel*>("assetStatus")->text(), "Proxy");
+    QTest::mouseClick(&browser->proxySwitch(), Qt::LeftButton);
+    EXPECT_FALSE(engine().proxy().isProxyModeActive());
+}
+
+TEST_F(MediaBrowserTest, AnOfflineRowIsRelinkedToTheFileFoundInTheChosenFolder) {
+    const auto asset = harness->importVideo("moved.mov", 1);
+    const auto archive = harness->folder() / "archive";
+    std::filesystem::create_directories(archive / "day1");
+    std::filesystem::rename(asset.url, archive / "day1/moved.mov");
+    settle();
+    browser->setFolderChooser([&](QWidget*) { return archive; });
+    auto menu = browser->assetMenu(asset.id);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(browser->assetStatus(asset.id), "Offline");
+    EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "no proxy of a file that is not there";
+    ASSERT_TRUE(menu->actions()[1]->isEnabled());
+    menu->actions()[1]->trigger();
+    ASSERT_TRUE(runEventsUntil([&] { return browser->mediaTasksRunning() == 0; }));
+    settle();
+    EXPECT_EQ(engine().importedAsset(asset.id)->url, archive / "day1/moved.mov");
+    EXPECT_EQ(browser->assetStatus(asset.id), "");
+    EXPECT_EQ(browser->importMessage(), "");
 }

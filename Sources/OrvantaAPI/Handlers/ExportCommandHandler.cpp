@@ -185,8 +185,10 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
                                                                         smartRenderTarget(preset, records, options));
             smartRender(segments, RenderEngine::SmartRenderer::passthroughRatio(segments));
         }
+        // An export reads the original media even while proxies play.
         auto result = co_await builder->buildComposition(std::move(records.videoTracks), std::move(records.audioTracks),
-                                                         records.renderSize, records.frameDuration);
+                                                         records.renderSize, records.frameDuration, nullptr,
+                                                         RenderEngine::CompositionBuilder::Purpose::delivery);
         // Encoding blocks its thread: never the main executor's.
         if (!worker->isCurrent()) co_await Platform::Core::resumeOn(*worker);
         if (progress->cancelRequested()) throw CommandError::executionFailed("Export cancelled");

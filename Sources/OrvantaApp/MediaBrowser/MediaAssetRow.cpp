@@ -42,7 +42,7 @@ QString accessibleLabel(const MediaManager::ImportedAsset& asset) {
     return QString::fromStdString(asset.name) + ", " + kindWord(asset) + ", " + formattedDuration(asset.duration);
 }
 
-QWidget* makeWidget(const MediaManager::ImportedAsset& asset, QWidget* parent) {
+QWidget* makeWidget(const MediaManager::ImportedAsset& asset, QWidget* parent, const QString& status) {
     auto* row = new QWidget(parent);
     row->setObjectName("mediaAssetRow");
     row->setAccessibleName(accessibleLabel(asset));
@@ -68,6 +68,11 @@ QWidget* makeWidget(const MediaManager::ImportedAsset& asset, QWidget* parent) {
     auto* duration = PanelWidgets::caption(formattedDuration(asset.duration), row, true);
     duration->setObjectName("assetDuration");
     details->addWidget(duration);
+    if (!status.isEmpty()) {
+        auto* state = PanelWidgets::caption(status, row, true);
+        state->setObjectName("assetStatus");
+        details->addWidget(state);
+    }
     details->addStretch(1);
     texts->addLayout(details);
     layout->addLayout(texts, 1);

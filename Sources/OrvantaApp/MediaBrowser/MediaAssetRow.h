@@ -22,7 +22,8 @@ QString sizeText(const MediaManager::ImportedAsset& asset);
 /// The name, the kind word and the duration text, joined by ", ".
 QString accessibleLabel(const MediaManager::ImportedAsset& asset);
 
-/// The row's content: the kind symbol, the name and below it the size and duration in small text.
-QWidget* makeWidget(const MediaManager::ImportedAsset& asset, QWidget* parent);
+/// The row's content: the kind symbol, the name and below it the size and duration in small text, then
+/// `status` (the proxy or offline state) when not empty.
+QWidget* makeWidget(const MediaManager::ImportedAsset& asset, QWidget* parent, const QString& status = {});
 
 }  // namespace OrvantaApp::MediaAssetRow

@@ -6,12 +6,14 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "OrvantaAPI/Facades/ProxyAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
@@ -38,6 +40,10 @@ std::vector<std::filesystem::path> chooseWithDialog(QWidget* parent) {
     std::vector<std::filesystem::path> files;
     for (const auto& name : names) files.emplace_back(name.toStdString());
     return files;
+}
+
+std::filesystem::path chooseFolderWithDialog(QWidget* parent) {
+    return QFileDialog::getExistingDirectory(parent, "Find Offline Media In").toStdString();
 }
 
 MediaBrowserView::FileChooser& defaultChooser() {
@@ -72,7 +78,7 @@ QMimeData* MediaAssetList::mimeData(const QList<QListWidgetItem*>& items) const 
 }
 
 MediaBrowserView::MediaBrowserView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWidget* parent)
-    : QWidget(parent), engine_(engine), chooser_(defaultChooser()) {
+    : QWidget(parent), engine_(engine), chooser_(defaultChooser()), folderChooser_(chooseFolderWithDialog) {
     setObjectName("pane.mediaBrowser");
     setAccessibleName("Media Browser");
     setAcceptDrops(true);
@@ -90,6 +96,20 @@ MediaBrowserView::MediaBrowserView(std::shared_ptr<OrvantaAPI::OrvantaEngine> en
     importButton_->setAccessibleDescription("Open a file picker to import media files into the project");
     LiquidGlass::button(*importButton_);
     connect(importButton_, &QToolButton::clicked, this, [this] { importWithChooser(); });
+    proxySwitch_ = new QToolButton(header);
+    proxySwitch_->setObjectName("useProxies");
+    proxySwitch_->setText("Proxies");
+    proxySwitch_->setCheckable(true);
+    proxySwitch_->setChecked(engine->proxy().isProxyModeActive());
+    proxySwitch_->setToolTip("Use Proxies: play proxy media while editing (exports always use the originals)");
+    proxySwitch_->setAccessibleName("Use Proxies");
+    proxySwitch_->setAccessibleDescription("Play proxy media instead of the original files while editing");
+    LiquidGlass::button(*proxySwitch_);
+    connect(proxySwitch_, &QToolButton::toggled, this, [this](bool on) {
+        if (const auto engine = engine_.lock()) engine->proxy().setUseProxy(on);
+        refresh();
+    });
+    headerRow->addWidget(proxySwitch_);
     headerRow->addWidget(importButton_);
     stack->addWidget(header);
     stack->addWidget(PanelWidgets::divider(this));
@@ -110,6 +130,14 @@ MediaBrowserView::MediaBrowserView(std::shared_ptr<OrvantaAPI::OrvantaEngine> en
     stack->addLayout(content_, 1);
     connect(list_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { loadIntoSourceViewer(item); });
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QListWidgetItem* item = list_->itemAt(at);
+        const auto id =
+            item ? Platform::Core::Uuid::parse(item->data(assetIDRole).toString().toStdString()) : std::nullopt;
+        if (!id) return;
+        if (auto menu = assetMenu(*id)) menu->exec(list_->viewport()->mapToGlobal(at));
+    });
 
     bridge_ = new RepaintBridge(*this, [this] { refresh(); });
     bridge_->watch(engine->importedAssetsChanged());
@@ -127,17 +155,21 @@ void MediaBrowserView::refresh() {
     if (!engine) return;
     const auto& assets = engine->allImportedAssets();
     content_->setCurrentIndex(assets.empty() ? 0 : 1);
-    bool same = static_cast<std::size_t>(list_->count()) == assets.size();
+    std::vector<QString> statuses;
+    for (const auto& asset : assets) statuses.push_back(assetStatus(asset.id));
+    bool same = static_cast<std::size_t>(list_->count()) == assets.size() && statuses == shownStatuses_;
     for (std::size_t i = 0; same && i < assets.size(); ++i)
         same = list_->item(static_cast<int>(i))->data(assetIDRole).toString().toStdString() == assets[i].id.string();
     if (same) return;
+    shownStatuses_ = statuses;
     list_->clear();
-    for (const auto& asset : assets) {
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        const auto& asset = assets[i];
         auto* item = new QListWidgetItem(list_);
         item->setData(assetIDRole, QString::fromStdString(asset.id.string()));
         item->setData(Qt::AccessibleTextRole, MediaAssetRow::accessibleLabel(asset));
         item->setToolTip(QString::fromStdString(asset.url.string()));
-        auto* widget = MediaAssetRow::makeWidget(asset, list_);
+        auto* widget = MediaAssetRow::makeWidget(asset, list_, statuses[i]);
         item->setSizeHint(widget->sizeHint());
         list_->setItemWidget(item, widget);
     }
@@ -160,6 +192,83 @@ void MediaBrowserView::importFiles(std::vector<std::filesystem::path> files) {
                                     self->message_->setText(ok ? QString() : QString::fromStdString(message));
                                     self->message_->setVisible(!ok);
                                 });
+}
+
+QString MediaBrowserView::assetStatus(const Platform::Core::Uuid& id) const {
+    const auto engine = engine_.lock();
+    const auto asset = engine ? engine->importedAsset(id) : std::nullopt;
+    if (!asset) return {};
+    if (OrvantaAPI::MediaRelinkAPI::isOffline(*asset)) return "Offline";
+    if (const auto making = proxyPercent_->find(id); making != proxyPercent_->end())
+        return QString("Proxy %1%").arg(making->second);
+    switch (engine->proxy().proxyStatus(asset->url)) {
+    case MediaManager::ProxyClipStatus::proxy:
+        return "Proxy";
+    case MediaManager::ProxyClipStatus::generating:
+        return "Proxy 0%";
+    case MediaManager::ProxyClipStatus::original:
+        return engine->proxy().manager().hasProxy(asset->url) ? "Proxy ready" : QString();
+    }
+    return {};
+}
+
+std::unique_ptr<QMenu> MediaBrowserView::assetMenu(const Platform::Core::Uuid& id) {
+    const auto engine = engine_.lock();
+    const auto asset = engine ? engine->importedAsset(id) : std::nullopt;
+    if (!asset) return nullptr;
+    const bool offline = OrvantaAPI::MediaRelinkAPI::isOffline(*asset);
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* generate = menu->addAction("Generate Proxy", this, [this, id] { generateProxy(id); });
+    generate->setEnabled(!offline && asset->videoParams && !asset->isStillImage && !proxyPercent_->contains(id));
+    QAction* relink = menu->addAction("Relink Media...", this, [this, id] { relinkWithChooser(id); });
+    relink->setEnabled(offline);
+    return menu;
+}
+
+void MediaBrowserView::generateProxy(const Platform::Core::Uuid& id) {
+    const auto engine = engine_.lock();
+    const auto asset = engine ? engine->importedAsset(id) : std::nullopt;
+    if (!asset || proxyPercent_->contains(id)) return;
+    (*proxyPercent_)[id] = 0;
+    ++*mediaTasksRunning_;
+    refresh();
+    QPointer<MediaBrowserView> self(this);
+    auto percent = proxyPercent_;
+    EngineServices::generateProxy(
+        *engine, asset->url,
+        [self, percent, id](int value) {
+            if (!percent->contains(id)) return;
+            (*percent)[id] = value;
+            if (self) self->refresh();
+        },
+        [self, percent, id, running = mediaTasksRunning_](bool ok, const std::string& message) {
+            --*running;
+            percent->erase(id);
+            if (!self) return;
+            self->showMessage(ok ? std::string() : message);
+            self->refresh();
+        });
+}
+
+void MediaBrowserView::relinkWithChooser(const Platform::Core::Uuid& id) {
+    const auto engine = engine_.lock();
+    if (!engine || !folderChooser_) return;
+    const std::filesystem::path folder = folderChooser_(this);
+    if (folder.empty()) return;
+    ++*mediaTasksRunning_;
+    QPointer<MediaBrowserView> self(this);
+    EngineServices::relinkMedia(*engine, id, folder,
+                                [self, running = mediaTasksRunning_](bool ok, const std::string& message) {
+                                    --*running;
+                                    if (!self) return;
+                                    self->showMessage(ok ? std::string() : message);
+                                    self->refresh();
+                                });
+}
+
+void MediaBrowserView::showMessage(const std::string& text) {
+    message_->setText(QString::fromStdString(text));
+    message_->setVisible(!text.empty());
 }
 
 QString MediaBrowserView::importMessage() const { return message_->isVisible() ? message_->text() : QString(); }

@@ -7,16 +7,25 @@
 // into the source viewer.
 //
 // An import that fails (a file that cannot be opened or read) is shown in the panel with the reason the
-// importer gives, which names the file; nothing of that import is recorded. Main executor only.
+// importer gives, which names the file; nothing of that import is recorded.
+//
+// Proxies and offline media: the header's "Use Proxies" switch makes playback read proxies (exports always
+// read the originals); a row's menu generates the asset's proxy into the user's proxy folder, showing its
+// progress in the row, and relinks an offline asset (its file gone) by searching a folder the user
+// chooses. Rows say "Offline", "Proxy 40%", "Proxy" (playing) or "Proxy ready". Main executor only.
 #include <QListWidget>
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/Uuid.h"
+
 class QLabel;
+class QMenu;
 class QStackedLayout;
 class QToolButton;
 
@@ -57,6 +66,9 @@ public:
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     /// The chooser new browsers start with (the application's file dialog unless a test sets another).
     static void setDefaultFileChooser(FileChooser chooser);
+    /// Asks the user for the folder to search for an offline file; an empty path when cancelled.
+    using FolderChooser = std::function<std::filesystem::path(QWidget* parent)>;
+    void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
 
     /// What the import button does: asks the chooser, then imports exactly the files chosen.
     void importWithChooser();
@@ -65,6 +77,17 @@ public:
 
     MediaAssetList& list() { return *list_; }
     QToolButton& importButton() { return *importButton_; }
+    QToolButton& proxySwitch() { return *proxySwitch_; }
+    /// The menu a row opens: "Generate Proxy" and "Relink Media..." (for offline media).
+    std::unique_ptr<QMenu> assetMenu(const Platform::Core::Uuid& id);
+    /// Makes the asset's proxy in the background (what "Generate Proxy" does).
+    void generateProxy(const Platform::Core::Uuid& id);
+    /// Asks for a folder and relinks the asset to the file found there (what "Relink Media..." does).
+    void relinkWithChooser(const Platform::Core::Uuid& id);
+    /// The state a row shows for the asset: "Offline", "Proxy 40%", "Proxy", "Proxy ready" or empty.
+    QString assetStatus(const Platform::Core::Uuid& id) const;
+    /// Proxy generations and relink searches under way.
+    int mediaTasksRunning() const { return *mediaTasksRunning_; }
     /// The import failure shown, or empty.
     QString importMessage() const;
     /// How many imports are under way.
@@ -77,10 +100,18 @@ protected:
 private:
     void refresh();
     void loadIntoSourceViewer(QListWidgetItem* item);
+    void showMessage(const std::string& text);
 
     std::weak_ptr<OrvantaAPI::OrvantaEngine> engine_;
     FileChooser chooser_;
     QToolButton* importButton_;
+    QToolButton* proxySwitch_;
+    FolderChooser folderChooser_;
+    // Progress of the proxies being made, by asset; shared with the tasks that write it.
+    std::shared_ptr<std::map<Platform::Core::Uuid, int>> proxyPercent_ =
+        std::make_shared<std::map<Platform::Core::Uuid, int>>();
+    std::vector<QString> shownStatuses_;
+    std::shared_ptr<int> mediaTasksRunning_ = std::make_shared<int>(0);
     QLabel* message_;
     QStackedLayout* content_;
     MediaAssetList* list_;

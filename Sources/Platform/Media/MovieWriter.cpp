@@ -16,6 +16,7 @@
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
@@ -126,6 +127,17 @@ struct MovieWriter::State {
         videoStream->time_base = videoEncoder->time_base;
         videoStream->avg_frame_rate = videoEncoder->framerate;
         if (encoding.codec == VideoCodec::hevc) videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+        if (encoding.rotation != 0) writeRotation(encoding.rotation);
+    }
+
+    void writeRotation(int clockwiseDegrees) {
+        if (clockwiseDegrees != 90 && clockwiseDegrees != 180 && clockwiseDegrees != 270)
+            refuse("A picture turns by 0, 90, 180 or 270 degrees, not " + std::to_string(clockwiseDegrees));
+        auto* matrix = reinterpret_cast<std::int32_t*>(
+            av_stream_new_side_data(videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+        if (!matrix) throw std::bad_alloc();
+        // FFmpeg's setter takes the clockwise angle (its getter answers counter-clockwise).
+        av_display_rotation_set(matrix, clockwiseDegrees);
     }
 
     void addAudioStream(const AudioEncoding& encoding, bool globalHeader) {
