@@ -6,6 +6,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include "OrvantaAPI/Facades/ColorGradingAPI.h"
+#include "OrvantaAPI/Stores/ColorGradingStore.h"
 #include "OrvantaApp/ColorGradingView.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "PanelTestSupport.h"

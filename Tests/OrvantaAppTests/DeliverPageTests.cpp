@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaApp/Deliver/DeliverView.h"
 #include "PanelTestSupport.h"
 #include "Support/Subprocess.h"

@@ -13,11 +13,15 @@
 #include <algorithm>
 
 #include "EffectsEngine/EffectInstance.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/EffectsBrowser/EffectsBrowserView.h"
 #include "OrvantaApp/Inspector/EffectsInspector.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/Inspector/ParameterRows.h"
 #include "PanelTestSupport.h"
+#include "TimelineKit/TimelineModel.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::ParameterDescriptor;

@@ -10,12 +10,14 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include "OrvantaAPI/Facades/SubtitleAPI.h"
 #include "OrvantaApp/Inspector/ClipInspector.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/Inspector/SubtitleInspector.h"
 #include "PanelTestSupport.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/SRTManager.h"
+#include "TimelineKit/TimelineModel.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;

@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+#include "OrvantaAPI/Facades/ProxyAPI.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetRow.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
@@ -20,6 +22,7 @@
 #include "OrvantaApp/Timeline/TimelineRows.h"
 #include "PanelTestSupport.h"
 #include "Support/MediaFixtures.h"
+#include "TimelineKit/TimelineModel.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;

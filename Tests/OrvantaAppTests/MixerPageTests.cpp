@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+#include "AudioEngine/AudioMixer.h"
+#include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
 #include "OrvantaApp/Mixer/MeterBar.h"
 #include "OrvantaApp/Mixer/MixerChannelStrip.h"
@@ -16,6 +18,8 @@
 #include "PanelTestSupport.h"
 #include "Support/MediaFixtures.h"
 #include "TimelineKit/AudioTrackModel.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace {
 

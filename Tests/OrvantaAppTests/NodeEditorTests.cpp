@@ -23,6 +23,7 @@
 #include "OrvantaApp/NodeEditor/NodeEditorView.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "PanelTestSupport.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "OrvantaAPI/Facades/WaveformAPI.h"
 #include "OrvantaApp/Timeline/ClipMediaCache.h"
 #include "OrvantaApp/Timeline/ClipMediaPainter.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"

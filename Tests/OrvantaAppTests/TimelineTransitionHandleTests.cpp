@@ -5,10 +5,13 @@
 
 #include <QTest>
 
+#include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Timeline/TransitionHandles.h"
 #include "PanelTestSupport.h"
+#include "ProjectModel/Project.h"
 #include "TimelineKit/TimelineModel.h"
 
 using namespace OrvantaApp;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "OrvantaAPI/Facades/MediaRelinkAPI.h"
 #include "OrvantaAPI/Facades/ProxyAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
