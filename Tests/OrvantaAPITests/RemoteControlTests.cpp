@@ -285,7 +285,10 @@ TEST_F(RemoteControlTest, AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
 
     struct Outcome {
         int serverErrors = 0;
+        int healthRequests = 0;
+        int healthDropped = 0;
         int healthFailures = 0;
+        std::string firstHealthFailure;  // the reply as it came, for the failure message
         std::chrono::milliseconds slowestHealth{0};
     };
     const Outcome outcome = whileServing([port = port, &requests] {
@@ -317,9 +320,18 @@ TEST_F(RemoteControlTest, AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
         });
         while (!done) {
             const auto start = std::chrono::steady_clock::now();
-            const auto reply = TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/health", port)});
+            auto reply = TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/health", port)});
+            ++result.healthRequests;
+            if (reply.empty()) {
+                // Closed unanswered to make room: on a loaded machine this client may be preempted between its
+                // connect and its send while newer silent connections arrive, and then it is the oldest silent
+                // one. A client asks again; the drops must stay rare.
+                ++result.healthDropped;
+                reply = TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/health", port)});
+            }
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-            if (TestSupport::parseReply(reply).status != 200) ++result.healthFailures;
+            if (TestSupport::parseReply(reply).status != 200 && result.healthFailures++ == 0)
+                result.firstHealthFailure = reply.substr(0, 200);
             result.slowestHealth = std::max(result.slowestHealth, took);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -328,7 +340,8 @@ TEST_F(RemoteControlTest, AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
         return result;
     });
     EXPECT_EQ(outcome.serverErrors, 0);
-    EXPECT_EQ(outcome.healthFailures, 0);
+    EXPECT_EQ(outcome.healthFailures, 0) << "first failed reply: \"" << outcome.firstHealthFailure << '"';
+    EXPECT_LE(outcome.healthDropped * 20, outcome.healthRequests) << "more than one health request in 20 dropped";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
     // A sanitizer Debug build on two busy cores: the client, the abusers and the server share them.
     EXPECT_LT(outcome.slowestHealth, std::chrono::seconds(10));

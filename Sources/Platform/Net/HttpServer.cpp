@@ -168,6 +168,11 @@ public:
 
     /// True until the whole request has arrived: such a connection may be dropped to make room.
     bool isReadingRequest() const { return !delivered_ && !replied_ && socket_.is_open(); }
+    /// Bytes that have arrived and wait to be read: a request on its way, not a stalled one.
+    bool hasBytesWaiting() const {
+        boost::system::error_code ignored;
+        return socket_.available(ignored) > 0;
+    }
 
 private:
     void armDeadline() {
@@ -287,10 +292,14 @@ void HttpServer::Impl::acceptNext() {
 
 // Connections are kept in the order they were accepted, so the first one still reading is the oldest. Closing
 // it makes room: trickling clients cannot hold every slot against a script that sends its request at once.
+// A connection whose request has arrived but not been read yet (a burst of accepts runs before its read) is
+// passed over while a stalled one is there to close instead.
 bool HttpServer::Impl::dropOldestUnfinishedRequest() {
-    for (const auto& weak : connections) {
-        auto connection = weak.lock();
-        if (connection && connection->isReadingRequest()) {
+    for (const bool spareArrivedRequests : {true, false}) {
+        for (const auto& weak : connections) {
+            auto connection = weak.lock();
+            if (!connection || !connection->isReadingRequest()) continue;
+            if (spareArrivedRequests && connection->hasBytesWaiting()) continue;
             connection->close();
             return true;
         }
