@@ -20,6 +20,9 @@ if(ORVANTA_FUZZ)
   endif()
   # Every library gets the coverage instrumentation libFuzzer steers by; only the fuzz targets link its main.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # clang 14's function-type check emits data its assembler cannot encode for some functions ("Cannot
+  # represent a difference across sections"); the other undefined-behaviour checks stay.
+  add_compile_options(-fno-sanitize=function)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ORVANTA_TSAN)

@@ -53,7 +53,8 @@ protected:
 
     // Waits (at most a second) for a new program player after `previousCount` players.
     bool waitForRebuild(std::uint64_t previousCount) {
-        return loop.runUntil([&] { return engine->playbackRebuildCount() > previousCount; }, 1s);
+        // Waits for the event: a sanitizer build on busy cores may take seconds to rebuild.
+        return loop.runUntil([&] { return engine->playbackRebuildCount() > previousCount; }, 20s);
     }
 
     // The marker band at the bottom centre of the program picture at `time`.

@@ -117,7 +117,7 @@ protected:
                 loop,
                 engine->dispatcher().dispatch(std::make_shared<OrvantaAPI::ExportCommand>(
                     OrvantaAPI::ExportFields{.outputURL = movie, .preset = OrvantaAPI::ExportPreset::h264_1080p})),
-                120s);
+                300s);  // a sanitizer build on two busy cores
         } catch (const std::exception& error) {
             return error.what();
         }
