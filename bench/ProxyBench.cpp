@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <stdexcept>
 
 #include "BenchProcess.h"
@@ -23,12 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 struct Movies {
     Bench::TemporaryFolder folder{"orvanta-proxy-bench"};
@@ -81,10 +74,10 @@ void Generate60s1080p_ProxyGenerator(benchmark::State& state) {
     MediaManager::ProxyGenerator generator;
     double cpu = 0;
     for (auto _ : state) {
-        const double start = processCpuSeconds();
+        const double start = Bench::processCpuSeconds();
         const fs::path proxy = Platform::Core::syncWait(
             generator.generateProxy(media.minute1080p, CoreMediaPlus::ProxyPreset::halfResolution, out.path()));
-        cpu += processCpuSeconds() - start;
+        cpu += Bench::processCpuSeconds() - start;
         benchmark::DoNotOptimize(proxy);
     }
     state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());

@@ -6,7 +6,6 @@
 // and the CPU time per thumbnail.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <string>
 
 #include "BenchProcess.h"
@@ -32,12 +31,6 @@ const MinuteFile& minuteFile() {
     return file;
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 void reportThumbnails(benchmark::State& state, double cpuSeconds) {
     const auto thumbnails = static_cast<double>(state.iterations()) * kStripCount;
     state.counters["thumbnails_per_s"] = benchmark::Counter(thumbnails, benchmark::Counter::kIsRate);
@@ -50,9 +43,9 @@ void BM_ThumbnailGeneratorStrip(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         generator.clearCache();
-        const double start = processCpuSeconds();
+        const double start = Bench::processCpuSeconds();
         auto strip = Platform::Core::syncWait(generator.generateThumbnailStrip(file.path, kStripCount, {120, 68}));
-        cpu += processCpuSeconds() - start;
+        cpu += Bench::processCpuSeconds() - start;
         if (strip.size() != kStripCount) state.SkipWithError("the strip is short");
         benchmark::DoNotOptimize(strip.data());
     }

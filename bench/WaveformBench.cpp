@@ -5,7 +5,6 @@
 // one run, and the CPU time ffmpeg used (its process) or this process used (the generator).
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <memory>
 
 #include "AudioEngine/WaveformGenerator.h"
@@ -27,20 +26,14 @@ const HourFile& hourFile() {
     return file;
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 void BM_WaveformGenerator(benchmark::State& state) {
     const auto& file = hourFile();
     const AudioEngine::WaveformGenerator generator;
     double cpu = 0;
     for (auto _ : state) {
-        const double start = processCpuSeconds();
+        const double start = Bench::processCpuSeconds();
         auto data = generator.generateWaveform(file.path, 200);
-        cpu += processCpuSeconds() - start;
+        cpu += Bench::processCpuSeconds() - start;
         benchmark::DoNotOptimize(data.samples.data());
     }
     state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());

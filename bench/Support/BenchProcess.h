@@ -12,6 +12,9 @@ namespace Bench {
 /// seconds (user + system) the program used; throws std::runtime_error when it cannot start or fails.
 double runProgram(const std::vector<std::string>& arguments);
 
+/// The CPU seconds (user + system, every thread) this process has used so far.
+double processCpuSeconds();
+
 /// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
 class TemporaryFolder {
 public:
