@@ -1,0 +1,51 @@
+// Files dropped on the timeline are imported and inserted by a task that outlives the drop: closing the
+// project while it runs lets the engine go at once, and the task then stops without touching it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "EngineHarness.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Common/GuiTask.h"
+#include "OrvantaApp/Timeline/LaneDrops.h"
+#include "Platform/Core/MainExecutor.h"
+#include "TimelineKit/TimelineModel.h"
+
+using namespace OrvantaApp;
+using CoreMediaPlus::Rational;
+using OrvantaAppTesting::EngineHarness;
+using OrvantaAppTesting::runEventsUntil;
+
+TEST(LaneDrops, ClosingTheProjectDuringADropLetsTheEngineGo) {
+    EngineHarness harness;  // the GUI thread as the main executor; media in its folder
+    const std::vector files{harness.makeVideo("a.mov", 1), harness.makeVideo("b.mov", 1)};
+    struct Case {
+        const char* when;
+        bool afterTheImport;  // closed on the turn after the task imported the files, not before it ran
+    };
+    for (const Case& c : {Case{"before the task runs", false}, Case{"once the files are imported", true}}) {
+        SCOPED_TRACE(c.when);
+        OrvantaAPI::OrvantaEngineOptions options;
+        options.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink;
+        auto engine = OrvantaAPI::OrvantaEngine::make("Dropped on", options);
+        ASSERT_TRUE(runEventsUntil([&] { return engine->handlersRegistered(); }));
+        const auto track = *engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        const std::weak_ptr weak = engine;
+
+        GuiTaskScope scope;
+        scope.start(LaneDrops::importAndInsert(engine, files, track, Rational::zero()));
+        bool closed = false;
+        const auto close = [&] {
+            engine.reset();
+            closed = true;
+            EXPECT_TRUE(weak.expired()) << "the drop's task still holds the engine";
+        };
+        // The task's first turn imports the files synchronously and queues its continuation behind this job.
+        if (c.afterTheImport) Platform::Core::mainExecutor().post(close);
+        else close();
+        ASSERT_TRUE(runEventsUntil([&] { return closed && scope.running() == 0; }));
+        EXPECT_TRUE(weak.expired());
+    }
+}
