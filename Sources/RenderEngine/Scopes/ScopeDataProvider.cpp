@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "Platform/Core/Log.h"
 #include "Platform/Core/MainExecutor.h"
@@ -28,7 +29,8 @@ using Result = ScopeDataProvider::Result;
 
 // Draws the four scopes; a frame that cannot be converted gives nothing.
 std::optional<Result> analyse(const VideoFrame& frame, const ScopeConfiguration& configuration,
-                              const ScopeRenderer& renderer, Platform::Media::FrameConverter& converter) {
+                              const ScopeRenderer& renderer, Platform::Media::FrameConverter& converter,
+                              ScopeRenderer::Storage storage) {
     if (frame.isEmpty() || frame.width() <= 0 || frame.height() <= 0) return std::nullopt;
     VideoFrame bgra = frame;
     try {
@@ -39,7 +41,7 @@ std::optional<Result> analyse(const VideoFrame& frame, const ScopeConfiguration&
     }
     const ScopeKernels::BgraView view{bgra.plane(0).data, bgra.width(), bgra.height(), bgra.plane(0).stride};
     Result result;
-    auto pictures = renderer.renderAll(view, configuration);
+    auto pictures = renderer.renderAll(view, configuration, std::move(storage));
     for (std::size_t i = 0; i < pictures.size(); ++i)
         if (pictures[i]) result.images[i] = std::move(pictures[i]->pixels);
     result.width = configuration.outputWidth;
@@ -88,7 +90,7 @@ struct ScopeDataProvider::Worker : std::enable_shared_from_this<Worker> {
                 configuration = pendingConfiguration;
                 nextStart = std::chrono::steady_clock::now() + interval;
             }
-            auto result = analyse(frame, configuration, renderer, converter);
+            auto result = analyse(frame, configuration, renderer, converter, takeSpare());
             if (!result) continue;
             {
                 // A provider going away while its last analysis runs (the application shutting down) may
@@ -105,6 +107,17 @@ struct ScopeDataProvider::Worker : std::enable_shared_from_this<Worker> {
         }
     }
 
+    // The memory of images the provider let go, drawn on again: a fresh megabyte or two for every analysis
+    // costs more in page faults than the drawing.
+    ScopeRenderer::Storage takeSpare() {
+        std::lock_guard lock(mutex);
+        return std::exchange(spare, {});
+    }
+    void giveBack(std::size_t scope, Pixels pixels) {
+        std::lock_guard lock(mutex);
+        spare[scope] = std::move(pixels);
+    }
+
     const ScopeRenderer renderer;
     const std::chrono::milliseconds interval;
     ScopeDataProvider* owner;                   // main executor only; null once the provider is going
@@ -113,6 +126,7 @@ struct ScopeDataProvider::Worker : std::enable_shared_from_this<Worker> {
     std::condition_variable wake;
     std::optional<VideoFrame> pending;
     ScopeConfiguration pendingConfiguration;
+    ScopeRenderer::Storage spare;
     bool running = false;
     bool stopping = false;
     std::chrono::steady_clock::time_point nextStart{};
@@ -149,7 +163,8 @@ void ScopeDataProvider::setShowSkinToneLine(bool show) {
 
 void ScopeDataProvider::processFrame(const VideoFrame& frame) {
     Platform::Media::FrameConverter converter;
-    if (auto result = analyse(frame, configuration_, worker_->renderer, converter)) store(std::move(*result));
+    if (auto result = analyse(frame, configuration_, worker_->renderer, converter, worker_->takeSpare()))
+        store(std::move(*result));
 }
 
 void ScopeDataProvider::submitFrame(VideoFrame frame) { worker_->submit(std::move(frame), configuration_); }
@@ -169,9 +184,10 @@ void ScopeDataProvider::store(Result result) {
         // A scope that could not be drawn keeps its previous image.
         if (!result.images[i]) continue;
         if (images_[i] != result.images[i]) {
-            images_[i] = std::move(result.images[i]);
+            std::swap(images_[i], result.images[i]);
             differs = true;
         }
+        if (result.images[i]) worker_->giveBack(i, std::move(*result.images[i]));
     }
     scopeWidth_ = result.width;
     scopeHeight_ = result.height;

@@ -112,7 +112,8 @@ private:
 // The sum over columns of counters laid out column × 256 + bin.
 std::array<std::uint32_t, 256> sumOfColumns(const Counters& counts) {
     std::array<std::uint32_t, 256> sum{};
-    for (std::size_t i = 0; i < counts.size(); ++i) sum[i % 256] += counts[i];
+    for (std::size_t column = 0; column < counts.size(); column += 256)
+        for (std::size_t bin = 0; bin < 256; ++bin) sum[bin] += counts[column + bin];
     return sum;
 }
 
@@ -186,43 +187,121 @@ std::vector<std::uint32_t> accumulateVectorscope(const BgraView& in, int size, c
     });
 }
 
-AllCounts accumulateAll(const BgraView& in, int waveformColumns, int paradeColumns, int vectorscopeSize,
-                        const WorkerGroup& workers) {
-    const auto waveColumns = columnsOf(in.width, waveformColumns);
-    const auto paradeColumnOf = columnsOf(in.width, paradeColumns);
-    const auto waveStride = static_cast<std::uint32_t>(waveformColumns);
-    const auto paradeStride = static_cast<std::uint32_t>(paradeColumns);
-    const VectorscopeGrid grid(vectorscopeSize);
-    const std::size_t wave = static_cast<std::size_t>(waveformColumns) * 256;
-    const std::size_t plane = static_cast<std::size_t>(paradeColumns) * 256;
-    const std::size_t cells = static_cast<std::size_t>(vectorscopeSize) * static_cast<std::size_t>(vectorscopeSize);
-    // Counters: the waveform, the parade's red, green and blue planes, the vectorscope grid.
-    const auto counts = countInBands(in, wave + 3 * plane + cells, workers, [&](int y0, int y1, std::uint32_t* c) {
-        std::uint32_t *red = c + wave, *green = red + plane, *blue = green + plane, *scope = blue + plane;
-        std::vector<std::uint8_t> luma(static_cast<std::size_t>(in.width));
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* p = rowAt(in, y);
-            lumaRow(p, in.width, luma.data());
-            for (std::size_t x = 0; x < luma.size(); ++x, p += 4) {
-                const std::uint32_t column = paradeColumnOf[x];
-                ++c[luma[x] * waveStride + waveColumns[x]];
-                ++red[p[2] * paradeStride + column];
-                ++green[p[1] * paradeStride + column];
-                ++blue[p[0] * paradeStride + column];
-                ++scope[grid.cell(p[2], p[1], p[0])];
+namespace {
+
+// The one pass of accumulateAll. Rows are split into one band per worker thread, each counting into
+// counters of its own that the calling thread keeps from frame to frame (fresh megabytes every frame would
+// cost more in zeroing and page faults than the counting); the bands' counters are then summed in parallel.
+// Within a band the frame is read in strips of `stripWidth` pixels, each over all the band's rows: the
+// waveform and parade counters a strip touches (a few columns of 256 each) then stay in the first-level
+// cache, and counting straight into the column-major layout of the results needs no turning around after.
+class OnePassCounter {
+public:
+    OnePassCounter(const BgraView& in, int waveformColumns, int paradeColumns, int vectorscopeSize)
+        : in_(in),
+          grid_(vectorscopeSize),
+          waveColumnOf_(columnsOf(in.width, waveformColumns)),
+          paradeColumnOf_(columnsOf(in.width, paradeColumns)),
+          wave_(static_cast<std::size_t>(waveformColumns) * 256),
+          plane_(static_cast<std::size_t>(paradeColumns) * 256),
+          cells_(static_cast<std::size_t>(vectorscopeSize) * static_cast<std::size_t>(vectorscopeSize)) {}
+
+    std::size_t size() const { return wave_ + 3 * plane_ + cells_; }
+
+    // Counts rows [y0, y1) into `c` (zeroed, size() counters).
+    void countRows(int y0, int y1, std::uint32_t* c) const {
+        std::uint32_t *red = c + wave_, *green = red + plane_, *blue = green + plane_, *scope = blue + plane_;
+        std::array<std::uint8_t, stripWidth> luma;
+        std::array<std::uint32_t, stripWidth> cell;
+        for (int x0 = 0; x0 < in_.width; x0 += stripWidth) {
+            const int n = std::min(stripWidth, in_.width - x0);
+            const std::uint32_t* waveColumn = waveColumnOf_.data() + x0;
+            const std::uint32_t* paradeColumn = paradeColumnOf_.data() + x0;
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* p = rowAt(in_, y) + 4 * static_cast<std::ptrdiff_t>(x0);
+                lumaRow(p, n, luma.data());
+                for (int i = 0; i < n; ++i) cell[i] = grid_.cell(p[4 * i + 2], p[4 * i + 1], p[4 * i]);
+                for (int i = 0; i < n; ++i, p += 4) {
+                    const std::uint32_t column = paradeColumn[i] * 256;
+                    ++c[waveColumn[i] * 256 + luma[i]];
+                    ++red[column + p[2]];
+                    ++green[column + p[1]];
+                    ++blue[column + p[0]];
+                    ++scope[cell[i]];
+                }
             }
         }
-    });
+    }
+
+    void count(const WorkerGroup& workers, AllCounts& all) const {
+        const int bands = std::clamp(std::min(workers.concurrency(), in_.height / 16), 1, in_.height);
+        // The calling thread's; the workers reach it through this reference (a thread_local named in the
+        // lambdas would be each worker's own).
+        thread_local std::vector<Counters> callersBandCounters;
+        auto& bandCounters = callersBandCounters;
+        if (bandCounters.size() < static_cast<std::size_t>(bands)) bandCounters.resize(static_cast<std::size_t>(bands));
+        const auto rowOf = [&](int b) { return static_cast<int>(static_cast<std::int64_t>(in_.height) * b / bands); };
+        workers.forRanges(bands, 1, [&](int b0, int b1) {
+            for (int band = b0; band < b1; ++band) {
+                auto& counters = bandCounters[static_cast<std::size_t>(band)];
+                counters.assign(size(), 0);
+                countRows(rowOf(band), rowOf(band + 1), counters.data());
+            }
+        });
+        // The sums go straight into the results (sized as before from frame to frame, so not allocated
+        // again), in chunks that each lie within one result.
+        all.waveform.resize(wave_);
+        for (auto& channel : all.parade) channel.resize(plane_);
+        all.vectorscope.resize(cells_);
+        struct Chunk {
+            std::uint32_t* to;
+            std::size_t from, count;
+        };
+        std::vector<Chunk> chunks;
+        constexpr std::size_t chunkSize = 16384;
+        std::size_t from = 0;
+        for (auto* result : {&all.waveform, &all.parade[0], &all.parade[1], &all.parade[2], &all.vectorscope}) {
+            for (std::size_t at = 0; at < result->size(); at += chunkSize)
+                chunks.push_back({result->data() + at, from + at, std::min(chunkSize, result->size() - at)});
+            from += result->size();
+        }
+        workers.forRanges(static_cast<int>(chunks.size()), 1, [&](int k0, int k1) {
+            for (int k = k0; k < k1; ++k) {
+                const Chunk& chunk = chunks[static_cast<std::size_t>(k)];
+                std::copy_n(bandCounters[0].data() + chunk.from, chunk.count, chunk.to);
+                for (int band = 1; band < bands; ++band) {
+                    const std::uint32_t* add = bandCounters[static_cast<std::size_t>(band)].data() + chunk.from;
+                    for (std::size_t i = 0; i < chunk.count; ++i) chunk.to[i] += add[i];
+                }
+            }
+        });
+        // Every pixel lies in one waveform column and one parade column: the histograms are the columns' sums.
+        all.histograms.luma = sumOfColumns(all.waveform);
+        all.histograms.red = sumOfColumns(all.parade[0]);
+        all.histograms.green = sumOfColumns(all.parade[1]);
+        all.histograms.blue = sumOfColumns(all.parade[2]);
+    }
+
+private:
+    static constexpr int stripWidth = 16;
+    const BgraView& in_;
+    const VectorscopeGrid grid_;
+    const std::vector<std::uint32_t> waveColumnOf_, paradeColumnOf_;
+    const std::size_t wave_, plane_, cells_;
+};
+
+}  // namespace
+
+AllCounts accumulateAll(const BgraView& in, int waveformColumns, int paradeColumns, int vectorscopeSize,
+                        const WorkerGroup& workers) {
     AllCounts all;
-    all.waveform = columnMajor(counts.data(), waveformColumns);
-    for (std::size_t i = 0; i < 3; ++i) all.parade[i] = columnMajor(counts.data() + wave + i * plane, paradeColumns);
-    all.vectorscope.assign(counts.begin() + static_cast<std::ptrdiff_t>(wave + 3 * plane), counts.end());
-    // Every pixel lies in one waveform column and one parade column: the histograms are the columns' sums.
-    all.histograms.luma = sumOfColumns(all.waveform);
-    all.histograms.red = sumOfColumns(all.parade[0]);
-    all.histograms.green = sumOfColumns(all.parade[1]);
-    all.histograms.blue = sumOfColumns(all.parade[2]);
+    accumulateAll(in, waveformColumns, paradeColumns, vectorscopeSize, workers, all);
     return all;
+}
+
+void accumulateAll(const BgraView& in, int waveformColumns, int paradeColumns, int vectorscopeSize,
+                   const WorkerGroup& workers, AllCounts& into) {
+    OnePassCounter(in, waveformColumns, paradeColumns, vectorscopeSize).count(workers, into);
 }
 
 namespace {
@@ -243,17 +322,43 @@ std::uint32_t largest(const std::vector<std::uint32_t>& counts) {
     return it == counts.end() ? 1 : std::max<std::uint32_t>(*it, 1);
 }
 
-// log2(count + 1) ÷ log2(maxCount + 1) × brightness, within [0, 1].
+// log2(count + 1) ÷ log2(maxCount + 1) × brightness, within [0, 1]. Most counts a picture shows are small:
+// theirs are taken once into a table (the same arithmetic), sparing a logarithm per drawn pixel.
 class Intensity {
 public:
     Intensity(std::uint32_t maxCount, float brightness)
-        : scale_(brightness / std::log2(static_cast<float>(maxCount) + 1)) {}
-    float operator()(std::uint32_t count) const {
-        return std::clamp(std::log2(static_cast<float>(count) + 1) * scale_, 0.0f, 1.0f);
+        : scale_(brightness / std::log2(static_cast<float>(maxCount) + 1)) {
+        for (std::uint32_t count = 0; count < small_.size(); ++count) small_[count] = compute(count);
     }
+    float operator()(std::uint32_t count) const { return count < small_.size() ? small_[count] : compute(count); }
 
 private:
+    float compute(std::uint32_t count) const {
+        return std::clamp(std::log2(static_cast<float>(count) + 1) * scale_, 0.0f, 1.0f);
+    }
     float scale_;
+    std::array<float, 1024> small_;
+};
+
+// The shade of each count of a trace drawn in one colour scaled by its intensity, small counts from a table.
+class TraceShades {
+public:
+    /// `tint`'s alpha is scaled with the colour when `fades`, kept otherwise.
+    TraceShades(const Intensity& intensity, Color tint, bool fades)
+        : intensity_(intensity), tint_(tint), fades_(fades) {
+        for (std::uint32_t count = 0; count < small_.size(); ++count) small_[count] = compute(count);
+    }
+    Shade operator()(std::uint32_t count) const { return count < small_.size() ? small_[count] : compute(count); }
+
+private:
+    Shade compute(std::uint32_t count) const {
+        const float i = intensity_(count);
+        return shade({tint_.r * i, tint_.g * i, tint_.b * i, fades_ ? tint_.a * i : tint_.a});
+    }
+    const Intensity& intensity_;
+    Color tint_;
+    bool fades_;
+    std::array<Shade, 1024> small_;
 };
 
 // For each output x, ⌊x · columns ÷ width⌋ (the column it shows).
@@ -269,14 +374,17 @@ std::size_t shownBin(int y, int height) {
     return static_cast<std::size_t>(static_cast<std::int64_t>(height - 1 - y) * 256 / height);
 }
 
-Picture blank(int width, int height) {
-    return {width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+// A picture of width × height on `storage`'s memory (every pixel is drawn after, so it is not cleared).
+Picture blank(int width, int height, std::vector<std::uint8_t>&& storage) {
+    storage.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    return {width, height, std::move(storage)};
 }
 
 }  // namespace
 
-Picture drawHistograms(const Histograms& counts, int width, int height, float brightness, const WorkerGroup& workers) {
-    Picture out = blank(width, height);
+Picture drawHistograms(const Histograms& counts, int width, int height, float brightness, const WorkerGroup& workers,
+                       std::vector<std::uint8_t> storage) {
+    Picture out = blank(width, height, std::move(storage));
     std::uint32_t maxCount = 1;
     for (const auto* h : {&counts.red, &counts.green, &counts.blue, &counts.luma})
         maxCount = std::max(maxCount, *std::max_element(h->begin(), h->end()));
@@ -314,9 +422,10 @@ Picture drawHistograms(const Histograms& counts, int width, int height, float br
 }
 
 Picture drawWaveform(const std::vector<std::uint32_t>& counts, int columns, int width, int height, float brightness,
-                     const WorkerGroup& workers) {
-    Picture out = blank(width, height);
+                     const WorkerGroup& workers, std::vector<std::uint8_t> storage) {
+    Picture out = blank(width, height, std::move(storage));
     const Intensity intensity(largest(counts), brightness);
+    const TraceShades trace(intensity, {0.3f, 1, 0.3f, 1}, false);
     const auto shown = shownColumns(width, columns);
     const Shade ground = shade({0.02f, 0.02f, 0.02f, 1});
     workers.forRanges(height, 16, [&](int y0, int y1) {
@@ -324,9 +433,7 @@ Picture drawWaveform(const std::vector<std::uint32_t>& counts, int columns, int 
             const std::size_t bin = shownBin(y, height);
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t count = counts[shown[static_cast<std::size_t>(x)] * 256 + bin];
-                const float i = count > 0 ? intensity(count) : 0;
-                put(out.pixels, static_cast<std::size_t>(y) * width + x,
-                    count > 0 ? shade({0.3f * i, i, 0.3f * i, 1}) : ground);
+                put(out.pixels, static_cast<std::size_t>(y) * width + x, count > 0 ? trace(count) : ground);
             }
         }
     });
@@ -334,10 +441,13 @@ Picture drawWaveform(const std::vector<std::uint32_t>& counts, int columns, int 
 }
 
 Picture drawParade(const std::array<std::vector<std::uint32_t>, 3>& counts, int columns, int width, int height,
-                   float brightness, const WorkerGroup& workers) {
-    Picture out = blank(width, height);
+                   float brightness, const WorkerGroup& workers, std::vector<std::uint8_t> storage) {
+    Picture out = blank(width, height, std::move(storage));
     const Intensity intensity(std::max({largest(counts[0]), largest(counts[1]), largest(counts[2])}), brightness);
-    static constexpr Color tints[3] = {{1.0f, 0.2f, 0.2f, 1}, {0.2f, 1.0f, 0.2f, 1}, {0.2f, 0.2f, 1.0f, 1}};
+    // Each section's colour, its alpha scaled with the intensity too.
+    const std::array<TraceShades, 3> traces{TraceShades(intensity, {1.0f, 0.2f, 0.2f, 1}, true),
+                                            TraceShades(intensity, {0.2f, 1.0f, 0.2f, 1}, true),
+                                            TraceShades(intensity, {0.2f, 0.2f, 1.0f, 1}, true)};
     const int third = width / 3;
     // Each output x's channel and the counter of its column.
     std::vector<std::pair<int, std::size_t>> places(static_cast<std::size_t>(width));
@@ -358,9 +468,7 @@ Picture drawParade(const std::array<std::vector<std::uint32_t>, 3>& counts, int 
                 const std::uint32_t count = counts[static_cast<std::size_t>(channel)][column + bin];
                 Shade s = ground;
                 if (count > 0) {
-                    const float i = intensity(count);
-                    const Color& t = tints[channel];
-                    s = shade({t.r * i, t.g * i, t.b * i, t.a * i});
+                    s = traces[static_cast<std::size_t>(channel)](count);
                 } else if (x == third || x == 2 * third) {
                     s = separator;
                 }
@@ -372,8 +480,9 @@ Picture drawParade(const std::array<std::vector<std::uint32_t>, 3>& counts, int 
 }
 
 Picture drawVectorscope(const std::vector<std::uint32_t>& counts, int size, int width, int height, float brightness,
-                        bool graticule, bool skinToneLine, const WorkerGroup& workers) {
-    Picture out = blank(width, height);
+                        bool graticule, bool skinToneLine, const WorkerGroup& workers,
+                        std::vector<std::uint8_t> storage) {
+    Picture out = blank(width, height, std::move(storage));
     const Intensity intensity(largest(counts), brightness);
     const float cx = width / 2.0f, cy = height / 2.0f;
     const float radius = std::min(width, height) / 2.0f;

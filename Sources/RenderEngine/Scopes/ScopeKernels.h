@@ -71,8 +71,12 @@ struct AllCounts {
 };
 AllCounts accumulateAll(const BgraView& input, int waveformColumns, int paradeColumns, int vectorscopeSize,
                         const Platform::Imaging::WorkerGroup& workers);
+/// The same into `into`, whose counters are reused when their sizes stay (no allocation from frame to frame).
+void accumulateAll(const BgraView& input, int waveformColumns, int paradeColumns, int vectorscopeSize,
+                   const Platform::Imaging::WorkerGroup& workers, AllCounts& into);
 
-/// Images: width × height BGRA bytes (premultiplied alpha), rows from the top.
+/// Images: width × height BGRA bytes (premultiplied alpha), rows from the top. Each drawing takes the memory
+/// of `storage` when given (a picture of the frame before, so that a new frame needs no fresh memory).
 struct Picture {
     int width = 0;
     int height = 0;
@@ -80,13 +84,15 @@ struct Picture {
 };
 
 Picture drawHistograms(const Histograms& counts, int width, int height, float brightness,
-                       const Platform::Imaging::WorkerGroup& workers);
+                       const Platform::Imaging::WorkerGroup& workers, std::vector<std::uint8_t> storage = {});
 Picture drawWaveform(const std::vector<std::uint32_t>& counts, int columns, int width, int height, float brightness,
-                     const Platform::Imaging::WorkerGroup& workers);
+                     const Platform::Imaging::WorkerGroup& workers, std::vector<std::uint8_t> storage = {});
 /// The red, green and blue sections side by side, each width ÷ 3 wide (the rest joins the blue one).
 Picture drawParade(const std::array<std::vector<std::uint32_t>, 3>& counts, int columns, int width, int height,
-                   float brightness, const Platform::Imaging::WorkerGroup& workers);
+                   float brightness, const Platform::Imaging::WorkerGroup& workers,
+                   std::vector<std::uint8_t> storage = {});
 Picture drawVectorscope(const std::vector<std::uint32_t>& counts, int size, int width, int height, float brightness,
-                        bool graticule, bool skinToneLine, const Platform::Imaging::WorkerGroup& workers);
+                        bool graticule, bool skinToneLine, const Platform::Imaging::WorkerGroup& workers,
+                        std::vector<std::uint8_t> storage = {});
 
 }  // namespace RenderEngine::ScopeKernels

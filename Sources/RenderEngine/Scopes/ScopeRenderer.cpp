@@ -50,7 +50,8 @@ std::optional<ScopeKernels::Picture> ScopeRenderer::render(ScopeType type, const
 }
 
 std::array<std::optional<ScopeKernels::Picture>, 4> ScopeRenderer::renderAll(const ScopeKernels::BgraView& input,
-                                                                             const ScopeConfiguration& c) const {
+                                                                             const ScopeConfiguration& c,
+                                                                             Storage storage) const {
     std::array<std::optional<ScopeKernels::Picture>, 4> pictures;
     if (!readable(input)) return pictures;
     const auto at = [](ScopeType type) { return static_cast<std::size_t>(type); };
@@ -60,20 +61,23 @@ std::array<std::optional<ScopeKernels::Picture>, 4> ScopeRenderer::renderAll(con
                round = drawable(ScopeType::vectorscope, c);
     const auto width = static_cast<int>(c.outputWidth), height = static_cast<int>(c.outputHeight);
     const auto columns = static_cast<int>(c.paradeColumnCount), size = static_cast<int>(c.vectorscopeSize);
-    const auto counts =
-        ScopeKernels::accumulateAll(input, wide ? width : 1, parade ? columns : 1, round ? size : 1, workers_);
+    // The calling thread's counters, kept from frame to frame.
+    thread_local ScopeKernels::AllCounts counts;
+    ScopeKernels::accumulateAll(input, wide ? width : 1, parade ? columns : 1, round ? size : 1, workers_, counts);
     if (wide) {
-        pictures[at(ScopeType::histogram)] =
-            ScopeKernels::drawHistograms(counts.histograms, width, height, c.brightness, workers_);
-        pictures[at(ScopeType::waveform)] =
-            ScopeKernels::drawWaveform(counts.waveform, width, width, height, c.brightness, workers_);
+        pictures[at(ScopeType::histogram)] = ScopeKernels::drawHistograms(
+            counts.histograms, width, height, c.brightness, workers_, std::move(storage[at(ScopeType::histogram)]));
+        pictures[at(ScopeType::waveform)] = ScopeKernels::drawWaveform(
+            counts.waveform, width, width, height, c.brightness, workers_, std::move(storage[at(ScopeType::waveform)]));
     }
     if (parade)
         pictures[at(ScopeType::rgbParade)] =
-            ScopeKernels::drawParade(counts.parade, columns, width, height, c.brightness, workers_);
+            ScopeKernels::drawParade(counts.parade, columns, width, height, c.brightness, workers_,
+                                     std::move(storage[at(ScopeType::rgbParade)]));
     if (round)
-        pictures[at(ScopeType::vectorscope)] = ScopeKernels::drawVectorscope(
-            counts.vectorscope, size, size, size, c.brightness, c.showGraticule, c.showSkinToneLine, workers_);
+        pictures[at(ScopeType::vectorscope)] =
+            ScopeKernels::drawVectorscope(counts.vectorscope, size, size, size, c.brightness, c.showGraticule,
+                                          c.showSkinToneLine, workers_, std::move(storage[at(ScopeType::vectorscope)]));
     return pictures;
 }
 

@@ -8,6 +8,7 @@
 // Its loops run on its own worker group; one renderer may draw from several threads at once.
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "Platform/Imaging/WorkerGroup.h"
 #include "RenderEngine/Scopes/ScopeConfiguration.h"
@@ -25,10 +26,12 @@ public:
 
     std::optional<ScopeKernels::Picture> render(ScopeType type, const ScopeKernels::BgraView& input,
                                                 const ScopeConfiguration& configuration) const;
+    using Storage = std::array<std::vector<std::uint8_t>, 4>;
     /// The four scopes at once, counted in one pass over the frame, indexed by ScopeType (a scope whose
-    /// sizes cannot be drawn is left empty).
+    /// sizes cannot be drawn is left empty). Each picture takes the memory of its entry of `storage`.
     std::array<std::optional<ScopeKernels::Picture>, 4> renderAll(const ScopeKernels::BgraView& input,
-                                                                  const ScopeConfiguration& configuration) const;
+                                                                  const ScopeConfiguration& configuration,
+                                                                  Storage storage = {}) const;
     const Platform::Imaging::WorkerGroup& workers() const { return workers_; }
 
 private:
