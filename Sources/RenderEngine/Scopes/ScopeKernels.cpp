@@ -80,33 +80,35 @@ Counters columnMajor(const std::uint32_t* binMajor, int columns) {
     return out;
 }
 
-// The vectorscope cell of a pixel, as vectorscopePosition places it, with the numerators summed from
-// per-channel tables. Both numerators lie in [0, scale] for 8-bit values, so the quotient is never negative.
+// The vectorscope cell of a pixel, as vectorscopePosition places it: ⌊n · size ÷ scale⌋ for each integer
+// numerator n in [0, scale], clamped to size − 1, taken as the sum of per-channel terms already multiplied by
+// size ÷ scale in double precision. That is exact: a quotient that is not a whole number lies at least
+// 1 ÷ scale (about 4·10⁻⁷) below the next one, the rounding of the sum is below 10⁻¹¹ at the largest size,
+// and the 10⁻⁹ added to the first term lifts a whole-number quotient that rounded just below itself.
 class VectorscopeGrid {
 public:
-    explicit VectorscopeGrid(int size) : size_(size) {
+    explicit VectorscopeGrid(int size) : size_(static_cast<std::uint32_t>(size)) {
+        const double perUnit = static_cast<double>(size) / scale;
+        constexpr double lift = 1e-9;
         for (std::int32_t v = 0; v < 256; ++v) {
-            cbR_[v] = -1146 * v + scale / 2;
-            cbG_[v] = -3854 * v;
-            cbB_[v] = 5000 * v;
-            crR_[v] = scale / 2 - 5000 * v;
-            crG_[v] = 4542 * v;
-            crB_[v] = 458 * v;
+            cbR_[v] = (-1146 * v + scale / 2) * perUnit + lift;
+            cbG_[v] = -3854 * v * perUnit;
+            cbB_[v] = 5000 * v * perUnit;
+            crR_[v] = (scale / 2 - 5000 * v) * perUnit + lift;
+            crG_[v] = 4542 * v * perUnit;
+            crB_[v] = 458 * v * perUnit;
         }
     }
     std::uint32_t cell(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
-        return place(crR_[r] + crG_[g] + crB_[b]) * static_cast<std::uint32_t>(size_) +
-               place(cbR_[r] + cbG_[g] + cbB_[b]);
+        return place(crR_[r] + crG_[g] + crB_[b]) * size_ + place(cbR_[r] + cbG_[g] + cbB_[b]);
     }
 
 private:
     static constexpr std::int32_t scale = 2550000;
-    std::uint32_t place(std::int32_t numerator) const {
-        const std::int64_t cell = static_cast<std::int64_t>(numerator) * size_ / scale;
-        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(cell, 0, size_ - 1));
-    }
-    std::int64_t size_;
-    std::array<std::int32_t, 256> cbR_, cbG_, cbB_, crR_, crG_, crB_;
+    // Both numerators lie in [0, scale] for 8-bit values, so only the top edge needs clamping.
+    std::uint32_t place(double cell) const { return std::min(static_cast<std::uint32_t>(cell), size_ - 1); }
+    std::uint32_t size_;
+    std::array<double, 256> cbR_, cbG_, cbB_, crR_, crG_, crB_;
 };
 
 // The sum over columns of counters laid out column × 256 + bin.
@@ -219,8 +221,15 @@ public:
             const std::uint32_t* paradeColumn = paradeColumnOf_.data() + x0;
             for (int y = y0; y < y1; ++y) {
                 const std::uint8_t* p = rowAt(in_, y) + 4 * static_cast<std::ptrdiff_t>(x0);
-                lumaRow(p, n, luma.data());
-                for (int i = 0; i < n; ++i) cell[i] = grid_.cell(p[4 * i + 2], p[4 * i + 1], p[4 * i]);
+                // Going down a strip defeats the hardware's prefetching: ask for a row further down ahead.
+                if (y + prefetchRows < y1)
+                    __builtin_prefetch(p + prefetchRows * static_cast<std::ptrdiff_t>(in_.stride));
+                for (int i = 0; i < n; ++i) {
+                    const std::uint32_t b = p[4 * i], g = p[4 * i + 1], r = p[4 * i + 2];
+                    luma[i] = static_cast<std::uint8_t>((2126u * r + 7152u * g + 722u * b + 5u) / 10000u);
+                    cell[i] = grid_.cell(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                         static_cast<std::uint8_t>(b));
+                }
                 for (int i = 0; i < n; ++i, p += 4) {
                     const std::uint32_t column = paradeColumn[i] * 256;
                     ++c[waveColumn[i] * 256 + luma[i]];
@@ -284,6 +293,7 @@ public:
 
 private:
     static constexpr int stripWidth = 16;
+    static constexpr int prefetchRows = 8;
     const BgraView& in_;
     const VectorscopeGrid grid_;
     const std::vector<std::uint32_t> waveColumnOf_, paradeColumnOf_;
