@@ -177,6 +177,27 @@ TEST(ScopeKernels, VectorscopeOfAPureColourLightsItsTarget) {
     }
 }
 
+// Cells are found in floating point for speed; they must land exactly where the integer placement puts them,
+// on cell edges too (grey lands on a whole-number quotient at even sizes), for colours over the whole cube.
+TEST(ScopeKernels, VectorscopeCellsMatchTheIntegerPlacementOverTheColourCube) {
+    constexpr int step = 5, levels = 255 / step + 1;  // 0, 5, …, 255 on each channel
+    const auto cube = RenderEngineTesting::makeFrame(levels * levels, levels, [](int x, int y) {
+        return Bgra{static_cast<std::uint8_t>(step * (x / levels)), static_cast<std::uint8_t>(step * (x % levels)),
+                    static_cast<std::uint8_t>(step * y), 255};
+    });
+    const Platform::Imaging::WorkerGroup workers(2);
+    for (int size : {1, 2, 97, 256, 1000}) {
+        std::vector<std::uint32_t> expected(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+        forEachPixel(cube, [&](int, int r, int g, int b) {
+            const auto at = K::vectorscopePosition(r, g, b, size);
+            ++expected[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(size) +
+                       static_cast<std::size_t>(at.x)];
+        });
+        EXPECT_EQ(K::accumulateVectorscope(viewOf(cube), size, workers), expected) << size;
+        EXPECT_EQ(K::accumulateAll(viewOf(cube), 7, 3, size, workers).vectorscope, expected) << size;
+    }
+}
+
 TEST(ScopeKernels, PicturesDrawTheirCountsWhereExpected) {
     const Platform::Imaging::WorkerGroup workers(2);
     // A uniform grey of 128: every histogram holds all pixels in bin 128.
