@@ -86,7 +86,7 @@ BENCHMARK(Scope_AllFourThroughTheProvider)->Arg(1)->Arg(2)->Unit(benchmark::kMil
 void Viewer_ConvertAndScale1080pTo960x540(benchmark::State& state) {
     FrameConverter toYuv;
     const auto yuv = toYuv.convert(hdFrame(), PixelFormat::yuv420p, 1920, 1080);
-    FrameConverter converter;
+    FrameConverter converter(RenderEngine::displayResampling);
     for (auto _ : state) {
         auto shown = RenderEngine::displayFrame(yuv, 960, 540, converter);
         benchmark::DoNotOptimize(shown);

@@ -11,6 +11,10 @@
 
 namespace RenderEngine {
 
+/// The resampling of pictures drawn on screen: a frame shown is redrawn with the next one, so the cheaper
+/// bilinear filter serves (exports and analysis keep the converter's bicubic default).
+inline constexpr auto displayResampling = Platform::Media::FrameConverter::Resampling::bilinear;
+
 /// `frame` as 8-bit BGRA of width × height (both at least 1). Throws MediaError for an impossible
 /// conversion. `converter` serves one thread at a time.
 Platform::Media::VideoFrame displayFrame(const Platform::Media::VideoFrame& frame, int width, int height,

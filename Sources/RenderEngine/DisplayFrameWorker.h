@@ -14,6 +14,7 @@
 
 #include "Platform/Media/FrameConverter.h"
 #include "Platform/Media/VideoFrame.h"
+#include "RenderEngine/DisplayFrame.h"
 
 namespace RenderEngine {
 
@@ -46,7 +47,7 @@ private:
     void run();
 
     std::function<void(Picture)> deliver_;
-    Platform::Media::FrameConverter converter_;  // the worker thread's
+    Platform::Media::FrameConverter converter_{displayResampling};  // the worker thread's
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Request> pending_;

@@ -97,7 +97,7 @@ void FrameSurface::present(const Platform::Media::VideoFrame& frame) {
     Picture picture{frame, {}, ++requests_, true};
     if (const auto size = drawnSize(frame)) {
         try {
-            Platform::Media::FrameConverter converter;
+            Platform::Media::FrameConverter converter(RenderEngine::displayResampling);
             picture.shown = RenderEngine::displayFrame(frame, size->first, size->second, converter);
         } catch (const std::exception& error) {
             Platform::Core::Log::line("[Viewer] ", std::string("Cannot show a frame: ") + error.what());

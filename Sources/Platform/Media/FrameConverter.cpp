@@ -4,7 +4,8 @@
 
 namespace Platform::Media {
 
-FrameConverter::FrameConverter() : scaler_(std::make_unique<Internal::Scaler>()) {}
+FrameConverter::FrameConverter(Resampling resampling)
+    : scaler_(std::make_unique<Internal::Scaler>(resampling == Resampling::bilinear ? SWS_BILINEAR : SWS_BICUBIC)) {}
 FrameConverter::~FrameConverter() = default;
 
 VideoFrame FrameConverter::convert(const VideoFrame& source, PixelFormat format, int width, int height,

@@ -16,15 +16,19 @@ class Scaler;
 
 class FrameConverter {
 public:
-    FrameConverter();
+    /// How pixels are resampled when the size changes: bicubic (the default, for what is written or
+    /// analysed) or bilinear (cheaper, for pictures redrawn on screen every frame).
+    enum class Resampling { bicubic, bilinear };
+
+    explicit FrameConverter(Resampling resampling = Resampling::bicubic);
     ~FrameConverter();
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
 
-    /// A new frame of `format` at width × height (bicubic resampling) with the source's time and duration.
-    /// Untagged Y'CbCr sources are read as limited range with the matrix `effectiveMatrix` picks; RGB
-    /// results are full range; a Y'CbCr result takes `targetColor`'s matrix and range (limited unless
-    /// full is asked for). Throws MediaError(invalidArgument) for an impossible conversion.
+    /// A new frame of `format` at width × height (resampled as the converter was made) with the source's time and
+    /// duration. Untagged Y'CbCr sources are read as limited range with the matrix `effectiveMatrix` picks; RGB results
+    /// are full range; a Y'CbCr result takes `targetColor`'s matrix and range (limited unless full is asked for).
+    /// Throws MediaError(invalidArgument) for an impossible conversion.
     VideoFrame convert(const VideoFrame& source, PixelFormat format, int width, int height,
                        const ColorDescription& targetColor = {});
 

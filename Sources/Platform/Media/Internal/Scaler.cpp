@@ -5,11 +5,6 @@
 namespace Platform::Media::Internal {
 namespace {
 
-// The ffmpeg command line's own choice: pictures match what it extracts, and 4:4:4 conversions stay
-// within one code value of the exact equations. (Interpolated chroma would differ from it visibly at
-// sharp colour edges of 4:2:0 pictures.)
-constexpr int scaleFlags = SWS_BICUBIC;
-
 bool isRgbFormat(AVPixelFormat format) {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
@@ -48,7 +43,7 @@ VideoFrame Scaler::convert(const PictureView& source, PixelFormat format, int wi
     const AVPixelFormat sourceFormat = withoutFullRangeAlias(source.format);
     const AVPixelFormat targetFormat = ffmpegPixelFormat(format);
     context_.reset(sws_getCachedContext(context_.release(), source.width, source.height, sourceFormat, width, height,
-                                        targetFormat, scaleFlags, nullptr, nullptr, nullptr));
+                                        targetFormat, flags_, nullptr, nullptr, nullptr));
     if (!context_)
         throw MediaError(MediaError::Kind::invalidArgument,
                          "Cannot convert pictures from " + std::string(av_get_pix_fmt_name(sourceFormat)) + " " +

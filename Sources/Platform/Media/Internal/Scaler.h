@@ -23,6 +23,11 @@ PictureView viewOf(const VideoFrame& frame);
 
 class Scaler {
 public:
+    /// `flags`: libswscale's resampling. Bicubic by default, the ffmpeg command line's own choice: pictures
+    /// match what it extracts, and 4:4:4 conversions stay within one code value of the exact equations.
+    /// (Interpolated chroma would differ from it visibly at sharp colour edges of 4:2:0 pictures.)
+    explicit Scaler(int flags = SWS_BICUBIC) : flags_(flags) {}
+
     /// `source` converted into a new frame of `format` and size. The source's matrix and range are
     /// honoured (untagged pictures: see `effectiveMatrix`, limited range for Y'CbCr, full for RGB). RGB
     /// results are full range; a Y'CbCr result uses `targetColor`'s matrix and range (untagged: as for
@@ -32,6 +37,7 @@ public:
 
 private:
     ScaleContextHandle context_;
+    int flags_;
 };
 
 }  // namespace Platform::Media::Internal
