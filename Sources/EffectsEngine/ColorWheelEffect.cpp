@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EffectsEngine/ChannelCurveCache.h"
 #include "Platform/Imaging/ColorFilters.h"
 
 namespace EffectsEngine {
@@ -46,12 +47,15 @@ Imaging::Image ColorWheelEffect::apply(const Imaging::Image& image,
 
     const double gamma[3] = {wheel.gamma.effectiveRed(), wheel.gamma.effectiveGreen(), wheel.gamma.effectiveBlue()};
     if (gamma[0] != 1 || gamma[1] != 1 || gamma[2] != 1) {
-        std::array<Imaging::ChannelFunction, 3> curves;
-        for (std::size_t k = 0; k < 3; ++k) {
-            const double value = gamma[k];
-            curves[k] = [value](double channel) { return gammaCurve(channel, value); };
-        }
-        result = Imaging::channelFunctions(result, curves);
+        const auto sampled = channelCurveCache().get("wheelGamma", gamma, [&] {
+            std::array<Imaging::ChannelFunction, 3> curves;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const double value = gamma[k];
+                curves[k] = [value](double channel) { return gammaCurve(channel, value); };
+            }
+            return Imaging::SampledChannelFunctions(curves);
+        });
+        result = Imaging::channelFunctions(result, sampled);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "EffectsEngine/ChannelCurveCache.h"
 #include "Platform/Imaging/ColorFilters.h"
 
 namespace EffectsEngine {
@@ -37,18 +38,28 @@ Imaging::Image CurvesEffect::apply(const Imaging::Image& image,
     }
     if (!masterIsIdentity) result = Imaging::toneCurve(result, tonePoints);
 
-    std::array<Imaging::ChannelFunction, 3> functions;
+    std::array<std::array<CurveControlPoint, 5>, 3> channels;
+    std::vector<double> key;  // the curves are a function of their points alone
     bool channelsAreIdentity = true;
     const char* names[3] = {"red", "green", "blue"};
     for (std::size_t k = 0; k < 3; ++k) {
-        const auto channel = points(parameters, names[k]);
-        for (const auto& point : channel)
+        channels[k] = points(parameters, names[k]);
+        for (const auto& point : channels[k]) {
             channelsAreIdentity = channelsAreIdentity && std::abs(point.x - point.y) < 0.001;
-        auto curve = std::make_shared<const ColorCurve>(std::vector<CurveControlPoint>(channel.begin(), channel.end()));
-        functions[k] = [curve](double x) { return curve->evaluate(x); };
+            key.insert(key.end(), {point.x, point.y});
+        }
     }
-    if (!channelsAreIdentity) result = Imaging::channelFunctions(result, functions);
-    return result;
+    if (channelsAreIdentity) return result;
+    const auto sampled = channelCurveCache().get("channelCurves", key, [&] {
+        std::array<Imaging::ChannelFunction, 3> functions;
+        for (std::size_t k = 0; k < 3; ++k) {
+            auto curve = std::make_shared<const ColorCurve>(
+                std::vector<CurveControlPoint>(channels[k].begin(), channels[k].end()));
+            functions[k] = [curve](double x) { return curve->evaluate(x); };
+        }
+        return Imaging::SampledChannelFunctions(functions);
+    });
+    return Imaging::channelFunctions(result, sampled);
 }
 
 }  // namespace EffectsEngine

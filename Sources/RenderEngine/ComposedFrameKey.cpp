@@ -25,7 +25,7 @@ std::optional<FrameHash> composedFrameKey(const Platform::Media::Composition& co
     feeder.i64(static_cast<std::int64_t>(compositorConfiguration.transferFunction));
     feeder.u64(compositorConfiguration.pixelFormat);
     for (const LayerInstruction& layer : instruction->layerInstructions()) {
-        if (layer.grade) return std::nullopt;
+        if (layer.grade || gradedByEnclosing(layer.enclosingEffects)) return std::nullopt;
         RenderLayer planned;
         planned.clipID = layer.clipID;
         planned.opacity = layer.opacity;

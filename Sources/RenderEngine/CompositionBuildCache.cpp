@@ -9,7 +9,7 @@ using ClipBuildData = CompositionBuilder::ClipBuildData;
 
 bool sameClipRecord(const ClipBuildData& a, const ClipBuildData& b) {
     const auto sameEnclosing = [](const PlacedEffectStack& x, const PlacedEffectStack& y) {
-        return x.stack == y.stack && x.clipStart == y.clipStart;
+        return x.stack == y.stack && x.clipStart == y.clipStart && x.grade == y.grade;
     };
     // Effect stacks are read live, so the same stack is the same picture; a grade is a copy made for each
     // build, so only the very same copy is known to be alike.

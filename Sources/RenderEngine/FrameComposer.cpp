@@ -82,8 +82,10 @@ std::optional<Image> FrameComposer::layerPicture(const LayerInstruction& layer,
         picture = effects_.apply(*stack, picture, time - layer.clipStart);
     }
     if (layer.grade) picture = layer.grade->process(picture);
-    for (const PlacedEffectStack& enclosing : layer.enclosingEffects)
-        picture = effects_.apply(*enclosing.stack->snapshot(), picture, time - enclosing.clipStart);
+    for (const PlacedEffectStack& enclosing : layer.enclosingEffects) {
+        if (enclosing.stack) picture = effects_.apply(*enclosing.stack->snapshot(), picture, time - enclosing.clipStart);
+        if (enclosing.grade) picture = enclosing.grade->process(picture);
+    }
     return withOpacity(picture, layer.opacity);
 }
 

@@ -125,7 +125,7 @@ RenderPlan RenderPlanBuilder::buildPlan(const std::vector<CompositionBuilder::Tr
             layer.blendMode = clip.blendMode;
             layer.effectStackHash =
                 effectStackHash(clip.effectStack.get(), clip.enclosingEffects, offset, compositionTime);
-            layer.isCacheable = !clip.grade;
+            layer.isCacheable = !clip.grade && !gradedByEnclosing(clip.enclosingEffects);
             plan.layers.push_back(layer);
         }
     }

@@ -45,7 +45,7 @@ const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction,
     const LayerInstruction& layer = instruction.layerInstructions().front();
     if (layer.opacity < 1.0 || layer.grade || altersPicture(layer.effectStack.get())) return nullptr;
     for (const PlacedEffectStack& enclosing : layer.enclosingEffects)
-        if (altersPicture(enclosing.stack.get())) return nullptr;
+        if (enclosing.grade || altersPicture(enclosing.stack.get())) return nullptr;
     const VideoFrame* frame = request.sourceFrame(layer.trackID);
     if (!frame || frame->isEmpty() || frame->format() != Platform::Media::PixelFormat::yuv420p) return nullptr;
     if (frame->width() != request.renderWidth || frame->height() != request.renderHeight) return nullptr;

@@ -171,36 +171,57 @@ protected:
         return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
     }
 
+    /// Lifts `clip` towards red on a wheels node and waits for the program to be rebuilt; the node's id.
+    Uuid liftTowardsRed(const Uuid& clip) {
+        auto& grading = engine->colorGrading();
+        const auto wheels = *grading.addColorWheelNode(clip);
+        const auto rebuilds = engine->playbackRebuildCount();
+        grading.setNodeParameters(clip, wheels, floats({{"liftR", 0.1}, {"liftG", -0.05}, {"liftB", 0}}));
+        EXPECT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > rebuilds; }, 10s));
+        EXPECT_EQ(engine->playbackRebuildFailure(), "");
+        return wheels;
+    }
+
+    /// The program viewer's mean colours at 0.5 s and 1.5 s, expected lifted towards red and untouched grey.
+    std::pair<Mean, Mean> playedLiftedThenUntouched() {
+        const auto playedA = OrvantaAPITesting::programFrameAt(loop, *engine, Rational(12, 24));
+        const auto playedB = OrvantaAPITesting::programFrameAt(loop, *engine, Rational(36, 24));
+        if (!playedA || !playedB) {
+            ADD_FAILURE() << "no program frame";
+            return {};
+        }
+        const Mean a = meanOfGreyHalf(*playedA, true), b = meanOfGreyHalf(*playedB, true);
+        EXPECT_LT(std::abs(b.r - b.g), 3) << b.r << " " << b.g << " " << b.b;
+        EXPECT_GT(a.r - b.r, 15) << a.r << " " << a.g << " " << a.b;
+        EXPECT_LT(a.g, b.g - 5);
+        return {a, b};
+    }
+
+    /// The movie at 0.5 s and 1.5 s shows what played there.
+    static void expectExportedAsPlayed(const fs::path& movie, const Mean& a, const Mean& b) {
+        const Mean exportedA = meanOfGreyHalf(exportedFrame(movie, 0.5), false);
+        const Mean exportedB = meanOfGreyHalf(exportedFrame(movie, 1.5), false);
+        EXPECT_NEAR(exportedA.r, a.r, 4);
+        EXPECT_NEAR(exportedA.g, a.g, 4);
+        EXPECT_NEAR(exportedB.r, b.r, 4);
+        EXPECT_LT(std::abs(exportedB.r - exportedB.g), 3) << exportedB.r << " " << exportedB.g;
+    }
+
     static inline std::unique_ptr<TestSupport::TempDir> folder;
     static inline fs::path grey;
     Uuid clipA, clipB;
 };
 
 TEST_F(ColorGradingThroughTheEngine, LiftTowardsRedPlaysExportsAndComesBackFromTheProjectFile) {
-    auto& grading = engine->colorGrading();
-    const auto wheels = *grading.addColorWheelNode(clipA);
-    const auto rebuilds = engine->playbackRebuildCount();
-    grading.setNodeParameters(clipA, wheels, floats({{"liftR", 0.1}, {"liftG", -0.05}, {"liftB", 0}}));
-    ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > rebuilds; }, 10s));
-    EXPECT_EQ(engine->playbackRebuildFailure(), "");
+    const Uuid wheels = liftTowardsRed(clipA);
 
     // The program viewer: clip A is redder than grey, clip B untouched.
-    const auto playedA = OrvantaAPITesting::programFrameAt(loop, *engine, Rational(12, 24));
-    const auto playedB = OrvantaAPITesting::programFrameAt(loop, *engine, Rational(36, 24));
-    ASSERT_TRUE(playedA && playedB);
-    const Mean a = meanOfGreyHalf(*playedA, true), b = meanOfGreyHalf(*playedB, true);
-    EXPECT_LT(std::abs(b.r - b.g), 3) << b.r << " " << b.g << " " << b.b;
-    EXPECT_GT(a.r - b.r, 15) << a.r << " " << a.g << " " << a.b;
-    EXPECT_LT(a.g, b.g - 5);
+    const auto [a, b] = playedLiftedThenUntouched();
     EXPECT_NEAR(a.b, b.b, 3);
 
     const TestSupport::TempDir out;
     ASSERT_EQ(exportTo(*engine, out / "graded.mp4"), "");
-    const Mean exportedA = meanOfGreyHalf(exportedFrame(out / "graded.mp4", 0.5), false);
-    const Mean exportedB = meanOfGreyHalf(exportedFrame(out / "graded.mp4", 1.5), false);
-    EXPECT_NEAR(exportedA.r, a.r, 4);
-    EXPECT_NEAR(exportedA.g, a.g, 4);
-    EXPECT_LT(std::abs(exportedB.r - exportedB.g), 3);
+    expectExportedAsPlayed(out / "graded.mp4", a, b);
 
     // Saved and loaded into a fresh engine, the grade is back and exports the same picture.
     run(engine->projectAPI().save(out / "project"));
@@ -219,6 +240,26 @@ TEST_F(ColorGradingThroughTheEngine, LiftTowardsRedPlaysExportsAndComesBackFromT
             << seconds;
     fresh.reset();
     loop.runUntilIdle();
+}
+
+// A compound clip's own grade colours the nested timeline it shows: each clip packed into its own compound,
+// the first compound lifted towards red; the second compound, ungraded, shows its grey unchanged.
+TEST_F(ColorGradingThroughTheEngine, AGradedCompoundClipPlaysAndExportsGraded) {
+    auto& timeline = engine->timeline();
+    const Uuid track = timeline.clip(clipA)->trackID();
+    ASSERT_TRUE(timeline.requestCreateCompoundClip({clipA}));
+    ASSERT_TRUE(timeline.requestCreateCompoundClip({clipB}));
+    const auto placeholderA = timeline.clipAt(Rational(1, 2), track);
+    const auto placeholderB = timeline.clipAt(Rational(3, 2), track);
+    ASSERT_TRUE(placeholderA && placeholderB);
+    ASSERT_TRUE(timeline.compoundClips().contains(placeholderA->sourceAssetID()));
+
+    liftTowardsRed(placeholderA->id());
+    const auto [a, b] = playedLiftedThenUntouched();
+
+    const TestSupport::TempDir out;
+    ASSERT_EQ(exportTo(*engine, out / "compound.mp4"), "");
+    expectExportedAsPlayed(out / "compound.mp4", a, b);
 }
 
 }  // namespace

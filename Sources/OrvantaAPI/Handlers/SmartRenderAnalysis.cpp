@@ -79,7 +79,7 @@ std::vector<RenderEngine::SourceClipInfo> smartRenderSources(const PlaybackBuild
             info.timeRange = CoreMediaPlus::TimeRange(clip.startTime, clip.duration());
             info.hasEffects = hasActiveEffects(clip.effectStack.get()) || clip.grade;
             for (const auto& outer : clip.enclosingEffects)
-                info.hasEffects = info.hasEffects || hasActiveEffects(outer.stack.get());
+                info.hasEffects = info.hasEffects || outer.grade || hasActiveEffects(outer.stack.get());
             info.isRetimed = clip.speed != 1.0 || (clip.speedRamp && !clip.speedRamp->keyframes.empty());
             info.opacity = clip.opacity;
             info.blendMode = clip.blendMode;

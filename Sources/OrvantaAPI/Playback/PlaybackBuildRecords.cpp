@@ -139,6 +139,8 @@ Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKi
     const double speed = used == duration ? 1.0 : used.seconds() / duration.seconds();
     std::shared_ptr<const EffectsEngine::EffectStack> placeholderEffects;
     if (from.video && from.effectStacks.hasEffects(clip.id())) placeholderEffects = from.effectStacks.existingStack(clip.id());
+    std::shared_ptr<const EffectsEngine::ColorGradingGraph> placeholderGrade;
+    if (from.video && from.grades) placeholderGrade = from.grades->snapshot(clip.id());
 
     Layers layers;
     const auto addTrack = [&](const Platform::Core::Uuid& trackID) {
@@ -150,7 +152,8 @@ Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKi
                 for (auto& record : slot)
                     if (auto part = window(std::move(record), clip.sourceIn(), clip.sourceIn() + used, clip.startTime(), speed)) {
                         if (!clip.isEnabled()) part->isEnabled = false;
-                        if (placeholderEffects) part->enclosingEffects.push_back({placeholderEffects, clip.startTime()});
+                        if (placeholderEffects || placeholderGrade)
+                            part->enclosingEffects.push_back({placeholderEffects, clip.startTime(), placeholderGrade});
                         if (speed != 1.0 && from.compoundSpeeds) {
                             const auto [entry, added] = from.compoundSpeeds->try_emplace(part->clipID, speed);
                             if (!added) entry->second *= speed;

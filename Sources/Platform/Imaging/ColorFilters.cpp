@@ -196,10 +196,16 @@ Image temperatureAndTint(const Image& image, const WhitePoint& neutral, const Wh
     return applyPointOp(image, adaptationOp(neutral, targetNeutral));
 }
 
+SampledChannelFunctions::SampledChannelFunctions(const std::array<ChannelFunction, 3>& functions) {
+    for (std::size_t k = 0; k < 3; ++k) curves_[k] = std::make_shared<FunctionCurve>(functions[k]);
+}
+
+Image channelFunctions(const Image& image, const SampledChannelFunctions& functions) {
+    return applyPointOp(image, ChannelCurvesOp{functions.curves_});
+}
+
 Image channelFunctions(const Image& image, const std::array<ChannelFunction, 3>& functions) {
-    ChannelCurvesOp op;
-    for (std::size_t k = 0; k < 3; ++k) op.curves[k] = std::make_shared<FunctionCurve>(functions[k]);
-    return applyPointOp(image, std::move(op));
+    return channelFunctions(image, SampledChannelFunctions(functions));
 }
 
 Image toneCurve(const Image& image, const ToneCurvePoints& points) {

@@ -43,12 +43,17 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "Platform/Imaging/Color.h"
 #include "Platform/Imaging/Geometry.h"
 #include "Platform/Imaging/Image.h"
 
 namespace Platform::Imaging {
+
+namespace Internal {
+class ComponentCurve;
+}
 
 class FilterRegistry;
 
@@ -99,6 +104,19 @@ using ChannelFunction = std::function<double(double)>;
 /// into tables on [1/64, 1] (linear interpolation between 4097 samples) and called exactly elsewhere, so they
 /// must be safe to call from any thread. Fused with the neighbouring point filters.
 Image channelFunctions(const Image& image, const std::array<ChannelFunction, 3>& functions);
+
+/// Three channel functions sampled once, for applying to many images (a grade frame after frame) without
+/// sampling them again. Copies share the tables.
+class SampledChannelFunctions {
+public:
+    explicit SampledChannelFunctions(const std::array<ChannelFunction, 3>& functions);
+
+private:
+    friend Image channelFunctions(const Image& image, const SampledChannelFunctions& functions);
+    std::array<std::shared_ptr<const Internal::ComponentCurve>, 3> curves_;
+};
+
+Image channelFunctions(const Image& image, const SampledChannelFunctions& functions);
 
 /// The CIE xy chromaticity of a white point (exposed for tests).
 Point whitePointChromaticity(const WhitePoint& white);

@@ -45,10 +45,14 @@ public:
         return float(exact_(double(x)));
     }
 
-private:
+    /// The samples behind operator() (kSegments + 1 of [0, kUpper]); read only when isTabulated().
     static constexpr int kSegmentsPerUnit = 4096;
     static constexpr float kUpper = 2.0f;
     static constexpr int kSegments = 2 * kSegmentsPerUnit;
+    bool isTabulated() const { return tabulated_; }
+    const float* values() const { return values_.data(); }
+
+private:
     std::array<float, kSegments + 1> values_{};
     Function exact_;
     bool tabulated_;
@@ -64,6 +68,8 @@ public:
     /// Encoded component → linear (in the space's own primaries), and back.
     float decode(float v) const { return (*decode_)(v); }
     float encode(float v) const { return (*encode_)(v); }
+    const CurveTable& decodeCurve() const { return *decode_; }
+    const CurveTable& encodeCurve() const { return *encode_; }
     /// decode(k / 255) for the 256 byte values.
     const std::array<float, 256>& decodeByte() const { return decodeByte_; }
     /// The byte of a working-space linear component in [0, 1] (after primaries conversion), by
@@ -84,6 +90,8 @@ public:
     bool convertsPrimaries() const { return convertsPrimaries_; }
     void toWorkingPrimaries(float& r, float& g, float& b) const { toWorking_.apply(r, g, b); }
     void fromWorkingPrimaries(float& r, float& g, float& b) const { fromWorking_.apply(r, g, b); }
+    const Matrix3& toWorkingMatrix() const { return toWorking_; }
+    const Matrix3& fromWorkingMatrix() const { return fromWorking_; }
 
     /// Straight encoded colour → straight working colour, and back.
     void decodeColor(float& r, float& g, float& b) const {

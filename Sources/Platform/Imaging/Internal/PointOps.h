@@ -62,9 +62,27 @@ public:
             const float t = f - float(i);
             return table_[std::size_t(i)] + (table_[std::size_t(i) + 1] - table_[std::size_t(i)]) * t;
         }
+        if (lowTabulated_ && x >= 0.0f && x < tableStart_) {
+            const float f = x * lowScale_;
+            int i = int(f);
+            if (i >= kLowSegments) i = kLowSegments - 1;
+            const float t = f - float(i);
+            return lowTable_[std::size_t(i)] + (lowTable_[std::size_t(i) + 1] - lowTable_[std::size_t(i)]) * t;
+        }
         return float(exact(double(x)));
     }
     virtual double exact(double x) const = 0;
+
+    /// The table behind operator(): kSegments + 1 samples of [0, 1], read from tableStart() up.
+    static constexpr int kSegments = 4096;
+    const float* table() const { return table_.data(); }
+    float tableStart() const { return tableStart_; }
+    /// A finer table of [0, tableStart()), read there when interpolating it is within 10⁻⁵ of the exact
+    /// function at every segment's middle (not for curves as steep as x^0.5 at 0).
+    static constexpr int kLowSegments = 1024;
+    bool isLowTabulated() const { return lowTabulated_; }
+    const float* lowTable() const { return lowTable_.data(); }
+    float lowScale() const { return lowScale_; }
 
 protected:
     /// Fills the table from `exact`; call at the end of a derived constructor. Below `tableStart` the
@@ -72,9 +90,11 @@ protected:
     void tabulate(float tableStart = 0.0f);
 
 private:
-    static constexpr int kSegments = 4096;
     std::array<float, kSegments + 1> table_{};
     float tableStart_ = 0.0f;
+    std::array<float, kLowSegments + 1> lowTable_{};
+    float lowScale_ = 0.0f;
+    bool lowTabulated_ = false;
 };
 
 /// sign(x)·|x|^power, the gamma adjustment.
