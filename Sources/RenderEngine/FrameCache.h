@@ -12,10 +12,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 
-#include "RenderEngine/CachedFrame.h"
-#include "RenderEngine/FrameHash.h"
+#include "RenderEngine/RecentFrameStore.h"
 
 namespace RenderEngine {
 
@@ -46,20 +44,10 @@ public:
     std::int64_t maxBytes() const { return maxBytes_; }
 
 private:
-    struct Entry {
-        CachedFrame frame;
-        std::int64_t bytes = 0;
-        std::uint64_t lastAccess = 0;
-    };
-    void evictLeastRecentlyUsed();
-
     const std::int64_t maxEntries_;
     const std::int64_t maxBytes_;
     mutable std::mutex mutex_;
-    std::unordered_map<FrameHash, Entry> entries_;
-    std::uint64_t accessCounter_ = 0;
-    std::int64_t bytes_ = 0;
-    CacheStatistics stats_;
+    RecentFrameStore frames_;
 };
 
 }  // namespace RenderEngine

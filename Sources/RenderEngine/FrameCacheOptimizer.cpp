@@ -34,59 +34,42 @@ FrameCacheOptimizer::FrameCacheOptimizer(Configuration configuration)
 
 std::optional<CachedFrame> FrameCacheOptimizer::hit(const FrameHash& key) {
     std::lock_guard lock(mutex_);
-    const auto found = entries_.find(key);
-    if (found == entries_.end()) {
-        ++stats_.misses;
-        return std::nullopt;
-    }
-    ++stats_.hits;
-    found->second.lastAccess = ++accessCounter_;
-    return found->second.frame;
+    return frames_.hit(key);
 }
 
 void FrameCacheOptimizer::store(CachedFrame frame, const FrameHash& key, std::int64_t estimatedBytes) {
     std::lock_guard lock(mutex_);
     // The key's earlier frame still counts while room is made.
-    while (!entries_.empty() && Platform::Core::Int128{memoryUsage_} + estimatedBytes > storeLimit_)
-        evictLeastRecentlyUsed();
+    while (!frames_.empty() && Platform::Core::Int128{frames_.bytes()} + estimatedBytes > storeLimit_)
+        frames_.evictLeastRecentlyUsed();
     if (estimatedBytes > config_.memoryBudgetBytes) return;
-    Entry& entry = entries_[key];
-    memoryUsage_ += estimatedBytes - entry.estimatedBytes;
-    entry = Entry{std::move(frame), estimatedBytes, ++accessCounter_};
-    countEntries();
+    frames_.put(std::move(frame), key, estimatedBytes);
 }
 
 void FrameCacheOptimizer::invalidate(const Platform::Core::Uuid& clipID) {
     std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const auto& item) {
-        if (item.first.clipID != clipID) return false;
-        memoryUsage_ -= item.second.estimatedBytes;
-        ++stats_.evictions;
-        return true;
-    });
-    countEntries();
+    frames_.dropIf([&](const FrameHash& key) { return key.clipID == clipID; },
+                   RecentFrameStore::DropCounting::asEvictions);
 }
 
 void FrameCacheOptimizer::clear() {
     std::lock_guard lock(mutex_);
-    entries_.clear();
-    memoryUsage_ = 0;
-    countEntries();
+    frames_.clear();
 }
 
 CacheStatistics FrameCacheOptimizer::statistics() const {
     std::lock_guard lock(mutex_);
-    return stats_;
+    return frames_.statistics();
 }
 
 std::int64_t FrameCacheOptimizer::memoryUsage() const {
     std::lock_guard lock(mutex_);
-    return memoryUsage_;
+    return frames_.bytes();
 }
 
 std::int64_t FrameCacheOptimizer::entryCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::int64_t>(entries_.size());
+    return frames_.size();
 }
 
 std::vector<FrameHash> FrameCacheOptimizer::prewarmHashes(const Rational& playhead,
@@ -95,7 +78,7 @@ std::vector<FrameHash> FrameCacheOptimizer::prewarmHashes(const Rational& playhe
     std::vector<FrameHash> missing;
     for (const Rational& time : windowTimes(playhead)) {
         FrameHash key = hashForTime(time);
-        if (!entries_.contains(key)) missing.push_back(std::move(key));
+        if (!frames_.contains(key)) missing.push_back(std::move(key));
     }
     return missing;
 }
@@ -104,28 +87,12 @@ void FrameCacheOptimizer::evictDistant(const Rational& playhead, const HashForTi
     std::lock_guard lock(mutex_);
     std::unordered_set<FrameHash> window;
     for (const Rational& time : windowTimes(playhead)) window.insert(hashForTime(time));
-    std::erase_if(entries_, [&](const auto& item) {
-        if (window.contains(item.first)) return false;
-        memoryUsage_ -= item.second.estimatedBytes;
-        ++stats_.evictions;
-        return true;
-    });
-    countEntries();
+    frames_.dropIf([&](const FrameHash& key) { return !window.contains(key); },
+                   RecentFrameStore::DropCounting::asEvictions);
 }
 
 std::vector<Rational> FrameCacheOptimizer::windowTimes(const Rational& playhead) const {
     return prerenderWindow(playhead, config_.frameDuration, config_.prewarmBehind, config_.prewarmAhead);
-}
-
-void FrameCacheOptimizer::evictLeastRecentlyUsed() {
-    if (entries_.empty()) return;
-    const auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-        return a.second.lastAccess < b.second.lastAccess;
-    });
-    memoryUsage_ -= oldest->second.estimatedBytes;
-    entries_.erase(oldest);
-    ++stats_.evictions;
-    countEntries();
 }
 
 }  // namespace RenderEngine

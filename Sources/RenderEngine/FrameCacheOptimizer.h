@@ -11,11 +11,9 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
-#include "RenderEngine/CachedFrame.h"
-#include "RenderEngine/FrameHash.h"
+#include "RenderEngine/RecentFrameStore.h"
 
 namespace RenderEngine {
 
@@ -51,22 +49,12 @@ public:
     const Configuration& configuration() const { return config_; }
 
 private:
-    struct Entry {
-        CachedFrame frame;
-        std::int64_t estimatedBytes = 0;
-        std::uint64_t lastAccess = 0;
-    };
     std::vector<CoreMediaPlus::Rational> windowTimes(const CoreMediaPlus::Rational& playhead) const;
-    void evictLeastRecentlyUsed();
-    void countEntries() { stats_.currentEntries = static_cast<std::int64_t>(entries_.size()); }
 
     const Configuration config_;
     const std::int64_t storeLimit_;
     mutable std::mutex mutex_;
-    std::unordered_map<FrameHash, Entry> entries_;
-    std::uint64_t accessCounter_ = 0;
-    std::int64_t memoryUsage_ = 0;
-    CacheStatistics stats_;
+    RecentFrameStore frames_;
 };
 
 }  // namespace RenderEngine

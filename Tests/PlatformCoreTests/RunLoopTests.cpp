@@ -115,6 +115,15 @@ TEST(RunLoop, RunUntilGivesUpWhenTheConditionNeverHolds) {
     EXPECT_FALSE(loop.runUntil([] { return false; }, std::chrono::milliseconds(10)));
 }
 
+TEST(RunLoop, RunJobsUntilReturnsAfterTheJobThatSettlesTheConditionAndGivesUpAtTheTimeout) {
+    RunLoop loop;
+    bool done = false;  // written and read on the loop's thread only
+    std::thread poster([&] { loop.post([&] { done = true; }); });
+    EXPECT_TRUE(loop.runJobsUntil([&] { return done; }, std::chrono::seconds(60)));
+    poster.join();
+    EXPECT_FALSE(loop.runJobsUntil([] { return false; }, std::chrono::milliseconds(10)));
+}
+
 TEST(RunLoop, QueuedJobsAreDestroyedWithoutRunningWhenTheLoopGoes) {
     auto resource = std::make_shared<int>(0);
     bool ran = false;

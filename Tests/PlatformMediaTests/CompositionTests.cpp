@@ -2,6 +2,7 @@
 // automation, instructions, and playing a composition through the player with and without a compositor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -206,6 +207,18 @@ public:
     }
 };
 
+// 160×120 at 25 fps through a RecordingCompositor.
+std::shared_ptr<VideoComposition> recordingVideoComposition(
+    std::vector<std::shared_ptr<const VideoCompositionInstruction>> instructions) {
+    auto video = std::make_shared<VideoComposition>();
+    video->renderWidth = 160;
+    video->renderHeight = 120;
+    video->frameDuration = MediaTime(1, 25);
+    video->instructions = std::move(instructions);
+    video->makeCompositor = [] { return std::make_shared<RecordingCompositor>(); };
+    return video;
+}
+
 TEST(CompositionPlayback, TheCompositorReceivesTheFramesOfTheActiveLayers) {
     MainLoop main;
     auto asset = std::make_shared<MediaAsset>(playerClip(PlayerClip::shortGroups));
@@ -214,14 +227,9 @@ TEST(CompositionPlayback, TheCompositorReceivesTheFramesOfTheActiveLayers) {
     const CompositionTrackID upper = composition->addTrack(MediaKind::video);
     composition->insertSegment(lower, asset, range(0, 2), MediaTime(0, 1));
     composition->insertSegment(upper, asset, range(3, 1), MediaTime(1, 1));
-    auto video = std::make_shared<VideoComposition>();
-    video->renderWidth = 160;
-    video->renderHeight = 120;
-    video->frameDuration = MediaTime(1, 25);
-    video->instructions = {
-        std::make_shared<VideoCompositionInstruction>(range(0, 1), std::vector<CompositionTrackID>{lower}),
-        std::make_shared<VideoCompositionInstruction>(range(1, 1), std::vector<CompositionTrackID>{lower, upper, lower})};
-    video->makeCompositor = [] { return std::make_shared<RecordingCompositor>(); };
+    auto video = recordingVideoComposition(
+        {std::make_shared<VideoCompositionInstruction>(range(0, 1), std::vector<CompositionTrackID>{lower}),
+         std::make_shared<VideoCompositionInstruction>(range(1, 1), std::vector<CompositionTrackID>{lower, upper, lower})});
     RecordingCompositor::seen.clear();
 
     auto item = std::make_shared<PlayerItem>(composition, video);
@@ -249,6 +257,43 @@ TEST(CompositionPlayback, TheCompositorReceivesTheFramesOfTheActiveLayers) {
         EXPECT_EQ(request->tracksWithFrames, c.tracks) << c.at;
         EXPECT_TRUE(request->instructionPresent);
     }
+}
+
+// Paused with nobody watching, the player composes the sought frames only; an output attached later gets
+// frames prepared ahead again.
+TEST(CompositionPlayback, APausedItemWithoutAnOutputComposesOnlyTheSoughtFrames) {
+    MainLoop main;
+    auto asset = std::make_shared<MediaAsset>(playerClip(PlayerClip::shortGroups));
+    auto composition = std::make_shared<Composition>();
+    const CompositionTrackID track = composition->addTrack(MediaKind::video);
+    composition->insertSegment(track, asset, range(0, 2), MediaTime(0, 1));
+    auto video = recordingVideoComposition(
+        {std::make_shared<VideoCompositionInstruction>(range(0, 2), std::vector<CompositionTrackID>{track})});
+    {
+        std::lock_guard lock(RecordingCompositor::mutex);
+        RecordingCompositor::seen.clear();
+    }
+    const auto composedTimes = [] {
+        std::lock_guard lock(RecordingCompositor::mutex);
+        std::vector<double> times;
+        for (const auto& seen : RecordingCompositor::seen) times.push_back(seen.time);
+        return times;
+    };
+
+    auto item = std::make_shared<PlayerItem>(composition, video);
+    Player player(item);
+    ASSERT_EQ(seekAndWait(main, player, secondsTime(0.4)), std::optional<bool>(true));
+    ASSERT_EQ(seekAndWait(main, player, secondsTime(1.0)), std::optional<bool>(true));
+    // The item's first frame and the two sought ones; a player preparing frames ahead has made more by now.
+    for (const double time : composedTimes())
+        EXPECT_TRUE(std::abs(time) < 1e-9 || std::abs(time - 0.4) < 1e-9 || std::abs(time - 1.0) < 1e-9) << time;
+
+    item->addOutput(std::make_shared<VideoOutput>());
+    const auto composedAhead = [&] {
+        const auto times = composedTimes();
+        return std::any_of(times.begin(), times.end(), [](double time) { return time > 1.0 + 1e-9; });
+    };
+    EXPECT_TRUE(main.loop.runUntil(composedAhead, std::chrono::seconds(20 * slowBuildFactor)));
 }
 
 }  // namespace

@@ -101,11 +101,21 @@ std::size_t RunLoop::runFor(Clock::duration duration) {
 
 bool RunLoop::runUntil(const std::function<bool()>& done, Clock::duration timeout) {
     requireLoopThread("runUntil");
+    return runUntilDone(done, timeout, conditionPollInterval);
+}
+
+bool RunLoop::runJobsUntil(const std::function<bool()>& done, Clock::duration timeout) {
+    requireLoopThread("runJobsUntil");
+    return runUntilDone(done, timeout, Clock::duration::zero());
+}
+
+bool RunLoop::runUntilDone(const std::function<bool()>& done, Clock::duration timeout, Clock::duration pollInterval) {
     const auto deadline = Clock::now() + timeout;
     while (!done()) {
         const auto now = Clock::now();
         if (now >= deadline) return false;
-        if (Job job = takeJob(std::min(deadline, now + conditionPollInterval))) runJob(job);
+        const auto wakeAt = pollInterval > Clock::duration::zero() ? std::min(deadline, now + pollInterval) : deadline;
+        if (Job job = takeJob(wakeAt)) runJob(job);
         else if (consumeStop()) return done();
     }
     return true;

@@ -55,7 +55,8 @@ T runUntilComplete(RunLoop& loop, Task<T> task, std::chrono::steady_clock::durat
     auto completion = std::make_shared<detail::LoopCompletion<T>>();
     if (!loop.isCurrent()) throw std::logic_error("runUntilComplete must be called on the loop's thread.");
     detail::driveOnLoop(loop, std::move(task), completion);
-    if (!loop.runUntil([&] { return completion->finished; }, timeout))
+    // The outcome is recorded by a job on the loop: nothing to poll for.
+    if (!loop.runJobsUntil([&] { return completion->finished; }, timeout))
         throw std::runtime_error("The task did not finish in time.");
     if (completion->exception) std::rethrow_exception(completion->exception);
     if constexpr (!std::is_void_v<T>) return std::move(*completion->value);

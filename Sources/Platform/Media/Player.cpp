@@ -128,7 +128,13 @@ struct Player::State {
         audio->setTiming(now, sink != nullptr && !muted && timeline.effectiveRate() == 1.0);
     }
 
-    std::size_t capacity() const { return Internal::isShuttle(mode) ? shuttleQueueCapacity : queueCapacity; }
+    std::size_t capacity() const {
+        if (Internal::isShuttle(mode)) return shuttleQueueCapacity;
+        // Paused with no output attached nobody sees a frame before playing starts (or an output comes): the
+        // frame of each seek is made, none ahead of it, so a headless engine composes nothing while it exports.
+        if (timeline.effectiveRate() == 0 && session && !session->item->hasOutputs()) return 0;
+        return queueCapacity;
+    }
 
     bool sessionNeedsVideoWork() const {
         if (!session || session->videoJobRunning) return false;

@@ -36,6 +36,11 @@ bool PlayerItem::hasOutput(const VideoOutput& output) const {
     return std::any_of(outputs_.begin(), outputs_.end(), [&](const auto& attached) { return attached.get() == &output; });
 }
 
+bool PlayerItem::hasOutputs() const {
+    std::lock_guard lock(mutex_);
+    return !outputs_.empty();
+}
+
 PlayerItem::Status PlayerItem::status() const {
     std::lock_guard lock(mutex_);
     return status_;

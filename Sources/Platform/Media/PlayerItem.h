@@ -44,6 +44,7 @@ public:
     void removeOutput(const VideoOutput& output);
     std::vector<std::shared_ptr<VideoOutput>> outputs() const;
     bool hasOutput(const VideoOutput& output) const;
+    bool hasOutputs() const;
 
     Status status() const;
     /// Why loading failed; empty otherwise.

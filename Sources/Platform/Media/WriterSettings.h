@@ -31,7 +31,7 @@ struct VideoEncoding {
     std::int64_t bitRate = 0;  ///< bits per second; 0 lets the encoder decide
     int keyFrameInterval = 0;  ///< frames; 0 keeps the encoder's default
     std::string speedPreset{};  ///< x264/x265 preset ("ultrafast" … "veryslow"); empty keeps "medium"
-    int threadCount = 1;        ///< encoding threads; 0 lets FFmpeg choose by the machine's cores
+    int threadCount = 0;        ///< encoding threads; 0 lets FFmpeg choose by the machine's cores
     /// The Y'CbCr matrix, range, primaries and transfer written into the stream and used for conversion.
     ColorDescription color{YCbCrMatrix::bt709, ColorRange::limited, ColorPrimaries::bt709, TransferFunction::bt709};
     /// Clockwise quarter turns the player is to show the picture turned by, in degrees (0, 90, 180, 270),

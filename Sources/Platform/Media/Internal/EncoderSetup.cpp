@@ -98,10 +98,9 @@ CodecContextHandle openVideoEncoder(const VideoEncoding& encoding, bool globalHe
     context->color_trc = ffmpegTransfer(encoding.color.transfer);
     if (encoding.bitRate > 0) context->bit_rate = encoding.bitRate;
     if (encoding.keyFrameInterval > 0) context->gop_size = encoding.keyFrameInterval;
+    // 0: as many threads as the encoder finds useful on this machine (FFmpeg's own default is one).
     context->thread_count = std::max(encoding.threadCount, 0);
     if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // As many threads as the encoder finds useful on this machine (FFmpeg's default is one).
-    context->thread_count = 0;
 
     const std::string profile = profileOf(encoding);
     setOption(*context, "profile", profile);
