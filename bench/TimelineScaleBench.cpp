@@ -271,8 +271,7 @@ void BM_ExportFirstFrame(benchmark::State& state) {
             untilEnded(exporter.exportTo(media().folder / "export.mp4", Platform::Media::ExportPreset::h264_1080p),
                        ended));
         // Progress is reported about every 0.1 s once frames are being written.
-        if (!mainLoop.runUntil([&] { return exporter.progress() > 0 || !exporter.isExporting(); }, patience) ||
-            !exporter.isExporting())
+        if (!mainLoop.runUntil([&] { return exporter.progress() > 0 || ended; }, patience) || ended)
             state.SkipWithError("the export wrote no frame");
         state.SetIterationTime(secondsSince(started));
         exporter.cancelExport();
