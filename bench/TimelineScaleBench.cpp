@@ -349,7 +349,12 @@ int main(int argc, char** argv) {
         add("InsertRipple", BM_InsertRipple, true);
         add("Undo", BM_Undo, true);
         add("EditToPicture", BM_EditToPicture, true);
-        add("ExportFirstFrame", BM_ExportFirstFrame, true);
+        // One export per size: each is cancelled after its first frame, and the next size starts afresh.
+        benchmark::RegisterBenchmark("ExportFirstFrame", BM_ExportFirstFrame)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
         add("Save", BM_Save, false);
         add("PythonJsonLoad", BM_PythonJsonLoad, true);
         add("PythonJsonDump", BM_PythonJsonDump, true);
