@@ -5,7 +5,9 @@
 //   - FullRebuild: one rebuild of the program player (build records, composition, instructions);
 //   - IncrementalRebuild: the same after a split, reusing the previous build (the program player's way);
 //   - Split, InsertRipple, Undo: one dispatched edit through the editing facade (the undo of an insert);
-//   - EditToPicture: from a split until the program player shows it (the rebuild the edit triggers);
+//   - EditToPicture: from a split until the program player shows it (the rebuild the edit triggers, then
+//     the new player's first picture at the playhead);
+//   - ExportFirstFrame: from asking for an export until its first frame is written (then it is cancelled);
 //   - Save, Load: the project facade writing and reading the project file;
 //   - PythonJsonLoad, PythonJsonDump: the peer, Python's json module reading and writing the same file in
 //     the same run (its own timing, without the interpreter's start).
@@ -26,6 +28,7 @@
 #include "EffectsEngine/TransitionInstance.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
@@ -241,15 +244,40 @@ void BM_EditToPicture(benchmark::State& state) {
     auto& engine = *timeline.engine;
     for (auto _ : state) {
         const auto clip = timeline.middleClip();
-        const auto before = engine.playbackRebuildCount();
+        const auto before = engine.playbackPictureCount();
         const auto started = Clock::now();
         timeline.run(engine.editing().splitClip(clip, timeline.middleTime() + Rational(1, 2)));
-        if (!mainLoop.runUntil([&] { return engine.playbackRebuildCount() > before; }, patience))
-            state.SkipWithError("the program player did not follow the edit");
+        if (!mainLoop.runUntil([&] { return engine.playbackPictureCount() > before; }, patience))
+            state.SkipWithError("the program player did not show the edit");
         state.SetIterationTime(secondsSince(started));
         timeline.undo();
         timeline.settle();
     }
+}
+
+Platform::Core::Task<> untilEnded(Platform::Core::Task<CommandBus::CommandResult> run, bool& ended) {
+    co_await std::move(run);
+    ended = true;
+}
+
+void BM_ExportFirstFrame(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& exporter = timeline.engine->exportAPI();
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        bool ended = false;
+        Platform::Core::spawn(
+            Platform::Core::mainExecutor(),
+            untilEnded(exporter.exportTo(media().folder / "export.mp4", Platform::Media::ExportPreset::h264_1080p),
+                       ended));
+        // Progress is reported about every 0.1 s once frames are being written.
+        if (!mainLoop.runUntil([&] { return exporter.progress() > 0 || ended; }, patience) || ended)
+            state.SkipWithError("the export wrote no frame");
+        state.SetIterationTime(secondsSince(started));
+        exporter.cancelExport();
+        if (!mainLoop.runUntil([&] { return ended; }, patience)) state.SkipWithError("the export did not stop");
+    }
+    timeline.settle();
 }
 
 std::filesystem::path projectFolder() { return media().folder / "scale.orvanta"; }
@@ -321,6 +349,12 @@ int main(int argc, char** argv) {
         add("InsertRipple", BM_InsertRipple, true);
         add("Undo", BM_Undo, true);
         add("EditToPicture", BM_EditToPicture, true);
+        // One export per size: each is cancelled after its first frame, and the next size starts afresh.
+        benchmark::RegisterBenchmark("ExportFirstFrame", BM_ExportFirstFrame)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
         add("Save", BM_Save, false);
         add("PythonJsonLoad", BM_PythonJsonLoad, true);
         add("PythonJsonDump", BM_PythonJsonDump, true);

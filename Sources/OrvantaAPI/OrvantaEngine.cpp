@@ -280,6 +280,12 @@ Platform::Core::Task<> OrvantaEngine::rebuildPlaybackComposition() { return play
 
 std::uint64_t OrvantaEngine::playbackRebuildCount() const { return playbackRebuilder_->installedCount(); }
 
+std::uint64_t OrvantaEngine::playbackPictureCount() const { return playbackRebuilder_->shownCount(); }
+
+std::shared_ptr<RenderEngine::SharedBuildCache> OrvantaEngine::compositionBuildCache() const {
+    return playbackRebuilder_->buildCache();
+}
+
 Platform::Core::Signal<const std::string&>& OrvantaEngine::playbackRebuildFailed() { return playbackRebuilder_->failed(); }
 
 const std::string& OrvantaEngine::playbackRebuildFailure() const { return playbackRebuilder_->lastFailure(); }

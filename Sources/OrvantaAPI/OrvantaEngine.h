@@ -52,6 +52,7 @@ class ProjectFileManager;
 }  // namespace ProjectModel
 namespace RenderEngine {
 class CompositionBuilder;
+class SharedBuildCache;
 class ScopeDataProvider;
 }  // namespace RenderEngine
 namespace TimelineKit {
@@ -206,6 +207,10 @@ public:
     Platform::Core::Task<> rebuildPlaybackComposition();
     /// Counts the program players installed by rebuilds so far.
     std::uint64_t playbackRebuildCount() const;
+    /// Counts the program players installed by rebuilds that have shown their first picture.
+    std::uint64_t playbackPictureCount() const;
+    /// What the program player's builds keep for the next; exports borrow it.
+    std::shared_ptr<RenderEngine::SharedBuildCache> compositionBuildCache() const;
     /// True while a rebuild of the program player runs or is scheduled.
     bool playbackRebuildPending() const;
     /// Announces a rebuild that failed, with the message for the user (the previous player stays).

@@ -9,12 +9,14 @@
 //
 // One build at a time may use a cache; a failed build leaves it empty, so the next one builds everything.
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Media/AudioMix.h"
@@ -65,6 +67,43 @@ public:
     bool plannedEverySpan = true;
 
     bool isEmpty() const { return videoTracks.empty() && audioTracks.empty(); }
+};
+
+/// A cache that several kinds of build take turns at (the program player's rebuilds and the exports of the
+/// same timeline): one build at a time borrows it, and a build that finds it lent out builds without it.
+class SharedBuildCache : public std::enable_shared_from_this<SharedBuildCache> {
+public:
+    /// The cache while borrowed; given back when the lease ends. Empty when it was lent out already.
+    class Lease {
+    public:
+        Lease() = default;
+        explicit Lease(std::shared_ptr<SharedBuildCache> owner) : owner_(std::move(owner)) {}
+        Lease(Lease&& other) noexcept = default;
+        Lease& operator=(Lease&& other) noexcept {
+            giveBack();
+            owner_ = std::move(other.owner_);
+            return *this;
+        }
+        ~Lease() { giveBack(); }
+        /// Null when the cache was lent out to another build.
+        CompositionBuildCache* get() const { return owner_ ? &owner_->cache_ : nullptr; }
+
+    private:
+        void giveBack() {
+            if (owner_) std::exchange(owner_, nullptr)->lent_.store(false);
+        }
+        std::shared_ptr<SharedBuildCache> owner_;
+    };
+
+    /// Borrows the cache for one build; any thread.
+    Lease tryTake() {
+        if (lent_.exchange(true)) return {};
+        return Lease(shared_from_this());
+    }
+
+private:
+    std::atomic<bool> lent_{false};
+    CompositionBuildCache cache_;
 };
 
 /// True when the two records make the same picture and sound.

@@ -43,8 +43,12 @@ Image FrameComposer::conformedImage(const Platform::Media::VideoFrame& frame, in
     const double placedHeight = frame.height() * scale;
     const double dx = (renderWidth - placedWidth) / 2;
     const double dy = (renderHeight - placedHeight) / 2;
-    // Crop to the placed rectangle so that resampling does not fade the picture's edges into the bars.
-    return source.transformed({scale, 0, 0, scale, dx, dy}).cropped({dx, dy, placedWidth, placedHeight});
+    // The edge pixels are repeated outwards before resampling and the result cropped to the placed rectangle,
+    // so the picture's edges do not fade into the bars: an opaque frame stays opaque up to its edges, and
+    // hides the layers under it entirely.
+    return source.clampedToExtent()
+        .transformed({scale, 0, 0, scale, dx, dy})
+        .cropped({dx, dy, placedWidth, placedHeight});
 }
 
 Image FrameComposer::blend(BlendMode mode, const Image& picture, const Image& background) {

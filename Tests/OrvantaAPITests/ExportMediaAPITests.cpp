@@ -13,6 +13,9 @@
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "Platform/Media/AssetProbe.h"
+#include "RenderEngine/CompositionBuildCache.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
@@ -133,6 +136,31 @@ TEST_F(ExportMediaAPITests, ProgressRisesToOneAndTheOutcomeIsKept) {
     ASSERT_TRUE(exporter().lastOutcome());
     EXPECT_FALSE(exporter().lastOutcome()->succeeded);
     EXPECT_EQ(exporter().lastOutcome()->message, "Output directory does not exist");
+}
+
+// An export starts from what the program player's build left instead of building the timeline again; when a
+// build holds that just then, the export builds everything itself.
+TEST_F(ExportMediaAPITests, AnExportBuildsFromTheProgramPlayersBuild) {
+    makeEdit();
+    ASSERT_TRUE(
+        loop.runUntil([&] { return engine->playbackRebuildCount() > 0 && !engine->playbackRebuildPending(); }, 20s));
+    TestSupport::TempDir out;
+    ASSERT_FALSE(run(exporter().exportTo(out.path() / "reused.mp4", ExportPreset::h264_1080p)).isFailure());
+    {
+        const auto lease = engine->compositionBuildCache()->tryTake();
+        ASSERT_TRUE(lease.get());
+        EXPECT_EQ(lease.get()->rebuiltTracks, 0u) << "the export made its tracks anew";
+        EXPECT_FALSE(lease.get()->isEmpty());
+
+        // Held elsewhere: the export still succeeds, built without it.
+        ASSERT_FALSE(run(exporter().exportTo(out.path() / "alone.mp4", ExportPreset::h264_1080p)).isFailure());
+        EXPECT_EQ(lease.get()->rebuiltTracks, 0u) << "the export built into a cache another build held";
+    }
+    for (const char* name : {"reused.mp4", "alone.mp4"}) {
+        const auto info = Platform::Media::probeAsset(out.path() / name);
+        ASSERT_GT(info.duration.timescale, 0) << name;
+        EXPECT_NEAR(double(info.duration.value) / info.duration.timescale, 1.0, 0.1) << name;
+    }
 }
 
 Platform::Core::Task<> exportRecordingFailure(ExportAPI& exporter, fs::path movie, std::string& error, bool& finished) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "Platform/Net/HttpServer.h"
 #include "Support/LoopbackClient.h"
@@ -314,6 +315,29 @@ TEST(HttpServerWorkThreadTest, SlowWorkDoesNotHoldUpAQuickRequest) {
     release.set_value();
     slowClient.join();
     EXPECT_EQ(parseReply(slowReply).body, "{\"slow\":true}");
+}
+
+// One large text handed to many clients at once, not copied per reply: every client gets all of it.
+TEST(HttpServerSharedBodyTest, ASharedBodyReachesEveryClientWhole) {
+    std::string text(3 << 20, ' ');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
+    const auto shared = std::make_shared<const std::string>(std::move(text));
+    HttpServer server({}, [&](HttpRequest, HttpServer::Responder respond) {
+        respond(HttpResponse{200, "ignored when a shared body is set", "application/json", shared});
+    });
+    server.start();
+    const auto port = server.port();
+    std::vector<std::string> replies(4);
+    std::vector<std::thread> clients;
+    for (auto& reply : replies)
+        clients.emplace_back([&reply, port] { reply = exchange(port, {httpRequest("GET", "/large", port)}); });
+    for (auto& client : clients) client.join();
+    for (const auto& reply : replies) {
+        const auto parsed = parseReply(reply);
+        EXPECT_EQ(parsed.status, 200);
+        EXPECT_NE(reply.find("Content-Length: " + std::to_string(shared->size()) + "\r\n"), std::string::npos);
+        EXPECT_TRUE(parsed.body == *shared) << "a reply of " << parsed.body.size() << " bytes";
+    }
 }
 
 TEST(HttpServerLifetimeTest, StopLetsARequestInProgressFinish) {

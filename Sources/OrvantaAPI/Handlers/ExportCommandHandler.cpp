@@ -171,6 +171,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     const ExportPreset preset = command->preset;
     auto progress = progress_;
     auto builder = compositionBuilder_;
+    auto buildCache = buildCache_;
     Platform::Core::ThreadPool* worker = worker_.get();
     auto cancellation = std::make_shared<ExportCancellation>();
     progress->begin([cancellation] { cancellation->cancel(); });
@@ -185,9 +186,11 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
                                                                         smartRenderTarget(preset, records, options));
             smartRender(segments, RenderEngine::SmartRenderer::passthroughRatio(segments));
         }
-        // An export reads the original media even while proxies play.
+        // An export reads the original media even while proxies play (the cache then finds other files and
+        // builds everything).
+        const auto lease = buildCache ? buildCache->tryTake() : RenderEngine::SharedBuildCache::Lease();
         auto result = co_await builder->buildComposition(std::move(records.videoTracks), std::move(records.audioTracks),
-                                                         records.renderSize, records.frameDuration, nullptr,
+                                                         records.renderSize, records.frameDuration, lease.get(),
                                                          RenderEngine::CompositionBuilder::Purpose::delivery);
         // Encoding blocks its thread: never the main executor's.
         if (!worker->isCurrent()) co_await Platform::Core::resumeOn(*worker);

@@ -37,6 +37,7 @@
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 #include "Platform/Core/ThreadPool.h"
 #include "Platform/Media/ExportSession.h"
+#include "RenderEngine/CompositionBuildCache.h"
 #include "RenderEngine/CompositionBuilder.h"
 #include "RenderEngine/SmartRenderer.h"
 
@@ -60,12 +61,16 @@ public:
     /// export runs, on the export's worker thread. Set before exports start.
     using SmartRenderListener = std::function<void(const std::vector<RenderEngine::ExportSegment>&, double)>;
     void setSmartRenderListener(SmartRenderListener listener) { smartRenderListener_ = std::move(listener); }
+    /// Builds from what the program player's last build left (when no rebuild holds it), so an export of a
+    /// large timeline starts without building it all again. Set before exports start.
+    void shareBuildCache(std::shared_ptr<RenderEngine::SharedBuildCache> cache) { buildCache_ = std::move(cache); }
 
     void validate(const ExportCommand& command) override;
     Platform::Core::Task<CommandBus::AnyCommand> execute(const ExportCommand& command) override;
 
 private:
     std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder_;
+    std::shared_ptr<RenderEngine::SharedBuildCache> buildCache_;
     BuildRecordsProvider records_;
     std::shared_ptr<ExportProgress> progress_;
     Platform::Media::ExportOptions options_;

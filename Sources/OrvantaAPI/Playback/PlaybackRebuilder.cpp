@@ -21,7 +21,7 @@ std::shared_ptr<PlaybackRebuilder> PlaybackRebuilder::make(Sources sources, Plat
 
 PlaybackRebuilder::PlaybackRebuilder(CreationToken, Sources sources, Platform::Core::ThreadPool& buildPool)
     : sources_(std::move(sources)), buildPool_(buildPool), timer_(Platform::Core::mainExecutor(), [this] { startScheduledBuild(); }),
-      buildCache_(std::make_shared<RenderEngine::CompositionBuildCache>()) {}
+      buildCache_(std::make_shared<RenderEngine::SharedBuildCache>()) {}
 
 void PlaybackRebuilder::watch() {
     auto& timeline = *sources_.timeline;
@@ -33,24 +33,30 @@ void PlaybackRebuilder::watch() {
     watchTracksAndClips();
 }
 
-// Tracks and clips announce their own field changes; the set of them is taken again at every rebuild.
+// Tracks and clips announce their own field changes. The set of them is looked over at every rebuild; those
+// already watched keep their connections, so an edit connects only the clips it made.
 void PlaybackRebuilder::watchTracksAndClips() {
-    trackAndClipConnections_.clear();
     auto& timeline = *sources_.timeline;
-    for (const auto& track : timeline.videoTracks())
-        trackAndClipConnections_.push_back(track->changed().connect([this](auto) { schedule(); }));
-    for (const auto& track : timeline.audioTracks())
-        trackAndClipConnections_.push_back(track->changed().connect([this](auto) { schedule(); }));
-    for (const auto& [id, clip] : timeline.allClips())
-        trackAndClipConnections_.push_back(clip->changed().connect([this](auto) { schedule(); }));
+    const auto scheduleOnChange = [this](const auto& object) {
+        return [this, &object](KeptConnections::Connections& connections) {
+            connections.push_back(object->changed().connect([this](auto) { schedule(); }));
+        };
+    };
+    watched_.beginPass();
+    for (const auto& track : timeline.videoTracks()) watched_.keep(track, scheduleOnChange(track));
+    for (const auto& track : timeline.audioTracks()) watched_.keep(track, scheduleOnChange(track));
+    for (const auto& [id, clip] : timeline.allClips()) watched_.keep(clip, scheduleOnChange(clip));
     // Compound clips show their nested timelines: edits inside them change the picture too.
     for (const auto& [id, compound] : timeline.compoundClips()) {
-        auto& nested = *compound->nestedTimeline();
-        trackAndClipConnections_.push_back(nested.changed().connect([this](auto) { schedule(); }));
-        trackAndClipConnections_.push_back(nested.events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
+        const auto& nested = compound->nestedTimeline();
+        watched_.keep(nested, [this, &nested](KeptConnections::Connections& connections) {
+            connections.push_back(nested->changed().connect([this](auto) { schedule(); }));
+            connections.push_back(
+                nested->events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
+        });
     }
-    for (const auto& [id, multicam] : timeline.multicamClips())
-        trackAndClipConnections_.push_back(multicam->changed().connect([this](auto) { schedule(); }));
+    for (const auto& [id, multicam] : timeline.multicamClips()) watched_.keep(multicam, scheduleOnChange(multicam));
+    watched_.endPass();
 }
 
 void PlaybackRebuilder::schedule() {
@@ -93,14 +99,16 @@ Task<> PlaybackRebuilder::rebuild() {
 Task<> PlaybackRebuilder::runBuild(std::weak_ptr<PlaybackRebuilder> self,
                                    std::shared_ptr<RenderEngine::CompositionBuilder> builder,
                                    Platform::Core::ThreadPool& pool, PlaybackBuildRecords records,
-                                   std::shared_ptr<RenderEngine::CompositionBuildCache> cache) {
+                                   std::shared_ptr<RenderEngine::SharedBuildCache> cache) {
     std::shared_ptr<Platform::Media::PlayerItem> item;
     std::string failure;
     const auto audioTracks = audioTrackOrder(records);
     co_await Platform::Core::resumeOn(pool);
     try {
+        // An export building from the cache just now leaves this build to make everything.
+        const auto lease = cache->tryTake();
         item = co_await builder->buildPlayerItem(std::move(records.videoTracks), std::move(records.audioTracks),
-                                                 records.renderSize, records.frameDuration, cache.get());
+                                                 records.renderSize, records.frameDuration, lease.get());
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -139,7 +147,10 @@ void PlaybackRebuilder::install(std::shared_ptr<Platform::Media::PlayerItem> ite
     if (sources_.audioSink) player->setAudioSink(sources_.audioSink);
     // The new player starts at the playhead, so its first time report does not move it back to zero.
     const auto zero = Platform::Core::MediaTime(0, 1);
-    player->seek(playhead.mediaTime(), zero, zero, nullptr);
+    // Its seek completes when the player has shown the picture there: the edit is on screen.
+    player->seek(playhead.mediaTime(), zero, zero, [weak = weak_from_this()](bool finished) {
+        if (auto self = weak.lock(); self && finished) ++self->shownCount_;
+    });
     // The player replaced may be composing a frame, and letting it go waits for that frame: its sound leaves
     // the mixer here, and its last reference is dropped on the build pool, not on the main executor.
     std::shared_ptr<ViewerKit::PlaybackTarget> replaced = transport.currentPlayer();

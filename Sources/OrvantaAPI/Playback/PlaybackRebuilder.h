@@ -31,6 +31,7 @@
 
 #include "AudioEngine/MixerPlaybackSink.h"
 #include "OrvantaAPI/Playback/CoalescingTimer.h"
+#include "OrvantaAPI/Playback/KeptConnections.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
@@ -40,6 +41,7 @@
 #include "Platform/Core/Task.h"
 #include "Platform/Core/ThreadPool.h"
 #include "ProjectModel/ProjectSettings.h"
+#include "RenderEngine/CompositionBuildCache.h"
 #include "RenderEngine/CompositionBuilder.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
@@ -75,12 +77,18 @@ public:
     Platform::Core::Task<> rebuild();
     /// Counts the players installed so far.
     std::uint64_t installedCount() const { return installedCount_; }
+    /// Counts the players installed so far that have shown their first picture (at the playhead).
+    std::uint64_t shownCount() const { return shownCount_; }
     /// True while a build runs or one is scheduled.
     bool isPending() const { return building_ || timer_.isArmed(); }
+    /// The tracks, clips, nested timelines and multicam clips whose changes are watched.
+    std::size_t watchedObjectCount() const { return watched_.size(); }
     /// Announces each player installed.
     Platform::Core::Signal<>& installed() { return installed_; }
     /// Announces each failed build with its message for the user.
     Platform::Core::Signal<const std::string&>& failed() { return failed_; }
+    /// What each build keeps for the next; an export of the same timeline may borrow it.
+    const std::shared_ptr<RenderEngine::SharedBuildCache>& buildCache() const { return buildCache_; }
     /// The message of the latest build when it failed; empty once a build succeeded.
     const std::string& lastFailure() const { return lastFailure_; }
 
@@ -94,7 +102,7 @@ private:
     static Platform::Core::Task<> runBuild(std::weak_ptr<PlaybackRebuilder> self,
                                            std::shared_ptr<RenderEngine::CompositionBuilder> builder,
                                            Platform::Core::ThreadPool& pool, PlaybackBuildRecords records,
-                                           std::shared_ptr<RenderEngine::CompositionBuildCache> cache);
+                                           std::shared_ptr<RenderEngine::SharedBuildCache> cache);
     /// The timeline audio tracks of a build, in the order the composition gets its audio tracks.
     static std::vector<Platform::Core::Uuid> audioTrackOrder(const PlaybackBuildRecords& records);
     void watch();
@@ -113,13 +121,15 @@ private:
     bool changedWhileBuilding_ = false;
     std::chrono::steady_clock::time_point lastStart_{};
     std::uint64_t installedCount_ = 0;
+    std::uint64_t shownCount_ = 0;
     Platform::Core::Signal<> installed_;
     Platform::Core::Signal<const std::string&> failed_;
     std::string lastFailure_;
     std::vector<Platform::Core::ScopedConnection> connections_;
-    std::vector<Platform::Core::ScopedConnection> trackAndClipConnections_;
-    /// Used by one build at a time: builds never overlap.
-    std::shared_ptr<RenderEngine::CompositionBuildCache> buildCache_;
+    /// The tracks, clips, nested timelines and multicam clips watched, kept from one rebuild to the next.
+    KeptConnections watched_;
+    /// Shared with the exports of the timeline, which borrow it while no rebuild runs.
+    std::shared_ptr<RenderEngine::SharedBuildCache> buildCache_;
 };
 
 }  // namespace OrvantaAPI

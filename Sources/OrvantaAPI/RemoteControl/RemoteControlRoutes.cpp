@@ -121,7 +121,8 @@ Task<HttpResponse> getTimeline(Context context) {
     co_await resumeOn(*context->serverExecutor);
     if (!copy) co_return errorReply(503, "Timeline not available");
     try {
-        co_return HttpResponse{200, *keptTimelineReplyText(std::move(*copy)), "application/json"};
+        // The kept text itself is sent: one text for every client while the timeline shows the same.
+        co_return HttpResponse{200, {}, "application/json", keptTimelineReplyText(std::move(*copy))};
     } catch (const std::exception&) {
         co_return HttpResponse{500, "{\"error\":\"JSON serialization failed\"}", "application/json"};
     }

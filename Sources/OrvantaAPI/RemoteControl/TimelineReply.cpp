@@ -137,10 +137,15 @@ std::shared_ptr<const std::string> keptTimelineReplyText(TimelineReplyCopy copy)
     static std::mutex mutex;
     static std::shared_ptr<const TimelineReplyCopy> keptCopy;
     static std::shared_ptr<const std::string> keptText;
+    std::shared_ptr<const TimelineReplyCopy> copyKept;
+    std::shared_ptr<const std::string> textKept;
     {
         std::lock_guard lock(mutex);
-        if (keptCopy && *keptCopy == copy) return keptText;
+        copyKept = keptCopy;
+        textKept = keptText;
     }
+    // Compared outside the lock: requests at once do not wait for each other's comparison.
+    if (copyKept && *copyKept == copy) return textKept;
     auto text = std::make_shared<const std::string>(timelineReplyText(copy));
     std::lock_guard lock(mutex);
     keptCopy = std::make_shared<const TimelineReplyCopy>(std::move(copy));

@@ -106,8 +106,11 @@ std::shared_ptr<ExportHandler> makeExportHandler(OrvantaEngine& engine, Platform
         if (!engine) return nullptr;
         return std::make_shared<AudioEngine::OfflineMixdown>(engine->audioMixer(), format);
     };
-    return std::make_shared<ExportHandler>(engine.sharedCompositionBuilder(), std::move(records),
-                                           engine.sharedExportProgress(), std::move(options), std::move(mixdown));
+    auto handler =
+        std::make_shared<ExportHandler>(engine.sharedCompositionBuilder(), std::move(records),
+                                        engine.sharedExportProgress(), std::move(options), std::move(mixdown));
+    handler->shareBuildCache(engine.compositionBuildCache());
+    return handler;
 }
 
 CommandGroup projectCommands() { return projectRows; }

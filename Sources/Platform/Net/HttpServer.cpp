@@ -3,6 +3,7 @@
 
 #include "Platform/Net/HttpServer.h"
 
+#include <array>
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -43,9 +44,9 @@ std::string_view reasonPhrase(int status) {
     }
 }
 
-std::string serializeResponse(const HttpResponse& response) {
+std::string serializeResponseHead(const HttpResponse& response) {
     std::string out;
-    out.reserve(128 + response.body.size());
+    out.reserve(128);
     out += "HTTP/1.1 ";
     out += std::to_string(response.status);
     out += ' ';
@@ -53,11 +54,12 @@ std::string serializeResponse(const HttpResponse& response) {
     out += "\r\nContent-Type: ";
     out += response.contentType;
     out += "\r\nContent-Length: ";
-    out += std::to_string(response.body.size());
+    out += std::to_string(response.sentBody().size());
     out += "\r\nConnection: close\r\n\r\n";
-    out += response.body;
     return out;
 }
+
+std::string serializeResponse(const HttpResponse& response) { return serializeResponseHead(response) + response.sentBody(); }
 
 namespace {
 
@@ -146,13 +148,16 @@ public:
     }
 
     // Sends the one reply and closes; later calls do nothing.
-    void reply(const HttpResponse& response) {
+    void reply(HttpResponse response) {
         if (replied_ || !socket_.is_open()) return;
         replied_ = true;
         // A client that does not read its reply is dropped as one that does not send its request is.
         armDeadline();
-        outgoing_ = serializeResponse(response);
-        asio::async_write(socket_, asio::buffer(outgoing_),
+        outgoingHead_ = serializeResponseHead(response);
+        outgoingBody_ = response.sharedBody ? std::move(response.sharedBody)
+                                            : std::make_shared<const std::string>(std::move(response.body));
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(outgoingHead_), asio::buffer(*outgoingBody_)};
+        asio::async_write(socket_, buffers,
                           [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
                               boost::system::error_code ignored;
                               self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
@@ -248,7 +253,8 @@ private:
     asio::steady_timer deadline_;
     boost::beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::string outgoing_;
+    std::string outgoingHead_;
+    std::shared_ptr<const std::string> outgoingBody_;
     bool delivered_ = false;
     bool replied_ = false;
 };
@@ -256,8 +262,9 @@ private:
 void HttpServer::Responder::operator()(HttpResponse response) {
     if (!state_ || state_->used.exchange(true)) return;
     auto connection = state_->connection;
-    asio::post(connection->server_.context,
-               [connection, response = std::move(response)] { connection->reply(response); });
+    asio::post(connection->server_.context, [connection, response = std::move(response)]() mutable {
+        connection->reply(std::move(response));
+    });
     state_->work.reset();
 }
 

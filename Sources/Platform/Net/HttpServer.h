@@ -1,7 +1,8 @@
 #pragma once
 // HttpServer: a small HTTP/1.1 listener for local scripts. Each connection carries one request and one
 // reply: accept, read the whole request (the head up to the empty line, then exactly Content-Length bytes
-// of body), hand it to the handler, write the reply in one buffer with "Connection: close", close.
+// of body), hand it to the handler, write the reply (its head and its body in one gathered write, the body not copied) with
+// "Connection: close", close.
 //
 // What the server answers by itself, before any handler runs:
 // - 400 {"error":"Bad Request"} for a request that is not HTTP (including one cut off by the client
@@ -48,12 +49,20 @@ struct HttpResponse {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    /// When set, the body sent instead of `body`: a large text kept elsewhere (one reply handed to many
+    /// clients) goes out without being copied.
+    std::shared_ptr<const std::string> sharedBody;
+
+    /// The body sent: `sharedBody`'s when set, else `body`.
+    const std::string& sentBody() const { return sharedBody ? *sharedBody : body; }
 };
 
 /// The reason phrase the server writes for `status` ("Unknown" for statuses it does not name).
 std::string_view reasonPhrase(int status);
 /// The exact bytes sent for `response`: status line, Content-Type, Content-Length, Connection, body.
 std::string serializeResponse(const HttpResponse& response);
+/// The same without the body: the head, up to and including the empty line.
+std::string serializeResponseHead(const HttpResponse& response);
 
 struct HttpServerOptions {
     std::string host = "127.0.0.1";

@@ -119,8 +119,20 @@ private:
 
 }  // namespace
 
+PixelRect BlendNode::opaqueRegion() const {
+    if (mode_ != BlendMode::normal) return {};
+    const PixelRect source = source_->opaqueRegion(), backdrop = backdrop_->opaqueRegion();
+    return source.pixelCount() >= backdrop.pixelCount() ? source : backdrop;
+}
+
 void BlendNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
     plan.request(*source_, region);
+    if (mode_ == BlendMode::normal) {
+        // Source-over gives the source itself where it is opaque: a backdrop hidden there is never read
+        // (a timeline's full-frame layer hides those under it).
+        const PixelRect seen = region.intersection(backdrop_->pixelExtent());
+        if (seen.isEmpty() || source_->opaqueRegion().intersection(seen) == seen) return;
+    }
     plan.request(*backdrop_, region);
 }
 

@@ -15,6 +15,9 @@ public:
         : source_(std::move(source)), backdrop_(std::move(backdrop)), mode_(mode) {}
 
     Rect extent() const override { return source_->extent().unionWith(backdrop_->extent()); }
+    /// Source-over keeps what either input covers opaquely (the larger of the two); other modes claim none.
+    PixelRect opaqueRegion() const override;
+    /// Source-over does not read the backdrop where the source is opaque over all of it.
     void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 

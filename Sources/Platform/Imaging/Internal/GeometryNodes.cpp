@@ -122,6 +122,16 @@ Rect OffsetNode::extent() const {
     return {e.x + dx_, e.y + dy_, e.width, e.height};
 }
 
+PixelRect OffsetNode::opaqueRegion() const {
+    const PixelRect opaque = input_->opaqueRegion();
+    if (opaque.isEmpty() || opaque == unboundedPixels()) return opaque;
+    // Moved in 64 bits: an offset far outside any picture claims nothing rather than overflow.
+    const std::int64_t x = std::int64_t{opaque.x} + dx_, y = std::int64_t{opaque.y} + dy_;
+    constexpr std::int64_t limit = std::int64_t{1} << 29;
+    if (std::abs(x) > limit || std::abs(y) > limit) return {};
+    return {int(x), int(y), opaque.width, opaque.height};
+}
+
 void OffsetNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
     plan.request(*input_, {region.x - dx_, region.y - dy_, region.width, region.height});
 }
@@ -148,6 +158,27 @@ ResampleNode::ResampleNode(std::shared_ptr<const ImageNode> input, const AffineT
         sourceX_ = SplitOffset::of(inverse_.tx);
         sourceY_ = SplitOffset::of(inverse_.ty);
     }
+}
+
+PixelRect ResampleNode::opaqueRegion() const {
+    const PixelRect opaque = input_->opaqueRegion();
+    if (opaque.isEmpty()) return {};
+    if (opaque == unboundedPixels()) return unboundedPixels();
+    if (transform_.b != 0 || transform_.c != 0) return {};
+    // A sample is opaque when its four neighbours are: its position in pixel-index coordinates lies within
+    // [first, last] opaque pixel. One pixel more is given up on each side against rounding.
+    const auto span = [](double scale, double offset, int first, int last) {
+        double from = scale * (first + 0.5) + offset, to = scale * (last + 0.5) + offset;
+        if (from > to) std::swap(from, to);
+        const double lowest = std::ceil(from - 0.5) + 1, highest = std::floor(to - 0.5) - 1;
+        return std::pair{lowest, highest};
+    };
+    const auto [x0, x1] = span(transform_.a, transform_.tx, opaque.x, opaque.maxX() - 1);
+    const auto [y0, y1] = span(transform_.d, transform_.ty, opaque.y, opaque.maxY() - 1);
+    if (!(x1 >= x0 && y1 >= y0)) return {};
+    const PixelRect bounds = pixelExtent();
+    if (x0 < bounds.x || y0 < bounds.y || x1 >= bounds.maxX() || y1 >= bounds.maxY()) return {};
+    return PixelRect{int(x0), int(y0), int(x1 - x0) + 1, int(y1 - y0) + 1};
 }
 
 PixelRect ResampleNode::inputRegionFor(const PixelRect& region) const {
@@ -186,6 +217,12 @@ void CropNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
 
 std::unique_ptr<Evaluator> CropNode::makeEvaluator(const PixelRect&, RenderPlan& plan) const {
     return std::make_unique<CropEvaluator>(plan.evaluator(*input_), kept_);
+}
+
+PixelRect ClampNode::opaqueRegion() const {
+    const PixelRect inputExtent = input_->pixelExtent();
+    if (inputExtent.isEmpty()) return {};
+    return input_->opaqueRegion().intersection(inputExtent) == inputExtent ? unboundedPixels() : PixelRect{};
 }
 
 void ClampNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {

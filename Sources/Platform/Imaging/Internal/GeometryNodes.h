@@ -15,6 +15,7 @@ public:
     OffsetNode(std::shared_ptr<const ImageNode> input, int dx, int dy) : input_(std::move(input)), dx_(dx), dy_(dy) {}
 
     Rect extent() const override;
+    PixelRect opaqueRegion() const override;
     void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 
@@ -40,6 +41,9 @@ public:
                  Sampling sampling = Sampling::automatic);
 
     Rect extent() const override;
+    /// Where every sample reads four opaque input pixels (an axis-aligned transform, or an input opaque
+    /// everywhere); none otherwise.
+    PixelRect opaqueRegion() const override;
     void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 
@@ -59,6 +63,7 @@ public:
     CropNode(std::shared_ptr<const ImageNode> input, const Rect& rect);
 
     Rect extent() const override { return input_->extent().intersection(rect_); }
+    PixelRect opaqueRegion() const override { return input_->opaqueRegion().intersection(kept_); }
     void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 
@@ -74,6 +79,8 @@ public:
     explicit ClampNode(std::shared_ptr<const ImageNode> input) : input_(std::move(input)) {}
 
     Rect extent() const override { return Rect::infinite(); }
+    /// Everywhere when the input is opaque over its whole extent.
+    PixelRect opaqueRegion() const override;
     void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 

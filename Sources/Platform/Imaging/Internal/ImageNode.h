@@ -59,11 +59,19 @@ public:
 
 class RenderPlan;
 
+/// The pixel rectangle of an infinite extent.
+PixelRect unboundedPixels();
+
 class ImageNode {
 public:
     virtual ~ImageNode() = default;
     virtual Rect extent() const = 0;
     PixelRect pixelExtent() const { return PixelRect::enclosing(extent()); }
+
+    /// Pixels known to be fully opaque (alpha 1), as one rectangle (possibly none of them): what lies under
+    /// them in a source-over composite is never seen, so it is never rendered there. Unbounded for an
+    /// opaque picture that covers everything (see `unboundedPixels`).
+    virtual PixelRect opaqueRegion() const { return {}; }
 
     /// Tells `plan` which part of each input producing `region` of this node reads.
     virtual void requestInputs(const PixelRect& region, RenderPlan& plan) const = 0;

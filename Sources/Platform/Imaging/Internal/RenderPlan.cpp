@@ -13,6 +13,8 @@ float* SpanScratch::take() {
     return buffers_[depth_++].get();
 }
 
+PixelRect unboundedPixels() { return PixelRect::enclosing(Rect::infinite()); }
+
 RenderPlan::RenderPlan(const ImageNode& root, const PixelRect& region) {
     request(root, region);
     root_ = &evaluator(root);

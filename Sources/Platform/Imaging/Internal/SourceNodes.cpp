@@ -91,6 +91,8 @@ std::unique_ptr<Evaluator> YCbCrSourceNode::makeEvaluator(const PixelRect&, Rend
     return std::make_unique<YCbCrSourceEvaluator>(planes_, encoding_, space_);
 }
 
+PixelRect ConstantColorNode::opaqueRegion() const { return color_.a >= 1.0f ? unboundedPixels() : PixelRect{}; }
+
 std::unique_ptr<Evaluator> ConstantColorNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
     return std::make_unique<ConstantColorEvaluator>(color_);
 }

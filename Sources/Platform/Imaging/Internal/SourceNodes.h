@@ -40,6 +40,8 @@ public:
         : planes_(planes), encoding_(encoding), space_(space), owner_(std::move(owner)) {}
 
     Rect extent() const override { return {0, 0, double(planes_.width), double(planes_.height)}; }
+    /// Y'CbCr carries no alpha.
+    PixelRect opaqueRegion() const override { return pixelExtent(); }
     void requestInputs(const PixelRect&, RenderPlan&) const override {}
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 
@@ -56,6 +58,7 @@ public:
     explicit ConstantColorNode(WorkingColor color) : color_(color) {}
 
     Rect extent() const override { return Rect::infinite(); }
+    PixelRect opaqueRegion() const override;
     void requestInputs(const PixelRect&, RenderPlan&) const override {}
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
     const WorkingColor& color() const { return color_; }

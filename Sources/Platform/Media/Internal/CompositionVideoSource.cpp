@@ -181,9 +181,10 @@ private:
         request.renderHeight = video_->renderHeight;
         request.frameDuration = frameDuration_;
         const PixelFormat sourceFormat = compositor_ ? compositor_->sourcePixelFormat() : PixelFormat::bgra8;
-        // Decoded 4:2:0 frames go to such a compositor as they are: it reads and writes Y'CbCr itself.
-        const bool ycbcr = forYCbCr420Encoder_ && compositor_ && compositor_->composesYCbCr420();
-        if (ycbcr) request.preferredOutputFormat = PixelFormat::yuv420p;
+        // Decoded 4:2:0 frames go to such a compositor as they are: it reads Y'CbCr itself (and knows such a
+        // frame is opaque, so the layers under it are not drawn), and writes it for a 4:2:0 encoder.
+        const bool ycbcr = compositor_ && compositor_->composesYCbCr420();
+        if (ycbcr && forYCbCr420Encoder_) request.preferredOutputFormat = PixelFormat::yuv420p;
         if (request.instruction)
             for (const CompositionTrackID id : request.instruction->requiredSourceTrackIDs()) {
                 if (std::find(request.sourceTrackIDs.begin(), request.sourceTrackIDs.end(), id) != request.sourceTrackIDs.end())
