@@ -7,6 +7,7 @@
 //   - Split, InsertRipple, Undo: one dispatched edit through the editing facade (the undo of an insert);
 //   - EditToPicture: from a split until the program player shows it (the rebuild the edit triggers);
 //   - Save, Load: the project facade writing and reading the project file;
+//   - residentMB (a counter of Build and Load): the process's resident memory after building and after loading;
 //   - PythonJsonLoad, PythonJsonDump: the peer, Python's json module reading and writing the same file in
 //     the same run (its own timing, without the interpreter's start).
 // Every edit is undone (untimed) before the next, so each size keeps its clip count. One size's engine
@@ -159,6 +160,8 @@ ScaleTimeline& scale(int clips) {
 void BM_Build(benchmark::State& state) {
     current.reset();
     for (auto _ : state) state.SetIterationTime(scale(static_cast<int>(state.range(0))).buildSeconds);
+    // The timeline with its clips, its undo history (the last 200 additions) and the program player on it.
+    state.counters["residentMB"] = Bench::residentBytes() / 1e6;
 }
 
 // What one rebuild of the program player does, on this thread: the build records from the live models,
@@ -264,6 +267,7 @@ void BM_Save(benchmark::State& state) {
 void BM_Load(benchmark::State& state) {
     auto& timeline = scale(static_cast<int>(state.range(0)));
     for (auto _ : state) timeline.run(timeline.engine->projectAPI().load(projectFolder()));
+    state.counters["residentMB"] = Bench::residentBytes() / 1e6;
     // The loaded timeline has new tracks: the next size starts afresh.
     current.reset();
 }

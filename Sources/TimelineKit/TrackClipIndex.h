@@ -10,15 +10,16 @@
 // Order: valid start times first by value, the invalid start last, ties by id. A clip whose start or
 // end is invalid contains no time, like in the plain half-open test start ≤ t < end.
 //
-// It also keeps every clip's end in one sorted multiset, so the timeline's duration (the latest end) is
-// read without walking the store after every edit, undo and redo.
+// Each track also keeps its latest valid end, found when the track is put in order, so the timeline's
+// duration (the latest end) is read without walking the store after every edit, undo and redo. A ripple
+// that moves thousands of clips thus costs one flag per clip and one pass over each track it touched,
+// not a sorted-set update per clip.
 
 #include "TimelineKit/ClipModel.h"
 
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -48,11 +49,14 @@ private:
         // end is invalid as ending at its start.
         std::vector<Rational> starts;
         std::vector<Rational> latestEndSoFar;
-        bool ordered = false;
+        bool ordered = true;  // an empty group is in order
+        // The latest valid end over every clip of the track, when `endKnown`. Adding a clip keeps it; a
+        // clip that moves, is trimmed or leaves (holding it) makes it unknown until the next read.
+        std::optional<Rational> latestValidEnd;
+        bool endKnown = true;
     };
     struct Watch {
         Uuid trackID;  // the track the clip is filed under
-        Rational end;  // the end counted in `validEnds_`; invalid when not counted
         ScopedConnection connection;
     };
 
@@ -60,14 +64,14 @@ private:
     /// Takes the clip out of the track's group; null when it was not filed there.
     std::shared_ptr<ClipModel> unfile(const ClipModel& clip, const Uuid& trackID);
     void clipChanged(ClipModel& clip, ClipModel::Property property);
-    /// Replaces the end counted for a watched clip.
-    void countEnd(Watch& watch, const Rational& end);
     /// The track's group put in order, or null when no clip lies on it.
     const Track* orderedTrack(const Uuid& trackID) const;
+    static const std::optional<Rational>& latestValidEnd(Track& track);
+    /// Adds the clip, which has a valid start and sorts after every clip of the valid prefix, to the searches.
+    static void appendRunningEnd(Track& track, const ClipModel& clip);
 
     mutable std::unordered_map<Uuid, Track> tracks_;
     std::unordered_map<const ClipModel*, Watch> watches_;
-    std::multiset<Rational> validEnds_;
 };
 
 }  // namespace TimelineKit
