@@ -14,6 +14,7 @@
 // lives at a time: the benchmarks are registered size by size.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -59,6 +60,13 @@ constexpr auto patience = std::chrono::minutes(30);
 template <typename T>
 T complete(Platform::Core::Task<T> task) {
     return Platform::Core::runUntilComplete(mainLoop, std::move(task), patience);
+}
+
+/// The resident megabytes once the heap has handed back what it holds free (a smaller size that ran before
+/// in this process leaves freed pages behind that would otherwise count).
+double residentMegabytes() {
+    malloc_trim(0);
+    return Bench::residentBytes() / 1e6;
 }
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -161,7 +169,7 @@ void BM_Build(benchmark::State& state) {
     current.reset();
     for (auto _ : state) state.SetIterationTime(scale(static_cast<int>(state.range(0))).buildSeconds);
     // The timeline with its clips, its undo history (the last 200 additions) and the program player on it.
-    state.counters["residentMB"] = Bench::residentBytes() / 1e6;
+    state.counters["residentMB"] = residentMegabytes();
 }
 
 // What one rebuild of the program player does, on this thread: the build records from the live models,
@@ -267,7 +275,7 @@ void BM_Save(benchmark::State& state) {
 void BM_Load(benchmark::State& state) {
     auto& timeline = scale(static_cast<int>(state.range(0)));
     for (auto _ : state) timeline.run(timeline.engine->projectAPI().load(projectFolder()));
-    state.counters["residentMB"] = Bench::residentBytes() / 1e6;
+    state.counters["residentMB"] = residentMegabytes();
     // The loaded timeline has new tracks: the next size starts afresh.
     current.reset();
 }

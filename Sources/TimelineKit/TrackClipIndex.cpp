@@ -27,20 +27,27 @@ void TrackClipIndex::appendRunningEnd(Track& track, const ClipModel& clip) {
     track.latestEndSoFar.push_back(later ? effectiveEnd : track.latestEndSoFar.back());
 }
 
+TrackClipIndex::~TrackClipIndex() {
+    // Clips may outlive the timeline (held by views or records): they must not report to a dead index.
+    for (const auto& [trackID, track] : tracks_) {
+        for (const auto& clip : track.clips) {
+            if (clip->storeObserver() == this) clip->setStoreObserver(nullptr);
+        }
+    }
+}
+
 void TrackClipIndex::add(const std::shared_ptr<ClipModel>& clip) {
-    remove(*clip);  // adding a clip twice files it once
-    ClipModel* watched = clip.get();
-    auto connection = clip->changed().connect(
-        [this, watched](ClipModel::Property property) { clipChanged(*watched, property); });
-    watches_.insert_or_assign(watched, Watch{clip->trackID(), std::move(connection)});
+    // Adding a clip twice files it once. (A clip that another store holds too reports to this one only.)
+    remove(*clip);
+    clip->setStoreObserver(this);
     file(clip, clip->trackID());
 }
 
-void TrackClipIndex::remove(const ClipModel& clip) {
-    const auto watch = watches_.find(&clip);
-    if (watch == watches_.end()) return;
-    unfile(clip, watch->second.trackID);
-    watches_.erase(watch);
+void TrackClipIndex::remove(ClipModel& clip) {
+    if (clip.storeObserver() != this) return;
+    // Every change of the track was reported at once, so the clip is filed under the track it names.
+    unfile(clip, clip.trackID());
+    clip.setStoreObserver(nullptr);
 }
 
 std::optional<Rational> TrackClipIndex::latestEnd() const {
@@ -92,20 +99,15 @@ std::shared_ptr<ClipModel> TrackClipIndex::unfile(const ClipModel& clip, const U
     return removed;
 }
 
-void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property) {
-    const auto watch = watches_.find(&clip);
-    if (watch == watches_.end()) return;
+void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property, const Uuid& previousTrackID) {
     switch (property) {
     case ClipModel::Property::trackID:
-        if (auto shared = unfile(clip, watch->second.trackID)) {
-            watch->second.trackID = clip.trackID();
-            file(shared, clip.trackID());
-        }
+        if (auto shared = unfile(clip, previousTrackID)) file(shared, clip.trackID());
         break;
     case ClipModel::Property::startTime:
     case ClipModel::Property::sourceIn:
     case ClipModel::Property::sourceOut:
-        if (const auto track = tracks_.find(watch->second.trackID); track != tracks_.end()) {
+        if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) {
             track->second.ordered = false;
             track->second.endKnown = false;
         }

@@ -89,3 +89,19 @@ TEST(DurationTracking, LosingTheLatestEndOfATrack) {
         EXPECT_EQ(timeline->clipAt(sec(7), track)->startTime(), sec(6));
     }
 }
+
+// The index follows the clips it holds without a connection per clip: a clip held past its timeline's
+// life (by a view, a record) must still take writes and announce them, reporting to no dead index.
+TEST(DurationTracking, ClipsOutlivingTheirTimelineStayWritable) {
+    std::shared_ptr<ClipModel> kept;
+    {
+        const auto timeline = TimelineModel::create();
+        kept = placeClip(*timeline, Uuid::random(), sec(0), sec(0), sec(4));
+    }
+    int announcements = 0;
+    const auto connection = kept->changed().connect([&](ClipModel::Property) { ++announcements; });
+    kept->setStartTime(sec(3));
+    kept->setTrackID(Uuid::random());
+    EXPECT_EQ(announcements, 2);
+    EXPECT_EQ(kept->endTime(), sec(7));
+}
