@@ -9,12 +9,14 @@
 //     the new player's first picture at the playhead);
 //   - ExportFirstFrame: from asking for an export until its first frame is written (then it is cancelled);
 //   - Save, Load: the project facade writing and reading the project file;
+//   - residentMB (a counter of Build and Load): the process's resident memory after building and after loading;
 //   - PythonJsonLoad, PythonJsonDump: the peer, Python's json module reading and writing the same file in
 //     the same run (its own timing, without the interpreter's start).
 // Every edit is undone (untimed) before the next, so each size keeps its clip count. One size's engine
 // lives at a time: the benchmarks are registered size by size.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -61,6 +63,13 @@ constexpr auto patience = std::chrono::minutes(30);
 template <typename T>
 T complete(Platform::Core::Task<T> task) {
     return Platform::Core::runUntilComplete(mainLoop, std::move(task), patience);
+}
+
+/// The resident megabytes once the heap has handed back what it holds free (a smaller size that ran before
+/// in this process leaves freed pages behind that would otherwise count).
+double residentMegabytes() {
+    malloc_trim(0);
+    return Bench::residentBytes() / 1e6;
 }
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -162,6 +171,8 @@ ScaleTimeline& scale(int clips) {
 void BM_Build(benchmark::State& state) {
     current.reset();
     for (auto _ : state) state.SetIterationTime(scale(static_cast<int>(state.range(0))).buildSeconds);
+    // The timeline with its clips, its undo history (the last 200 additions) and the program player on it.
+    state.counters["residentMB"] = residentMegabytes();
 }
 
 // What one rebuild of the program player does, on this thread: the build records from the live models,
@@ -292,6 +303,7 @@ void BM_Save(benchmark::State& state) {
 void BM_Load(benchmark::State& state) {
     auto& timeline = scale(static_cast<int>(state.range(0)));
     for (auto _ : state) timeline.run(timeline.engine->projectAPI().load(projectFolder()));
+    state.counters["residentMB"] = residentMegabytes();
     // The loaded timeline has new tracks: the next size starts afresh.
     current.reset();
 }

@@ -96,10 +96,27 @@ public:
 
     Platform::Core::Signal<Property>& changed() { return changed_; }
 
+    /// The clip store's index, told of every change before the `changed` slots, without a connection
+    /// object per clip (a timeline holds up to hundreds of thousands of clips). A clip lies in one store
+    /// at a time, so it has at most one.
+    class StoreObserver {
+    public:
+        /// After a write that changed `property`; `previousTrackID` is the track left when it is trackID.
+        virtual void clipChanged(ClipModel& clip, Property property, const Uuid& previousTrackID) = 0;
+
+    protected:
+        ~StoreObserver() = default;
+    };
+    StoreObserver* storeObserver() const { return storeObserver_; }
+    void setStoreObserver(StoreObserver* observer) { storeObserver_ = observer; }
+
 private:
     template <class T>
     void write(T& field, T value, Property property) {
-        if (storeReportingChange(field, std::move(value))) changed_.emit(property);
+        const Uuid previousTrackID = trackID_;
+        if (!storeReportingChange(field, std::move(value))) return;
+        if (storeObserver_) storeObserver_->clipChanged(*this, property, previousTrackID);
+        changed_.emit(property);
     }
 
     const Uuid id_;
@@ -111,6 +128,7 @@ private:
     double speed_ = 1.0;
     bool isEnabled_ = true;
     std::optional<CoreMediaPlus::TimeRemapCurve> speedRamp_;
+    StoreObserver* storeObserver_ = nullptr;
     Platform::Core::Signal<Property> changed_;
 };
 

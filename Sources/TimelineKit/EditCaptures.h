@@ -23,8 +23,7 @@ namespace TimelineKit {
 using TrackIDSet = std::set<Uuid>;
 
 struct ShiftCapture {
-    Uuid clipID;
-    Rational originalStart;  ///< the clip's start when captured; the steps do not read it
+    Uuid clipID;  ///< an undo step may keep thousands of these: nothing else is needed
 };
 
 struct SplitTarget {

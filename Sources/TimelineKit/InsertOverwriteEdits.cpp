@@ -27,7 +27,7 @@ std::vector<ShiftCapture> TimelineModel::captureClipsToShift(const Rational& rig
         auto from = std::partition_point(clips.begin(), clips.end(), [&rightOf](const auto& clip) {
             return timeOrderedBefore(clip->startTime(), rightOf);
         });
-        for (; from != clips.end(); ++from) captures.push_back({(*from)->id(), (*from)->startTime()});
+        for (; from != clips.end(); ++from) captures.push_back({(*from)->id()});
     }
     return captures;
 }

@@ -13,42 +13,71 @@ bool clipOrderedBefore(const std::shared_ptr<ClipModel>& a, const std::shared_pt
     return a->id() < b->id();
 }
 
+void keepLater(std::optional<Rational>& latest, const Rational& end) {
+    if (end.isValid() && (!latest || *latest < end)) latest = end;
+}
+
 }  // namespace
 
+void TrackClipIndex::appendRunningEnd(Track& track, const ClipModel& clip) {
+    const Rational end = clip.endTime();
+    const Rational effectiveEnd = end.isValid() ? end : clip.startTime();
+    const bool later = track.latestEndSoFar.empty() || track.latestEndSoFar.back() < effectiveEnd;
+    track.starts.push_back(clip.startTime());
+    track.latestEndSoFar.push_back(later ? effectiveEnd : track.latestEndSoFar.back());
+}
+
+TrackClipIndex::~TrackClipIndex() {
+    // Clips may outlive the timeline (held by views or records): they must not report to a dead index.
+    for (const auto& [trackID, track] : tracks_) {
+        for (const auto& clip : track.clips) {
+            if (clip->storeObserver() == this) clip->setStoreObserver(nullptr);
+        }
+    }
+}
+
 void TrackClipIndex::add(const std::shared_ptr<ClipModel>& clip) {
-    remove(*clip);  // adding a clip twice files it once
-    ClipModel* watched = clip.get();
-    auto connection = clip->changed().connect(
-        [this, watched](ClipModel::Property property) { clipChanged(*watched, property); });
-    auto& watch = watches_.insert_or_assign(watched, Watch{clip->trackID(), Rational::invalid(), std::move(connection)})
-                      .first->second;
-    countEnd(watch, clip->endTime());
+    // Adding a clip twice files it once. (A clip that another store holds too reports to this one only.)
+    remove(*clip);
+    clip->setStoreObserver(this);
     file(clip, clip->trackID());
 }
 
-void TrackClipIndex::remove(const ClipModel& clip) {
-    const auto watch = watches_.find(&clip);
-    if (watch == watches_.end()) return;
-    unfile(clip, watch->second.trackID);
-    countEnd(watch->second, Rational::invalid());
-    watches_.erase(watch);
-}
-
-void TrackClipIndex::countEnd(Watch& watch, const Rational& end) {
-    if (watch.end.isValid()) validEnds_.erase(validEnds_.find(watch.end));
-    watch.end = end;
-    if (end.isValid()) validEnds_.insert(end);
+void TrackClipIndex::remove(ClipModel& clip) {
+    if (clip.storeObserver() != this) return;
+    // Every change of the track was reported at once, so the clip is filed under the track it names.
+    unfile(clip, clip.trackID());
+    clip.setStoreObserver(nullptr);
 }
 
 std::optional<Rational> TrackClipIndex::latestEnd() const {
-    if (validEnds_.empty()) return std::nullopt;
-    return *validEnds_.rbegin();
+    std::optional<Rational> latest;
+    for (auto& [trackID, track] : tracks_) {
+        const auto& end = latestValidEnd(track);
+        if (end && (!latest || *latest < *end)) latest = end;
+    }
+    return latest;
+}
+
+const std::optional<Rational>& TrackClipIndex::latestValidEnd(Track& track) {
+    if (!track.endKnown) {
+        track.latestValidEnd.reset();
+        for (const auto& clip : track.clips) keepLater(track.latestValidEnd, clip->endTime());
+        track.endKnown = true;
+    }
+    return track.latestValidEnd;
 }
 
 void TrackClipIndex::file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID) {
     Track& track = tracks_[trackID];
+    if (track.endKnown) keepLater(track.latestValidEnd, clip->endTime());
+    // A clip that sorts after every other one (a track built from its start, an append) keeps the order.
+    if (track.ordered && (track.clips.empty() || clipOrderedBefore(track.clips.back(), clip))) {
+        if (clip->startTime().isValid()) appendRunningEnd(track, *clip);
+    } else {
+        track.ordered = false;
+    }
     track.clips.push_back(clip);
-    track.ordered = false;
 }
 
 std::shared_ptr<ClipModel> TrackClipIndex::unfile(const ClipModel& clip, const Uuid& trackID) {
@@ -59,26 +88,29 @@ std::shared_ptr<ClipModel> TrackClipIndex::unfile(const ClipModel& clip, const U
     if (found == clips.end()) return nullptr;
     std::shared_ptr<ClipModel> removed = std::move(*found);
     clips.erase(found);  // the others keep their order, but the running latest ends no longer fit
-    if (clips.empty()) tracks_.erase(track);
-    else track->second.ordered = false;
+    if (clips.empty()) {
+        tracks_.erase(track);
+        return removed;
+    }
+    track->second.ordered = false;
+    // Only a clip that ended at the latest end can take it away.
+    const Rational end = removed->endTime();
+    if (end.isValid() && !(end < track->second.latestValidEnd.value_or(end))) track->second.endKnown = false;
     return removed;
 }
 
-void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property) {
-    const auto watch = watches_.find(&clip);
-    if (watch == watches_.end()) return;
+void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property, const Uuid& previousTrackID) {
     switch (property) {
     case ClipModel::Property::trackID:
-        if (auto shared = unfile(clip, watch->second.trackID)) {
-            watch->second.trackID = clip.trackID();
-            file(shared, clip.trackID());
-        }
+        if (auto shared = unfile(clip, previousTrackID)) file(shared, clip.trackID());
         break;
     case ClipModel::Property::startTime:
     case ClipModel::Property::sourceIn:
     case ClipModel::Property::sourceOut:
-        countEnd(watch->second, clip.endTime());
-        if (const auto track = tracks_.find(watch->second.trackID); track != tracks_.end()) track->second.ordered = false;
+        if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) {
+            track->second.ordered = false;
+            track->second.endKnown = false;
+        }
         break;
     default:
         break;
@@ -99,11 +131,7 @@ const TrackClipIndex::Track* TrackClipIndex::orderedTrack(const Uuid& trackID) c
     track.latestEndSoFar.clear();
     for (const auto& clip : track.clips) {
         if (!clip->startTime().isValid()) break;  // the invalid starts come last and contain no time
-        const Rational end = clip->endTime();
-        const Rational effectiveEnd = end.isValid() ? end : clip->startTime();
-        const bool later = track.latestEndSoFar.empty() || track.latestEndSoFar.back() < effectiveEnd;
-        track.starts.push_back(clip->startTime());
-        track.latestEndSoFar.push_back(later ? effectiveEnd : track.latestEndSoFar.back());
+        appendRunningEnd(track, *clip);
     }
     track.ordered = true;
     return &track;

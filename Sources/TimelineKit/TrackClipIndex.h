@@ -2,36 +2,39 @@
 // TrackClipIndex: the clips of a timeline's clip store grouped by track and kept in (start, id) order,
 // so `clipsOnTrack` and `clipAt` need not scan and sort the whole store on every call.
 //
-// Clips are shared objects whose fields anyone may write, so the index watches each clip it holds:
-// a change of `trackID` moves the clip to its new track's group, a change of `startTime`, `sourceIn`
-// or `sourceOut` marks the track's order stale. A stale track is put in order again on its next query
-// (one sort of that track's clips), so a burst of writes costs one sort.
+// Clips are shared objects whose fields anyone may write, so the index is the store observer of each
+// clip it holds (no connection object per clip): a change of `trackID` moves the clip to its new track's
+// group, a change of `startTime`, `sourceIn` or `sourceOut` marks the track's order stale. A stale track is put in
+// order again on its next query (one sort of that track's clips), so a burst of writes costs one sort.
 //
 // Order: valid start times first by value, the invalid start last, ties by id. A clip whose start or
 // end is invalid contains no time, like in the plain half-open test start ≤ t < end.
 //
-// It also keeps every clip's end in one sorted multiset, so the timeline's duration (the latest end) is
-// read without walking the store after every edit, undo and redo.
+// Each track also keeps its latest valid end, kept up as clips arrive and found again when one that may
+// have held it moved or left, so the timeline's
+// duration (the latest end) is read without walking the store after every edit, undo and redo. A ripple
+// that moves thousands of clips thus costs one flag per clip and one pass over each track it touched,
+// not a sorted-set update per clip.
 
 #include "TimelineKit/ClipModel.h"
 
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
 namespace TimelineKit {
 
-class TrackClipIndex {
+class TrackClipIndex final : private ClipModel::StoreObserver {
 public:
     TrackClipIndex() = default;
     TrackClipIndex(const TrackClipIndex&) = delete;
     TrackClipIndex& operator=(const TrackClipIndex&) = delete;
+    ~TrackClipIndex();
 
     void add(const std::shared_ptr<ClipModel>& clip);
-    void remove(const ClipModel& clip);
+    void remove(ClipModel& clip);
 
     /// The clips whose trackID is `trackID`, in (start, id) order.
     std::vector<std::shared_ptr<ClipModel>> clipsOnTrack(const Uuid& trackID) const;
@@ -48,26 +51,23 @@ private:
         // end is invalid as ending at its start.
         std::vector<Rational> starts;
         std::vector<Rational> latestEndSoFar;
-        bool ordered = false;
+        bool ordered = true;  // an empty group is in order
+        // The latest valid end over every clip of the track, when `endKnown`. Adding a clip keeps it; a
+        // clip that moves, is trimmed or leaves (holding it) makes it unknown until the next read.
+        std::optional<Rational> latestValidEnd;
+        bool endKnown = true;
     };
-    struct Watch {
-        Uuid trackID;  // the track the clip is filed under
-        Rational end;  // the end counted in `validEnds_`; invalid when not counted
-        ScopedConnection connection;
-    };
-
     void file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID);
     /// Takes the clip out of the track's group; null when it was not filed there.
     std::shared_ptr<ClipModel> unfile(const ClipModel& clip, const Uuid& trackID);
-    void clipChanged(ClipModel& clip, ClipModel::Property property);
-    /// Replaces the end counted for a watched clip.
-    void countEnd(Watch& watch, const Rational& end);
+    void clipChanged(ClipModel& clip, ClipModel::Property property, const Uuid& previousTrackID) override;
     /// The track's group put in order, or null when no clip lies on it.
     const Track* orderedTrack(const Uuid& trackID) const;
+    static const std::optional<Rational>& latestValidEnd(Track& track);
+    /// Adds the clip, which has a valid start and sorts after every clip of the valid prefix, to the searches.
+    static void appendRunningEnd(Track& track, const ClipModel& clip);
 
     mutable std::unordered_map<Uuid, Track> tracks_;
-    std::unordered_map<const ClipModel*, Watch> watches_;
-    std::multiset<Rational> validEnds_;
 };
 
 }  // namespace TimelineKit

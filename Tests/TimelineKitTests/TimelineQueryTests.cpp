@@ -106,17 +106,30 @@ TEST(TimelineQueries, AgreeWithBruteForceOnRandomTimelines) {
         for (int i = 0; i < 400; ++i) {
             const auto& [id, clip] = *std::next(timeline->allClips().begin(),
                                                 static_cast<std::ptrdiff_t>(r.pick(timeline->allClips().size())));
-            switch (r.pick(6)) {
+            switch (r.pick(7)) {
             case 0: clip->setStartTime(r.time()); break;
             case 1: clip->setSourceOut(clip->sourceIn() + r.length()); break;
             case 2: clip->setTrackID(r.track()); break;
             case 3: clip->setSourceIn(clip->sourceIn() + Rational(1, 2)); break;
             case 4: timeline->storeClip(ClipModel::create(clip->snapshot(), r.track())); break;
+            case 5: {
+                // After a query has put the track in order: a clip at or after its latest start, as a track
+                // built from its start gets them (sometimes inside an earlier clip, sometimes beyond all).
+                const Uuid& track = r.track();
+                const auto onTrack = timeline->clipsOnTrack(track);
+                const bool started = !onTrack.empty() && onTrack.back()->startTime().isValid();
+                const Rational from = started ? onTrack.back()->startTime() : Rational::zero();
+                addTestClip(*timeline, track, from + Rational(static_cast<std::int64_t>(r.pick(3)), 2), r.length());
+                break;
+            }
             default:
                 timeline->takeClip(Uuid(id));
                 r.addClip(*timeline);
                 break;
             }
+            // The duration after every single change: each kind of change may take away the latest end.
+            timeline->recalculateDuration();
+            ASSERT_EQ(timeline->duration(), bruteDuration(*timeline)) << "after change " << i;
         }
         timeline->recalculateDuration();
         EXPECT_EQ(timeline->duration(), bruteDuration(*timeline));

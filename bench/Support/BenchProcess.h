@@ -15,6 +15,9 @@ double runProgram(const std::vector<std::string>& arguments);
 /// The CPU seconds (user + system, every thread) this process has used so far.
 double processCpuSeconds();
 
+/// The bytes of this process's memory resident now (/proc/self/statm); 0 when that cannot be read.
+double residentBytes();
+
 /// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
 class TemporaryFolder {
 public:
