@@ -49,7 +49,7 @@ test-sanitize: deps
 
 # The suites whose code runs on several threads; the others run on one and gain nothing from TSan.
 TSAN_SUITES := CommandBusTests PlatformCoreTests PlatformNetTests PlatformMediaTests PlatformAudioTests \
-               MediaManagerTests RenderEngineTests OrvantaAPITests AIFeaturesTests
+               MediaManagerTests RenderEngineTests OrvantaAPITests AIFeaturesTests CollaborationKitTests
 
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_TSAN=ON -DORVANTA_BUILD_BENCH=OFF \

@@ -29,8 +29,10 @@ if(ORVANTA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   # g++ warns that ThreadSanitizer does not model std::atomic_thread_fence, which Asio's headers use; the
   # warning names their code, not ours, and a race it hid would still be reported at the memory it touches.
+  # Its instrumentation also makes g++ 12 report std::optional<std::string> members as maybe uninitialised
+  # where the plain build does not; that one stays a warning in this build.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-tsan)
+    add_compile_options(-Wno-tsan -Wno-error=maybe-uninitialized)
   endif()
   add_link_options(-fsanitize=thread)
 endif()

@@ -19,17 +19,16 @@ PeerGate::Decision PeerGate::admit(const OperationEnvelope& envelope, std::uint6
     auto found = peers_.find(envelope.senderID);
     if (found == peers_.end()) {
         if (peers_.size() >= limits_.maxPeers) return refusal("too many sites");
-        found = peers_
-                    .emplace(envelope.senderID,
-                             Peer{0, {}, limits_.operationBurst, now, 0, 0, false, now - limits_.burstPause, {}})
-                    .first;
+        found =
+            peers_.emplace(envelope.senderID, Peer{0, {}, allowance(), now, 0, 0, false, now - limits_.burstPause, {}})
+                .first;
     }
     Peer& peer = found->second;
     if (peer.isCutOff) return refusal("the site was cut off");
     if (seen(peer, envelope.sequenceNumber)) return {Verdict::duplicate, {}};
 
     const double elapsed = std::chrono::duration<double>(now - peer.refilled).count();
-    peer.tokens = std::min(limits_.operationBurst, peer.tokens + std::max(0.0, elapsed) * limits_.operationsPerSecond);
+    peer.tokens = std::min(allowance(), peer.tokens + std::max(0.0, elapsed) * limits_.operationsPerSecond);
     peer.refilled = now;
     if (now - peer.lastAdmitted >= limits_.burstPause) peer.burstCreations.clear();
     if (peer.tokens < 1.0) return cutOff(peer, "the site sends operations faster than allowed");
@@ -45,11 +44,16 @@ PeerGate::Decision PeerGate::admit(const OperationEnvelope& envelope, std::uint6
     if (addsTrack || addsClip) {
         peer.burstCreations.push_back(addsTrack ? std::get<InsertTrack>(envelope.operation).id
                                                 : std::get<InsertClip>(envelope.operation).id);
-        if (static_cast<double>(peer.burstCreations.size()) > limits_.operationBurst) peer.burstCreations.pop_front();
+        if (static_cast<double>(peer.burstCreations.size()) > allowance()) peer.burstCreations.pop_front();
     }
     peer.lastAdmitted = now;
     record(peer, envelope.sequenceNumber);
     return {};
+}
+
+double PeerGate::allowance() const {
+    return limits_.operationBurst +
+           limits_.operationsPerSecond * std::chrono::duration<double>(limits_.deliveryJitter).count();
 }
 
 bool PeerGate::isCutOff(const Uuid& siteID) const {

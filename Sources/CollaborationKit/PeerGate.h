@@ -9,6 +9,12 @@
 // in its current burst, for the caller to take back. A burst is the run of the sender's envelopes without
 // a pause of `burstPause` between two of them (timed on arrival), and remembers at most `operationBurst`
 // creations; so a flood is undone whole, while what a site made before its last pause stays.
+//
+// The pace is timed on arrival, and the way from a peer to us (its socket, the relay, our own network thread)
+// may hold messages back for a while and then hand them over at once: on a loaded machine, messages a site
+// paced over several seconds arrive within one. So the allowance is the burst plus what the rate allows over
+// `deliveryJitter`: a site that keeps under the rate over that window is never taken for a flood, and one that
+// keeps above it is still cut off within it.
 // Main executor only.
 
 #include <chrono>
@@ -31,6 +37,8 @@ struct PeerLimits {
     std::uint64_t clipsPerPeer = 100'000;
     std::size_t maxPeers = 256;
     std::chrono::steady_clock::duration burstPause = std::chrono::seconds(2);
+    /// How long the way from a peer may hold its messages back before delivering them at once.
+    std::chrono::steady_clock::duration deliveryJitter = std::chrono::seconds(10);
     /// Sequence numbers remembered above a sender's unbroken run.
     std::size_t maxOutOfOrder = 65'536;
 };
@@ -65,6 +73,8 @@ private:
         std::deque<CRDTIdentifier> burstCreations;
     };
     Decision cutOff(Peer& peer, std::string reason);
+    /// Operations a site may have sent at once as they arrive here: its burst and its rate over the jitter.
+    double allowance() const;
     bool seen(const Peer& peer, std::uint64_t sequence) const;
     void record(Peer& peer, std::uint64_t sequence);
 

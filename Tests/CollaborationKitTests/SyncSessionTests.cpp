@@ -3,6 +3,9 @@
 // in the middle of a burst.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "CollaborationKit/SyncSession.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/MainExecutor.h"
@@ -18,6 +21,12 @@ using State = SyncSession::ConnectionState::Kind;
 
 TimelineOperation deleteTrack(const Uuid& site, std::uint64_t clock) {
     return DeleteTrack{CRDTIdentifier{site, clock}};
+}
+
+// A clip on the site's first track.
+TimelineOperation insertClip(const Uuid& site, std::uint64_t clock) {
+    return InsertClip{CRDTIdentifier{site, clock}, std::nullopt, CRDTIdentifier{site, 1},
+                      ClipPayload{Uuid::random(), Rational(0, 1), Rational(1, 1), 1.0}, std::nullopt};
 }
 
 class SyncSessionTest : public ::testing::Test {
@@ -120,14 +129,11 @@ TEST_F(SyncSessionTest, PeerGateCutsOffASiteBeyondItsCapsAndNamesItsBurst) {
     PeerLimits limits;
     limits.operationsPerSecond = 10;
     limits.operationBurst = 20;
+    limits.deliveryJitter = 0s;  // the allowance is the burst alone
     limits.tracksPerPeer = 5;
     const auto start = PeerGate::Clock::now();
     const auto insertTrack = [](const Uuid& site, std::uint64_t clock) -> TimelineOperation {
         return InsertTrack{CRDTIdentifier{site, clock}, std::nullopt, TrackKind::video};
-    };
-    const auto insertClip = [](const Uuid& site, std::uint64_t clock) -> TimelineOperation {
-        return InsertClip{CRDTIdentifier{site, clock}, std::nullopt, CRDTIdentifier{site, 1},
-                          ClipPayload{Uuid::random(), Rational(0, 1), Rational(1, 1), 1.0}, std::nullopt};
     };
     const auto ids = [](const Uuid& site, std::vector<std::uint64_t> clocks) {
         std::vector<CRDTIdentifier> out;
@@ -173,6 +179,62 @@ TEST_F(SyncSessionTest, PeerGateCutsOffASiteBeyondItsCapsAndNamesItsBurst) {
     EXPECT_EQ(gate.admit({honest, 2, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::duplicate);
     EXPECT_EQ(gate.admit({honest, 5, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::duplicate);
     EXPECT_FALSE(gate.isCutOff(honest));
+}
+
+// The pace is timed on arrival, and the way from a site may hold its messages back and deliver them at once:
+// a site that keeps under its rate goes in however its messages arrive, one that keeps above it is cut off,
+// and a flood is taken back whole.
+TEST_F(SyncSessionTest, PeerGateJudgesAPaceOverTheDeliveryJitter) {
+    PeerLimits limits;
+    limits.operationsPerSecond = 100;
+    limits.operationBurst = 200;
+    limits.deliveryJitter = 10s;  // 200 + 100 × 10 = 1,200 operations may arrive at once
+    // When a session paces its sending for these limits: 50 at once, then 75 a second.
+    const auto sent = [](std::uint64_t i) { return i < 50 ? 0.0 : static_cast<double>(i - 49) / 75.0; };
+    struct Case {
+        const char* what;
+        std::uint64_t count;
+        std::function<double(std::uint64_t)> arrival;  // of the i-th operation, in seconds
+        bool cutsOff;
+    };
+    const std::vector<Case> cases = {
+        {"paced, each on time", 3000, sent, false},
+        {"paced, held back for 12 s, then all at once", 3000, [&](auto i) { return std::max(12.0, sent(i)); }, false},
+        {"paced, delivered in bunches every 10 s", 6000, [&](auto i) { return std::ceil(sent(i) / 10) * 10; }, false},
+        {"one past the allowance at once", 1201, [](auto) { return 0.0; }, true},
+        {"half as fast again as the rate, kept up", 6000, [](auto i) { return static_cast<double>(i) / 150; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeerGate gate(limits);
+        const Uuid site = Uuid::random();
+        const auto start = PeerGate::Clock::now();
+        PeerGate::Decision cutOff;
+        for (std::uint64_t i = 0; i < c.count && !cutOff.cutsOff; ++i) {
+            const auto at = start + std::chrono::duration_cast<PeerGate::Clock::duration>(
+                                        std::chrono::duration<double>(c.arrival(i)));
+            auto decision = gate.admit({site, i + 1, insertClip(site, i + 2)}, 0, at);
+            if (decision.cutsOff) cutOff = std::move(decision);
+            else ASSERT_EQ(decision.verdict, PeerGate::Verdict::accept) << "operation " << i;
+        }
+        EXPECT_EQ(cutOff.cutsOff, c.cutsOff);
+        EXPECT_EQ(gate.isCutOff(site), c.cutsOff);
+    }
+
+    // A flood is taken back whole: every clip it made before it was cut off is named.
+    PeerGate gate(limits);
+    const Uuid flooder = Uuid::random();
+    const auto start = PeerGate::Clock::now();
+    PeerGate::Decision decision;
+    std::uint64_t sequence = 0;
+    while (!decision.cutsOff && sequence < 2000) {
+        ++sequence;
+        decision = gate.admit({flooder, sequence, insertClip(flooder, sequence + 1)}, 0, start);
+    }
+    EXPECT_EQ(sequence, 1201u);
+    ASSERT_EQ(decision.revoked.size(), 1200u);
+    EXPECT_EQ(decision.revoked.front().clock, 2u);
+    EXPECT_EQ(decision.revoked.back().clock, 1201u);
 }
 
 TEST_F(SyncSessionTest, AMessageAboveTheLimitClosesTheConnection) {

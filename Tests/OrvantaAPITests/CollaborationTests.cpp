@@ -219,9 +219,8 @@ TEST_F(CollaborationTest, ABurstOfAThousandEditsFromBothSidesConverges) {
 }
 
 // A big paste or a long offline queue goes out paced below the peers' caps: it arrives whole and the site
-// is not taken for a flood. Disabled: on a heavily loaded machine the receiver still cuts the sender off
-// now and then (messages reach it bunched by more than its burst allows); the cause is not found yet.
-TEST_F(CollaborationTest, DISABLED_AnHonestBurstOfTenThousandEditsIsNotCutOff) {
+// is not taken for a flood, even when a loaded machine delivers its messages bunched.
+TEST_F(CollaborationTest, AnHonestBurstOfTenThousandEditsIsNotCutOff) {
     auto& a = engine->timeline();
     std::vector<Uuid> tracks;
     for (std::int64_t i = 0; i < 10; ++i) tracks.push_back(*a.requestTrackInsert(i, TrackType::video));
