@@ -91,6 +91,9 @@ TEST(WaveformAPITest, AnHourOfStereoDecodesOnceForTwoRequestsInBoundedMemory) {
     // The address sanitizer keeps freed blocks in a quarantine of hundreds of mebibytes, so the resident
     // size no longer tells what the decoder holds; the bound is checked by the plain build.
     GTEST_SKIP() << "freed memory stays resident in the address sanitizer's quarantine";
+#elif defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's shadow memory grows with every byte the decode touches, so the same holds.
+    GTEST_SKIP() << "the thread sanitizer's shadow memory counts in the resident size";
 #endif
     const long grownKiB = statusKiB("VmHWM") - before;
     // The overview itself is 2 × 720,000 × 12 bytes (16.5 MiB); a decoded hour would be 1.3 GiB.
