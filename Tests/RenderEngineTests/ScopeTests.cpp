@@ -215,8 +215,8 @@ TEST(ScopeKernels, VectorscopeCellsMatchTheIntegerPlacementOverTheColourCube) {
 }
 
 // The SIMD index of every pixel equals the integer definitions, over the colour cube and for grids up to the
-// largest drawn (where size × numerator overflows 32 bits), in runs of every length up to three vectors (their
-// ends taken pixel by pixel).
+// largest drawn (where size × numerator overflows 32 bits), in blocks of rows of every length up to three
+// vectors (their ends taken pixel by pixel).
 TEST(ScopeKernels, PixelIndicesMatchTheIntegerDefinitions) {
     constexpr int step = 3, levels = 255 / step + 1;
     std::vector<std::uint8_t> cube;
@@ -230,27 +230,37 @@ TEST(ScopeKernels, PixelIndicesMatchTheIntegerDefinitions) {
         lumaColumn[i] = static_cast<std::uint32_t>(i % 7) * 256;
         channelColumn[i] = static_cast<std::uint32_t>(i % 3) * 256;
     }
+    auto usedLumaColumn = lumaColumn, usedChannelColumn = channelColumn;
     std::array<std::vector<std::uint32_t>, 5> indices;
     for (auto& index : indices) index.resize(lumaColumn.size());
     const K::PixelIndexRun run{indices[0].data(), indices[1].data(), indices[2].data(), indices[3].data(),
                                indices[4].data()};
     for (std::uint32_t size : {1u, 97u, 256u, 3001u, 8192u}) {
-        // Runs of 1, 2, … 48 pixels one after another over the whole cube.
-        for (int at = 0, length = 1; at < pixels; at += length, length = length % 48 + 1) {
+        // Blocks of 1 to 3 rows of 1, 2, … 48 pixels one after another over the whole cube; every row of a block
+        // takes the columns of its first.
+        for (int at = 0, length = 1, block = 0; at < pixels; length = length % 48 + 1, ++block) {
             const int count = std::min(length, pixels - at);
+            const int rows = std::max(1, std::min(block % 3 + 1, (pixels - at) / count));
             const auto offset = static_cast<std::size_t>(at);
+            for (std::size_t k = 0; k < static_cast<std::size_t>(rows * count); ++k) {
+                usedLumaColumn[offset + k] = lumaColumn[offset + k % static_cast<std::size_t>(count)];
+                usedChannelColumn[offset + k] = channelColumn[offset + k % static_cast<std::size_t>(count)];
+            }
             K::scopePixelIndices(
-                cube.data() + 4 * offset, count, lumaColumn.data() + offset, channelColumn.data() + offset, size,
+                cube.data() + 4 * offset, 4 * count, rows, count, lumaColumn.data() + offset,
+                channelColumn.data() + offset, size,
                 {run.luma + offset, run.red + offset, run.green + offset, run.blue + offset, run.cell + offset});
+            at += rows * count;
         }
         int wrong = 0;
         for (std::size_t i = 0; i < lumaColumn.size() && wrong < 5; ++i) {
             const int b = cube[4 * i], g = cube[4 * i + 1], r = cube[4 * i + 2];
             const auto at = K::vectorscopePosition(r, g, b, static_cast<int>(size));
             const std::array<std::uint32_t, 5> expected{
-                lumaColumn[i] + static_cast<std::uint32_t>(K::lumaBin(r, g, b)),
-                channelColumn[i] + static_cast<std::uint32_t>(r), channelColumn[i] + static_cast<std::uint32_t>(g),
-                channelColumn[i] + static_cast<std::uint32_t>(b),
+                usedLumaColumn[i] + static_cast<std::uint32_t>(K::lumaBin(r, g, b)),
+                usedChannelColumn[i] + static_cast<std::uint32_t>(r),
+                usedChannelColumn[i] + static_cast<std::uint32_t>(g),
+                usedChannelColumn[i] + static_cast<std::uint32_t>(b),
                 static_cast<std::uint32_t>(at.y) * size + static_cast<std::uint32_t>(at.x)};
             for (std::size_t k = 0; k < expected.size(); ++k)
                 if (indices[k][i] != expected[k]) {

@@ -44,7 +44,7 @@ std::array<std::uint32_t, 256> sumOfColumns(const Counters& counts) {
 // Within a band the frame is read in strips of `stripWidth` pixels, each over all the band's rows: the
 // waveform and parade counters a strip touches (a few columns of 256 each) then stay in the first-level
 // cache, and counting straight into the column-major layout of the results needs no turning around after.
-// Each row of a strip has its counter indices worked out in SIMD, then incremented in a tight loop.
+// A block of a strip's rows has its counter indices worked out in SIMD, then incremented in a tight loop.
 class OnePassCounter {
 public:
     OnePassCounter(const BgraView& in, int waveformColumns, int paradeColumns, int vectorscopeSize)
@@ -111,7 +111,7 @@ public:
 
 private:
     static constexpr int stripWidth = 16;
-    static constexpr int prefetchRows = 8;
+    static constexpr int blockRows = 8;  // rows of a strip whose indices are worked out at once
 
     std::size_t size() const { return wave_ + 3 * plane_ + cells_; }
 
@@ -120,17 +120,20 @@ private:
     template <bool waveform, bool parade, bool vectorscope>
     void countRows(int y0, int y1, std::uint32_t* c) const {
         std::uint32_t *red = c + wave_, *green = red + plane_, *blue = green + plane_, *scope = blue + plane_;
-        std::array<std::uint32_t, stripWidth> luma, r, g, b, cell;
+        constexpr int block = blockRows * stripWidth;
+        std::array<std::uint32_t, block> luma, r, g, b, cell;
         const PixelIndexRun run{luma.data(), r.data(), g.data(), b.data(), cell.data()};
         for (int x0 = 0; x0 < in_.width; x0 += stripWidth) {
             const int n = std::min(stripWidth, in_.width - x0);
-            for (int y = y0; y < y1; ++y) {
+            for (int y = y0; y < y1; y += blockRows) {
+                const int rows = std::min(blockRows, y1 - y);
                 const std::uint8_t* p = rowAt(in_, y) + 4 * static_cast<std::ptrdiff_t>(x0);
-                // Going down a strip defeats the hardware's prefetching: ask for a row further down ahead.
-                if (y + prefetchRows < y1)
-                    __builtin_prefetch(p + prefetchRows * static_cast<std::ptrdiff_t>(in_.stride));
-                scopePixelIndices(p, n, lumaColumn_.data() + x0, channelColumn_.data() + x0, gridSize_, run);
-                for (int i = 0; i < n; ++i) {
+                // Going down a strip defeats the hardware's prefetching: ask for the next block's rows ahead.
+                for (int ahead = rows; ahead < rows + blockRows && y + ahead < y1; ++ahead)
+                    __builtin_prefetch(p + ahead * static_cast<std::ptrdiff_t>(in_.stride));
+                scopePixelIndices(p, in_.stride, rows, n, lumaColumn_.data() + x0, channelColumn_.data() + x0,
+                                  gridSize_, run);
+                for (int i = 0; i < rows * n; ++i) {
                     if constexpr (waveform) ++c[luma[i]];
                     if constexpr (parade) {
                         ++red[r[i]];

@@ -28,8 +28,9 @@ V Quotient(D d, V value, V multiplier, V divisor, hn::Vec<hn::RebindToFloat<D>> 
     return hn::Sub(hn::Add(guess, low), high);
 }
 
-void ScopePixelIndices(const std::uint8_t* bgra, int count, const std::uint32_t* lumaColumn,
-                       const std::uint32_t* channelColumn, std::uint32_t vectorscopeSize, const PixelIndexRun& out) {
+void ScopePixelIndices(const std::uint8_t* bgra, std::ptrdiff_t stride, int rows, int count,
+                       const std::uint32_t* lumaColumn, const std::uint32_t* channelColumn,
+                       std::uint32_t vectorscopeSize, const PixelIndexRun& out) {
     const hn::ScalableTag<std::int32_t> d;
     const hn::RebindToUnsigned<decltype(d)> du;
     const hn::RebindToFloat<decltype(d)> df;
@@ -48,35 +49,40 @@ void ScopePixelIndices(const std::uint8_t* bgra, int count, const std::uint32_t*
     const auto crR = hn::Set(d, -2500), crG = hn::Set(d, 2271), crB = hn::Set(d, 229);
     const auto cellDivisor = hn::Set(d, 1275000);
     const auto perCellDivisor = hn::Set(df, static_cast<float>(vectorscopeSize) / 1275000.0f);
-    int i = 0;
-    for (; i + lanes <= count; i += lanes) {
-        const auto p = hn::BitCast(d, hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(bgra + 4 * i)));
-        const auto b = hn::And(p, byteMask), g = hn::And(hn::ShiftRight<8>(p), byteMask),
-                   r = hn::And(hn::ShiftRight<16>(p), byteMask);
-        const auto lumaSum =
-            hn::Add(hn::Add(hn::Mul(r, lumaR), hn::Mul(g, lumaG)), hn::Add(hn::Mul(b, lumaB), lumaRounding));
-        const auto luma = Quotient(d, lumaSum, hn::Set(d, 1), lumaDivisor, perLumaDivisor);
-        const auto lumaAt = hn::BitCast(d, hn::LoadU(du, lumaColumn + i));
-        const auto channelAt = hn::BitCast(d, hn::LoadU(du, channelColumn + i));
-        hn::StoreU(hn::BitCast(du, hn::Add(lumaAt, luma)), du, out.luma + i);
-        hn::StoreU(hn::BitCast(du, hn::Add(channelAt, r)), du, out.red + i);
-        hn::StoreU(hn::BitCast(du, hn::Add(channelAt, g)), du, out.green + i);
-        hn::StoreU(hn::BitCast(du, hn::Add(channelAt, b)), du, out.blue + i);
-        const auto cb = hn::Add(hn::Add(half, hn::Mul(r, cbR)), hn::Add(hn::Mul(g, cbG), hn::Mul(b, cbB)));
-        const auto cr = hn::Add(hn::Add(half, hn::Mul(r, crR)), hn::Add(hn::Mul(g, crG), hn::Mul(b, crB)));
-        const auto column = hn::Min(Quotient(d, cb, size, cellDivisor, perCellDivisor), last);
-        const auto row = hn::Min(Quotient(d, cr, size, cellDivisor, perCellDivisor), last);
-        hn::StoreU(hn::BitCast(du, hn::Add(hn::Mul(row, size), column)), du, out.cell + i);
-    }
-    for (; i < count; ++i) {
-        const std::uint8_t* q = bgra + 4 * i;
-        const int b = q[0], g = q[1], r = q[2];
-        out.luma[i] = lumaColumn[i] + static_cast<std::uint32_t>(lumaBin(r, g, b));
-        out.red[i] = channelColumn[i] + static_cast<std::uint32_t>(r);
-        out.green[i] = channelColumn[i] + static_cast<std::uint32_t>(g);
-        out.blue[i] = channelColumn[i] + static_cast<std::uint32_t>(b);
-        const auto at = vectorscopePosition(r, g, b, static_cast<int>(vectorscopeSize));
-        out.cell[i] = static_cast<std::uint32_t>(at.y) * vectorscopeSize + static_cast<std::uint32_t>(at.x);
+    for (int row = 0; row < rows; ++row, bgra += stride) {
+        const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(count);
+        const PixelIndexRun to{out.luma + first, out.red + first, out.green + first, out.blue + first,
+                               out.cell + first};
+        int i = 0;
+        for (; i + lanes <= count; i += lanes) {
+            const auto p = hn::BitCast(d, hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(bgra + 4 * i)));
+            const auto b = hn::And(p, byteMask), g = hn::And(hn::ShiftRight<8>(p), byteMask),
+                       r = hn::And(hn::ShiftRight<16>(p), byteMask);
+            const auto lumaSum =
+                hn::Add(hn::Add(hn::Mul(r, lumaR), hn::Mul(g, lumaG)), hn::Add(hn::Mul(b, lumaB), lumaRounding));
+            const auto luma = Quotient(d, lumaSum, hn::Set(d, 1), lumaDivisor, perLumaDivisor);
+            const auto lumaAt = hn::BitCast(d, hn::LoadU(du, lumaColumn + i));
+            const auto channelAt = hn::BitCast(d, hn::LoadU(du, channelColumn + i));
+            hn::StoreU(hn::BitCast(du, hn::Add(lumaAt, luma)), du, to.luma + i);
+            hn::StoreU(hn::BitCast(du, hn::Add(channelAt, r)), du, to.red + i);
+            hn::StoreU(hn::BitCast(du, hn::Add(channelAt, g)), du, to.green + i);
+            hn::StoreU(hn::BitCast(du, hn::Add(channelAt, b)), du, to.blue + i);
+            const auto cb = hn::Add(hn::Add(half, hn::Mul(r, cbR)), hn::Add(hn::Mul(g, cbG), hn::Mul(b, cbB)));
+            const auto cr = hn::Add(hn::Add(half, hn::Mul(r, crR)), hn::Add(hn::Mul(g, crG), hn::Mul(b, crB)));
+            const auto column = hn::Min(Quotient(d, cb, size, cellDivisor, perCellDivisor), last);
+            const auto row = hn::Min(Quotient(d, cr, size, cellDivisor, perCellDivisor), last);
+            hn::StoreU(hn::BitCast(du, hn::Add(hn::Mul(row, size), column)), du, to.cell + i);
+        }
+        for (; i < count; ++i) {
+            const std::uint8_t* q = bgra + 4 * i;
+            const int b = q[0], g = q[1], r = q[2];
+            to.luma[i] = lumaColumn[i] + static_cast<std::uint32_t>(lumaBin(r, g, b));
+            to.red[i] = channelColumn[i] + static_cast<std::uint32_t>(r);
+            to.green[i] = channelColumn[i] + static_cast<std::uint32_t>(g);
+            to.blue[i] = channelColumn[i] + static_cast<std::uint32_t>(b);
+            const auto at = vectorscopePosition(r, g, b, static_cast<int>(vectorscopeSize));
+            to.cell[i] = static_cast<std::uint32_t>(at.y) * vectorscopeSize + static_cast<std::uint32_t>(at.x);
+        }
     }
 }
 
@@ -89,9 +95,10 @@ namespace RenderEngine::ScopeKernels {
 
 HWY_EXPORT(ScopePixelIndices);
 
-void scopePixelIndices(const std::uint8_t* bgra, int count, const std::uint32_t* lumaColumn,
-                       const std::uint32_t* channelColumn, std::uint32_t vectorscopeSize, const PixelIndexRun& out) {
-    HWY_DYNAMIC_DISPATCH(ScopePixelIndices)(bgra, count, lumaColumn, channelColumn, vectorscopeSize, out);
+void scopePixelIndices(const std::uint8_t* bgra, std::ptrdiff_t stride, int rows, int count,
+                       const std::uint32_t* lumaColumn, const std::uint32_t* channelColumn,
+                       std::uint32_t vectorscopeSize, const PixelIndexRun& out) {
+    HWY_DYNAMIC_DISPATCH(ScopePixelIndices)(bgra, stride, rows, count, lumaColumn, channelColumn, vectorscopeSize, out);
 }
 
 }  // namespace RenderEngine::ScopeKernels
