@@ -188,9 +188,16 @@ void put(std::vector<std::uint8_t>& pixels, std::size_t index, const Shade& s) {
     std::copy(s.begin(), s.end(), pixels.begin() + static_cast<std::ptrdiff_t>(index * 4));
 }
 
+// The largest count, at least 1. Eight running maxima, which the compiler keeps in one vector register: a single
+// one would wait on itself at every counter.
 std::uint32_t largest(const std::vector<std::uint32_t>& counts) {
-    const auto it = std::max_element(counts.begin(), counts.end());
-    return it == counts.end() ? 1 : std::max<std::uint32_t>(*it, 1);
+    std::array<std::uint32_t, 8> most;
+    most.fill(1);
+    std::size_t i = 0;
+    for (; i + most.size() <= counts.size(); i += most.size())
+        for (std::size_t k = 0; k < most.size(); ++k) most[k] = std::max(most[k], counts[i + k]);
+    for (; i < counts.size(); ++i) most[0] = std::max(most[0], counts[i]);
+    return *std::max_element(most.begin(), most.end());
 }
 
 // log2(count + 1) ÷ log2(maxCount + 1) × brightness, within [0, 1]. Most counts a picture shows are small:

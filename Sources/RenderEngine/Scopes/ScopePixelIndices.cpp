@@ -13,15 +13,15 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// ⌊value × multiplier ÷ divisor⌋ for 0 ≤ value < 2²⁴ and a quotient below 2¹³, with `scaled` = multiplier ÷
-// divisor as a float. The float quotient is within a thousandth of the true one, so its truncation is off by at
-// most one; the remainder, taken in wrapping 32-bit arithmetic (its true value is small, so it wraps back
-// exactly), says which way.
+// ⌊value × multiplier ÷ divisor⌋ for 0 ≤ value < 2²⁴ and a quotient below 2¹³, given `product` = value ×
+// multiplier (wrapped to 32 bits) and `scaled` = multiplier ÷ divisor as a float. The float quotient is within a
+// thousandth of the true one, so its truncation is off by at most one; the remainder, taken in wrapping 32-bit
+// arithmetic (its true value is small, so it wraps back exactly), says which way.
 template <class D, class V>
-V Quotient(D d, V value, V multiplier, V divisor, hn::Vec<hn::RebindToFloat<D>> scaled) {
+V Quotient(D d, V value, V product, V divisor, hn::Vec<hn::RebindToFloat<D>> scaled) {
     const hn::RebindToFloat<D> df;
     const V guess = hn::ConvertTo(d, hn::Mul(hn::ConvertTo(df, value), scaled));
-    const V remainder = hn::Sub(hn::Mul(value, multiplier), hn::Mul(guess, divisor));
+    const V remainder = hn::Sub(product, hn::Mul(guess, divisor));
     // A true (all ones) mask is −1.
     const V low = hn::VecFromMask(d, hn::Lt(remainder, hn::Zero(d)));
     const V high = hn::VecFromMask(d, hn::Gt(remainder, hn::Sub(divisor, hn::Set(d, 1))));
@@ -60,7 +60,7 @@ void ScopePixelIndices(const std::uint8_t* bgra, std::ptrdiff_t stride, int rows
                        r = hn::And(hn::ShiftRight<16>(p), byteMask);
             const auto lumaSum =
                 hn::Add(hn::Add(hn::Mul(r, lumaR), hn::Mul(g, lumaG)), hn::Add(hn::Mul(b, lumaB), lumaRounding));
-            const auto luma = Quotient(d, lumaSum, hn::Set(d, 1), lumaDivisor, perLumaDivisor);
+            const auto luma = Quotient(d, lumaSum, lumaSum, lumaDivisor, perLumaDivisor);
             const auto lumaAt = hn::BitCast(d, hn::LoadU(du, lumaColumn + i));
             const auto channelAt = hn::BitCast(d, hn::LoadU(du, channelColumn + i));
             hn::StoreU(hn::BitCast(du, hn::Add(lumaAt, luma)), du, to.luma + i);
@@ -69,8 +69,8 @@ void ScopePixelIndices(const std::uint8_t* bgra, std::ptrdiff_t stride, int rows
             hn::StoreU(hn::BitCast(du, hn::Add(channelAt, b)), du, to.blue + i);
             const auto cb = hn::Add(hn::Add(half, hn::Mul(r, cbR)), hn::Add(hn::Mul(g, cbG), hn::Mul(b, cbB)));
             const auto cr = hn::Add(hn::Add(half, hn::Mul(r, crR)), hn::Add(hn::Mul(g, crG), hn::Mul(b, crB)));
-            const auto column = hn::Min(Quotient(d, cb, size, cellDivisor, perCellDivisor), last);
-            const auto row = hn::Min(Quotient(d, cr, size, cellDivisor, perCellDivisor), last);
+            const auto column = hn::Min(Quotient(d, cb, hn::Mul(cb, size), cellDivisor, perCellDivisor), last);
+            const auto row = hn::Min(Quotient(d, cr, hn::Mul(cr, size), cellDivisor, perCellDivisor), last);
             hn::StoreU(hn::BitCast(du, hn::Add(hn::Mul(row, size), column)), du, to.cell + i);
         }
         for (; i < count; ++i) {
