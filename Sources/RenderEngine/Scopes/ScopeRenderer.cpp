@@ -61,24 +61,43 @@ std::array<std::optional<ScopeKernels::Picture>, 4> ScopeRenderer::renderAll(con
                round = drawable(ScopeType::vectorscope, c);
     const auto width = static_cast<int>(c.outputWidth), height = static_cast<int>(c.outputHeight);
     const auto columns = static_cast<int>(c.paradeColumnCount), size = static_cast<int>(c.vectorscopeSize);
-    // The calling thread's counters, kept from frame to frame.
-    thread_local ScopeKernels::AllCounts counts;
+    // The calling thread's counters, kept from frame to frame; the workers reach them through this reference (a
+    // thread_local named in the lambda would be each worker's own).
+    thread_local ScopeKernels::AllCounts callersCounts;
+    auto& counts = callersCounts;
     ScopeKernels::accumulateAll(input, wide ? width : 0, parade ? columns : (wide ? 1 : 0), round ? size : 0, workers_,
                                 counts);
-    if (wide) {
-        pictures[at(ScopeType::histogram)] = ScopeKernels::drawHistograms(
-            counts.histograms, width, height, c.brightness, workers_, std::move(storage[at(ScopeType::histogram)]));
-        pictures[at(ScopeType::waveform)] = ScopeKernels::drawWaveform(
-            counts.waveform, width, width, height, c.brightness, workers_, std::move(storage[at(ScopeType::waveform)]));
-    }
-    if (parade)
-        pictures[at(ScopeType::rgbParade)] =
-            ScopeKernels::drawParade(counts.parade, columns, width, height, c.brightness, workers_,
-                                     std::move(storage[at(ScopeType::rgbParade)]));
-    if (round)
-        pictures[at(ScopeType::vectorscope)] =
-            ScopeKernels::drawVectorscope(counts.vectorscope, size, size, size, c.brightness, c.showGraticule,
-                                          c.showSkinToneLine, workers_, std::move(storage[at(ScopeType::vectorscope)]));
+    // The four drawings at once, each also split over the workers: fewer waits for the slowest part of each.
+    workers_.forRanges(4, 1, [&](int first, int end) {
+        for (int scope = first; scope < end; ++scope) {
+            const auto type = allScopeTypes[static_cast<std::size_t>(scope)];
+            auto& memory = storage[at(type)];
+            auto& picture = pictures[at(type)];
+            switch (type) {
+            case ScopeType::histogram:
+                if (wide)
+                    picture = ScopeKernels::drawHistograms(counts.histograms, width, height, c.brightness, workers_,
+                                                           std::move(memory));
+                break;
+            case ScopeType::waveform:
+                if (wide)
+                    picture = ScopeKernels::drawWaveform(counts.waveform, width, width, height, c.brightness, workers_,
+                                                         std::move(memory));
+                break;
+            case ScopeType::rgbParade:
+                if (parade)
+                    picture = ScopeKernels::drawParade(counts.parade, columns, width, height, c.brightness, workers_,
+                                                       std::move(memory));
+                break;
+            case ScopeType::vectorscope:
+                if (round)
+                    picture =
+                        ScopeKernels::drawVectorscope(counts.vectorscope, size, size, size, c.brightness,
+                                                      c.showGraticule, c.showSkinToneLine, workers_, std::move(memory));
+                break;
+            }
+        }
+    });
     return pictures;
 }
 
