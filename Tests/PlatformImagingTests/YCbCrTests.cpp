@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,32 @@ TEST(YCbCr, ChromaIsTheMeanOfEachBlockAndRowsRunFromTheTop) {
     EXPECT_GT(back.pixel(6, 0)[2], 240) << "red stays red up to the half block at the right";
     EXPECT_GT(back.pixel(6, 4)[0], 240) << "blue in the half block at the bottom";
     EXPECT_LT(back.pixel(6, 4)[2], 15);
+}
+
+TEST(YCbCr, EachPixelReadsItsOwnChromaSampleWhereverTheReadStarts) {
+    // A different chroma sample in every column pair, wide enough for whole vectors and a tail; read whole and
+    // from odd and even starting columns.
+    constexpr int w = 150, h = 2;
+    Planes planes(w, h);
+    std::fill(planes.luma.begin(), planes.luma.end(), std::uint8_t(120));
+    for (int j = 0; j < planes.chromaWidth(); ++j) {
+        planes.cb[std::size_t(j)] = std::uint8_t(90 + j);
+        planes.cr[std::size_t(j)] = std::uint8_t(160 - j / 2);
+    }
+    const Image image = imageFromYCbCr420(planes.view(), YCbCrEncoding::bt709(), ColorSpace::sRGB, nullptr);
+    const Bgra8Frame whole = renderBgra8(image, {0, 0, w, h});
+    for (int x = 0; x + 1 < w; x += 2) {
+        EXPECT_EQ(std::memcmp(whole.pixel(x, 0), whole.pixel(x + 1, 0), 4), 0) << "the pair at column " << x;
+        if (x + 2 < w) {
+            EXPECT_NE(whole.pixel(x, 0)[0], whole.pixel(x + 2, 0)[0]) << "the pairs at column " << x;
+        }
+    }
+    for (int start : {1, 2, 3, 37}) {
+        SCOPED_TRACE("from column " + std::to_string(start));
+        const Bgra8Frame part = renderBgra8(image, {start, 0, w - start, h});
+        for (int x = start; x < w; ++x)
+            ASSERT_EQ(std::memcmp(part.pixel(x - start, 0), whole.pixel(x, 0), 4), 0) << "column " << x;
+    }
 }
 
 }  // namespace

@@ -36,10 +36,16 @@ void YCbCrDecoder::decodeRow(const std::uint8_t* luma, const std::uint8_t* cb, c
     alignas(64) std::uint8_t cbPixels[spanWidth], crPixels[spanWidth];
     for (int start = 0; start < width; start += spanWidth) {
         const int count = std::min(spanWidth, width - start);
-        for (int i = 0; i < count; ++i) {
-            const int column = (x + start + i) >> 1;
-            cbPixels[i] = cb[column];
-            crPixels[i] = cr[column];
+        const int first = x + start;
+        if (first % 2 == 0) {
+            repeatEachSample(cb + first / 2, count, cbPixels);
+            repeatEachSample(cr + first / 2, count, crPixels);
+        } else {
+            // The first pixel is the right half of its sample's pair.
+            cbPixels[0] = cb[first / 2];
+            crPixels[0] = cr[first / 2];
+            repeatEachSample(cb + first / 2 + 1, count - 1, cbPixels + 1);
+            repeatEachSample(cr + first / 2 + 1, count - 1, crPixels + 1);
         }
         decodeYCbCrPixels(k_, luma + x + start, cbPixels, crPixels, count, rgba + 4 * start);
     }

@@ -102,6 +102,23 @@ void ChromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, cons
     }
 }
 
+void RepeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out) {
+#if HWY_TARGET == HWY_SCALAR
+    int i = 0;
+#else
+    // 128-bit vectors: interleaving a vector with itself stays inside one block.
+    const hn::Full128<std::uint8_t> d;
+    constexpr int lanes = 16;
+    int i = 0;
+    for (; i + 2 * lanes <= count; i += 2 * lanes) {
+        const auto v = hn::LoadU(d, samples + i / 2);
+        hn::StoreU(hn::InterleaveLower(d, v, v), d, out + i);
+        hn::StoreU(hn::InterleaveUpper(d, v, v), d, out + i + lanes);
+    }
+#endif
+    for (; i < count; ++i) out[i] = samples[i >> 1];
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace Platform::Imaging::Internal
 HWY_AFTER_NAMESPACE();
@@ -112,6 +129,7 @@ namespace Platform::Imaging::Internal {
 HWY_EXPORT(DecodeYCbCrPixels);
 HWY_EXPORT(EncodeLumaPixels);
 HWY_EXPORT(ChromaTerms);
+HWY_EXPORT(RepeatEachSample);
 
 void decodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                        const std::uint8_t* cr, int width, std::uint8_t* rgba) {
@@ -125,6 +143,10 @@ void encodeLumaPixels(const YCbCrEncodeCoefficients& k, const std::uint8_t* rgba
 void chromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, const std::uint8_t* bottom, int width,
                  std::int32_t* cbTerms, std::int32_t* crTerms) {
     HWY_DYNAMIC_DISPATCH(ChromaTerms)(k, top, bottom, width, cbTerms, crTerms);
+}
+
+void repeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(RepeatEachSample)(samples, count, out);
 }
 
 }  // namespace Platform::Imaging::Internal

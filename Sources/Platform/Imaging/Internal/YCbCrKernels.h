@@ -25,4 +25,7 @@ void encodeLumaPixels(const YCbCrEncodeCoefficients& k, const std::uint8_t* rgba
 void chromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, const std::uint8_t* bottom, int width,
                  std::int32_t* cbTerms, std::int32_t* crTerms);
 
+/// out[i] = samples[i / 2] for i < count: chroma samples spread over the two columns each stands for.
+void repeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out);
+
 }  // namespace Platform::Imaging::Internal
