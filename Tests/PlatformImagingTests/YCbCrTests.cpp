@@ -146,4 +146,75 @@ TEST(YCbCr, EachPixelReadsItsOwnChromaSampleWhereverTheReadStarts) {
     }
 }
 
+// Planes of any layout the renderer writes, samples read back as integers.
+struct WidePlanes {
+    MutableYCbCrView view;
+    std::vector<std::uint16_t> storage[3];
+
+    WidePlanes(int w, int h, bool halfHeightChroma, int bitDepth) {
+        const int chromaWidth = (w + 1) / 2, chromaHeight = halfHeightChroma ? (h + 1) / 2 : h;
+        const int bytes = bitDepth > 8 ? 2 : 1;
+        view.width = w;
+        view.height = h;
+        view.halfHeightChroma = halfHeightChroma;
+        view.bitDepth = bitDepth;
+        for (int i = 0; i < 3; ++i) {
+            const int planeWidth = i == 0 ? w : chromaWidth, planeHeight = i == 0 ? h : chromaHeight;
+            storage[i].assign(std::size_t(planeWidth) * planeHeight, 0);
+            view.planes[i] = reinterpret_cast<std::uint8_t*>(storage[i].data());
+            view.bytesPerRow[i] = std::ptrdiff_t(planeWidth) * bytes;
+        }
+    }
+    int sample(int plane, int x, int y) const {
+        const std::uint8_t* row = view.planes[plane] + std::ptrdiff_t(y) * view.bytesPerRow[plane];
+        return view.bitDepth > 8 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x];
+    }
+};
+
+TEST(YCbCr, FourTwoTwoAndTenBitCodesFollowTheEquationsAtTheirScale) {
+    // Rows 0–1 red, rows 2–3 blue; 4:2:2 keeps each row's chroma, 4:2:0 averages row pairs.
+    constexpr int w = 6, h = 4;
+    Bgra8Frame frame{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = frame.bytes.data() + (std::size_t(row) * w + x) * 4;
+            const bool red = row < 2;
+            p[0] = red ? 0 : 255;
+            p[2] = red ? 255 : 0;
+            p[3] = 255;
+        }
+    const Image picture = Image::fromPixels(frame.view(), ColorSpace::sRGB);
+    struct Case {
+        bool halfHeightChroma;
+        int bitDepth;
+        bool fullRange;
+    };
+    for (const Case& c : {Case{true, 8, false}, Case{true, 10, false}, Case{false, 10, false}, Case{false, 8, false},
+                          Case{false, 10, true}}) {
+        SCOPED_TRACE(std::string(c.halfHeightChroma ? "4:2:0 " : "4:2:2 ") + std::to_string(c.bitDepth) + " bits" +
+                     (c.fullRange ? " full" : " limited"));
+        const YCbCrEncoding encoding = YCbCrEncoding::bt709(c.fullRange);
+        WidePlanes planes(w, h, c.halfHeightChroma, c.bitDepth);
+        renderYCbCr(picture, planes.view, {0, 0, w, h}, ColorSpace::sRGB, encoding);
+        // 8-bit codes scaled to the depth: × 4 for limited range, to 0–1023 for full range.
+        const double scale = c.bitDepth == 8 ? 1 : c.fullRange ? 1023.0 / 255 : 4;
+        const Codes red = expectedCodes(255, 0, 0, encoding), blue = expectedCodes(0, 0, 255, encoding);
+        const double chromaZero = c.bitDepth == 8 ? 128 : 512;
+        const double tolerance = 0.6 * scale;
+        EXPECT_NEAR(planes.sample(0, 3, 1), red.y * scale, tolerance);
+        EXPECT_NEAR(planes.sample(0, 3, 2), blue.y * scale, tolerance);
+        const double redCr = chromaZero + (red.cr - 128) * scale, blueCr = chromaZero + (blue.cr - 128) * scale;
+        if (c.halfHeightChroma) {
+            EXPECT_NEAR(planes.sample(2, 1, 0), redCr, tolerance) << "the red block";
+            EXPECT_NEAR(planes.sample(2, 1, 1), blueCr, tolerance) << "the blue block";
+        } else {
+            for (int row = 0; row < h; ++row)
+                EXPECT_NEAR(planes.sample(2, 1, row), row < 2 ? redCr : blueCr, tolerance) << "row " << row;
+        }
+    }
+    WidePlanes odd(w, h, true, 12);
+    EXPECT_THROW(renderYCbCr(picture, odd.view, {0, 0, w, h}, ColorSpace::sRGB, YCbCrEncoding::bt709()),
+                 std::invalid_argument);
+}
+
 }  // namespace
