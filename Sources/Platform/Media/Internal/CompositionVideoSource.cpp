@@ -200,7 +200,11 @@ private:
                     request.sourceFrames.emplace_back(id, std::move(*frame));
                 }
             }
-        if (compositor_) return compositor_->compose(request);
+        if (compositor_) {
+            VideoFrame composed = compositor_->compose(request);
+            if (video_->composedFrame) video_->composedFrame(*composition_, *video_, time, composed);
+            return composed;
+        }
         if (!request.sourceFrames.empty()) return request.sourceFrames.front().second;
         return blackFrame(sourceFormat, video_->renderWidth, video_->renderHeight);
     }
