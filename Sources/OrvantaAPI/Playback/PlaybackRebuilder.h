@@ -40,6 +40,7 @@
 #include "Platform/Core/Signal.h"
 #include "Platform/Core/Task.h"
 #include "Platform/Core/ThreadPool.h"
+#include "Platform/Media/DecoderShelf.h"
 #include "ProjectModel/ProjectSettings.h"
 #include "RenderEngine/CompositionBuildCache.h"
 #include "RenderEngine/CompositionBuilder.h"
@@ -130,6 +131,9 @@ private:
     KeptConnections watched_;
     /// Shared with the exports of the timeline, which borrow it while no rebuild runs.
     std::shared_ptr<RenderEngine::SharedBuildCache> buildCache_;
+    /// The decoders each player leaves to the next: the first picture after an edit reads the frames the
+    /// previous player's decoders hold instead of opening the files again.
+    std::shared_ptr<Platform::Media::DecoderShelf> decoderShelf_;
 };
 
 }  // namespace OrvantaAPI
