@@ -69,9 +69,9 @@ void ScopePixelIndices(const std::uint8_t* bgra, std::ptrdiff_t stride, int rows
             hn::StoreU(hn::BitCast(du, hn::Add(channelAt, b)), du, to.blue + i);
             const auto cb = hn::Add(hn::Add(half, hn::Mul(r, cbR)), hn::Add(hn::Mul(g, cbG), hn::Mul(b, cbB)));
             const auto cr = hn::Add(hn::Add(half, hn::Mul(r, crR)), hn::Add(hn::Mul(g, crG), hn::Mul(b, crB)));
-            const auto column = hn::Min(Quotient(d, cb, hn::Mul(cb, size), cellDivisor, perCellDivisor), last);
-            const auto row = hn::Min(Quotient(d, cr, hn::Mul(cr, size), cellDivisor, perCellDivisor), last);
-            hn::StoreU(hn::BitCast(du, hn::Add(hn::Mul(row, size), column)), du, to.cell + i);
+            const auto across = hn::Min(Quotient(d, cb, hn::Mul(cb, size), cellDivisor, perCellDivisor), last);
+            const auto down = hn::Min(Quotient(d, cr, hn::Mul(cr, size), cellDivisor, perCellDivisor), last);
+            hn::StoreU(hn::BitCast(du, hn::Add(hn::Mul(down, size), across)), du, to.cell + i);
         }
         for (; i < count; ++i) {
             const std::uint8_t* q = bgra + 4 * i;
