@@ -6,9 +6,11 @@
 //                                                       (A's 28–32 s over B's 0–4 s), brightness +0.05 and
 //                                                       saturation ×1.2 on both clips
 //   export-engine plain <c.mp4> <out.mp4>               the whole of one clip, no effect
+//   … --preset=<name>                                   another export preset ("prores422", "h265_1080p" …)
 //
-// Both at the project's 30 fps and 1920×1080, H.264 High through x264 "medium" at CRF 23, the engine's own
-// thread counts. Prints the export's wall time in seconds (import and set-up excluded) on standard output.
+// Both at the project's 30 fps and 1920×1080, H.264 High through x264 "medium" at CRF 23 unless a preset is
+// named, the engine's own thread counts. Prints the export's wall time in seconds (import and set-up excluded) on
+// standard output.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -42,7 +44,8 @@ using Platform::Core::Uuid;
 int usage() {
     std::fprintf(stderr,
                  "usage: export-engine dissolve <a.mp4> <b.mp4> <out.mp4>\n"
-                 "       export-engine plain <c.mp4> <out.mp4>\n");
+                 "       export-engine plain <c.mp4> <out.mp4>\n"
+                 "       … --preset=<name> (default h264_1080p)\n");
     return 2;
 }
 
@@ -56,7 +59,14 @@ void addColourEffects(OrvantaAPI::OrvantaEngine& engine, const Uuid& clip) {
         CoreMediaPlus::ParameterValues::Map{{"saturation", ParameterValue::ofFloat(1.2)}}));
 }
 
-int run(const std::vector<std::string>& arguments) {
+int run(std::vector<std::string> arguments) {
+    auto preset = OrvantaAPI::ExportPreset::h264_1080p;
+    if (const std::string option = "--preset="; !arguments.empty() && arguments.back().starts_with(option)) {
+        const auto named = Platform::Media::exportPresetFromRawValue(arguments.back().substr(option.size()));
+        if (!named) return usage();
+        preset = *named;
+        arguments.pop_back();
+    }
     const bool dissolve = arguments.size() == 5 && arguments[1] == "dissolve";
     const bool plain = arguments.size() == 4 && arguments[1] == "plain";
     if (!dissolve && !plain) return usage();
@@ -96,8 +106,8 @@ int run(const std::vector<std::string>& arguments) {
     const auto started = std::chrono::steady_clock::now();
     Platform::Core::runUntilComplete(
         loop,
-        engine->dispatcher().dispatch(std::make_shared<OrvantaAPI::ExportCommand>(OrvantaAPI::ExportFields{
-            .outputURL = fs::absolute(arguments.back()), .preset = OrvantaAPI::ExportPreset::h264_1080p})),
+        engine->dispatcher().dispatch(std::make_shared<OrvantaAPI::ExportCommand>(
+            OrvantaAPI::ExportFields{.outputURL = fs::absolute(arguments.back()), .preset = preset})),
         30min);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     std::printf("%.3f\n", took.count());

@@ -62,16 +62,19 @@ OutputFramePool::OutputFramePool() : storage_(std::make_shared<Storage>()) {}
 Platform::Media::VideoFrame OutputFramePool::frame(Platform::Media::PixelFormat format, int width, int height) {
     using Platform::Media::PixelFormat;
     if (width <= 0 || height <= 0) throw std::invalid_argument("A video frame needs a positive size");
-    const bool ycbcr = format == PixelFormat::yuv420p;
+    const bool wide = format == PixelFormat::yuv420p10 || format == PixelFormat::yuv422p10;
+    const bool ycbcr = wide || format == PixelFormat::yuv420p;
     if (!Platform::Media::isRgb(format) && !ycbcr)
-        throw std::invalid_argument("The frame pool holds RGB and 8-bit 4:2:0 frames only");
+        throw std::invalid_argument("The frame pool holds RGB, 4:2:0 and 10-bit 4:2:2 frames only");
     const auto aligned = [](std::size_t bytes) {
         return static_cast<int>((bytes + alignment - 1) / alignment * alignment);
     };
-    const int stride = aligned(static_cast<std::size_t>(width) * (ycbcr ? 1 : bytesPerPixel(format)));
-    const int chromaStride = ycbcr ? aligned(static_cast<std::size_t>(width + 1) / 2) : 0;
+    const std::size_t bytesPerSample = wide ? 2 : 1;
+    const int stride = aligned(static_cast<std::size_t>(width) * (ycbcr ? bytesPerSample : bytesPerPixel(format)));
+    const int chromaStride = ycbcr ? aligned(static_cast<std::size_t>(width + 1) / 2 * bytesPerSample) : 0;
+    const int chromaHeight = format == PixelFormat::yuv422p10 ? height : (height + 1) / 2;
     const std::size_t lumaSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    const std::size_t chromaSize = static_cast<std::size_t>(chromaStride) * static_cast<std::size_t>((height + 1) / 2);
+    const std::size_t chromaSize = static_cast<std::size_t>(chromaStride) * static_cast<std::size_t>(chromaHeight);
     const std::size_t size = lumaSize + 2 * chromaSize;
     std::uint8_t* bytes = storage_->take(size);
     // The memory returns to the pool, if the pool still exists, when the last frame copy lets go of it.

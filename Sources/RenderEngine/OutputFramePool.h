@@ -15,8 +15,8 @@ namespace RenderEngine {
 class OutputFramePool {
 public:
     OutputFramePool();
-    /// A single-plane RGB frame (bgra8, rgba8 or rgbaHalf), or an 8-bit 4:2:0 Y'CbCr frame (yuv420p, one
-    /// block of memory for its three planes), of the given size.
+    /// A single-plane RGB frame (bgra8, rgba8 or rgbaHalf), or a planar Y'CbCr frame an encoder takes (yuv420p,
+    /// yuv420p10 or yuv422p10; one block of memory for its three planes), of the given size.
     Platform::Media::VideoFrame frame(Platform::Media::PixelFormat format, int width, int height);
 
 private:

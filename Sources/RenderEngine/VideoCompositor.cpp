@@ -59,6 +59,19 @@ const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction,
 
 }  // namespace
 
+std::optional<VideoCompositor::YCbCrLayout> VideoCompositor::ycbcrLayout(Platform::Media::PixelFormat format) {
+    switch (format) {
+    case Platform::Media::PixelFormat::yuv420p:
+        return YCbCrLayout{true, 8};
+    case Platform::Media::PixelFormat::yuv420p10:
+        return YCbCrLayout{true, 10};
+    case Platform::Media::PixelFormat::yuv422p10:
+        return YCbCrLayout{false, 10};
+    default:
+        return std::nullopt;
+    }
+}
+
 VideoCompositor::VideoCompositor() : VideoCompositor(HDRConfiguration::sdrDefault()) {}
 
 VideoCompositor::VideoCompositor(HDRConfiguration configuration) : configuration_(configuration) {}
@@ -120,9 +133,9 @@ VideoFrame VideoCompositor::composeFrame(const VideoCompositionRequest& request)
 VideoFrame VideoCompositor::render(const Platform::Imaging::Image& picture,
                                    const VideoCompositionRequest& request) const {
     const int width = request.renderWidth, height = request.renderHeight;
-    if (request.preferredOutputFormat == Platform::Media::PixelFormat::yuv420p && composesYCbCr420() && width > 0 &&
-        height > 0)
-        return renderYCbCr420(picture, width, height);
+    if (request.preferredOutputFormat && composesYCbCr420() && width > 0 && height > 0)
+        if (const auto layout = ycbcrLayout(*request.preferredOutputFormat))
+            return renderYCbCr(picture, *request.preferredOutputFormat, *layout, width, height);
     const auto format = mediaPixelFormat(configuration_.outputPixelFormat());
     if (width <= 0 || height <= 0 || !format)
         throw CompositorError(CompositorError::outputBufferUnavailable, "Failed to create output pixel buffer");
@@ -134,22 +147,24 @@ VideoFrame VideoCompositor::render(const Platform::Imaging::Image& picture,
     return frame;
 }
 
-VideoFrame VideoCompositor::renderYCbCr420(const Platform::Imaging::Image& picture, int width, int height) const {
-    VideoFrame frame = outputFrames_.frame(Platform::Media::PixelFormat::yuv420p, width, height);
+VideoFrame VideoCompositor::renderYCbCr(const Platform::Imaging::Image& picture, Platform::Media::PixelFormat format,
+                                        const YCbCrLayout& layout, int width, int height) const {
+    VideoFrame frame = outputFrames_.frame(format, width, height);
     frame.color = configuration_.colorDescription();
     frame.color.matrix = Platform::Media::YCbCrMatrix::bt709;
     frame.color.range = Platform::Media::ColorRange::limited;
-    Platform::Imaging::MutableYCbCr420View planes;
+    Platform::Imaging::MutableYCbCrView planes;
     for (int i = 0; i < 3; ++i) {
         planes.planes[i] = frame.mutableData(i);
         planes.bytesPerRow[i] = frame.plane(i).stride;
     }
     planes.width = width;
     planes.height = height;
+    planes.halfHeightChroma = layout.halfHeightChroma;
+    planes.bitDepth = layout.bitDepth;
     const Platform::Imaging::ColorSpace space =
         configuration_.imagingColorSpace().value_or(Platform::Imaging::ColorSpace::sRGB);
-    Platform::Imaging::renderYCbCr420(picture, planes, {0, 0, width, height}, space,
-                                      ycbcrEncoding(frame.color, height));
+    Platform::Imaging::renderYCbCr(picture, planes, {0, 0, width, height}, space, ycbcrEncoding(frame.color, height));
     return frame;
 }
 

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -101,7 +102,15 @@ private:
     Platform::Media::VideoFrame composeFrame(const Platform::Media::VideoCompositionRequest& request);
     Platform::Media::VideoFrame render(const Platform::Imaging::Image& picture,
                                        const Platform::Media::VideoCompositionRequest& request) const;
-    Platform::Media::VideoFrame renderYCbCr420(const Platform::Imaging::Image& picture, int width, int height) const;
+    struct YCbCrLayout {
+        bool halfHeightChroma;
+        int bitDepth;
+    };
+    /// The planes of an encoder layout the compositor writes directly; nothing for other formats.
+    static std::optional<YCbCrLayout> ycbcrLayout(Platform::Media::PixelFormat format);
+    Platform::Media::VideoFrame renderYCbCr(const Platform::Imaging::Image& picture,
+                                            Platform::Media::PixelFormat format, const YCbCrLayout& layout, int width,
+                                            int height) const;
 
     HDRConfiguration configuration_;
     FrameComposer composer_;

@@ -3,15 +3,24 @@
 // pictures of the RGB road (libswscale conversions around a BGRA composition) within codec rounding.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "EffectsEngine/EffectInstance.h"
 #include "EffectsEngine/EffectStack.h"
 #include "FrameHelpers.h"
 #include "Platform/Media/FrameConverter.h"
+#include "Platform/Media/MovieWriter.h"
+#include "Platform/Media/VideoDecoder.h"
 #include "RenderEngine/CompositorInstruction.h"
 #include "RenderEngine/VideoCompositor.h"
+#include "Support/MediaFixtures.h"
+#include "Support/Subprocess.h"
+#include "Support/TempDir.h"
 
 namespace RenderEngine {
 namespace {
@@ -177,6 +186,122 @@ TEST(EncoderFrames, APassedThroughFrameEqualsTheComposedOne) {
     EXPECT_LE(largestDifference(passed, composed, 0), 1) << "luma";
     EXPECT_LE(largestDifference(passed, composed, 1), 2) << "Cb";
     EXPECT_LE(largestDifference(passed, composed, 2), 2) << "Cr";
+}
+
+// The samples of a planar frame in 8-bit steps (10-bit codes over 4), plane after plane, rows without padding.
+std::vector<double> samplesOf(const VideoFrame& frame) {
+    const bool wide = frame.format() != PixelFormat::yuv420p;
+    const int chromaHeight = frame.format() == PixelFormat::yuv422p10 ? frame.height() : (frame.height() + 1) / 2;
+    std::vector<double> samples;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane == 0 ? frame.width() : (frame.width() + 1) / 2,
+                  h = plane == 0 ? frame.height() : chromaHeight;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = frame.plane(plane).data + std::ptrdiff_t(y) * frame.plane(plane).stride;
+            for (int x = 0; x < w; ++x)
+                samples.push_back(wide ? reinterpret_cast<const std::uint16_t*>(row)[x] / 4.0 : row[x]);
+        }
+    }
+    return samples;
+}
+
+// Peak signal-to-noise ratio of two sample lists in 8-bit steps, in dB.
+double psnr(const std::vector<double>& a, const std::vector<double>& b) {
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) squares += (a[i] - b[i]) * (a[i] - b[i]);
+    const double mean = squares / double(a.size());
+    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+TEST(EncoderFrames, EachEncoderGetsItsOwnLayoutAndItsMovieShowsTheComposition) {
+    // A real clip, decoded as 4:2:0 and composed with an effect straight into each encoder's layout (the 8-bit
+    // 4:2:0 road matches the RGB road: see above); the movie, decoded back by the ffmpeg command line in its own
+    // layout, shows the frame handed over.
+    TestSupport::TempDir dir;
+    constexpr int w = 192, h = 108;
+    const auto clip = TestSupport::makeIndexedVideo(
+        dir.path() / "clip.mp4",
+        {.width = w, .height = h, .frameRate = "30", .seconds = 0.2, .colorfulBackground = true});
+    const VideoFrame source = [&] {
+        VideoFrame frame = Platform::Media::VideoDecoder(clip).frameAt(MediaTime(0, 1));
+        frame.duration = frameDuration;
+        return frame;
+    }();
+    ASSERT_EQ(source.format(), PixelFormat::yuv420p);
+    const auto instruction = instructionWith({layer(1, 1.0, brightness(0.1))});
+    VideoCompositor compositor;
+    auto eightBitRequest = makeRequest(instruction, {{1, source}}, w, h);
+    eightBitRequest.frameDuration = frameDuration;
+    eightBitRequest.preferredOutputFormat = PixelFormat::yuv420p;
+    const VideoFrame eightBitFrame = compositor.compose(eightBitRequest);
+
+    struct Case {
+        const char* name;
+        Platform::Media::VideoCodec codec;
+        const char* profile;
+        Platform::Media::ContainerFormat container;
+        PixelFormat layout;
+    };
+    using Platform::Media::ContainerFormat;
+    using Platform::Media::VideoCodec;
+    const Case cases[] = {
+        {"H.264", VideoCodec::h264, "high", ContainerFormat::mp4, PixelFormat::yuv420p},
+        {"HEVC Main", VideoCodec::hevc, "main", ContainerFormat::mp4, PixelFormat::yuv420p},
+        {"HEVC Main 10", VideoCodec::hevc, "main10", ContainerFormat::mp4, PixelFormat::yuv420p10},
+        {"ProRes 422", VideoCodec::prores, "standard", ContainerFormat::quickTime, PixelFormat::yuv422p10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = makeRequest(instruction, {{1, source}}, w, h);
+        request.frameDuration = frameDuration;
+        request.preferredOutputFormat = c.layout;
+        const VideoFrame composed = compositor.compose(request);
+        ASSERT_EQ(composed.format(), c.layout);
+        EXPECT_EQ(composed.color.matrix, YCbCrMatrix::bt709);
+        EXPECT_EQ(composed.color.range, ColorRange::limited);
+
+        const auto movie =
+            dir.path() / (std::string("movie-") + c.profile + (c.codec == VideoCodec::prores ? ".mov" : ".mp4"));
+        Platform::Media::WriterSettings settings;
+        settings.container = c.container;
+        Platform::Media::VideoEncoding video;
+        video.codec = c.codec;
+        video.width = w;
+        video.height = h;
+        video.profile = c.profile;
+        video.quality = c.codec == VideoCodec::prores ? 0 : 4;
+        video.speedPreset = "ultrafast";
+        settings.video = video;
+        {
+            Platform::Media::MovieWriter writer(movie, settings);
+            for (int i = 0; i < 3; ++i) writer.appendVideo(composed);
+            writer.finish();
+        }
+        const auto raw = dir.path() / "frame.yuv";
+        const char* rawFormat = c.layout == PixelFormat::yuv420p     ? "yuv420p"
+                                : c.layout == PixelFormat::yuv420p10 ? "yuv420p10le"
+                                                                     : "yuv422p10le";
+        const auto decoded =
+            TestSupport::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie.string(), "-frames:v", "1",
+                                     "-f", "rawvideo", "-pix_fmt", rawFormat, raw.string()});
+        ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
+        std::ifstream in(raw, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<double> sent = samplesOf(composed);
+        ASSERT_EQ(bytes.size(), sent.size() * (c.layout == PixelFormat::yuv420p ? 1 : 2));
+        std::vector<double> received(sent.size());
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            std::uint16_t code = std::uint8_t(bytes[i]);
+            if (c.layout != PixelFormat::yuv420p) std::memcpy(&code, bytes.data() + 2 * i, 2);
+            received[i] = c.layout == PixelFormat::yuv420p ? code : code / 4.0;
+        }
+        // The movie shows the frame handed over, but for codec loss (no conversion on the way).
+        EXPECT_GT(psnr(received, sent), 42.0);
+        // Luma does not depend on the layout: it is the 8-bit road's at the sample depth.
+        const std::vector<double> eightBit = samplesOf(eightBitFrame);
+        for (int i = 0; i < w * h; ++i)
+            ASSERT_NEAR(sent[std::size_t(i)], eightBit[std::size_t(i)], 0.5) << "luma sample " << i;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 
+#include "Platform/Media/Internal/EncoderSetup.h"
 #include "Platform/Media/Internal/FramesAhead.h"
 #include "Platform/Media/Internal/InputFile.h"
 #include "Platform/Media/Internal/OfflineAudioMixdown.h"
@@ -120,10 +121,15 @@ void ExportSession::exportMovie() {
 
     const MediaTime duration = composition_->duration();
     const ExportFormat format = exportFormat(preset_);
-    // H.264 takes 8-bit 4:2:0 whatever the pictures: the compositor may read and write that layout directly.
+    // The compositor may write the encoder's own layout directly: 8-bit 4:2:0 for H.264 and HEVC Main, 10-bit
+    // 4:2:2 for ProRes 422 (4444 keeps its alpha through RGB).
+    const PixelFormat encoderFormat = Internal::encoderPixelFormat(VideoEncoding{.codec = format.codec, .profile = format.profile});
+    const bool composable = encoderFormat == PixelFormat::yuv420p || encoderFormat == PixelFormat::yuv420p10 ||
+                            encoderFormat == PixelFormat::yuv422p10;
     std::unique_ptr<Internal::PlaybackVideoSource> source = Internal::makeCompositionVideoSource(
         composition_, videoComposition_,
-        Internal::VideoSourceOptions{options_.decoderThreads, format.codec == VideoCodec::h264});
+        Internal::VideoSourceOptions{options_.decoderThreads,
+                                     composable ? std::optional<PixelFormat>(encoderFormat) : std::nullopt});
     if (!source) refuse("Cannot export " + Internal::quoted(output_) + ": the composition has no video track", output_);
 
     // The first frame decides the frame rate (the grid the source composes on) and the colour setup.

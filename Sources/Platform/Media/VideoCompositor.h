@@ -49,8 +49,8 @@ struct VideoCompositionRequest {
     int renderHeight = 0;
     /// The composition's frame duration; invalid when not known.
     Core::MediaTime frameDuration;
-    /// Set to yuv420p when the frames go to an encoder that takes 8-bit 4:2:0: a compositor that composes
-    /// Y'CbCr may then answer in that layout (BT.709 or the source's matrix, limited range); others ignore it.
+    /// Set when the frames go to an encoder that takes this layout (yuv420p, yuv420p10 or yuv422p10): a
+    /// compositor that composes Y'CbCr may then answer in it (BT.709, limited range); others ignore it.
     std::optional<PixelFormat> preferredOutputFormat;
 
     /// The source frame of `track`, or null when the track has none at this time.

@@ -55,32 +55,13 @@ void DecodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* lum
     }
 }
 
-void EncodeLumaPixels(const YCbCrEncodeCoefficients& k, const std::uint8_t* rgba, int width, std::uint8_t* luma) {
+// Luma codes clamped to 0 … maxCode, stored as `Sample`s (bytes or 16-bit words).
+template <typename Sample>
+void EncodeLumaSamples(const YCbCrEncodeCoefficients& k, std::int32_t maxCode, const std::uint8_t* rgba, int width,
+                       Sample* luma) {
     const hn::ScalableTag<std::int32_t> d;
     const hn::RebindToUnsigned<decltype(d)> du;
-    const hn::Rebind<std::uint8_t, decltype(d)> d8;
-    const int lanes = static_cast<int>(hn::Lanes(d));
-    const auto yR = hn::Set(d, k.yR), yG = hn::Set(d, k.yG), yB = hn::Set(d, k.yB);
-    const auto offset = hn::Set(d, k.yOffset + roundingHalf), low = hn::Set(d, 0xFF);
-    int i = 0;
-    for (; i + lanes <= width; i += lanes) {
-        const auto p = hn::BitCast(d, hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(rgba + 4 * i)));
-        const auto r = hn::And(p, low), g = hn::And(hn::ShiftRight<8>(p), low), b = hn::And(hn::ShiftRight<16>(p), low);
-        const auto y =
-            hn::ShiftRight<16>(hn::Add(hn::Add(offset, hn::Mul(r, yR)), hn::Add(hn::Mul(g, yG), hn::Mul(b, yB))));
-        hn::StoreU(hn::DemoteTo(d8, y), d8, luma + i);  // saturating
-    }
-    for (; i < width; ++i) {
-        const std::uint8_t* p = rgba + 4 * i;
-        luma[i] = static_cast<std::uint8_t>(clampedByte(k.yOffset + k.yR * p[0] + k.yG * p[1] + k.yB * p[2]));
-    }
-}
-
-void EncodeWideLumaPixels(const YCbCrEncodeCoefficients& k, std::int32_t maxCode, const std::uint8_t* rgba, int width,
-                          std::uint16_t* luma) {
-    const hn::ScalableTag<std::int32_t> d;
-    const hn::RebindToUnsigned<decltype(d)> du;
-    const hn::Rebind<std::uint16_t, decltype(d)> d16;
+    const hn::Rebind<Sample, decltype(d)> ds;
     const int lanes = static_cast<int>(hn::Lanes(d));
     const auto yR = hn::Set(d, k.yR), yG = hn::Set(d, k.yG), yB = hn::Set(d, k.yB);
     const auto offset = hn::Set(d, k.yOffset + roundingHalf), low = hn::Set(d, 0xFF);
@@ -91,13 +72,22 @@ void EncodeWideLumaPixels(const YCbCrEncodeCoefficients& k, std::int32_t maxCode
         const auto r = hn::And(p, low), g = hn::And(hn::ShiftRight<8>(p), low), b = hn::And(hn::ShiftRight<16>(p), low);
         const auto y =
             hn::ShiftRight<16>(hn::Add(hn::Add(offset, hn::Mul(r, yR)), hn::Add(hn::Mul(g, yG), hn::Mul(b, yB))));
-        hn::StoreU(hn::DemoteTo(d16, hn::Min(hn::Max(y, zero), top)), d16, luma + i);
+        hn::StoreU(hn::DemoteTo(ds, hn::Min(hn::Max(y, zero), top)), ds, luma + i);
     }
     for (; i < width; ++i) {
         const std::uint8_t* p = rgba + 4 * i;
         const std::int32_t y = (k.yOffset + k.yR * p[0] + k.yG * p[1] + k.yB * p[2] + roundingHalf) >> 16;
-        luma[i] = static_cast<std::uint16_t>(y < 0 ? 0 : y > maxCode ? maxCode : y);
+        luma[i] = static_cast<Sample>(y < 0 ? 0 : y > maxCode ? maxCode : y);
     }
+}
+
+void EncodeLumaPixels(const YCbCrEncodeCoefficients& k, const std::uint8_t* rgba, int width, std::uint8_t* luma) {
+    EncodeLumaSamples(k, 255, rgba, width, luma);
+}
+
+void EncodeWideLumaPixels(const YCbCrEncodeCoefficients& k, std::int32_t maxCode, const std::uint8_t* rgba, int width,
+                          std::uint16_t* luma) {
+    EncodeLumaSamples(k, maxCode, rgba, width, luma);
 }
 
 void ChromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, const std::uint8_t* bottom, int width,

@@ -129,7 +129,7 @@ public:
         : composition_(std::move(composition)),
           video_(std::move(video)),
           decoders_(options.decoderThreads, options.decoderShelf),
-          forYCbCr420Encoder_(options.forYCbCr420Encoder) {
+          encoderFormat_(options.encoderFormat) {
         frameDuration_ = video_ && video_->frameDuration.isNumeric() && video_->frameDuration.value > 0
                              ? video_->frameDuration
                              : naturalFrameDuration();
@@ -208,9 +208,9 @@ private:
         request.frameDuration = frameDuration_;
         const PixelFormat sourceFormat = compositor_ ? compositor_->sourcePixelFormat() : PixelFormat::bgra8;
         // Decoded 4:2:0 frames go to such a compositor as they are: it reads Y'CbCr itself (and knows such a
-        // frame is opaque, so the layers under it are not drawn), and writes it for a 4:2:0 encoder.
+        // frame is opaque, so the layers under it are not drawn), and writes the encoder's layout.
         const bool ycbcr = compositor_ && compositor_->composesYCbCr420();
-        if (ycbcr && forYCbCr420Encoder_) request.preferredOutputFormat = PixelFormat::yuv420p;
+        if (ycbcr && encoderFormat_) request.preferredOutputFormat = encoderFormat_;
         if (request.instruction)
             for (const CompositionTrackID id : request.instruction->requiredSourceTrackIDs()) {
                 if (std::find(request.sourceTrackIDs.begin(), request.sourceTrackIDs.end(), id) != request.sourceTrackIDs.end())
@@ -244,7 +244,7 @@ private:
     MediaTime end_;
     std::int64_t nextIndex_ = 0;
     std::pair<int, int> lastSize_{16, 16};
-    bool forYCbCr420Encoder_ = false;
+    std::optional<PixelFormat> encoderFormat_;
 };
 
 }  // namespace
