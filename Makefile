@@ -3,6 +3,7 @@
 #   make test   installs the Debian packages, builds and runs every test
 #   make test-sanitize   the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make test-tsan   the concurrent suites under ThreadSanitizer (suppressions in Tests/tsan.supp)
+#   make test-tsan-ci   CI's share of them (TSAN_CI_SUITES)
 #   make fuzz   builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (default 60)
 #   make bench  builds and runs the benchmarks side by side with their peers
 
@@ -16,7 +17,7 @@ JOBS         ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build run test test-sanitize test-tsan fuzz bench clean
+.PHONY: deps configure build run test test-sanitize test-tsan test-tsan-ci fuzz bench clean
 
 deps:
 	scripts/install-deps
@@ -50,8 +51,14 @@ test-sanitize: deps
 # The suites whose code runs on several threads; the others run on one and gain nothing from TSan.
 TSAN_SUITES := CommandBusTests PlatformCoreTests PlatformNetTests PlatformMediaTests PlatformAudioTests \
                MediaManagerTests RenderEngineTests OrvantaAPITests AIFeaturesTests CollaborationKitTests
+# CI's share (`make test-tsan-ci`): the concurrent infrastructure (command bus, run loops and executors, sockets
+# and servers, the audio render thread, collaboration sessions), whose build and run fit CI's budget on two cores
+# beside the other steps. The media, rendering and engine suites (minutes of decoding and encoding under
+# ThreadSanitizer, most of the engine to build) stay with `make test-tsan`.
+TSAN_CI_SUITES := CommandBusTests PlatformCoreTests PlatformNetTests PlatformAudioTests CollaborationKitTests
 
-test-tsan: deps
+test-tsan-ci: TSAN_SUITES := $(TSAN_CI_SUITES)
+test-tsan test-tsan-ci: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_TSAN=ON -DORVANTA_BUILD_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG"
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SUITES)
