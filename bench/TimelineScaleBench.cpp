@@ -190,15 +190,17 @@ void BM_FullRebuild(benchmark::State& state) {
     }
 }
 
-// The rebuild after a split of a clip in the middle of the first track, reusing the build before the split.
+// The rebuild after a split of a clip in the middle of the first track, reusing the build before the split:
+// the program player's kept records (remade for the split's track only), then the build with the cache.
 void BM_IncrementalRebuild(benchmark::State& state) {
     auto& timeline = scale(static_cast<int>(state.range(0)));
     auto& engine = *timeline.engine;
     RenderEngine::CompositionBuildCache cache;
+    double recordSeconds = 0;
     const auto rebuild = [&] {
-        auto records = OrvantaAPI::makePlaybackBuildRecords(
-            engine.timeline(), engine.importedAssetTables(), engine.effectStacks(), engine.transitionStore(),
-            engine.project().settings, OrvantaAPI::AudioTrackSettings::inMixer);
+        const auto started = Clock::now();
+        auto records = engine.playbackBuildRecords();
+        recordSeconds = secondsSince(started);
         complete(engine.compositionBuilder().buildComposition(std::move(records.videoTracks),
                                                               std::move(records.audioTracks), records.renderSize,
                                                               records.frameDuration, &cache));
@@ -213,6 +215,8 @@ void BM_IncrementalRebuild(benchmark::State& state) {
         rebuild();
     }
     state.counters["tracksMadeAnew"] = static_cast<double>(cache.rebuiltTracks);
+    // The records of the last rebuild (after the undo), made on the main executor in the editor.
+    state.counters["recordsMs"] = recordSeconds * 1000;
     timeline.settle();
 }
 

@@ -286,6 +286,8 @@ std::shared_ptr<RenderEngine::SharedBuildCache> OrvantaEngine::compositionBuildC
     return playbackRebuilder_->buildCache();
 }
 
+PlaybackBuildRecords OrvantaEngine::playbackBuildRecords() { return playbackRebuilder_->currentRecords(); }
+
 Platform::Core::Signal<const std::string&>& OrvantaEngine::playbackRebuildFailed() { return playbackRebuilder_->failed(); }
 
 const std::string& OrvantaEngine::playbackRebuildFailure() const { return playbackRebuilder_->lastFailure(); }

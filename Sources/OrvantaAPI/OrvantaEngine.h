@@ -86,6 +86,7 @@ class NodeGraphAPI;
 class NetworkAPI;
 class PlaybackAPI;
 class PlaybackRebuilder;
+struct PlaybackBuildRecords;
 class ProjectAPI;
 class ProjectBox;
 class ProxyAPI;
@@ -211,6 +212,9 @@ public:
     std::uint64_t playbackPictureCount() const;
     /// What the program player's builds keep for the next; exports borrow it.
     std::shared_ptr<RenderEngine::SharedBuildCache> compositionBuildCache() const;
+    /// The build records of the timeline as the program player sees it, remade for the tracks changed since
+    /// its last build only.
+    PlaybackBuildRecords playbackBuildRecords();
     /// True while a rebuild of the program player runs or is scheduled.
     bool playbackRebuildPending() const;
     /// Announces a rebuild that failed, with the message for the user (the previous player stays).

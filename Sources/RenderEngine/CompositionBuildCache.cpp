@@ -25,6 +25,11 @@ bool sameTrackRecords(const CompositionBuilder::TrackBuildData& a, const Composi
            a.pan == b.pan && a.transitions == b.transitions && std::ranges::equal(a.clips, b.clips, sameClipRecord);
 }
 
+bool sameTrackRecords(const CompositionBuilder::SharedTrackBuildData& a,
+                      const CompositionBuilder::SharedTrackBuildData& b) {
+    return a == b || (a && b && sameTrackRecords(*a, *b));
+}
+
 namespace {
 
 using Range = std::pair<Rational, Rational>;
@@ -63,7 +68,7 @@ std::vector<ShownPart> shownParts(const PlannedVideoTrack& track) {
     std::vector<ShownPart> parts;
     for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
         for (const TimelineSpan& span : track.shown[i])
-            parts.push_back({span, &track.clips[i], i < track.offline.size() && track.offline[i]});
+            parts.push_back({span, track.clips[i], i < track.offline.size() && track.offline[i]});
     return parts;
 }
 
@@ -82,8 +87,8 @@ std::optional<Range> changedRange(const PlannedVideoTrack& before, const Planned
         before.transitions, after.transitions,
         [&](const PlannedTransition& a, const PlannedTransition& b) {
             return a.type == b.type && a.start == b.start && a.cut == b.cut && a.duration == b.duration &&
-                   sameClipRecord(before.clips[a.outgoing], after.clips[b.outgoing]) &&
-                   sameClipRecord(before.clips[a.incoming], after.clips[b.incoming]);
+                   sameClipRecord(*before.clips[a.outgoing], *after.clips[b.outgoing]) &&
+                   sameClipRecord(*before.clips[a.incoming], *after.clips[b.incoming]);
         },
         [](const PlannedTransition& transition, std::optional<Range>& into) {
             widen(into, transition.start, transition.end());

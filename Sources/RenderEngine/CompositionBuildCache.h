@@ -28,10 +28,11 @@ namespace RenderEngine {
 
 /// One video track as a build made it.
 struct BuiltVideoTrack {
-    CompositionBuilder::TrackBuildData records;
+    CompositionBuilder::SharedTrackBuildData records;
     /// With the composition ids of its build.
     PlannedVideoTrack planned;
-    /// The track's segments and its handle track's, in the order they were inserted.
+    /// The track's segments and its handle track's, in the order they are inserted; emptied once they are in
+    /// the composition (the cache keeps that, not a second copy).
     std::vector<Platform::Media::CompositionSegment> segments;
     std::vector<Platform::Media::CompositionSegment> handleSegments;
     std::set<std::string> offline;
@@ -39,9 +40,12 @@ struct BuiltVideoTrack {
 
 /// One audio track as a build made it.
 struct BuiltAudioTrack {
-    CompositionBuilder::TrackBuildData records;
+    CompositionBuilder::SharedTrackBuildData records;
     bool silent = false;
+    /// Emptied once in the composition, like a video track's.
     std::vector<Platform::Media::CompositionSegment> segments;
+    /// The track's id in the cached composition.
+    Platform::Media::CompositionTrackID trackID = 0;
     Platform::Media::VolumeAutomation volume;
     std::set<std::string> offline;
 };
@@ -62,6 +66,8 @@ public:
     std::vector<BuiltAudioTrack> audioTracks;
     std::map<std::shared_ptr<const Platform::Media::MediaAsset>, BuiltMediaState> media;
     PlannedInstructions instructions;
+    /// What the last build made: the segments of a track kept are copied from here.
+    std::shared_ptr<const Platform::Media::Composition> composition;
     /// How many tracks the last build made anew (the rest it reused), and whether it planned every span.
     std::size_t rebuiltTracks = 0;
     bool plannedEverySpan = true;
@@ -109,6 +115,9 @@ private:
 /// True when the two records make the same picture and sound.
 bool sameClipRecord(const CompositionBuilder::ClipBuildData& a, const CompositionBuilder::ClipBuildData& b);
 bool sameTrackRecords(const CompositionBuilder::TrackBuildData& a, const CompositionBuilder::TrackBuildData& b);
+/// The same for shared records; the very same object is alike without a look at its clips.
+bool sameTrackRecords(const CompositionBuilder::SharedTrackBuildData& a,
+                      const CompositionBuilder::SharedTrackBuildData& b);
 
 /// The time range where `before` and `after` (the same track in two builds) place different shown parts,
 /// clips or transitions; nothing when they place the same.

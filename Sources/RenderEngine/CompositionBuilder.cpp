@@ -31,6 +31,7 @@ using Platform::Media::MediaKind;
 using Platform::Media::MediaTimeRange;
 using ClipBuildData = CompositionBuilder::ClipBuildData;
 using TrackBuildData = CompositionBuilder::TrackBuildData;
+using SharedTrackBuildData = CompositionBuilder::SharedTrackBuildData;
 
 namespace {
 
@@ -229,13 +230,18 @@ void addWithoutMedia(std::vector<CompositionSegment>& segments, const std::vecto
 
 std::string offlineName(const ClipBuildData& clip) { return clip.name.empty() ? "Untitled" : clip.name; }
 
-Task<BuiltVideoTrack> buildVideoTrack(TrackBuildData track, BuildMedia& media) {
+Task<BuiltVideoTrack> buildVideoTrack(SharedTrackBuildData records, BuildMedia& media) {
+    const TrackBuildData& track = *records;
     BuiltVideoTrack built;
     PlannedVideoTrack& planned = built.planned;
     std::vector<ClipBuildData> shownClips;
+    std::vector<const ClipBuildData*> shownRecords;  // the same clips inside the records, which the cache keeps
     if (!track.isMuted)
-        std::copy_if(track.clips.begin(), track.clips.end(), std::back_inserter(shownClips),
-                     [](const ClipBuildData& clip) { return clip.isEnabled; });
+        for (const ClipBuildData& clip : track.clips)
+            if (clip.isEnabled) {
+                shownClips.push_back(clip);
+                shownRecords.push_back(&clip);
+            }
     planned.shown = shownSpans(shownClips);
     std::vector<PlacedClip> placed;
     for (std::size_t i = 0; i < shownClips.size(); ++i) {
@@ -264,13 +270,14 @@ Task<BuiltVideoTrack> buildVideoTrack(TrackBuildData track, BuildMedia& media) {
         const bool isOffline = !entry.mediaDuration;
         planned.offline.push_back(isOffline);
         if (isOffline && !planned.shown[i].empty()) built.offline.insert(offlineName(entry.clip));
-        planned.clips.push_back(std::move(entry.clip));
+        planned.clips.push_back(shownRecords[i]);
     }
-    built.records = std::move(track);
+    built.records = std::move(records);
     co_return built;
 }
 
-Task<BuiltAudioTrack> buildAudioTrack(TrackBuildData track, bool silent, BuildMedia& media) {
+Task<BuiltAudioTrack> buildAudioTrack(SharedTrackBuildData records, bool silent, BuildMedia& media) {
+    const TrackBuildData& track = *records;
     BuiltAudioTrack built;
     built.silent = silent;
     std::vector<ClipBuildData> heardClips;
@@ -293,18 +300,30 @@ Task<BuiltAudioTrack> buildAudioTrack(TrackBuildData track, bool silent, BuildMe
             if (auto segment = clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start))
                 built.segments.push_back(std::move(*segment));
     }
-    built.records = std::move(track);
+    built.records = std::move(records);
     co_return built;
 }
 
+// A track's segments as an earlier build placed them; none for a track it did not make.
+std::vector<CompositionSegment> segmentsOf(const Composition& composition, CompositionTrackID trackID) {
+    const auto* track = composition.track(trackID);
+    return track ? track->segments : std::vector<CompositionSegment>{};
+}
+
+// Places `segments` on the track, leaving the vector empty and its memory handed back.
+void insertAll(Composition& composition, CompositionTrackID trackID, std::vector<CompositionSegment> segments) {
+    for (CompositionSegment& segment : segments) composition.insertSegment(trackID, std::move(segment));
+}
+
 // What the previous build found about each media file of these records still holds.
-Task<bool> sameMedia(const std::vector<TrackBuildData>& videoTracks, const std::vector<TrackBuildData>& audioTracks,
+Task<bool> sameMedia(const std::vector<SharedTrackBuildData>& videoTracks,
+                     const std::vector<SharedTrackBuildData>& audioTracks,
                      const CompositionBuildCache& previous, BuildMedia& media,
                      std::map<std::shared_ptr<const MediaAsset>, BuiltMediaState>& states) {
     bool same = true;
     for (const auto* tracks : {&videoTracks, &audioTracks})
-        for (const TrackBuildData& track : *tracks)
-            for (const ClipBuildData& clip : track.clips) {
+        for (const SharedTrackBuildData& track : *tracks)
+            for (const ClipBuildData& clip : track->clips) {
                 if (!clip.asset || states.contains(clip.asset)) continue;
                 BuiltMediaState state;
                 if (const auto resolved = co_await media.resolved(clip.asset)) {
@@ -322,8 +341,29 @@ Task<bool> sameMedia(const std::vector<TrackBuildData>& videoTracks, const std::
 
 }  // namespace
 
+namespace {
+
+std::vector<SharedTrackBuildData> shared(std::vector<TrackBuildData> tracks) {
+    std::vector<SharedTrackBuildData> result;
+    result.reserve(tracks.size());
+    for (TrackBuildData& track : tracks) result.push_back(std::make_shared<const TrackBuildData>(std::move(track)));
+    return result;
+}
+
+}  // namespace
+
 Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition(std::vector<TrackBuildData> videoTracks,
                                                                                  std::vector<TrackBuildData> audioTracks,
+                                                                                 RenderSize renderSize,
+                                                                                 Rational frameDuration,
+                                                                                 CompositionBuildCache* cache,
+                                                                                 Purpose purpose) {
+    co_return co_await buildComposition(shared(std::move(videoTracks)), shared(std::move(audioTracks)), renderSize,
+                                        frameDuration, cache, purpose);
+}
+
+Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition(std::vector<SharedTrackBuildData> videoTracks,
+                                                                                 std::vector<SharedTrackBuildData> audioTracks,
                                                                                  RenderSize renderSize,
                                                                                  Rational frameDuration,
                                                                                  CompositionBuildCache* cache,
@@ -334,7 +374,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
     CompositionBuildCache previous;
     if (cache) std::swap(previous, *cache);
     std::map<std::shared_ptr<const MediaAsset>, BuiltMediaState> mediaStates;
-    bool reusable = cache && !previous.isEmpty();
+    bool reusable = cache && !previous.isEmpty() && previous.composition;
     if (cache) reusable = co_await sameMedia(videoTracks, audioTracks, previous, media, mediaStates) && reusable;
     // Instructions are planned again only around what changed, while every track keeps its composition ids.
     bool replanEverySpan = !reusable || videoTracks.size() != previous.videoTracks.size();
@@ -361,12 +401,14 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         }
         PlannedVideoTrack& planned = built.planned;
         planned.trackID = composition->addTrack(MediaKind::video);
-        for (const CompositionSegment& segment : built.segments) composition->insertSegment(planned.trackID, segment);
+        if (reused) built.segments = segmentsOf(*previous.composition, oldTrackID);
+        insertAll(*composition, planned.trackID, std::move(built.segments));
         CompositionTrackID handleTrack = 0;
         if (!planned.transitions.empty()) {
             handleTrack = composition->addTrack(MediaKind::video);
             for (PlannedTransition& transition : planned.transitions) transition.handleTrackID = handleTrack;
-            for (const CompositionSegment& segment : built.handleSegments) composition->insertSegment(handleTrack, segment);
+            if (reused) built.handleSegments = segmentsOf(*previous.composition, oldHandleTrackID);
+            insertAll(*composition, handleTrack, std::move(built.handleSegments));
         }
         if (planned.trackID != oldTrackID || handleTrack != oldHandleTrackID) replanEverySpan = true;
         if (!replanEverySpan && !reused)
@@ -382,22 +424,24 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
     std::shared_ptr<Platform::Media::AudioMix> audioMix;
     std::vector<BuiltAudioTrack> builtAudio;
     builtAudio.reserve(audioTracks.size());
-    const bool anySolo = std::any_of(audioTracks.begin(), audioTracks.end(), [](const auto& t) { return t.isSolo; });
+    const bool anySolo = std::any_of(audioTracks.begin(), audioTracks.end(), [](const auto& t) { return t->isSolo; });
     for (std::size_t i = 0; i < audioTracks.size(); ++i) {
         if (!audioMix) audioMix = std::make_shared<Platform::Media::AudioMix>();
-        const bool silent = audioTracks[i].isMuted || (anySolo && !audioTracks[i].isSolo);
+        const bool silent = audioTracks[i]->isMuted || (anySolo && !audioTracks[i]->isSolo);
         BuiltAudioTrack* before = reusable && i < previous.audioTracks.size() ? &previous.audioTracks[i] : nullptr;
         BuiltAudioTrack built;
         if (before && before->silent == silent && sameTrackRecords(before->records, audioTracks[i])) {
             built = std::move(*before);
+            built.segments = segmentsOf(*previous.composition, built.trackID);
         } else {
             built = co_await buildAudioTrack(std::move(audioTracks[i]), silent, media);
             ++rebuiltTracks;
         }
         const CompositionTrackID trackID = composition->addTrack(MediaKind::audio);
+        built.trackID = trackID;
         audioMix->trackVolumes[trackID] = built.volume;
-        if (built.records.pan != 0.0f) audioMix->trackPans[trackID] = built.records.pan;
-        for (const CompositionSegment& segment : built.segments) composition->insertSegment(trackID, segment);
+        if (built.records->pan != 0.0f) audioMix->trackPans[trackID] = built.records->pan;
+        insertAll(*composition, trackID, std::move(built.segments));
         offline.insert(built.offline.begin(), built.offline.end());
         builtAudio.push_back(std::move(built));
     }
@@ -426,6 +470,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         cache->audioTracks = std::move(builtAudio);
         cache->media = std::move(mediaStates);
         cache->instructions = std::move(instructions);
+        cache->composition = composition;
         cache->rebuiltTracks = rebuiltTracks;
         cache->plannedEverySpan = replanEverySpan;
     }
@@ -436,6 +481,13 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
 Task<std::shared_ptr<Platform::Media::PlayerItem>> CompositionBuilder::buildPlayerItem(
     std::vector<TrackBuildData> videoTracks, std::vector<TrackBuildData> audioTracks, RenderSize renderSize,
     Rational frameDuration, CompositionBuildCache* cache) {
+    co_return co_await buildPlayerItem(shared(std::move(videoTracks)), shared(std::move(audioTracks)), renderSize,
+                                       frameDuration, cache);
+}
+
+Task<std::shared_ptr<Platform::Media::PlayerItem>> CompositionBuilder::buildPlayerItem(
+    std::vector<SharedTrackBuildData> videoTracks, std::vector<SharedTrackBuildData> audioTracks,
+    RenderSize renderSize, Rational frameDuration, CompositionBuildCache* cache) {
     CompositionResult result =
         co_await buildComposition(std::move(videoTracks), std::move(audioTracks), renderSize, frameDuration, cache);
     if ((playbackFrameCache || recentPlaybackFrames) && result.videoComposition)

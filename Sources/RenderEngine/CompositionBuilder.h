@@ -93,6 +93,10 @@ public:
         std::vector<EffectsEngine::TransitionInstance> transitions;
     };
 
+    /// Track records shared between their maker, the build and the build cache: a track whose records are
+    /// the very same object as the previous build's is known unchanged without comparing its clips.
+    using SharedTrackBuildData = std::shared_ptr<const TrackBuildData>;
+
     struct CompositionResult {
         std::shared_ptr<const Platform::Media::Composition> composition;
         std::shared_ptr<const Platform::Media::VideoComposition> videoComposition;
@@ -136,10 +140,19 @@ public:
                                                              CoreMediaPlus::Rational frameDuration,
                                                              CompositionBuildCache* cache = nullptr,
                                                              Purpose purpose = Purpose::playback);
+    Platform::Core::Task<CompositionResult> buildComposition(std::vector<SharedTrackBuildData> videoTracks,
+                                                             std::vector<SharedTrackBuildData> audioTracks,
+                                                             RenderSize renderSize,
+                                                             CoreMediaPlus::Rational frameDuration,
+                                                             CompositionBuildCache* cache = nullptr,
+                                                             Purpose purpose = Purpose::playback);
     /// The same, wrapped in a player item with its video composition and audio mix.
     Platform::Core::Task<std::shared_ptr<Platform::Media::PlayerItem>> buildPlayerItem(
         std::vector<TrackBuildData> videoTracks, std::vector<TrackBuildData> audioTracks, RenderSize renderSize,
         CoreMediaPlus::Rational frameDuration, CompositionBuildCache* cache = nullptr);
+    Platform::Core::Task<std::shared_ptr<Platform::Media::PlayerItem>> buildPlayerItem(
+        std::vector<SharedTrackBuildData> videoTracks, std::vector<SharedTrackBuildData> audioTracks,
+        RenderSize renderSize, CoreMediaPlus::Rational frameDuration, CompositionBuildCache* cache = nullptr);
 };
 
 }  // namespace RenderEngine

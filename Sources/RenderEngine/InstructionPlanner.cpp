@@ -105,8 +105,8 @@ private:
 void addTrackLayers(const TrackIndex& index, const Rational& spanStart, const Rational& spanEnd, SpanPlan& plan) {
     const PlannedVideoTrack& track = index.track();
     if (const PlannedTransition* transition = index.transitionOver(spanStart, spanEnd)) {
-        const ClipBuildData& outgoing = track.clips[transition->outgoing];
-        const ClipBuildData& incoming = track.clips[transition->incoming];
+        const ClipBuildData& outgoing = *track.clips[transition->outgoing];
+        const ClipBuildData& incoming = *track.clips[transition->incoming];
         const bool beforeCut = spanEnd <= transition->cut;
         const CompositionTrackID fromTrack = beforeCut ? track.trackID : transition->handleTrackID;
         const CompositionTrackID toTrack = beforeCut ? transition->handleTrackID : track.trackID;
@@ -117,7 +117,7 @@ void addTrackLayers(const TrackIndex& index, const Rational& spanStart, const Ra
         return;
     }
     for (const std::size_t i : index.clipsOver(spanStart, spanEnd))
-        plan.add(layerFor(track.clips[i], track.trackID, i < track.offline.size() && track.offline[i]));
+        plan.add(layerFor(*track.clips[i], track.trackID, i < track.offline.size() && track.offline[i]));
 }
 
 // The instructions of the spans between consecutive `boundaries` from `first` up to `last` (indices).

@@ -35,7 +35,8 @@ struct PlannedTransition {
 /// of them (same order) where it shows once overlaps are resolved (see ClipVisibility).
 struct PlannedVideoTrack {
     Platform::Media::CompositionTrackID trackID = 0;
-    std::vector<CompositionBuilder::ClipBuildData> clips;
+    /// The shown clips' records, inside the track records the built track keeps.
+    std::vector<const CompositionBuilder::ClipBuildData*> clips;
     std::vector<std::vector<TimelineSpan>> shown;
     /// For each of `clips`: true when its media is offline (missing, unreadable or without video).
     std::vector<bool> offline;

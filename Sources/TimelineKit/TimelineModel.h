@@ -101,6 +101,8 @@ public:
     std::shared_ptr<ClipModel> clip(const Uuid& by) const;
     /// Every clip whose trackID is the argument (whether or not such a track exists), by start, then id.
     std::vector<std::shared_ptr<ClipModel>> clipsOnTrack(const Uuid& trackID) const;
+    /// Changes whenever a clip arrives on the track, leaves it or has a field written (see TrackClipIndex).
+    std::uint64_t clipsRevision(const Uuid& trackID) const { return clipIndex_.revision(trackID); }
     /// A clip of the track with startTime ≤ time < endTime(); among overlapping ones the first by start,
     /// then id.
     std::shared_ptr<ClipModel> clipAt(const Rational& time, const Uuid& trackID) const;

@@ -70,6 +70,7 @@ const std::optional<Rational>& TrackClipIndex::latestValidEnd(Track& track) {
 
 void TrackClipIndex::file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID) {
     Track& track = tracks_[trackID];
+    touch(track);
     if (track.endKnown) keepLater(track.latestValidEnd, clip->endTime());
     // A clip that sorts after every other one (a track built from its start, an append) keeps the order.
     if (track.ordered && (track.clips.empty() || clipOrderedBefore(track.clips.back(), clip))) {
@@ -93,6 +94,7 @@ std::shared_ptr<ClipModel> TrackClipIndex::unfile(const ClipModel& clip, const U
         return removed;
     }
     track->second.ordered = false;
+    touch(track->second);
     // Only a clip that ended at the latest end can take it away.
     const Rational end = removed->endTime();
     if (end.isValid() && !(end < track->second.latestValidEnd.value_or(end))) track->second.endKnown = false;
@@ -110,11 +112,18 @@ void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property, 
         if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) {
             track->second.ordered = false;
             track->second.endKnown = false;
+            touch(track->second);
         }
         break;
     default:
+        if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) touch(track->second);
         break;
     }
+}
+
+std::uint64_t TrackClipIndex::revision(const Uuid& trackID) const {
+    const auto found = tracks_.find(trackID);
+    return found == tracks_.end() ? 0 : found->second.revision;
 }
 
 const TrackClipIndex::Track* TrackClipIndex::orderedTrack(const Uuid& trackID) const {

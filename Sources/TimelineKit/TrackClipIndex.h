@@ -19,6 +19,7 @@
 #include "TimelineKit/ClipModel.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -42,6 +43,10 @@ public:
     std::shared_ptr<ClipModel> clipAt(const Rational& time, const Uuid& trackID) const;
     /// The latest valid end of any clip held, on any track; nothing when no clip has a valid end.
     std::optional<Rational> latestEnd() const;
+    /// A number that changes whenever a clip arrives on the track, leaves it or has any field written, and
+    /// never comes back: whoever derived something from the track's clips knows whether it still holds.
+    /// Zero while no clip lies on the track.
+    std::uint64_t revision(const Uuid& trackID) const;
 
 private:
     struct Track {
@@ -56,6 +61,7 @@ private:
         // clip that moves, is trimmed or leaves (holding it) makes it unknown until the next read.
         std::optional<Rational> latestValidEnd;
         bool endKnown = true;
+        std::uint64_t revision = 0;
     };
     void file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID);
     /// Takes the clip out of the track's group; null when it was not filed there.
@@ -67,7 +73,11 @@ private:
     /// Adds the clip, which has a valid start and sorts after every clip of the valid prefix, to the searches.
     static void appendRunningEnd(Track& track, const ClipModel& clip);
 
+    /// Marks a change of the track's clips.
+    void touch(Track& track) { track.revision = ++changes_; }
+
     mutable std::unordered_map<Uuid, Track> tracks_;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace TimelineKit

@@ -2,13 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 using Platform::Core::ScopedConnection;
 using Platform::Core::Signal;
+
+namespace {
+
+// Allocations made on this thread while counting.
+thread_local bool countingAllocations = false;
+thread_local int allocations = 0;
+
+}  // namespace
+
+// A counting global allocator over malloc (GCC cannot tell that this operator new and delete pair up).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+    if (countingAllocations) ++allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -175,4 +198,53 @@ TEST(Signal, ConnectionOutlivingTheSignalIsHarmless) {
         EXPECT_TRUE(connection.isConnected());
     }
     EXPECT_FALSE(connection.isConnected());
+}
+
+TEST(Signal, EmitAllocatesNothing) {
+    Signal<int, const std::string&> signal;
+    int total = 0;
+    std::vector<ScopedConnection> connections;
+    for (int i = 0; i < 8; ++i)
+        connections.push_back(
+            signal.connect([&total](int n, const std::string& text) { total += n + static_cast<int>(text.size()); }));
+    const std::string text = "a text longer than the small-string buffer";
+    countingAllocations = true;
+    allocations = 0;
+    signal.emit(1, text);
+    countingAllocations = false;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(total, 8 * (1 + static_cast<int>(text.size())));
+}
+
+TEST(Signal, SlotsDisconnectedDuringADeliveryLeaveWhenItEnds) {
+    Recorder r;
+    ScopedConnection second, third;
+    auto first = r.signal.connect([&](int) {
+        r.calls.push_back("first");
+        second.disconnect();
+        third.disconnect();
+    });
+    second = r.connectNamed("second");
+    third = r.connectNamed("third");
+    auto fourth = r.connectNamed("fourth");
+    r.signal.emit(0);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"first", "fourth"}));
+    EXPECT_EQ(r.signal.slotCount(), 2u);
+}
+
+TEST(Signal, ASlotThatThrowsEndsTheDeliveryAndLeavesTheSignalWorking) {
+    Recorder r;
+    ScopedConnection later;
+    bool fail = true;
+    auto thrower = r.signal.connect([&](int) {
+        later.disconnect();
+        if (fail) throw std::runtime_error("slot failed");
+    });
+    later = r.connectNamed("later");
+    auto last = r.connectNamed("last");
+    EXPECT_THROW(r.signal.emit(0), std::runtime_error);
+    EXPECT_EQ(r.signal.slotCount(), 2u) << "the slot disconnected during the failed delivery is gone";
+    fail = false;
+    r.signal.emit(0);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"last"}));
 }

@@ -88,9 +88,9 @@ private:
 // Mixes through `mixdown`: the i-th audio track of the composition feeds the mixer track of the i-th audio
 // track record, as the builder adds them in that order.
 auto throughMixdown(std::shared_ptr<AudioEngine::OfflineMixdown> mixdown,
-                    const std::vector<RenderEngine::CompositionBuilder::TrackBuildData>& audioTracks) {
+                    const std::vector<RenderEngine::CompositionBuilder::SharedTrackBuildData>& audioTracks) {
     std::vector<Platform::Core::Uuid> trackIDs;
-    for (const auto& track : audioTracks) trackIDs.push_back(track.trackID);
+    for (const auto& track : audioTracks) trackIDs.push_back(track->trackID);
     return [mixdown = std::move(mixdown), trackIDs](std::shared_ptr<Platform::Media::CompositionAudio> tracks)
                -> std::shared_ptr<Platform::Media::ExportAudioMixer> {
         std::map<Platform::Core::Uuid, Platform::Media::CompositionTrackID> mapping;

@@ -71,8 +71,8 @@ std::vector<RenderEngine::SourceClipInfo> smartRenderSources(const PlaybackBuild
     std::vector<RenderEngine::SourceClipInfo> sources;
     const auto& tracks = records.videoTracks;
     for (std::size_t t = 0; t < tracks.size(); ++t) {
-        if (tracks[t].isMuted) continue;
-        for (const ClipBuildData& clip : tracks[t].clips) {
+        if (tracks[t]->isMuted) continue;
+        for (const ClipBuildData& clip : tracks[t]->clips) {
             if (!isShown(clip)) continue;
             RenderEngine::SourceClipInfo info;
             info.clipID = clip.clipID;
@@ -84,11 +84,11 @@ std::vector<RenderEngine::SourceClipInfo> smartRenderSources(const PlaybackBuild
             info.opacity = clip.opacity;
             info.blendMode = clip.blendMode;
             for (std::size_t other = 0; other < tracks.size() && !info.isComposited; ++other) {
-                if (other == t || tracks[other].isMuted) continue;
-                for (const ClipBuildData& each : tracks[other].clips)
+                if (other == t || tracks[other]->isMuted) continue;
+                for (const ClipBuildData& each : tracks[other]->clips)
                     if (isShown(each) && overlaps(clip, each)) info.isComposited = true;
             }
-            for (const auto& transition : tracks[t].transitions)
+            for (const auto& transition : tracks[t]->transitions)
                 if (transition.clipAID() == clip.clipID || transition.clipBID() == clip.clipID)
                     info.isComposited = true;
             if (clip.asset) {

@@ -224,11 +224,46 @@ std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vect
     return result;
 }
 
+Builder::TrackBuildData audioTrackRecord(const TimelineKit::TimelineModel& timeline,
+                                         const TimelineKit::AudioTrackModel& track, const RecordSources& from,
+                                         AudioTrackSettings audioTrackSettings) {
+    Builder::TrackBuildData record;
+    record.trackID = track.id();
+    if (audioTrackSettings == AudioTrackSettings::inComposition) {
+        record.isMuted = track.isMuted();
+        record.isSolo = track.isSolo();
+        record.volume = static_cast<float>(track.volume());
+        record.pan = static_cast<float>(track.pan());
+    }
+    record.clips = std::move(trackLayers(timeline, track.id(), from).front());
+    return record;
+}
+
 }  // namespace
 
+Builder::SharedTrackBuildData makeVideoTrackRecords(const TimelineKit::TimelineModel& timeline,
+                                                    const TimelineKit::VideoTrackModel& track,
+                                                    const PlaybackRecordSources& from) {
+    std::map<Uuid, double> compoundSpeeds;  // stays empty without compound clips
+    const RecordSources sources{from.assets, from.effectStacks, true, &compoundSpeeds, from.grades};
+    auto record = std::make_shared<Builder::TrackBuildData>();
+    record->trackID = track.id();
+    record->isMuted = track.isMuted();
+    record->clips = std::move(trackLayers(timeline, track.id(), sources).front());
+    record->transitions = transitionsWithin(record->clips, from.transitions, compoundSpeeds);
+    return record;
+}
+
+Builder::SharedTrackBuildData makeAudioTrackRecords(const TimelineKit::TimelineModel& timeline,
+                                                    const TimelineKit::AudioTrackModel& track,
+                                                    const PlaybackRecordSources& from) {
+    const RecordSources sources{from.assets, from.effectStacks, false};
+    return std::make_shared<const Builder::TrackBuildData>(audioTrackRecord(timeline, track, sources, from.audioTrackSettings));
+}
+
 bool PlaybackBuildRecords::hasMedia() const {
-    const auto trackHasMedia = [](const Builder::TrackBuildData& track) {
-        return std::ranges::any_of(track.clips, [](const Builder::ClipBuildData& clip) { return clip.asset != nullptr; });
+    const auto trackHasMedia = [](const Builder::SharedTrackBuildData& track) {
+        return std::ranges::any_of(track->clips, [](const Builder::ClipBuildData& clip) { return clip.asset != nullptr; });
     };
     return std::ranges::any_of(videoTracks, trackHasMedia) || std::ranges::any_of(audioTracks, trackHasMedia);
 }
@@ -251,22 +286,13 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
             record.clips = std::move(layers[i]);
             // Every layer: an upper one may hold a nested track whose clips are joined by transitions too.
             record.transitions = transitionsWithin(record.clips, transitions, compoundSpeeds);
-            records.videoTracks.push_back(std::move(record));
+            records.videoTracks.push_back(std::make_shared<const Builder::TrackBuildData>(std::move(record)));
         }
     }
     const RecordSources audioSources{assets, effectStacks, false};
-    for (const auto& track : timeline.audioTracks()) {
-        Builder::TrackBuildData record;
-        record.trackID = track->id();
-        if (audioTrackSettings == AudioTrackSettings::inComposition) {
-            record.isMuted = track->isMuted();
-            record.isSolo = track->isSolo();
-            record.volume = static_cast<float>(track->volume());
-            record.pan = static_cast<float>(track->pan());
-        }
-        record.clips = std::move(trackLayers(timeline, track->id(), audioSources).front());
-        records.audioTracks.push_back(std::move(record));
-    }
+    for (const auto& track : timeline.audioTracks())
+        records.audioTracks.push_back(std::make_shared<const Builder::TrackBuildData>(
+            audioTrackRecord(timeline, *track, audioSources, audioTrackSettings)));
     records.renderSize = {static_cast<int>(settings.videoParams.width), static_cast<int>(settings.videoParams.height)};
     records.frameDuration = CoreMediaPlus::Rational(settings.frameRate.denominator(), settings.frameRate.numerator());
     return records;

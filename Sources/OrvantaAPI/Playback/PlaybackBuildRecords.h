@@ -28,8 +28,9 @@
 namespace OrvantaAPI {
 
 struct PlaybackBuildRecords {
-    std::vector<RenderEngine::CompositionBuilder::TrackBuildData> videoTracks;
-    std::vector<RenderEngine::CompositionBuilder::TrackBuildData> audioTracks;
+    /// Shared, never changed once made: a later build may be handed the very same track again.
+    std::vector<RenderEngine::CompositionBuilder::SharedTrackBuildData> videoTracks;
+    std::vector<RenderEngine::CompositionBuilder::SharedTrackBuildData> audioTracks;
     RenderEngine::CompositionBuilder::RenderSize renderSize;
     CoreMediaPlus::Rational frameDuration;
 
@@ -39,6 +40,24 @@ struct PlaybackBuildRecords {
 
 /// Where the audio tracks' own settings are applied.
 enum class AudioTrackSettings { inComposition, inMixer };
+
+/// What the records are made from besides the timeline.
+struct PlaybackRecordSources {
+    const ImportedAssetTables& assets;
+    const EffectStackStore& effectStacks;
+    const TransitionStore& transitions;
+    AudioTrackSettings audioTrackSettings = AudioTrackSettings::inComposition;
+    const ColorGradingStore* grades = nullptr;
+};
+
+/// The records of one video track of a timeline without compound or multicam clips: one layer.
+RenderEngine::CompositionBuilder::SharedTrackBuildData makeVideoTrackRecords(const TimelineKit::TimelineModel& timeline,
+                                                                             const TimelineKit::VideoTrackModel& track,
+                                                                             const PlaybackRecordSources& from);
+/// The records of one audio track of a timeline without compound or multicam clips.
+RenderEngine::CompositionBuilder::SharedTrackBuildData makeAudioTrackRecords(const TimelineKit::TimelineModel& timeline,
+                                                                             const TimelineKit::AudioTrackModel& track,
+                                                                             const PlaybackRecordSources& from);
 
 PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& timeline,
                                               const ImportedAssetTables& assets, const EffectStackStore& effectStacks,

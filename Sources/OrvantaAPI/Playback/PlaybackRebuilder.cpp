@@ -23,15 +23,26 @@ std::shared_ptr<PlaybackRebuilder> PlaybackRebuilder::make(Sources sources, Plat
 PlaybackRebuilder::PlaybackRebuilder(CreationToken, Sources sources, Platform::Core::ThreadPool& buildPool)
     : sources_(std::move(sources)), buildPool_(buildPool), timer_(Platform::Core::mainExecutor(), [this] { startScheduledBuild(); }),
       buildCache_(std::make_shared<RenderEngine::SharedBuildCache>()),
+      records_({*sources_.assets, *sources_.effectStacks, *sources_.transitions,
+                sources_.audioSink ? AudioTrackSettings::inMixer : AudioTrackSettings::inComposition, sources_.grades}),
       decoderShelf_(std::make_shared<Platform::Media::DecoderShelf>()) {}
 
 void PlaybackRebuilder::watch() {
     auto& timeline = *sources_.timeline;
     connections_.push_back(timeline.changed().connect([this](TimelineKit::TimelineModel::Property) { schedule(); }));
     connections_.push_back(timeline.events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
-    connections_.push_back(sources_.effectStacks->changed().connect([this](Platform::Core::Uuid) { schedule(); }));
-    connections_.push_back(sources_.transitions->changed().connect([this](Platform::Core::Uuid) { schedule(); }));
-    if (sources_.grades) connections_.push_back(sources_.grades->changed().connect([this](Platform::Core::Uuid) { schedule(); }));
+    const auto lookChanged = [this](Platform::Core::Uuid clipID) {
+        records_.clipLookChanged(*sources_.timeline, clipID);
+        schedule();
+    };
+    connections_.push_back(sources_.effectStacks->changed().connect(lookChanged));
+    connections_.push_back(sources_.transitions->changed().connect([this](Platform::Core::Uuid transitionID) {
+        records_.transitionChanged(*sources_.timeline, transitionID);
+        schedule();
+    }));
+    if (sources_.grades) connections_.push_back(sources_.grades->changed().connect(lookChanged));
+    // The records carry each clip's media and its name: a change of the imported media is seen at the next build.
+    connections_.push_back(sources_.assets->changed().connect([this](auto) { records_.forgetAll(); }));
     watchTracksAndClips();
 }
 
@@ -77,13 +88,15 @@ std::optional<PlaybackBuildRecords> PlaybackRebuilder::beginBuild() {
         return std::nullopt;
     }
     watchTracksAndClips();
-    auto records = makePlaybackBuildRecords(
-        *sources_.timeline, *sources_.assets, *sources_.effectStacks, *sources_.transitions, sources_.settings(),
-        sources_.audioSink ? AudioTrackSettings::inMixer : AudioTrackSettings::inComposition, sources_.grades);
+    auto records = currentRecords();
     if (!records.hasMedia()) return std::nullopt;
     building_ = true;
     lastStart_ = std::chrono::steady_clock::now();
     return records;
+}
+
+PlaybackBuildRecords PlaybackRebuilder::currentRecords() {
+    return records_.records(*sources_.timeline, sources_.settings());
 }
 
 void PlaybackRebuilder::startScheduledBuild() {
@@ -127,7 +140,7 @@ Task<> PlaybackRebuilder::runBuild(std::weak_ptr<PlaybackRebuilder> self,
 
 std::vector<Platform::Core::Uuid> PlaybackRebuilder::audioTrackOrder(const PlaybackBuildRecords& records) {
     std::vector<Platform::Core::Uuid> order;
-    for (const auto& track : records.audioTracks) order.push_back(track.trackID);
+    for (const auto& track : records.audioTracks) order.push_back(track->trackID);
     return order;
 }
 

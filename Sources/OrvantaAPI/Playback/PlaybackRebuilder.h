@@ -8,8 +8,9 @@
 // transport has then (the target of a seek still running, else its current time), playing again when it
 // was playing. While one build runs, further changes wait for it and trigger one more.
 //
-// Each build keeps what it made for the next (see RenderEngine::CompositionBuildCache): an edit makes anew
-// only the tracks it changed and plans the instructions again only around the time it touched.
+// Each build keeps what it made for the next (see PlaybackRecordCache and RenderEngine::CompositionBuildCache):
+// an edit makes anew the records and the built tracks of the tracks it changed only, and plans the
+// instructions again only around the time it touched.
 //
 // Nothing is built when no clip has media (the transport keeps its player). A failed build keeps the
 // previous player, writes "[OrvantaEngine] Failed to build playback composition: <reason>" to standard
@@ -35,6 +36,7 @@
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
+#include "OrvantaAPI/Playback/PlaybackRecordCache.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/ScopedConnection.h"
 #include "Platform/Core/Signal.h"
@@ -56,7 +58,7 @@ public:
         std::shared_ptr<TimelineKit::TimelineModel> timeline;
         std::shared_ptr<ViewerKit::TransportController> transport;
         std::shared_ptr<RenderEngine::CompositionBuilder> builder;
-        const ImportedAssetTables* assets = nullptr;
+        ImportedAssetTables* assets = nullptr;
         EffectStackStore* effectStacks = nullptr;
         TransitionStore* transitions = nullptr;
         ColorGradingStore* grades = nullptr;
@@ -90,6 +92,11 @@ public:
     Platform::Core::Signal<const std::string&>& failed() { return failed_; }
     /// What each build keeps for the next; an export of the same timeline may borrow it.
     const std::shared_ptr<RenderEngine::SharedBuildCache>& buildCache() const { return buildCache_; }
+    /// The build records of the timeline as it is now, from the records kept since the last build (an export
+    /// of the timeline takes them from here).
+    PlaybackBuildRecords currentRecords();
+    /// How many tracks the latest build made new records for.
+    std::size_t tracksGivenNewRecords() const { return records_.tracksMadeByLastCall(); }
     /// The message of the latest build when it failed; empty once a build succeeded.
     const std::string& lastFailure() const { return lastFailure_; }
 
@@ -131,6 +138,8 @@ private:
     KeptConnections watched_;
     /// Shared with the exports of the timeline, which borrow it while no rebuild runs.
     std::shared_ptr<RenderEngine::SharedBuildCache> buildCache_;
+    /// The records of the tracks an edit did not touch, kept for the next build.
+    PlaybackRecordCache records_;
     /// The decoders each player leaves to the next: the first picture after an edit reads the frames the
     /// previous player's decoders hold instead of opening the files again.
     std::shared_ptr<Platform::Media::DecoderShelf> decoderShelf_;

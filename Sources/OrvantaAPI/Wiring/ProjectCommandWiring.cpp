@@ -96,9 +96,8 @@ std::shared_ptr<ExportHandler> makeExportHandler(OrvantaEngine& engine, Platform
     auto records = [weak] {
         const auto engine = weak.lock();
         if (!engine) return PlaybackBuildRecords{};
-        return makePlaybackBuildRecords(engine->timeline(), engine->importedAssetTables(), engine->effectStacks(),
-                                        engine->transitionStore(), engine->project().settings,
-                                        AudioTrackSettings::inMixer, &engine->colorGradingStore());
+        // The program player's records: only the tracks changed since its last build are made anew.
+        return engine->playbackBuildRecords();
     };
     // The sound goes through the mixer as it plays, its track settings included.
     auto mixdown = [weak](Platform::Audio::AudioFormat format) -> std::shared_ptr<AudioEngine::OfflineMixdown> {

@@ -1,8 +1,8 @@
 #pragma once
 // A list of slots called synchronously, in connection order, by `emit`.
 //
-// Delivery works on a copy of the slot list taken when `emit` starts, so slots may freely connect,
-// disconnect (themselves or others) and emit again while being called, with these rules:
+// Delivery walks the slot list in place and allocates nothing; slots may freely connect, disconnect
+// (themselves or others) and emit again while being called, with these rules:
 // - a slot disconnected during a delivery is not called afterwards in that delivery;
 // - a slot connected during a delivery is first called by the next emit;
 // - destroying the signal during a delivery ends it after the current slot.
@@ -13,6 +13,7 @@
 
 #include "Platform/Core/ScopedConnection.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -42,18 +43,48 @@ public:
 
     /// Calls every connected slot with `args`.
     void emit(Args... args) const {
-        const auto snapshot = list_->slots;
-        for (const auto& slot : snapshot) {
-            if (slot->isConnected()) slot->function(args...);
+        // Held here, the list outlives a signal destroyed by one of its slots. While a delivery runs, slots
+        // that disconnect stay in place (marked) and new ones go to the end, so the positions hold.
+        const std::shared_ptr<SlotList> list = list_;
+        const Delivery delivery(*list);
+        const std::size_t count = list->slots.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Entry& slot = *list->slots[i];
+            if (slot.isConnected()) slot.function(args...);
         }
     }
 
-    std::size_t slotCount() const { return list_->slots.size(); }
+    std::size_t slotCount() const {
+        if (list_->deliveries == 0) return list_->slots.size();
+        return static_cast<std::size_t>(std::count_if(list_->slots.begin(), list_->slots.end(),
+                                                      [](const auto& slot) { return slot->isConnected(); }));
+    }
 
 private:
     struct Entry;
     struct SlotList {
         std::vector<std::shared_ptr<Entry>> slots;
+        /// Deliveries running (nested emits count each); slots are taken out only when none runs.
+        int deliveries = 0;
+        bool holdsDisconnected = false;
+
+        void removeDisconnected() {
+            std::erase_if(slots, [](const auto& slot) { return !slot->isConnected(); });
+            holdsDisconnected = false;
+        }
+    };
+    /// Marks a delivery for its whole run, also when a slot throws.
+    class Delivery {
+    public:
+        explicit Delivery(SlotList& list) : list_(list) { ++list_.deliveries; }
+        Delivery(const Delivery&) = delete;
+        Delivery& operator=(const Delivery&) = delete;
+        ~Delivery() {
+            if (--list_.deliveries == 0 && list_.holdsDisconnected) list_.removeDisconnected();
+        }
+
+    private:
+        SlotList& list_;
     };
     struct Entry final : detail::SlotBase {
         Entry(Slot f, const std::shared_ptr<SlotList>& owner) : function(std::move(f)), list(owner) {}
@@ -61,6 +92,10 @@ private:
         void removeFromSignal() override {
             auto owner = list.lock();
             if (!owner) return;
+            if (owner->deliveries > 0) {
+                owner->holdsDisconnected = true;  // taken out when the delivery ends
+                return;
+            }
             std::erase_if(owner->slots, [this](const auto& slot) { return slot.get() == this; });
         }
         Slot function;

@@ -1,0 +1,79 @@
+#include "OrvantaAPI/Playback/PlaybackRecordCache.h"
+
+#include <algorithm>
+
+namespace OrvantaAPI {
+
+using Builder = RenderEngine::CompositionBuilder;
+using Platform::Core::Uuid;
+
+PlaybackBuildRecords PlaybackRecordCache::records(const TimelineKit::TimelineModel& timeline,
+                                                  const ProjectModel::ProjectSettings& settings) {
+    if (!timeline.compoundClips().empty() || !timeline.multicamClips().empty()) {
+        forgetAll();
+        auto records = makePlaybackBuildRecords(timeline, sources_.assets, sources_.effectStacks, sources_.transitions,
+                                                settings, sources_.audioTrackSettings, sources_.grades);
+        tracksMade_ = records.videoTracks.size() + records.audioTracks.size();
+        return records;
+    }
+    tracksMade_ = 0;
+    std::unordered_map<Uuid, KeptTrack> kept;
+    PlaybackBuildRecords records;
+    for (const auto& track : timeline.videoTracks())
+        records.videoTracks.push_back(trackRecords(timeline, *track, {track->isMuted(), false, 1.0, 0.0}, kept,
+                                                   [&] { return makeVideoTrackRecords(timeline, *track, sources_); }));
+    for (const auto& track : timeline.audioTracks())
+        records.audioTracks.push_back(
+            trackRecords(timeline, *track, {track->isMuted(), track->isSolo(), track->volume(), track->pan()}, kept,
+                         [&] { return makeAudioTrackRecords(timeline, *track, sources_); }));
+    // Tracks gone from the timeline are let go.
+    kept_ = std::move(kept);
+    marked_.clear();
+    records.renderSize = {static_cast<int>(settings.videoParams.width), static_cast<int>(settings.videoParams.height)};
+    records.frameDuration = CoreMediaPlus::Rational(settings.frameRate.denominator(), settings.frameRate.numerator());
+    return records;
+}
+
+template <typename Track, typename Make>
+Builder::SharedTrackBuildData PlaybackRecordCache::trackRecords(const TimelineKit::TimelineModel& timeline,
+                                                                const Track& track, TrackState state,
+                                                                std::unordered_map<Uuid, KeptTrack>& kept, Make make) {
+    const std::uint64_t revision = timeline.clipsRevision(track.id());
+    const auto found = kept_.find(track.id());
+    const bool unchanged = found != kept_.end() && found->second.clipsRevision == revision &&
+                           found->second.state == state && !marked_.contains(track.id());
+    KeptTrack entry = unchanged ? std::move(found->second) : KeptTrack{revision, state, make()};
+    if (!unchanged) ++tracksMade_;
+    auto records = entry.records;
+    kept.insert_or_assign(track.id(), std::move(entry));
+    return records;
+}
+
+void PlaybackRecordCache::markTrackOf(const TimelineKit::TimelineModel& timeline, const Uuid& clipID) {
+    // A clip not on this timeline shows nothing here; should it come back, its track counts a change.
+    if (const auto clip = timeline.clip(clipID)) marked_.insert(clip->trackID());
+}
+
+void PlaybackRecordCache::clipLookChanged(const TimelineKit::TimelineModel& timeline, const Uuid& clipID) {
+    markTrackOf(timeline, clipID);
+}
+
+void PlaybackRecordCache::transitionChanged(const TimelineKit::TimelineModel& timeline, const Uuid& transitionID) {
+    if (const auto transition = sources_.transitions.transition(transitionID)) {
+        markTrackOf(timeline, transition->clipAID());
+        markTrackOf(timeline, transition->clipBID());
+    }
+    // A transition removed, or moved to other clips, leaves the tracks whose records hold it.
+    for (const auto& [trackID, track] : kept_)
+        if (std::ranges::any_of(track.records->transitions, [&](const EffectsEngine::TransitionInstance& each) {
+                return each.id() == transitionID;
+            }))
+            marked_.insert(trackID);
+}
+
+void PlaybackRecordCache::forgetAll() {
+    kept_.clear();
+    marked_.clear();
+}
+
+}  // namespace OrvantaAPI

@@ -1,0 +1,145 @@
+// The program player's build records are kept from one build to the next: after any kind of edit the kept
+// records equal records made from nothing, and the tracks the edit did not touch are handed out as the very
+// same records (a build then knows them unchanged without comparing their clips).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "EffectsEngine/EffectInstance.h"
+#include "EngineFixture.h"
+#include "MediaManager/AssetImporter.h"
+#include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
+#include "OrvantaAPI/Stores/ColorGradingStore.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "ProjectModel/Project.h"
+#include "RenderEngine/CompositionBuildCache.h"
+#include "Support/MediaFixtures.h"
+#include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
+
+namespace {
+
+using namespace OrvantaAPITesting;
+using CoreMediaPlus::Rational;
+using CoreMediaPlus::TrimEdge;
+using OrvantaAPI::PlaybackBuildRecords;
+using Platform::Core::Uuid;
+
+class PlaybackRecordCacheTest : public EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        folder = std::make_unique<TestSupport::TempDir>("orvanta-record-cache");
+        clipFile = TestSupport::makeIndexedVideo(*folder / "clip.mp4", {.width = 64, .height = 48, .seconds = 4.0});
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    void SetUp() override {
+        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({clipFile}));
+        asset = records.at(0).id;
+        engine->registerImportedAssets(records);
+    }
+
+    // The records every track would have if made from nothing now, video tracks first.
+    std::vector<RenderEngine::CompositionBuilder::SharedTrackBuildData> madeFromNothing() {
+        auto records = OrvantaAPI::makePlaybackBuildRecords(
+            engine->timeline(), engine->importedAssetTables(), engine->effectStacks(), engine->transitionStore(),
+            engine->project().settings, OrvantaAPI::AudioTrackSettings::inMixer, &engine->colorGradingStore());
+        return allTracks(std::move(records));
+    }
+    static std::vector<RenderEngine::CompositionBuilder::SharedTrackBuildData> allTracks(PlaybackBuildRecords records) {
+        auto tracks = std::move(records.videoTracks);
+        tracks.insert(tracks.end(), records.audioTracks.begin(), records.audioTracks.end());
+        return tracks;
+    }
+
+    static inline std::unique_ptr<TestSupport::TempDir> folder;
+    static inline std::filesystem::path clipFile;
+    Uuid asset;
+};
+
+struct Edit {
+    std::string name;
+    std::function<void()> apply;
+    /// The tracks whose records change (0, 1: the video tracks; 2: the audio track).
+    std::set<std::size_t> changedTracks;
+};
+
+TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFromNothing) {
+    auto& timeline = engine->timeline();
+    const Uuid lower = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const Uuid upper = *timeline.requestTrackInsert(1, CoreMediaPlus::TrackType::video);
+    const Uuid sound = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
+    const auto add = [&](const Uuid& track, int start, int length) {
+        return *timeline.requestAddClip(asset, track, Rational(start, 1), Rational(0, 1), Rational(length, 1));
+    };
+    const Uuid first = add(lower, 0, 2);
+    const Uuid second = add(lower, 2, 2);
+    const Uuid above = add(upper, 1, 2);
+    add(sound, 0, 3);
+    const Uuid transition = Uuid::random();
+
+    const std::vector<Edit> edits = {
+        {"move within the track", [&] { timeline.requestClipMove(above, upper, Rational(5, 1)); }, {1}},
+        {"move to another track", [&] { timeline.requestClipMove(second, upper, Rational(8, 1)); }, {0, 1}},
+        {"move back", [&] { timeline.requestClipMove(second, lower, Rational(2, 1)); }, {0, 1}},
+        {"trim", [&] { timeline.requestClipResize(first, TrimEdge::trailing, Rational(3, 2)); }, {0}},
+        {"trim back", [&] { timeline.requestClipResize(first, TrimEdge::trailing, Rational(2, 1)); }, {0}},
+        {"add", [&] { add(sound, 4, 1); }, {2}},
+        {"remove", [&] { timeline.requestClipDelete(above); }, {1}},
+        {"undo the removal", [&] { timeline.undoManager().undo(); }, {1}},
+        {"split", [&] { timeline.requestClipSplit(first, Rational(1, 1)); }, {0}},
+        {"disable", [&] { timeline.requestSetClipEnabled(above, false); }, {1}},
+        {"effect added",
+         [&] {
+             engine->effectStacks().stack(second)->append(std::make_shared<EffectsEngine::EffectInstance>(
+                 Uuid::random(), "CIColorInvert", "Invert", CoreMediaPlus::ParameterValues::Map{}));
+         },
+         {0}},
+        {"transition added",
+         [&] {
+             const Uuid left = timeline.clipAt(Rational(3, 2), lower)->id();
+             engine->transitions().store().add(EffectsEngine::TransitionInstance(
+                 transition, EffectsEngine::TransitionType::crossDissolve(), Rational(1, 2), left, second));
+         },
+         {0}},
+        {"transition removed", [&] { engine->transitions().store().remove(transition); }, {0}},
+        {"video track muted", [&] { timeline.videoTracks().at(1)->setMuted(true); }, {1}},
+        {"sound track soloed", [&] { timeline.audioTracks().at(0)->setSolo(true); }, {2}},
+    };
+
+    auto before = allTracks(engine->playbackBuildRecords());
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply();
+        const auto kept = allTracks(engine->playbackBuildRecords());
+        const auto fresh = madeFromNothing();
+        ASSERT_EQ(kept.size(), fresh.size());
+        ASSERT_EQ(kept.size(), before.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            SCOPED_TRACE("track " + std::to_string(i));
+            EXPECT_TRUE(RenderEngine::sameTrackRecords(*kept[i], *fresh[i]));
+            EXPECT_EQ(kept[i] != before[i], edit.changedTracks.contains(i)) << "made anew";
+        }
+        before = kept;
+    }
+}
+
+TEST_F(PlaybackRecordCacheTest, NewMediaMakesEveryTrackAnew) {
+    auto& timeline = engine->timeline();
+    const Uuid track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    timeline.requestAddClip(asset, track, Rational(0, 1), Rational(0, 1), Rational(1, 1));
+    const auto before = allTracks(engine->playbackBuildRecords());
+    // The same file imported again is another asset: the clips' media and names are read anew.
+    engine->registerImportedAssets(Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({clipFile})));
+    const auto after = allTracks(engine->playbackBuildRecords());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_TRUE(RenderEngine::sameTrackRecords(*after[0], *madeFromNothing()[0]));
+}
+
+}  // namespace
