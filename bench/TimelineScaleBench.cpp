@@ -256,14 +256,14 @@ void BM_Undo(benchmark::State& state) {
     timeline.settle();
 }
 
-void BM_EditToPicture(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
+// Splits the middle clip of the first track at `at`, timing until the program player shows its first picture.
+void timeSplitsToPicture(benchmark::State& state, ScaleTimeline& timeline, const Rational& at) {
     auto& engine = *timeline.engine;
     for (auto _ : state) {
         const auto clip = timeline.middleClip();
         const auto before = engine.playbackPictureCount();
         const auto started = Clock::now();
-        timeline.run(engine.editing().splitClip(clip, timeline.middleTime() + Rational(1, 2)));
+        timeline.run(engine.editing().splitClip(clip, at));
         if (!mainLoop.runUntil([&] { return engine.playbackPictureCount() > before; }, patience))
             state.SkipWithError("the program player did not show the edit");
         state.SetIterationTime(secondsSince(started));
@@ -272,23 +272,17 @@ void BM_EditToPicture(benchmark::State& state) {
     }
 }
 
+void BM_EditToPicture(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    timeSplitsToPicture(state, timeline, timeline.middleTime() + Rational(1, 2));
+}
+
 void BM_EditAtPlayheadToPicture(benchmark::State& state) {
     auto& timeline = scale(static_cast<int>(state.range(0)));
-    auto& engine = *timeline.engine;
     const Rational playhead = timeline.middleTime() + Rational(1, 2);
-    complete(engine.transport().seek(playhead));
-    for (auto _ : state) {
-        const auto clip = timeline.middleClip();
-        const auto before = engine.playbackPictureCount();
-        const auto started = Clock::now();
-        timeline.run(engine.editing().splitClip(clip, playhead));
-        if (!mainLoop.runUntil([&] { return engine.playbackPictureCount() > before; }, patience))
-            state.SkipWithError("the program player did not show the edit");
-        state.SetIterationTime(secondsSince(started));
-        timeline.undo();
-        timeline.settle();
-    }
-    complete(engine.transport().seek(Rational(0, 1)));
+    complete(timeline.engine->transport().seek(playhead));
+    timeSplitsToPicture(state, timeline, playhead);
+    complete(timeline.engine->transport().seek(Rational(0, 1)));
     timeline.settle();
 }
 
