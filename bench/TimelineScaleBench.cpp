@@ -7,6 +7,8 @@
 //   - Split, InsertRipple, Undo: one dispatched edit through the editing facade (the undo of an insert);
 //   - EditToPicture: from a split until the program player shows it (the rebuild the edit triggers, then
 //     the new player's first picture at the playhead);
+//   - EditAtPlayheadToPicture: the same for a split at the playhead (a picture composed afresh, not one
+//     the previous player composed);
 //   - ExportFirstFrame: from asking for an export until its first frame is written (then it is cancelled);
 //   - Save, Load: the project facade writing and reading the project file;
 //   - residentMB (a counter of Build and Load): the process's resident memory after building and after loading;
@@ -270,6 +272,26 @@ void BM_EditToPicture(benchmark::State& state) {
     }
 }
 
+void BM_EditAtPlayheadToPicture(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& engine = *timeline.engine;
+    const Rational playhead = timeline.middleTime() + Rational(1, 2);
+    complete(engine.transport().seek(playhead));
+    for (auto _ : state) {
+        const auto clip = timeline.middleClip();
+        const auto before = engine.playbackPictureCount();
+        const auto started = Clock::now();
+        timeline.run(engine.editing().splitClip(clip, playhead));
+        if (!mainLoop.runUntil([&] { return engine.playbackPictureCount() > before; }, patience))
+            state.SkipWithError("the program player did not show the edit");
+        state.SetIterationTime(secondsSince(started));
+        timeline.undo();
+        timeline.settle();
+    }
+    complete(engine.transport().seek(Rational(0, 1)));
+    timeline.settle();
+}
+
 Platform::Core::Task<> untilEnded(Platform::Core::Task<CommandBus::CommandResult> run, bool& ended) {
     co_await std::move(run);
     ended = true;
@@ -365,6 +387,7 @@ int main(int argc, char** argv) {
         add("InsertRipple", BM_InsertRipple, true);
         add("Undo", BM_Undo, true);
         add("EditToPicture", BM_EditToPicture, true);
+        add("EditAtPlayheadToPicture", BM_EditAtPlayheadToPicture, true);
         // One export per size: each is cancelled after its first frame, and the next size starts afresh.
         benchmark::RegisterBenchmark("ExportFirstFrame", BM_ExportFirstFrame)
             ->Arg(size)

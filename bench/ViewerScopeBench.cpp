@@ -3,8 +3,9 @@
 // Scopes: each of the four scopes (histogram, luma waveform, RGB parade, vectorscope) of one 1080p 8-bit
 // BGRA frame with the engine's configuration (512 × 256 images, a 256 vectorscope) — counting and drawing
 // — and all four together as the scope provider does per analysed frame. The argument is the number of
-// threads the loops use (2: the target machine). bench/viewer-scopes-vs-ffmpeg.sh runs ffmpeg's
-// histogram, waveform and vectorscope filters on the same kind of frame.
+// threads the loops use (2: the target machine); their CPU time is the whole process's (every thread's).
+// bench/viewer-scopes-vs-ffmpeg.sh runs ffmpeg's histogram, waveform and vectorscope filters on the same kind
+// of frame.
 //
 // Viewer: a player playing 1080p25 and 1080p50 H.264 (two decode workers, two decoder threads) for 6 s,
 // polled by the program viewer's display pass every 1/120 s; each new frame goes to the viewer's
@@ -76,11 +77,16 @@ void Scope_AllFourThroughTheProvider(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(Scope_Histogram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Scope_Waveform)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Scope_RGBParade)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Scope_Vectorscope)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Scope_AllFourThroughTheProvider)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Scope_Histogram)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Scope_Waveform)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Scope_RGBParade)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Scope_Vectorscope)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Scope_AllFourThroughTheProvider)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // One decoded 1080p frame (yuv420p) converted and scaled to the viewer's 960 × 540, as each drawn frame is.
 void Viewer_ConvertAndScale1080pTo960x540(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include "RenderEngine/CompositionBuildCache.h"
 #include "RenderEngine/FrameCache.h"
 #include "RenderEngine/InstructionPlanner.h"
+#include "RenderEngine/PlaybackFrameReuse.h"
 #include "RenderEngine/VideoCompositor.h"
 
 namespace RenderEngine {
@@ -489,20 +490,9 @@ Task<std::shared_ptr<Platform::Media::PlayerItem>> CompositionBuilder::buildPlay
     RenderSize renderSize, Rational frameDuration, CompositionBuildCache* cache) {
     CompositionResult result =
         co_await buildComposition(std::move(videoTracks), std::move(audioTracks), renderSize, frameDuration, cache);
-    if (playbackFrameCache && result.videoComposition) {
-        auto video = std::make_shared<Platform::Media::VideoComposition>(*result.videoComposition);
-        video->precomposedFrame = [frames = playbackFrameCache, configuration = compositorConfiguration](
-                                      const Platform::Media::Composition& composition,
-                                      const Platform::Media::VideoComposition& videoComposition,
-                                      const MediaTime& time) -> std::optional<Platform::Media::VideoFrame> {
-            const auto key = composedFrameKey(composition, videoComposition, configuration, Rational(time.value, time.timescale));
-            if (!key) return std::nullopt;
-            const std::optional<CachedFrame> frame = frames->hit(*key);
-            const auto* composed = frame ? std::get_if<Platform::Media::VideoFrame>(&*frame) : nullptr;
-            return composed ? std::optional(*composed) : std::nullopt;
-        };
-        result.videoComposition = std::move(video);
-    }
+    if ((playbackFrameCache || recentPlaybackFrames) && result.videoComposition)
+        result.videoComposition = withKeptFrames(*result.videoComposition, playbackFrameCache, recentPlaybackFrames,
+                                                 compositorConfiguration);
     co_return std::make_shared<Platform::Media::PlayerItem>(std::move(result.composition),
                                                             std::move(result.videoComposition),
                                                             std::move(result.audioMix));

@@ -40,6 +40,7 @@
 #include "Platform/Media/VideoComposition.h"
 #include "RenderEngine/HDRConfiguration.h"
 #include "RenderEngine/PlacedEffectStack.h"
+#include "RenderEngine/PlaybackFrameReuse.h"
 
 namespace RenderEngine {
 
@@ -125,6 +126,9 @@ public:
     /// Frames composed ahead of playback (see ComposedFrameKey): player items show a frame it holds instead
     /// of composing it. Null: every frame is composed. Export compositions never read it.
     std::shared_ptr<FrameCache> playbackFrameCache;
+    /// The frames player items composed last: an item built after an edit shows the frame of an unchanged
+    /// time (the playhead's, above all) at once instead of composing it again. Null: none are kept.
+    std::shared_ptr<FrameCache> recentPlaybackFrames = makeRecentPlaybackFrames();
 
     /// Builds the three objects. `videoTracks` go bottom first. Fails (throws MediaError) when a clip's
     /// range cannot be placed; a clip whose media is missing or unreadable is left out silently. With a

@@ -77,14 +77,15 @@ protected:
         return audio;
     }
 
-    // Exports the timeline; the error message, or "" on success.
+    // Exports the timeline; the error message, or "" on success. The wait is wide: a 1080p export takes minutes
+    // in a ThreadSanitizer build on busy cores.
     std::string exportTo(const fs::path& movie, OrvantaAPI::ExportPreset preset) {
         engine->dispatcher().registerHandler(OrvantaAPI::makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
         const auto result =
             Platform::Core::runUntilComplete(loop,
                                              engine->dispatcher().dispatch(std::make_shared<OrvantaAPI::ExportCommand>(
                                                  OrvantaAPI::ExportFields{.outputURL = movie, .preset = preset})),
-                                             120s);
+                                             300s);
         return result.isFailure() ? result.error().message() : "";
     }
 
@@ -103,27 +104,43 @@ TEST_F(ExportSoundTest, AnEqualisedPannedTrackExportsAtTheLevelsTheMixerMeters) 
     ASSERT_EQ(effects.setEffectParameter(track, *eq, "midGain", -24), std::nullopt);
     engine->audio().setEffectChain(effects.chain(track), track);
     engine->timeline().audioTracks().at(0)->setPan(0.5);
-    ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > 0; }, 5s));
+    ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > 0; }, 60s));
 
-    // What the meters show while it plays.
+    // What the meters show once the tone plays steadily. The first blocks with sound (the tone's onset, a step
+    // the cut lets through, and the filter's settling) are passed over and the next ones metered, counted
+    // from the sound's arrival rather than by time: on a loaded machine the sound may reach the mixer long
+    // after playing starts. A silent block (sound not decoded in time) starts the count over.
+    constexpr int settlingBlocks = 24;
+    constexpr int meteredBlocks = 56;
+    constexpr float silence = 1e-4f;  // -80 dBFS
     std::atomic<float> left{0}, right{0};
-    const auto raise = [](std::atomic<float>& peak, float value) {
-        float seen = peak.load();
-        while (value > seen && !peak.compare_exchange_weak(seen, value)) {
+    std::atomic<int> withSound{0}, taken{0};
+    auto& mixer = engine->audioMixer();
+    mixer.installMeteringTap(512, [&](float l, float r) {
+        // The render thread is the only writer.
+        if (taken.load() >= meteredBlocks) return;
+        if (std::max(l, r) < silence) {
+            withSound = 0;
+            taken = 0;
+            left = 0;
+            right = 0;
+        } else if (withSound.fetch_add(1) >= settlingBlocks) {
+            left = std::max(left.load(), l);
+            right = std::max(right.load(), r);
+            taken.fetch_add(1);
         }
-    };
-    engine->audioMixer().installMeteringTap(512, [&](float l, float r) {
-        raise(left, l);
-        raise(right, r);
     });
-    Platform::Core::runUntilComplete(loop, engine->transport().seek(Rational(1, 2)), 10s);
+    // The tap writes into this test's locals: it goes however the test ends.
+    struct TapRemoval {
+        AudioEngine::AudioMixer& mixer;
+        ~TapRemoval() { mixer.removeMeteringTap(); }
+    } tapRemoval{mixer};
+    Platform::Core::runUntilComplete(loop, engine->transport().seek(Rational(1, 2)), 60s);
     engine->transport().play();
-    loop.runFor(250ms);  // past the filter's settling and the first blocks
-    left = 0;
-    right = 0;
-    loop.runFor(600ms);
+    ASSERT_TRUE(loop.runUntil([&] { return taken.load() >= meteredBlocks; }, 60s))
+        << "blocks with sound in a row: " << withSound.load();
     engine->transport().pause();
-    engine->audioMixer().removeMeteringTap();
+    mixer.removeMeteringTap();
     const ChannelPeaks metered{left.load(), right.load()};
     // The meters show the cut and the pan law (the far side 3 dB down), so the two roads are compared on
     // the sound the user set up.

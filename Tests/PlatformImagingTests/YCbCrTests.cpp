@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,103 @@ TEST(YCbCr, ChromaIsTheMeanOfEachBlockAndRowsRunFromTheTop) {
     EXPECT_GT(back.pixel(6, 0)[2], 240) << "red stays red up to the half block at the right";
     EXPECT_GT(back.pixel(6, 4)[0], 240) << "blue in the half block at the bottom";
     EXPECT_LT(back.pixel(6, 4)[2], 15);
+}
+
+TEST(YCbCr, EachPixelReadsItsOwnChromaSampleWhereverTheReadStarts) {
+    // A different chroma sample in every column pair, wide enough for whole vectors and a tail; read whole and
+    // from odd and even starting columns.
+    constexpr int w = 150, h = 2;
+    Planes planes(w, h);
+    std::fill(planes.luma.begin(), planes.luma.end(), std::uint8_t(120));
+    for (int j = 0; j < planes.chromaWidth(); ++j) {
+        planes.cb[std::size_t(j)] = std::uint8_t(90 + j);
+        planes.cr[std::size_t(j)] = std::uint8_t(160 - j / 2);
+    }
+    const Image image = imageFromYCbCr420(planes.view(), YCbCrEncoding::bt709(), ColorSpace::sRGB, nullptr);
+    const Bgra8Frame whole = renderBgra8(image, {0, 0, w, h});
+    for (int x = 0; x + 1 < w; x += 2) {
+        EXPECT_EQ(std::memcmp(whole.pixel(x, 0), whole.pixel(x + 1, 0), 4), 0) << "the pair at column " << x;
+        if (x + 2 < w) {
+            EXPECT_NE(whole.pixel(x, 0)[0], whole.pixel(x + 2, 0)[0]) << "the pairs at column " << x;
+        }
+    }
+    for (int start : {1, 2, 3, 37}) {
+        SCOPED_TRACE("from column " + std::to_string(start));
+        const Bgra8Frame part = renderBgra8(image, {start, 0, w - start, h});
+        for (int x = start; x < w; ++x)
+            ASSERT_EQ(std::memcmp(part.pixel(x - start, 0), whole.pixel(x, 0), 4), 0) << "column " << x;
+    }
+}
+
+// Planes of any layout the renderer writes, samples read back as integers.
+struct WidePlanes {
+    MutableYCbCrView view;
+    std::vector<std::uint16_t> storage[3];
+
+    WidePlanes(int w, int h, bool halfHeightChroma, int bitDepth) {
+        const int chromaWidth = (w + 1) / 2, chromaHeight = halfHeightChroma ? (h + 1) / 2 : h;
+        const int bytes = bitDepth > 8 ? 2 : 1;
+        view.width = w;
+        view.height = h;
+        view.halfHeightChroma = halfHeightChroma;
+        view.bitDepth = bitDepth;
+        for (int i = 0; i < 3; ++i) {
+            const int planeWidth = i == 0 ? w : chromaWidth, planeHeight = i == 0 ? h : chromaHeight;
+            storage[i].assign(std::size_t(planeWidth) * planeHeight, 0);
+            view.planes[i] = reinterpret_cast<std::uint8_t*>(storage[i].data());
+            view.bytesPerRow[i] = std::ptrdiff_t(planeWidth) * bytes;
+        }
+    }
+    int sample(int plane, int x, int y) const {
+        const std::uint8_t* row = view.planes[plane] + std::ptrdiff_t(y) * view.bytesPerRow[plane];
+        return view.bitDepth > 8 ? reinterpret_cast<const std::uint16_t*>(row)[x] : row[x];
+    }
+};
+
+TEST(YCbCr, FourTwoTwoAndTenBitCodesFollowTheEquationsAtTheirScale) {
+    // Rows 0–1 red, rows 2–3 blue; 4:2:2 keeps each row's chroma, 4:2:0 averages row pairs.
+    constexpr int w = 6, h = 4;
+    Bgra8Frame frame{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = frame.bytes.data() + (std::size_t(row) * w + x) * 4;
+            const bool red = row < 2;
+            p[0] = red ? 0 : 255;
+            p[2] = red ? 255 : 0;
+            p[3] = 255;
+        }
+    const Image picture = Image::fromPixels(frame.view(), ColorSpace::sRGB);
+    struct Case {
+        bool halfHeightChroma;
+        int bitDepth;
+        bool fullRange;
+    };
+    for (const Case& c : {Case{true, 8, false}, Case{true, 10, false}, Case{false, 10, false}, Case{false, 8, false},
+                          Case{false, 10, true}}) {
+        SCOPED_TRACE(std::string(c.halfHeightChroma ? "4:2:0 " : "4:2:2 ") + std::to_string(c.bitDepth) + " bits" +
+                     (c.fullRange ? " full" : " limited"));
+        const YCbCrEncoding encoding = YCbCrEncoding::bt709(c.fullRange);
+        WidePlanes planes(w, h, c.halfHeightChroma, c.bitDepth);
+        renderYCbCr(picture, planes.view, {0, 0, w, h}, ColorSpace::sRGB, encoding);
+        // 8-bit codes scaled to the depth: × 4 for limited range, to 0–1023 for full range.
+        const double scale = c.bitDepth == 8 ? 1 : c.fullRange ? 1023.0 / 255 : 4;
+        const Codes red = expectedCodes(255, 0, 0, encoding), blue = expectedCodes(0, 0, 255, encoding);
+        const double chromaZero = c.bitDepth == 8 ? 128 : 512;
+        const double tolerance = 0.6 * scale;
+        EXPECT_NEAR(planes.sample(0, 3, 1), red.y * scale, tolerance);
+        EXPECT_NEAR(planes.sample(0, 3, 2), blue.y * scale, tolerance);
+        const double redCr = chromaZero + (red.cr - 128) * scale, blueCr = chromaZero + (blue.cr - 128) * scale;
+        if (c.halfHeightChroma) {
+            EXPECT_NEAR(planes.sample(2, 1, 0), redCr, tolerance) << "the red block";
+            EXPECT_NEAR(planes.sample(2, 1, 1), blueCr, tolerance) << "the blue block";
+        } else {
+            for (int row = 0; row < h; ++row)
+                EXPECT_NEAR(planes.sample(2, 1, row), row < 2 ? redCr : blueCr, tolerance) << "row " << row;
+        }
+    }
+    WidePlanes odd(w, h, true, 12);
+    EXPECT_THROW(renderYCbCr(picture, odd.view, {0, 0, w, h}, ColorSpace::sRGB, YCbCrEncoding::bt709()),
+                 std::invalid_argument);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Platform/Media/ImageGenerator.h"
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
 #include "RenderEngine/Scopes/ScopeKernels.h"
+#include "RenderEngine/Scopes/ScopePixelIndices.h"
 #include "RenderEngine/Scopes/ScopeRenderer.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
@@ -85,7 +86,7 @@ TEST(ScopeKernels, HistogramsEqualABruteForceCount) {
     const auto& frame = realFrame();
     for (int threads : {1, 3}) {
         const Platform::Imaging::WorkerGroup workers(threads);
-        const auto counts = K::accumulateHistograms(viewOf(frame), workers);
+        const auto counts = K::accumulateAll(viewOf(frame), 1, 1, 0, workers).histograms;
         K::Histograms expected;
         forEachPixel(frame, [&](int, int r, int g, int b) {
             ++expected.red[r];
@@ -104,8 +105,9 @@ TEST(ScopeKernels, WaveformAndParadeColumnsMatchAPerColumnBruteForce) {
     const auto& frame = realFrame();
     const Platform::Imaging::WorkerGroup workers(3);
     for (int columns : {512, 256, 300, 7}) {
-        const auto waveform = K::accumulateWaveform(viewOf(frame), columns, workers);
-        const auto parade = K::accumulateParade(viewOf(frame), columns, workers);
+        const auto counts = K::accumulateAll(viewOf(frame), columns, columns, 0, workers);
+        const auto& waveform = counts.waveform;
+        const auto& parade = counts.parade;
         std::vector<std::uint32_t> expected(static_cast<std::size_t>(columns) * 256);
         std::vector<std::uint32_t> expectedGreen(expected.size());
         forEachPixel(frame, [&](int x, int r, int g, int b) {
@@ -118,19 +120,33 @@ TEST(ScopeKernels, WaveformAndParadeColumnsMatchAPerColumnBruteForce) {
     }
 }
 
-TEST(ScopeKernels, OnePassCountsEqualTheSeparateCounts) {
+// Counting any choice of scopes gives each the counts it has when all four are counted together, also on a
+// view narrower than its rows whose width ends within a SIMD vector.
+TEST(ScopeKernels, EachScopeCountedAloneEqualsTheOnePass) {
     const auto& frame = realFrame();
-    for (int threads : {1, 3}) {
-        const Platform::Imaging::WorkerGroup workers(threads);
-        for (auto [waveformColumns, paradeColumns, size] : {std::array{512, 256, 256}, std::array{300, 7, 97}}) {
-            const auto all = K::accumulateAll(viewOf(frame), waveformColumns, paradeColumns, size, workers);
-            const auto histograms = K::accumulateHistograms(viewOf(frame), workers);
-            EXPECT_EQ(all.histograms.luma, histograms.luma);
-            EXPECT_EQ(all.histograms.red, histograms.red);
-            EXPECT_EQ(all.histograms.blue, histograms.blue);
-            EXPECT_EQ(all.waveform, K::accumulateWaveform(viewOf(frame), waveformColumns, workers));
-            EXPECT_EQ(all.parade, K::accumulateParade(viewOf(frame), paradeColumns, workers));
-            EXPECT_EQ(all.vectorscope, K::accumulateVectorscope(viewOf(frame), size, workers)) << size;
+    for (int width : {frame.width(), frame.width() - 3}) {
+        auto view = viewOf(frame);
+        view.width = width;
+        for (int threads : {1, 3}) {
+            const Platform::Imaging::WorkerGroup workers(threads);
+            for (auto [waveformColumns, paradeColumns, size] : {std::array{512, 256, 256}, std::array{300, 7, 97}}) {
+                const auto all = K::accumulateAll(view, waveformColumns, paradeColumns, size, workers);
+                const auto histograms = K::accumulateAll(view, 1, 1, 0, workers).histograms;
+                EXPECT_EQ(all.histograms.luma, histograms.luma);
+                EXPECT_EQ(all.histograms.red, histograms.red);
+                EXPECT_EQ(all.histograms.blue, histograms.blue);
+                const auto waveform = K::accumulateAll(view, waveformColumns, 0, 0, workers);
+                EXPECT_EQ(all.waveform, waveform.waveform);
+                EXPECT_TRUE(waveform.parade[0].empty() && waveform.vectorscope.empty());
+                EXPECT_EQ(all.parade, K::accumulateAll(view, 0, paradeColumns, 0, workers).parade);
+                EXPECT_EQ(all.vectorscope, K::accumulateAll(view, 0, 0, size, workers).vectorscope) << size;
+                // The brute-force luma count of the narrowed view.
+                std::array<std::uint32_t, 256> luma{};
+                forEachPixel(frame, [&](int x, int r, int g, int b) {
+                    if (x < width) ++luma[static_cast<std::size_t>(K::lumaBin(r, g, b))];
+                });
+                EXPECT_EQ(all.histograms.luma, luma) << width;
+            }
         }
     }
     // The brute-force vectorscope placement, pixel by pixel.
@@ -140,7 +156,7 @@ TEST(ScopeKernels, OnePassCountsEqualTheSeparateCounts) {
         const auto at = K::vectorscopePosition(r, g, b, 97);
         ++expected[static_cast<std::size_t>(at.y) * 97 + static_cast<std::size_t>(at.x)];
     });
-    EXPECT_EQ(K::accumulateVectorscope(viewOf(frame), 97, workers), expected);
+    EXPECT_EQ(K::accumulateAll(viewOf(frame), 0, 0, 97, workers).vectorscope, expected);
     // The renderer's one-pass pictures are the ones it draws scope by scope.
     const ScopeRenderer renderer(2);
     auto configuration = ScopeConfiguration::engineDefault();
@@ -164,7 +180,7 @@ TEST(ScopeKernels, VectorscopeOfAPureColourLightsItsTarget) {
         {{0, 0, 191}, 106, 32}, {{191, 0, 0}, 223, 136}, {{0, 191, 0}, 54, 215}, {{128, 128, 128}, 128, 128}};
     for (const auto& c : cases) {
         const auto frame = RenderEngineTesting::solidFrame(64, 36, c.colour);
-        const auto counts = K::accumulateVectorscope(viewOf(frame), 256, workers);
+        const auto counts = K::accumulateAll(viewOf(frame), 0, 0, 256, workers).vectorscope;
         const auto at = K::vectorscopePosition(c.colour.r, c.colour.g, c.colour.b, 256);
         EXPECT_EQ(at.x, c.x);
         EXPECT_EQ(at.y, c.y);
@@ -193,8 +209,66 @@ TEST(ScopeKernels, VectorscopeCellsMatchTheIntegerPlacementOverTheColourCube) {
             ++expected[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(size) +
                        static_cast<std::size_t>(at.x)];
         });
-        EXPECT_EQ(K::accumulateVectorscope(viewOf(cube), size, workers), expected) << size;
+        EXPECT_EQ(K::accumulateAll(viewOf(cube), 0, 0, size, workers).vectorscope, expected) << size;
         EXPECT_EQ(K::accumulateAll(viewOf(cube), 7, 3, size, workers).vectorscope, expected) << size;
+    }
+}
+
+// The SIMD index of every pixel equals the integer definitions, over the colour cube and for grids up to the
+// largest drawn (where size × numerator overflows 32 bits), in blocks of rows of every length up to three
+// vectors (their ends taken pixel by pixel).
+TEST(ScopeKernels, PixelIndicesMatchTheIntegerDefinitions) {
+    constexpr int step = 3, levels = 255 / step + 1;
+    std::vector<std::uint8_t> cube;
+    for (int r = 0; r < levels; ++r)
+        for (int g = 0; g < levels; ++g)
+            for (int b = 0; b < levels; ++b)
+                for (int v : {b * step, g * step, r * step, 255}) cube.push_back(static_cast<std::uint8_t>(v));
+    const int pixels = static_cast<int>(cube.size() / 4);
+    std::vector<std::uint32_t> lumaColumn(static_cast<std::size_t>(pixels)), channelColumn(lumaColumn.size());
+    for (std::size_t i = 0; i < lumaColumn.size(); ++i) {
+        lumaColumn[i] = static_cast<std::uint32_t>(i % 7) * 256;
+        channelColumn[i] = static_cast<std::uint32_t>(i % 3) * 256;
+    }
+    auto usedLumaColumn = lumaColumn, usedChannelColumn = channelColumn;
+    std::array<std::vector<std::uint32_t>, 5> indices;
+    for (auto& index : indices) index.resize(lumaColumn.size());
+    const K::PixelIndexRun run{indices[0].data(), indices[1].data(), indices[2].data(), indices[3].data(),
+                               indices[4].data()};
+    for (std::uint32_t size : {1u, 97u, 256u, 3001u, 8192u}) {
+        // Blocks of 1 to 3 rows of 1, 2, … 48 pixels one after another over the whole cube; every row of a block
+        // takes the columns of its first.
+        for (int at = 0, length = 1, block = 0; at < pixels; length = length % 48 + 1, ++block) {
+            const int count = std::min(length, pixels - at);
+            const int rows = std::max(1, std::min(block % 3 + 1, (pixels - at) / count));
+            const auto offset = static_cast<std::size_t>(at);
+            for (std::size_t k = 0; k < static_cast<std::size_t>(rows * count); ++k) {
+                usedLumaColumn[offset + k] = lumaColumn[offset + k % static_cast<std::size_t>(count)];
+                usedChannelColumn[offset + k] = channelColumn[offset + k % static_cast<std::size_t>(count)];
+            }
+            K::scopePixelIndices(
+                cube.data() + 4 * offset, 4 * count, rows, count, lumaColumn.data() + offset,
+                channelColumn.data() + offset, size,
+                {run.luma + offset, run.red + offset, run.green + offset, run.blue + offset, run.cell + offset});
+            at += rows * count;
+        }
+        int wrong = 0;
+        for (std::size_t i = 0; i < lumaColumn.size() && wrong < 5; ++i) {
+            const int b = cube[4 * i], g = cube[4 * i + 1], r = cube[4 * i + 2];
+            const auto at = K::vectorscopePosition(r, g, b, static_cast<int>(size));
+            const std::array<std::uint32_t, 5> expected{
+                usedLumaColumn[i] + static_cast<std::uint32_t>(K::lumaBin(r, g, b)),
+                usedChannelColumn[i] + static_cast<std::uint32_t>(r),
+                usedChannelColumn[i] + static_cast<std::uint32_t>(g),
+                usedChannelColumn[i] + static_cast<std::uint32_t>(b),
+                static_cast<std::uint32_t>(at.y) * size + static_cast<std::uint32_t>(at.x)};
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                if (indices[k][i] != expected[k]) {
+                    ++wrong;
+                    ADD_FAILURE() << "size " << size << ", colour " << r << " " << g << " " << b << ", index " << k
+                                  << ": " << indices[k][i] << " instead of " << expected[k];
+                }
+        }
     }
 }
 
@@ -202,7 +276,7 @@ TEST(ScopeKernels, PicturesDrawTheirCountsWhereExpected) {
     const Platform::Imaging::WorkerGroup workers(2);
     // A uniform grey of 128: every histogram holds all pixels in bin 128.
     const auto grey = RenderEngineTesting::solidFrame(40, 20, {128, 128, 128});
-    const auto histograms = K::accumulateHistograms(viewOf(grey), workers);
+    const auto histograms = K::accumulateAll(viewOf(grey), 1, 1, 0, workers).histograms;
     EXPECT_EQ(histograms.luma[128], 800u);
     const auto picture = K::drawHistograms(histograms, 512, 256, 1.2f, workers);
     const auto full = pictureAt(picture, 128 * 2, 10);    // column of bin 128: all channels at full height
@@ -214,7 +288,7 @@ TEST(ScopeKernels, PicturesDrawTheirCountsWhereExpected) {
 
     const auto wide = RenderEngineTesting::solidFrame(512, 4, {128, 128, 128});  // every parade column gets pixels
     const auto paradePicture =
-        K::drawParade(K::accumulateParade(viewOf(wide), 256, workers), 256, 512, 256, 1.2f, workers);
+        K::drawParade(K::accumulateAll(viewOf(wide), 0, 256, 0, workers).parade, 256, 512, 256, 1.2f, workers);
     // Sections of 170 pixels: the separators are at 170 and 340, the blue section runs to the end.
     EXPECT_EQ(pictureAt(paradePicture, 170, 5).r, 38);
     EXPECT_EQ(pictureAt(paradePicture, 340, 5).r, 38);

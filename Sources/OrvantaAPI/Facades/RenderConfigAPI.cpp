@@ -126,6 +126,7 @@ void RenderConfigAPI::followPlayer(ViewerKit::TransportController& transport,
     playing->composition = item->composition();
     auto video = std::make_shared<Platform::Media::VideoComposition>(*item->videoComposition());
     video->precomposedFrame = nullptr;  // the pre-renderer composes; it never reads the cache it fills
+    video->composedFrame = nullptr;     // nor fills the program player's own
     playing->videoComposition = std::move(video);
     playing->configuration = builder.compositorConfiguration;
     const Platform::Core::MediaTime duration = playing->videoComposition->frameDuration;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Platform/Core/MainExecutor.h"
+#include "Platform/Media/DecoderShelf.h"
 #include "Platform/Media/Player.h"
 #include "RenderEngine/CompositionBuildCache.h"
 
@@ -23,7 +24,8 @@ PlaybackRebuilder::PlaybackRebuilder(CreationToken, Sources sources, Platform::C
     : sources_(std::move(sources)), buildPool_(buildPool), timer_(Platform::Core::mainExecutor(), [this] { startScheduledBuild(); }),
       buildCache_(std::make_shared<RenderEngine::SharedBuildCache>()),
       records_({*sources_.assets, *sources_.effectStacks, *sources_.transitions,
-                sources_.audioSink ? AudioTrackSettings::inMixer : AudioTrackSettings::inComposition, sources_.grades}) {}
+                sources_.audioSink ? AudioTrackSettings::inMixer : AudioTrackSettings::inComposition, sources_.grades}),
+      decoderShelf_(std::make_shared<Platform::Media::DecoderShelf>()) {}
 
 void PlaybackRebuilder::watch() {
     auto& timeline = *sources_.timeline;
@@ -158,7 +160,8 @@ void PlaybackRebuilder::install(std::shared_ptr<Platform::Media::PlayerItem> ite
             mapping.emplace(audioTracks[i], compositionTracks[i]->id);
         sources_.audioSink->setTrackMapping(std::move(mapping));
     }
-    auto player = std::make_shared<Platform::Media::Player>(std::move(item));
+    auto player = std::make_shared<Platform::Media::Player>(
+        std::move(item), Platform::Media::PlayerOptions{.decoderShelf = decoderShelf_});
     if (sources_.audioSink) player->setAudioSink(sources_.audioSink);
     // The new player starts at the playhead, so its first time report does not move it back to zero.
     const auto zero = Platform::Core::MediaTime(0, 1);

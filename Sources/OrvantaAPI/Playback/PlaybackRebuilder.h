@@ -42,6 +42,7 @@
 #include "Platform/Core/Signal.h"
 #include "Platform/Core/Task.h"
 #include "Platform/Core/ThreadPool.h"
+#include "Platform/Media/DecoderShelf.h"
 #include "ProjectModel/ProjectSettings.h"
 #include "RenderEngine/CompositionBuildCache.h"
 #include "RenderEngine/CompositionBuilder.h"
@@ -140,6 +141,9 @@ private:
     std::shared_ptr<RenderEngine::SharedBuildCache> buildCache_;
     /// The records of the tracks an edit did not touch, kept for the next build.
     PlaybackRecordCache records_;
+    /// The decoders each player leaves to the next: the first picture after an edit reads the frames the
+    /// previous player's decoders hold instead of opening the files again.
+    std::shared_ptr<Platform::Media::DecoderShelf> decoderShelf_;
 };
 
 }  // namespace OrvantaAPI

@@ -19,55 +19,81 @@ Image imageFromYCbCr420(const YCbCr420View& planes, const YCbCrEncoding& encodin
 
 namespace {
 
-void renderYCbCrWith(const Evaluator& root, const MutableYCbCr420View& destination, const PixelRect& bounds,
+// Sample `column` of `row` in a plane of bytes or of 16-bit words.
+template <typename Sample>
+Sample* sampleAt(const MutableYCbCrView& view, int plane, int row, int column) {
+    return reinterpret_cast<Sample*>(view.planes[plane] + std::ptrdiff_t(row) * view.bytesPerRow[plane]) + column;
+}
+
+template <typename Sample>
+void renderYCbCrWith(const Evaluator& root, const MutableYCbCrView& destination, const PixelRect& bounds,
                      ColorSpace space, const YCbCrEncoding& encoding) {
-    const YCbCrEncoder encoder(encoding);
-    const int rowPairs = (bounds.height + 1) / 2;
-    parallelRows(0, rowPairs, 1, [&](int pair0, int pair1) {
+    const YCbCrEncoder encoder(encoding, destination.bitDepth);
+    const int rowsPerChromaRow = destination.halfHeightChroma ? 2 : 1;
+    const int chromaRows = (bounds.height + rowsPerChromaRow - 1) / rowsPerChromaRow;
+    parallelRows(0, chromaRows, 1, [&](int chroma0, int chroma1) {
         SpanScratch scratch;
         SpanScratch::Lease span(scratch);
         alignas(64) std::uint8_t top[SpanScratch::maxSpanWidth * 4];
         alignas(64) std::uint8_t bottom[SpanScratch::maxSpanWidth * 4];
-        for (int pair = pair0; pair < pair1; ++pair) {
-            const int upperRow = 2 * pair;
-            const bool hasLowerRow = upperRow + 1 < bounds.height;
-            std::uint8_t* upperLuma = destination.planes[0] + std::ptrdiff_t(upperRow) * destination.bytesPerRow[0];
-            std::uint8_t* lowerLuma = upperLuma + destination.bytesPerRow[0];
-            std::uint8_t* cb = destination.planes[1] + std::ptrdiff_t(pair) * destination.bytesPerRow[1];
-            std::uint8_t* cr = destination.planes[2] + std::ptrdiff_t(pair) * destination.bytesPerRow[2];
+        for (int chromaRow = chroma0; chromaRow < chroma1; ++chromaRow) {
+            const int upperRow = rowsPerChromaRow * chromaRow;
+            const bool hasLowerRow = rowsPerChromaRow == 2 && upperRow + 1 < bounds.height;
             forEachSpan(bounds.x, bounds.maxX(), [&](int x, int width) {
                 const int column = x - bounds.x;
                 root.renderSpan(x, bounds.maxY() - 1 - upperRow, width, span.data(), scratch);
                 encodePixels(span.data(), width, PixelFormat::rgba8, AlphaMode::premultiplied, space, top);
-                encoder.encodeLuma(top, width, upperLuma + column);
-                const std::uint8_t* lower = top;
+                encoder.encodeLuma(top, width, sampleAt<Sample>(destination, 0, upperRow, column));
+                const std::uint8_t* lower = top;  // 4:2:2, or the last row of an odd height: the row alone
                 if (hasLowerRow) {
                     root.renderSpan(x, bounds.maxY() - 2 - upperRow, width, span.data(), scratch);
                     encodePixels(span.data(), width, PixelFormat::rgba8, AlphaMode::premultiplied, space, bottom);
-                    encoder.encodeLuma(bottom, width, lowerLuma + column);
+                    encoder.encodeLuma(bottom, width, sampleAt<Sample>(destination, 0, upperRow + 1, column));
                     lower = bottom;
                 }
-                // Spans start at even columns (their width is even but for the last), so blocks never straddle two.
-                encoder.encodeChroma(top, lower, width, cb + column / 2, cr + column / 2);
+                // Spans start at even columns (their width is even but for the last), so pairs never straddle two.
+                encoder.encodeChroma(top, lower, width, sampleAt<Sample>(destination, 1, chromaRow, column / 2),
+                                     sampleAt<Sample>(destination, 2, chromaRow, column / 2));
             });
         }
     });
 }
 
+void renderYCbCrFrom(const Evaluator& root, const MutableYCbCrView& destination, const PixelRect& bounds,
+                     ColorSpace space, const YCbCrEncoding& encoding) {
+    if (destination.bitDepth == 8) renderYCbCrWith<std::uint8_t>(root, destination, bounds, space, encoding);
+    else renderYCbCrWith<std::uint16_t>(root, destination, bounds, space, encoding);
+}
+
 }  // namespace
 
-void renderYCbCr420(const Image& image, const MutableYCbCr420View& destination, const PixelRect& bounds,
-                    ColorSpace space, const YCbCrEncoding& encoding) {
+void renderYCbCr(const Image& image, const MutableYCbCrView& destination, const PixelRect& bounds, ColorSpace space,
+                 const YCbCrEncoding& encoding) {
     if (destination.width != bounds.width || destination.height != bounds.height) {
         throw std::invalid_argument("render destination size differs from the bounds");
     }
+    if (destination.bitDepth != 8 && destination.bitDepth != 10) {
+        throw std::invalid_argument("Y'CbCr samples have 8 or 10 bits");
+    }
     if (bounds.isEmpty()) return;
     if (!image.node()) {
-        renderYCbCrWith(TransparentEvaluator(), destination, bounds, space, encoding);
+        renderYCbCrFrom(TransparentEvaluator(), destination, bounds, space, encoding);
         return;
     }
     const RenderPlan plan(*image.node(), bounds);
-    renderYCbCrWith(plan.root(), destination, bounds, space, encoding);
+    renderYCbCrFrom(plan.root(), destination, bounds, space, encoding);
+}
+
+void renderYCbCr420(const Image& image, const MutableYCbCr420View& destination, const PixelRect& bounds,
+                    ColorSpace space, const YCbCrEncoding& encoding) {
+    MutableYCbCrView view;
+    for (int i = 0; i < 3; ++i) {
+        view.planes[i] = destination.planes[i];
+        view.bytesPerRow[i] = destination.bytesPerRow[i];
+    }
+    view.width = destination.width;
+    view.height = destination.height;
+    renderYCbCr(image, view, bounds, space, encoding);
 }
 
 }  // namespace Platform::Imaging

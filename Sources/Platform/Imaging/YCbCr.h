@@ -1,6 +1,7 @@
 #pragma once
-// 8-bit 4:2:0 Y'CbCr pictures, as video decoders give them and encoders take them, so that a render can
-// read and write them directly instead of going through an RGB copy of the frame.
+// Planar Y'CbCr pictures, as video decoders give them and encoders take them, so that a render can read and
+// write them directly instead of going through an RGB copy of the frame: 8-bit 4:2:0 is read and written,
+// 4:2:2 and 10-bit samples are written.
 //
 // The luma plane is full size; the two chroma planes are half the width and half the height (rounded up),
 // each chroma sample standing for a 2 × 2 block of luma samples. Rows are stored from the top down.
@@ -43,6 +44,17 @@ struct MutableYCbCr420View {
     int height = 0;
 };
 
+/// Writable planes in one of the layouts encoders take: chroma at half width and, for 4:2:0, half height;
+/// 8-bit samples in bytes, or 10-bit samples in the low bits of 16-bit words in the machine's byte order.
+struct MutableYCbCrView {
+    std::uint8_t* planes[3] = {};
+    std::ptrdiff_t bytesPerRow[3] = {};
+    int width = 0;
+    int height = 0;
+    bool halfHeightChroma = true;  ///< 4:2:0; false for 4:2:2
+    int bitDepth = 8;              ///< 8 or 10
+};
+
 /// A picture read from `planes` without copying them; `owner` keeps them alive for as long as the image (or a
 /// render of it) needs them. Its R'G'B' numbers are in `space`; its extent is (0, 0, width, height), the top
 /// row at y = height − 1.
@@ -54,5 +66,11 @@ Image imageFromYCbCr420(const YCbCr420View& planes, const YCbCrEncoding& encodin
 /// encoded with `encoding` in one pass; chroma is the mean of each 2 × 2 block.
 void renderYCbCr420(const Image& image, const MutableYCbCr420View& destination, const PixelRect& bounds,
                     ColorSpace space, const YCbCrEncoding& encoding);
+
+/// The same into 4:2:0 or 4:2:2 planes of 8 or 10 bits (std::invalid_argument for another depth). 4:2:2 chroma
+/// is the mean of each pair of pixels in a row; 10-bit codes are the 8-bit equations scaled by 4 (limited
+/// range) or to 0–1023 (full range), computed from the same 8-bit R'G'B' as the 8-bit codes.
+void renderYCbCr(const Image& image, const MutableYCbCrView& destination, const PixelRect& bounds, ColorSpace space,
+                 const YCbCrEncoding& encoding);
 
 }  // namespace Platform::Imaging

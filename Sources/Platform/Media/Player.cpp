@@ -204,7 +204,7 @@ struct Player::State {
             }
             if (!job->loaded) {
                 lock.unlock();
-                Internal::LoadedItem loaded = Internal::loadPlayerItem(*job->item, {options.decoderThreads});
+                Internal::LoadedItem loaded = Internal::loadPlayerItem(*job->item, {.decoderThreads = options.decoderThreads, .decoderShelf = options.decoderShelf});
                 lock.lock();
                 applyLoaded(job, std::move(loaded));
                 continue;

@@ -31,6 +31,8 @@
 
 namespace Platform::Media {
 
+class DecoderShelf;
+
 struct PlayerOptions {
     /// Threads decoding ahead (video and audio); at least 1.
     int workerThreads = 2;
@@ -40,6 +42,8 @@ struct PlayerOptions {
     Core::Executor* callbackExecutor = nullptr;
     /// The clock without an audio sink; null: the monotonic clock.
     std::shared_ptr<const PlaybackClock> clock{};
+    /// Decoders shared with the players before and after this one (see DecoderShelf); null: its own.
+    std::shared_ptr<DecoderShelf> decoderShelf{};
 };
 
 /// Names one periodic time observer of one player; pass it back to `removeTimeObserver`.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "Platform/Imaging/WorkerGroup.h"
+#include "RenderEngine/Scopes/ScopePixelIndices.h"
 
 namespace RenderEngine::ScopeKernels {
 
@@ -19,97 +19,16 @@ struct Color {
 
 const std::uint8_t* rowAt(const BgraView& in, int y) { return in.data + static_cast<std::ptrdiff_t>(y) * in.stride; }
 
-// Counting runs over bands of rows, at most one band per worker thread: each band counts into zeroed
-// counters of its own (nothing shared while counting, no atomics), and the bands' counters are summed at
-// the end. `countRows(y0, y1, counters)` counts rows [y0, y1).
-template <class CountRows>
-Counters countInBands(const BgraView& in, std::size_t size, const WorkerGroup& workers, CountRows&& countRows) {
-    Counters total;
-    std::mutex merge;
-    const int bands = std::max(1, workers.concurrency());
-    const int grain = std::max(16, (in.height + bands - 1) / bands);
-    workers.forRanges(in.height, grain, [&](int y0, int y1) {
-        // Each worker thread keeps its band counters from frame to frame: fresh megabytes every frame would
-        // cost more in zeroing and page faults than the counting itself.
-        thread_local Counters local;
-        local.assign(size, 0);
-        countRows(y0, y1, local.data());
-        std::lock_guard lock(merge);
-        if (total.empty()) {
-            total = local;
-        } else {
-            for (std::size_t i = 0; i < size; ++i) total[i] += local[i];
-        }
-    });
-    if (total.empty()) total.assign(size, 0);
-    return total;
+// The first counter of each input x's column in a layout of 256 counters per column, the column of x being
+// ⌊x · columns ÷ width⌋; all zero when the scope is not counted (no columns).
+std::vector<std::uint32_t> firstCounters(int width, int columns) {
+    std::vector<std::uint32_t> first(static_cast<std::size_t>(std::max(width, 0)));
+    if (columns > 0)
+        for (int x = 0; x < width; ++x)
+            first[static_cast<std::size_t>(x)] =
+                static_cast<std::uint32_t>(static_cast<std::int64_t>(x) * columns / width) * 256;
+    return first;
 }
-
-// The luma bins of one row, in a loop of its own that the compiler vectorises (the header's lumaBin on
-// unsigned values, which divide faster).
-void lumaRow(const std::uint8_t* p, int width, std::uint8_t* luma) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t b = p[4 * x], g = p[4 * x + 1], r = p[4 * x + 2];
-        luma[x] = static_cast<std::uint8_t>((2126u * r + 7152u * g + 722u * b + 5u) / 10000u);
-    }
-}
-
-// The column of each input x: ⌊x · columns ÷ width⌋, taken once per frame.
-std::vector<std::uint32_t> columnsOf(int width, int columns) {
-    std::vector<std::uint32_t> shown(static_cast<std::size_t>(std::max(width, 0)));
-    for (int x = 0; x < width; ++x)
-        shown[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(static_cast<std::int64_t>(x) * columns / width);
-    return shown;
-}
-
-// Per-column counters are counted bin-major (bin × columns + column): neighbouring pixels of similar value
-// then fall on the same cache lines, where the column-major layout of the results would scatter them over
-// the whole table each row. The bands' sums are turned around once at the end.
-Counters columnMajor(const std::uint32_t* binMajor, int columns) {
-    const auto count = static_cast<std::size_t>(columns);
-    Counters out(count * 256);
-    // In tiles of 16 × 16 counters (a cache line of each), so that neither side strides over the table.
-    constexpr std::size_t tile = 16;
-    for (std::size_t bin0 = 0; bin0 < 256; bin0 += tile)
-        for (std::size_t column0 = 0; column0 < count; column0 += tile) {
-            const std::size_t columnEnd = std::min(column0 + tile, count);
-            for (std::size_t bin = bin0; bin < bin0 + tile; ++bin)
-                for (std::size_t column = column0; column < columnEnd; ++column)
-                    out[column * 256 + bin] = binMajor[bin * count + column];
-        }
-    return out;
-}
-
-// The vectorscope cell of a pixel, as vectorscopePosition places it: ⌊n · size ÷ scale⌋ for each integer
-// numerator n in [0, scale], clamped to size − 1, taken as the sum of per-channel terms already multiplied by
-// size ÷ scale in double precision. That is exact: a quotient that is not a whole number lies at least
-// 1 ÷ scale (about 4·10⁻⁷) below the next one, the rounding of the sum is below 10⁻¹¹ at the largest size,
-// and the 10⁻⁹ added to the first term lifts a whole-number quotient that rounded just below itself.
-class VectorscopeGrid {
-public:
-    explicit VectorscopeGrid(int size) : size_(static_cast<std::uint32_t>(size)) {
-        const double perUnit = static_cast<double>(size) / scale;
-        constexpr double lift = 1e-9;
-        for (std::int32_t v = 0; v < 256; ++v) {
-            cbR_[v] = (-1146 * v + scale / 2) * perUnit + lift;
-            cbG_[v] = -3854 * v * perUnit;
-            cbB_[v] = 5000 * v * perUnit;
-            crR_[v] = (scale / 2 - 5000 * v) * perUnit + lift;
-            crG_[v] = 4542 * v * perUnit;
-            crB_[v] = 458 * v * perUnit;
-        }
-    }
-    std::uint32_t cell(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
-        return place(crR_[r] + crG_[g] + crB_[b]) * size_ + place(cbR_[r] + cbG_[g] + cbB_[b]);
-    }
-
-private:
-    static constexpr std::int32_t scale = 2550000;
-    // Both numerators lie in [0, scale] for 8-bit values, so only the top edge needs clamping.
-    std::uint32_t place(double cell) const { return std::min(static_cast<std::uint32_t>(cell), size_ - 1); }
-    std::uint32_t size_;
-    std::array<double, 256> cbR_, cbG_, cbB_, crR_, crG_, crB_;
-};
 
 // The sum over columns of counters laid out column × 256 + bin.
 std::array<std::uint32_t, 256> sumOfColumns(const Counters& counts) {
@@ -119,128 +38,24 @@ std::array<std::uint32_t, 256> sumOfColumns(const Counters& counts) {
     return sum;
 }
 
-}  // namespace
-
-Histograms accumulateHistograms(const BgraView& in, const WorkerGroup& workers) {
-    // Counters: luma, red, green, blue, 256 each.
-    const auto counts = countInBands(in, 4 * 256, workers, [&](int y0, int y1, std::uint32_t* c) {
-        std::vector<std::uint8_t> luma(static_cast<std::size_t>(in.width));
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* p = rowAt(in, y);
-            lumaRow(p, in.width, luma.data());
-            for (int x = 0; x < in.width; ++x, p += 4) {
-                ++c[luma[static_cast<std::size_t>(x)]];
-                ++c[256 + p[2]];
-                ++c[512 + p[1]];
-                ++c[768 + p[0]];
-            }
-        }
-    });
-    Histograms histograms;
-    std::copy_n(counts.begin(), 256, histograms.luma.begin());
-    std::copy_n(counts.begin() + 256, 256, histograms.red.begin());
-    std::copy_n(counts.begin() + 512, 256, histograms.green.begin());
-    std::copy_n(counts.begin() + 768, 256, histograms.blue.begin());
-    return histograms;
-}
-
-std::vector<std::uint32_t> accumulateWaveform(const BgraView& in, int columns, const WorkerGroup& workers) {
-    const auto shown = columnsOf(in.width, columns);
-    const auto stride = static_cast<std::uint32_t>(columns);
-    const auto counts =
-        countInBands(in, static_cast<std::size_t>(stride) * 256, workers, [&](int y0, int y1, std::uint32_t* c) {
-            std::vector<std::uint8_t> luma(shown.size());
-            for (int y = y0; y < y1; ++y) {
-                lumaRow(rowAt(in, y), in.width, luma.data());
-                for (std::size_t x = 0; x < luma.size(); ++x) ++c[luma[x] * stride + shown[x]];
-            }
-        });
-    return columnMajor(counts.data(), columns);
-}
-
-std::array<std::vector<std::uint32_t>, 3> accumulateParade(const BgraView& in, int columns,
-                                                           const WorkerGroup& workers) {
-    const auto shown = columnsOf(in.width, columns);
-    const auto stride = static_cast<std::uint32_t>(columns);
-    const std::size_t plane = static_cast<std::size_t>(columns) * 256;
-    const auto counts = countInBands(in, 3 * plane, workers, [&](int y0, int y1, std::uint32_t* c) {
-        std::uint32_t *red = c, *green = c + plane, *blue = c + 2 * plane;
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* p = rowAt(in, y);
-            for (std::size_t x = 0; x < shown.size(); ++x, p += 4) {
-                ++red[p[2] * stride + shown[x]];
-                ++green[p[1] * stride + shown[x]];
-                ++blue[p[0] * stride + shown[x]];
-            }
-        }
-    });
-    return {columnMajor(counts.data(), columns), columnMajor(counts.data() + plane, columns),
-            columnMajor(counts.data() + 2 * plane, columns)};
-}
-
-std::vector<std::uint32_t> accumulateVectorscope(const BgraView& in, int size, const WorkerGroup& workers) {
-    const VectorscopeGrid grid(size);
-    const std::size_t cells = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
-    return countInBands(in, cells, workers, [&](int y0, int y1, std::uint32_t* c) {
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* p = rowAt(in, y);
-            for (int x = 0; x < in.width; ++x, p += 4) ++c[grid.cell(p[2], p[1], p[0])];
-        }
-    });
-}
-
-namespace {
-
-// The one pass of accumulateAll. Rows are split into one band per worker thread, each counting into
-// counters of its own that the calling thread keeps from frame to frame (fresh megabytes every frame would
-// cost more in zeroing and page faults than the counting); the bands' counters are then summed in parallel.
+// The one counting pass. Rows are split into one band per worker thread, each counting into counters of its
+// own that the calling thread keeps from frame to frame (fresh megabytes every frame would cost more in
+// zeroing and page faults than the counting); the bands' counters are then summed in parallel.
 // Within a band the frame is read in strips of `stripWidth` pixels, each over all the band's rows: the
 // waveform and parade counters a strip touches (a few columns of 256 each) then stay in the first-level
 // cache, and counting straight into the column-major layout of the results needs no turning around after.
+// A block of a strip's rows has its counter indices worked out in SIMD, then incremented in a tight loop.
 class OnePassCounter {
 public:
     OnePassCounter(const BgraView& in, int waveformColumns, int paradeColumns, int vectorscopeSize)
         : in_(in),
-          grid_(vectorscopeSize),
-          waveColumnOf_(columnsOf(in.width, waveformColumns)),
-          paradeColumnOf_(columnsOf(in.width, paradeColumns)),
-          wave_(static_cast<std::size_t>(waveformColumns) * 256),
-          plane_(static_cast<std::size_t>(paradeColumns) * 256),
-          cells_(static_cast<std::size_t>(vectorscopeSize) * static_cast<std::size_t>(vectorscopeSize)) {}
-
-    std::size_t size() const { return wave_ + 3 * plane_ + cells_; }
-
-    // Counts rows [y0, y1) into `c` (zeroed, size() counters).
-    void countRows(int y0, int y1, std::uint32_t* c) const {
-        std::uint32_t *red = c + wave_, *green = red + plane_, *blue = green + plane_, *scope = blue + plane_;
-        std::array<std::uint8_t, stripWidth> luma;
-        std::array<std::uint32_t, stripWidth> cell;
-        for (int x0 = 0; x0 < in_.width; x0 += stripWidth) {
-            const int n = std::min(stripWidth, in_.width - x0);
-            const std::uint32_t* waveColumn = waveColumnOf_.data() + x0;
-            const std::uint32_t* paradeColumn = paradeColumnOf_.data() + x0;
-            for (int y = y0; y < y1; ++y) {
-                const std::uint8_t* p = rowAt(in_, y) + 4 * static_cast<std::ptrdiff_t>(x0);
-                // Going down a strip defeats the hardware's prefetching: ask for a row further down ahead.
-                if (y + prefetchRows < y1)
-                    __builtin_prefetch(p + prefetchRows * static_cast<std::ptrdiff_t>(in_.stride));
-                for (int i = 0; i < n; ++i) {
-                    const std::uint32_t b = p[4 * i], g = p[4 * i + 1], r = p[4 * i + 2];
-                    luma[i] = static_cast<std::uint8_t>((2126u * r + 7152u * g + 722u * b + 5u) / 10000u);
-                    cell[i] = grid_.cell(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                         static_cast<std::uint8_t>(b));
-                }
-                for (int i = 0; i < n; ++i, p += 4) {
-                    const std::uint32_t column = paradeColumn[i] * 256;
-                    ++c[waveColumn[i] * 256 + luma[i]];
-                    ++red[column + p[2]];
-                    ++green[column + p[1]];
-                    ++blue[column + p[0]];
-                    ++scope[cell[i]];
-                }
-            }
-        }
-    }
+          lumaColumn_(firstCounters(in.width, waveformColumns)),
+          channelColumn_(firstCounters(in.width, paradeColumns)),
+          gridSize_(static_cast<std::uint32_t>(std::max(vectorscopeSize, 1))),
+          wave_(static_cast<std::size_t>(std::max(waveformColumns, 0)) * 256),
+          plane_(static_cast<std::size_t>(std::max(paradeColumns, 0)) * 256),
+          cells_(vectorscopeSize > 0 ? static_cast<std::size_t>(vectorscopeSize) * gridSize_ : 0),
+          countRows_(rowCounters[(wave_ > 0 ? 1 : 0) | (plane_ > 0 ? 2 : 0) | (cells_ > 0 ? 4 : 0)]) {}
 
     void count(const WorkerGroup& workers, AllCounts& all) const {
         const int bands = std::clamp(std::min(workers.concurrency(), in_.height / 16), 1, in_.height);
@@ -254,7 +69,7 @@ public:
             for (int band = b0; band < b1; ++band) {
                 auto& counters = bandCounters[static_cast<std::size_t>(band)];
                 counters.assign(size(), 0);
-                countRows(rowOf(band), rowOf(band + 1), counters.data());
+                (this->*countRows_)(rowOf(band), rowOf(band + 1), counters.data());
             }
         });
         // The sums go straight into the results (sized as before from frame to frame, so not allocated
@@ -285,19 +100,65 @@ public:
             }
         });
         // Every pixel lies in one waveform column and one parade column: the histograms are the columns' sums.
-        all.histograms.luma = sumOfColumns(all.waveform);
-        all.histograms.red = sumOfColumns(all.parade[0]);
-        all.histograms.green = sumOfColumns(all.parade[1]);
-        all.histograms.blue = sumOfColumns(all.parade[2]);
+        all.histograms = {};
+        if (wave_ > 0 && plane_ > 0) {
+            all.histograms.luma = sumOfColumns(all.waveform);
+            all.histograms.red = sumOfColumns(all.parade[0]);
+            all.histograms.green = sumOfColumns(all.parade[1]);
+            all.histograms.blue = sumOfColumns(all.parade[2]);
+        }
     }
 
 private:
     static constexpr int stripWidth = 16;
-    static constexpr int prefetchRows = 8;
+    static constexpr int blockRows = 8;  // rows of a strip whose indices are worked out at once
+
+    std::size_t size() const { return wave_ + 3 * plane_ + cells_; }
+
+    // Counts rows [y0, y1) into `c` (zeroed, size() counters): the waveform's, then the parade's red, green and
+    // blue, then the vectorscope's, each only when counted.
+    template <bool waveform, bool parade, bool vectorscope>
+    void countRows(int y0, int y1, std::uint32_t* c) const {
+        std::uint32_t *red = c + wave_, *green = red + plane_, *blue = green + plane_, *scope = blue + plane_;
+        constexpr int block = blockRows * stripWidth;
+        std::array<std::uint32_t, block> luma, r, g, b, cell;
+        const PixelIndexRun run{luma.data(), r.data(), g.data(), b.data(), cell.data()};
+        for (int x0 = 0; x0 < in_.width; x0 += stripWidth) {
+            const int n = std::min(stripWidth, in_.width - x0);
+            for (int y = y0; y < y1; y += blockRows) {
+                const int rows = std::min(blockRows, y1 - y);
+                const std::uint8_t* p = rowAt(in_, y) + 4 * static_cast<std::ptrdiff_t>(x0);
+                // Going down a strip defeats the hardware's prefetching: ask for the next block's rows ahead.
+                for (int ahead = rows; ahead < rows + blockRows && y + ahead < y1; ++ahead)
+                    __builtin_prefetch(p + ahead * static_cast<std::ptrdiff_t>(in_.stride));
+                scopePixelIndices(p, in_.stride, rows, n, lumaColumn_.data() + x0, channelColumn_.data() + x0,
+                                  gridSize_, run);
+                for (int i = 0; i < rows * n; ++i) {
+                    if constexpr (waveform) ++c[luma[i]];
+                    if constexpr (parade) {
+                        ++red[r[i]];
+                        ++green[g[i]];
+                        ++blue[b[i]];
+                    }
+                    if constexpr (vectorscope) ++scope[cell[i]];
+                }
+            }
+        }
+    }
+
+    using RowCounter = void (OnePassCounter::*)(int, int, std::uint32_t*) const;
+    // By the scopes counted: bit 0 the waveform, 1 the parade, 2 the vectorscope.
+    static constexpr std::array<RowCounter, 8> rowCounters{
+        &OnePassCounter::countRows<false, false, false>, &OnePassCounter::countRows<true, false, false>,
+        &OnePassCounter::countRows<false, true, false>,  &OnePassCounter::countRows<true, true, false>,
+        &OnePassCounter::countRows<false, false, true>,  &OnePassCounter::countRows<true, false, true>,
+        &OnePassCounter::countRows<false, true, true>,   &OnePassCounter::countRows<true, true, true>};
+
     const BgraView& in_;
-    const VectorscopeGrid grid_;
-    const std::vector<std::uint32_t> waveColumnOf_, paradeColumnOf_;
+    const std::vector<std::uint32_t> lumaColumn_, channelColumn_;
+    const std::uint32_t gridSize_;
     const std::size_t wave_, plane_, cells_;
+    const RowCounter countRows_;
 };
 
 }  // namespace
@@ -327,9 +188,16 @@ void put(std::vector<std::uint8_t>& pixels, std::size_t index, const Shade& s) {
     std::copy(s.begin(), s.end(), pixels.begin() + static_cast<std::ptrdiff_t>(index * 4));
 }
 
+// The largest count, at least 1. Eight running maxima, which the compiler keeps in one vector register: a single
+// one would wait on itself at every counter.
 std::uint32_t largest(const std::vector<std::uint32_t>& counts) {
-    const auto it = std::max_element(counts.begin(), counts.end());
-    return it == counts.end() ? 1 : std::max<std::uint32_t>(*it, 1);
+    std::array<std::uint32_t, 8> most;
+    most.fill(1);
+    std::size_t i = 0;
+    for (; i + most.size() <= counts.size(); i += most.size())
+        for (std::size_t k = 0; k < most.size(); ++k) most[k] = std::max(most[k], counts[i + k]);
+    for (; i < counts.size(); ++i) most[0] = std::max(most[0], counts[i]);
+    return *std::max_element(most.begin(), most.end());
 }
 
 // log2(count + 1) ÷ log2(maxCount + 1) × brightness, within [0, 1]. Most counts a picture shows are small:

@@ -49,26 +49,21 @@ inline VectorscopePosition vectorscopePosition(int r, int g, int b, int size) {
 struct Histograms {
     std::array<std::uint32_t, 256> red{}, green{}, blue{}, luma{};
 };
-Histograms accumulateHistograms(const BgraView& input, const Platform::Imaging::WorkerGroup& workers);
-/// Luma counts per column: counter (column, bin) at column × 256 + bin; input x falls in column
-/// ⌊x · columns ÷ width⌋.
-std::vector<std::uint32_t> accumulateWaveform(const BgraView& input, int columns,
-                                              const Platform::Imaging::WorkerGroup& workers);
-/// Red, green and blue counts per column, laid out as the waveform's.
-std::array<std::vector<std::uint32_t>, 3> accumulateParade(const BgraView& input, int columns,
-                                                           const Platform::Imaging::WorkerGroup& workers);
-/// Counts on the size × size grid: counter (x, y) at y × size + x.
-std::vector<std::uint32_t> accumulateVectorscope(const BgraView& input, int size,
-                                                 const Platform::Imaging::WorkerGroup& workers);
 
-/// The four scopes' counts of one frame, taken in one pass over it (the histograms are the column sums of
-/// the waveform and the parade).
+/// The scopes' counts of one frame, taken in one pass over it:
+/// - waveform: luma counts per column, counter (column, bin) at column × 256 + bin, input x falling in column
+///   ⌊x · columns ÷ width⌋;
+/// - parade: red, green and blue counts per column, laid out as the waveform's;
+/// - vectorscope: counts on the size × size grid, counter (x, y) at y × size + x;
+/// - histograms: the column sums of the waveform and the parade (zero unless both are counted).
 struct AllCounts {
     Histograms histograms;
     std::vector<std::uint32_t> waveform;
     std::array<std::vector<std::uint32_t>, 3> parade;
     std::vector<std::uint32_t> vectorscope;
 };
+/// A scope given no columns (or size) is not counted and its counts are left empty: the histograms alone are
+/// a waveform and a parade of one column each.
 AllCounts accumulateAll(const BgraView& input, int waveformColumns, int paradeColumns, int vectorscopeSize,
                         const Platform::Imaging::WorkerGroup& workers);
 /// The same into `into`, whose counters are reused when their sizes stay (no allocation from frame to frame).

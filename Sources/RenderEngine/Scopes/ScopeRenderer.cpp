@@ -28,23 +28,23 @@ std::optional<ScopeKernels::Picture> ScopeRenderer::render(ScopeType type, const
                                                            const ScopeConfiguration& c) const {
     if (!readable(input) || !drawable(type, c)) return std::nullopt;
     const auto width = static_cast<int>(c.outputWidth), height = static_cast<int>(c.outputHeight);
+    const auto columns = static_cast<int>(c.paradeColumnCount), size = static_cast<int>(c.vectorscopeSize);
+    // The calling thread's counters, kept from frame to frame; only the drawn scope is counted.
+    thread_local ScopeKernels::AllCounts counts;
     switch (type) {
     case ScopeType::histogram:
-        return ScopeKernels::drawHistograms(ScopeKernels::accumulateHistograms(input, workers_), width, height,
-                                            c.brightness, workers_);
+        ScopeKernels::accumulateAll(input, 1, 1, 0, workers_, counts);
+        return ScopeKernels::drawHistograms(counts.histograms, width, height, c.brightness, workers_);
     case ScopeType::waveform:
-        return ScopeKernels::drawWaveform(ScopeKernels::accumulateWaveform(input, width, workers_), width, width,
-                                          height, c.brightness, workers_);
-    case ScopeType::rgbParade: {
-        const auto columns = static_cast<int>(c.paradeColumnCount);
-        return ScopeKernels::drawParade(ScopeKernels::accumulateParade(input, columns, workers_), columns, width,
-                                        height, c.brightness, workers_);
-    }
-    case ScopeType::vectorscope: {
-        const auto size = static_cast<int>(c.vectorscopeSize);
-        return ScopeKernels::drawVectorscope(ScopeKernels::accumulateVectorscope(input, size, workers_), size, size,
-                                             size, c.brightness, c.showGraticule, c.showSkinToneLine, workers_);
-    }
+        ScopeKernels::accumulateAll(input, width, 0, 0, workers_, counts);
+        return ScopeKernels::drawWaveform(counts.waveform, width, width, height, c.brightness, workers_);
+    case ScopeType::rgbParade:
+        ScopeKernels::accumulateAll(input, 0, columns, 0, workers_, counts);
+        return ScopeKernels::drawParade(counts.parade, columns, width, height, c.brightness, workers_);
+    case ScopeType::vectorscope:
+        ScopeKernels::accumulateAll(input, 0, 0, size, workers_, counts);
+        return ScopeKernels::drawVectorscope(counts.vectorscope, size, size, size, c.brightness, c.showGraticule,
+                                             c.showSkinToneLine, workers_);
     }
     return std::nullopt;
 }
@@ -55,29 +55,49 @@ std::array<std::optional<ScopeKernels::Picture>, 4> ScopeRenderer::renderAll(con
     std::array<std::optional<ScopeKernels::Picture>, 4> pictures;
     if (!readable(input)) return pictures;
     const auto at = [](ScopeType type) { return static_cast<std::size_t>(type); };
-    // A size that cannot be drawn leaves its scope out; the others are still counted in the one pass
-    // (the left-out one with a single column or cell).
+    // A size that cannot be drawn leaves its scope out of the one pass (the histograms, drawn when the
+    // waveform is, need a parade: one column when it is not drawn).
     const bool wide = drawable(ScopeType::waveform, c), parade = drawable(ScopeType::rgbParade, c),
                round = drawable(ScopeType::vectorscope, c);
     const auto width = static_cast<int>(c.outputWidth), height = static_cast<int>(c.outputHeight);
     const auto columns = static_cast<int>(c.paradeColumnCount), size = static_cast<int>(c.vectorscopeSize);
-    // The calling thread's counters, kept from frame to frame.
-    thread_local ScopeKernels::AllCounts counts;
-    ScopeKernels::accumulateAll(input, wide ? width : 1, parade ? columns : 1, round ? size : 1, workers_, counts);
-    if (wide) {
-        pictures[at(ScopeType::histogram)] = ScopeKernels::drawHistograms(
-            counts.histograms, width, height, c.brightness, workers_, std::move(storage[at(ScopeType::histogram)]));
-        pictures[at(ScopeType::waveform)] = ScopeKernels::drawWaveform(
-            counts.waveform, width, width, height, c.brightness, workers_, std::move(storage[at(ScopeType::waveform)]));
-    }
-    if (parade)
-        pictures[at(ScopeType::rgbParade)] =
-            ScopeKernels::drawParade(counts.parade, columns, width, height, c.brightness, workers_,
-                                     std::move(storage[at(ScopeType::rgbParade)]));
-    if (round)
-        pictures[at(ScopeType::vectorscope)] =
-            ScopeKernels::drawVectorscope(counts.vectorscope, size, size, size, c.brightness, c.showGraticule,
-                                          c.showSkinToneLine, workers_, std::move(storage[at(ScopeType::vectorscope)]));
+    // The calling thread's counters, kept from frame to frame; the workers reach them through this reference (a
+    // thread_local named in the lambda would be each worker's own).
+    thread_local ScopeKernels::AllCounts callersCounts;
+    auto& counts = callersCounts;
+    ScopeKernels::accumulateAll(input, wide ? width : 0, parade ? columns : (wide ? 1 : 0), round ? size : 0, workers_,
+                                counts);
+    // The four drawings at once, each also split over the workers: fewer waits for the slowest part of each.
+    workers_.forRanges(4, 1, [&](int first, int end) {
+        for (int scope = first; scope < end; ++scope) {
+            const auto type = allScopeTypes[static_cast<std::size_t>(scope)];
+            auto& memory = storage[at(type)];
+            auto& picture = pictures[at(type)];
+            switch (type) {
+            case ScopeType::histogram:
+                if (wide)
+                    picture = ScopeKernels::drawHistograms(counts.histograms, width, height, c.brightness, workers_,
+                                                           std::move(memory));
+                break;
+            case ScopeType::waveform:
+                if (wide)
+                    picture = ScopeKernels::drawWaveform(counts.waveform, width, width, height, c.brightness, workers_,
+                                                         std::move(memory));
+                break;
+            case ScopeType::rgbParade:
+                if (parade)
+                    picture = ScopeKernels::drawParade(counts.parade, columns, width, height, c.brightness, workers_,
+                                                       std::move(memory));
+                break;
+            case ScopeType::vectorscope:
+                if (round)
+                    picture =
+                        ScopeKernels::drawVectorscope(counts.vectorscope, size, size, size, c.brightness,
+                                                      c.showGraticule, c.showSkinToneLine, workers_, std::move(memory));
+                break;
+            }
+        }
+    });
     return pictures;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Platform/Imaging/Internal/ByteCodecKernels.h"
 #include "Platform/Imaging/Internal/ColorCodec.h"
 #include "Platform/Imaging/Internal/Half.h"
 #include "Platform/Imaging/Internal/PixelVector.h"
@@ -28,11 +29,6 @@ TableIndices encodeByteIndices(PixelVector v) {
     v = v < one ? v : one;
     return __builtin_convertvector(v * 65535.0f + 0.5f, TableIndices);
 }
-
-// Component order in memory for the 8-bit four-channel formats: index of R, G, B, A.
-struct ByteOrder {
-    int r, g, b, a;
-};
 
 ByteOrder byteOrder(PixelFormat format) {
     return format == PixelFormat::bgra8 ? ByteOrder{2, 1, 0, 3} : ByteOrder{0, 1, 2, 3};
@@ -142,7 +138,16 @@ void encodeBytes(const float* in, int width, ByteOrder o, AlphaMode alphaMode, c
     const bool straight = alphaMode == AlphaMode::straight;
     const std::uint8_t* table = codec.encodeByteTable();
     const bool opaqueFastPath = managed && !codec.convertsPrimaries();
+    // sRGB, the usual output space: opaque pixels a vector at a time, the curve computed.
+    const bool vectorCurve = codec.space() == ColorSpace::sRGB;
+    int vectorsFrom = 0;  // the first pixel the vector loop may take
     for (int i = 0; i < width; ++i) {
+        if (vectorCurve && i >= vectorsFrom) {
+            i += encodeOpaqueSrgbBytes(in + std::size_t(i) * 4, width - i, o, row + std::size_t(i) * 4);
+            if (i == width) return;
+            // A pixel that is not opaque, or the tail: the next few go through the loop below.
+            vectorsFrom = i + 16;
+        }
         const float* p = in + std::size_t(i) * 4;
         std::uint8_t* q = row + std::size_t(i) * 4;
         const float a = p[3];

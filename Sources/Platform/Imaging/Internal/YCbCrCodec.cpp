@@ -36,23 +36,35 @@ void YCbCrDecoder::decodeRow(const std::uint8_t* luma, const std::uint8_t* cb, c
     alignas(64) std::uint8_t cbPixels[spanWidth], crPixels[spanWidth];
     for (int start = 0; start < width; start += spanWidth) {
         const int count = std::min(spanWidth, width - start);
-        for (int i = 0; i < count; ++i) {
-            const int column = (x + start + i) >> 1;
-            cbPixels[i] = cb[column];
-            crPixels[i] = cr[column];
+        const int first = x + start;
+        if (first % 2 == 0) {
+            repeatEachSample(cb + first / 2, count, cbPixels);
+            repeatEachSample(cr + first / 2, count, crPixels);
+        } else {
+            // The first pixel is the right half of its sample's pair.
+            cbPixels[0] = cb[first / 2];
+            crPixels[0] = cr[first / 2];
+            repeatEachSample(cb + first / 2 + 1, count - 1, cbPixels + 1);
+            repeatEachSample(cr + first / 2 + 1, count - 1, crPixels + 1);
         }
         decodeYCbCrPixels(k_, luma + x + start, cbPixels, crPixels, count, rgba + 4 * start);
     }
 }
 
-YCbCrEncoder::YCbCrEncoder(const YCbCrEncoding& e) {
+YCbCrEncoder::YCbCrEncoder(const YCbCrEncoding& e, int bitDepth) {
     const double kr = e.redWeight, kb = e.blueWeight, kg = 1.0 - kr - kb;
-    const double ly = lumaScale(e) / 255.0, lc = chromaScale(e) / 255.0;
+    // Limited-range codes scale with the depth (16–235 becomes 64–940); full range spans every code.
+    const int steps = 1 << (bitDepth - 8);
+    maxCode_ = (1 << bitDepth) - 1;
+    chromaZero_ = 1 << (bitDepth - 1);
+    const double lumaCodes = e.fullRange ? maxCode_ : 219.0 * steps,
+                 chromaCodes = e.fullRange ? maxCode_ : 224.0 * steps;
+    const double ly = lumaCodes / 255.0, lc = chromaCodes / 255.0;
     k_.yR = fixed(kr * ly);
     k_.yG = fixed(kg * ly);
     k_.yB = fixed(kb * ly);
-    k_.yOffset = (e.fullRange ? 0 : 16) << fractionBits;
-    // Cb = (B' − Y') / (2 (1 − kb)), Cr = (R' − Y') / (2 (1 − kr)), scaled to the chroma range about 128.
+    k_.yOffset = (e.fullRange ? 0 : 16 * steps) << fractionBits;
+    // Cb = (B' − Y') / (2 (1 − kb)), Cr = (R' − Y') / (2 (1 − kr)), scaled to the chroma range about its zero.
     const double cbScale = lc / (2 * (1 - kb)), crScale = lc / (2 * (1 - kr));
     k_.cbR = fixed(-kr * cbScale);
     k_.cbG = fixed(-kg * cbScale);
@@ -66,12 +78,28 @@ void YCbCrEncoder::encodeLuma(const std::uint8_t* rgba, int width, std::uint8_t*
     encodeLumaPixels(k_, rgba, width, luma);
 }
 
+void YCbCrEncoder::encodeLuma(const std::uint8_t* rgba, int width, std::uint16_t* luma) const {
+    encodeWideLumaPixels(k_, maxCode_, rgba, width, luma);
+}
+
 void YCbCrEncoder::encodeChroma(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* cb,
                                 std::uint8_t* cr) const {
-    // Terms of four samples: the block mean is their sum over 4, with the centre 128 and the rounding added.
-    constexpr std::int32_t offset = (128 << (fractionBits + 2)) + (1 << (fractionBits + 1));
-    const auto byteOf = [](std::int32_t sum) {
-        return static_cast<std::uint8_t>(std::clamp((sum + offset) >> (fractionBits + 2), 0, 255));
+    encodeChromaInto(top, bottom, width, cb, cr);
+}
+
+void YCbCrEncoder::encodeChroma(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint16_t* cb,
+                                std::uint16_t* cr) const {
+    encodeChromaInto(top, bottom, width, cb, cr);
+}
+
+template <typename Sample>
+void YCbCrEncoder::encodeChromaInto(const std::uint8_t* top, const std::uint8_t* bottom, int width, Sample* cb,
+                                    Sample* cr) const {
+    // Terms of four samples: the block mean is their sum over 4, with the chroma zero and the rounding added.
+    const std::int32_t offset = (chromaZero_ << (fractionBits + 2)) + (1 << (fractionBits + 1));
+    const std::int32_t maxCode = maxCode_;
+    const auto codeOf = [offset, maxCode](std::int32_t sum) {
+        return static_cast<Sample>(std::clamp((sum + offset) >> (fractionBits + 2), 0, maxCode));
     };
     alignas(64) std::int32_t cbTerms[spanWidth], crTerms[spanWidth];
     for (int start = 0; start < width; start += spanWidth) {
@@ -79,8 +107,8 @@ void YCbCrEncoder::encodeChroma(const std::uint8_t* top, const std::uint8_t* bot
         chromaTerms(k_, top + 4 * start, bottom + 4 * start, count, cbTerms, crTerms);
         for (int i = 0; i < count; i += 2) {
             const int next = i + 1 < count ? i + 1 : i;  // an odd last column stands alone
-            cb[(start + i) >> 1] = byteOf(cbTerms[i] + cbTerms[next]);
-            cr[(start + i) >> 1] = byteOf(crTerms[i] + crTerms[next]);
+            cb[(start + i) >> 1] = codeOf(cbTerms[i] + cbTerms[next]);
+            cr[(start + i) >> 1] = codeOf(crTerms[i] + crTerms[next]);
         }
     }
 }

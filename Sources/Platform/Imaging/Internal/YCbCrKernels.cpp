@@ -76,6 +76,30 @@ void EncodeLumaPixels(const YCbCrEncodeCoefficients& k, const std::uint8_t* rgba
     }
 }
 
+void EncodeWideLumaPixels(const YCbCrEncodeCoefficients& k, std::int32_t maxCode, const std::uint8_t* rgba, int width,
+                          std::uint16_t* luma) {
+    const hn::ScalableTag<std::int32_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Rebind<std::uint16_t, decltype(d)> d16;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const auto yR = hn::Set(d, k.yR), yG = hn::Set(d, k.yG), yB = hn::Set(d, k.yB);
+    const auto offset = hn::Set(d, k.yOffset + roundingHalf), low = hn::Set(d, 0xFF);
+    const auto zero = hn::Zero(d), top = hn::Set(d, maxCode);
+    int i = 0;
+    for (; i + lanes <= width; i += lanes) {
+        const auto p = hn::BitCast(d, hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(rgba + 4 * i)));
+        const auto r = hn::And(p, low), g = hn::And(hn::ShiftRight<8>(p), low), b = hn::And(hn::ShiftRight<16>(p), low);
+        const auto y =
+            hn::ShiftRight<16>(hn::Add(hn::Add(offset, hn::Mul(r, yR)), hn::Add(hn::Mul(g, yG), hn::Mul(b, yB))));
+        hn::StoreU(hn::DemoteTo(d16, hn::Min(hn::Max(y, zero), top)), d16, luma + i);
+    }
+    for (; i < width; ++i) {
+        const std::uint8_t* p = rgba + 4 * i;
+        const std::int32_t y = (k.yOffset + k.yR * p[0] + k.yG * p[1] + k.yB * p[2] + roundingHalf) >> 16;
+        luma[i] = static_cast<std::uint16_t>(y < 0 ? 0 : y > maxCode ? maxCode : y);
+    }
+}
+
 void ChromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, const std::uint8_t* bottom, int width,
                  std::int32_t* cbTerms, std::int32_t* crTerms) {
     const hn::ScalableTag<std::int32_t> d;
@@ -102,6 +126,23 @@ void ChromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, cons
     }
 }
 
+void RepeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out) {
+#if HWY_TARGET == HWY_SCALAR
+    int i = 0;
+#else
+    // 128-bit vectors: interleaving a vector with itself stays inside one block.
+    const hn::Full128<std::uint8_t> d;
+    constexpr int lanes = 16;
+    int i = 0;
+    for (; i + 2 * lanes <= count; i += 2 * lanes) {
+        const auto v = hn::LoadU(d, samples + i / 2);
+        hn::StoreU(hn::InterleaveLower(d, v, v), d, out + i);
+        hn::StoreU(hn::InterleaveUpper(d, v, v), d, out + i + lanes);
+    }
+#endif
+    for (; i < count; ++i) out[i] = samples[i >> 1];
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace Platform::Imaging::Internal
 HWY_AFTER_NAMESPACE();
@@ -112,6 +153,8 @@ namespace Platform::Imaging::Internal {
 HWY_EXPORT(DecodeYCbCrPixels);
 HWY_EXPORT(EncodeLumaPixels);
 HWY_EXPORT(ChromaTerms);
+HWY_EXPORT(EncodeWideLumaPixels);
+HWY_EXPORT(RepeatEachSample);
 
 void decodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                        const std::uint8_t* cr, int width, std::uint8_t* rgba) {
@@ -125,6 +168,15 @@ void encodeLumaPixels(const YCbCrEncodeCoefficients& k, const std::uint8_t* rgba
 void chromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, const std::uint8_t* bottom, int width,
                  std::int32_t* cbTerms, std::int32_t* crTerms) {
     HWY_DYNAMIC_DISPATCH(ChromaTerms)(k, top, bottom, width, cbTerms, crTerms);
+}
+
+void encodeWideLumaPixels(const YCbCrEncodeCoefficients& k, std::int32_t maxCode, const std::uint8_t* rgba, int width,
+                          std::uint16_t* luma) {
+    HWY_DYNAMIC_DISPATCH(EncodeWideLumaPixels)(k, maxCode, rgba, width, luma);
+}
+
+void repeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(RepeatEachSample)(samples, count, out);
 }
 
 }  // namespace Platform::Imaging::Internal

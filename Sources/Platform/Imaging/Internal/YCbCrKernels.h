@@ -21,8 +21,14 @@ void decodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* lum
                        const std::uint8_t* cr, int width, std::uint8_t* rgba);
 /// Luma of `width` R'G'B'A pixels.
 void encodeLumaPixels(const YCbCrEncodeCoefficients& k, const std::uint8_t* rgba, int width, std::uint8_t* luma);
+/// Luma codes of `width` R'G'B'A pixels, clamped to 0 … maxCode, in 16-bit words.
+void encodeWideLumaPixels(const YCbCrEncodeCoefficients& k, std::int32_t maxCode, const std::uint8_t* rgba, int width,
+                          std::uint16_t* luma);
 /// Per pixel of two rows, the unrounded chroma terms of the pixel's column (top + bottom), 16 fraction bits.
 void chromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, const std::uint8_t* bottom, int width,
                  std::int32_t* cbTerms, std::int32_t* crTerms);
+
+/// out[i] = samples[i / 2] for i < count: chroma samples spread over the two columns each stands for.
+void repeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out);
 
 }  // namespace Platform::Imaging::Internal

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "Platform/Core/IntegerMath.h"
+#include "Platform/Media/DecoderShelf.h"
 #include "Platform/Media/FrameConverter.h"
 #include "Platform/Media/Internal/PlaybackVideoSource.h"
 #include "Platform/Media/MediaError.h"
@@ -14,11 +16,32 @@ namespace {
 
 using Core::MediaTime;
 
-// Decoders of the segments' media, one per asset track, opened on first use. A file that fails to open
-// is remembered, so its layers are left out without retrying on every frame.
+// Decoders of the segments' media, one per asset track, taken from the shelf on first use in a frame and
+// given back once the frame is composed, so a source replacing this one finds them there, positioned where
+// this one left them. A file that fails to open is remembered, so its layers are left out without retrying
+// on every frame.
 class SegmentDecoders {
 public:
-    explicit SegmentDecoders(int decoderThreads) : decoderThreads_(decoderThreads) {}
+    SegmentDecoders(int decoderThreads, std::shared_ptr<DecoderShelf> shelf)
+        : decoderThreads_(decoderThreads),
+          shelf_(shelf ? std::move(shelf) : std::make_shared<DecoderShelf>(std::numeric_limits<std::size_t>::max())) {}
+    ~SegmentDecoders() { giveBack(); }
+    SegmentDecoders(const SegmentDecoders&) = delete;
+    SegmentDecoders& operator=(const SegmentDecoders&) = delete;
+
+    /// Gives the decoders this frame used back to the shelf.
+    void giveBack() {
+        std::vector<DecoderShelf::Lent> used;
+        for (auto it = decoders_.begin(); it != decoders_.end();) {
+            if (it->second.lent.decoder) {
+                used.push_back(std::move(it->second.lent));
+                it = decoders_.erase(it);
+            } else {
+                ++it;  // a failure stays remembered
+            }
+        }
+        if (!used.empty()) shelf_->giveBack(std::move(used), user_);
+    }
 
     std::optional<VideoFrame> frameAt(const CompositionSegment& segment, const MediaTime& compositionTime) {
         if (!segment.asset) return std::nullopt;
@@ -40,22 +63,24 @@ private:
 
     VideoDecoder* decoderFor(const CompositionSegment& segment) {
         const Key key{segment.asset.get(), segment.sourceTrack};
-        if (const auto found = decoders_.find(key); found != decoders_.end()) return found->second.decoder.get();
-        Entry entry{segment.asset, nullptr};
+        if (const auto found = decoders_.find(key); found != decoders_.end()) return found->second.lent.decoder.get();
+        Entry entry{segment.asset, {}};
         try {
-            entry.decoder = std::make_unique<VideoDecoder>(segment.asset->path(),
-                                                           VideoDecoderOptions{segment.sourceTrack, std::nullopt, decoderThreads_});
+            entry.lent = shelf_->take(segment.asset->path(),
+                                      VideoDecoderOptions{segment.sourceTrack, std::nullopt, decoderThreads_}, user_);
         } catch (const MediaError&) {
-            // Remembered as failed (a null decoder).
+            // Remembered as failed (no decoder).
         }
-        return decoders_.emplace(key, std::move(entry)).first->second.decoder.get();
+        return decoders_.emplace(key, std::move(entry)).first->second.lent.decoder.get();
     }
 
     struct Entry {
         std::shared_ptr<const MediaAsset> asset;  // keeps the key's pointer meaningful
-        std::unique_ptr<VideoDecoder> decoder;
+        DecoderShelf::Lent lent;
     };
     int decoderThreads_;
+    std::shared_ptr<DecoderShelf> shelf_;
+    std::uint64_t user_ = DecoderShelf::newUser();
     std::map<Key, Entry> decoders_;
 };
 
@@ -103,7 +128,7 @@ public:
                            const VideoSourceOptions& options)
         : composition_(std::move(composition)),
           video_(std::move(video)),
-          decoders_(options.decoderThreads),
+          decoders_(options.decoderThreads, options.decoderShelf),
           forYCbCr420Encoder_(options.forYCbCr420Encoder) {
         frameDuration_ = video_ && video_->frameDuration.isNumeric() && video_->frameDuration.value > 0
                              ? video_->frameDuration
@@ -154,6 +179,7 @@ private:
     VideoFrame composeFrame(std::int64_t index) {
         const MediaTime time = frameStart(index);
         VideoFrame frame = video_ ? composeWithInstructions(time) : topmostLayer(time);
+        decoders_.giveBack();
         frame.time = time;
         frame.duration = frameDuration_;
         return frame;
@@ -200,7 +226,11 @@ private:
                     request.sourceFrames.emplace_back(id, std::move(*frame));
                 }
             }
-        if (compositor_) return compositor_->compose(request);
+        if (compositor_) {
+            VideoFrame composed = compositor_->compose(request);
+            if (video_->composedFrame) video_->composedFrame(*composition_, *video_, time, composed);
+            return composed;
+        }
         if (!request.sourceFrames.empty()) return request.sourceFrames.front().second;
         return blackFrame(sourceFormat, video_->renderWidth, video_->renderHeight);
     }

@@ -12,6 +12,10 @@
 #include "Platform/Media/VideoComposition.h"
 #include "Platform/Media/VideoFrame.h"
 
+namespace Platform::Media {
+class DecoderShelf;
+}
+
 namespace Platform::Media::Internal {
 
 class PlaybackVideoSource {
@@ -34,6 +38,8 @@ struct VideoSourceOptions {
     /// The frames go to an encoder that takes 8-bit 4:2:0: a compositor that composes Y'CbCr gets decoded
     /// 4:2:0 frames as they are and is asked for 4:2:0 frames.
     bool forYCbCr420Encoder = false;
+    /// Where a composition's decoders come from and go back to between frames; null: a shelf of its own.
+    std::shared_ptr<DecoderShelf> decoderShelf{};
 };
 
 /// Null when the asset has no video track. Throws MediaError when the file cannot be opened.

@@ -1,0 +1,96 @@
+#include "Platform/Media/DecoderShelf.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+namespace Platform::Media {
+
+namespace {
+
+bool sameDecoding(const VideoDecoderOptions& a, const VideoDecoderOptions& b) {
+    return a.videoTrack == b.videoTrack && a.outputFormat == b.outputFormat && a.threadCount == b.threadCount &&
+           a.failOnDamage == b.failOnDamage;
+}
+
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    bool known = false;
+};
+
+FileStamp stampOf(const std::filesystem::path& path) {
+    std::error_code error;
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(path, error);
+    if (error) return {};
+    stamp.modified = std::filesystem::last_write_time(path, error);
+    stamp.known = !error;
+    return stamp;
+}
+
+}  // namespace
+
+DecoderShelf::DecoderShelf(std::size_t spareCount) : spareCount_(spareCount) {}
+
+std::uint64_t DecoderShelf::newUser() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+DecoderShelf::Lent DecoderShelf::take(const std::filesystem::path& path, const VideoDecoderOptions& options,
+                                      std::uint64_t user) {
+    std::optional<FileStamp> current;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            if (it->path != path || !sameDecoding(it->options, options)) {
+                ++it;
+                continue;
+            }
+            if (it->lastUser != user) {
+                // Lent to another user since: it may have been kept across a change of the file.
+                if (!current) current = stampOf(path);
+                if (!current->known || current->size != it->fileSize || current->modified != it->modified) {
+                    it = idle_.erase(it);
+                    continue;
+                }
+            }
+            Lent found = std::move(*it);
+            idle_.erase(it);
+            return found;
+        }
+    }
+    // The stamp is taken before opening: a file changed meanwhile is opened again next time, never reused stale.
+    const FileStamp stamp = current && current->known ? *current : stampOf(path);
+    Lent lent;
+    lent.decoder = std::make_unique<VideoDecoder>(path, options);
+    lent.path = path;
+    lent.options = options;
+    lent.fileSize = stamp.size;
+    lent.modified = stamp.modified;
+    return lent;
+}
+
+void DecoderShelf::giveBack(std::vector<Lent> decoders, std::uint64_t user) {
+    std::list<Lent> closing;  // closed outside the lock
+    {
+        std::lock_guard lock(mutex_);
+        for (Lent& lent : decoders) {
+            lent.lastUser = user;
+            idle_.push_front(std::move(lent));
+        }
+        const std::size_t keep =
+            decoders.size() + std::min(spareCount_, std::numeric_limits<std::size_t>::max() - decoders.size());
+        while (idle_.size() > keep) closing.splice(closing.begin(), idle_, std::prev(idle_.end()));
+    }
+}
+
+std::size_t DecoderShelf::idleCount() const {
+    std::lock_guard lock(mutex_);
+    return idle_.size();
+}
+
+}  // namespace Platform::Media
