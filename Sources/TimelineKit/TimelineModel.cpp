@@ -10,7 +10,9 @@ std::shared_ptr<TimelineModel> TimelineModel::create() { return std::make_shared
 
 // Undo and redo run only recorded steps, none of which updates the duration; doing it after each keeps
 // `duration` true to the clips whatever the history did.
-TimelineModel::TimelineModel(CreationToken) : undoManager_([this] { recalculateDuration(); }) {}
+TimelineModel::TimelineModel(CreationToken) : undoManager_([this] { recalculateDuration(); }) {
+    clipIndex_.setWriteListener([this] { clipWritten_.emit(); });
+}
 
 template <class T>
 void TimelineModel::replaceAndAnnounce(T& field, T value, Property property) {

@@ -130,6 +130,9 @@ public:
     bool commitEdit(OperationChain redo, OperationChain undo, std::string description);
 
     Platform::Core::Signal<Property>& changed() { return changed_; }
+    /// Announces every write of a field of a clip in the store (after the clip index took it in, before the
+    /// clip's own `changed` slots): one connection watches every clip.
+    Platform::Core::Signal<>& clipWritten() { return clipWritten_; }
 
     // Basic clip edits, track insertion and removal, sequence conversion, insert/overwrite, lift and ripple.
     // (section A)
@@ -403,6 +406,7 @@ private:
     TimelineEventBus events_;
     MarkerManager markerManager_;
     ClipStore allClips_;
+    Platform::Core::Signal<> clipWritten_;
     TrackClipIndex clipIndex_;
     CutFollower cutFollower_;
     Platform::Core::Signal<Property> changed_;

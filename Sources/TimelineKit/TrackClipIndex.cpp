@@ -119,6 +119,7 @@ void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property, 
         if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) touch(track->second);
         break;
     }
+    if (writeListener_) writeListener_();
 }
 
 std::uint64_t TrackClipIndex::revision(const Uuid& trackID) const {

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -33,6 +34,9 @@ public:
     TrackClipIndex(const TrackClipIndex&) = delete;
     TrackClipIndex& operator=(const TrackClipIndex&) = delete;
     ~TrackClipIndex();
+
+    /// Called after every write of a field of a clip held, once the index took it in.
+    void setWriteListener(std::function<void()> listener) { writeListener_ = std::move(listener); }
 
     void add(const std::shared_ptr<ClipModel>& clip);
     void remove(ClipModel& clip);
@@ -78,6 +82,7 @@ private:
 
     mutable std::unordered_map<Uuid, Track> tracks_;
     std::uint64_t changes_ = 0;
+    std::function<void()> writeListener_;
 };
 
 }  // namespace TimelineKit

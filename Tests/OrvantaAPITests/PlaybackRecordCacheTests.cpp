@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -140,6 +141,22 @@ TEST_F(PlaybackRecordCacheTest, NewMediaMakesEveryTrackAnew) {
     ASSERT_EQ(after.size(), 1u);
     EXPECT_NE(after[0], before[0]);
     EXPECT_TRUE(RenderEngine::sameTrackRecords(*after[0], *madeFromNothing()[0]));
+}
+
+TEST_F(PlaybackRecordCacheTest, AClipWrittenDirectlyAsksForARebuild) {
+    using namespace std::chrono_literals;
+    auto& timeline = engine->timeline();
+    const Uuid track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const Uuid clip = *timeline.requestAddClip(asset, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
+    // Waits for the event: a sanitizer build on busy cores may take seconds to rebuild.
+    ASSERT_TRUE(loop.runUntil([&] { return !engine->playbackRebuildPending(); }, 20s));
+    const auto before = allTracks(engine->playbackBuildRecords());
+    // No edit request, no timeline event: the clip's own field only.
+    timeline.clip(clip)->setEnabled(false);
+    EXPECT_TRUE(engine->playbackRebuildPending());
+    const auto after = allTracks(engine->playbackBuildRecords());
+    EXPECT_NE(after.at(0), before.at(0));
+    EXPECT_TRUE(RenderEngine::sameTrackRecords(*after.at(0), *madeFromNothing().at(0)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A track's clips revision moves on every change of the clips that lie on it (arrivals, departures and
 // every field written) and on no other, and never takes a value it had before: whoever keeps something
-// derived from a track's clips relies on it to know whether that still holds.
+// derived from a track's clips relies on it to know whether that still holds. The timeline announces each
+// field written of a clip in its store (`clipWritten`), so one connection watches them all.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ struct Change {
     std::function<void()> apply;
     bool movesLeft;
     bool movesRight;
+    /// Announced through `clipWritten`: a field of a stored clip written.
+    bool written;
 };
 
 }  // namespace
@@ -37,28 +40,33 @@ TEST(ClipsRevision, MovesWithEveryChangeOfTheTracksClipsOnly) {
     const auto ramp = CoreMediaPlus::TimeRemapCurve::constantSpeed(2.0, 4.0);
 
     const std::vector<Change> changes = {
-        {"start", [&] { clip->setStartTime(Rational(1, 1)); }, true, false},
-        {"source in", [&] { clip->setSourceIn(Rational(1, 2)); }, true, false},
-        {"source out", [&] { clip->setSourceOut(Rational(3, 1)); }, true, false},
-        {"speed", [&] { clip->setSpeed(2.0); }, true, false},
-        {"enabled", [&] { clip->setEnabled(false); }, true, false},
-        {"speed ramp", [&] { clip->setSpeedRamp(ramp); }, true, false},
-        {"the same value again", [&] { clip->setSpeed(2.0); }, false, false},
-        {"to the other track", [&] { clip->setTrackID(right); }, true, true},
-        {"back", [&] { clip->setTrackID(left); }, true, true},
-        {"added", [&] { added = addTestClip(*timeline, right, Rational(8, 1), Rational(1, 1)); }, false, true},
-        {"taken", [&] { timeline->takeClip(added->id()); }, false, true},
-        {"replaced by a copy", [&] { timeline->storeClip(ClipModel::create(clip->snapshot(), left)); }, true, false},
-        {"the taken clip written", [&] { added->setStartTime(Rational(20, 1)); }, false, false},
-        {"a clip of a third track", [&] { bystander->setStartTime(Rational(9, 1)); }, false, false},
+        {"start", [&] { clip->setStartTime(Rational(1, 1)); }, true, false, true},
+        {"source in", [&] { clip->setSourceIn(Rational(1, 2)); }, true, false, true},
+        {"source out", [&] { clip->setSourceOut(Rational(3, 1)); }, true, false, true},
+        {"speed", [&] { clip->setSpeed(2.0); }, true, false, true},
+        {"enabled", [&] { clip->setEnabled(false); }, true, false, true},
+        {"speed ramp", [&] { clip->setSpeedRamp(ramp); }, true, false, true},
+        {"the same value again", [&] { clip->setSpeed(2.0); }, false, false, false},
+        {"to the other track", [&] { clip->setTrackID(right); }, true, true, true},
+        {"back", [&] { clip->setTrackID(left); }, true, true, true},
+        {"added", [&] { added = addTestClip(*timeline, right, Rational(8, 1), Rational(1, 1)); }, false, true, false},
+        {"taken", [&] { timeline->takeClip(added->id()); }, false, true, false},
+        {"replaced by a copy", [&] { timeline->storeClip(ClipModel::create(clip->snapshot(), left)); }, true, false,
+         false},
+        {"the taken clip written", [&] { added->setStartTime(Rational(20, 1)); }, false, false, false},
+        {"a clip of a third track", [&] { bystander->setStartTime(Rational(9, 1)); }, false, false, true},
     };
+    int writes = 0;
+    const auto watching = timeline->clipWritten().connect([&writes] { ++writes; });
     std::map<Uuid, std::set<std::uint64_t>> seen;
     std::uint64_t leftBefore = timeline->clipsRevision(left), rightBefore = timeline->clipsRevision(right);
     seen[left].insert(leftBefore);
     seen[right].insert(rightBefore);
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
+        const int writesBefore = writes;
         change.apply();
+        EXPECT_EQ(writes - writesBefore, change.written ? 1 : 0);
         const std::uint64_t leftNow = timeline->clipsRevision(left), rightNow = timeline->clipsRevision(right);
         EXPECT_EQ(leftNow != leftBefore, change.movesLeft);
         EXPECT_EQ(rightNow != rightBefore, change.movesRight);

@@ -31,6 +31,8 @@ void PlaybackRebuilder::watch() {
     auto& timeline = *sources_.timeline;
     connections_.push_back(timeline.changed().connect([this](TimelineKit::TimelineModel::Property) { schedule(); }));
     connections_.push_back(timeline.events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
+    // Every clip's own field changes, through one connection rather than one per clip.
+    connections_.push_back(timeline.clipWritten().connect([this] { schedule(); }));
     const auto lookChanged = [this](Platform::Core::Uuid clipID) {
         records_.clipLookChanged(*sources_.timeline, clipID);
         schedule();
@@ -46,8 +48,8 @@ void PlaybackRebuilder::watch() {
     watchTracksAndClips();
 }
 
-// Tracks and clips announce their own field changes. The set of them is looked over at every rebuild; those
-// already watched keep their connections, so an edit connects only the clips it made.
+// Tracks announce their own field changes (clips announce theirs through their timeline). The set of them
+// is looked over at every rebuild; those already watched keep their connections.
 void PlaybackRebuilder::watchTracksAndClips() {
     auto& timeline = *sources_.timeline;
     const auto scheduleOnChange = [this](const auto& object) {
@@ -58,7 +60,6 @@ void PlaybackRebuilder::watchTracksAndClips() {
     watched_.beginPass();
     for (const auto& track : timeline.videoTracks()) watched_.keep(track, scheduleOnChange(track));
     for (const auto& track : timeline.audioTracks()) watched_.keep(track, scheduleOnChange(track));
-    for (const auto& [id, clip] : timeline.allClips()) watched_.keep(clip, scheduleOnChange(clip));
     // Compound clips show their nested timelines: edits inside them change the picture too.
     for (const auto& [id, compound] : timeline.compoundClips()) {
         const auto& nested = compound->nestedTimeline();
@@ -66,6 +67,7 @@ void PlaybackRebuilder::watchTracksAndClips() {
             connections.push_back(nested->changed().connect([this](auto) { schedule(); }));
             connections.push_back(
                 nested->events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
+            connections.push_back(nested->clipWritten().connect([this] { schedule(); }));
         });
     }
     for (const auto& [id, multicam] : timeline.multicamClips()) watched_.keep(multicam, scheduleOnChange(multicam));

@@ -84,7 +84,8 @@ public:
     std::uint64_t shownCount() const { return shownCount_; }
     /// True while a build runs or one is scheduled.
     bool isPending() const { return building_ || timer_.isArmed(); }
-    /// The tracks, clips, nested timelines and multicam clips whose changes are watched.
+    /// The tracks, nested timelines and multicam clips whose changes are watched one by one (clips are
+    /// watched through their timeline).
     std::size_t watchedObjectCount() const { return watched_.size(); }
     /// Announces each player installed.
     Platform::Core::Signal<>& installed() { return installed_; }
@@ -134,7 +135,7 @@ private:
     Platform::Core::Signal<const std::string&> failed_;
     std::string lastFailure_;
     std::vector<Platform::Core::ScopedConnection> connections_;
-    /// The tracks, clips, nested timelines and multicam clips watched, kept from one rebuild to the next.
+    /// The tracks, nested timelines and multicam clips watched, kept from one rebuild to the next.
     KeptConnections watched_;
     /// Shared with the exports of the timeline, which borrow it while no rebuild runs.
     std::shared_ptr<RenderEngine::SharedBuildCache> buildCache_;
