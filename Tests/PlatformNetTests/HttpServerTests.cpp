@@ -200,6 +200,9 @@ TEST(HttpServerDeadlineTest, AClientThatDoesNotReadItsReplyIsDropped) {
         stalled.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
         stalled.back()->send(httpRequest("GET", "/large", port));
     }
+    // Each has been taken and is being answered (before that, no open connection could also mean none accepted
+    // yet); then the deadline closes them all.
+    for (auto& socket : stalled) ASSERT_EQ(socket->readSome(5), "HTTP/");
     while (server.openConnections() != 0) std::this_thread::yield();
     EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/health", port)})).status, 200);
     // What they read now is cut short: the server gave up on them.

@@ -47,6 +47,13 @@ public:
         }
     }
     void closeWriteSide() { ::shutdown(fd_, SHUT_WR); }
+    /// The first bytes the server sends (fewer if it closes first): waits until it has begun to answer.
+    std::string readSome(std::size_t count) {
+        std::string out(count, '\0');
+        const auto got = ::recv(fd_, out.data(), count, MSG_WAITALL);
+        out.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return out;
+    }
     /// Everything the server sends until it closes (or resets) the connection.
     std::string readAll() {
         std::string out;
