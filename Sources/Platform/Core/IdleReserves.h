@@ -21,7 +21,8 @@ namespace Platform::Core {
 class IdleReserve {
 public:
     using Clock = std::chrono::steady_clock;
-    /// Frees what the reserve keeps when it was last drawn on before `unusedSince`; returns the bytes freed.
+    /// Frees what the reserve keeps when it was last drawn on before `unusedSince`; returns the bytes freed
+    /// (a reserve that cannot count them returns a smaller positive figure; 0 means nothing was freed).
     /// Memory handed out to users is theirs: only idle blocks go.
     virtual std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) = 0;
 
