@@ -16,8 +16,10 @@ using Platform::Core::IdleReserves;
 
 TEST(ThumbnailExtractor, KeepsItsGeneratorsOpenUntilASweepFindsItIdleAndOpensThemAgainAfterwards) {
     TestSupport::TempDir dir("orvanta-thumbnail-extractor");
-    const auto first = TestSupport::makeIndexedVideo(dir.path() / "first.mp4", {.width = 64, .height = 36, .seconds = 1.0});
-    const auto second = TestSupport::makeIndexedVideo(dir.path() / "second.mp4", {.width = 64, .height = 36, .seconds = 1.0});
+    const auto first =
+        TestSupport::makeIndexedVideo(dir.path() / "first.mp4", {.width = 64, .height = 36, .seconds = 1.0});
+    const auto second =
+        TestSupport::makeIndexedVideo(dir.path() / "second.mp4", {.width = 64, .height = 36, .seconds = 1.0});
     ThumbnailExtractor extractor;
     EXPECT_EQ(extractor.extract(first, CoreMediaPlus::Rational(1, 2), 32, 18).width, 32);
     EXPECT_EQ(extractor.extract(second, CoreMediaPlus::Rational(0, 1), 32, 18).width, 32);

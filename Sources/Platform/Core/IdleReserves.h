@@ -23,7 +23,8 @@ public:
     using Clock = std::chrono::steady_clock;
     /// Frees what the reserve keeps when it was last drawn on before `unusedSince`; returns the bytes freed
     /// (a reserve that cannot count them returns a smaller positive figure; 0 means nothing was freed).
-    /// Memory handed out to users is theirs: only idle blocks go.
+    /// Memory handed out to users is theirs: only idle blocks go. Runs on the sweeper's thread while the
+    /// registry is locked for the sweep: it must not destroy a reserve nor wait for another thread's.
     virtual std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) = 0;
 
 protected:
