@@ -15,66 +15,10 @@
 # user's preferences nor their recent projects are read or changed.
 set -euo pipefail
 
-if [[ $# -lt 1 ]]; then
-    echo "usage: $0 <build dir> [port [editor options...]]" >&2
-    exit 2
-fi
-editor=$1/Sources/orvanta
-port=${2:-18340}
-editor_options=("${@:3}")
-[[ -x $editor ]] || { echo "no $editor (build the orvanta target first)" >&2; exit 1; }
-command -v ffmpeg > /dev/null || { echo "ffmpeg not found" >&2; exit 1; }
-python=${PYTHON:-python3}
-url=http://127.0.0.1:$port
-
-out=$(mktemp -d)
-pid=""
-cleanup() {
-    [[ -n $pid ]] && kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null || true
-    rm -rf "$out"
-}
-trap cleanup EXIT
-
+# shellcheck source=bench/editor-remote.sh
+source "$(dirname "${BASH_SOURCE[0]}")/editor-remote.sh"
 ffmpeg -loglevel error -f lavfi -i color=c=gray:s=320x240 -frames:v 1 "$out/still.png"
-# shellcheck disable=SC2086  # the prefix is a command and its words
-XDG_CONFIG_HOME=$out/config QT_QPA_PLATFORM=offscreen ${ORVANTA_EDITOR_PREFIX:-} "$editor" --remote-control-port "$port" \
-    "${editor_options[@]}" > "$out/editor.log" 2>&1 &
-pid=$!
-for _ in $(seq 300); do
-    curl -sf "$url/health" > /dev/null 2>&1 && break
-    kill -0 "$pid" 2> /dev/null || { cat "$out/editor.log" >&2; exit 1; }
-    sleep 0.1
-done
-if [[ -n ${ORVANTA_EDITOR_PREFIX:-} ]]; then  # the editor is the prefix's child
-    pid=$(pgrep -n -f "^$editor --remote-control-port $port")
-fi
-
-post() {  # <route> <body>: prints the reply; fails on an HTTP error
-    curl -sf -X POST "$url$1" --data-binary @- <<< "$2"
-}
-
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-
-wait_quiet() {  # until two one-second samples in a row use under 5 % of a core (at most two minutes)
-    local quiet=0 before after hz
-    hz=$(getconf CLK_TCK)
-    for _ in $(seq 120); do
-        before=$(cpu_ticks)
-        sleep 1
-        after=$(cpu_ticks)
-        if ((after - before <= hz / 20)); then quiet=$((quiet + 1)); else quiet=0; fi
-        ((quiet >= 2)) && return 0
-    done
-    echo "  (still busy after two minutes)" >&2
-}
-
-report() {  # <label>
-    wait_quiet
-    local rss hwm
-    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
-    hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
-    printf "%-28s %10d %10d\n" "$1" $((rss / 1024)) $((hwm / 1024))
-}
+start_editor
 
 blade_from_to() {  # <first second> <last second>: bladeAll at every second, 500 entries per request
     local first=$1 last=$2 chunk_end

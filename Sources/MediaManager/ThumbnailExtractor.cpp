@@ -6,9 +6,29 @@ namespace MediaManager {
 
 using Platform::Media::ImageGenerator;
 
+ThumbnailExtractor::ThumbnailExtractor() { Platform::Core::IdleReserves::shared().add(*this); }
+
+ThumbnailExtractor::~ThumbnailExtractor() { Platform::Core::IdleReserves::shared().remove(*this); }
+
+std::size_t ThumbnailExtractor::openCount() const {
+    std::lock_guard lock(mutex_);
+    return idle_.size();
+}
+
+std::size_t ThumbnailExtractor::releaseIfUnusedSince(Clock::time_point unusedSince) {
+    std::list<Idle> closing;
+    {
+        std::lock_guard lock(mutex_);
+        if (lastTaken_ >= unusedSince) return 0;
+        closing.swap(idle_);
+    }
+    return closing.size();  // closed here, outside the lock
+}
+
 std::unique_ptr<ImageGenerator> ThumbnailExtractor::takeIdle(const std::filesystem::path& url, int maximumWidth,
                                                              int maximumHeight) {
     std::lock_guard lock(mutex_);
+    lastTaken_ = Clock::now();
     for (auto it = idle_.begin(); it != idle_.end(); ++it) {
         if (it->url == url && it->maximumWidth == maximumWidth && it->maximumHeight == maximumHeight) {
             auto generator = std::move(it->generator);

@@ -2,6 +2,8 @@
 
 #include <mutex>
 #include <new>
+
+#include "Platform/Core/IdleReserves.h"
 #include <stdexcept>
 #include <vector>
 
@@ -19,18 +21,41 @@ int bytesPerPixel(Platform::Media::PixelFormat format) {
 
 }  // namespace
 
-struct OutputFramePool::Storage {
+struct OutputFramePool::Storage final : Platform::Core::IdleReserve {
     std::mutex mutex;
     std::size_t bufferSize = 0;  ///< size of the kept buffers; a new size drops them
     std::vector<std::uint8_t*> free;
+    Clock::time_point lastTaken = Clock::now();
+
+    Storage() { Platform::Core::IdleReserves::shared().add(*this); }
 
     ~Storage() {
+        Platform::Core::IdleReserves::shared().remove(*this);
         for (std::uint8_t* bytes : free) freeBytes(bytes);
+    }
+
+    std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) override {
+        std::vector<std::uint8_t*> released;
+        std::size_t size = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (lastTaken >= unusedSince) return 0;
+            released.swap(free);
+            size = bufferSize;
+        }
+        for (std::uint8_t* bytes : released) freeBytes(bytes);
+        return released.size() * size;
+    }
+
+    std::size_t idleCount() {
+        std::lock_guard lock(mutex);
+        return free.size();
     }
 
     std::uint8_t* take(std::size_t size) {
         {
             std::lock_guard lock(mutex);
+            lastTaken = Clock::now();
             if (size != bufferSize) {
                 for (std::uint8_t* bytes : free) freeBytes(bytes);
                 free.clear();
@@ -90,5 +115,7 @@ Platform::Media::VideoFrame OutputFramePool::frame(Platform::Media::PixelFormat 
         {{{bytes, stride}, {bytes + lumaSize, chromaStride}, {bytes + lumaSize + chromaSize, chromaStride}}},
         std::move(owner));
 }
+
+std::size_t OutputFramePool::idleBufferCount() const { return storage_->idleCount(); }
 
 }  // namespace RenderEngine

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Core/IdleReserves.h"
+
 namespace Platform::Imaging::Internal {
 
 namespace {
@@ -17,15 +19,40 @@ struct Block {
     std::size_t floats;
 };
 
-class Pool {
+class Pool final : public Core::IdleReserve {
 public:
+    Pool() { Core::IdleReserves::shared().add(*this); }
+
     ~Pool() {
+        Core::IdleReserves::shared().remove(*this);
         for (const Block& block : kept_) delete[] block.data;
+    }
+
+    std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) override {
+        std::vector<Block> released;
+        {
+            const std::lock_guard lock(mutex_);
+            if (lastAcquired_ >= unusedSince) return 0;
+            released.swap(kept_);
+            keptFloats_ = 0;
+        }
+        std::size_t bytes = 0;
+        for (const Block& block : released) {
+            bytes += block.floats * sizeof(float);
+            delete[] block.data;
+        }
+        return bytes;
+    }
+
+    std::size_t keptBytes() {
+        const std::lock_guard lock(mutex_);
+        return keptFloats_ * sizeof(float);
     }
 
     PlaneMemory acquire(std::size_t floats) {
         if (floats >= kSmallestKeptFloats) {
             const std::lock_guard lock(mutex_);
+            lastAcquired_ = Clock::now();
             // The smallest kept block that fits without wasting more than half of it.
             auto best = kept_.end();
             for (auto it = kept_.begin(); it != kept_.end(); ++it) {
@@ -63,6 +90,7 @@ private:
     std::mutex mutex_;
     std::vector<Block> kept_;
     std::size_t keptFloats_ = 0;
+    Clock::time_point lastAcquired_ = Clock::now();
 };
 
 Pool& pool() {
@@ -75,5 +103,7 @@ Pool& pool() {
 void PlaneMemoryRelease::operator()(float* block) const { pool().release(block, floats); }
 
 PlaneMemory acquirePlaneMemory(std::size_t floats) { return pool().acquire(floats); }
+
+std::size_t keptPlaneMemoryBytes() { return pool().keptBytes(); }
 
 }  // namespace Platform::Imaging::Internal
