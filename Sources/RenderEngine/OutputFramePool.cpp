@@ -2,10 +2,10 @@
 
 #include <mutex>
 #include <new>
-
-#include "Platform/Core/IdleReserves.h"
 #include <stdexcept>
 #include <vector>
+
+#include "Platform/Core/IdleReserves.h"
 
 namespace RenderEngine {
 namespace {
