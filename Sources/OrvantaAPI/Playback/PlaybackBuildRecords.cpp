@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace OrvantaAPI {
 
@@ -207,20 +207,24 @@ Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::C
 std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vector<Builder::ClipBuildData>& clips,
                                                                  const TransitionStore& transitions,
                                                                  const std::map<Uuid, double>& compoundSpeeds) {
-    std::set<Uuid> clipIDs;
+    std::unordered_set<Uuid> clipIDs;
     for (const auto& clip : clips) clipIDs.insert(clip.clipID);
     std::vector<EffectsEngine::TransitionInstance> result;
-    for (const auto& transition : transitions.all())
-        if (clipIDs.contains(transition.clipAID()) && clipIDs.contains(transition.clipBID())) {
-            const auto faster = compoundSpeeds.find(transition.clipAID());
+    // Each transition once, through its clip A.
+    for (const auto& clipID : clipIDs)
+        for (auto& transition : transitions.touching(clipID)) {
+            if (transition.clipAID() != clipID || !clipIDs.contains(transition.clipBID())) continue;
+            const auto faster = compoundSpeeds.find(clipID);
             if (faster == compoundSpeeds.end()) {
-                result.push_back(transition);
+                result.push_back(std::move(transition));
                 continue;
             }
             // Inside a compound clip played faster or slower, the transition's length follows.
             const Rational length = Rational::fromSeconds(transition.duration().seconds() / faster->second, 600 * 1000);
             result.emplace_back(transition.id(), transition.type(), length, transition.clipAID(), transition.clipBID());
         }
+    // In id order, as the store keeps them, whatever order the set gave.
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
     return result;
 }
 
