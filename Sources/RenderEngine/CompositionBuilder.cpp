@@ -312,7 +312,7 @@ std::vector<CompositionSegment> segmentsOf(const Composition& composition, Compo
 
 // Places `segments` on the track, leaving the vector empty and its memory handed back.
 void insertAll(Composition& composition, CompositionTrackID trackID, std::vector<CompositionSegment> segments) {
-    for (CompositionSegment& segment : segments) composition.insertSegment(trackID, std::move(segment));
+    composition.insertSegments(trackID, std::move(segments));
 }
 
 // What the previous build found about each media file of these records still holds.

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace OrvantaAPI {
 
@@ -207,13 +206,18 @@ Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::C
 std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vector<Builder::ClipBuildData>& clips,
                                                                  const TransitionStore& transitions,
                                                                  const std::map<Uuid, double>& compoundSpeeds) {
-    std::unordered_set<Uuid> clipIDs;
-    for (const auto& clip : clips) clipIDs.insert(clip.clipID);
+    // The track's clip ids sorted once (no node per clip), each once.
+    std::vector<Uuid> clipIDs;
+    clipIDs.reserve(clips.size());
+    for (const auto& clip : clips) clipIDs.push_back(clip.clipID);
+    std::sort(clipIDs.begin(), clipIDs.end());
+    clipIDs.erase(std::unique(clipIDs.begin(), clipIDs.end()), clipIDs.end());
+    const auto onTrack = [&clipIDs](const Uuid& id) { return std::binary_search(clipIDs.begin(), clipIDs.end(), id); };
     std::vector<EffectsEngine::TransitionInstance> result;
     // Each transition once, through its clip A.
     for (const auto& clipID : clipIDs)
         for (auto& transition : transitions.touching(clipID)) {
-            if (transition.clipAID() != clipID || !clipIDs.contains(transition.clipBID())) continue;
+            if (transition.clipAID() != clipID || !onTrack(transition.clipBID())) continue;
             const auto faster = compoundSpeeds.find(clipID);
             if (faster == compoundSpeeds.end()) {
                 result.push_back(std::move(transition));

@@ -69,6 +69,10 @@ public:
     /// The same at normal speed: the segment lasts as long as its source range, from `at`.
     void insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset,
                        const MediaTimeRange& sourceRange, const Core::MediaTime& at);
+    /// Places every one of `segments` on `track` as `insertSegment` would one after another, with the same checks
+    /// and the same error. A track still empty given segments already in order takes the vector whole, with no
+    /// search per segment (a build places tens of thousands).
+    void insertSegments(CompositionTrackID track, std::vector<CompositionSegment> segments);
 
     const std::vector<CompositionTrack>& tracks() const { return tracks_; }
     std::vector<const CompositionTrack*> tracks(MediaKind kind) const;
