@@ -1,5 +1,6 @@
 // Placing a whole track's segments at once gives what placing them one after another gives: the same
-// segments in the same order, or the same refusal with the segments before it placed.
+// segments in the same order, or the same refusal with the segments before it placed. A track copied from
+// another composition holds what that one's track holds.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -72,6 +73,24 @@ TEST(CompositionBulkPlacement, GivesWhatPlacingOneAfterAnotherGives) {
 
     Composition composition;
     EXPECT_THROW(composition.insertSegments(7, {segment(0, 1)}), MediaError) << "an unknown track";
+}
+
+TEST(CompositionBulkPlacement, ACopiedTrackHoldsTheOtherCompositionsSegments) {
+    Composition earlier;
+    const CompositionTrackID first = earlier.addTrack(MediaKind::video);
+    earlier.insertSegments(first, {segment(0, 2), segment(3, 1)});
+    Composition next;
+    const CompositionTrackID copied = next.addTrack(MediaKind::video);
+    const CompositionTrackID none = next.addTrack(MediaKind::video);
+    next.copySegments(copied, earlier, first);
+    next.copySegments(none, earlier, 99);  // a track the earlier one does not have: nothing to copy
+
+    ASSERT_EQ(next.track(copied)->segments.size(), 2u);
+    EXPECT_EQ(next.track(copied)->segments[1].compositionRange.start, MediaTime(3, 1));
+    EXPECT_TRUE(next.track(none)->segments.empty());
+    EXPECT_THROW(next.copySegments(copied, earlier, first), MediaError) << "onto a track holding segments";
+    EXPECT_THROW(next.copySegments(7, earlier, first), MediaError) << "onto an unknown track";
+    EXPECT_EQ(next.track(copied)->segments.size(), 2u);
 }
 
 }  // namespace

@@ -59,6 +59,13 @@ bool placeableInOrder(const std::vector<CompositionSegment>& segments) {
 
 }  // namespace
 
+CompositionTrack& Composition::existingTrack(CompositionTrackID id) {
+    const auto found = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& t) { return t.id == id; });
+    if (found == tracks_.end())
+        throw MediaError(MediaError::Kind::invalidArgument, "The composition has no track " + std::to_string(id));
+    return *found;
+}
+
 CompositionTrackID Composition::addTrack(MediaKind kind) {
     CompositionTrack track;
     track.id = nextTrackID_++;
@@ -77,10 +84,8 @@ void Composition::insertSegment(CompositionTrackID trackID, CompositionSegment s
     const auto invalid = [](const std::string& message) {
         throw MediaError(MediaError::Kind::invalidArgument, message);
     };
-    const auto found = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& t) { return t.id == trackID; });
-    if (found == tracks_.end()) invalid("The composition has no track " + std::to_string(trackID));
+    std::vector<CompositionSegment>& segments = existingTrack(trackID).segments;
     if (const char* why = refusal(segment)) invalid(why);
-    std::vector<CompositionSegment>& segments = found->segments;
     const auto position = std::partition_point(segments.begin(), segments.end(), [&](const CompositionSegment& s) {
         return isBefore(s.compositionRange.start, compositionRange.start);
     });
@@ -92,13 +97,23 @@ void Composition::insertSegment(CompositionTrackID trackID, CompositionSegment s
 }
 
 void Composition::insertSegments(CompositionTrackID trackID, std::vector<CompositionSegment> segments) {
-    const auto found = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& t) { return t.id == trackID; });
-    if (found != tracks_.end() && found->segments.empty() && placeableInOrder(segments)) {
-        found->segments = std::move(segments);
-        return;
+    if (!segments.empty()) {
+        CompositionTrack& onto = existingTrack(trackID);
+        if (onto.segments.empty() && placeableInOrder(segments)) {
+            onto.segments = std::move(segments);
+            return;
+        }
     }
     // Anything else, the refusals included, one at a time.
     for (CompositionSegment& segment : segments) insertSegment(trackID, std::move(segment));
+}
+
+void Composition::copySegments(CompositionTrackID trackID, const Composition& from, CompositionTrackID fromTrack) {
+    CompositionTrack& onto = existingTrack(trackID);
+    if (!onto.segments.empty())
+        throw MediaError(MediaError::Kind::invalidArgument,
+                         "Segments are copied only onto an empty track, not onto track " + std::to_string(trackID));
+    if (const CompositionTrack* source = from.track(fromTrack)) onto.segments = source->segments;
 }
 
 void Composition::insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset,
