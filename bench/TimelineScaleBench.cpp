@@ -16,6 +16,7 @@
 //     the same run (its own timing, without the interpreter's start).
 // Every edit is undone (untimed) before the next, so each size keeps its clip count. One size's engine
 // lives at a time: the benchmarks are registered size by size.
+// ORVANTA_SCALE_CLIPS chooses the sizes, ORVANTA_SCALE_ITERATIONS the iterations at 10,000 clips and more.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -362,13 +364,16 @@ int main(int argc, char** argv) {
         std::stringstream list(chosen);
         for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::stoi(item));
     }
+    std::optional<int> iterations;
+    if (const char* chosen = std::getenv("ORVANTA_SCALE_ITERATIONS")) iterations = std::stoi(chosen);
     for (const int size : sizes) {
         const auto add = [&](const char* name, auto function, bool manual) {
             auto* bench = benchmark::RegisterBenchmark(name, function)->Arg(size)->Unit(benchmark::kMillisecond);
             if (manual) bench->UseManualTime();
             else bench->UseRealTime();  // the work runs on the build worker too
-            // The large sizes run each measurement a few times only.
-            if (size >= 10'000) bench->Iterations(size >= 100'000 ? 2 : 5);
+            // The large sizes run each measurement a few times only, or as often as ORVANTA_SCALE_ITERATIONS says
+            // (the same count at every size compares them alike: a first, cold iteration weighs the same).
+            if (size >= 10'000) bench->Iterations(iterations ? *iterations : size >= 100'000 ? 2 : 5);
         };
         benchmark::RegisterBenchmark("Build", BM_Build)
             ->Arg(size)

@@ -304,15 +304,14 @@ Task<BuiltAudioTrack> buildAudioTrack(SharedTrackBuildData records, bool silent,
     co_return built;
 }
 
-// A track's segments as an earlier build placed them; none for a track it did not make.
-std::vector<CompositionSegment> segmentsOf(const Composition& composition, CompositionTrackID trackID) {
-    const auto* track = composition.track(trackID);
-    return track ? track->segments : std::vector<CompositionSegment>{};
-}
-
-// Places `segments` on the track, leaving the vector empty and its memory handed back.
-void insertAll(Composition& composition, CompositionTrackID trackID, std::vector<CompositionSegment> segments) {
-    for (CompositionSegment& segment : segments) composition.insertSegment(trackID, std::move(segment));
+// Places a track's segments: those an earlier build placed on its track `earlierTrackID` when the track is
+// reused (copied as they are, checked when first placed), else the ones just built, leaving the vector empty.
+void placeSegments(Composition& composition, CompositionTrackID trackID, std::vector<CompositionSegment>& built,
+                   const Composition* earlier, CompositionTrackID earlierTrackID) {
+    if (earlier)
+        composition.copySegments(trackID, *earlier, earlierTrackID);
+    else
+        composition.insertSegments(trackID, std::move(built));
 }
 
 // What the previous build found about each media file of these records still holds.
@@ -401,14 +400,13 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         }
         PlannedVideoTrack& planned = built.planned;
         planned.trackID = composition->addTrack(MediaKind::video);
-        if (reused) built.segments = segmentsOf(*previous.composition, oldTrackID);
-        insertAll(*composition, planned.trackID, std::move(built.segments));
+        const Composition* earlier = reused ? previous.composition.get() : nullptr;
+        placeSegments(*composition, planned.trackID, built.segments, earlier, oldTrackID);
         CompositionTrackID handleTrack = 0;
         if (!planned.transitions.empty()) {
             handleTrack = composition->addTrack(MediaKind::video);
             for (PlannedTransition& transition : planned.transitions) transition.handleTrackID = handleTrack;
-            if (reused) built.handleSegments = segmentsOf(*previous.composition, oldHandleTrackID);
-            insertAll(*composition, handleTrack, std::move(built.handleSegments));
+            placeSegments(*composition, handleTrack, built.handleSegments, earlier, oldHandleTrackID);
         }
         if (planned.trackID != oldTrackID || handleTrack != oldHandleTrackID) replanEverySpan = true;
         if (!replanEverySpan && !reused)
@@ -430,9 +428,12 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         const bool silent = audioTracks[i]->isMuted || (anySolo && !audioTracks[i]->isSolo);
         BuiltAudioTrack* before = reusable && i < previous.audioTracks.size() ? &previous.audioTracks[i] : nullptr;
         BuiltAudioTrack built;
+        const Composition* earlier = nullptr;
+        CompositionTrackID earlierTrackID = 0;
         if (before && before->silent == silent && sameTrackRecords(before->records, audioTracks[i])) {
             built = std::move(*before);
-            built.segments = segmentsOf(*previous.composition, built.trackID);
+            earlier = previous.composition.get();
+            earlierTrackID = built.trackID;
         } else {
             built = co_await buildAudioTrack(std::move(audioTracks[i]), silent, media);
             ++rebuiltTracks;
@@ -441,7 +442,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         built.trackID = trackID;
         audioMix->trackVolumes[trackID] = built.volume;
         if (built.records->pan != 0.0f) audioMix->trackPans[trackID] = built.records->pan;
-        insertAll(*composition, trackID, std::move(built.segments));
+        placeSegments(*composition, trackID, built.segments, earlier, earlierTrackID);
         offline.insert(built.offline.begin(), built.offline.end());
         builtAudio.push_back(std::move(built));
     }

@@ -1,6 +1,7 @@
 #include "RenderEngine/InstructionPlanner.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "RenderEngine/CompositorInstruction.h"
 
@@ -12,23 +13,69 @@ using ClipBuildData = CompositionBuilder::ClipBuildData;
 
 namespace {
 
-std::vector<Rational> sortedBoundaries(const PlannedTracks& tracks) {
-    std::vector<Rational> boundaries;
+// Calls `visit` with every valid boundary of the tracks (clip parts' and transitions' starts and ends), in no
+// particular order and possibly more than once.
+template <class Visit>
+void forEachBoundary(const PlannedTracks& tracks, Visit visit) {
+    const auto valid = [&visit](const Rational& r) {
+        if (r.isValid()) visit(r);
+    };
     for (const PlannedVideoTrack* plannedTrack : tracks) {
         const PlannedVideoTrack& track = *plannedTrack;
         for (const std::vector<TimelineSpan>& spans : track.shown)
             for (const TimelineSpan& span : spans) {
-                boundaries.push_back(span.start);
-                boundaries.push_back(span.end);
+                valid(span.start);
+                valid(span.end);
             }
         for (const PlannedTransition& transition : track.transitions) {
-            boundaries.push_back(transition.start);
-            boundaries.push_back(transition.end());
+            valid(transition.start);
+            valid(transition.end());
         }
     }
-    std::erase_if(boundaries, [](const Rational& r) { return !r.isValid(); });
+}
+
+void sortUnique(std::vector<Rational>& boundaries) {
     std::sort(boundaries.begin(), boundaries.end());
     boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+}
+
+std::vector<Rational> sortedBoundaries(const PlannedTracks& tracks) {
+    std::vector<Rational> boundaries;
+    forEachBoundary(tracks, [&](const Rational& r) { boundaries.push_back(r); });
+    sortUnique(boundaries);
+    return boundaries;
+}
+
+// The window a replan of [changedFrom, changedTo] plans again: from the last boundary before changedFrom (the
+// first boundary of all when none is before) to the first boundary after changedTo (the last of all when none
+// is after), and whether it reaches either end.
+struct ReplanWindow {
+    Rational from;
+    Rational to;
+    bool fromTheStart = true;
+    bool toTheEnd = true;
+};
+
+std::optional<ReplanWindow> replanWindow(const PlannedTracks& tracks, const Rational& changedFrom,
+                                         const Rational& changedTo) {
+    std::optional<Rational> first, last, before, after;
+    forEachBoundary(tracks, [&](const Rational& r) {
+        if (!first || r < *first) first = r;
+        if (!last || *last < r) last = r;
+        if (r < changedFrom && (!before || *before < r)) before = r;
+        if (changedTo < r && (!after || r < *after)) after = r;
+    });
+    if (!first) return std::nullopt;
+    return ReplanWindow{before.value_or(*first), after.value_or(*last), !before, !after};
+}
+
+// The sorted boundaries inside the window: those a replan plans between, without sorting every boundary.
+std::vector<Rational> boundariesWithin(const PlannedTracks& tracks, const ReplanWindow& window) {
+    std::vector<Rational> boundaries;
+    forEachBoundary(tracks, [&](const Rational& r) {
+        if (!(r < window.from) && !(window.to < r)) boundaries.push_back(r);
+    });
+    sortUnique(boundaries);
     return boundaries;
 }
 
@@ -50,18 +97,27 @@ struct SpanPlan {
 };
 
 // One track's shown parts and transitions in time order, so that each span finds what covers it by binary
-// search instead of a scan of the whole track.
+// search instead of a scan of the whole track. Given a window, it holds only what reaches into it, and
+// answers alike for spans inside the window (a replan does not sort every part of the track).
 class TrackIndex {
 public:
-    explicit TrackIndex(const PlannedVideoTrack& track) : track_(track) {
+    explicit TrackIndex(const PlannedVideoTrack& track, const std::optional<ReplanWindow>& window = std::nullopt)
+        : track_(track) {
+        const auto reaches = [&window](const Rational& start, const Rational& end) {
+            return !window || (window->from < end && start < window->to);
+        };
         for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
-            for (const TimelineSpan& part : track.shown[i]) parts_.push_back({part.start, part.end, i});
+            for (const TimelineSpan& part : track.shown[i])
+                if (reaches(part.start, part.end)) parts_.push_back({part.start, part.end, i});
         std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) { return a.start < b.start; });
         // Running maximum of the ends, so the first part that may reach past a time is found by binary search
         // even if parts of different clips overlapped.
         reach_.reserve(parts_.size());
         for (const Part& part : parts_) reach_.push_back(reach_.empty() ? part.end : std::max(reach_.back(), part.end));
-        for (const PlannedTransition& transition : track.transitions) transitions_.push_back(&transition);
+        // Planned transitions do not overlap, so one ending before the window never holds a span inside it, nor
+        // does one starting after it.
+        for (const PlannedTransition& transition : track.transitions)
+            if (reaches(transition.start, transition.end())) transitions_.push_back(&transition);
         std::sort(transitions_.begin(), transitions_.end(),
                   [](const PlannedTransition* a, const PlannedTransition* b) { return a->start < b->start; });
     }
@@ -136,10 +192,10 @@ void planSpans(const std::vector<TrackIndex>& indices, const std::vector<Rationa
     }
 }
 
-std::vector<TrackIndex> trackIndices(const PlannedTracks& tracks) {
+std::vector<TrackIndex> trackIndices(const PlannedTracks& tracks, const std::optional<ReplanWindow>& window = {}) {
     std::vector<TrackIndex> indices;
     indices.reserve(tracks.size());
-    for (const PlannedVideoTrack* track : tracks) indices.emplace_back(*track);
+    for (const PlannedVideoTrack* track : tracks) indices.emplace_back(*track, window);
     return indices;
 }
 
@@ -157,27 +213,22 @@ PlannedInstructions planInstructions(const PlannedTracks& tracks) {
 // the spans planned again reach from the last boundary before the range to the first one after it.
 PlannedInstructions replanInstructions(const PlannedTracks& tracks, const PlannedInstructions& previous,
                                        const Rational& changedFrom, const Rational& changedTo) {
-    const std::vector<Rational> boundaries = sortedBoundaries(tracks);
-    if (boundaries.empty()) return {};
-    const auto before = std::lower_bound(boundaries.begin(), boundaries.end(), changedFrom);
-    const auto after = std::upper_bound(boundaries.begin(), boundaries.end(), changedTo);
-    const std::size_t first = before == boundaries.begin() ? 0 : static_cast<std::size_t>(before - boundaries.begin()) - 1;
-    const std::size_t last = after == boundaries.end() ? boundaries.size() - 1 : static_cast<std::size_t>(after - boundaries.begin());
-    const Rational& replannedFrom = boundaries[first];
-    const Rational& replannedTo = boundaries[last];
-    const bool fromTheStart = before == boundaries.begin();
-    const bool toTheEnd = after == boundaries.end();
+    const auto window = replanWindow(tracks, changedFrom, changedTo);
+    if (!window) return {};
+    const std::vector<Rational> boundaries = boundariesWithin(tracks, *window);
 
     PlannedInstructions instructions;
     instructions.reserve(previous.size() + 16);
     const auto startOf = [](const auto& instruction) { return Rational(instruction->timeRange().start); };
     const auto endOf = [](const auto& instruction) { return Rational(instruction->timeRange().end()); };
     auto kept = previous.begin();
-    if (!fromTheStart)
-        for (; kept != previous.end() && endOf(*kept) <= replannedFrom; ++kept) instructions.push_back(*kept);
-    planSpans(trackIndices(tracks), boundaries, first, last, instructions);
-    if (!toTheEnd) {
-        kept = std::partition_point(kept, previous.end(), [&](const auto& i) { return startOf(i) < replannedTo; });
+    if (!window->fromTheStart) {
+        kept = std::partition_point(kept, previous.end(), [&](const auto& i) { return endOf(i) <= window->from; });
+        instructions.insert(instructions.end(), previous.begin(), kept);
+    }
+    planSpans(trackIndices(tracks, window), boundaries, 0, boundaries.size() - 1, instructions);
+    if (!window->toTheEnd) {
+        kept = std::partition_point(kept, previous.end(), [&](const auto& i) { return startOf(i) < window->to; });
         instructions.insert(instructions.end(), kept, previous.end());
     }
     return instructions;

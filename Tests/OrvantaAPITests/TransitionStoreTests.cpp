@@ -109,6 +109,45 @@ TEST_F(TransitionStoreTest, ListsAreInIdOrderWhateverTheOrderOfAdding) {
     EXPECT_EQ(store.ids(), ids);
 }
 
+// What a scan of every transition gives: the instances joining the clip, in id order.
+std::vector<TransitionInstance> scannedTouching(const TransitionStore& store, const Uuid& clipID) {
+    std::vector<TransitionInstance> found;
+    for (const auto& transition : store.all())
+        if (transition.clipAID() == clipID || transition.clipBID() == clipID) found.push_back(transition);
+    return found;
+}
+
+TEST_F(TransitionStoreTest, EachClipsTransitionsFollowEveryAddReplaceAndRemove) {
+    const Uuid clipD = Uuid::random();
+    const std::vector<Uuid> clips{clipA, clipB, clipC, clipD};
+    const auto ab = dissolve(clipA, clipB);
+    const auto bc = dissolve(clipB, clipC);
+    const auto ba = dissolve(clipB, clipA);
+    const auto selfJoined = dissolve(clipD, clipD);
+    const auto expectScanned = [&](const char* step) {
+        for (const auto& clip : clips) {
+            EXPECT_EQ(store.touching(clip), scannedTouching(store, clip)) << step;
+            for (const auto& other : clips) {
+                const auto all = store.all();
+                const auto first =
+                    std::find_if(all.begin(), all.end(), [&](const auto& t) { return t.joins(clip, other); });
+                EXPECT_EQ(store.transition(clip, other),
+                          first == all.end() ? std::nullopt : std::optional<TransitionInstance>(*first))
+                    << step;
+            }
+        }
+    };
+    for (const auto& transition : {ab, bc, ba, selfJoined}) store.add(transition);
+    expectScanned("added");
+    // The same id given other clips: the clips it left no longer list it.
+    store.add(TransitionInstance(ab.id(), ab.type(), ab.duration(), clipC, clipD));
+    expectScanned("replaced by one joining other clips");
+    store.remove(bc.id());
+    store.remove(selfJoined.id());
+    expectScanned("removed");
+    EXPECT_TRUE(store.touching(Uuid::random()).empty());
+}
+
 TEST(TransitionAPIQueries, ReadTheStoreItWasGiven) {
     Platform::Core::RunLoop loop;
     CommandBus::CommandDispatcher dispatcher(10, loop);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -207,20 +206,29 @@ Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::C
 std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vector<Builder::ClipBuildData>& clips,
                                                                  const TransitionStore& transitions,
                                                                  const std::map<Uuid, double>& compoundSpeeds) {
-    std::set<Uuid> clipIDs;
-    for (const auto& clip : clips) clipIDs.insert(clip.clipID);
+    // The track's clip ids sorted once (no node per clip), each once.
+    std::vector<Uuid> clipIDs;
+    clipIDs.reserve(clips.size());
+    for (const auto& clip : clips) clipIDs.push_back(clip.clipID);
+    std::sort(clipIDs.begin(), clipIDs.end());
+    clipIDs.erase(std::unique(clipIDs.begin(), clipIDs.end()), clipIDs.end());
+    const auto onTrack = [&clipIDs](const Uuid& id) { return std::binary_search(clipIDs.begin(), clipIDs.end(), id); };
     std::vector<EffectsEngine::TransitionInstance> result;
-    for (const auto& transition : transitions.all())
-        if (clipIDs.contains(transition.clipAID()) && clipIDs.contains(transition.clipBID())) {
-            const auto faster = compoundSpeeds.find(transition.clipAID());
+    // Each transition once, through its clip A.
+    for (const auto& clipID : clipIDs)
+        for (auto& transition : transitions.touching(clipID)) {
+            if (transition.clipAID() != clipID || !onTrack(transition.clipBID())) continue;
+            const auto faster = compoundSpeeds.find(clipID);
             if (faster == compoundSpeeds.end()) {
-                result.push_back(transition);
+                result.push_back(std::move(transition));
                 continue;
             }
             // Inside a compound clip played faster or slower, the transition's length follows.
             const Rational length = Rational::fromSeconds(transition.duration().seconds() / faster->second, 600 * 1000);
             result.emplace_back(transition.id(), transition.type(), length, transition.clipAID(), transition.clipBID());
         }
+    // In id order, as the store keeps them, whatever order the set gave.
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
     return result;
 }
 

@@ -51,7 +51,7 @@ std::shared_ptr<EffectInstance> instance(const EffectInstance::State& state) {
 std::vector<Uuid> rightEdgeTransitions(const TimelineKit::TimelineModel& timeline, const TransitionStore& transitions,
                                        const Uuid& clipID, const Rational& at) {
     std::vector<Uuid> moved;
-    for (const auto& transition : transitions.all()) {
+    for (const auto& transition : transitions.touching(clipID)) {
         const bool isA = transition.clipAID() == clipID;
         if (!isA && transition.clipBID() != clipID) continue;
         const auto other = timeline.clip(isA ? transition.clipBID() : transition.clipAID());

@@ -6,8 +6,20 @@ namespace OrvantaAPI {
 
 void TransitionStore::add(EffectsEngine::TransitionInstance transition) {
     const Platform::Core::Uuid id = transition.id();
+    if (const auto replaced = transitions_.find(id); replaced != transitions_.end()) forget(replaced->second);
+    byClip_[transition.clipAID()].insert(id);
+    byClip_[transition.clipBID()].insert(id);
     transitions_.insert_or_assign(id, std::move(transition));
     changed_.emit(id);
+}
+
+void TransitionStore::forget(const EffectsEngine::TransitionInstance& transition) {
+    for (const auto& clipID : {transition.clipAID(), transition.clipBID()}) {
+        const auto found = byClip_.find(clipID);
+        if (found == byClip_.end()) continue;
+        found->second.erase(transition.id());
+        if (found->second.empty()) byClip_.erase(found);
+    }
 }
 
 std::optional<EffectsEngine::TransitionInstance> TransitionStore::remove(const Platform::Core::Uuid& id) {
@@ -15,6 +27,7 @@ std::optional<EffectsEngine::TransitionInstance> TransitionStore::remove(const P
     if (found == transitions_.end()) return std::nullopt;
     EffectsEngine::TransitionInstance removed = std::move(found->second);
     transitions_.erase(found);
+    forget(removed);
     changed_.emit(id);
     return removed;
 }
@@ -27,10 +40,20 @@ std::optional<EffectsEngine::TransitionInstance> TransitionStore::transition(con
 
 std::optional<EffectsEngine::TransitionInstance> TransitionStore::transition(
     const Platform::Core::Uuid& firstClipID, const Platform::Core::Uuid& secondClipID) const {
-    for (const auto& [id, transition] : transitions_) {
+    const auto found = byClip_.find(firstClipID);
+    if (found == byClip_.end()) return std::nullopt;
+    for (const auto& id : found->second) {
+        const auto& transition = transitions_.at(id);
         if (transition.joins(firstClipID, secondClipID)) return transition;
     }
     return std::nullopt;
+}
+
+std::vector<EffectsEngine::TransitionInstance> TransitionStore::touching(const Platform::Core::Uuid& clipID) const {
+    std::vector<EffectsEngine::TransitionInstance> result;
+    if (const auto found = byClip_.find(clipID); found != byClip_.end())
+        for (const auto& id : found->second) result.push_back(transitions_.at(id));
+    return result;
 }
 
 std::vector<EffectsEngine::TransitionInstance> TransitionStore::all() const {

@@ -4,8 +4,9 @@
 // it. In memory only: it starts empty with every engine and is not saved with the project.
 //
 // The store itself allows two transitions between one pair of clips; refusing the second is the add
-// command's validation. Iteration (`all`, `ids`, the pair lookup) is in transition-id order, not the order of
-// adding.
+// command's validation. Iteration (`all`, `ids`, `touching`, the pair lookup) is in transition-id order, not the
+// order of adding. Each clip's transitions are kept by clip id, so what one clip joins is found without walking
+// every transition (a split, a track's playback records).
 //
 // Threads: main executor only (the command handlers run their validation and execution there too).
 // Observation: `changed` carries a transition id and fires after an instance is stored under it (new or
@@ -18,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace OrvantaAPI {
@@ -41,6 +43,8 @@ public:
                                                                 const Platform::Core::Uuid& secondClipID) const;
     /// Every instance, in id order.
     std::vector<EffectsEngine::TransitionInstance> all() const;
+    /// The instances whose clip A or clip B is `clipID`, in id order.
+    std::vector<EffectsEngine::TransitionInstance> touching(const Platform::Core::Uuid& clipID) const;
     std::set<Platform::Core::Uuid> ids() const;
     bool isEmpty() const { return transitions_.empty(); }
 
@@ -48,7 +52,10 @@ public:
     Platform::Core::Signal<Platform::Core::Uuid>& changed() { return changed_; }
 
 private:
+    void forget(const EffectsEngine::TransitionInstance& transition);
+
     std::map<Platform::Core::Uuid, EffectsEngine::TransitionInstance> transitions_;
+    std::unordered_map<Platform::Core::Uuid, std::set<Platform::Core::Uuid>> byClip_;
     Platform::Core::Signal<Platform::Core::Uuid> changed_;
 };
 

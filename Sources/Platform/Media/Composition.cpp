@@ -28,6 +28,44 @@ const CompositionSegment* CompositionTrack::segmentAt(const MediaTime& time) con
     return it != segments.end() && it->compositionRange.contains(time) ? &*it : nullptr;
 }
 
+namespace {
+
+// Why no track can take the segment, whatever it holds: nothing when it can be placed.
+const char* refusal(const CompositionSegment& segment) {
+    const MediaTimeRange& sourceRange = segment.sourceRange;
+    const MediaTimeRange& compositionRange = segment.compositionRange;
+    if (!sourceRange.isValidAndNotEmpty() || !compositionRange.isValidAndNotEmpty())
+        return "A segment's source and composition ranges must be numeric and longer than zero";
+    if (isBefore(sourceRange.start, MediaTime(0, 1)) || isBefore(compositionRange.start, MediaTime(0, 1)))
+        return "A segment cannot start before time zero";
+    if (segment.sourceTrack < 0) return "A segment's source track cannot be negative";
+    return nullptr;
+}
+
+// True when each segment could be inserted after the one before it without a check failing: none refused,
+// each starting at or after the previous one without overlapping it.
+bool placeableInOrder(const std::vector<CompositionSegment>& segments) {
+    const CompositionSegment* previous = nullptr;
+    for (const CompositionSegment& segment : segments) {
+        const MediaTimeRange& placed = segment.compositionRange;
+        if (refusal(segment)) return false;
+        if (previous && (isBefore(placed.start, previous->compositionRange.start) ||
+                         previous->compositionRange.overlaps(placed)))
+            return false;
+        previous = &segment;
+    }
+    return true;
+}
+
+}  // namespace
+
+CompositionTrack& Composition::existingTrack(CompositionTrackID id) {
+    const auto found = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& t) { return t.id == id; });
+    if (found == tracks_.end())
+        throw MediaError(MediaError::Kind::invalidArgument, "The composition has no track " + std::to_string(id));
+    return *found;
+}
+
 CompositionTrackID Composition::addTrack(MediaKind kind) {
     CompositionTrack track;
     track.id = nextTrackID_++;
@@ -42,20 +80,12 @@ void Composition::insertSegment(CompositionTrackID trackID, std::shared_ptr<cons
 }
 
 void Composition::insertSegment(CompositionTrackID trackID, CompositionSegment segment) {
-    const MediaTimeRange& sourceRange = segment.sourceRange;
     const MediaTimeRange& compositionRange = segment.compositionRange;
-    const int sourceTrack = segment.sourceTrack;
     const auto invalid = [](const std::string& message) {
         throw MediaError(MediaError::Kind::invalidArgument, message);
     };
-    const auto found = std::find_if(tracks_.begin(), tracks_.end(), [&](const auto& t) { return t.id == trackID; });
-    if (found == tracks_.end()) invalid("The composition has no track " + std::to_string(trackID));
-    if (!sourceRange.isValidAndNotEmpty() || !compositionRange.isValidAndNotEmpty())
-        invalid("A segment's source and composition ranges must be numeric and longer than zero");
-    if (isBefore(sourceRange.start, MediaTime(0, 1)) || isBefore(compositionRange.start, MediaTime(0, 1)))
-        invalid("A segment cannot start before time zero");
-    if (sourceTrack < 0) invalid("A segment's source track cannot be negative");
-    std::vector<CompositionSegment>& segments = found->segments;
+    std::vector<CompositionSegment>& segments = existingTrack(trackID).segments;
+    if (const char* why = refusal(segment)) invalid(why);
     const auto position = std::partition_point(segments.begin(), segments.end(), [&](const CompositionSegment& s) {
         return isBefore(s.compositionRange.start, compositionRange.start);
     });
@@ -64,6 +94,26 @@ void Composition::insertSegment(CompositionTrackID trackID, CompositionSegment s
     if (overlapsPrevious || overlapsNext)
         invalid("A segment overlaps another one on composition track " + std::to_string(trackID));
     segments.insert(position, std::move(segment));
+}
+
+void Composition::insertSegments(CompositionTrackID trackID, std::vector<CompositionSegment> segments) {
+    if (!segments.empty()) {
+        CompositionTrack& onto = existingTrack(trackID);
+        if (onto.segments.empty() && placeableInOrder(segments)) {
+            onto.segments = std::move(segments);
+            return;
+        }
+    }
+    // Anything else, the refusals included, one at a time.
+    for (CompositionSegment& segment : segments) insertSegment(trackID, std::move(segment));
+}
+
+void Composition::copySegments(CompositionTrackID trackID, const Composition& from, CompositionTrackID fromTrack) {
+    CompositionTrack& onto = existingTrack(trackID);
+    if (!onto.segments.empty())
+        throw MediaError(MediaError::Kind::invalidArgument,
+                         "Segments are copied only onto an empty track, not onto track " + std::to_string(trackID));
+    if (const CompositionTrack* source = from.track(fromTrack)) onto.segments = source->segments;
 }
 
 void Composition::insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset,

@@ -69,6 +69,14 @@ public:
     /// The same at normal speed: the segment lasts as long as its source range, from `at`.
     void insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset,
                        const MediaTimeRange& sourceRange, const Core::MediaTime& at);
+    /// Places every one of `segments` on `track` as `insertSegment` would one after another, with the same checks
+    /// and the same error. A track still empty given segments already in order takes the vector whole, with no
+    /// search per segment (a build places tens of thousands).
+    void insertSegments(CompositionTrackID track, std::vector<CompositionSegment> segments);
+    /// Gives the empty `track` a copy of the segments `from` holds on its track `fromTrack` (none when it has no
+    /// such track): they passed the checks when placed there, so none is repeated. Throws
+    /// MediaError(invalidArgument) for an unknown `track` or one that already holds segments.
+    void copySegments(CompositionTrackID track, const Composition& from, CompositionTrackID fromTrack);
 
     const std::vector<CompositionTrack>& tracks() const { return tracks_; }
     std::vector<const CompositionTrack*> tracks(MediaKind kind) const;
@@ -77,6 +85,9 @@ public:
     Core::MediaTime duration() const;
 
 private:
+    /// The track with `id`; throws MediaError(invalidArgument) when there is none.
+    CompositionTrack& existingTrack(CompositionTrackID id);
+
     std::vector<CompositionTrack> tracks_;
     CompositionTrackID nextTrackID_ = 1;
 };
