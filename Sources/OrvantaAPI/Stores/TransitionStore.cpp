@@ -6,7 +6,8 @@ namespace OrvantaAPI {
 
 void TransitionStore::add(EffectsEngine::TransitionInstance transition) {
     const Platform::Core::Uuid id = transition.id();
-    transitions_.insert_or_assign(id, std::move(transition));
+    // Placed from the end: a project's transitions arrive in id order, each then stored without a search.
+    transitions_.insert_or_assign(transitions_.end(), id, std::move(transition));
     changed_.emit(id);
 }
 
