@@ -10,7 +10,8 @@
 //   - EditAtPlayheadToPicture: the same for a split at the playhead (a picture composed afresh, not one
 //     the previous player composed);
 //   - ExportFirstFrame: from asking for an export until its first frame is written (then it is cancelled);
-//   - Save, Load: the project facade writing and reading the project file;
+//   - Save, Load: the project facade writing and reading the project file (playerMs, a counter of Load: from
+//     the load's end until the program player shows the loaded timeline, untimed in Load itself);
 //   - residentMB (a counter of Build and Load): the process's resident memory after building and after loading;
 //   - PythonJsonLoad, PythonJsonDump: the peer, Python's json module reading and writing the same file in
 //     the same run (its own timing, without the interpreter's start).
@@ -324,7 +325,23 @@ void BM_Save(benchmark::State& state) {
 
 void BM_Load(benchmark::State& state) {
     auto& timeline = scale(static_cast<int>(state.range(0)));
-    for (auto _ : state) timeline.run(timeline.engine->projectAPI().load(projectFolder()));
+    auto& engine = *timeline.engine;
+    double playerSeconds = 0;
+    for (auto _ : state) {
+        const auto installed = engine.playbackRebuildCount();
+        timeline.run(engine.projectAPI().load(projectFolder()));
+        // The program player's first build for the loaded timeline is counted apart, and every load starts
+        // from a settled editor (else a build left by the previous load lands in some iterations only).
+        state.PauseTiming();
+        const auto loaded = Clock::now();
+        if (!mainLoop.runUntil([&] { return engine.playbackRebuildCount() > installed; }, patience))
+            state.SkipWithError("the program player did not follow the load");
+        playerSeconds += secondsSince(loaded);
+        timeline.settle();
+        state.ResumeTiming();
+    }
+    // From a load's end until the program player shows the loaded timeline (the coalescing interval included).
+    state.counters["playerMs"] = playerSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["residentMB"] = residentMegabytes();
     // The loaded timeline has new tracks: the next size starts afresh.
     current.reset();

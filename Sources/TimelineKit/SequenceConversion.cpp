@@ -112,6 +112,9 @@ void TimelineModel::rebuildInternalState(const ProjectModel::Sequence& from) {
     allClips_.clear();
     changed_.emit(Property::allClips);
 
+    std::size_t clipCount = 0;
+    for (const auto& track : from.tracks) clipCount += track.clips.size();
+    allClips_.reserve(clipCount);
     for (const auto& track : from.tracks) {
         for (const auto& record : track.clips) {
             auto clip = ClipModel::create(record.id, record.sourceAssetID, track.id, record.startTime, record.sourceIn,
@@ -119,9 +122,11 @@ void TimelineModel::rebuildInternalState(const ProjectModel::Sequence& from) {
             clip->setSpeed(record.speed.seconds());  // 0.0 for the invalid value
             clip->setEnabled(record.isEnabled);
             clip->setSpeedRamp(record.speedRamp);
-            storeClip(std::move(clip));
+            fileClip(std::move(clip));
         }
     }
+    // The store is announced once, not once per clip (100,000 announcements at that size).
+    changed_.emit(Property::allClips);
     recalculateDuration();
 }
 

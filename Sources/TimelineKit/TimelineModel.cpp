@@ -46,13 +46,17 @@ void TimelineModel::setMulticamClips(MulticamClips multicams) {
 }
 
 void TimelineModel::storeClip(std::shared_ptr<ClipModel> clip) {
+    fileClip(std::move(clip));
+    changed_.emit(Property::allClips);
+}
+
+void TimelineModel::fileClip(std::shared_ptr<ClipModel> clip) {
     assertOnMainExecutor();
     assert(clip && "storeClip needs a clip");
     auto& slot = allClips_[clip->id()];
     if (slot) clipIndex_.remove(*slot);
     slot = std::move(clip);
     clipIndex_.add(slot);
-    changed_.emit(Property::allClips);
 }
 
 std::shared_ptr<ClipModel> TimelineModel::takeClip(const Uuid& clipID) {

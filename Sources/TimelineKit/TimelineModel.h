@@ -392,6 +392,8 @@ public:
 private:
     template <class T>
     void replaceAndAnnounce(T& field, T value, Property property);
+    /// `storeClip` without its announcement, for a load that announces its clips once.
+    void fileClip(std::shared_ptr<ClipModel> clip);
 
     VideoTracks videoTracks_;
     AudioTracks audioTracks_;

@@ -81,8 +81,12 @@ TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFro
     const Uuid first = add(lower, 0, 2);
     const Uuid second = add(lower, 2, 2);
     const Uuid above = add(upper, 1, 2);
-    add(sound, 0, 3);
+    const Uuid heard = add(sound, 0, 3);
     const Uuid transition = Uuid::random();
+    const auto addEffect = [&](const Uuid& clip) {
+        engine->effectStacks().stack(clip)->append(std::make_shared<EffectsEngine::EffectInstance>(
+            Uuid::random(), "CIColorInvert", "Invert", CoreMediaPlus::ParameterValues::Map{}));
+    };
 
     const std::vector<Edit> edits = {
         {"move within the track", [&] { timeline.requestClipMove(above, upper, Rational(5, 1)); }, {1}},
@@ -95,12 +99,7 @@ TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFro
         {"undo the removal", [&] { timeline.undoManager().undo(); }, {1}},
         {"split", [&] { timeline.requestClipSplit(first, Rational(1, 1)); }, {0}},
         {"disable", [&] { timeline.requestSetClipEnabled(above, false); }, {1}},
-        {"effect added",
-         [&] {
-             engine->effectStacks().stack(second)->append(std::make_shared<EffectsEngine::EffectInstance>(
-                 Uuid::random(), "CIColorInvert", "Invert", CoreMediaPlus::ParameterValues::Map{}));
-         },
-         {0}},
+        {"effect added", [&] { addEffect(second); }, {0}},
         {"transition added",
          [&] {
              const Uuid left = timeline.clipAt(Rational(3, 2), lower)->id();
@@ -111,6 +110,17 @@ TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFro
         {"transition removed", [&] { engine->transitions().store().remove(transition); }, {0}},
         {"video track muted", [&] { timeline.videoTracks().at(1)->setMuted(true); }, {1}},
         {"sound track soloed", [&] { timeline.audioTracks().at(0)->setSolo(true); }, {2}},
+        // Once every track is marked, later changes before the build are not looked at; they are still seen.
+        {"every track's look changed, then a transition added",
+         [&] {
+             addEffect(above);
+             addEffect(heard);
+             addEffect(second);
+             const Uuid left = timeline.clipAt(Rational(3, 2), lower)->id();
+             engine->transitions().store().add(EffectsEngine::TransitionInstance(
+                 transition, EffectsEngine::TransitionType::crossDissolve(), Rational(1, 2), left, second));
+         },
+         {0, 1, 2}},
     };
 
     auto before = allTracks(engine->playbackBuildRecords());

@@ -186,6 +186,21 @@ TEST_F(SequenceConversion, ExportThenLoadGivesTheSameTimeline) {
     EXPECT_TRUE(sameState(before, captureState(*reloaded)));
 }
 
+// A load files its clips without announcing each one: the store is announced once they are all in.
+TEST_F(SequenceConversion, LoadAnnouncesTheClipStoreWhenItsClipsAreIn) {
+    std::vector<std::size_t> storeSizes;
+    const auto connection = timeline->changed().connect([&](TimelineModel::Property property) {
+        if (property == TimelineModel::Property::allClips) storeSizes.push_back(timeline->allClips().size());
+    });
+    const Sequence record = sequenceFrom(goldenRecord);
+    timeline->load(record);
+    std::size_t clipRecords = 0;
+    for (const auto& track : record.tracks) clipRecords += track.clips.size();
+    ASSERT_FALSE(storeSizes.empty());
+    EXPECT_EQ(storeSizes.back(), timeline->allClips().size());
+    EXPECT_LT(storeSizes.size(), clipRecords);
+}
+
 TEST_F(SequenceConversion, SpeedsAreWrittenToTheNearestMillionth) {
     const struct {
         double speed;

@@ -33,7 +33,7 @@ Task<AnyCommand> SaveProjectHandler::execute(const SaveProjectCommand& command) 
     }
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
     if (failure) std::rethrow_exception(failure);
-    if (onSaved_) onSaved_(project);
+    if (onSaved_) onSaved_(std::move(project));
     co_return nullptr;
 }
 
@@ -59,7 +59,7 @@ Task<AnyCommand> LoadProjectHandler::execute(const LoadProjectCommand& command) 
     }
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
     if (failure) std::rethrow_exception(failure);
-    onLoad_(*plan);
+    onLoad_(std::move(*plan));
     co_return nullptr;
 }
 

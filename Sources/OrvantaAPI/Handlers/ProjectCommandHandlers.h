@@ -28,7 +28,8 @@ namespace OrvantaAPI {
 class SaveProjectHandler final : public CommandBus::CommandHandler<SaveProjectCommand> {
 public:
     using ProjectProvider = std::function<ProjectModel::Project()>;
-    using SavedAction = std::function<void(const ProjectModel::Project&)>;
+    /// Given the project written, to keep (it is not needed afterwards).
+    using SavedAction = std::function<void(ProjectModel::Project)>;
 
     SaveProjectHandler(const ProjectModel::ProjectFileManager& projectFileManager, ProjectProvider projectProvider,
                        SavedAction onSaved = {});
@@ -46,7 +47,7 @@ private:
 
 class LoadProjectHandler final : public CommandBus::CommandHandler<LoadProjectCommand> {
 public:
-    using LoadAction = std::function<void(const ProjectRestorePlan&)>;
+    using LoadAction = std::function<void(ProjectRestorePlan)>;
 
     LoadProjectHandler(const ProjectModel::ProjectFileManager& projectFileManager,
                        const MediaManager::AssetImporter& importer, LoadAction onLoad);

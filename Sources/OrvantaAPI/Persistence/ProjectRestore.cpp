@@ -99,7 +99,7 @@ void restoreColorGrade(ColorGradingStore& grades, const Platform::Core::Uuid& cl
 
 }  // namespace
 
-void applyProjectRestore(OrvantaEngine& engine, const ProjectRestorePlan& plan) {
+void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
     const ProjectModel::Project& project = plan.project;
 
     // Nothing of the previous project's per-clip state survives.
@@ -144,7 +144,8 @@ void applyProjectRestore(OrvantaEngine& engine, const ProjectRestorePlan& plan) 
     }
 
     engine.registerImportedAssets(plan.assets);
-    engine.setProject(project);
+    // Last: `project` and `sequence` above refer into the plan.
+    engine.setProject(std::move(plan.project));
 }
 
 }  // namespace OrvantaAPI

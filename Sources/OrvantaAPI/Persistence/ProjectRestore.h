@@ -44,7 +44,8 @@ Platform::Core::Task<ProjectRestorePlan> prepareProjectRestore(ProjectModel::Pro
                                                                std::filesystem::path projectFolder,
                                                                const MediaManager::AssetImporter& importer);
 
-/// Makes the plan's project the engine's work. Main executor only.
-void applyProjectRestore(OrvantaEngine& engine, const ProjectRestorePlan& plan);
+/// Makes the plan's project the engine's work; the project moves into the engine (at 100,000 clips a copy
+/// costs the main executor as much as the timeline's load). Main executor only.
+void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan);
 
 }  // namespace OrvantaAPI

@@ -54,11 +54,20 @@ void PlaybackRecordCache::markTrackOf(const TimelineKit::TimelineModel& timeline
     if (const auto clip = timeline.clip(clipID)) marked_.insert(clip->trackID());
 }
 
+bool PlaybackRecordCache::everyKeptTrackMarked() const {
+    // Marks count for kept tracks only: a track not kept is made anew anyway.
+    return std::ranges::all_of(kept_, [&](const auto& entry) { return marked_.contains(entry.first); });
+}
+
 void PlaybackRecordCache::clipLookChanged(const TimelineKit::TimelineModel& timeline, const Uuid& clipID) {
+    if (everyKeptTrackMarked()) return;
     markTrackOf(timeline, clipID);
 }
 
 void PlaybackRecordCache::transitionChanged(const TimelineKit::TimelineModel& timeline, const Uuid& transitionID) {
+    // A project load replaces every transition and clears every effect stack one by one: once every kept
+    // track is marked, the rest of them cost no lookups.
+    if (everyKeptTrackMarked()) return;
     if (const auto transition = sources_.transitions.transition(transitionID)) {
         markTrackOf(timeline, transition->clipAID());
         markTrackOf(timeline, transition->clipBID());

@@ -53,6 +53,8 @@ private:
         const TimelineKit::TimelineModel& timeline, const Track& track, TrackState state,
         std::unordered_map<Platform::Core::Uuid, KeptTrack>& kept, Make make);
     void markTrackOf(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID);
+    /// Whether every kept track is marked already, so that no change can mark more that matters.
+    bool everyKeptTrackMarked() const;
 
     PlaybackRecordSources sources_;
     std::unordered_map<Platform::Core::Uuid, KeptTrack> kept_;

@@ -6,10 +6,19 @@ namespace OrvantaAPI {
 
 void TransitionStore::add(EffectsEngine::TransitionInstance transition) {
     const Platform::Core::Uuid id = transition.id();
-    if (const auto replaced = transitions_.find(id); replaced != transitions_.end()) forget(replaced->second);
-    byClip_[transition.clipAID()].insert(id);
-    byClip_[transition.clipBID()].insert(id);
-    transitions_.insert_or_assign(id, std::move(transition));
+    const Platform::Core::Uuid clipA = transition.clipAID();
+    const Platform::Core::Uuid clipB = transition.clipBID();
+    // A project's transitions arrive in id order: each then goes after the last without a search.
+    if (transitions_.empty() || transitions_.rbegin()->first < id) {
+        transitions_.emplace_hint(transitions_.end(), id, std::move(transition));
+    } else if (const auto replaced = transitions_.find(id); replaced != transitions_.end()) {
+        forget(replaced->second);
+        replaced->second = std::move(transition);
+    } else {
+        transitions_.emplace(id, std::move(transition));
+    }
+    byClip_[clipA].insert(id);
+    byClip_[clipB].insert(id);
     changed_.emit(id);
 }
 

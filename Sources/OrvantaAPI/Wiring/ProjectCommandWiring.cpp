@@ -42,19 +42,19 @@ std::shared_ptr<SaveProjectHandler> makeSaveProjectHandler(OrvantaEngine& engine
             now);
     };
     // What was written becomes the document, so later saves keep its sequence id.
-    auto onSaved = [weak](const ProjectModel::Project& project) {
-        if (const auto engine = weak.lock()) engine->projectBox().project = project;
+    auto onSaved = [weak](ProjectModel::Project project) {
+        if (const auto engine = weak.lock()) engine->projectBox().project = std::move(project);
     };
     return std::make_shared<SaveProjectHandler>(engine.projectFileManager(), std::move(provider), std::move(onSaved));
 }
 
 std::shared_ptr<LoadProjectHandler> makeLoadProjectHandler(OrvantaEngine& engine) {
     std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
-    auto onLoad = [weak](const ProjectRestorePlan& plan) {
+    auto onLoad = [weak](ProjectRestorePlan plan) {
         for (const auto& missing : plan.missingMedia)
             Platform::Core::Log::line(logPrefix, "Media not found for \"" + missing.item.name + "\" (" +
                                                      missing.item.id.string() + "): " + missing.reason);
-        if (const auto engine = weak.lock()) applyProjectRestore(*engine, plan);
+        if (const auto engine = weak.lock()) applyProjectRestore(*engine, std::move(plan));
     };
     return std::make_shared<LoadProjectHandler>(engine.projectFileManager(), engine.assetImporter(), std::move(onLoad));
 }
