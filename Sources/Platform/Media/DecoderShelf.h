@@ -6,7 +6,10 @@
 // modification time it had when the decoder opened it.
 //
 // Users give back, at once, the decoders one piece of work (a composed frame) used; those stay, and of
-// the decoders given back earlier at most `spareCount` more stay, the longest idle closed first. Thread-safe.
+// the decoders given back earlier at most `spareCount` more stay, the longest idle closed first. The
+// spares are an idle reserve (Platform::Core::IdleReserves): each holds tens of megabytes of decoded
+// frames, so one left unused for a while is closed; the last piece of work's decoders stay, for the
+// picture after an edit. Thread-safe; decoders are closed outside the lock users take.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -15,12 +18,13 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Core/IdleReserves.h"
 #include "Platform/Media/FileVersion.h"
 #include "Platform/Media/VideoDecoder.h"
 
 namespace Platform::Media {
 
-class DecoderShelf {
+class DecoderShelf final : public Core::IdleReserve {
 public:
     /// A decoder with what the shelf knows of its file.
     struct Lent {
@@ -34,6 +38,7 @@ public:
 
     static constexpr std::size_t defaultSpareCount = 8;
     explicit DecoderShelf(std::size_t spareCount = defaultSpareCount);
+    ~DecoderShelf();
     DecoderShelf(const DecoderShelf&) = delete;
     DecoderShelf& operator=(const DecoderShelf&) = delete;
 
@@ -46,12 +51,23 @@ public:
     /// Gives back the decoders one piece of work of `user` used.
     void giveBack(std::vector<Lent> decoders, std::uint64_t user);
 
+    /// Closes the spares given back before `unusedSince`; returns how many (the bytes they held are not
+    /// known). The decoders given back last stay.
+    std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) override;
+
     std::size_t idleCount() const;
 
 private:
+    struct Shelved {
+        Lent lent;
+        std::uint64_t batch = 0;  ///< which `giveBack` put it here
+        Clock::time_point givenBack;
+    };
+
     const std::size_t spareCount_;
     mutable std::mutex mutex_;
-    std::list<Lent> idle_;  // given back last at the front
+    std::list<Shelved> idle_;  // given back last at the front
+    std::uint64_t lastBatch_ = 0;
 };
 
 }  // namespace Platform::Media
