@@ -19,7 +19,7 @@ std::size_t ThumbnailExtractor::releaseIfUnusedSince(Clock::time_point unusedSin
     std::list<Idle> closing;
     {
         std::lock_guard lock(mutex_);
-        if (lastTaken_ >= unusedSince) return 0;
+        if (lastUsed_ >= unusedSince) return 0;
         closing.swap(idle_);
     }
     return closing.size();  // closed here, outside the lock
@@ -28,7 +28,7 @@ std::size_t ThumbnailExtractor::releaseIfUnusedSince(Clock::time_point unusedSin
 std::unique_ptr<ImageGenerator> ThumbnailExtractor::takeIdle(const std::filesystem::path& url, int maximumWidth,
                                                              int maximumHeight) {
     std::lock_guard lock(mutex_);
-    lastTaken_ = Clock::now();
+    lastUsed_ = Clock::now();
     for (auto it = idle_.begin(); it != idle_.end(); ++it) {
         if (it->url == url && it->maximumWidth == maximumWidth && it->maximumHeight == maximumHeight) {
             auto generator = std::move(it->generator);
@@ -41,6 +41,7 @@ std::unique_ptr<ImageGenerator> ThumbnailExtractor::takeIdle(const std::filesyst
 
 void ThumbnailExtractor::giveBack(Idle idle) {
     std::lock_guard lock(mutex_);
+    lastUsed_ = Clock::now();  // in use until now, however long the picture took
     idle_.push_front(std::move(idle));
     if (idle_.size() > keptOpen) idle_.pop_back();
 }

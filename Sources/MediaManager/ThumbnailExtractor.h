@@ -37,7 +37,7 @@ public:
 
     /// Generators kept open for the next thumbnails.
     std::size_t openCount() const;
-    /// Closes the kept generators when no thumbnail was taken since `unusedSince`; returns how many it
+    /// Closes the kept generators when none was taken or given back since `unusedSince`; returns how many it
     /// closed (their decoders' bytes are not known here).
     std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) override;
 
@@ -54,7 +54,7 @@ private:
 
     mutable std::mutex mutex_;
     std::list<Idle> idle_;  ///< most recently used first
-    Clock::time_point lastTaken_ = Clock::now();
+    Clock::time_point lastUsed_ = Clock::now();  ///< a generator last taken or given back
 };
 
 }  // namespace MediaManager

@@ -52,7 +52,7 @@ void TimelineModel::storeClip(std::shared_ptr<ClipModel> clip) {
 
 void TimelineModel::fileClip(std::shared_ptr<ClipModel> clip) {
     assertOnMainExecutor();
-    assert(clip && "storeClip needs a clip");
+    assert(clip && "filing needs a clip");
     auto& slot = allClips_[clip->id()];
     if (slot) clipIndex_.remove(*slot);
     slot = std::move(clip);

@@ -227,7 +227,7 @@ std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vect
             const Rational length = Rational::fromSeconds(transition.duration().seconds() / faster->second, 600 * 1000);
             result.emplace_back(transition.id(), transition.type(), length, transition.clipAID(), transition.clipBID());
         }
-    // In id order, as the store keeps them, whatever order the set gave.
+    // In id order, as the store keeps them (the walk above goes clip by clip).
     std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
     return result;
 }

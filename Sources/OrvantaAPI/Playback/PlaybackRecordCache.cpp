@@ -72,8 +72,8 @@ void PlaybackRecordCache::transitionChanged(const TimelineKit::TimelineModel& ti
         markTrackOf(timeline, transition->clipAID());
         markTrackOf(timeline, transition->clipBID());
     }
-    // A transition removed, or moved to other clips, leaves the tracks whose records hold it. Tracks already
-    // marked are not searched again: a project load replaces every transition one by one.
+    // A transition removed, or moved to other clips, leaves the tracks whose records hold it (marked ones are
+    // not searched again).
     for (const auto& [trackID, track] : kept_)
         if (!marked_.contains(trackID) &&
             std::ranges::any_of(track.records->transitions, [&](const EffectsEngine::TransitionInstance& each) {
