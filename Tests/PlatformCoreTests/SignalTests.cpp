@@ -216,6 +216,25 @@ TEST(Signal, EmitAllocatesNothing) {
     EXPECT_EQ(total, 8 * (1 + static_cast<int>(text.size())));
 }
 
+TEST(Signal, ASignalNobodyListensToAllocatesNothingUntilItsFirstSlot) {
+    countingAllocations = true;
+    allocations = 0;
+    std::optional<Signal<int>> signal(std::in_place);
+    signal->emit(1);
+    EXPECT_EQ(signal->slotCount(), 0U);
+    signal.reset();
+    countingAllocations = false;
+    EXPECT_EQ(allocations, 0);
+
+    Signal<int> later;
+    later.emit(1);
+    int received = 0;
+    auto connection = later.connect([&received](int n) { received = n; });
+    later.emit(5);
+    EXPECT_EQ(received, 5);
+    EXPECT_EQ(later.slotCount(), 1U);
+}
+
 TEST(Signal, SlotsDisconnectedDuringADeliveryLeaveWhenItEnds) {
     Recorder r;
     ScopedConnection second, third;

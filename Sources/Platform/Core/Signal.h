@@ -8,6 +8,9 @@
 // - destroying the signal during a delivery ends it after the current slot.
 // A slot's callable (and what it captured) lives until it is disconnected and no delivery is using it.
 //
+// A signal nobody has connected to holds no slot list (models with one signal per object, such as clips,
+// number in the hundreds of thousands); the list is made by the first `connect`.
+//
 // Single-threaded by design: a signal, its connections and its slots belong to one thread, normally
 // the main executor. Other threads post to the main executor instead of emitting.
 
@@ -31,11 +34,13 @@ public:
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
     ~Signal() {
+        if (!list_) return;
         for (auto& slot : list_->slots) slot->detachFromSignal();
     }
 
     /// Connects `slot`; it stays connected while the returned connection lives (or after `release()`).
     ScopedConnection connect(Slot slot) {
+        if (!list_) list_ = std::make_shared<SlotList>();
         auto entry = std::make_shared<Entry>(std::move(slot), list_);
         list_->slots.push_back(entry);
         return ScopedConnection(std::weak_ptr<detail::SlotBase>(entry));
@@ -45,6 +50,7 @@ public:
     void emit(Args... args) const {
         // Held here, the list outlives a signal destroyed by one of its slots. While a delivery runs, slots
         // that disconnect stay in place (marked) and new ones go to the end, so the positions hold.
+        if (!list_) return;
         const std::shared_ptr<SlotList> list = list_;
         const Delivery delivery(*list);
         const std::size_t count = list->slots.size();
@@ -55,6 +61,7 @@ public:
     }
 
     std::size_t slotCount() const {
+        if (!list_) return 0;
         if (list_->deliveries == 0) return list_->slots.size();
         return static_cast<std::size_t>(std::count_if(list_->slots.begin(), list_->slots.end(),
                                                       [](const auto& slot) { return slot->isConnected(); }));
@@ -102,7 +109,7 @@ private:
         std::weak_ptr<SlotList> list;
     };
 
-    std::shared_ptr<SlotList> list_ = std::make_shared<SlotList>();
+    std::shared_ptr<SlotList> list_;
 };
 
 }  // namespace Platform::Core
