@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 using Platform::Core::IdleReserve;
 using Platform::Core::IdleReserves;
@@ -49,4 +50,40 @@ TEST(IdleReserves, ASweepReleasesOnlyWhatWasUnusedSinceItsCutOffAndSkipsRemovedR
     }
     EXPECT_EQ(removedKept, 300u) << "a removed reserve is not swept";
     EXPECT_EQ(IdleReserves::shared().sweep(now + std::chrono::hours(4)), 20u);
+}
+
+namespace {
+
+// Releasing lets go of the last owner of another reserve, as dropping a frame can let go of its pool.
+class OwningReserve final : public IdleReserve {
+public:
+    OwningReserve(std::unique_ptr<CountedReserve> owned, Clock::time_point lastUse)
+        : owned_(std::move(owned)), lastUse_(lastUse) {
+        IdleReserves::shared().add(*this);
+    }
+    ~OwningReserve() { IdleReserves::shared().remove(*this); }
+
+    std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) override {
+        if (lastUse_ >= unusedSince || !owned_) return 0;
+        owned_.reset();
+        return 7;
+    }
+
+private:
+    std::unique_ptr<CountedReserve> owned_;
+    const Clock::time_point lastUse_;
+};
+
+}  // namespace
+
+TEST(IdleReserves, AReserveLetGoDuringASweepIsPassedOverWithoutWaitingForTheSweep) {
+    // Last used in the future as far as the periodic sweeps are concerned: only the sweeps below reach them.
+    const auto now = IdleReserve::Clock::now();
+    auto owned = std::make_unique<CountedReserve>(500, now + std::chrono::hours(1));
+    CountedReserve* ownedReserve = owned.get();
+    IdleReserves::shared().remove(*ownedReserve);
+    OwningReserve owner(std::move(owned), now + std::chrono::hours(1));
+    IdleReserves::shared().add(*ownedReserve);  // after its owner: the sweep reaches the owner first
+    EXPECT_EQ(IdleReserves::shared().sweep(now + std::chrono::hours(2)), 7u) << "the owned reserve is gone";
+    EXPECT_EQ(IdleReserves::shared().sweep(now + std::chrono::hours(2)), 0u);
 }

@@ -70,6 +70,16 @@ void IdleReserves::add(IdleReserve& reserve) {
 }
 
 void IdleReserves::remove(IdleReserve& reserve) {
+    {
+        // From inside a sweep: a release let go of the last owner of another reserve (a dropped frame
+        // whose pool was gone but for that frame). The sweep must not reach it, and must not be waited for.
+        std::lock_guard lock(listLock_);
+        if (sweepingThread_ == std::this_thread::get_id()) {
+            std::erase(reserves_, &reserve);
+            std::erase(notSweptYet_, &reserve);
+            return;
+        }
+    }
     std::lock_guard sweeping(sweeping_);
     std::lock_guard lock(listLock_);
     std::erase(reserves_, &reserve);
@@ -77,13 +87,25 @@ void IdleReserves::remove(IdleReserve& reserve) {
 
 std::size_t IdleReserves::sweep(IdleReserve::Clock::time_point unusedSince) {
     std::lock_guard sweeping(sweeping_);
-    std::vector<IdleReserve*> reserves;
     {
         std::lock_guard lock(listLock_);
-        reserves = reserves_;
+        notSweptYet_.assign(reserves_.rbegin(), reserves_.rend());
+        sweepingThread_ = std::this_thread::get_id();
     }
     std::size_t released = 0;
-    for (IdleReserve* reserve : reserves) released += reserve->releaseIfUnusedSince(unusedSince);
+    for (;;) {
+        IdleReserve* reserve = nullptr;
+        {
+            std::lock_guard lock(listLock_);
+            if (notSweptYet_.empty()) {
+                sweepingThread_ = {};
+                break;
+            }
+            reserve = notSweptYet_.back();
+            notSweptYet_.pop_back();
+        }
+        released += reserve->releaseIfUnusedSince(unusedSince);
+    }
     if (released > 0) trimHeap();
     return released;
 }

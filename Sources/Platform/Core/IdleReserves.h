@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Platform::Core {
@@ -24,7 +25,8 @@ public:
     /// Frees what the reserve keeps when it was last drawn on before `unusedSince`; returns the bytes freed
     /// (a reserve that cannot count them returns a smaller positive figure; 0 means nothing was freed).
     /// Memory handed out to users is theirs: only idle blocks go. Runs on the sweeper's thread while the
-    /// registry is locked for the sweep: it must not destroy a reserve nor wait for another thread's.
+    /// registry is locked for the sweep: it must not destroy itself nor wait for another thread's reserve;
+    /// what it frees may let go of another reserve's last owner (that reserve is then passed over).
     virtual std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) = 0;
 
 protected:
@@ -41,7 +43,7 @@ public:
     static IdleReserves& shared();
 
     void add(IdleReserve& reserve);
-    /// Returns once no sweep is inside `reserve`.
+    /// Returns once no sweep is inside `reserve` (at once when called by a release during a sweep).
     void remove(IdleReserve& reserve);
 
     /// Asks every reserve to release what was unused since `unusedSince`; when any released memory, the
@@ -52,8 +54,10 @@ private:
     IdleReserves() = default;
 
     std::mutex sweeping_;  ///< held for a whole sweep, and by `remove`
-    std::mutex listLock_;  ///< guards the two below
+    std::mutex listLock_;  ///< guards the four below
     std::vector<IdleReserve*> reserves_;
+    std::vector<IdleReserve*> notSweptYet_;  ///< the sweep in progress's, last to sweep first
+    std::thread::id sweepingThread_;         ///< the thread inside a sweep, if any
     bool sweeperStarted_ = false;
 };
 
