@@ -28,4 +28,10 @@ std::size_t cachedFrameBytes(const CachedFrame& frame) {
     return bytes;
 }
 
+bool cachedFrameIsShared(const CachedFrame& frame) {
+    if (const auto* buffer = std::get_if<std::shared_ptr<const Platform::Imaging::PixelBuffer>>(&frame))
+        return buffer->use_count() > 1;
+    return std::get<Platform::Media::VideoFrame>(frame).sharesPixels();
+}
+
 }  // namespace RenderEngine

@@ -14,5 +14,7 @@ using CachedFrame = std::variant<Platform::Media::VideoFrame, std::shared_ptr<co
 
 /// The bytes of pixel memory the frame holds (all planes).
 std::size_t cachedFrameBytes(const CachedFrame& frame);
+/// True when something besides this copy holds the frame's pixels (a player's queue, a viewer, an encoder).
+bool cachedFrameIsShared(const CachedFrame& frame);
 
 }  // namespace RenderEngine

@@ -16,6 +16,7 @@ FrameCache::FrameCache(std::int64_t maxEntries, std::int64_t maxBytes)
 
 std::optional<CachedFrame> FrameCache::hit(const FrameHash& key) {
     std::lock_guard lock(mutex_);
+    lastUse_ = std::chrono::steady_clock::now();
     return frames_.hit(key);
 }
 
@@ -27,6 +28,7 @@ bool FrameCache::contains(const FrameHash& key) const {
 void FrameCache::store(CachedFrame frame, const FrameHash& key) {
     const auto bytes = static_cast<std::int64_t>(cachedFrameBytes(frame));
     std::lock_guard lock(mutex_);
+    lastUse_ = std::chrono::steady_clock::now();
     if (bytes > maxBytes_) return;
     if (frames_.size() >= std::max<std::int64_t>(maxEntries_, 1)) frames_.evictLeastRecentlyUsed();
     // The key's earlier frame still counts here: it goes only when replaced below.
@@ -51,6 +53,18 @@ void FrameCache::drop(const std::vector<FrameHash>& keys) {
 void FrameCache::clear() {
     std::lock_guard lock(mutex_);
     frames_.clear();
+}
+
+std::int64_t FrameCache::dropUnshared() {
+    std::lock_guard lock(mutex_);
+    const std::int64_t before = frames_.bytes();
+    frames_.dropFramesIf([](const CachedFrame& frame) { return !cachedFrameIsShared(frame); });
+    return before - frames_.bytes();
+}
+
+std::chrono::steady_clock::time_point FrameCache::lastUse() const {
+    std::lock_guard lock(mutex_);
+    return lastUse_;
 }
 
 CacheStatistics FrameCache::statistics() const {

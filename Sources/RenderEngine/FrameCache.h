@@ -9,6 +9,7 @@
 //
 // Thread-safe: every operation holds one mutex for a short, non-blocking step; frames are shared with
 // whoever got them from `hit`.
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,11 @@ public:
     void drop(const std::vector<FrameHash>& keys);
     /// Drops every frame; the counters stay.
     void clear();
+    /// Drops every frame that nothing outside the cache holds (`cachedFrameIsShared`); returns the bytes
+    /// dropped. A frame still on screen or queued for playing stays.
+    std::int64_t dropUnshared();
+    /// When a frame was last stored or hit (or the cache made, before either).
+    std::chrono::steady_clock::time_point lastUse() const;
 
     CacheStatistics statistics() const;
     /// The bytes of the frames kept.
@@ -55,6 +61,7 @@ private:
     const std::int64_t maxBytes_;
     mutable std::mutex mutex_;
     RecentFrameStore frames_;
+    std::chrono::steady_clock::time_point lastUse_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace RenderEngine

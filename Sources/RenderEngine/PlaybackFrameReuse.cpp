@@ -1,5 +1,6 @@
 #include "RenderEngine/PlaybackFrameReuse.h"
 
+#include "Platform/Core/IdleReserves.h"
 #include "RenderEngine/ComposedFrameKey.h"
 #include "RenderEngine/FrameCache.h"
 
@@ -19,10 +20,26 @@ std::optional<VideoFrame> composedFrameIn(FrameCache* cache, const FrameHash& ke
     return composed ? std::optional(*composed) : std::nullopt;
 }
 
+// The kept frames, handed back once no player has stored or hit one for a while: a paused, idle editor keeps
+// only the frames still on screen or queued (the picture after an edit at the playhead is among them); the
+// frames of earlier seeks and items, each a composed 1080p frame of 8 MB, go.
+struct RecentPlaybackFrames final : Platform::Core::IdleReserve {
+    FrameCache frames{recentFrameCount, recentFrameBytes};
+
+    RecentPlaybackFrames() { Platform::Core::IdleReserves::shared().add(*this); }
+    ~RecentPlaybackFrames() { Platform::Core::IdleReserves::shared().remove(*this); }
+
+    std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) override {
+        if (frames.lastUse() >= unusedSince) return 0;
+        return static_cast<std::size_t>(frames.dropUnshared());
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<FrameCache> makeRecentPlaybackFrames() {
-    return std::make_shared<FrameCache>(recentFrameCount, recentFrameBytes);
+    auto holder = std::make_shared<RecentPlaybackFrames>();
+    return std::shared_ptr<FrameCache>(holder, &holder->frames);
 }
 
 std::shared_ptr<Platform::Media::VideoComposition> withKeptFrames(const Platform::Media::VideoComposition& video,

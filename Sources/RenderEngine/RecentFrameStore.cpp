@@ -40,6 +40,14 @@ void RecentFrameStore::dropIf(const std::function<bool(const FrameHash&)>& drop,
     });
 }
 
+void RecentFrameStore::dropFramesIf(const std::function<bool(const CachedFrame&)>& drop) {
+    std::erase_if(entries_, [&](const auto& item) {
+        if (!drop(item.second.frame)) return false;
+        bytes_ -= item.second.bytes;
+        return true;
+    });
+}
+
 void RecentFrameStore::clear() {
     entries_.clear();
     bytes_ = 0;

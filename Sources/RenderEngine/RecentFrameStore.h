@@ -27,6 +27,8 @@ public:
     void evictLeastRecentlyUsed();
     /// Drops every frame whose key `drop` accepts.
     void dropIf(const std::function<bool(const FrameHash&)>& drop, DropCounting counting);
+    /// Drops every frame `drop` accepts (not counted as evictions).
+    void dropFramesIf(const std::function<bool(const CachedFrame&)>& drop);
     /// Drops every frame; the counters stay.
     void clear();
 

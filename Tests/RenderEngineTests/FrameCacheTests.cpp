@@ -173,6 +173,39 @@ TEST(FrameCache, ScrubbingThroughAnHourOf4KFramesStaysWithinTheByteBound) {
     EXPECT_EQ(cache.statistics().currentEntries, 2);
 }
 
+TEST(FrameCache, DropUnsharedKeepsTheFramesHeldOutsideTheCache) {
+    // A frame on screen or queued for playing is held by the player too: the frames held here by a
+    // variable stay, whether an imaging buffer or a video frame; the others go.
+    FrameCache cache(10);
+    const CachedFrame onScreen = frameOf(128);
+    const auto video = Platform::Media::VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 4, 4);
+    cache.store(onScreen, key(1));
+    cache.store(frameOf(64), key(2));
+    cache.store(video, key(3));
+    cache.store(Platform::Media::VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 4, 4), key(4));
+    const std::int64_t before = cache.memoryUsage();
+    const auto videoBytes = static_cast<std::int64_t>(cachedFrameBytes(video));
+    EXPECT_EQ(cache.dropUnshared(), 64 + videoBytes) << "the buffer of key 2 and the video frame of key 4";
+    EXPECT_EQ(cache.memoryUsage(), before - 64 - videoBytes);
+    EXPECT_TRUE(cache.contains(key(1)));
+    EXPECT_FALSE(cache.contains(key(2)));
+    EXPECT_TRUE(cache.contains(key(3)));
+    EXPECT_FALSE(cache.contains(key(4)));
+    EXPECT_EQ(cache.statistics().evictions, 0) << "dropping is not evicting";
+}
+
+TEST(FrameCache, LastUseFollowsStoresAndHitsButNotLooks) {
+    FrameCache cache(10);
+    const auto made = cache.lastUse();
+    cache.store(frameOf(64), key(1));
+    const auto stored = cache.lastUse();
+    EXPECT_GE(stored, made);
+    EXPECT_TRUE(cache.contains(key(1)));
+    EXPECT_EQ(cache.lastUse(), stored);
+    EXPECT_TRUE(cache.hit(key(1)));
+    EXPECT_GE(cache.lastUse(), stored);
+}
+
 TEST(FrameCache, TheDefaultByteBoundFollowsTheMachinesMemory) {
     constexpr std::int64_t MiB = std::int64_t{1} << 20;
     constexpr std::int64_t GiB = std::int64_t{1} << 30;

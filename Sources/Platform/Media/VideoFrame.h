@@ -33,6 +33,8 @@ public:
     static VideoFrame allocate(PixelFormat format, int width, int height);
 
     bool isEmpty() const { return !storage_; }
+    /// True when another frame object (a copy, or a frame over part of these pixels) keeps these pixels too.
+    bool sharesPixels() const { return storage_.use_count() > 1; }
     PixelFormat format() const { return format_; }
     int width() const { return width_; }
     int height() const { return height_; }
