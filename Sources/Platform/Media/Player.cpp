@@ -28,6 +28,9 @@ using Internal::QueuedFrame;
 namespace {
 
 constexpr std::size_t queueCapacity = 8;
+// Paused: the frame on screen and the next two. Play starts from frames already made while production
+// catches up, and a paused editor keeps no quarter second of composed frames (8 MB each at 1080p) ahead.
+constexpr std::size_t pausedQueueCapacity = 3;
 constexpr std::size_t shuttleQueueCapacity = 4;
 // How far ahead of the present a shuttle aims, to make up for the time a jump takes to decode.
 constexpr std::int64_t shuttleLeadNanoseconds = 30'000'000;
@@ -132,7 +135,7 @@ struct Player::State {
         if (Internal::isShuttle(mode)) return shuttleQueueCapacity;
         // Paused with no output attached nobody sees a frame before playing starts (or an output comes): the
         // frame of each seek is made, none ahead of it, so a headless engine composes nothing while it exports.
-        if (timeline.effectiveRate() == 0 && session && !session->item->hasOutputs()) return 0;
+        if (timeline.effectiveRate() == 0) return session && !session->item->hasOutputs() ? 0 : pausedQueueCapacity;
         return queueCapacity;
     }
 

@@ -5,7 +5,7 @@
 // player's clock, and drives the periodic time observers. The clock is the monotonic clock, or the audio
 // sink's clock once a sink is set; sound plays only at rate 1. Backwards, runs of frames are decoded
 // forward from key frames and shown last first; beyond twice normal speed (shuttle) the player shows
-// frames near the moving time, jumping between key frames rather than decoding every frame. Paused, frames
+// frames near the moving time, jumping between key frames rather than decoding every frame. Paused, two frames
 // are made ahead only for an item with a video output attached; without one, only each seek's frame.
 //
 // Threads: the control methods (play, pause, setRate, seek, currentTime, observers, audio sink) are safe
