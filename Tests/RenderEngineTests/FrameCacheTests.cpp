@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "Platform/Core/IdleReserves.h"
 #include "RenderEngine/FrameCache.h"
 #include "RenderEngine/FrameCacheOptimizer.h"
+#include "RenderEngine/PlaybackFrameReuse.h"
 
 namespace RenderEngine {
 namespace {
@@ -204,6 +207,19 @@ TEST(FrameCache, LastUseFollowsStoresAndHitsButNotLooks) {
     EXPECT_EQ(cache.lastUse(), stored);
     EXPECT_TRUE(cache.hit(key(1)));
     EXPECT_GE(cache.lastUse(), stored);
+}
+
+TEST(RecentPlaybackFrames, AnIdleSweepKeepsOnlyTheFramesStillHeldAndNotWhileInUse) {
+    const auto recent = makeRecentPlaybackFrames();
+    const CachedFrame onScreen = frameOf(64);
+    recent->store(onScreen, key(1));
+    recent->store(frameOf(64), key(2));
+    auto& reserves = Platform::Core::IdleReserves::shared();
+    reserves.sweep(recent->lastUse());  // used since: nothing goes
+    EXPECT_TRUE(recent->contains(key(2)));
+    reserves.sweep(std::chrono::steady_clock::now() + std::chrono::hours(1));
+    EXPECT_TRUE(recent->contains(key(1))) << "the frame on screen stays for the picture after an edit";
+    EXPECT_FALSE(recent->contains(key(2)));
 }
 
 TEST(FrameCache, TheDefaultByteBoundFollowsTheMachinesMemory) {
