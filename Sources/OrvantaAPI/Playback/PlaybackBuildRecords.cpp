@@ -172,26 +172,51 @@ Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKi
     return layers;
 }
 
+// True when the clip shows a nested timeline followed at this depth, or a multicam clip's angles.
+bool showsNested(const TimelineKit::TimelineModel& timeline, const TimelineKit::ClipModel& clip, int depth) {
+    const auto& compounds = timeline.compoundClips();
+    if (const auto found = compounds.find(clip.sourceAssetID()); found != compounds.end() && depth < maxNesting &&
+                                                                   found->second->nestedTimeline().get() != &timeline)
+        return true;
+    return timeline.multicamClips().contains(clip.sourceAssetID());
+}
+
+// The one record of a clip that shows no nested timeline.
+Builder::ClipBuildData ownRecord(const TimelineKit::TimelineModel& timeline, const TimelineKit::ClipModel& clip,
+                                 const RecordSources& from) {
+    Builder::ClipBuildData record = clipRecord(clip, from);
+    const auto& compounds = timeline.compoundClips();
+    if (record.name.empty() && compounds.contains(clip.sourceAssetID()))
+        record.name = compounds.at(clip.sourceAssetID())->name();
+    return record;
+}
+
 Layers clipLayers(const TimelineKit::TimelineModel& timeline, const TimelineKit::ClipModel& clip,
                   const RecordSources& from, int depth) {
+    if (!showsNested(timeline, clip, depth)) {
+        Layers layers(1);
+        layers.front().push_back(ownRecord(timeline, clip, from));
+        return layers;
+    }
     const auto& compounds = timeline.compoundClips();
     if (const auto found = compounds.find(clip.sourceAssetID()); found != compounds.end() && depth < maxNesting &&
                                                                    found->second->nestedTimeline().get() != &timeline)
         return compoundLayers(*found->second->nestedTimeline(), clip, from, depth);
-    const auto& multicams = timeline.multicamClips();
-    if (const auto found = multicams.find(clip.sourceAssetID()); found != multicams.end())
-        return multicamLayers(*found->second, clip, from);
-    Builder::ClipBuildData record = clipRecord(clip, from);
-    if (record.name.empty() && compounds.contains(clip.sourceAssetID()))
-        record.name = compounds.at(clip.sourceAssetID())->name();
-    return {{std::move(record)}};
+    return multicamLayers(*timeline.multicamClips().at(clip.sourceAssetID()), clip, from);
 }
 
 // The track's clips as layers: the first holds its own clips and the bottom layer of each compound clip.
 Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID,
                    const RecordSources& from) {
     Layers layers(1);
-    for (const auto& clip : timeline.clipsOnTrack(trackID)) {
+    const auto clips = timeline.clipsOnTrack(trackID);
+    layers.front().reserve(clips.size());
+    for (const auto& clip : clips) {
+        // Most clips are one record on the first layer, made in place.
+        if (!showsNested(timeline, *clip, 0)) {
+            layers.front().push_back(ownRecord(timeline, *clip, from));
+            continue;
+        }
         Layers shown = clipLayers(timeline, *clip, from, 0);
         if (!from.video) {
             Layers merged(1);
