@@ -20,6 +20,6 @@ struct TimelineSpan {
 
 /// For each clip of `clips` (same order), the spans of the timeline where it shows, in time order; empty
 /// for a clip that is wholly covered or has no valid, positive length.
-std::vector<std::vector<TimelineSpan>> shownSpans(const std::vector<CompositionBuilder::ClipBuildData>& clips);
+std::vector<std::vector<TimelineSpan>> shownSpans(const std::vector<const CompositionBuilder::ClipBuildData*>& clips);
 
 }  // namespace RenderEngine

@@ -26,6 +26,9 @@
 
 namespace RenderEngine {
 
+/// Media files as the build records name them.
+using TrackMedia = std::vector<std::shared_ptr<const Platform::Media::MediaAsset>>;
+
 /// One video track as a build made it.
 struct BuiltVideoTrack {
     CompositionBuilder::SharedTrackBuildData records;
@@ -36,6 +39,9 @@ struct BuiltVideoTrack {
     std::vector<Platform::Media::CompositionSegment> segments;
     std::vector<Platform::Media::CompositionSegment> handleSegments;
     std::set<std::string> offline;
+    /// The distinct media of its records (before the resolver), so that a build handed the very same records
+    /// looks over these instead of every clip.
+    TrackMedia media;
 };
 
 /// One audio track as a build made it.
@@ -48,6 +54,7 @@ struct BuiltAudioTrack {
     Platform::Media::CompositionTrackID trackID = 0;
     Platform::Media::VolumeAutomation volume;
     std::set<std::string> offline;
+    TrackMedia media;
 };
 
 /// What a build found out about one media file.

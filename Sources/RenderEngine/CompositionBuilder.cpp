@@ -159,7 +159,7 @@ std::optional<Rational> linearSourceTime(const ClipBuildData& clip, const Ration
 }
 
 struct PlacedClip {
-    ClipBuildData clip;
+    const ClipBuildData& clip;
     std::shared_ptr<const MediaAsset> media;  ///< null when not inserted
     std::optional<MediaTime> mediaDuration;
 };
@@ -168,11 +168,14 @@ struct PlacedClip {
 // with source media on both sides of the cut for half the transition.
 std::vector<PlannedTransition> plannedTransitions(const TrackBuildData& track, const std::vector<PlacedClip>& clips) {
     std::vector<PlannedTransition> planned;
-    std::map<Platform::Core::Uuid, std::size_t> indices;  // the first clip with each id
-    for (std::size_t i = 0; i < clips.size(); ++i) indices.emplace(clips[i].clip.clipID, i);
+    // The clips' ids with their indices, sorted: the first clip with an id comes first among its equals.
+    std::vector<std::pair<Platform::Core::Uuid, std::size_t>> indices;
+    indices.reserve(clips.size());
+    for (std::size_t i = 0; i < clips.size(); ++i) indices.emplace_back(clips[i].clip.clipID, i);
+    std::sort(indices.begin(), indices.end());
     const auto indexOf = [&](const Platform::Core::Uuid& id) -> std::optional<std::size_t> {
-        const auto found = indices.find(id);
-        return found == indices.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+        const auto found = std::lower_bound(indices.begin(), indices.end(), std::make_pair(id, std::size_t{0}));
+        return found == indices.end() || found->first != id ? std::nullopt : std::optional<std::size_t>(found->second);
     };
     // The planned ranges by start; they never overlap, so their ends rise with their starts too.
     std::map<Rational, Rational> plannedRanges;
@@ -202,10 +205,13 @@ std::vector<PlannedTransition> plannedTransitions(const TrackBuildData& track, c
         planned.push_back({transition.type(), cut - half, cut, transition.duration(), *first, *second, 0});
         plannedRanges.emplace(planned.back().start, planned.back().end());
     }
+    // In time order (the store's is by id): their handles then go onto the handle track in order, and an edit's
+    // changed transitions lie together.
+    std::sort(planned.begin(), planned.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
     return planned;
 }
 
-// The tail and head segments of `transition` for the track's handle track, tail first.
+// The head and tail segments of `transition` for the track's handle track, in time order.
 void addHandles(std::vector<CompositionSegment>& handles, const std::vector<PlacedClip>& clips,
                 const PlannedTransition& transition) {
     const PlacedClip& outgoing = clips[transition.outgoing];
@@ -216,8 +222,8 @@ void addHandles(std::vector<CompositionSegment>& handles, const std::vector<Plac
     const bool still = incoming.mediaDuration && incoming.mediaDuration->isPositiveInfinity();
     const auto head = clipSegment(incoming.clip, incoming.media, still ? Rational::zero() : Rational::zero() - half,
                                   half, transition.start);
-    if (tail) handles.push_back(*tail);
     if (head) handles.push_back(*head);
+    if (tail) handles.push_back(*tail);
 }
 
 // Segments without media over `spans`: they keep their time in the movie and show and sound of nothing.
@@ -234,18 +240,15 @@ Task<BuiltVideoTrack> buildVideoTrack(SharedTrackBuildData records, BuildMedia& 
     const TrackBuildData& track = *records;
     BuiltVideoTrack built;
     PlannedVideoTrack& planned = built.planned;
-    std::vector<ClipBuildData> shownClips;
-    std::vector<const ClipBuildData*> shownRecords;  // the same clips inside the records, which the cache keeps
+    std::vector<const ClipBuildData*> shownRecords;  // inside the records, which the cache keeps
     if (!track.isMuted)
         for (const ClipBuildData& clip : track.clips)
-            if (clip.isEnabled) {
-                shownClips.push_back(clip);
-                shownRecords.push_back(&clip);
-            }
-    planned.shown = shownSpans(shownClips);
+            if (clip.isEnabled) shownRecords.push_back(&clip);
+    planned.shown = shownSpans(shownRecords);
     std::vector<PlacedClip> placed;
-    for (std::size_t i = 0; i < shownClips.size(); ++i) {
-        const ClipBuildData& clip = shownClips[i];
+    placed.reserve(shownRecords.size());
+    for (std::size_t i = 0; i < shownRecords.size(); ++i) {
+        const ClipBuildData& clip = *shownRecords[i];
         PlacedClip entry{clip, nullptr, std::nullopt};
         std::shared_ptr<const MediaAsset> asset = co_await media.resolved(clip.asset);
         if (asset) entry.mediaDuration = media.duration(asset, MediaKind::video);
@@ -270,8 +273,9 @@ Task<BuiltVideoTrack> buildVideoTrack(SharedTrackBuildData records, BuildMedia& 
         const bool isOffline = !entry.mediaDuration;
         planned.offline.push_back(isOffline);
         if (isOffline && !planned.shown[i].empty()) built.offline.insert(offlineName(entry.clip));
-        planned.clips.push_back(shownRecords[i]);
     }
+    planned.clips = std::move(shownRecords);
+    indexPlannedTrack(planned);
     built.records = std::move(records);
     co_return built;
 }
@@ -280,12 +284,12 @@ Task<BuiltAudioTrack> buildAudioTrack(SharedTrackBuildData records, bool silent,
     const TrackBuildData& track = *records;
     BuiltAudioTrack built;
     built.silent = silent;
-    std::vector<ClipBuildData> heardClips;
-    std::copy_if(track.clips.begin(), track.clips.end(), std::back_inserter(heardClips),
-                 [](const ClipBuildData& clip) { return clip.isEnabled; });
+    std::vector<const ClipBuildData*> heardClips;
+    for (const ClipBuildData& clip : track.clips)
+        if (clip.isEnabled) heardClips.push_back(&clip);
     const std::vector<std::vector<TimelineSpan>> heard = shownSpans(heardClips);
     for (std::size_t i = 0; i < heardClips.size(); ++i) {
-        const ClipBuildData& clip = heardClips[i];
+        const ClipBuildData& clip = *heardClips[i];
         for (const TimelineSpan& span : heard[i])
             built.volume.setVolume(silent ? 0.0f : clip.volume * track.volume, span.start.mediaTime());
         if (silent) continue;  // nothing of it is heard, so nothing of it is read
@@ -314,27 +318,45 @@ void placeSegments(Composition& composition, CompositionTrackID trackID, std::ve
         composition.insertSegments(trackID, std::move(built));
 }
 
-// What the previous build found about each media file of these records still holds.
-Task<bool> sameMedia(const std::vector<SharedTrackBuildData>& videoTracks,
-                     const std::vector<SharedTrackBuildData>& audioTracks,
-                     const CompositionBuildCache& previous, BuildMedia& media,
-                     std::map<std::shared_ptr<const MediaAsset>, BuiltMediaState>& states) {
+// The distinct media the track's clips name.
+TrackMedia mediaOf(const TrackBuildData& track) {
+    TrackMedia found;
+    for (const ClipBuildData& clip : track.clips)
+        if (clip.asset) found.push_back(clip.asset);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+// The media of each of `tracks`: a track handed over as the very same records as the previous build's track
+// at its place names what that one named, so only the others' clips are looked over.
+template <typename Built>
+std::vector<TrackMedia> mediaOfTracks(const std::vector<SharedTrackBuildData>& tracks, const std::vector<Built>& before) {
+    std::vector<TrackMedia> media;
+    media.reserve(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        media.push_back(i < before.size() && before[i].records == tracks[i] ? before[i].media : mediaOf(*tracks[i]));
+    return media;
+}
+
+// What the previous build found about each media file named in `trackMedia` still holds.
+Task<bool> sameMedia(const std::vector<TrackMedia>& trackMedia, const CompositionBuildCache& previous,
+                     BuildMedia& media, std::map<std::shared_ptr<const MediaAsset>, BuiltMediaState>& states) {
     bool same = true;
-    for (const auto* tracks : {&videoTracks, &audioTracks})
-        for (const SharedTrackBuildData& track : *tracks)
-            for (const ClipBuildData& clip : track->clips) {
-                if (!clip.asset || states.contains(clip.asset)) continue;
-                BuiltMediaState state;
-                if (const auto resolved = co_await media.resolved(clip.asset)) {
-                    state.resolvedPath = resolved->path();
-                    state.videoDuration = media.duration(resolved, MediaKind::video);
-                    state.audioDuration = media.duration(resolved, MediaKind::audio);
-                    state.readable = media.readable(resolved);
-                }
-                const auto known = previous.media.find(clip.asset);
-                if (known != previous.media.end() && !(known->second == state)) same = false;
-                states.emplace(clip.asset, std::move(state));
+    for (const TrackMedia& track : trackMedia)
+        for (const std::shared_ptr<const MediaAsset>& asset : track) {
+            if (states.contains(asset)) continue;
+            BuiltMediaState state;
+            if (const auto resolved = co_await media.resolved(asset)) {
+                state.resolvedPath = resolved->path();
+                state.videoDuration = media.duration(resolved, MediaKind::video);
+                state.audioDuration = media.duration(resolved, MediaKind::audio);
+                state.readable = media.readable(resolved);
             }
+            const auto known = previous.media.find(asset);
+            if (known != previous.media.end() && !(known->second == state)) same = false;
+            states.emplace(asset, std::move(state));
+        }
     co_return same;
 }
 
@@ -374,7 +396,14 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
     if (cache) std::swap(previous, *cache);
     std::map<std::shared_ptr<const MediaAsset>, BuiltMediaState> mediaStates;
     bool reusable = cache && !previous.isEmpty() && previous.composition;
-    if (cache) reusable = co_await sameMedia(videoTracks, audioTracks, previous, media, mediaStates) && reusable;
+    std::vector<TrackMedia> videoMedia, audioMedia;
+    if (cache) {
+        videoMedia = mediaOfTracks(videoTracks, previous.videoTracks);
+        audioMedia = mediaOfTracks(audioTracks, previous.audioTracks);
+        const bool videoSame = co_await sameMedia(videoMedia, previous, media, mediaStates);
+        const bool audioSame = co_await sameMedia(audioMedia, previous, media, mediaStates);
+        reusable = reusable && videoSame && audioSame;
+    }
     // Instructions are planned again only around what changed, while every track keeps its composition ids.
     bool replanEverySpan = !reusable || videoTracks.size() != previous.videoTracks.size();
     std::optional<std::pair<Rational, Rational>> changed;
@@ -416,6 +445,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
                 changed->second = std::max(changed->second, range->second);
             }
         offline.insert(built.offline.begin(), built.offline.end());
+        if (cache) built.media = std::move(videoMedia[i]);
         builtVideo.push_back(std::move(built));
     }
 
@@ -444,6 +474,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         if (built.records->pan != 0.0f) audioMix->trackPans[trackID] = built.records->pan;
         placeSegments(*composition, trackID, built.segments, earlier, earlierTrackID);
         offline.insert(built.offline.begin(), built.offline.end());
+        if (cache) built.media = std::move(audioMedia[i]);
         builtAudio.push_back(std::move(built));
     }
 

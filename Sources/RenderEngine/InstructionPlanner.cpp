@@ -1,6 +1,7 @@
 #include "RenderEngine/InstructionPlanner.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "RenderEngine/CompositorInstruction.h"
@@ -13,36 +14,24 @@ using ClipBuildData = CompositionBuilder::ClipBuildData;
 
 namespace {
 
-// Calls `visit` with every valid boundary of the tracks (clip parts' and transitions' starts and ends), in no
-// particular order and possibly more than once.
-template <class Visit>
-void forEachBoundary(const PlannedTracks& tracks, Visit visit) {
-    const auto valid = [&visit](const Rational& r) {
-        if (r.isValid()) visit(r);
-    };
-    for (const PlannedVideoTrack* plannedTrack : tracks) {
-        const PlannedVideoTrack& track = *plannedTrack;
-        for (const std::vector<TimelineSpan>& spans : track.shown)
-            for (const TimelineSpan& span : spans) {
-                valid(span.start);
-                valid(span.end);
-            }
-        for (const PlannedTransition& transition : track.transitions) {
-            valid(transition.start);
-            valid(transition.end());
-        }
-    }
-}
-
 void sortUnique(std::vector<Rational>& boundaries) {
     std::sort(boundaries.begin(), boundaries.end());
     boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
 }
 
-std::vector<Rational> sortedBoundaries(const PlannedTracks& tracks) {
+// The boundaries of every track from `from` up to `to` (inclusive; all of them without a bound), sorted, each
+// once: each track's own are sorted already, so they are merged rather than sorted again.
+std::vector<Rational> mergedBoundaries(const PlannedTracks& tracks, const std::optional<Rational>& from = std::nullopt,
+                                       const std::optional<Rational>& to = std::nullopt) {
     std::vector<Rational> boundaries;
-    forEachBoundary(tracks, [&](const Rational& r) { boundaries.push_back(r); });
-    sortUnique(boundaries);
+    for (const PlannedVideoTrack* track : tracks) {
+        const std::vector<Rational>& own = track->index.boundaries;
+        const auto first = from ? std::lower_bound(own.begin(), own.end(), *from) : own.begin();
+        const auto last = to ? std::upper_bound(first, own.end(), *to) : own.end();
+        const auto middle = boundaries.insert(boundaries.end(), first, last);
+        std::inplace_merge(boundaries.begin(), middle, boundaries.end());
+    }
+    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
     return boundaries;
 }
 
@@ -59,24 +48,24 @@ struct ReplanWindow {
 std::optional<ReplanWindow> replanWindow(const PlannedTracks& tracks, const Rational& changedFrom,
                                          const Rational& changedTo) {
     std::optional<Rational> first, last, before, after;
-    forEachBoundary(tracks, [&](const Rational& r) {
-        if (!first || r < *first) first = r;
-        if (!last || *last < r) last = r;
-        if (r < changedFrom && (!before || *before < r)) before = r;
-        if (changedTo < r && (!after || r < *after)) after = r;
-    });
+    const auto earliest = [](std::optional<Rational>& into, const Rational& r) {
+        if (!into || r < *into) into = r;
+    };
+    const auto latest = [](std::optional<Rational>& into, const Rational& r) {
+        if (!into || *into < r) into = r;
+    };
+    for (const PlannedVideoTrack* track : tracks) {
+        const std::vector<Rational>& own = track->index.boundaries;
+        if (own.empty()) continue;
+        earliest(first, own.front());
+        latest(last, own.back());
+        if (const auto below = std::lower_bound(own.begin(), own.end(), changedFrom); below != own.begin())
+            latest(before, *std::prev(below));
+        if (const auto above = std::upper_bound(own.begin(), own.end(), changedTo); above != own.end())
+            earliest(after, *above);
+    }
     if (!first) return std::nullopt;
     return ReplanWindow{before.value_or(*first), after.value_or(*last), !before, !after};
-}
-
-// The sorted boundaries inside the window: those a replan plans between, without sorting every boundary.
-std::vector<Rational> boundariesWithin(const PlannedTracks& tracks, const ReplanWindow& window) {
-    std::vector<Rational> boundaries;
-    forEachBoundary(tracks, [&](const Rational& r) {
-        if (!(r < window.from) && !(window.to < r)) boundaries.push_back(r);
-    });
-    sortUnique(boundaries);
-    return boundaries;
 }
 
 LayerInstruction layerFor(const ClipBuildData& clip, CompositionTrackID trackID, bool offline = false) {
@@ -85,77 +74,67 @@ LayerInstruction layerFor(const ClipBuildData& clip, CompositionTrackID trackID,
             clip.grade};
 }
 
+// What covers one span, gathered in vectors reused from span to span (their allocations stay).
 struct SpanPlan {
     std::vector<CompositionTrackID> trackIDs;
     std::vector<LayerInstruction> layers;
     std::vector<TransitionInfo> transitions;
+    std::vector<std::size_t> clips;  ///< scratch for one track's clips over the span
 
     void add(LayerInstruction layer) {
         trackIDs.push_back(layer.trackID);
         layers.push_back(std::move(layer));
     }
+    void clear() {
+        trackIDs.clear();
+        layers.clear();
+        transitions.clear();
+    }
 };
 
-// One track's shown parts and transitions in time order, so that each span finds what covers it by binary
-// search instead of a scan of the whole track. Given a window, it holds only what reaches into it, and
-// answers alike for spans inside the window (a replan does not sort every part of the track).
+// The elements of `from`, moved into a vector of their own size (an instruction keeps them for the whole build).
+template <typename T>
+std::vector<T> takeExact(std::vector<T>& from) {
+    std::vector<T> taken;
+    taken.reserve(from.size());
+    std::move(from.begin(), from.end(), std::back_inserter(taken));
+    from.clear();
+    return taken;
+}
+
+// What covers a span of one track, found by binary search in the track's kept index.
 class TrackIndex {
 public:
-    explicit TrackIndex(const PlannedVideoTrack& track, const std::optional<ReplanWindow>& window = std::nullopt)
-        : track_(track) {
-        const auto reaches = [&window](const Rational& start, const Rational& end) {
-            return !window || (window->from < end && start < window->to);
-        };
-        for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
-            for (const TimelineSpan& part : track.shown[i])
-                if (reaches(part.start, part.end)) parts_.push_back({part.start, part.end, i});
-        std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) { return a.start < b.start; });
-        // Running maximum of the ends, so the first part that may reach past a time is found by binary search
-        // even if parts of different clips overlapped.
-        reach_.reserve(parts_.size());
-        for (const Part& part : parts_) reach_.push_back(reach_.empty() ? part.end : std::max(reach_.back(), part.end));
-        // Planned transitions do not overlap, so one ending before the window never holds a span inside it, nor
-        // does one starting after it.
-        for (const PlannedTransition& transition : track.transitions)
-            if (reaches(transition.start, transition.end())) transitions_.push_back(&transition);
-        std::sort(transitions_.begin(), transitions_.end(),
-                  [](const PlannedTransition* a, const PlannedTransition* b) { return a->start < b->start; });
-    }
+    explicit TrackIndex(const PlannedVideoTrack& track) : track_(track) {}
 
     // The transition whose range holds the span, or null. Planned transitions do not overlap, so only the
     // last one starting at or before the span can hold it.
     const PlannedTransition* transitionOver(const Rational& spanStart, const Rational& spanEnd) const {
-        const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), spanStart,
-                                            [](const Rational& time, const PlannedTransition* t) { return time < t->start; });
-        if (after == transitions_.begin()) return nullptr;
-        const PlannedTransition* transition = *std::prev(after);
-        return spanEnd <= transition->end() ? transition : nullptr;
+        const auto& transitions = track_.transitions;
+        const auto after = std::upper_bound(transitions.begin(), transitions.end(), spanStart,
+                                            [](const Rational& time, const PlannedTransition& t) { return time < t.start; });
+        if (after == transitions.begin()) return nullptr;
+        const PlannedTransition& transition = *std::prev(after);
+        return spanEnd <= transition.end() ? &transition : nullptr;
     }
 
-    // The indices of the clips with a shown part overlapping the span, in clip order, each once.
-    std::vector<std::size_t> clipsOver(const Rational& spanStart, const Rational& spanEnd) const {
-        std::vector<std::size_t> found;
-        auto it = std::upper_bound(reach_.begin(), reach_.end(), spanStart,
+    // Sets `found` to the indices of the clips with a shown part overlapping the span, in clip order, each once.
+    void clipsOver(const Rational& spanStart, const Rational& spanEnd, std::vector<std::size_t>& found) const {
+        const PlannedTrackIndex& index = track_.index;
+        found.clear();
+        auto it = std::upper_bound(index.reach.begin(), index.reach.end(), spanStart,
                                    [](const Rational& time, const Rational& reach) { return time < reach; });
-        for (auto part = parts_.begin() + (it - reach_.begin()); part != parts_.end() && part->start < spanEnd; ++part)
+        for (auto part = index.parts.begin() + (it - index.reach.begin());
+             part != index.parts.end() && part->start < spanEnd; ++part)
             if (spanStart < part->end) found.push_back(part->clip);
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
-        return found;
     }
 
     const PlannedVideoTrack& track() const { return track_; }
 
 private:
-    struct Part {
-        Rational start;
-        Rational end;
-        std::size_t clip;
-    };
     const PlannedVideoTrack& track_;
-    std::vector<Part> parts_;
-    std::vector<Rational> reach_;
-    std::vector<const PlannedTransition*> transitions_;
 };
 
 void addTrackLayers(const TrackIndex& index, const Rational& spanStart, const Rational& spanEnd, SpanPlan& plan) {
@@ -172,38 +151,65 @@ void addTrackLayers(const TrackIndex& index, const Rational& spanStart, const Ra
         // Other clips of the track cannot lie inside the transition: they would overlap its two clips.
         return;
     }
-    for (const std::size_t i : index.clipsOver(spanStart, spanEnd))
+    index.clipsOver(spanStart, spanEnd, plan.clips);
+    for (const std::size_t i : plan.clips)
         plan.add(layerFor(*track.clips[i], track.trackID, i < track.offline.size() && track.offline[i]));
 }
 
 // The instructions of the spans between consecutive `boundaries` from `first` up to `last` (indices).
 void planSpans(const std::vector<TrackIndex>& indices, const std::vector<Rational>& boundaries, std::size_t first,
                std::size_t last, PlannedInstructions& instructions) {
+    SpanPlan plan;
     for (std::size_t i = first; i < last && i + 1 < boundaries.size(); ++i) {
         const Rational& spanStart = boundaries[i];
         const Rational& spanEnd = boundaries[i + 1];
-        SpanPlan plan;
+        plan.clear();
         for (const TrackIndex& index : indices) addTrackLayers(index, spanStart, spanEnd, plan);
         if (plan.layers.empty()) continue;
         const Platform::Media::MediaTimeRange range{spanStart.mediaTime(), (spanEnd - spanStart).mediaTime()};
-        instructions.push_back(std::make_shared<CompositorInstruction>(range, std::move(plan.trackIDs),
-                                                                       std::move(plan.layers),
-                                                                       std::move(plan.transitions)));
+        instructions.push_back(std::make_shared<CompositorInstruction>(range, takeExact(plan.trackIDs),
+                                                                       takeExact(plan.layers),
+                                                                       takeExact(plan.transitions)));
     }
 }
 
-std::vector<TrackIndex> trackIndices(const PlannedTracks& tracks, const std::optional<ReplanWindow>& window = {}) {
+std::vector<TrackIndex> trackIndices(const PlannedTracks& tracks) {
     std::vector<TrackIndex> indices;
     indices.reserve(tracks.size());
-    for (const PlannedVideoTrack* track : tracks) indices.emplace_back(*track, window);
+    for (const PlannedVideoTrack* track : tracks) indices.emplace_back(*track);
     return indices;
 }
 
 }  // namespace
 
+void indexPlannedTrack(PlannedVideoTrack& track) {
+    PlannedTrackIndex index;
+    for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
+        for (const TimelineSpan& part : track.shown[i]) index.parts.push_back({part.start, part.end, i});
+    // Clips come by start, so this is mostly in order already.
+    std::stable_sort(index.parts.begin(), index.parts.end(),
+                     [](const PlannedTrackIndex::Part& a, const PlannedTrackIndex::Part& b) { return a.start < b.start; });
+    index.reach.reserve(index.parts.size());
+    for (const auto& part : index.parts)
+        index.reach.push_back(index.reach.empty() ? part.end : std::max(index.reach.back(), part.end));
+    const auto valid = [&index](const Rational& r) {
+        if (r.isValid()) index.boundaries.push_back(r);
+    };
+    for (const auto& part : index.parts) {
+        valid(part.start);
+        valid(part.end);
+    }
+    for (const PlannedTransition& transition : track.transitions) {
+        valid(transition.start);
+        valid(transition.end());
+    }
+    sortUnique(index.boundaries);
+    track.index = std::move(index);
+}
+
 PlannedInstructions planInstructions(const PlannedTracks& tracks) {
     PlannedInstructions instructions;
-    const std::vector<Rational> boundaries = sortedBoundaries(tracks);
+    const std::vector<Rational> boundaries = mergedBoundaries(tracks);
     planSpans(trackIndices(tracks), boundaries, 0, boundaries.size(), instructions);
     return instructions;
 }
@@ -215,7 +221,7 @@ PlannedInstructions replanInstructions(const PlannedTracks& tracks, const Planne
                                        const Rational& changedFrom, const Rational& changedTo) {
     const auto window = replanWindow(tracks, changedFrom, changedTo);
     if (!window) return {};
-    const std::vector<Rational> boundaries = boundariesWithin(tracks, *window);
+    const std::vector<Rational> boundaries = mergedBoundaries(tracks, window->from, window->to);
 
     PlannedInstructions instructions;
     instructions.reserve(previous.size() + 16);
@@ -226,7 +232,7 @@ PlannedInstructions replanInstructions(const PlannedTracks& tracks, const Planne
         kept = std::partition_point(kept, previous.end(), [&](const auto& i) { return endOf(i) <= window->from; });
         instructions.insert(instructions.end(), previous.begin(), kept);
     }
-    planSpans(trackIndices(tracks, window), boundaries, 0, boundaries.size() - 1, instructions);
+    planSpans(trackIndices(tracks), boundaries, 0, boundaries.size() - 1, instructions);
     if (!window->toTheEnd) {
         kept = std::partition_point(kept, previous.end(), [&](const auto& i) { return startOf(i) < window->to; });
         instructions.insert(instructions.end(), kept, previous.end());

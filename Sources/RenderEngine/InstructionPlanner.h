@@ -31,6 +31,24 @@ struct PlannedTransition {
     CoreMediaPlus::Rational end() const { return start + duration; }
 };
 
+/// A planned track's shown parts and boundaries in time order, made once when the track is built and kept
+/// with it: planning the spans around an edit then finds the window to plan again, and what covers each span,
+/// by binary search instead of a walk over every clip of every track.
+struct PlannedTrackIndex {
+    struct Part {
+        CoreMediaPlus::Rational start;
+        CoreMediaPlus::Rational end;
+        std::size_t clip = 0;  ///< into the track's clips
+    };
+    /// By start.
+    std::vector<Part> parts;
+    /// For each of `parts`, the latest end up to it, so the first part that may reach past a time is found by
+    /// binary search even where parts of different clips overlap.
+    std::vector<CoreMediaPlus::Rational> reach;
+    /// Every valid start and end of a part or a transition, sorted, each once.
+    std::vector<CoreMediaPlus::Rational> boundaries;
+};
+
 /// One video track as placed in the composition; `clips` holds its enabled clips only, `shown` for each
 /// of them (same order) where it shows once overlaps are resolved (see ClipVisibility).
 struct PlannedVideoTrack {
@@ -40,8 +58,14 @@ struct PlannedVideoTrack {
     std::vector<std::vector<TimelineSpan>> shown;
     /// For each of `clips`: true when its media is offline (missing, unreadable or without video).
     std::vector<bool> offline;
+    /// In time order; they never overlap.
     std::vector<PlannedTransition> transitions;
+    /// Of the above, made by `indexPlannedTrack` once they are set.
+    PlannedTrackIndex index;
 };
+
+/// Makes `track.index` from its shown parts and transitions.
+void indexPlannedTrack(PlannedVideoTrack& track);
 
 using PlannedInstructions = std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>>;
 /// The tracks of one build, bottom first.

@@ -169,4 +169,41 @@ TEST_F(PlaybackRecordCacheTest, AClipWrittenDirectlyAsksForARebuild) {
     EXPECT_TRUE(RenderEngine::sameTrackRecords(*after.at(0), *madeFromNothing().at(0)));
 }
 
+// Many tracks made at once take their transitions from the store grouped by track: the same as looking them up
+// clip by clip, whether a transition joins clips of one track (either way round), of two tracks, or a clip gone.
+TEST_F(PlaybackRecordCacheTest, TransitionsGroupedByTrackAreThoseFoundClipByClip) {
+    auto& timeline = engine->timeline();
+    std::vector<Uuid> tracks;
+    std::vector<std::vector<Uuid>> clips;
+    for (int t = 0; t < 3; ++t) {
+        tracks.push_back(*timeline.requestTrackInsert(t, CoreMediaPlus::TrackType::video));
+        clips.emplace_back();
+        for (int i = 0; i < 6; ++i)
+            clips.back().push_back(
+                *timeline.requestAddClip(asset, tracks.back(), Rational(i, 1), Rational(0, 1), Rational(1, 1)));
+    }
+    auto& store = engine->transitions().store();
+    const auto join = [&](const Uuid& a, const Uuid& b) {
+        store.add(EffectsEngine::TransitionInstance(Uuid::random(), EffectsEngine::TransitionType::crossDissolve(),
+                                                    Rational(1, 2), a, b));
+    };
+    join(clips[0][0], clips[0][1]);
+    join(clips[0][3], clips[0][2]);  // the later clip first
+    join(clips[1][4], clips[1][5]);
+    join(clips[0][5], clips[1][0]);  // across two tracks
+    join(clips[2][1], clips[2][2]);
+    timeline.requestClipDelete(clips[2][1]);  // its transition's clip A is gone
+
+    const OrvantaAPI::PlaybackRecordSources sources{engine->importedAssetTables(), engine->effectStacks(), store};
+    const auto grouped = OrvantaAPI::transitionsByTrack(timeline, store);
+    std::size_t found = 0;
+    for (const auto& track : timeline.videoTracks()) {
+        const auto oneByOne = OrvantaAPI::makeVideoTrackRecords(timeline, *track, sources);
+        const auto fromGroups = OrvantaAPI::makeVideoTrackRecords(timeline, *track, sources, &grouped);
+        EXPECT_EQ(fromGroups->transitions, oneByOne->transitions);
+        found += oneByOne->transitions.size();
+    }
+    EXPECT_EQ(found, 3u);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 using Platform::Core::Uuid;
 
@@ -48,4 +49,25 @@ TEST(Uuid, NilAndOrdering) {
     const auto high = *Uuid::parse("10000000-0000-0000-0000-000000000000");
     EXPECT_LT(low, high);
     EXPECT_LT(Uuid(), low);
+}
+
+// Ids compare as their bytes do, whichever byte differs and whatever its high bit; the hash keeps its values
+// (iteration orders of hashed tables depend on them).
+TEST(Uuid, ComparesAndHashesAsItsBytes) {
+    std::vector<Uuid> ids = {Uuid(), *Uuid::parse("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF")};
+    for (std::size_t position = 0; position < 16; ++position)
+        for (const std::uint8_t value :
+             {std::uint8_t{0x01}, std::uint8_t{0x7F}, std::uint8_t{0x80}, std::uint8_t{0xFE}}) {
+            Uuid::Bytes bytes{};
+            bytes[position] = value;
+            ids.emplace_back(bytes);
+        }
+    for (int i = 0; i < 20; ++i) ids.push_back(Uuid::random());
+    for (const Uuid& a : ids)
+        for (const Uuid& b : ids) {
+            EXPECT_EQ(a <=> b, a.bytes() <=> b.bytes()) << a.string() << " " << b.string();
+            EXPECT_EQ(a == b, a.bytes() == b.bytes()) << a.string() << " " << b.string();
+        }
+    EXPECT_EQ(std::hash<Uuid>()(*Uuid::parse("01234567-89AB-CDEF-FEDC-BA9876543210")),
+              std::size_t{0x0123456789ABCDEFULL ^ (0xFEDCBA9876543210ULL * 0x9E3779B97F4A7C15ULL)});
 }

@@ -75,10 +75,16 @@ TEST(CompositionBulkPlacement, GivesWhatPlacingOneAfterAnotherGives) {
     EXPECT_THROW(composition.insertSegments(7, {segment(0, 1)}), MediaError) << "an unknown track";
 }
 
+// A composition whose one track holds [0, 2) and [3, 4).
+Composition twoSegments() {
+    Composition composition;
+    composition.insertSegments(composition.addTrack(MediaKind::video), {segment(0, 2), segment(3, 1)});
+    return composition;
+}
+
 TEST(CompositionBulkPlacement, ACopiedTrackHoldsTheOtherCompositionsSegments) {
-    Composition earlier;
-    const CompositionTrackID first = earlier.addTrack(MediaKind::video);
-    earlier.insertSegments(first, {segment(0, 2), segment(3, 1)});
+    const Composition earlier = twoSegments();
+    const CompositionTrackID first = earlier.tracks().front().id;
     Composition next;
     const CompositionTrackID copied = next.addTrack(MediaKind::video);
     const CompositionTrackID none = next.addTrack(MediaKind::video);
@@ -91,6 +97,30 @@ TEST(CompositionBulkPlacement, ACopiedTrackHoldsTheOtherCompositionsSegments) {
     EXPECT_THROW(next.copySegments(copied, earlier, first), MediaError) << "onto a track holding segments";
     EXPECT_THROW(next.copySegments(7, earlier, first), MediaError) << "onto an unknown track";
     EXPECT_EQ(next.track(copied)->segments.size(), 2u);
+}
+
+// A copied track shares the other composition's segments; either composition placing a segment of its own
+// leaves the other's as they were.
+TEST(CompositionBulkPlacement, ACopiedTrackSharesItsSegmentsUntilEitherPlacesOne) {
+    Composition earlier = twoSegments();
+    const CompositionTrackID first = earlier.tracks().front().id;
+    Composition next;
+    const CompositionTrackID copied = next.addTrack(MediaKind::video);
+    next.copySegments(copied, earlier, first);
+    EXPECT_TRUE(next.track(copied)->segments.sharesBlockWith(earlier.track(first)->segments));
+
+    next.insertSegment(copied, segment(5, 1));
+    EXPECT_FALSE(next.track(copied)->segments.sharesBlockWith(earlier.track(first)->segments));
+    EXPECT_EQ(next.track(copied)->segments.size(), 3u);
+    EXPECT_EQ(earlier.track(first)->segments.size(), 2u);
+
+    Composition third;
+    const CompositionTrackID again = third.addTrack(MediaKind::video);
+    third.copySegments(again, earlier, first);
+    earlier.insertSegment(first, segment(2, 1));
+    EXPECT_EQ(earlier.track(first)->segments.size(), 3u);
+    ASSERT_EQ(third.track(again)->segments.size(), 2u);
+    EXPECT_EQ(third.track(again)->segments[1].compositionRange.start, MediaTime(3, 1));
 }
 
 }  // namespace

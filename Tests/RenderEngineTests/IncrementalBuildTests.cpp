@@ -275,14 +275,18 @@ TEST_F(IncrementalBuild, RandomEditsGiveTheFramesOfABuildFromNothing) {
     EXPECT_GT(replannedPart, 8) << "most edits plan the instructions again around the edit only";
 }
 
+// A file that will go missing (a copy of the first medium), shown at the end of the top track.
+std::filesystem::path addClipOfDoomedFile(Timeline& timeline, const std::filesystem::path& file) {
+    std::filesystem::copy_file(timeline.media[0]->path(), file, std::filesystem::copy_options::overwrite_existing);
+    auto& top = timeline.tracks[2];
+    top.clips.push_back(makeClip(std::make_shared<const Platform::Media::MediaAsset>(file),
+                                 top.clips.back().endTime() + frames(10), Rational::zero(), frames(10)));
+    return file;
+}
+
 TEST_F(IncrementalBuild, AnEditOnOneTrackMakesOnlyThatTrackAnew) {
     Timeline timeline(media);
-    // A file that will go missing, shown at the end of the top track.
-    const auto doomed = directory->path() / "doomed.mp4";
-    std::filesystem::copy_file(media[0]->path(), doomed, std::filesystem::copy_options::overwrite_existing);
-    auto& top = timeline.tracks[2];
-    top.clips.push_back(makeClip(std::make_shared<const Platform::Media::MediaAsset>(doomed),
-                                 top.clips.back().endTime() + frames(10), Rational::zero(), frames(10)));
+    const auto doomed = addClipOfDoomedFile(timeline, directory->path() / "doomed.mp4");
     Builder builder;
     CompositionBuildCache cache;
     const auto build = [&] {
@@ -332,6 +336,53 @@ TEST_F(IncrementalBuild, AnEditOnOneTrackMakesOnlyThatTrackAnew) {
     build();
     EXPECT_EQ(cache.rebuiltTracks, 3u);
     EXPECT_TRUE(cache.plannedEverySpan);
+}
+
+// Records handed over as the very same shared objects (the program player's way): the unchanged tracks' segments
+// are shared with the previous composition, not copied, and a media file that goes missing under them is still
+// seen without a look at their clips.
+TEST_F(IncrementalBuild, UnchangedSharedRecordsShareTheirSegmentsAndStillSeeTheirMediaGo) {
+    Timeline timeline(media);
+    const auto doomed = addClipOfDoomedFile(timeline, directory->path() / "doomed-shared.mp4");
+    std::vector<Builder::SharedTrackBuildData> records;
+    for (const auto& track : timeline.tracks) records.push_back(std::make_shared<const Builder::TrackBuildData>(track));
+    Builder builder;
+    CompositionBuildCache cache;
+    const auto build = [&] {
+        return Platform::Core::syncWait(
+            builder.buildComposition(records, {}, {renderWidth, renderHeight}, frames(1), &cache));
+    };
+    const auto before = build();
+
+    auto middle = *records[1];
+    middle.clips[2].opacity = 0.25;
+    records[1] = std::make_shared<const Builder::TrackBuildData>(std::move(middle));
+    const auto after = build();
+    EXPECT_EQ(cache.rebuiltTracks, 1u);
+    const auto& remade = cache.videoTracks[1].planned;
+    const auto handleTrack = remade.transitions.empty() ? 0 : remade.transitions.front().handleTrackID;
+    ASSERT_EQ(after.composition->tracks().size(), before.composition->tracks().size());
+    for (std::size_t t = 0; t < after.composition->tracks().size(); ++t) {
+        const auto& track = after.composition->tracks()[t];
+        const bool madeAnew = track.id == remade.trackID || track.id == handleTrack;
+        EXPECT_EQ(track.segments.sharesBlockWith(before.composition->tracks()[t].segments),
+                  !madeAnew && !track.segments.empty())
+            << "composition track " << track.id;
+    }
+    const auto full = Platform::Core::syncWait(
+        builder.buildComposition(records, {}, {renderWidth, renderHeight}, frames(1), nullptr));
+    expectSameSegments(*after.composition, *full.composition);
+    expectSameInstructions(*after.videoComposition, *full.videoComposition);
+
+    // The same records again, but a file under the top track is gone: every track is made anew.
+    std::filesystem::remove(doomed);
+    const auto gone = build();
+    EXPECT_EQ(cache.rebuiltTracks, 3u);
+    const auto namesDoomed = [](const std::vector<std::string>& offline) {
+        return std::ranges::find(offline, "doomed-shared.mp4") != offline.end();
+    };
+    EXPECT_FALSE(namesDoomed(after.offlineMedia));
+    EXPECT_TRUE(namesDoomed(gone.offlineMedia));
 }
 
 }  // namespace

@@ -172,26 +172,51 @@ Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKi
     return layers;
 }
 
+// True when the clip shows a nested timeline followed at this depth, or a multicam clip's angles.
+bool showsNested(const TimelineKit::TimelineModel& timeline, const TimelineKit::ClipModel& clip, int depth) {
+    const auto& compounds = timeline.compoundClips();
+    if (const auto found = compounds.find(clip.sourceAssetID()); found != compounds.end() && depth < maxNesting &&
+                                                                   found->second->nestedTimeline().get() != &timeline)
+        return true;
+    return timeline.multicamClips().contains(clip.sourceAssetID());
+}
+
+// The one record of a clip that shows no nested timeline.
+Builder::ClipBuildData ownRecord(const TimelineKit::TimelineModel& timeline, const TimelineKit::ClipModel& clip,
+                                 const RecordSources& from) {
+    Builder::ClipBuildData record = clipRecord(clip, from);
+    const auto& compounds = timeline.compoundClips();
+    if (record.name.empty() && compounds.contains(clip.sourceAssetID()))
+        record.name = compounds.at(clip.sourceAssetID())->name();
+    return record;
+}
+
 Layers clipLayers(const TimelineKit::TimelineModel& timeline, const TimelineKit::ClipModel& clip,
                   const RecordSources& from, int depth) {
+    if (!showsNested(timeline, clip, depth)) {
+        Layers layers(1);
+        layers.front().push_back(ownRecord(timeline, clip, from));
+        return layers;
+    }
     const auto& compounds = timeline.compoundClips();
     if (const auto found = compounds.find(clip.sourceAssetID()); found != compounds.end() && depth < maxNesting &&
                                                                    found->second->nestedTimeline().get() != &timeline)
         return compoundLayers(*found->second->nestedTimeline(), clip, from, depth);
-    const auto& multicams = timeline.multicamClips();
-    if (const auto found = multicams.find(clip.sourceAssetID()); found != multicams.end())
-        return multicamLayers(*found->second, clip, from);
-    Builder::ClipBuildData record = clipRecord(clip, from);
-    if (record.name.empty() && compounds.contains(clip.sourceAssetID()))
-        record.name = compounds.at(clip.sourceAssetID())->name();
-    return {{std::move(record)}};
+    return multicamLayers(*timeline.multicamClips().at(clip.sourceAssetID()), clip, from);
 }
 
 // The track's clips as layers: the first holds its own clips and the bottom layer of each compound clip.
 Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID,
                    const RecordSources& from) {
     Layers layers(1);
-    for (const auto& clip : timeline.clipsOnTrack(trackID)) {
+    const auto clips = timeline.clipsOnTrack(trackID);
+    layers.front().reserve(clips.size());
+    for (const auto& clip : clips) {
+        // Most clips are one record on the first layer, made in place.
+        if (!showsNested(timeline, *clip, 0)) {
+            layers.front().push_back(ownRecord(timeline, *clip, from));
+            continue;
+        }
         Layers shown = clipLayers(timeline, *clip, from, 0);
         if (!from.video) {
             Layers merged(1);
@@ -205,7 +230,8 @@ Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::C
 
 std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vector<Builder::ClipBuildData>& clips,
                                                                  const TransitionStore& transitions,
-                                                                 const std::map<Uuid, double>& compoundSpeeds) {
+                                                                 const std::map<Uuid, double>& compoundSpeeds,
+                                                                 const std::vector<EffectsEngine::TransitionInstance>* fromTrack = nullptr) {
     // The track's clip ids sorted once (no node per clip), each once.
     std::vector<Uuid> clipIDs;
     clipIDs.reserve(clips.size());
@@ -214,22 +240,38 @@ std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vect
     clipIDs.erase(std::unique(clipIDs.begin(), clipIDs.end()), clipIDs.end());
     const auto onTrack = [&clipIDs](const Uuid& id) { return std::binary_search(clipIDs.begin(), clipIDs.end(), id); };
     std::vector<EffectsEngine::TransitionInstance> result;
-    // Each transition once, through its clip A.
-    for (const auto& clipID : clipIDs)
-        for (auto& transition : transitions.touching(clipID)) {
-            if (transition.clipAID() != clipID || !onTrack(transition.clipBID())) continue;
-            const auto faster = compoundSpeeds.find(clipID);
-            if (faster == compoundSpeeds.end()) {
-                result.push_back(std::move(transition));
-                continue;
-            }
-            // Inside a compound clip played faster or slower, the transition's length follows.
-            const Rational length = Rational::fromSeconds(transition.duration().seconds() / faster->second, 600 * 1000);
-            result.emplace_back(transition.id(), transition.type(), length, transition.clipAID(), transition.clipBID());
+    const auto take = [&](EffectsEngine::TransitionInstance transition) {
+        if (!onTrack(transition.clipBID())) return;
+        const auto faster = compoundSpeeds.find(transition.clipAID());
+        if (faster == compoundSpeeds.end()) {
+            result.push_back(std::move(transition));
+            return;
         }
+        // Inside a compound clip played faster or slower, the transition's length follows.
+        const Rational length = Rational::fromSeconds(transition.duration().seconds() / faster->second, 600 * 1000);
+        result.emplace_back(transition.id(), transition.type(), length, transition.clipAID(), transition.clipBID());
+    };
+    if (fromTrack) {
+        // Those whose clip A the timeline has on the track, found beforehand.
+        for (const auto& transition : *fromTrack)
+            if (onTrack(transition.clipAID())) take(transition);
+    } else {
+        // Each transition once, through its clip A.
+        for (const auto& clipID : clipIDs)
+            for (auto& transition : transitions.touching(clipID))
+                if (transition.clipAID() == clipID) take(std::move(transition));
+    }
     // In id order, as the store keeps them (the walk above goes clip by clip).
     std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
     return result;
+}
+
+// The transitions `grouped` holds for the track (none when it holds none); null without `grouped`.
+const std::vector<EffectsEngine::TransitionInstance>* groupedFor(const TransitionsByTrack* grouped, const Uuid& trackID) {
+    static const std::vector<EffectsEngine::TransitionInstance> none;
+    if (!grouped) return nullptr;
+    const auto found = grouped->find(trackID);
+    return found == grouped->end() ? &none : &found->second;
 }
 
 Builder::TrackBuildData audioTrackRecord(const TimelineKit::TimelineModel& timeline,
@@ -249,16 +291,23 @@ Builder::TrackBuildData audioTrackRecord(const TimelineKit::TimelineModel& timel
 
 }  // namespace
 
+TransitionsByTrack transitionsByTrack(const TimelineKit::TimelineModel& timeline, const TransitionStore& transitions) {
+    TransitionsByTrack grouped;
+    for (auto& transition : transitions.all())
+        if (const auto clip = timeline.clip(transition.clipAID())) grouped[clip->trackID()].push_back(std::move(transition));
+    return grouped;
+}
+
 Builder::SharedTrackBuildData makeVideoTrackRecords(const TimelineKit::TimelineModel& timeline,
                                                     const TimelineKit::VideoTrackModel& track,
-                                                    const PlaybackRecordSources& from) {
+                                                    const PlaybackRecordSources& from, const TransitionsByTrack* grouped) {
     std::map<Uuid, double> compoundSpeeds;  // stays empty without compound clips
     const RecordSources sources{from.assets, from.effectStacks, true, &compoundSpeeds, from.grades};
     auto record = std::make_shared<Builder::TrackBuildData>();
     record->trackID = track.id();
     record->isMuted = track.isMuted();
     record->clips = std::move(trackLayers(timeline, track.id(), sources).front());
-    record->transitions = transitionsWithin(record->clips, from.transitions, compoundSpeeds);
+    record->transitions = transitionsWithin(record->clips, from.transitions, compoundSpeeds, groupedFor(grouped, track.id()));
     return record;
 }
 
@@ -284,6 +333,10 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
     PlaybackBuildRecords records;
     std::map<Uuid, double> compoundSpeeds;
     const RecordSources videoSources{assets, effectStacks, true, &compoundSpeeds, grades};
+    // Nested clips are not the timeline's own: their transitions are found through the store clip by clip.
+    std::optional<TransitionsByTrack> grouped;
+    if (timeline.compoundClips().empty() && timeline.multicamClips().empty())
+        grouped = transitionsByTrack(timeline, transitions);
     for (const auto& track : timeline.videoTracks()) {
         // A compound clip's upper nested tracks lie above the track, below the next one.
         Layers layers = trackLayers(timeline, track->id(), videoSources);
@@ -293,7 +346,8 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
             record.isMuted = track->isMuted();
             record.clips = std::move(layers[i]);
             // Every layer: an upper one may hold a nested track whose clips are joined by transitions too.
-            record.transitions = transitionsWithin(record.clips, transitions, compoundSpeeds);
+            record.transitions = transitionsWithin(record.clips, transitions, compoundSpeeds,
+                                                   groupedFor(grouped ? &*grouped : nullptr, track->id()));
             records.videoTracks.push_back(std::make_shared<const Builder::TrackBuildData>(std::move(record)));
         }
     }

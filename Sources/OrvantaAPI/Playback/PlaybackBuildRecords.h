@@ -15,6 +15,7 @@
 // Where an audio track's own settings (mute, solo, volume, pan) are applied depends on who plays the
 // result: playback hands every track to the audio mixer, which applies them, so its records carry the
 // neutral values; an export mixes in the composition, so its records carry the settings.
+#include <unordered_map>
 #include <vector>
 
 #include "OrvantaAPI/Stores/ColorGradingStore.h"
@@ -50,10 +51,18 @@ struct PlaybackRecordSources {
     const ColorGradingStore* grades = nullptr;
 };
 
-/// The records of one video track of a timeline without compound or multicam clips: one layer.
+/// The store's transitions by the track of their clip A (a timeline without compound or multicam clips), found
+/// once for the records of several tracks: one lookup per transition in the timeline instead of one per clip
+/// of every track in the store.
+using TransitionsByTrack = std::unordered_map<Platform::Core::Uuid, std::vector<EffectsEngine::TransitionInstance>>;
+TransitionsByTrack transitionsByTrack(const TimelineKit::TimelineModel& timeline, const TransitionStore& transitions);
+
+/// The records of one video track of a timeline without compound or multicam clips: one layer. With `grouped`,
+/// its transitions are taken from there.
 RenderEngine::CompositionBuilder::SharedTrackBuildData makeVideoTrackRecords(const TimelineKit::TimelineModel& timeline,
                                                                              const TimelineKit::VideoTrackModel& track,
-                                                                             const PlaybackRecordSources& from);
+                                                                             const PlaybackRecordSources& from,
+                                                                             const TransitionsByTrack* grouped = nullptr);
 /// The records of one audio track of a timeline without compound or multicam clips.
 RenderEngine::CompositionBuilder::SharedTrackBuildData makeAudioTrackRecords(const TimelineKit::TimelineModel& timeline,
                                                                              const TimelineKit::AudioTrackModel& track,

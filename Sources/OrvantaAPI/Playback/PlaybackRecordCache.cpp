@@ -1,6 +1,7 @@
 #include "OrvantaAPI/Playback/PlaybackRecordCache.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace OrvantaAPI {
 
@@ -19,9 +20,16 @@ PlaybackBuildRecords PlaybackRecordCache::records(const TimelineKit::TimelineMod
     tracksMade_ = 0;
     std::unordered_map<Uuid, KeptTrack> kept;
     PlaybackBuildRecords records;
+    // When several tracks are made anew (after a load, say), the store's transitions are grouped by track once.
+    const auto madeAnew = std::ranges::count_if(timeline.videoTracks(), [&](const auto& track) {
+        return !keptUnchanged(timeline, track->id(), {track->isMuted(), false, 1.0, 0.0});
+    });
+    std::optional<TransitionsByTrack> grouped;
+    if (madeAnew > 1) grouped = transitionsByTrack(timeline, sources_.transitions);
     for (const auto& track : timeline.videoTracks())
-        records.videoTracks.push_back(trackRecords(timeline, *track, {track->isMuted(), false, 1.0, 0.0}, kept,
-                                                   [&] { return makeVideoTrackRecords(timeline, *track, sources_); }));
+        records.videoTracks.push_back(trackRecords(timeline, *track, {track->isMuted(), false, 1.0, 0.0}, kept, [&] {
+            return makeVideoTrackRecords(timeline, *track, sources_, grouped ? &*grouped : nullptr);
+        }));
     for (const auto& track : timeline.audioTracks())
         records.audioTracks.push_back(
             trackRecords(timeline, *track, {track->isMuted(), track->isSolo(), track->volume(), track->pan()}, kept,
@@ -39,14 +47,19 @@ Builder::SharedTrackBuildData PlaybackRecordCache::trackRecords(const TimelineKi
                                                                 const Track& track, TrackState state,
                                                                 std::unordered_map<Uuid, KeptTrack>& kept, Make make) {
     const std::uint64_t revision = timeline.clipsRevision(track.id());
-    const auto found = kept_.find(track.id());
-    const bool unchanged = found != kept_.end() && found->second.clipsRevision == revision &&
-                           found->second.state == state && !marked_.contains(track.id());
-    KeptTrack entry = unchanged ? std::move(found->second) : KeptTrack{revision, state, make()};
+    const bool unchanged = keptUnchanged(timeline, track.id(), state);
+    KeptTrack entry = unchanged ? std::move(kept_.at(track.id())) : KeptTrack{revision, state, make()};
     if (!unchanged) ++tracksMade_;
     auto records = entry.records;
     kept.insert_or_assign(track.id(), std::move(entry));
     return records;
+}
+
+bool PlaybackRecordCache::keptUnchanged(const TimelineKit::TimelineModel& timeline, const Uuid& trackID,
+                                        TrackState state) const {
+    const auto found = kept_.find(trackID);
+    return found != kept_.end() && found->second.clipsRevision == timeline.clipsRevision(trackID) &&
+           found->second.state == state && !marked_.contains(trackID);
 }
 
 void PlaybackRecordCache::markTrackOf(const TimelineKit::TimelineModel& timeline, const Uuid& clipID) {

@@ -52,6 +52,9 @@ private:
     RenderEngine::CompositionBuilder::SharedTrackBuildData trackRecords(
         const TimelineKit::TimelineModel& timeline, const Track& track, TrackState state,
         std::unordered_map<Platform::Core::Uuid, KeptTrack>& kept, Make make);
+    /// True when the kept records of `track` still hold: its clips, its settings and its marks are as they were.
+    bool keptUnchanged(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID,
+                       TrackState state) const;
     void markTrackOf(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID);
     /// Whether every kept track is marked already, so that no change can mark more that matters.
     bool everyKeptTrackMarked() const;

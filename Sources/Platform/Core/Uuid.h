@@ -2,6 +2,7 @@
 // 128-bit identifiers: random version 4, written upper-case, read case-insensitively.
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +31,26 @@ public:
     const Bytes& bytes() const { return bytes_; }
     bool isNil() const;
 
-    friend constexpr bool operator==(const Uuid&, const Uuid&) = default;
-    friend constexpr auto operator<=>(const Uuid&, const Uuid&) = default;
+    /// The bytes as two numbers that compare as the bytes do (big-endian): tables of many thousands of ids
+    /// compare and hash them as two integers instead of through memcmp.
+    constexpr std::array<std::uint64_t, 2> orderedHalves() const {
+        auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(bytes_);
+        if constexpr (std::endian::native == std::endian::little)
+            for (std::uint64_t& half : halves) half = __builtin_bswap64(half);
+        return halves;
+    }
+
+    friend constexpr bool operator==(const Uuid& a, const Uuid& b) {
+        return std::bit_cast<std::array<std::uint64_t, 2>>(a.bytes_) ==
+               std::bit_cast<std::array<std::uint64_t, 2>>(b.bytes_);
+    }
+    /// Byte by byte, as the bytes' lexicographic order.
+    friend constexpr std::strong_ordering operator<=>(const Uuid& a, const Uuid& b) {
+        const auto x = a.orderedHalves();
+        const auto y = b.orderedHalves();
+        if (x[0] != y[0]) return x[0] <=> y[0];
+        return x[1] <=> y[1];
+    }
 
 private:
     Bytes bytes_{};
@@ -42,9 +61,7 @@ private:
 template <>
 struct std::hash<Platform::Core::Uuid> {
     std::size_t operator()(const Platform::Core::Uuid& id) const noexcept {
-        std::uint64_t a = 0, b = 0;
-        for (int i = 0; i < 8; ++i) a = (a << 8) | id.bytes()[i];
-        for (int i = 8; i < 16; ++i) b = (b << 8) | id.bytes()[i];
+        const auto [a, b] = id.orderedHalves();
         return static_cast<std::size_t>(a ^ (b * 0x9E3779B97F4A7C15ULL));
     }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "Platform/Media/MediaError.h"
 
@@ -18,6 +19,23 @@ MediaTime CompositionSegment::sourceTime(const MediaTime& compositionTime) const
 double CompositionSegment::speed() const {
     const double out = toSeconds(compositionRange.duration);
     return out > 0 ? toSeconds(sourceRange.duration) / out : 0.0;
+}
+
+SegmentList::SegmentList(std::vector<CompositionSegment> segments)
+    : block_(std::make_shared<std::vector<CompositionSegment>>(std::move(segments))) {}
+
+const std::vector<CompositionSegment>& SegmentList::all() const {
+    static const std::vector<CompositionSegment> none;
+    return block_ ? *block_ : none;
+}
+
+std::vector<CompositionSegment>& SegmentList::editable() {
+    // Only the lists holding this block can copy it, so a count of one cannot grow behind this check.
+    if (!block_)
+        block_ = std::make_shared<std::vector<CompositionSegment>>();
+    else if (block_.use_count() > 1)
+        block_ = std::make_shared<std::vector<CompositionSegment>>(*block_);
+    return *block_;
 }
 
 const CompositionSegment* CompositionTrack::segmentAt(const MediaTime& time) const {
@@ -84,8 +102,9 @@ void Composition::insertSegment(CompositionTrackID trackID, CompositionSegment s
     const auto invalid = [](const std::string& message) {
         throw MediaError(MediaError::Kind::invalidArgument, message);
     };
-    std::vector<CompositionSegment>& segments = existingTrack(trackID).segments;
+    CompositionTrack& track = existingTrack(trackID);
     if (const char* why = refusal(segment)) invalid(why);
+    const std::vector<CompositionSegment>& segments = track.segments.all();
     const auto position = std::partition_point(segments.begin(), segments.end(), [&](const CompositionSegment& s) {
         return isBefore(s.compositionRange.start, compositionRange.start);
     });
@@ -93,14 +112,16 @@ void Composition::insertSegment(CompositionTrackID trackID, CompositionSegment s
     const bool overlapsNext = position != segments.end() && position->compositionRange.overlaps(compositionRange);
     if (overlapsPrevious || overlapsNext)
         invalid("A segment overlaps another one on composition track " + std::to_string(trackID));
-    segments.insert(position, std::move(segment));
+    const auto index = position - segments.begin();
+    std::vector<CompositionSegment>& placed = track.segments.editable();
+    placed.insert(placed.begin() + index, std::move(segment));
 }
 
 void Composition::insertSegments(CompositionTrackID trackID, std::vector<CompositionSegment> segments) {
     if (!segments.empty()) {
         CompositionTrack& onto = existingTrack(trackID);
         if (onto.segments.empty() && placeableInOrder(segments)) {
-            onto.segments = std::move(segments);
+            onto.segments = SegmentList(std::move(segments));
             return;
         }
     }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -44,11 +45,41 @@ struct CompositionSegment {
     double speed() const;
 };
 
+/// A track's segments, read like a vector. Copies share one block of segments, so a rebuild hands a track that
+/// did not change to the next composition without copying or destroying a segment; a block is copied only
+/// when a composition that shares it places a segment of its own.
+class SegmentList {
+public:
+    using const_iterator = std::vector<CompositionSegment>::const_iterator;
+
+    SegmentList() = default;
+    SegmentList(std::vector<CompositionSegment> segments);  // NOLINT: a list is written like the vector it holds
+    SegmentList(std::initializer_list<CompositionSegment> segments)
+        : SegmentList(std::vector<CompositionSegment>(segments)) {}
+
+    const_iterator begin() const { return all().begin(); }
+    const_iterator end() const { return all().end(); }
+    std::size_t size() const { return all().size(); }
+    bool empty() const { return !block_ || block_->empty(); }
+    const CompositionSegment& operator[](std::size_t index) const { return all()[index]; }
+    const CompositionSegment& front() const { return all().front(); }
+    const CompositionSegment& back() const { return all().back(); }
+    const std::vector<CompositionSegment>& all() const;
+    /// True when both hold the very same block (not merely equal segments).
+    bool sharesBlockWith(const SegmentList& other) const { return block_ && block_ == other.block_; }
+
+    /// The segments to change in place: copied first when another list shares them.
+    std::vector<CompositionSegment>& editable();
+
+private:
+    std::shared_ptr<std::vector<CompositionSegment>> block_;
+};
+
 struct CompositionTrack {
     CompositionTrackID id = 0;
     MediaKind kind = MediaKind::video;
     /// Sorted by composition start; no two overlap.
-    std::vector<CompositionSegment> segments;
+    SegmentList segments;
 
     /// The segment whose composition range holds `time`, or null.
     const CompositionSegment* segmentAt(const Core::MediaTime& time) const;
@@ -73,8 +104,8 @@ public:
     /// and the same error. A track still empty given segments already in order takes the vector whole, with no
     /// search per segment (a build places tens of thousands).
     void insertSegments(CompositionTrackID track, std::vector<CompositionSegment> segments);
-    /// Gives the empty `track` a copy of the segments `from` holds on its track `fromTrack` (none when it has no
-    /// such track): they passed the checks when placed there, so none is repeated. Throws
+    /// Gives the empty `track` the segments `from` holds on its track `fromTrack` (none when it has no such
+    /// track), sharing them rather than copying: they passed the checks when placed there, so none is repeated. Throws
     /// MediaError(invalidArgument) for an unknown `track` or one that already holds segments.
     void copySegments(CompositionTrackID track, const Composition& from, CompositionTrackID fromTrack);
 
