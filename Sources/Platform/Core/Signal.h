@@ -43,6 +43,7 @@ public:
 
     /// Calls every connected slot with `args`.
     void emit(Args... args) const {
+        if (list_->slots.empty()) return;  // most signals of a large model have no slot: no reference count
         // Held here, the list outlives a signal destroyed by one of its slots. While a delivery runs, slots
         // that disconnect stay in place (marked) and new ones go to the end, so the positions hold.
         const std::shared_ptr<SlotList> list = list_;
