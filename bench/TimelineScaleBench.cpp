@@ -4,7 +4,8 @@
 //   - Build: adding the clips to the engine's timeline;
 //   - FullRebuild: one rebuild of the program player (build records, composition, instructions);
 //   - IncrementalRebuild: the same after a split, reusing the previous build (the program player's way);
-//   - Split, InsertRipple, Undo: one dispatched edit through the editing facade (the undo of an insert);
+//   - Split, InsertRipple, Move, Undo: one dispatched edit through the editing facade (Move: the middle clip
+//     of the first track to the end of the second; Undo: the undo of an insert);
 //   - EditToPicture: from a split until the program player shows it (the rebuild the edit triggers, then
 //     the new player's first picture at the playhead);
 //   - EditAtPlayheadToPicture: the same for a split at the playhead (a picture composed afresh, not one
@@ -247,6 +248,19 @@ void BM_InsertRipple(benchmark::State& state) {
     timeline.settle();
 }
 
+void BM_Move(benchmark::State& state) {
+    auto& timeline = scale(static_cast<int>(state.range(0)));
+    const Rational endOfTrack(timeline.clipCount / trackCount, 1);
+    for (auto _ : state) {
+        const auto clip = timeline.middleClip();
+        const auto started = Clock::now();
+        timeline.run(timeline.engine->editing().moveClip(clip, timeline.tracks[1], endOfTrack));
+        state.SetIterationTime(secondsSince(started));
+        timeline.undo();
+    }
+    timeline.settle();
+}
+
 void BM_Undo(benchmark::State& state) {
     auto& timeline = scale(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -401,6 +415,7 @@ int main(int argc, char** argv) {
         add("IncrementalRebuild", BM_IncrementalRebuild, true);
         add("Split", BM_Split, true);
         add("InsertRipple", BM_InsertRipple, true);
+        add("Move", BM_Move, true);
         add("Undo", BM_Undo, true);
         add("EditToPicture", BM_EditToPicture, true);
         add("EditAtPlayheadToPicture", BM_EditAtPlayheadToPicture, true);

@@ -36,6 +36,14 @@ Rational Rational::fromWide(Int128 numerator, Int128 denominator) {
 
 Rational Rational::sum(const Rational& x, std::int64_t yNumerator, std::int64_t yDenominator) {
     const std::int64_t a = x.numerator_, b = x.denominator_, c = yNumerator, d = yDenominator;
+    // One denominator (times on one timescale, whole seconds): a + c over b, reduced by one gcd at most.
+    if (std::int64_t t = 0; b == d && !__builtin_add_overflow(a, c, &t) && t != INT64_MIN) {
+        const std::int64_t g = b == 1 ? 1 : gcd(t, b);
+        Rational r;
+        r.numerator_ = t / g;
+        r.denominator_ = b / g;
+        return r;
+    }
     const std::int64_t g = gcd(b, d);
     if (g == 1) return fromWide(static_cast<Int128>(a) * d + static_cast<Int128>(c) * b, static_cast<Int128>(b) * d);
     const Int128 t = static_cast<Int128>(a) * (d / g) + static_cast<Int128>(c) * (b / g);

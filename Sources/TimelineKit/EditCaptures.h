@@ -5,11 +5,15 @@
 // - `TrackIDSet`: the tracks an edit works on (target plus sync-locked tracks), in id order so that the
 //   steps an edit builds come out in the same order every time.
 // - `ShiftCapture`: one clip a ripple step moves; the step moves it from wherever it is when it runs.
+//   It names the clip by id and keeps the object it saw, so a step reaches the clip without a search of
+//   the store while the store still holds that object (a clip removed and brought back from a snapshot
+//   is another object, found again by id).
 // - `SplitTarget`: one clip an insert edit cuts, with the id its right part gets on every run.
 // - `OverwriteRemoval`: what an overwrite does to one clip under its range.
 
 #include "TimelineKit/ClipModel.h"
 
+#include <memory>
 #include <set>
 #include <variant>
 
@@ -23,7 +27,8 @@ namespace TimelineKit {
 using TrackIDSet = std::set<Uuid>;
 
 struct ShiftCapture {
-    Uuid clipID;  ///< an undo step may keep thousands of these: nothing else is needed
+    Uuid clipID;
+    std::weak_ptr<ClipModel> object;  ///< never keeps a clip alive: an undo step may hold thousands
 };
 
 struct SplitTarget {

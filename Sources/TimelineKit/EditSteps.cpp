@@ -4,9 +4,7 @@ namespace TimelineKit::EditSteps {
 
 UndoOperation shift(Timeline timeline, Captures captures, Rational offset) {
     return modelStep(timeline, [captures = std::move(captures), offset](TimelineModel& model) {
-        for (const auto& capture : *captures) {
-            if (const auto clip = model.clip(capture.clipID)) clip->setStartTime(clip->startTime() + offset);
-        }
+        model.shiftCapturedClips(*captures, offset);
         return true;
     });
 }

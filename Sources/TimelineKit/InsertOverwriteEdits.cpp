@@ -22,12 +22,13 @@ TrackIDSet withTrack(TrackIDSet tracks, const Uuid& trackID) {
 std::vector<ShiftCapture> TimelineModel::captureClipsToShift(const Rational& rightOf, const TrackIDSet& onTracks) const {
     std::vector<ShiftCapture> captures;
     for (const auto& trackID : onTracks) {
-        const auto clips = clipsOnTrack(trackID);
+        const auto clips = clipIndex_.clipsOnTrackInPlace(trackID);
         // Clips come by start with the invalid starts last; those compare ≥ anything and go along.
         auto from = std::partition_point(clips.begin(), clips.end(), [&rightOf](const auto& clip) {
             return timeOrderedBefore(clip->startTime(), rightOf);
         });
-        for (; from != clips.end(); ++from) captures.push_back({(*from)->id()});
+        captures.reserve(captures.size() + static_cast<std::size_t>(clips.end() - from));
+        for (; from != clips.end(); ++from) captures.push_back({(*from)->id(), *from});
     }
     return captures;
 }

@@ -59,6 +59,16 @@ void TimelineModel::fileClip(std::shared_ptr<ClipModel> clip) {
     clipIndex_.add(slot);
 }
 
+void TimelineModel::shiftCapturedClips(std::span<const ShiftCapture> captures, const Rational& offset) {
+    assertOnMainExecutor();
+    const TrackClipIndex::WriteBatch batch(clipIndex_);
+    for (const auto& capture : captures) {
+        auto target = capture.object.lock();
+        if (!target || !clipIndex_.holds(*target)) target = clip(capture.clipID);
+        if (target) target->setStartTime(target->startTime() + offset);
+    }
+}
+
 std::shared_ptr<ClipModel> TimelineModel::takeClip(const Uuid& clipID) {
     assertOnMainExecutor();
     const auto found = allClips_.find(clipID);

@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -114,6 +115,9 @@ public:
     // send no event and leave `duration` alone.
     /// Stores the clip under its id, replacing any clip with that id.
     void storeClip(std::shared_ptr<ClipModel> clip);
+    /// Adds `offset` to the start of every captured clip still in the store (`clipWritten` announces once),
+    /// reaching each through the object captured while the store holds it, else through its id.
+    void shiftCapturedClips(std::span<const ShiftCapture> captures, const Rational& offset);
     /// Takes the clip with that id out of the store and returns it; null, and no announcement, when absent.
     std::shared_ptr<ClipModel> takeClip(const Uuid& clipID);
     void setVideoTracks(VideoTracks tracks);

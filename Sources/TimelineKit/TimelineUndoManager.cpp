@@ -11,7 +11,7 @@ void TimelineUndoManager::record(OperationChain undo, OperationChain redo, std::
     redoStack_.clear();
     changed_.emit(Property::redoStack);
     if (static_cast<std::int64_t>(undoStack_.size()) > maxUndoLevels_) {
-        undoStack_.erase(undoStack_.begin());
+        undoStack_.pop_front();
         changed_.emit(Property::undoStack);
     }
     setFlag(canUndo_, true, Property::canUndo);

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct UndoEntry {
     std::string description;
     std::chrono::system_clock::time_point timestamp;
 };
+
+/// Oldest first. A deque: a full history drops its oldest step without moving the others.
+using UndoStack = std::deque<UndoEntry>;
 
 class TimelineUndoManager {
 public:
@@ -57,8 +61,8 @@ public:
     std::optional<std::string> redoDescription() const;
 
     /// Oldest first; the last entry is undone (or redone) next.
-    const std::vector<UndoEntry>& undoStack() const { return undoStack_; }
-    const std::vector<UndoEntry>& redoStack() const { return redoStack_; }
+    const UndoStack& undoStack() const { return undoStack_; }
+    const UndoStack& redoStack() const { return redoStack_; }
     bool canUndo() const { return canUndo_; }
     bool canRedo() const { return canRedo_; }
     std::int64_t maxUndoLevels() const { return maxUndoLevels_; }
@@ -75,8 +79,8 @@ private:
     bool step(Direction direction);
     void setFlag(bool& flag, bool value, Property property);
 
-    std::vector<UndoEntry> undoStack_;
-    std::vector<UndoEntry> redoStack_;
+    UndoStack undoStack_;
+    UndoStack redoStack_;
     bool canUndo_ = false;
     bool canRedo_ = false;
     std::int64_t maxUndoLevels_ = defaultMaxUndoLevels;

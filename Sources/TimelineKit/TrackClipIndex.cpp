@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace TimelineKit {
 namespace {
@@ -14,6 +15,34 @@ bool clipOrderedBefore(const std::shared_ptr<ClipModel>& a, const std::shared_pt
     return a->id() < b->id();
 }
 
+using Clips = std::vector<std::shared_ptr<ClipModel>>;
+
+/// Sorts clips by (start, id). A move or an insert leaves a few clips out of place among clips in order
+/// (where a plain sort of nearly sorted clips costs the most): those are taken out, sorted and merged back
+/// in one pass. Clips mostly out of order get a plain sort.
+void restoreOrder(Clips& clips) {
+    Clips kept, strays;
+    kept.reserve(clips.size());
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const bool belowKept = !kept.empty() && clipOrderedBefore(clips[i], kept.back());
+        // Above its successor while the successor fits after the kept ones: this one is out of place.
+        const bool aboveNext = i + 1 < clips.size() && clipOrderedBefore(clips[i + 1], clips[i]) &&
+                               (kept.empty() || !clipOrderedBefore(clips[i + 1], kept.back()));
+        (belowKept || aboveNext ? strays : kept).push_back(std::move(clips[i]));
+    }
+    clips.clear();
+    if (strays.size() > kept.size() / 8 + 8) {
+        std::move(kept.begin(), kept.end(), std::back_inserter(clips));
+        std::move(strays.begin(), strays.end(), std::back_inserter(clips));
+        std::sort(clips.begin(), clips.end(), clipOrderedBefore);
+        return;
+    }
+    std::sort(strays.begin(), strays.end(), clipOrderedBefore);
+    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+               std::make_move_iterator(strays.begin()), std::make_move_iterator(strays.end()), std::back_inserter(clips),
+               clipOrderedBefore);
+}
+
 void keepLater(std::optional<Rational>& latest, const Rational& end) {
     if (end.isValid() && (!latest || *latest < end)) latest = end;
 }
@@ -22,6 +51,7 @@ void keepLater(std::optional<Rational>& latest, const Rational& end) {
 
 void TrackClipIndex::appendRunningEnd(Track& track, const ClipModel& clip) {
     const Rational end = clip.endTime();
+    if (track.endKnown) keepLater(track.latestValidEnd, end);
     const Rational effectiveEnd = end.isValid() ? end : clip.startTime();
     const bool later = track.latestEndSoFar.empty() || track.latestEndSoFar.back() < effectiveEnd;
     track.starts.push_back(clip.startTime());
@@ -64,12 +94,36 @@ std::optional<Rational> TrackClipIndex::latestEnd() const {
 }
 
 const std::optional<Rational>& TrackClipIndex::latestValidEnd(Track& track) {
-    if (!track.endKnown) {
-        track.latestValidEnd.reset();
-        for (const auto& clip : track.clips) keepLater(track.latestValidEnd, clip->endTime());
-        track.endKnown = true;
-    }
+    // The pass that finds it also makes the searches: the next query finds the track in order.
+    if (!track.endKnown) putInOrder(track);
     return track.latestValidEnd;
+}
+
+void TrackClipIndex::putInOrder(Track& track) {
+    // Most writes (a trim, a removal, a ripple, an undone split) leave the order as it was: one pass then.
+    if (!refreshSearches(track)) {
+        restoreOrder(track.clips);
+        refreshSearches(track);
+    }
+    track.ordered = true;
+}
+
+bool TrackClipIndex::refreshSearches(Track& track) {
+    track.starts.clear();
+    track.latestEndSoFar.clear();
+    track.latestValidEnd.reset();
+    track.endKnown = true;
+    const std::shared_ptr<ClipModel>* previous = nullptr;
+    for (const auto& clip : track.clips) {
+        if (previous && clipOrderedBefore(clip, *previous)) {
+            track.endKnown = false;
+            return false;
+        }
+        previous = &clip;
+        // The invalid starts come last; they contain no time and have no valid end.
+        if (clip->startTime().isValid()) appendRunningEnd(track, *clip);
+    }
+    return true;
 }
 
 void TrackClipIndex::touch(Track& track) {
@@ -80,13 +134,11 @@ void TrackClipIndex::touch(Track& track) {
 void TrackClipIndex::file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID) {
     Track& track = tracks_[trackID];
     touch(track);
-    if (track.endKnown) keepLater(track.latestValidEnd, clip->endTime());
     // A clip that sorts after every other one (a track built from its start, an append) keeps the order.
-    if (track.ordered && (track.clips.empty() || clipOrderedBefore(track.clips.back(), clip))) {
-        if (clip->startTime().isValid()) appendRunningEnd(track, *clip);
-    } else {
-        track.ordered = false;
-    }
+    const bool sortsLast = track.ordered && (track.clips.empty() || clipOrderedBefore(track.clips.back(), clip));
+    if (sortsLast && clip->startTime().isValid()) appendRunningEnd(track, *clip);  // keeps the latest end too
+    else if (track.endKnown) keepLater(track.latestValidEnd, clip->endTime());
+    if (!sortsLast) track.ordered = false;
     track.clips.push_back(clip);
 }
 
@@ -128,7 +180,18 @@ void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property, 
         if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) touch(track->second);
         break;
     }
-    if (writeListener_) writeListener_();
+    announceWrite();
+}
+
+void TrackClipIndex::announceWrite() {
+    if (batchDepth_ > 0) writtenInBatch_ = true;
+    else if (writeListener_) writeListener_();
+}
+
+TrackClipIndex::WriteBatch::~WriteBatch() {
+    if (--index_.batchDepth_ > 0 || !index_.writtenInBatch_) return;
+    index_.writtenInBatch_ = false;
+    if (index_.writeListener_) index_.writeListener_();
 }
 
 std::uint64_t TrackClipIndex::revision(const Uuid& trackID) const {
@@ -140,25 +203,19 @@ const TrackClipIndex::Track* TrackClipIndex::orderedTrack(const Uuid& trackID) c
     const auto found = tracks_.find(trackID);
     if (found == tracks_.end()) return nullptr;
     Track& track = found->second;
-    if (track.ordered) return &track;
-
-    // Most writes (a trim, a removal, an undone split) leave the order as it was; only the running ends
-    // need rebuilding then, and checking is cheaper than sorting again.
-    if (!std::is_sorted(track.clips.begin(), track.clips.end(), clipOrderedBefore))
-        std::sort(track.clips.begin(), track.clips.end(), clipOrderedBefore);
-    track.starts.clear();
-    track.latestEndSoFar.clear();
-    for (const auto& clip : track.clips) {
-        if (!clip->startTime().isValid()) break;  // the invalid starts come last and contain no time
-        appendRunningEnd(track, *clip);
-    }
-    track.ordered = true;
+    if (!track.ordered) putInOrder(track);
     return &track;
 }
 
 std::vector<std::shared_ptr<ClipModel>> TrackClipIndex::clipsOnTrack(const Uuid& trackID) const {
+    const auto clips = clipsOnTrackInPlace(trackID);
+    return {clips.begin(), clips.end()};
+}
+
+std::span<const std::shared_ptr<ClipModel>> TrackClipIndex::clipsOnTrackInPlace(const Uuid& trackID) const {
     const Track* track = orderedTrack(trackID);
-    return track ? track->clips : std::vector<std::shared_ptr<ClipModel>>{};
+    if (!track) return {};
+    return track->clips;
 }
 
 std::shared_ptr<ClipModel> TrackClipIndex::clipAt(const Rational& time, const Uuid& trackID) const {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -35,8 +36,21 @@ public:
     TrackClipIndex& operator=(const TrackClipIndex&) = delete;
     ~TrackClipIndex();
 
-    /// Called after every write of a field of a clip held, once the index took it in.
+    /// Called after every write of a field of a clip held, once the index took it in (once for a batch).
     void setWriteListener(std::function<void()> listener) { writeListener_ = std::move(listener); }
+
+    /// While one lives, the write listener is called once when the outermost ends (if a clip was written)
+    /// instead of after each write: a ripple moving thousands of clips tells it once.
+    class WriteBatch {
+    public:
+        explicit WriteBatch(TrackClipIndex& index) : index_(index) { ++index_.batchDepth_; }
+        WriteBatch(const WriteBatch&) = delete;
+        WriteBatch& operator=(const WriteBatch&) = delete;
+        ~WriteBatch();
+
+    private:
+        TrackClipIndex& index_;
+    };
 
     void add(const std::shared_ptr<ClipModel>& clip);
     void remove(ClipModel& clip);
@@ -44,8 +58,12 @@ public:
     /// the track per clip.
     void clear();
 
+    /// Whether this very object is held (it is then the store's clip of its id).
+    bool holds(const ClipModel& clip) const { return clip.storeObserver() == this; }
     /// The clips whose trackID is `trackID`, in (start, id) order.
     std::vector<std::shared_ptr<ClipModel>> clipsOnTrack(const Uuid& trackID) const;
+    /// The same without copying: valid until the next change of a clip or of the store.
+    std::span<const std::shared_ptr<ClipModel>> clipsOnTrackInPlace(const Uuid& trackID) const;
     /// Of the clips on the track with start ≤ time < end, the first in (start, id) order; null if none.
     std::shared_ptr<ClipModel> clipAt(const Rational& time, const Uuid& trackID) const;
     /// The latest valid end of any clip held, on any track; nothing when no clip has a valid end.
@@ -77,15 +95,25 @@ private:
     void clipChanged(ClipModel& clip, ClipModel::Property property, const Uuid& previousTrackID) override;
     /// The track's group put in order, or null when no clip lies on it.
     const Track* orderedTrack(const Uuid& trackID) const;
+    /// Puts the track in order (when it is not) and returns its latest valid end.
     static const std::optional<Rational>& latestValidEnd(Track& track);
-    /// Adds the clip, which has a valid start and sorts after every clip of the valid prefix, to the searches.
+    static void putInOrder(Track& track);
+    /// Makes the searches and the latest valid end anew from the clips in one pass; false, leaving them
+    /// partial, at the first clip found out of order.
+    static bool refreshSearches(Track& track);
+    /// Adds the clip, which has a valid start and sorts after every clip of the valid prefix, to the searches
+    /// (and its end to the latest valid end, when that is known).
     static void appendRunningEnd(Track& track, const ClipModel& clip);
 
     /// Marks a change of the track's clips with a revision no track of any timeline of the process had.
     static void touch(Track& track);
 
+    void announceWrite();
+
     mutable std::unordered_map<Uuid, Track> tracks_;
     std::function<void()> writeListener_;
+    int batchDepth_ = 0;
+    bool writtenInBatch_ = false;
 };
 
 }  // namespace TimelineKit

@@ -149,7 +149,8 @@ TEST(RationalOracleTest, ArithmeticOrderingAndFramesMatchGmp) {
 
     for (int i = 0; i < pairCount; ++i) {
         const auto [xn, xd] = source.operands();
-        const auto [yn, yd] = source.operands();
+        auto [yn, yd] = source.operands();
+        if (i % 4 == 0) yd = xd;  // a quarter share a denominator, which addition takes apart
         const Rational a(xn, xd);
         const Rational b(yn, yd);
 

@@ -88,6 +88,14 @@ TEST(RationalTest, ArithmeticIsExactAndPropagatesInvalid) {
         {"large cross products reduce", Op::add, Rational(maxInt, 2), Rational(maxInt, 2), Rational(maxInt, 1)},
         {"large products cancel", Op::multiply, Rational(maxInt, 3), Rational(3, maxInt), Rational(1, 1)},
         {"large quotient cancels", Op::divide, Rational(maxInt - 1, 5), Rational(maxInt - 1, 10), Rational(2, 1)},
+        // One denominator on both sides: reduced, and out of range as any other sum.
+        {"sixths reduce", Op::add, Rational(1, 6), Rational(1, 6), third},
+        {"one denominator cancels to zero", Op::subtract, Rational(7, 600), Rational(7, 600), Rational::zero()},
+        {"one large denominator", Op::add, Rational(maxInt - 2, maxInt), Rational(1, maxInt), Rational(maxInt - 1, maxInt)},
+        {"whole seconds", Op::subtract, Rational(3, 1), Rational(5, 1), Rational(-2, 1)},
+        {"whole seconds below -INT64_MAX", Op::add, Rational(-maxInt, 1), Rational(-1, 1), invalid},
+        {"halves beyond INT64_MAX reduce back", Op::add, Rational(maxInt, 2), Rational(maxInt - 2, 2), Rational(maxInt - 1, 1)},
+        {"thirds beyond range", Op::add, Rational(maxInt, 3), Rational(maxInt, 3), invalid},
         // Results that do not fit are invalid.
         {"sum beyond INT64_MAX", Op::add, Rational(maxInt, 1), Rational(1, 1), invalid},
         {"difference below -INT64_MAX", Op::subtract, Rational(-maxInt, 1), Rational(1, 1), invalid},

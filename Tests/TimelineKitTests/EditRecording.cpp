@@ -58,7 +58,7 @@ void EventRecorder::clear() {
 
 namespace {
 
-std::vector<std::string> descriptions(const std::vector<UndoEntry>& stack) {
+std::vector<std::string> descriptions(const UndoStack& stack) {
     std::vector<std::string> result;
     for (const auto& entry : stack) result.push_back(entry.description);
     return result;

@@ -70,6 +70,28 @@ TEST_F(ThreePoint, WorkedInsert) {
     expectUndoRedo(*timeline, before, after);  // the same cuts with the same ids
 }
 
+// The insert keeps the clips it moved; a clip deleted and brought back by undo is another object, which
+// the insert's undo and redo must move in its place, leaving the old object alone.
+TEST_F(ThreePoint, InsertUndoMovesAClipBroughtBackAsAnotherObject) {
+    clip(sec(0), sec(10), v);
+    const auto later = clip(sec(10), sec(5), v);
+    ASSERT_TRUE(timeline->requestInsertEdit(asset, v, sec(10), sec(0), sec(3), {}));
+    ASSERT_TRUE(timeline->requestClipDelete(later->id()));
+    ASSERT_TRUE(timeline->undoManager().undo());
+    const auto broughtBack = timeline->clip(later->id());
+    ASSERT_TRUE(broughtBack);
+    ASSERT_NE(broughtBack, later);
+    EXPECT_EQ(broughtBack->startTime(), sec(13));
+
+    ASSERT_TRUE(timeline->undoManager().undo());
+    EXPECT_EQ(broughtBack->startTime(), sec(10));
+    EXPECT_EQ(later->startTime(), sec(13));
+    ASSERT_TRUE(timeline->undoManager().redo());
+    EXPECT_EQ(broughtBack->startTime(), sec(13));
+    EXPECT_EQ(later->startTime(), sec(13));
+    EXPECT_EQ(timeline->duration(), sec(18));
+}
+
 TEST_F(ThreePoint, InsertCases) {
     const struct {
         const char* name;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <vector>
 
 using namespace TimelineKit;
 using namespace TimelineKitTesting;
@@ -134,6 +135,41 @@ TEST(TimelineQueries, AgreeWithBruteForceOnRandomTimelines) {
         timeline->recalculateDuration();
         EXPECT_EQ(timeline->duration(), bruteDuration(*timeline));
         expectAgreement(*timeline, r, 300);
+    }
+}
+
+// A move or an insert leaves a few clips out of place among clips in order; the index puts them back
+// without sorting everything, and must agree with a sort whichever way they stray.
+TEST(TimelineQueries, ClipsOutOfPlaceAmongOrderedOnesGoBackInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::int64_t>> newStarts;  // clip index, new start in seconds
+    };
+    const Case cases[] = {
+        {"one far right", {{20, 5000}}},
+        {"one far left", {{150, -7}}},
+        {"one into the middle", {{199, 100}}},
+        {"neighbours swapped", {{50, 51}, {51, 50}}},
+        {"a tie broken by id", {{10, 30}}},
+        {"one right, one left", {{5, 180}, {180, 5}}},
+        {"the first after the last", {{0, 400}}},
+        {"a run moved right, past the others", {{60, 260}, {61, 261}, {62, 262}, {63, 263}, {64, 264}}},
+        {"many out of place", {{3, 90}, {17, 2}, {40, 300}, {41, 7}, {77, 11}, {90, 150}, {91, 149}, {120, 1},
+                               {130, 500}, {140, 60}, {160, 61}, {170, 3}, {171, 4}, {190, 33}, {198, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto timeline = TimelineModel::create();
+        const Uuid track = Uuid::random();
+        std::vector<std::shared_ptr<ClipModel>> clips;
+        for (int i = 0; i < 200; ++i) clips.push_back(addTestClip(*timeline, track, Rational(i, 1), Rational(1, 1)));
+        ASSERT_EQ(timeline->clipsOnTrack(track), bruteClipsOnTrack(*timeline, track));
+        for (const auto& [index, start] : c.newStarts) clips[static_cast<std::size_t>(index)]->setStartTime(Rational(start, 1));
+        timeline->recalculateDuration();
+        EXPECT_EQ(timeline->duration(), bruteDuration(*timeline));
+        EXPECT_EQ(timeline->clipsOnTrack(track), bruteClipsOnTrack(*timeline, track));
+        for (const auto& clip : clips)
+            EXPECT_EQ(timeline->clipAt(clip->startTime(), track), bruteClipAt(*timeline, clip->startTime(), track));
     }
 }
 

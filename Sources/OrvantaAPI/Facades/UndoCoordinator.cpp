@@ -181,7 +181,7 @@ void UndoCoordinator::takeOverOutsideStep(Direction direction) {
 void UndoCoordinator::push(Step step) {
     step.serial = nextSerial_++;
     undo_.push_back(std::move(step));
-    if (undo_.size() > maxSteps_) undo_.erase(undo_.begin());
+    if (undo_.size() > maxSteps_) undo_.pop_front();
     redo_.clear();
     changed_.emit();
 }

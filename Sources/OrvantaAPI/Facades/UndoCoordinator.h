@@ -35,6 +35,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,8 +71,9 @@ public:
         std::string description;
         std::uint64_t serial = 0;
     };
-    const std::vector<Step>& undoSteps() const { return undo_; }
-    const std::vector<Step>& redoSteps() const { return redo_; }
+    /// Oldest first. Deques: a full history drops its oldest step without moving the others.
+    const std::deque<Step>& undoSteps() const { return undo_; }
+    const std::deque<Step>& redoSteps() const { return redo_; }
 
 private:
     enum class Direction { undo, redo };
@@ -87,8 +89,8 @@ private:
     CommandBus::CommandDispatcher& dispatcher_;
     TimelineKit::TimelineModel& timeline_;
     const std::size_t maxSteps_;
-    std::vector<Step> undo_;
-    std::vector<Step> redo_;
+    std::deque<Step> undo_;
+    std::deque<Step> redo_;
     std::uint64_t nextSerial_ = 1;
     // The dispatch whose execution is running: the command and the serial its timeline steps come after.
     const CommandBus::Command* executing_ = nullptr;

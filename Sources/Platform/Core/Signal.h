@@ -50,7 +50,8 @@ public:
     void emit(Args... args) const {
         // Held here, the list outlives a signal destroyed by one of its slots. While a delivery runs, slots
         // that disconnect stay in place (marked) and new ones go to the end, so the positions hold.
-        if (!list_) return;
+        // Most signals of a large model have no slot: no reference count taken for them.
+        if (!list_ || list_->slots.empty()) return;
         const std::shared_ptr<SlotList> list = list_;
         const Delivery delivery(*list);
         const std::size_t count = list->slots.size();
