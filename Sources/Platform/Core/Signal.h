@@ -31,11 +31,13 @@ public:
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
     ~Signal() {
+        if (!list_) return;
         for (auto& slot : list_->slots) slot->detachFromSignal();
     }
 
     /// Connects `slot`; it stays connected while the returned connection lives (or after `release()`).
     ScopedConnection connect(Slot slot) {
+        if (!list_) list_ = std::make_shared<SlotList>();
         auto entry = std::make_shared<Entry>(std::move(slot), list_);
         list_->slots.push_back(entry);
         return ScopedConnection(std::weak_ptr<detail::SlotBase>(entry));
@@ -45,6 +47,7 @@ public:
     void emit(Args... args) const {
         // Held here, the list outlives a signal destroyed by one of its slots. While a delivery runs, slots
         // that disconnect stay in place (marked) and new ones go to the end, so the positions hold.
+        if (!list_) return;
         const std::shared_ptr<SlotList> list = list_;
         const Delivery delivery(*list);
         const std::size_t count = list->slots.size();
@@ -55,6 +58,7 @@ public:
     }
 
     std::size_t slotCount() const {
+        if (!list_) return 0;
         if (list_->deliveries == 0) return list_->slots.size();
         return static_cast<std::size_t>(std::count_if(list_->slots.begin(), list_->slots.end(),
                                                       [](const auto& slot) { return slot->isConnected(); }));
@@ -102,7 +106,8 @@ private:
         std::weak_ptr<SlotList> list;
     };
 
-    std::shared_ptr<SlotList> list_ = std::make_shared<SlotList>();
+    // Made by the first connection: most signals (one per clip of a large timeline) never get one.
+    std::shared_ptr<SlotList> list_;
 };
 
 }  // namespace Platform::Core
