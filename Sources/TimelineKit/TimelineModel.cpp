@@ -53,10 +53,9 @@ void TimelineModel::storeClip(std::shared_ptr<ClipModel> clip) {
 void TimelineModel::fileClip(std::shared_ptr<ClipModel> clip) {
     assertOnMainExecutor();
     assert(clip && "filing needs a clip");
-    auto& slot = allClips_[clip->id()];
-    if (slot) clipIndex_.remove(*slot);
-    slot = std::move(clip);
-    clipIndex_.add(slot);
+    const auto previous = allClips_.put(clip);
+    if (previous) clipIndex_.remove(*previous);
+    clipIndex_.add(clip);
 }
 
 void TimelineModel::shiftCapturedClips(std::span<const ShiftCapture> captures, const Rational& offset) {
@@ -71,10 +70,8 @@ void TimelineModel::shiftCapturedClips(std::span<const ShiftCapture> captures, c
 
 std::shared_ptr<ClipModel> TimelineModel::takeClip(const Uuid& clipID) {
     assertOnMainExecutor();
-    const auto found = allClips_.find(clipID);
-    if (found == allClips_.end()) return nullptr;
-    std::shared_ptr<ClipModel> taken = std::move(found->second);
-    allClips_.erase(found);
+    std::shared_ptr<ClipModel> taken = allClips_.take(clipID);
+    if (!taken) return nullptr;
     clipIndex_.remove(*taken);
     changed_.emit(Property::allClips);
     return taken;

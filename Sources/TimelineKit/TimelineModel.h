@@ -23,6 +23,7 @@
 #include "CoreMediaPlus/SelectionState.h"
 #include "TimelineKit/AudioTrackModel.h"
 #include "TimelineKit/ClipModel.h"
+#include "TimelineKit/ClipTable.h"
 #include "TimelineKit/CompoundClipModel.h"
 #include "TimelineKit/EditCaptures.h"
 #include "TimelineKit/GroupsModel.h"
@@ -65,7 +66,7 @@ public:
     using SubtitleTracks = std::vector<std::shared_ptr<SubtitleTrackModel>>;
     using CompoundClips = std::unordered_map<Uuid, std::shared_ptr<CompoundClipModel>>;
     using MulticamClips = std::unordered_map<Uuid, std::shared_ptr<MulticamClipModel>>;
-    using ClipStore = std::unordered_map<Uuid, std::shared_ptr<ClipModel>>;
+    using ClipStore = ClipTable;
 
     /// An empty timeline: no tracks, no clips, duration 0/1, empty selection, fresh sub-models.
     static std::shared_ptr<TimelineModel> create();

@@ -4,10 +4,7 @@
 
 namespace TimelineKit {
 
-std::shared_ptr<ClipModel> TimelineModel::clip(const Uuid& by) const {
-    const auto found = allClips_.find(by);
-    return found == allClips_.end() ? nullptr : found->second;
-}
+std::shared_ptr<ClipModel> TimelineModel::clip(const Uuid& by) const { return allClips_.find(by); }
 
 std::vector<std::shared_ptr<ClipModel>> TimelineModel::clipsOnTrack(const Uuid& trackID) const {
     return clipIndex_.clipsOnTrack(trackID);
