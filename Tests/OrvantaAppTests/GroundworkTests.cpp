@@ -39,6 +39,13 @@ Platform::Core::Task<> record(GuiTaskToken token, Platform::Core::ThreadPool& po
     seen.push_back(doubled);
 }
 
+// Work that counts its starts in what its caller lent it, as a view lends its members.
+Platform::Core::Task<int> countingStarts(Platform::Core::ThreadPool& pool, int& starts) {
+    ++starts;
+    co_await Platform::Core::resumeOn(pool);
+    co_return 1;
+}
+
 Platform::Core::Task<> failing(GuiTaskToken token, Platform::Core::ThreadPool& pool, bool& caught) {
     try {
         co_await onGui(token, [](Platform::Core::ThreadPool& p) -> Platform::Core::Task<> {
@@ -80,6 +87,15 @@ TEST(GuiTask, ACancelledScopeDropsTheResultAndTheRestOfTheBody) {
     running->cancel();  // before the work comes back
     ASSERT_TRUE(runEventsUntil([&] { return counter() == 0; }));
     EXPECT_TRUE(seen.empty());
+
+    // Work whose view went before its task ran is never started: what it was lent is gone.
+    int starts = 0;
+    running->start([](GuiTaskToken token, Platform::Core::ThreadPool& p, int& count) -> Platform::Core::Task<> {
+        co_await onGui(token, countingStarts(p, count));
+    }(running->token(), pool, starts));
+    running->cancel();
+    ASSERT_TRUE(runEventsUntil([&] { return counter() == 0; }));
+    EXPECT_EQ(starts, 0);
 
     // A task started after the cancel gets a fresh token and runs.
     running->start(record(running->token(), pool, seen, resumedOn));

@@ -10,7 +10,8 @@
 //
 // A `GuiTaskScope` belongs to one view: destroying it (with its view) or calling `cancel()` cancels the
 // tasks started from it. Cancelling cannot stop engine work already under way; it makes the task end at
-// its next `onGui`, where its result is dropped (the awaiting body never resumes). Bodies take what they
+// its next `onGui`, where its result is dropped (the awaiting body never resumes). Work handed to `onGui`
+// after the cancel is never started: it may refer to the view's members, gone with the view. Bodies take what they
 // need as parameters (copied into the frame), never a lambda capture, and look live objects up again
 // after each `onGui`.
 //
@@ -52,9 +53,11 @@ Platform::Core::Task<> resumeOnGui(GuiTaskToken token);
 
 /// Awaits `work` wherever it runs, then continues on the GUI thread with its result; throws
 /// GuiTaskCancelled instead when `token` was cancelled by then. An exception of `work` is rethrown on
-/// the GUI thread (after the same cancellation test).
+/// the GUI thread (after the same cancellation test). When `token` is already cancelled, `work` is not
+/// started at all (a task starts on a later turn of the event loop, when its view may be gone).
 template <class T>
 Platform::Core::Task<T> onGui(GuiTaskToken token, Platform::Core::Task<T> work) {
+    token.throwIfCancelled();
     std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {
         try {
