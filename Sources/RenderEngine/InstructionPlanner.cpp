@@ -20,16 +20,32 @@ void sortUnique(std::vector<Rational>& boundaries) {
 }
 
 // The boundaries of every track from `from` up to `to` (inclusive; all of them without a bound), sorted, each
-// once: each track's own are sorted already, so they are merged rather than sorted again.
+// once: each track's own are sorted already, so the tracks' runs are merged in pairs, round after round
+// (each boundary is moved about log2(tracks) times, however many tracks there are).
 std::vector<Rational> mergedBoundaries(const PlannedTracks& tracks, const std::optional<Rational>& from = std::nullopt,
                                        const std::optional<Rational>& to = std::nullopt) {
     std::vector<Rational> boundaries;
+    std::vector<std::size_t> runStarts;
     for (const PlannedVideoTrack* track : tracks) {
         const std::vector<Rational>& own = track->index.boundaries;
         const auto first = from ? std::lower_bound(own.begin(), own.end(), *from) : own.begin();
         const auto last = to ? std::upper_bound(first, own.end(), *to) : own.end();
-        const auto middle = boundaries.insert(boundaries.end(), first, last);
-        std::inplace_merge(boundaries.begin(), middle, boundaries.end());
+        runStarts.push_back(boundaries.size());
+        boundaries.insert(boundaries.end(), first, last);
+    }
+    runStarts.push_back(boundaries.size());
+    const auto at = [&boundaries](std::size_t offset) {
+        return boundaries.begin() + static_cast<std::ptrdiff_t>(offset);
+    };
+    while (runStarts.size() > 2) {
+        std::vector<std::size_t> merged;
+        for (std::size_t i = 0; i + 1 < runStarts.size(); i += 2) {
+            merged.push_back(runStarts[i]);
+            if (i + 2 < runStarts.size())
+                std::inplace_merge(at(runStarts[i]), at(runStarts[i + 1]), at(runStarts[i + 2]));
+        }
+        merged.push_back(boundaries.size());
+        runStarts = std::move(merged);
     }
     boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
     return boundaries;

@@ -24,7 +24,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace TimelineKit {
 

@@ -227,22 +227,26 @@ TEST(BackgroundRenderer, StopAndRestartUnderAJumpingPlayheadNeverRunTwoPassesAtO
         BackgroundRenderer renderer(cache, Rational(1, 30), 8, 2);
         renderer.setFrameHashForTime([](const Rational& time) { return keyOf(time); });
         renderer.setRenderFrame(recorder.callback());
-        std::atomic<bool> done{false};
-        std::thread switcher([&] {
-            for (int i = 0; !done.load(); ++i) {
-                if (i % 2 == 0) renderer.start();
-                else renderer.stop();
-                std::this_thread::yield();
-            }
-        });
         std::mt19937 random(30);
-        for (int i = 0; i < 400; ++i) {
-            const int frame = static_cast<int>(random() % 300);
-            renderer.updatePlayheadPosition(Rational(frame, 30));
-            if (i % 50 == 0) renderer.waitUntilIdle();
+        // Rounds of 50 jumps against a thread starting and stopping the renderer; the wait for idle comes
+        // between rounds, once that thread has ended (while it keeps starting passes, idle may never come).
+        for (int round = 0; round < 8; ++round) {
+            std::atomic<bool> done{false};
+            std::thread switcher([&] {
+                for (int i = 0; !done.load(); ++i) {
+                    if (i % 2 == 0) renderer.start();
+                    else renderer.stop();
+                    std::this_thread::yield();
+                }
+            });
+            for (int i = 0; i < 50; ++i) {
+                const int frame = static_cast<int>(random() % 300);
+                renderer.updatePlayheadPosition(Rational(frame, 30));
+            }
+            done = true;
+            switcher.join();
+            renderer.waitUntilIdle();
         }
-        done = true;
-        switcher.join();
         renderer.start();
         renderer.updatePlayheadPosition(Rational(20, 1));
         renderer.waitUntilIdle();

@@ -199,14 +199,21 @@ TEST(FrameCache, DropUnsharedKeepsTheFramesHeldOutsideTheCache) {
 
 TEST(FrameCache, LastUseFollowsStoresAndHitsButNotLooks) {
     FrameCache cache(10);
+    // Each step starts once the clock has moved past the previous use, so an unchanged time means untouched.
+    const auto afterTheClockMoves = [](std::chrono::steady_clock::time_point since) {
+        while (std::chrono::steady_clock::now() <= since) {
+        }
+    };
     const auto made = cache.lastUse();
+    afterTheClockMoves(made);
     cache.store(frameOf(64), key(1));
     const auto stored = cache.lastUse();
-    EXPECT_GE(stored, made);
+    EXPECT_GT(stored, made);
+    afterTheClockMoves(stored);
     EXPECT_TRUE(cache.contains(key(1)));
-    EXPECT_EQ(cache.lastUse(), stored);
+    EXPECT_EQ(cache.lastUse(), stored) << "a look is no use";
     EXPECT_TRUE(cache.hit(key(1)));
-    EXPECT_GE(cache.lastUse(), stored);
+    EXPECT_GT(cache.lastUse(), stored);
 }
 
 TEST(RecentPlaybackFrames, AnIdleSweepKeepsOnlyTheFramesStillHeldAndNotWhileInUse) {

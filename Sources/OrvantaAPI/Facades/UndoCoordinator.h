@@ -38,7 +38,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace OrvantaAPI {
 
