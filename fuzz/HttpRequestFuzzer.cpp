@@ -3,10 +3,12 @@
 // without one, and keep serving: a well-formed request after every input still gets its 200.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -32,6 +34,20 @@ HttpServer& server() {
     return *instance;
 }
 
+// libFuzzer's watchdog alarm interrupts blocking calls now and then (a connect waits long while thousands of
+// closed connections hold their ports): an interrupted call is resumed, never taken for the server's answer.
+bool connectTo(int fd, const sockaddr_in& address) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+    if (errno != EINTR) return false;
+    // The connection goes on in the background: wait for it and read its outcome.
+    pollfd waiting{fd, POLLOUT, 0};
+    while (::poll(&waiting, 1, -1) < 0)
+        if (errno != EINTR) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
 // Sends `bytes`, shuts the sending side and returns everything the server sent back.
 std::string exchange(std::string_view bytes) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -42,9 +58,10 @@ std::string exchange(std::string_view bytes) {
     address.sin_family = AF_INET;
     address.sin_port = htons(server().port());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+    if (!connectTo(fd, address)) std::abort();
     while (!bytes.empty()) {
         const auto sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
         if (sent <= 0) break;  // the server closed early (a refusal): read what it said
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
@@ -53,6 +70,7 @@ std::string exchange(std::string_view bytes) {
     char buffer[4096];
     for (;;) {
         const auto got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         reply.append(buffer, static_cast<std::size_t>(got));
     }
