@@ -185,13 +185,18 @@ void BM_Build(benchmark::State& state) {
 // then the composition with its instructions.
 void BM_FullRebuild(benchmark::State& state) {
     auto& engine = *scale(static_cast<int>(state.range(0))).engine;
+    double recordSeconds = 0;
     for (auto _ : state) {
+        const auto started = Clock::now();
         auto records = OrvantaAPI::makePlaybackBuildRecords(
             engine.timeline(), engine.importedAssetTables(), engine.effectStacks(), engine.transitionStore(),
             engine.project().settings, OrvantaAPI::AudioTrackSettings::inMixer);
+        recordSeconds += secondsSince(started);
         complete(engine.compositionBuilder().buildComposition(
             std::move(records.videoTracks), std::move(records.audioTracks), records.renderSize, records.frameDuration));
     }
+    // The records' share, made on the main executor in the editor (the rest runs on a worker).
+    state.counters["recordsMs"] = recordSeconds * 1000 / static_cast<double>(state.iterations());
 }
 
 // The rebuild after a split of a clip in the middle of the first track, reusing the build before the split:

@@ -258,8 +258,9 @@ std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vect
     } else {
         // Each transition once, through its clip A.
         for (const auto& clipID : clipIDs)
-            for (auto& transition : transitions.touching(clipID))
-                if (transition.clipAID() == clipID) take(std::move(transition));
+            transitions.forEachTouching(clipID, [&](const EffectsEngine::TransitionInstance& transition) {
+                if (transition.clipAID() == clipID) take(transition);
+            });
     }
     // In id order, as the store keeps them (the walk above goes clip by clip).
     std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });

@@ -1,42 +1,65 @@
 #include "OrvantaAPI/Stores/TransitionStore.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace OrvantaAPI {
 
 void TransitionStore::add(EffectsEngine::TransitionInstance transition) {
     const Platform::Core::Uuid id = transition.id();
-    const Platform::Core::Uuid clipA = transition.clipAID();
-    const Platform::Core::Uuid clipB = transition.clipBID();
+    std::map<Platform::Core::Uuid, EffectsEngine::TransitionInstance>::iterator stored;
     // A project's transitions arrive in id order: each then goes after the last without a search.
     if (transitions_.empty() || transitions_.rbegin()->first < id) {
-        transitions_.emplace_hint(transitions_.end(), id, std::move(transition));
+        stored = transitions_.emplace_hint(transitions_.end(), id, std::move(transition));
     } else if (const auto replaced = transitions_.find(id); replaced != transitions_.end()) {
         forget(replaced->second);
         replaced->second = std::move(transition);
+        stored = replaced;
     } else {
-        transitions_.emplace(id, std::move(transition));
+        stored = transitions_.emplace(id, std::move(transition)).first;
     }
-    byClip_[clipA].insert(id);
-    byClip_[clipB].insert(id);
+    remember(stored->second);
     changed_.emit(id);
+}
+
+namespace {
+
+bool idBefore(const EffectsEngine::TransitionInstance* a, const EffectsEngine::TransitionInstance* b) {
+    return a->id() < b->id();
+}
+
+}  // namespace
+
+void TransitionStore::remember(const EffectsEngine::TransitionInstance& transition) {
+    for (const auto& clipID : {transition.clipAID(), transition.clipBID()}) {
+        auto* entry = byClip_.findMutable(clipID);
+        if (!entry) {
+            byClip_.put(clipID, ClipTransitions{{&transition}});
+            continue;
+        }
+        // A transition from a clip to itself is listed once.
+        auto& list = entry->transitions;
+        const auto at = std::lower_bound(list.begin(), list.end(), &transition, idBefore);
+        if (at == list.end() || *at != &transition) list.insert(at, &transition);
+    }
 }
 
 void TransitionStore::forget(const EffectsEngine::TransitionInstance& transition) {
     for (const auto& clipID : {transition.clipAID(), transition.clipBID()}) {
-        const auto found = byClip_.find(clipID);
-        if (found == byClip_.end()) continue;
-        found->second.erase(transition.id());
-        if (found->second.empty()) byClip_.erase(found);
+        auto* entry = byClip_.findMutable(clipID);
+        if (!entry) continue;
+        std::erase(entry->transitions, &transition);
+        if (entry->transitions.empty()) byClip_.take(clipID);
     }
 }
 
 std::optional<EffectsEngine::TransitionInstance> TransitionStore::remove(const Platform::Core::Uuid& id) {
     auto found = transitions_.find(id);
     if (found == transitions_.end()) return std::nullopt;
+    // Forgotten while in place: the clips' lists hold the stored instance's address.
+    forget(found->second);
     EffectsEngine::TransitionInstance removed = std::move(found->second);
     transitions_.erase(found);
-    forget(removed);
     changed_.emit(id);
     return removed;
 }
@@ -49,19 +72,14 @@ std::optional<EffectsEngine::TransitionInstance> TransitionStore::transition(con
 
 std::optional<EffectsEngine::TransitionInstance> TransitionStore::transition(
     const Platform::Core::Uuid& firstClipID, const Platform::Core::Uuid& secondClipID) const {
-    const auto found = byClip_.find(firstClipID);
-    if (found == byClip_.end()) return std::nullopt;
-    for (const auto& id : found->second) {
-        const auto& transition = transitions_.at(id);
-        if (transition.joins(firstClipID, secondClipID)) return transition;
-    }
+    for (const EffectsEngine::TransitionInstance* transition : byClip_.find(firstClipID).transitions)
+        if (transition->joins(firstClipID, secondClipID)) return *transition;
     return std::nullopt;
 }
 
 std::vector<EffectsEngine::TransitionInstance> TransitionStore::touching(const Platform::Core::Uuid& clipID) const {
     std::vector<EffectsEngine::TransitionInstance> result;
-    if (const auto found = byClip_.find(clipID); found != byClip_.end())
-        for (const auto& id : found->second) result.push_back(transitions_.at(id));
+    forEachTouching(clipID, [&](const EffectsEngine::TransitionInstance& transition) { result.push_back(transition); });
     return result;
 }
 

@@ -15,11 +15,11 @@
 #include "EffectsEngine/TransitionInstance.h"
 #include "Platform/Core/Signal.h"
 #include "Platform/Core/Uuid.h"
+#include "Platform/Core/UuidTable.h"
 
 #include <map>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace OrvantaAPI {
@@ -45,6 +45,12 @@ public:
     std::vector<EffectsEngine::TransitionInstance> all() const;
     /// The instances whose clip A or clip B is `clipID`, in id order.
     std::vector<EffectsEngine::TransitionInstance> touching(const Platform::Core::Uuid& clipID) const;
+    /// Calls `visit` with each instance `touching` would give, without copying them; `visit` must not
+    /// change the store.
+    template <typename Visit>
+    void forEachTouching(const Platform::Core::Uuid& clipID, Visit&& visit) const {
+        for (const EffectsEngine::TransitionInstance* transition : byClip_.find(clipID).transitions) visit(*transition);
+    }
     std::set<Platform::Core::Uuid> ids() const;
     bool isEmpty() const { return transitions_.empty(); }
 
@@ -52,10 +58,17 @@ public:
     Platform::Core::Signal<Platform::Core::Uuid>& changed() { return changed_; }
 
 private:
+    /// A clip's transitions, in id order: the store's own instances (a map keeps each in place until erased).
+    struct ClipTransitions {
+        std::vector<const EffectsEngine::TransitionInstance*> transitions;
+        explicit operator bool() const { return !transitions.empty(); }
+    };
+
+    void remember(const EffectsEngine::TransitionInstance& transition);
     void forget(const EffectsEngine::TransitionInstance& transition);
 
     std::map<Platform::Core::Uuid, EffectsEngine::TransitionInstance> transitions_;
-    std::unordered_map<Platform::Core::Uuid, std::set<Platform::Core::Uuid>> byClip_;
+    Platform::Core::UuidTable<ClipTransitions> byClip_;
     Platform::Core::Signal<Platform::Core::Uuid> changed_;
 };
 
