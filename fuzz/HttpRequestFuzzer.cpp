@@ -34,8 +34,8 @@ HttpServer& server() {
     return *instance;
 }
 
-// libFuzzer's watchdog alarm interrupts blocking calls now and then (a connect waits long while thousands of
-// closed connections hold their ports): an interrupted call is resumed, never taken for the server's answer.
+// libFuzzer's watchdog alarm interrupts blocking calls now and then: an interrupted call is resumed, never taken
+// for the server's answer.
 bool connectTo(int fd, const sockaddr_in& address) {
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
     if (errno != EINTR) return false;
@@ -54,6 +54,14 @@ std::string exchange(std::string_view bytes) {
     if (fd < 0) std::abort();
     timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    // Each connection comes from another loopback address: a closed connection's port waits out TIME_WAIT for
+    // its pair of addresses only, so thousands of exchanges a second never run short of ports.
+    static std::uint32_t sources = 0;
+    const std::uint32_t source = sources++ % (254 * 254);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl((127u << 24) | (1u << 16) | ((source / 254 + 1) << 8) | (source % 254 + 1));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) std::abort();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(server().port());
