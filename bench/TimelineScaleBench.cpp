@@ -205,27 +205,26 @@ void BM_IncrementalRebuild(benchmark::State& state) {
     auto& timeline = scale(static_cast<int>(state.range(0)));
     auto& engine = *timeline.engine;
     RenderEngine::CompositionBuildCache cache;
-    double recordSeconds = 0;
-    const auto rebuild = [&] {
+    double recordSeconds = 0;  // of the timed rebuilds
+    const auto rebuild = [&](double* records) {
         const auto started = Clock::now();
-        auto records = engine.playbackBuildRecords();
-        recordSeconds = secondsSince(started);
-        complete(engine.compositionBuilder().buildComposition(std::move(records.videoTracks),
-                                                              std::move(records.audioTracks), records.renderSize,
-                                                              records.frameDuration, &cache));
+        auto made = engine.playbackBuildRecords();
+        if (records) *records += secondsSince(started);
+        complete(engine.compositionBuilder().buildComposition(std::move(made.videoTracks), std::move(made.audioTracks),
+                                                              made.renderSize, made.frameDuration, &cache));
     };
-    rebuild();
+    rebuild(nullptr);
     for (auto _ : state) {
         timeline.run(engine.editing().splitClip(timeline.middleClip(), timeline.middleTime() + Rational(1, 2)));
         const auto started = Clock::now();
-        rebuild();
+        rebuild(&recordSeconds);
         state.SetIterationTime(secondsSince(started));
         timeline.undo();
-        rebuild();
+        rebuild(nullptr);
     }
     state.counters["tracksMadeAnew"] = static_cast<double>(cache.rebuiltTracks);
-    // The records of the last rebuild (after the undo), made on the main executor in the editor.
-    state.counters["recordsMs"] = recordSeconds * 1000;
+    // The records' share of each timed rebuild, made on the main executor in the editor.
+    state.counters["recordsMs"] = recordSeconds * 1000 / static_cast<double>(state.iterations());
     timeline.settle();
 }
 
