@@ -322,8 +322,11 @@ void BM_ExportFirstFrame(benchmark::State& state) {
             Platform::Core::mainExecutor(),
             untilEnded(exporter.exportTo(media().folder / "export.mp4", Platform::Media::ExportPreset::h264_1080p),
                        ended));
-        // Progress is reported about every 0.1 s once frames are being written.
-        if (!mainLoop.runUntil([&] { return exporter.progress() > 0 || ended; }, patience) || ended)
+        // Progress is reported about every 0.1 s once frames are being written. The facade keeps the previous
+        // export's progress until this one has started (the task runs on a later turn of the loop).
+        if (!mainLoop.runUntil([&] { return (exporter.isExporting() && exporter.progress() > 0) || ended; },
+                               patience) ||
+            ended)
             state.SkipWithError("the export wrote no frame");
         state.SetIterationTime(secondsSince(started));
         exporter.cancelExport();
