@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -146,6 +147,35 @@ TEST_F(TransitionStoreTest, EachClipsTransitionsFollowEveryAddReplaceAndRemove) 
     store.remove(selfJoined.id());
     expectScanned("removed");
     EXPECT_TRUE(store.touching(Uuid::random()).empty());
+}
+
+// Hundreds of clips share the per-clip table's neighbouring slots: taking one clip's last transition away must
+// leave every other clip's still found.
+TEST_F(TransitionStoreTest, ManyClipsKeepTheirTransitionsThroughRandomAddsReplacementsAndRemovals) {
+    std::mt19937 random(7);
+    std::vector<Uuid> clips(300);
+    for (auto& clip : clips) clip = Uuid::random();
+    const auto anyClip = [&] { return clips[std::uniform_int_distribution<std::size_t>(0, clips.size() - 1)(random)]; };
+    std::vector<Uuid> stored;
+    for (int step = 0; step < 3000; ++step) {
+        const int action = std::uniform_int_distribution<int>(0, 9)(random);
+        if (action < 5 || stored.empty()) {
+            const auto added = dissolve(anyClip(), anyClip());
+            store.add(added);
+            stored.push_back(added.id());
+        } else {
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, stored.size() - 1)(random);
+            if (action < 7) {
+                store.add(TransitionInstance(stored[at], TransitionType::crossDissolve(), Rational(1, 1), anyClip(),
+                                             anyClip()));
+            } else {
+                ASSERT_TRUE(store.remove(stored[at]).has_value());
+                stored.erase(stored.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+        }
+        if (step % 100 != 99) continue;
+        for (const auto& clip : clips) ASSERT_EQ(store.touching(clip), scannedTouching(store, clip)) << "step " << step;
+    }
 }
 
 TEST(TransitionAPIQueries, ReadTheStoreItWasGiven) {

@@ -48,8 +48,11 @@ void TransitionStore::forget(const EffectsEngine::TransitionInstance& transition
     for (const auto& clipID : {transition.clipAID(), transition.clipBID()}) {
         auto* entry = byClip_.findMutable(clipID);
         if (!entry) continue;
-        std::erase(entry->transitions, &transition);
-        if (entry->transitions.empty()) byClip_.take(clipID);
+        // The clip's last transition takes its entry out of the table: an entry emptied in place would read
+        // as a free slot and hide the entries probed past it.
+        auto& list = entry->transitions;
+        if (list.size() == 1 && list.front() == &transition) byClip_.take(clipID);
+        else std::erase(list, &transition);
     }
 }
 
