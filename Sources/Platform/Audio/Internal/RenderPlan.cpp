@@ -8,6 +8,7 @@
 #include "Platform/Audio/MixerNode.h"
 #include "Platform/Audio/PlayerNode.h"
 #include "Platform/Audio/Internal/DenormalGuard.h"
+#include "Platform/Core/ThreadSanitizerHandOff.h"
 
 #include <tbb/parallel_for.h>
 
@@ -184,11 +185,17 @@ void RenderPlan::render(std::span<float> interleaved, std::int64_t firstFrame, b
 }
 
 void RenderPlan::renderBranchesInParallel(std::size_t frames, std::int64_t firstFrame) const noexcept {
+    // The branches' nodes and buffers go to oneTBB's workers and come back when the loop returns.
+    const void* handOver = &branches_;
+    Platform::Core::handOverThrough(handOver);
     tbb::parallel_for(std::size_t{0}, branches_.size(), [&](std::size_t index) {
+        Platform::Core::takeOverThrough(handOver);
         const DenormalGuard denormals;  // per worker: the flag is a thread's own
         const Branch& branch = branches_[index];
         for (std::size_t i = branch.begin; i < branch.end; ++i) runStep(steps_[i], frames, firstFrame);
+        Platform::Core::handOverThrough(handOver);
     });
+    Platform::Core::takeOverThrough(handOver);
 }
 
 void RenderPlan::runStep(const Step& step, std::size_t frames, std::int64_t firstFrame) const noexcept {
