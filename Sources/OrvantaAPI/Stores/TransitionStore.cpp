@@ -32,27 +32,19 @@ bool idBefore(const EffectsEngine::TransitionInstance* a, const EffectsEngine::T
 
 void TransitionStore::remember(const EffectsEngine::TransitionInstance& transition) {
     for (const auto& clipID : {transition.clipAID(), transition.clipBID()}) {
-        auto* entry = byClip_.findMutable(clipID);
-        if (!entry) {
-            byClip_.put(clipID, ClipTransitions{{&transition}});
-            continue;
-        }
-        // A transition from a clip to itself is listed once.
-        auto& list = entry->transitions;
-        const auto at = std::lower_bound(list.begin(), list.end(), &transition, idBefore);
-        if (at == list.end() || *at != &transition) list.insert(at, &transition);
+        const bool listed = byClip_.change(clipID, [&](ClipTransitions& entry) {
+            // A transition from a clip to itself is listed once.
+            auto& list = entry.transitions;
+            const auto at = std::lower_bound(list.begin(), list.end(), &transition, idBefore);
+            if (at == list.end() || *at != &transition) list.insert(at, &transition);
+        });
+        if (!listed) byClip_.put(clipID, ClipTransitions{{&transition}});
     }
 }
 
 void TransitionStore::forget(const EffectsEngine::TransitionInstance& transition) {
     for (const auto& clipID : {transition.clipAID(), transition.clipBID()}) {
-        auto* entry = byClip_.findMutable(clipID);
-        if (!entry) continue;
-        // The clip's last transition takes its entry out of the table: an entry emptied in place would read
-        // as a free slot and hide the entries probed past it.
-        auto& list = entry->transitions;
-        if (list.size() == 1 && list.front() == &transition) byClip_.take(clipID);
-        else std::erase(list, &transition);
+        byClip_.change(clipID, [&](ClipTransitions& entry) { std::erase(entry.transitions, &transition); });
     }
 }
 

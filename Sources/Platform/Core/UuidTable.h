@@ -5,9 +5,9 @@
 // slots.
 //
 // A slot is empty when its value tests false (a null pointer, an empty list): such a value is never stored,
-// so a value that becomes empty is taken out. Removal shifts the later slots of its run back, so no slot is
-// ever marked deleted. Iteration walks the slots: its order is not defined, and any insertion or removal
-// invalidates iterators and the pointers `findMutable` gives.
+// and a value `change` leaves empty is taken out. Removal shifts the later slots of its run back, so no slot
+// is ever marked deleted. Iteration walks the slots: its order is not defined, and any insertion or removal
+// invalidates iterators.
 
 #include "Platform/Core/HugePages.h"
 #include "Platform/Core/Uuid.h"
@@ -73,11 +73,16 @@ public:
         if (size_ == 0) return none();
         return slots_[probe(id)].second;
     }
-    /// The value stored under `id` to change in place (never to empty: take it out instead); null when none.
-    Value* findMutable(const Uuid& id) {
-        if (size_ == 0) return nullptr;
-        Value& value = slots_[probe(id)].second;
-        return value ? &value : nullptr;
+    /// Calls `edit` with the value stored under `id`, in place; a value it leaves empty is taken out (left in
+    /// its slot, it would read as free and hide the entries probed past it). False when none is stored.
+    template <typename Change>
+    bool change(const Uuid& id, Change&& edit) {
+        if (size_ == 0) return false;
+        const std::size_t at = probe(id);
+        if (!slots_[at].second) return false;
+        edit(slots_[at].second);
+        if (!slots_[at].second) removeAt(at);
+        return true;
     }
     /// Stores `value` (not empty) under `id`; gives back the value stored there before, or an empty one.
     Value put(const Uuid& id, Value value) {
@@ -93,21 +98,9 @@ public:
     /// Takes the value stored under `id` out of the table; an empty value when there was none.
     Value take(const Uuid& id) {
         if (size_ == 0) return Value{};
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t hole = probe(id);
-        Value taken = std::move(slots_[hole].second);
-        slots_[hole].second = Value{};
-        if (!taken) return taken;
-        --size_;
-        // Later slots of the run move back into the hole unless that would put them before their home slot.
-        for (std::size_t next = (hole + 1) & mask; slots_[next].second; next = (next + 1) & mask) {
-            const std::size_t wanted = home(slots_[next].first);
-            const bool homeAfterHole = ((next - wanted) & mask) < ((next - hole) & mask);
-            if (homeAfterHole) continue;
-            slots_[hole] = std::move(slots_[next]);
-            slots_[next].second = Value{};
-            hole = next;
-        }
+        const std::size_t at = probe(id);
+        Value taken = std::exchange(slots_[at].second, Value{});
+        if (taken) removeAt(at);
         return taken;
     }
     /// Takes every value out, in the table's order; the room stays for the next fill.
@@ -148,6 +141,21 @@ private:
         // Ids written by hand (tests, sample files) differ in a few bits: the product spreads them over the slots.
         const std::uint64_t spread = std::uint64_t{std::hash<Uuid>{}(id)} * 0x9E3779B97F4A7C15ULL;
         return static_cast<std::size_t>(spread >> (64 - std::countr_zero(slots_.size())));
+    }
+    /// Empties the slot `hole` held: later slots of its run move back into the hole unless that would put them
+    /// before their home slot.
+    void removeAt(std::size_t hole) {
+        const std::size_t mask = slots_.size() - 1;
+        slots_[hole].second = Value{};
+        --size_;
+        for (std::size_t next = (hole + 1) & mask; slots_[next].second; next = (next + 1) & mask) {
+            const std::size_t wanted = home(slots_[next].first);
+            const bool homeAfterHole = ((next - wanted) & mask) < ((next - hole) & mask);
+            if (homeAfterHole) continue;
+            slots_[hole] = std::move(slots_[next]);
+            slots_[next].second = Value{};
+            hole = next;
+        }
     }
     /// The slot holding `id`, or the empty slot where it would go.
     std::size_t probe(const Uuid& id) const {
