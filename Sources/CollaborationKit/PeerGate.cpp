@@ -36,7 +36,8 @@ PeerGate::Decision PeerGate::admit(LinkID linkID, const OperationEnvelope& envel
     const bool addsClip = std::holds_alternative<InsertClip>(envelope.operation);
     if (addsTrack && link.tracks >= limits_.tracksPerLink)
         return cutOff(linkID, link, "the link has added too many tracks");
-    if (addsClip && link.clips >= limits_.clipsPerLink) return cutOff(linkID, link, "the link has added too many clips");
+    if (addsClip && link.clips >= limits_.clipsPerLink)
+        return cutOff(linkID, link, "the link has added too many clips");
 
     link.tokens -= 1.0;
     link.tracks += addsTrack ? 1 : 0;

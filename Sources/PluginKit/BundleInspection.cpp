@@ -50,7 +50,8 @@ fs::path containedPath(const fs::path& path, const fs::path& container, const st
 }
 
 bool startsWithLoaderVariable(std::string_view text) {
-    return text.size() > 3 && (text[0] == 'L' || text[0] == 'l') && (text[1] == 'D' || text[1] == 'd') && text[2] == '_';
+    return text.size() > 3 && (text[0] == 'L' || text[0] == 'l') && (text[1] == 'D' || text[1] == 'd') &&
+           text[2] == '_';
 }
 
 // A key or an assignment that asks for the dynamic loader's environment ("LD_PRELOAD", "LD_LIBRARY_PATH=…") or

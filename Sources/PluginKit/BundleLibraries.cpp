@@ -66,7 +66,7 @@ public:
 
 private:
     struct Object {
-        fs::path file;                      // canonical, inside the bundle
+        fs::path file;                         // canonical, inside the bundle
         std::vector<fs::path> inheritedRPath;  // DT_RPATH folders of the objects that needed it, nearest first
     };
 

@@ -86,6 +86,22 @@ private:
     std::optional<Elf64_Phdr> dynamic_;
 };
 
+// The tags naming libraries the loader loads beside the needed ones.
+const char* extraLoadTag(Elf64_Sxword tag) {
+    switch (tag) {
+    case DT_AUDIT:
+        return "DT_AUDIT";
+    case DT_DEPAUDIT:
+        return "DT_DEPAUDIT";
+    case DT_FILTER:
+        return "DT_FILTER";
+    case DT_AUXILIARY:
+        return "DT_AUXILIARY";
+    default:
+        return nullptr;
+    }
+}
+
 void splitPath(std::string_view text, std::vector<std::string>& into) {
     for (std::size_t start = 0;;) {
         const auto colon = text.find(':', start);
@@ -109,8 +125,8 @@ LibraryRequests SharedObjectFile::libraryRequests() const {
     for (std::uint64_t i = 0;; ++i) {
         if (i >= dynamic.p_memsz / sizeof(Elf64_Dyn) || i >= maxDynamicEntries)
             throw SharedObjectError("a dynamic section without its end");
-        const auto entry = recordIn<Elf64_Dyn>(
-            bytes_, image.fileOffset(dynamic.p_vaddr + i * sizeof(Elf64_Dyn), sizeof(Elf64_Dyn)));
+        const auto entry =
+            recordIn<Elf64_Dyn>(bytes_, image.fileOffset(dynamic.p_vaddr + i * sizeof(Elf64_Dyn), sizeof(Elf64_Dyn)));
         if (entry.d_tag == DT_NULL) break;
         entries.push_back(entry);
     }
@@ -144,19 +160,9 @@ LibraryRequests SharedObjectFile::libraryRequests() const {
         case DT_RPATH:
             splitPath(text(entry.d_un.d_val), requests.rPath);
             break;
-        case DT_AUDIT:
-            requests.extraLoads.push_back("DT_AUDIT: " + std::string(text(entry.d_un.d_val)));
-            break;
-        case DT_DEPAUDIT:
-            requests.extraLoads.push_back("DT_DEPAUDIT: " + std::string(text(entry.d_un.d_val)));
-            break;
-        case DT_FILTER:
-            requests.extraLoads.push_back("DT_FILTER: " + std::string(text(entry.d_un.d_val)));
-            break;
-        case DT_AUXILIARY:
-            requests.extraLoads.push_back("DT_AUXILIARY: " + std::string(text(entry.d_un.d_val)));
-            break;
         default:
+            if (const char* tag = extraLoadTag(entry.d_tag))
+                requests.extraLoads.push_back(std::string(tag) + ": " + std::string(text(entry.d_un.d_val)));
             break;
         }
     }

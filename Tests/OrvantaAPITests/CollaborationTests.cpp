@@ -45,6 +45,12 @@ std::string canonicalDump(const TimelineKit::TimelineModel& timeline) {
     return out.str();
 }
 
+std::size_t linesWith(const Platform::Core::Log::Capture& log, const std::string& text) {
+    const auto lines = log.lines();
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != line.npos; }));
+}
+
 class CollaborationTest : public OrvantaAPITesting::EngineTest {
 protected:
     void SetUp() override {
@@ -343,13 +349,7 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
     ASSERT_TRUE(converge());
     EXPECT_EQ(canonicalDump(a), before);
     EXPECT_EQ(canonicalDump(other->timeline()), before);
-    const auto lines = log.lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&](const std::string& line) {
-                                return line.find("Cut off the connection at insertTrack from " + evil.string()) !=
-                                       line.npos;
-                            }),
-              2);
+    EXPECT_EQ(linesWith(log, "Cut off the connection at insertTrack from " + evil.string()), 2u);
 
     // Connected again, each engine starts a new link; a 64 MiB frame closes it.
     reconnectBoth();
@@ -409,13 +409,8 @@ TEST_F(CollaborationTest, ARotatedOrBorrowedSenderIdDoesNotEscapeTheConnectionsC
         EXPECT_LE(most[1], tracksBefore + 64);
         EXPECT_EQ(canonicalDump(a), before);
         EXPECT_EQ(canonicalDump(other->timeline()), before);
-        const auto lines = log.lines();
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string& line) {
-                                    return line.find("the link has added too many tracks") != line.npos &&
-                                           line.find("Cut off the connection") != line.npos;
-                                }),
-                  2);
+        EXPECT_EQ(linesWith(log, "Cut off the connection at insertTrack"), 2u);
+        EXPECT_EQ(linesWith(log, "Refused insertTrack"), 2u);
         reconnectBoth();
     }
     // The flood reached the engine it did not claim to be: its 64 tracks came and went.

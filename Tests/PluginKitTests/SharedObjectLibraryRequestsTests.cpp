@@ -21,7 +21,9 @@ using namespace PluginTests;
 
 std::string fixtureBytes(const std::string& name) { return TestSupport::readFile(fixtureLibrary(name)); }
 
-LibraryRequests requestsOf(std::string bytes) { return SharedObjectFile::fromBytes(std::move(bytes)).libraryRequests(); }
+LibraryRequests requestsOf(std::string bytes) {
+    return SharedObjectFile::fromBytes(std::move(bytes)).libraryRequests();
+}
 
 bool needs(const LibraryRequests& requests, const std::string& name) {
     return std::find(requests.needed.begin(), requests.needed.end(), name) != requests.needed.end();
@@ -94,8 +96,7 @@ TEST(SharedObjectLibraryRequests, RefusesADynamicSectionItCannotReadAsTheLoaderW
              entry(b, DT_RUNPATH)->d_un.d_val = size - 1;
          },
          "has no end"},
-        {"string table named twice", [&](auto& b) { entry(b, DT_RUNPATH)->d_tag = DT_STRTAB; },
-         "string table twice"},
+        {"string table named twice", [&](auto& b) { entry(b, DT_RUNPATH)->d_tag = DT_STRTAB; }, "string table twice"},
         {"no string table", [&](auto& b) { entry(b, DT_STRTAB)->d_tag = DT_DEBUG; }, "outside the string table"},
         {"dynamic section without its end",
          [&](auto& b) {
@@ -139,8 +140,8 @@ TEST(SharedObjectLibraryRequests, RefusesADynamicSectionItCannotReadAsTheLoaderW
              firstLoad(b).p_memsz = b.size() + 1;
          },
          "damaged loadable segment"},
-        {"segment larger in the file than in memory", [&](auto& b) { firstLoad(b).p_filesz = firstLoad(b).p_memsz + 1; },
-         "damaged loadable segment"},
+        {"segment larger in the file than in memory",
+         [&](auto& b) { firstLoad(b).p_filesz = firstLoad(b).p_memsz + 1; }, "damaged loadable segment"},
         {"segment whose address and offset disagree within a page", [&](auto& b) { firstLoad(b).p_offset += 8; },
          "damaged loadable segment"},
         {"program headers beyond the file", [&](auto& b) { header(b)->e_phoff = b.size() - 8; },
