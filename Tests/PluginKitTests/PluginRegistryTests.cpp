@@ -251,26 +251,28 @@ const std::vector<RefusalCase>& refusalCases() {
 }
 
 TEST(PluginRegistryTests, RefusesUntrustedBundlesWithoutRunningThem) {
-    for (const auto& c : refusalCases()) {
-        SCOPED_TRACE(c.name);
-        const CodeRunMarkers markers;
-        TestSupport::TempDir folder("plugins");
-        TestSupport::TempDir elsewhere("elsewhere");
-        c.setup(folder.path(), elsewhere.path());
-        PluginRegistry registry;
-        const Platform::Core::Log::Capture log;
-        const auto report = registry.loadPlugins(folder.path());
-        EXPECT_TRUE(report.loaded.empty());
-        ASSERT_EQ(report.skipped.size(), 1u);
-        EXPECT_EQ(report.skipped[0].path, fs::canonical(folder.path()) / "X.plugin");
-        EXPECT_NE(report.skipped[0].reason.find(c.reason), std::string::npos) << report.skipped[0].reason;
-        ASSERT_EQ(log.lines().size(), 1u);
-        EXPECT_NE(log.lines()[0].find("X.plugin"), std::string::npos) << log.lines()[0];
-        EXPECT_NE(log.lines()[0].find(c.reason), std::string::npos) << log.lines()[0];
-        EXPECT_FALSE(markers.ran("X.plugin"));
-        EXPECT_FALSE(markers.ran("MarkerDependency"));
-        EXPECT_EQ(registry.videoEffect("test.marker"), nullptr);
-    }
+    // Each case on its own: one that fails leaves the others to report.
+    for (const auto& c : refusalCases())
+        [&] {
+            SCOPED_TRACE(c.name);
+            const CodeRunMarkers markers;
+            TestSupport::TempDir folder("plugins");
+            TestSupport::TempDir elsewhere("elsewhere");
+            c.setup(folder.path(), elsewhere.path());
+            PluginRegistry registry;
+            const Platform::Core::Log::Capture log;
+            const auto report = registry.loadPlugins(folder.path());
+            EXPECT_FALSE(markers.ran("X.plugin"));
+            EXPECT_FALSE(markers.ran("MarkerDependency"));
+            EXPECT_EQ(registry.videoEffect("test.marker"), nullptr);
+            EXPECT_TRUE(report.loaded.empty());
+            ASSERT_EQ(report.skipped.size(), 1u);
+            EXPECT_EQ(report.skipped[0].path, fs::canonical(folder.path()) / "X.plugin");
+            EXPECT_NE(report.skipped[0].reason.find(c.reason), std::string::npos) << report.skipped[0].reason;
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find("X.plugin"), std::string::npos) << log.lines()[0];
+            EXPECT_NE(log.lines()[0].find(c.reason), std::string::npos) << log.lines()[0];
+        }();
 }
 
 TEST(PluginRegistryTests, RefusesAPluginFolderOthersMayWrite) {
