@@ -16,6 +16,11 @@ JOBS         ?= $(shell nproc)
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# Test files are compiled with a precompiled header, which ccache caches only with this sloppiness: it may then
+# overlook __DATE__ and __TIME__ (no file of ours uses them) and defines made inside the precompiled header (ours
+# only includes GoogleTest and standard headers). A fresh clone built in a folder of the same name then compiles
+# no test file again; without it every test file is compiled in every new build folder.
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 .PHONY: deps configure build run test test-sanitize test-tsan test-tsan-ci fuzz bench clean
 

@@ -69,13 +69,15 @@ Platform::Media::WriterSettings proxySettings(const Platform::Media::VideoTrackI
 }
 
 // The sound of the source, read as the proxy stores it; nothing when the source has none or it cannot be
-// decoded at all (the proxy is then silent, as the source plays).
+// decoded at all (the proxy is then silent, as the source plays). Sound that ends before the file's index says
+// fails the generation, as a picture that does.
 std::unique_ptr<Platform::Media::AudioReader> openSound(const fs::path& source,
                                                         const Platform::Media::AssetInfo& info) {
     if (info.audioTracks.empty()) return nullptr;
     try {
         return std::make_unique<Platform::Media::AudioReader>(
-            source, Platform::Media::AudioReaderOptions{0, proxySampleRate, proxyChannelCount});
+            source, Platform::Media::AudioReaderOptions{
+                        .sampleRate = proxySampleRate, .channelCount = proxyChannelCount, .failOnDamage = true});
     } catch (const MediaError&) {
         return nullptr;
     }
@@ -181,7 +183,8 @@ fs::path ProxyGenerator::write(const fs::path& source, ProxyPreset preset, const
         ~Release() { generator->release(output); }
     } releaseAtEnd{this, claimed};
 
-    Platform::Media::VideoDecoder picture(source);
+    // A source cut short must not pass for a shorter movie: its proxy would replace a good one with half of it.
+    Platform::Media::VideoDecoder picture(source, {.failOnDamage = true});
     std::unique_ptr<Platform::Media::AudioReader> sound = openSound(source, *info);
     std::optional<Platform::Media::MovieWriter> writer;
     try {

@@ -8,8 +8,9 @@
 // The proxy is written to a temporary file beside its target and put in place only when the whole
 // movie has been written: a failed, refused or cancelled generation leaves whatever proxy was there before
 // byte for byte and no temporary file. Every frame and sound sample must decode and encode; a decoding
-// failure fails the generation. Two generations of the same output at once are not interleaved: the
-// second is refused (`alreadyGenerating`) while the first runs.
+// failure fails the generation, and so does a source that ends before the last packet its index lists (a file
+// cut short, even between two packets): a proxy of part of the movie is never made. Two generations of the
+// same output at once are not interleaved: the second is refused (`alreadyGenerating`) while the first runs.
 //
 // The work runs in the calling task and blocks its thread while it decodes and encodes: callers start it
 // on a worker executor. One generator may serve any number of threads at once.

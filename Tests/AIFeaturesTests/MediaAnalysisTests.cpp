@@ -9,6 +9,7 @@
 #include "AIFeatures/SmartCutSuggester.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/MediaTimeArithmetic.h"
+#include "Support/DamagedMedia.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
@@ -101,13 +102,19 @@ TEST(SceneCuts, ThresholdsAndFilesWithoutCuts) {
     EXPECT_TRUE(SceneCutDetector(0.5f).detectCuts(MediaAsset(folder / "tone.wav")).empty());
 }
 
+// Cut between two packets, the file reads without an error to where it stops: only its index tells it from a
+// shorter movie, whose cuts would pass for the whole file's.
 TEST(SceneCuts, ATruncatedFileFails) {
     TestSupport::TempDir folder;
     const auto whole = makeFourShots(folder / "whole.mp4", 12800);
-    ffmpeg({"-i", whole.string(), "-c", "copy", "-movflags", "+faststart", (folder / "front.mp4").string()});
-    const std::string bytes = TestSupport::readFile(folder / "front.mp4");
-    TestSupport::writeFile(folder / "cut.mp4", bytes.substr(0, bytes.size() * 6 / 10));
-    EXPECT_THROW(SceneCutDetector(0.5f).detectCuts(MediaAsset(folder / "cut.mp4")), Platform::Media::MediaError);
+    const auto cut = TestSupport::cutAtPacketBoundary(whole, folder / "cut.mp4");
+    ASSERT_GT(cut.packetsLost.at(0), 0);
+    try {
+        SceneCutDetector(0.5f).detectCuts(MediaAsset(cut.movie));
+        ADD_FAILURE() << "the cuts of a file cut short were reported";
+    } catch (const Platform::Media::MediaError& error) {
+        EXPECT_NE(std::string(error.what()).find("packets its index lists"), std::string::npos) << error.what();
+    }
     TestSupport::writeFile(folder / "noise.mp4", "not a movie at all");
     EXPECT_THROW(SceneCutDetector(0.5f).detectCuts(MediaAsset(folder / "noise.mp4")), Platform::Media::MediaError);
 }

@@ -13,6 +13,7 @@
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/VideoDecoder.h"
+#include "Support/DamagedMedia.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 
@@ -164,7 +165,8 @@ protected:
         namesBefore_ = namesIn(dir_.path());
     }
     void expectEarlierProxyKept() {
-        EXPECT_EQ(readFile(ProxyGenerator::proxyURL(source_, dir_.path())), earlierBytes_);
+        EXPECT_TRUE(readFile(ProxyGenerator::proxyURL(source_, dir_.path())) == earlierBytes_)
+            << "the earlier proxy changed";
         EXPECT_EQ(namesIn(dir_.path()), namesBefore_);
     }
 
@@ -216,6 +218,50 @@ TEST_F(ProxyFailureTest, SourceWithoutPictureOrMissingOutputFolder) {
     EXPECT_THROW(generate(generator_, dir_ / "gone.mp4", ProxyPreset::halfResolution, dir_.path()),
                  Platform::Media::MediaError);
     expectEarlierProxyKept();
+}
+
+// A source cut between two packets reads without an error to where it stops; only its index tells it from a
+// shorter movie. Its proxy would be part of the movie reported ready, in place of the good one.
+TEST_F(ProxyFailureTest, SourceCutShortAtAPacketBoundary) {
+    struct Case {
+        const char* name;
+        VideoFixtureOptions source;
+        double cutAt;
+        std::set<int> streamsCut;  // 0 the picture, 1 the sound
+    };
+    const Case cases[] = {
+        {"picture and sound", {.width = 160, .height = 120, .seconds = 1.0, .withAudio = true}, 0.5, {0, 1}},
+        {"picture only", {.width = 160, .height = 120, .seconds = 1.0}, 0.5, {0}},
+        // The sound outlasts the picture, so the file ends with sound alone and the cut takes only sound.
+        {"sound only", {.width = 160, .height = 120, .seconds = 0.4, .withAudio = true, .audioSeconds = 3.0}, 0.8, {1}},
+    };
+    fs::create_directory(dir_ / "damaged");
+    for (const Case& c : cases) {
+        const auto whole = makeIndexedVideo(dir_ / "whole.mp4", c.source);
+        // Named as the source whose proxy is there already, so a generation that passed would replace it.
+        const auto cut = cutAtPacketBoundary(whole, dir_ / "damaged/clip.mp4", c.cutAt);
+        fs::remove(whole);
+        std::set<int> streamsCut;
+        for (const auto& [stream, lost] : cut.packetsLost) streamsCut.insert(stream);
+        ASSERT_EQ(streamsCut, c.streamsCut) << c.name;
+        namesBefore_ = namesIn(dir_.path());
+
+        std::vector<ProxyStatus> statuses;
+        syncWait(generator_.generateProxyWithProgress(cut.movie, ProxyPreset::halfResolution, dir_.path(),
+                                                      [&](const ProxyStatus& status) { statuses.push_back(status); }));
+        ASSERT_FALSE(statuses.empty()) << c.name;
+        EXPECT_EQ(statuses.back().kind, ProxyStatus::Kind::failed) << c.name << ": " << statuses.back().description();
+        EXPECT_NE(statuses.back().failureMessage.find("packets its index lists"), std::string::npos)
+            << statuses.back().failureMessage;
+        try {
+            generate(generator_, cut.movie, ProxyPreset::halfResolution, dir_.path());
+            ADD_FAILURE() << c.name << ": a proxy was made of a source cut short";
+        } catch (const ProxyGenerator::Error& error) {
+            EXPECT_EQ(error.kind(), ProxyGenerator::Error::Kind::readingFailed) << c.name;
+            EXPECT_NE(std::string(error.what()).find("clip.mp4"), std::string::npos) << error.what();
+        }
+        expectEarlierProxyKept();
+    }
 }
 
 TEST_F(ProxyFailureTest, SecondGenerationOfTheSameOutputIsRefusedWhileTheFirstRuns) {

@@ -9,6 +9,7 @@
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/MediaTimeArithmetic.h"
+#include "Support/DamagedMedia.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
@@ -190,13 +191,9 @@ TEST_F(AIFeaturesAPITest, SpeechWithTheOpenLanguageModelIsWellFormed) {
         EXPECT_GE(segment.confidence, 0.0f);
         EXPECT_LE(segment.confidence, 1.0f);
     }
-    const auto truncated = folder / "cut.mp4";
-    const std::string bytes = TestSupport::readFile(spoken.movie);
-    tool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", spoken.movie.string(), "-c", "copy", "-movflags",
-          "+faststart", (folder / "front.mp4").string()});
-    const std::string front = TestSupport::readFile(folder / "front.mp4");
-    TestSupport::writeFile(truncated, front.substr(0, front.size() / 2));
-    EXPECT_THROW(run(analysis().transcribe(truncated, "en-US")), Platform::Media::MediaError);
+    const auto truncated = TestSupport::cutAtPacketBoundary(spoken.movie, folder / "cut.mp4");
+    ASSERT_GT(truncated.packetsLost.at(1), 0) << "the cut takes sound away";
+    EXPECT_THROW(run(analysis().transcribe(truncated.movie, "en-US")), Platform::Media::MediaError);
 }
 
 }  // namespace

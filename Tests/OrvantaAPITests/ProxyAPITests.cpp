@@ -13,6 +13,7 @@
 #include "OrvantaAPI/Facades/TrackAPI.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/Player.h"
+#include "Support/DamagedMedia.h"
 #include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
@@ -156,6 +157,38 @@ TEST_F(ProxyAPITest, AFailedGenerationLeavesTheRegistryAsItWas) {
     EXPECT_THROW(run(proxies.generateAndRegisterProxy(tone, ProxyPreset::halfResolution, *folder / "proxies")),
                  MediaManager::ProxyGenerator::Error);
     EXPECT_EQ(proxies.proxyStatus(tone), ProxyClipStatus::original);
+}
+
+// A source cut between two packets decodes without an error to where it stops. Regenerating its proxy fails, and the
+// proxy made while the file was whole stays registered and byte for byte; one never proxied gets none.
+TEST_F(ProxyAPITest, ASourceCutShortRegistersNoProxyAndKeepsTheGoodOne) {
+    auto& proxies = engine->proxy();
+    proxies.setUseProxy(true);
+    TestSupport::TempDir media;
+    const fs::path clip = TestSupport::makeIndexedVideo(
+        media / "clip.mp4", {.width = 160, .height = 120, .seconds = 1.0, .withAudio = true, .drawIndex = false});
+    const fs::path proxy = run(proxies.generateAndRegisterProxy(clip, ProxyPreset::halfResolution, media.path()));
+    const std::string bytes = TestSupport::readFile(proxy);
+
+    const auto cut = TestSupport::cutAtPacketBoundary(clip, media / "cut.mp4");
+    ASSERT_EQ(cut.packetsLost.size(), 2u) << "the cut takes picture and sound";
+    fs::copy_file(cut.movie, media / "never-proxied.mp4");
+    fs::rename(cut.movie, clip);  // the file on disk is damaged after its proxy was made
+    for (const fs::path& source : {clip, media / "never-proxied.mp4"}) {
+        try {
+            run(proxies.generateAndRegisterProxy(source, ProxyPreset::halfResolution, media.path()));
+            ADD_FAILURE() << "a proxy was made of " << source;
+        } catch (const MediaManager::ProxyGenerator::Error& error) {
+            EXPECT_EQ(error.kind(), MediaManager::ProxyGenerator::Error::Kind::readingFailed);
+            EXPECT_NE(std::string(error.what()).find("packets its index lists"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(proxies.proxyStatus(clip), ProxyClipStatus::proxy);
+    EXPECT_EQ(proxies.resolveURL(clip), proxy);
+    EXPECT_TRUE(TestSupport::readFile(proxy) == bytes) << "the good proxy changed";
+    EXPECT_EQ(proxies.proxyStatus(media / "never-proxied.mp4"), ProxyClipStatus::original);
+    EXPECT_EQ(proxies.resolveURL(media / "never-proxied.mp4"), media / "never-proxied.mp4");
+    EXPECT_FALSE(fs::exists(media / "never-proxied_proxy.mov"));
 }
 
 }  // namespace
