@@ -54,7 +54,7 @@ road() {  # <case> <road>: runs one export
     esac
 }
 
-stats() { sort -g | awk '{ v[NR] = $1 } END { printf "%.1f %.1f", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+stats() { sort -g | awk '{ v[NR] = $1 } END { printf "%.1f %.1f\n", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "CPUs $cpus, $runs runs each, ${seconds} s edits; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for case in $cases; do

@@ -129,16 +129,39 @@ VideoFrame VideoCompositor::composeFrame(const VideoCompositionRequest& request)
                 passedThrough_.fetch_add(1);
                 return *frame;
             }
-            // Another layout: one conversion of the decoded codes, same matrix and range.
-            VideoFrame converted =
-                unalteredFrames_.convert(*frame, output, frame->width(), frame->height(), frame->color);
             converted_.fetch_add(1);
-            return converted;
+            return convertedLayout(*frame, output);
         }
     const std::optional<Platform::Imaging::Image> picture =
         composer_.compose(*instruction, request, frameTime(request.compositionTime));
     if (!picture) return passThrough(request);
     return render(*picture, request);
+}
+
+VideoFrame VideoCompositor::convertedLayout(const VideoFrame& source, Platform::Media::PixelFormat format) const {
+    const YCbCrLayout layout = *ycbcrLayout(format);
+    VideoFrame frame = outputFrames_.frame(format, source.width(), source.height());
+    frame.color = source.color;
+    frame.color.matrix = Platform::Media::YCbCrMatrix::bt709;
+    frame.color.range = Platform::Media::ColorRange::limited;
+    Platform::Imaging::YCbCrPlanesView from;
+    Platform::Imaging::MutableYCbCrView to;
+    for (int i = 0; i < 3; ++i) {
+        from.planes[i] = source.plane(i).data;
+        from.bytesPerRow[i] = source.plane(i).stride;
+        to.planes[i] = frame.mutableData(i);
+        to.bytesPerRow[i] = frame.plane(i).stride;
+    }
+    from.width = to.width = source.width();
+    from.height = to.height = source.height();
+    from.halfWidthChroma = Platform::Media::hasHalfWidthChroma(source.format());
+    from.halfHeightChroma = Platform::Media::hasHalfHeightChroma(source.format());
+    from.bitDepth = Platform::Media::bitsPerComponent(source.format());
+    to.halfWidthChroma = layout.halfWidthChroma;
+    to.halfHeightChroma = layout.halfHeightChroma;
+    to.bitDepth = layout.bitDepth;
+    Platform::Imaging::convertYCbCrLayout(from, to);
+    return frame;
 }
 
 VideoFrame VideoCompositor::render(const Platform::Imaging::Image& picture,

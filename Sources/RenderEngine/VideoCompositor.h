@@ -37,7 +37,6 @@
 
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/PixelBuffer.h"
-#include "Platform/Media/FrameConverter.h"
 #include "Platform/Media/VideoCompositor.h"
 #include "RenderEngine/FrameComposer.h"
 #include "RenderEngine/HDRConfiguration.h"
@@ -115,6 +114,9 @@ private:
     };
     /// The planes of an encoder layout the compositor writes directly; nothing for other formats.
     static std::optional<YCbCrLayout> ycbcrLayout(Platform::Media::PixelFormat format);
+    /// `source` (planar Y'CbCr, BT.709 limited) in the encoder layout `format`, codes carried over.
+    Platform::Media::VideoFrame convertedLayout(const Platform::Media::VideoFrame& source,
+                                                Platform::Media::PixelFormat format) const;
     Platform::Media::VideoFrame renderYCbCr(const Platform::Imaging::Image& picture,
                                             Platform::Media::PixelFormat format, const YCbCrLayout& layout, int width,
                                             int height) const;
@@ -125,8 +127,7 @@ private:
     std::atomic<bool> isCancelled_{false};
     std::atomic<std::uint64_t> passedThrough_{0};
     std::atomic<std::uint64_t> converted_{0};
-    Platform::Media::FrameConverter unalteredFrames_;  // on the queue only
-    SerialQueue queue_{queueLabel};                    // last: its thread stops before the members above go away
+    SerialQueue queue_{queueLabel};  // last: its thread stops before the members above go away
 };
 
 }  // namespace RenderEngine

@@ -181,7 +181,7 @@ TEST(DeepEncoderFrames, AnUnalteredSpanSkipsCompositionForEveryLayout) {
             EXPECT_EQ(compositor.convertedFrameCount(), 1u);
             EXPECT_EQ(out.color.matrix, YCbCrMatrix::bt709);
             EXPECT_EQ(out.color.range, ColorRange::limited);
-            // Luma is only rescaled to the output's depth (dithered where it loses bits).
+            // Luma is only rescaled to the output's depth.
             const double scale = double(1 << Platform::Media::bitsPerComponent(to)) /
                                  double(1 << Platform::Media::bitsPerComponent(from));
             double error = 0;

@@ -1,5 +1,8 @@
 #include "Platform/Imaging/YCbCr.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "Platform/Imaging/Internal/FloatYCbCrCodec.h"
@@ -80,6 +83,61 @@ void renderYCbCrFrom(const Evaluator& root, const MutableYCbCrView& destination,
 }
 
 }  // namespace
+
+namespace {
+
+int sampleOf(const std::uint8_t* plane, std::ptrdiff_t bytesPerRow, int bitDepth, int x, int y) {
+    const std::uint8_t* row = plane + std::ptrdiff_t(y) * bytesPerRow;
+    return bitDepth == 8 ? row[x] : reinterpret_cast<const std::uint16_t*>(row)[x];
+}
+
+void storeSample(const MutableYCbCrView& view, int plane, int x, int y, int value) {
+    std::uint8_t* row = view.planes[plane] + std::ptrdiff_t(y) * view.bytesPerRow[plane];
+    if (view.bitDepth == 8) row[x] = static_cast<std::uint8_t>(value);
+    else reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(value);
+}
+
+// A code of `from` bits at `to` bits, rounded: a whole-step shift, as limited-range codes scale.
+int rescaled(std::int64_t sumOfCodes, int count, int from, int to) {
+    const int maxCode = (1 << to) - 1;
+    const double value = double(sumOfCodes) / count * double(1 << to) / double(1 << from);
+    return std::clamp(int(std::nearbyint(value)), 0, maxCode);
+}
+
+}  // namespace
+
+void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& destination) {
+    if (source.width != destination.width || source.height != destination.height)
+        throw std::invalid_argument("Y'CbCr layouts convert at one size");
+    if (destination.bitDepth != 8 && destination.bitDepth != 10)
+        throw std::invalid_argument("Y'CbCr samples have 8 or 10 bits");
+    const int width = source.width, height = source.height;
+    const int sourceStepX = source.halfWidthChroma ? 2 : 1, sourceStepY = source.halfHeightChroma ? 2 : 1;
+    const int stepX = destination.halfWidthChroma ? 2 : 1, stepY = destination.halfHeightChroma ? 2 : 1;
+    const int chromaWidth = (width + stepX - 1) / stepX, chromaHeight = (height + stepY - 1) / stepY;
+    parallelRows(0, height, 8, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < width; ++x)
+                storeSample(destination, 0, x, y,
+                            rescaled(sampleOf(source.planes[0], source.bytesPerRow[0], source.bitDepth, x, y), 1,
+                                     source.bitDepth, destination.bitDepth));
+    });
+    parallelRows(0, chromaHeight, 8, [&](int cy0, int cy1) {
+        for (int cy = cy0; cy < cy1; ++cy)
+            for (int cx = 0; cx < chromaWidth; ++cx)
+                for (int plane = 1; plane < 3; ++plane) {
+                    // The source's chroma at every pixel of this sample's block, inside the picture.
+                    std::int64_t sum = 0;
+                    int count = 0;
+                    for (int y = cy * stepY; y < std::min(height, (cy + 1) * stepY); ++y)
+                        for (int x = cx * stepX; x < std::min(width, (cx + 1) * stepX); ++x, ++count)
+                            sum += sampleOf(source.planes[plane], source.bytesPerRow[plane], source.bitDepth,
+                                            x / sourceStepX, y / sourceStepY);
+                    storeSample(destination, plane, cx, cy,
+                                rescaled(sum, count, source.bitDepth, destination.bitDepth));
+                }
+    });
+}
 
 void renderYCbCr(const Image& image, const MutableYCbCrView& destination, const PixelRect& bounds, ColorSpace space,
                  const YCbCrEncoding& encoding) {

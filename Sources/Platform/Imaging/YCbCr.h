@@ -79,6 +79,12 @@ Image imageFromYCbCr420(const YCbCr420View& planes, const YCbCrEncoding& encodin
 Image imageFromYCbCr(const YCbCrPlanesView& planes, const YCbCrEncoding& encoding, ColorSpace space,
                      std::shared_ptr<const void> owner);
 
+/// Copies the codes of `source` into `destination` of the same size (std::invalid_argument otherwise), another
+/// layout or depth of the same matrix and range, rows in parallel: luma rescaled to the destination's depth and
+/// rounded; each chroma sample the mean of the source's chroma over the pixels it stands for (a repeat where the
+/// destination's chroma is finer). No R'G'B' step: the same layout and depth gives the same codes.
+void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& destination);
+
 /// Draws the pixels of `bounds` into `destination`, whose size must equal the size of `bounds`
 /// (std::invalid_argument otherwise), rows in parallel: each pair of rows is rendered, converted to `space` and
 /// encoded with `encoding` in one pass, from the working values to the codes in floats, rounded once; chroma is the
