@@ -212,6 +212,7 @@ const std::vector<RecordRow>& table() {
         row<ExportCommand>("export.start", "Export", false, both,
                            R"({"outputURL": "file:///tmp/out.mp4", "preset": "prores4444"})", {},
                            {{"preset", "h264_8k"}}),
+        row<CancelExportCommand>("export.cancel", "Cancel Export", false, both, "{}"),
 
         // Compound, multicam and subtitles
         row<CreateCompoundClipCommand>("timeline.createCompoundClip", "Create Compound Clip", true, both,
