@@ -52,8 +52,8 @@ ParameterValue valueWithinRange(std::string_view id, std::string_view parameter,
     if (!known) return value;
     if (const auto* range = known->getIf<ParameterDescriptor::Float>(); range && range->min < range->max) {
         if (const auto* number = value.getIf<ParameterValue::Float>())
-            return ParameterValue::ofFloat(std::isfinite(number->value) ? std::clamp(number->value, range->min, range->max)
-                                                                        : range->defaultValue);
+            return ParameterValue::ofFloat(
+                std::isfinite(number->value) ? std::clamp(number->value, range->min, range->max) : range->defaultValue);
     }
     if (const auto* range = known->getIf<ParameterDescriptor::Int>(); range && range->min < range->max) {
         if (const auto* number = value.getIf<ParameterValue::Int>())

@@ -228,8 +228,8 @@ TEST_F(ExportMediaAPITests, ARunningExportCanBeCancelled) {
     EXPECT_EQ(announced, 1);
 }
 
-Platform::Core::Task<> dispatchRecordingFailure(CommandBus::CommandDispatcher& dispatcher, CommandBus::AnyCommand command,
-                                                std::string& error, bool& finished) {
+Platform::Core::Task<> dispatchRecordingFailure(CommandBus::CommandDispatcher& dispatcher,
+                                                CommandBus::AnyCommand command, std::string& error, bool& finished) {
     const auto result = co_await dispatcher.dispatch(std::move(command));
     if (result.isFailure()) error = result.error().message();
     finished = true;
@@ -245,10 +245,11 @@ TEST_F(ExportMediaAPITests, AnExportStartedElsewhereIsFollowedAndCanBeCancelled)
     TestSupport::TempDir out;
     std::string error;
     bool finished = false;
-    Platform::Core::spawn(loop, dispatchRecordingFailure(engine->dispatcher(),
-                                                         CommandBus::makeCommand(ExportCommand({.outputURL = out.path() / "script.mp4",
-                                                                                                .preset = ExportPreset::h264_1080p})),
-                                                         error, finished));
+    Platform::Core::spawn(
+        loop, dispatchRecordingFailure(engine->dispatcher(),
+                                       CommandBus::makeCommand(ExportCommand({.outputURL = out.path() / "script.mp4",
+                                                                              .preset = ExportPreset::h264_1080p})),
+                                       error, finished));
     ASSERT_TRUE(loop.runUntil([&] { return exporter().isExporting(); }, 60s));
     EXPECT_EQ(exporter().progress(), 0.0f);
     EXPECT_TRUE(exporter().cancelExport());
@@ -266,7 +267,9 @@ TEST_F(ExportMediaAPITests, ANewOrLoadedProjectCancelsARunningExport) {
     auto& timeline = engine->timeline();
     ASSERT_TRUE(timeline.requestSpeedChange(timeline.allClips().begin()->first, 1.0 / 3600.0));
     TestSupport::TempDir out;
-    ASSERT_FALSE(run(engine->dispatcher().dispatch(CommandBus::makeCommand(SaveProjectCommand({.url = out.path() / "Saved"})))).isFailure());
+    ASSERT_FALSE(
+        run(engine->dispatcher().dispatch(CommandBus::makeCommand(SaveProjectCommand({.url = out.path() / "Saved"}))))
+            .isFailure());
     for (const bool load : {true, false}) {
         SCOPED_TRACE(load ? "load" : "new");
         std::string error;
@@ -274,7 +277,8 @@ TEST_F(ExportMediaAPITests, ANewOrLoadedProjectCancelsARunningExport) {
         Platform::Core::spawn(loop, exportRecordingFailure(exporter(), out.path() / "a.mp4", error, finished));
         ASSERT_TRUE(loop.runUntil([&] { return exporter().isExporting(); }, 60s));
         const auto opened =
-            load ? run(engine->dispatcher().dispatch(CommandBus::makeCommand(LoadProjectCommand({.url = out.path() / "Saved"}))))
+            load ? run(engine->dispatcher().dispatch(
+                       CommandBus::makeCommand(LoadProjectCommand({.url = out.path() / "Saved"}))))
                  : run(engine->dispatcher().dispatch(CommandBus::makeCommand(NewProjectCommand({.name = "Next"}))));
         EXPECT_FALSE(opened.isFailure()) << opened.error().what();
         ASSERT_TRUE(loop.runUntil([&] { return finished; }, 300s));

@@ -55,12 +55,23 @@ protected:
         clipB = *timeline.requestAddClip(asset, v1, sec(10), sec(0), sec(10));
         dispatch(makeCommand(AddEffectCommand(
             {.clipID = clipA, .pluginID = "builtin.gaussianBlur", .effectName = "Gaussian Blur", .effectID = blur})));
-        dispatch(makeCommand(AddKeyframeCommand({.clipID = clipA, .effectID = blur, .parameterName = "radius",
-                                                 .time = sec(1), .value = ParameterValue::ofFloat(4)})));
+        dispatch(makeCommand(AddKeyframeCommand({.clipID = clipA,
+                                                 .effectID = blur,
+                                                 .parameterName = "radius",
+                                                 .time = sec(1),
+                                                 .value = ParameterValue::ofFloat(4)})));
         subtitles = timeline.requestAddSubtitleTrack("Subtitles");
-        dispatch(makeCommand(AddSubtitleCueCommand(
-            {.trackID = subtitles, .text = "Hello", .startTime = sec(1), .endTime = sec(2), .fontName = "Sans",
-             .fontSize = 24, .textColorR = 1, .textColorG = 1, .textColorB = 1, .textColorA = 1, .cueID = cue})));
+        dispatch(makeCommand(AddSubtitleCueCommand({.trackID = subtitles,
+                                                    .text = "Hello",
+                                                    .startTime = sec(1),
+                                                    .endTime = sec(2),
+                                                    .fontName = "Sans",
+                                                    .fontSize = 24,
+                                                    .textColorR = 1,
+                                                    .textColorG = 1,
+                                                    .textColorB = 1,
+                                                    .textColorA = 1,
+                                                    .cueID = cue})));
     }
 
     CommandBus::CommandResult attempt(AnyCommand command) {
@@ -80,7 +91,8 @@ protected:
             for (const auto& name : effect->parameters().allKeys()) out << ' ' << name;
             out << '\n';
             for (const auto& [parameter, track] : effect->keyframeTracks())
-                for (const auto& keyframe : track.keyframes) out << parameter << '@' << keyframe.time.description() << '\n';
+                for (const auto& keyframe : track.keyframes)
+                    out << parameter << '@' << keyframe.time.description() << '\n';
         }
         for (const auto& track : engine->timeline().subtitleTracks())
             for (const auto& c : track->cues())
@@ -115,14 +127,20 @@ TEST_F(RefusedCommandTest, CommandsThatCannotDoWhatTheySayAreRefusedAndChangeNot
                       {.clipAID = clipA, .clipBID = clipB, .transitionType = "crossDissolve", .duration = sec(0)})),
                   "A transition must be longer than zero");
     expectRefused("a keyframe removed where there is none",
-                  makeCommand(RemoveKeyframeCommand({.clipID = clipA, .effectID = blur, .parameterName = "radius", .time = sec(2)})),
+                  makeCommand(RemoveKeyframeCommand(
+                      {.clipID = clipA, .effectID = blur, .parameterName = "radius", .time = sec(2)})),
                   "No keyframe of radius at that time");
     expectRefused("a keyframe removed from a parameter without any",
-                  makeCommand(RemoveKeyframeCommand({.clipID = clipA, .effectID = blur, .parameterName = "other", .time = sec(1)})),
+                  makeCommand(RemoveKeyframeCommand(
+                      {.clipID = clipA, .effectID = blur, .parameterName = "other", .time = sec(1)})),
                   "No keyframe of other at that time");
     expectRefused("a cue that ends before it starts",
-                  makeCommand(AddSubtitleCueCommand({.trackID = subtitles, .text = "Back", .startTime = sec(5),
-                                                     .endTime = sec(3), .fontName = "Sans", .fontSize = 24})),
+                  makeCommand(AddSubtitleCueCommand({.trackID = subtitles,
+                                                     .text = "Back",
+                                                     .startTime = sec(5),
+                                                     .endTime = sec(3),
+                                                     .fontName = "Sans",
+                                                     .fontSize = 24})),
                   "A subtitle cue must end after it starts");
     expectRefused("a cue moved to end before its start",
                   makeCommand(UpdateSubtitleCueCommand({.trackID = subtitles, .cueID = cue, .endTime = sec(1, 2)})),
@@ -137,7 +155,8 @@ TEST_F(RefusedCommandTest, CommandsThatCannotDoWhatTheySayAreRefusedAndChangeNot
     expectRefused("a negative step", makeCommand(StepForwardCommand({.frames = -1})), "Invalid frame count: negative");
 
     // What they were mistaken for still works.
-    dispatch(makeCommand(RemoveKeyframeCommand({.clipID = clipA, .effectID = blur, .parameterName = "radius", .time = sec(1)})));
+    dispatch(makeCommand(
+        RemoveKeyframeCommand({.clipID = clipA, .effectID = blur, .parameterName = "radius", .time = sec(1)})));
     dispatch(makeCommand(UpdateSubtitleCueCommand({.trackID = subtitles, .cueID = cue, .endTime = sec(3)})));
     dispatch(makeCommand(StepForwardCommand({.frames = 3})));
 }
@@ -147,13 +166,17 @@ TEST_F(RefusedCommandTest, CommandsThatCannotDoWhatTheySayAreRefusedAndChangeNot
 TEST_F(RefusedCommandTest, EffectsAreGivenOnlyValuesTheyTake) {
     const auto add = [&](std::string pluginID, EffectParameterMap parameters,
                          std::optional<EffectKeyframeTracks> keyframes = std::nullopt) {
-        return makeCommand(AddEffectCommand({.clipID = clipA, .pluginID = std::move(pluginID), .effectName = "Effect",
-                                             .parameters = std::move(parameters), .keyframeTracks = std::move(keyframes)}));
+        return makeCommand(AddEffectCommand({.clipID = clipA,
+                                             .pluginID = std::move(pluginID),
+                                             .effectName = "Effect",
+                                             .parameters = std::move(parameters),
+                                             .keyframeTracks = std::move(keyframes)}));
     };
     const auto radius = [](double value) { return EffectParameterMap{{{"radius", ParameterValue::ofFloat(value)}}}; };
     expectRefused("a blur of a million pixels", add("builtin.gaussianBlur", radius(1e6)),
                   "Parameter \"radius\" of Gaussian Blur must lie within 0...100, got 1e+06");
-    expectRefused("a misspelled parameter", add("builtin.gaussianBlur", EffectParameterMap{{{"radius ", ParameterValue::ofFloat(3)}}}),
+    expectRefused("a misspelled parameter",
+                  add("builtin.gaussianBlur", EffectParameterMap{{{"radius ", ParameterValue::ofFloat(3)}}}),
                   "Effect Gaussian Blur has no parameter radius ");
     EffectsEngine::KeyframeTrack far;
     far.addKeyframe({sec(1), ParameterValue::ofFloat(5e5), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});

@@ -267,13 +267,14 @@ TEST_F(DeliverPageTest, CancelStopsAnExportAScriptStarted) {
     ASSERT_TRUE(deliver);
     const fs::path movie = out.path() / "script.mp4";
     auto finished = std::make_shared<std::optional<CommandBus::CommandResult>>();
-    Platform::Core::spawn(Platform::Core::mainExecutor(),
-                          [](OrvantaAPI::OrvantaEngine& engine, fs::path movie,
-                             std::shared_ptr<std::optional<CommandBus::CommandResult>> finished) -> Platform::Core::Task<> {
-                              auto command = CommandBus::makeCommand(
-                                  OrvantaAPI::ExportCommand({.outputURL = movie, .preset = ExportPreset::h264_1080p}));
-                              finished->emplace(co_await engine.dispatcher().dispatch(std::move(command)));
-                          }(engine(), movie, finished));
+    Platform::Core::spawn(
+        Platform::Core::mainExecutor(),
+        [](OrvantaAPI::OrvantaEngine& engine, fs::path movie,
+           std::shared_ptr<std::optional<CommandBus::CommandResult>> finished) -> Platform::Core::Task<> {
+            auto command = CommandBus::makeCommand(
+                OrvantaAPI::ExportCommand({.outputURL = movie, .preset = ExportPreset::h264_1080p}));
+            finished->emplace(co_await engine.dispatcher().dispatch(std::move(command)));
+        }(engine(), movie, finished));
     ASSERT_TRUE(waitForStatus(DeliverView::Status::exporting, std::chrono::seconds(60)));
     page()->cancelButton().click();
     ASSERT_TRUE(runEventsUntil([&] { return finished->has_value(); }, std::chrono::seconds(300)));

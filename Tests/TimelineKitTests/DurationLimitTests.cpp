@@ -37,15 +37,24 @@ TEST_F(DurationLimit, EditsThatWouldEndBeyondItAreRefusedWhole) {
     } cases[] = {
         {"speed 1e-6 on a 1 s clip (278 h)", [&](TimelineModel& t) { return t.requestSpeedChange(clip, 1e-6); }},
         {"fit 1 s into 99 h at 2 h",
-         [&](TimelineModel& t) { return t.requestFitToFill(asset, track, sec(7200), sec(0), sec(1), sec(99 * 3600)).has_value(); }},
+         [&](TimelineModel& t) {
+             return t.requestFitToFill(asset, track, sec(7200), sec(0), sec(1), sec(99 * 3600)).has_value();
+         }},
         {"a clip from 99 h to 198 h",
-         [&](TimelineModel& t) { return t.requestAddClip(asset, track, sec(99 * 3600), sec(0), sec(99 * 3600)).has_value(); }},
+         [&](TimelineModel& t) {
+             return t.requestAddClip(asset, track, sec(99 * 3600), sec(0), sec(99 * 3600)).has_value();
+         }},
         {"a move to 100 h", [&](TimelineModel& t) { return t.requestClipMove(clip, track, hundredHours); }},
-        {"a trim to 101 h", [&](TimelineModel& t) { return t.requestClipResize(clip, CoreMediaPlus::TrimEdge::trailing, sec(101 * 3600)); }},
+        {"a trim to 101 h",
+         [&](TimelineModel& t) {
+             return t.requestClipResize(clip, CoreMediaPlus::TrimEdge::trailing, sec(101 * 3600));
+         }},
         {"placed on top at 100 h",
          [&](TimelineModel& t) { return t.requestPlaceOnTop(asset, hundredHours, sec(0), sec(1)).has_value(); }},
         {"inserted 100 h long before the clip",
-         [&](TimelineModel& t) { return t.requestInsertEdit(asset, track, sec(0), sec(0), hundredHours, {}).has_value(); }},
+         [&](TimelineModel& t) {
+             return t.requestInsertEdit(asset, track, sec(0), sec(0), hundredHours, {}).has_value();
+         }},
     };
     for (const auto& c : cases) {
         const auto before = captureState(*timeline);

@@ -90,7 +90,7 @@ std::shared_ptr<CancelExportHandler> makeCancelExportHandler(OrvantaEngine& engi
 constexpr CommandWiringRow projectRows[] = {
     wireMade<makeSaveProjectHandler>(),  wireMade<makeLoadProjectHandler>(),
     wireMade<makeNewProjectHandler>(),   withoutRegistryType(wireMade<makeImportMediaHandler>()),
-    wireMade<makeEngineExportHandler>(),  wireMade<makeCancelExportHandler>(),
+    wireMade<makeEngineExportHandler>(), wireMade<makeCancelExportHandler>(),
 };
 
 }  // namespace
