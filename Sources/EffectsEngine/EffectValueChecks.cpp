@@ -46,6 +46,11 @@ std::optional<std::string> effectValuesRefusal(std::string_view id, const CoreMe
     return std::nullopt;
 }
 
+bool takesParameter(std::string_view id, std::string_view parameter) {
+    const auto* row = BuiltInEffects::descriptor(id);
+    return !row || parameterOf(*row, parameter) != nullptr;
+}
+
 ParameterValue valueWithinRange(std::string_view id, std::string_view parameter, ParameterValue value) {
     const auto* row = BuiltInEffects::descriptor(id);
     const auto* known = row ? parameterOf(*row, parameter) : nullptr;

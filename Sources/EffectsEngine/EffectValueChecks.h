@@ -27,6 +27,10 @@ bool isKnownEffectID(std::string_view id);
 std::optional<std::string> effectValuesRefusal(std::string_view id, const CoreMediaPlus::ParameterValues::Map& values,
                                                const KeyframeTracks& keyframes = {});
 
+/// Whether an effect with `id` takes a parameter of that name: any name for an imaging filter or an unknown
+/// id, only its own for a catalogue effect.
+bool takesParameter(std::string_view id, std::string_view parameter);
+
 /// `value` moved into the declared range of the built-in effect's number parameter (a value that is not a
 /// finite number to the parameter's default); any other value unchanged. For values read from a file,
 /// which are kept rather than refused.

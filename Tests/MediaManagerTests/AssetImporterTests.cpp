@@ -44,14 +44,14 @@ TEST(AssetImporter, PicturesImportAsStills) {
     TempDir dir;
     std::vector<std::filesystem::path> pictures;
     for (const char* name : {"a.png", "b.jpg", "c.jpeg", "d.JPG", "e.JpEg", "f.bmp", "g.tiff", "h.webp"})
-        pictures.push_back(makeStillImage(dir / name, 64, 48));
+        pictures.push_back(makeStillImage(dir / name, 640, 480));  // FFmpeg's sequence reader claims such JPEGs
     for (const auto& picture : pictures) {
         SCOPED_TRACE(picture.filename().string());
         const auto assets = importAll({picture});
         ASSERT_EQ(assets.size(), 1u);
         EXPECT_TRUE(assets[0].isStillImage);
         EXPECT_EQ(assets[0].duration, stillImageDuration);
-        EXPECT_EQ(assets[0].videoParams, VideoParams(64, 48, VideoParams::PixelFormat::bgra8Unorm, ColorSpace::rec709));
+        EXPECT_EQ(assets[0].videoParams, VideoParams(640, 480, VideoParams::PixelFormat::bgra8Unorm, ColorSpace::rec709));
     }
 }
 

@@ -262,7 +262,7 @@ bool isOptional(const RecordRow& row, const std::string& key) {
 }
 
 TEST(CommandRecordTable, HoldsTheWholeCommandSetOnce) {
-    EXPECT_EQ(table().size(), 54u);
+    EXPECT_EQ(table().size(), 55u);
     std::set<std::string_view> identifiers;
     std::size_t registrable = 0;
     std::size_t withHandler = 0;
@@ -271,8 +271,8 @@ TEST(CommandRecordTable, HoldsTheWholeCommandSetOnce) {
         registrable += row.registration == Registration::handlerAndType;
         withHandler += row.registration != Registration::neither;
     }
-    EXPECT_EQ(registrable, 53u);
-    EXPECT_EQ(withHandler, 54u);
+    EXPECT_EQ(registrable, 54u);
+    EXPECT_EQ(withHandler, 55u);
 }
 
 TEST(CommandRecordTable, EveryRecordNamesItselfAndReadsBackWhatItWrites) {

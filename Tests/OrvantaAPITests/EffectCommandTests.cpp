@@ -111,12 +111,12 @@ TEST_F(EffectCommandTest, RemovalIsUndoneUnderTheOriginalIdWithItsStateAndPositi
     const auto removed = addEffect("builtin.contrast", "B");
     addEffect("builtin.exposure", "C");
     auto instance = effect(removed);
-    instance->setParameter("amount", ParameterValue::ofFloat(0.25));
+    instance->setParameter("contrast", ParameterValue::ofFloat(0.25));
     instance->setEnabled(false);
     const KeyframeTrack::Keyframe eased{.time = Rational(1, 2),
                                         .value = ParameterValue::ofFloat(1),
                                         .interpolation = KeyframeTrack::easeInOut.bezier()};
-    instance->addKeyframe("amount", eased);
+    instance->addKeyframe("contrast", eased);
     const auto stateBefore = *instance->state();
 
     dispatch(RemoveEffectCommand({.clipID = clip, .effectID = removed}));
@@ -129,7 +129,7 @@ TEST_F(EffectCommandTest, RemovalIsUndoneUnderTheOriginalIdWithItsStateAndPositi
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->pluginID(), stateBefore.pluginID);
     EXPECT_FALSE(restored->isEnabled());
-    EXPECT_EQ(restored->parameters().get("amount"), ParameterValue::ofFloat(0.25));
+    EXPECT_EQ(restored->parameters().get("contrast"), ParameterValue::ofFloat(0.25));
     EXPECT_EQ(restored->parameters().allKeys(), stateBefore.parameters.allKeys());
     EXPECT_EQ(restored->keyframeTracks(), stateBefore.keyframeTracks);
 

@@ -32,7 +32,10 @@ void ExportAPI::setExporting(bool exporting) {
 // An export started elsewhere (a script through the command bus) is followed too, so the page shows it and can
 // cancel it; only the facade's own export records an outcome, when `exportTo` ends.
 void ExportAPI::handlerProgressChanged(ExportProgress::Property property) {
-    if (property == ExportProgress::Property::isExporting && !ownExport_) setExporting(handlerProgress_.isExporting());
+    if (property == ExportProgress::Property::isExporting) {
+        if (!ownExport_) setExporting(handlerProgress_.isExporting());
+        else if (handlerProgress_.isExporting()) ownBegan_ = true;
+    }
     if (property != ExportProgress::Property::progress || !isExporting_) return;
     const float value = handlerProgress_.progress();
     if (value < progress_) return;  // never backwards within one export
@@ -53,7 +56,9 @@ void ExportAPI::dismissOutcome() {
 }
 
 void ExportAPI::finish(std::filesystem::path outputURL, bool succeeded, std::string message) {
-    lastOutcome_ = Outcome{std::move(outputURL), succeeded, std::move(message), !succeeded && cancelRequested_};
+    // Cancelled here, or elsewhere (a script's "export.cancel", a project opened meanwhile).
+    const bool cancelled = !succeeded && (cancelRequested_ || (ownBegan_ && handlerProgress_.cancelRequested()));
+    lastOutcome_ = Outcome{std::move(outputURL), succeeded, std::move(message), cancelled};
     ownExport_ = false;
     setExporting(handlerProgress_.isExporting());
     changed_.emit(Property::lastOutcome);
@@ -64,6 +69,7 @@ Task<CommandResult> ExportAPI::exportTo(std::filesystem::path outputURL, Platfor
     if (isExporting_) co_return CommandResult::failure(CommandError::validationFailed(std::string(alreadyExportingMessage)));
     cancelRequested_ = false;
     ownExport_ = true;
+    ownBegan_ = false;
     setExporting(true);
     // The task is made before the await: no temporary lives across the suspension.
     auto dispatch = dispatcher_.dispatch(CommandBus::makeCommand(ExportCommand({.outputURL = outputURL,

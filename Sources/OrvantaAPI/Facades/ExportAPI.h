@@ -41,7 +41,7 @@ public:
         bool succeeded = false;
         /// The error's text when it failed; empty on success.
         std::string message;
-        /// It failed because `cancelExport` stopped it.
+        /// It failed because it was cancelled (`cancelExport`, "export.cancel", or a project opened meanwhile).
         bool cancelled = false;
     };
 
@@ -92,6 +92,8 @@ private:
     bool isExporting_ = false;
     /// Between `exportTo`'s start and its end: the export followed is the facade's own.
     bool ownExport_ = false;
+    /// The handler has begun the facade's own export (so a cancellation it records is this export's).
+    bool ownBegan_ = false;
     bool cancelRequested_ = false;
     std::optional<Outcome> lastOutcome_;
     Platform::Core::Signal<float> progressPublisher_;

@@ -101,11 +101,15 @@ std::shared_ptr<EffectsEngine::EffectInstance> effectInstance(const ProjectModel
     const auto withinRange = [&](const std::string& parameter, CoreMediaPlus::ParameterValue value) {
         return EffectsEngine::valueWithinRange(data.effectID, parameter, std::move(value));
     };
+    // Names a catalogue effect does not have do nothing and could not be given back by an undo: they are left out.
     CoreMediaPlus::ParameterValues::Map parameters;
-    for (const auto& [parameter, value] : data.parameters) parameters.insert_or_assign(parameter, withinRange(parameter, value));
+    for (const auto& [parameter, value] : data.parameters)
+        if (EffectsEngine::takesParameter(data.effectID, parameter))
+            parameters.insert_or_assign(parameter, withinRange(parameter, value));
     auto instance = std::make_shared<EffectsEngine::EffectInstance>(data.id, data.effectID, data.name, std::move(parameters));
     EffectsEngine::KeyframeTracks tracks;
     for (const auto& [parameter, stored] : data.keyframes) {
+        if (!EffectsEngine::takesParameter(data.effectID, parameter)) continue;
         KeyframeTrack track;
         // addKeyframe keeps the track sorted with one keyframe per time, whatever the file holds.
         for (const auto& keyframe : stored)
