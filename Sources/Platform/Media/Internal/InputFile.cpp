@@ -139,9 +139,11 @@ InputContextHandle openLocalInput(const fs::path& path) {
           "Cannot recognise the media format of " + quoted(path), path);
     // The image-sequence reader claims a picture by its extension alone (it wins over the JPEG reader's look at
     // the bytes) and would open files by itself: the one picture is recognised again by its content.
-    if (std::string_view(format->name) == "image2")
+    if (std::string_view(format->name) == "image2") {
+        format = nullptr;  // the probe keeps a format it is given
         check(av_probe_input_buffer2(io, &format, nameWithoutExtension(path).c_str(), nullptr, 0, 0),
               MediaError::Kind::unreadableMedia, "Cannot recognise the media format of " + quoted(path), path);
+    }
     if (isRefusedFormat(*format)) refuse(path, std::string("the ") + format->name + " format reads other files or streams");
 
     AVFormatContext* context = avformat_alloc_context();
