@@ -15,6 +15,9 @@ namespace CoreMediaPlus {
 
 /// Largest denominator `exactSpeed` uses.
 inline constexpr std::int64_t exactSpeedMaxDenominator = 1'000'000;
+/// The slowest speed an edit gives a clip: slower ones have no exact form above zero, so the clip would play
+/// nothing.
+inline constexpr double minimumSpeed = 1.0 / static_cast<double>(exactSpeedMaxDenominator);
 
 /// The speed as a Rational (see above); nothing for NaN, infinities and speeds of magnitude 10^12 or
 /// more, whose fractions would not fit.

@@ -60,6 +60,7 @@
 #include "OrvantaAPI/Playback/MediaURLResolver.h"
 #include "OrvantaAPI/RemoteControl/NetworkEngineCallbacks.h"
 #include "OrvantaAPI/Stores/ClipCutFollower.h"
+#include "OrvantaAPI/Handlers/HandlerChecks.h"
 #include "OrvantaAPI/Stores/DocumentState.h"
 #include "Platform/Core/MainExecutor.h"
 
@@ -120,7 +121,7 @@ const std::set<Platform::Core::Uuid>& OrvantaEngine::mixerTrackIDs() const { ret
 // The steps that need the engine's own shared pointer, or every member in place.
 void OrvantaEngine::finishWiring() {
     engineRef_->engine = weak_from_this();
-    network_ = std::make_unique<NetworkAPI>(*dispatcher_, makeNetworkEngineCallbacks(engineRef_));
+    network_ = std::make_unique<NetworkAPI>(*dispatcher_, makeNetworkEngineCallbacks(engineRef_, handlersRegistered_));
     // A new proxy or the proxy switch changes what the program player reads.
     proxy_ = std::make_unique<ProxyAPI>([weak = weak_from_this()] {
         if (auto engine = weak.lock()) engine->playbackRebuilder_->schedule();
@@ -128,6 +129,9 @@ void OrvantaEngine::finishWiring() {
     compositionBuilder_->urlResolver = makeMediaURLResolver(proxy_->sharedManager());
     // A cut carries the clip's effects and right-edge transitions to the right part, in the cut's undo step.
     timeline_->setCutFollower(makeClipCutFollower(weak_from_this()));
+
+    // Beyond it a timeline could neither play nor export to its end; every edit, the peers' included, is held to it.
+    timeline_->setDurationLimit(CoreMediaPlus::Rational(maxTimeSeconds, 1));
 
     mixerTrackSync_ = std::make_unique<MixerTrackSync>(timeline_, audioMixer_);
     audioMixer_->start();
@@ -247,7 +251,7 @@ void OrvantaEngine::postHandlerRegistration(std::shared_ptr<OrvantaEngine> engin
             return;
         }
         addCommandMiddleware(*engine->dispatcher_);
-        engine->handlersRegistered_ = true;
+        engine->handlersRegistered_->store(true);
     });
 }
 

@@ -15,6 +15,7 @@
 // the build worker, the player and the audio output — and frees the models after. A command task still
 // running then (an export finishing its cancellation) keeps the dispatcher and the services it uses alive
 // until it ends; it no longer reaches the engine.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -230,7 +231,7 @@ public:
     Platform::Core::Task<std::filesystem::path> resolveMediaURL(std::filesystem::path url) const;
 
     /// True once the handler registration has registered every handler and the middleware.
-    bool handlersRegistered() const { return handlersRegistered_; }
+    bool handlersRegistered() const { return handlersRegistered_->load(); }
     /// The ids of the timeline audio tracks the mixer has a track for.
     const std::set<Platform::Core::Uuid>& mixerTrackIDs() const;
 
@@ -293,7 +294,8 @@ private:
     std::unique_ptr<NodeGraphAPI> nodeGraph_;
     std::unique_ptr<PluginAPI> plugins_;
     std::unique_ptr<DocumentState> documentState_;
-    bool handlersRegistered_ = false;
+    // Read by the remote-control server's own thread ("/health"), hence shared and atomic.
+    std::shared_ptr<std::atomic<bool>> handlersRegistered_ = std::make_shared<std::atomic<bool>>(false);
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;
 };

@@ -7,5 +7,6 @@ namespace TimelineKit {
 
 using CoreMediaPlus::exactSpeed;
 using CoreMediaPlus::exactSpeedMaxDenominator;
+using CoreMediaPlus::minimumSpeed;
 
 }  // namespace TimelineKit

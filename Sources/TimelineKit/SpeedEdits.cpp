@@ -1,5 +1,6 @@
 // Speed change and speed ramp of one clip.
 
+#include "TimelineKit/ExactSpeed.h"
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/ModelStep.h"
 #include "TimelineKit/SpeedChangeEdit.h"
@@ -37,7 +38,8 @@ bool commitSpeedChange(TimelineModel& timeline, const Uuid& clipID, double newSp
 bool TimelineModel::requestSpeedChange(const Uuid& clipID, double newSpeed) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target || !std::isfinite(newSpeed) || !(newSpeed > 0.0)) return false;
+    // Slower than the slowest exact speed, a clip would play nothing of its source.
+    if (!target || !std::isfinite(newSpeed) || !(newSpeed >= minimumSpeed)) return false;
 
     // The same speed again keeps the length exactly, even one that is off the 1/600-second grid.
     Rational newSourceOut = target->sourceOut();

@@ -53,7 +53,7 @@ std::optional<Uuid> TimelineModel::requestPlaceOnTop(const Uuid& sourceAssetID, 
     assertOnMainExecutor();
     if (!isNonEmptySourceRange(sourceIn, sourceOut)) return std::nullopt;
     const Rational end = at + (sourceOut - sourceIn);
-    if (!allValid(at, end)) return std::nullopt;
+    if (!allValid(at, end) || refusesClipEnd(end)) return std::nullopt;
 
     for (const auto& track : videoTracks_) {
         if (!hasClipOverlapping(*this, track->id(), at, end))
@@ -75,6 +75,8 @@ std::optional<Uuid> TimelineModel::requestFitToFill(const Uuid& sourceAssetID, c
     const Rational filledOut = sourceIn + fillDuration;
     const double speed = sourceLength.seconds() / fillDuration.seconds();
     if (!allValid(at, sourceLength, filledOut) || !std::isfinite(speed) || !(speed > 0.0)) return std::nullopt;
+    // The clip is added at its source length first: the limit must hold for the length it is given after.
+    if (const Rational end = at + fillDuration; !end.isValid() || refusesClipEnd(end)) return std::nullopt;
 
     const auto clipID = requestAddClip(sourceAssetID, trackID, at, sourceIn, sourceOut);
     if (!clipID) return std::nullopt;

@@ -77,9 +77,30 @@ std::shared_ptr<ClipModel> TimelineModel::takeClip(const Uuid& clipID) {
     return taken;
 }
 
+bool TimelineModel::overrunsDurationLimit(const std::optional<Rational>& endBefore) const {
+    if (!durationLimit_) return false;
+    const auto end = clipIndex_.latestEnd();
+    return end && *durationLimit_ < *end && (!endBefore || *endBefore < *end);
+}
+
+bool TimelineModel::refusesClipEnd(const Rational& end) {
+    if (!durationLimit_ || !(*durationLimit_ < end)) return false;
+    const auto current = clipIndex_.latestEnd();
+    if (current && !(*current < end)) return false;
+    ++durationLimitRefusals_;
+    return true;
+}
+
 bool TimelineModel::commitEdit(OperationChain redo, OperationChain undo, std::string description) {
     assertOnMainExecutor();
+    const auto endBefore = durationLimit_ ? clipIndex_.latestEnd() : std::nullopt;
     if (!runRollingBack(redo, undo)) return false;
+    if (overrunsDurationLimit(endBefore)) {
+        // Too long to play or export: the edit is taken back whole, as a failing step would be.
+        undo.runLast(undo.size());
+        ++durationLimitRefusals_;
+        return false;
+    }
     undoManager_.record(std::move(undo), std::move(redo), std::move(description));
     return true;
 }

@@ -132,7 +132,18 @@ public:
     /// back through `undo`, nothing is recorded and false is returned. The caller then updates the
     /// duration and sends its event on success. The two chains must be built side by side (see
     /// OperationChain.h), their steps holding this model weakly.
+    /// When the timeline has a duration limit and the edit leaves a clip ending beyond it (and later than
+    /// any clip ended before), the whole edit is rolled back too and counted in `durationLimitRefusals`.
     bool commitEdit(OperationChain redo, OperationChain undo, std::string description);
+
+    /// The latest time a clip of this timeline may end, or none (the default). Every request operation
+    /// that would make the timeline end beyond it refuses as a whole; a timeline already longer may still
+    /// be edited as long as it grows no longer. The sequence loader does not look at it.
+    void setDurationLimit(std::optional<Rational> limit) { durationLimit_ = std::move(limit); }
+    const std::optional<Rational>& durationLimit() const { return durationLimit_; }
+    /// How many edits the duration limit has refused: a caller whose request failed compares it with the
+    /// count before to tell the user why.
+    std::uint64_t durationLimitRefusals() const { return durationLimitRefusals_; }
 
     Platform::Core::Signal<Property>& changed() { return changed_; }
     /// Announces every write of a field of a clip in the store (after the clip index took it in, before the
@@ -400,9 +411,17 @@ private:
     /// `storeClip` without its announcement, for a load that announces its clips once.
     void fileClip(std::shared_ptr<ClipModel> clip);
 
+    /// Whether clips now end later than the duration limit allows and later than `endBefore`.
+    bool overrunsDurationLimit(const std::optional<Rational>& endBefore) const;
+    /// For the requests made of several steps: true, counting a refusal, when a clip ending at `end` would
+    /// take the timeline beyond its duration limit.
+    bool refusesClipEnd(const Rational& end);
+
     VideoTracks videoTracks_;
     AudioTracks audioTracks_;
     Rational duration_;
+    std::optional<Rational> durationLimit_;
+    std::uint64_t durationLimitRefusals_ = 0;
     CoreMediaPlus::SelectionState selection_;
     CompoundClips compoundClips_;
     MulticamClips multicamClips_;

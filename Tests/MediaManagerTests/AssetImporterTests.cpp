@@ -39,6 +39,22 @@ TEST(AssetImporter, MovieWithSoundGivesBothParameterSetsInTheEditorsFormats) {
     EXPECT_FALSE(asset.id.isNil());
 }
 
+// Every picture format the import dialog offers comes in as a still, JPEG under each spelling of its extension.
+TEST(AssetImporter, PicturesImportAsStills) {
+    TempDir dir;
+    std::vector<std::filesystem::path> pictures;
+    for (const char* name : {"a.png", "b.jpg", "c.jpeg", "d.JPG", "e.JpEg", "f.bmp", "g.tiff", "h.webp"})
+        pictures.push_back(makeStillImage(dir / name, 640, 480));  // FFmpeg's sequence reader claims such JPEGs
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.filename().string());
+        const auto assets = importAll({picture});
+        ASSERT_EQ(assets.size(), 1u);
+        EXPECT_TRUE(assets[0].isStillImage);
+        EXPECT_EQ(assets[0].duration, stillImageDuration);
+        EXPECT_EQ(assets[0].videoParams, VideoParams(640, 480, VideoParams::PixelFormat::bgra8Unorm, ColorSpace::rec709));
+    }
+}
+
 TEST(AssetImporter, SoundOnlyAndSilentFilesLackTheOtherParameters) {
     TempDir dir;
     auto wav = makeToneAudio(dir / "tone.wav", {.sampleRate = 44100, .channels = 2, .seconds = 0.5});

@@ -157,6 +157,24 @@ TEST_F(CollaborationTest, EditsOnEitherSideAppearOnTheOtherWithTheSameTimes) {
     EXPECT_EQ(a.videoTracks().size(), 2u);
 }
 
+// A peer is held to the timeline's length like a local edit: a site without that bound (an older or hostile
+// one) placing a clip at 10^9 s changes nothing here.
+TEST_F(CollaborationTest, PeersCannotMakeTheTimelineLongerThanAHundredHours) {
+    auto& a = engine->timeline();
+    auto& b = other->timeline();
+    b.setDurationLimit(std::nullopt);
+    const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
+    const Uuid kept = *a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(1, 1));
+    ASSERT_TRUE(converge());
+    const std::string before = canonicalDump(a);
+    const Uuid bV1 = b.videoTracks()[0]->id();
+    ASSERT_TRUE(b.requestAddClip(asset, bV1, Rational(1'000'000'000, 1), Rational(0, 1), Rational(1, 1)));
+    ASSERT_TRUE(loop.runUntil([&] { return quiet(*engine) && quiet(*other); }, 60s));
+    EXPECT_EQ(canonicalDump(a), before);
+    EXPECT_EQ(a.duration(), Rational(1, 1));
+    EXPECT_TRUE(a.clip(kept));
+}
+
 TEST_F(CollaborationTest, SpeedChangesReachTheOtherSite) {
     auto& a = engine->timeline();
     auto& b = other->timeline();

@@ -212,6 +212,7 @@ const std::vector<RecordRow>& table() {
         row<ExportCommand>("export.start", "Export", false, both,
                            R"({"outputURL": "file:///tmp/out.mp4", "preset": "prores4444"})", {},
                            {{"preset", "h264_8k"}}),
+        row<CancelExportCommand>("export.cancel", "Cancel Export", false, both, "{}"),
 
         // Compound, multicam and subtitles
         row<CreateCompoundClipCommand>("timeline.createCompoundClip", "Create Compound Clip", true, both,
@@ -261,7 +262,7 @@ bool isOptional(const RecordRow& row, const std::string& key) {
 }
 
 TEST(CommandRecordTable, HoldsTheWholeCommandSetOnce) {
-    EXPECT_EQ(table().size(), 54u);
+    EXPECT_EQ(table().size(), 55u);
     std::set<std::string_view> identifiers;
     std::size_t registrable = 0;
     std::size_t withHandler = 0;
@@ -270,8 +271,8 @@ TEST(CommandRecordTable, HoldsTheWholeCommandSetOnce) {
         registrable += row.registration == Registration::handlerAndType;
         withHandler += row.registration != Registration::neither;
     }
-    EXPECT_EQ(registrable, 53u);
-    EXPECT_EQ(withHandler, 54u);
+    EXPECT_EQ(registrable, 54u);
+    EXPECT_EQ(withHandler, 55u);
 }
 
 TEST(CommandRecordTable, EveryRecordNamesItselfAndReadsBackWhatItWrites) {

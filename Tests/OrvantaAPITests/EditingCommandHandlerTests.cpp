@@ -287,6 +287,45 @@ TEST_F(EditingCommandTest, TimesBeyondAHundredHoursAreRefused) {
     }
 }
 
+// Every command that would make the timeline longer than 100 hours is refused with the same text, whichever
+// way it lengthens it; a speed too slow to play anything is refused for what it is.
+TEST_F(EditingCommandTest, EditsThatWouldMakeTheTimelineLongerThanAHundredHoursAreRefused) {
+    const auto invalid = CommandError::Code::validationFailed;
+    const std::string tooLong = "The timeline would be longer than 100 hours";
+    const Rational hours99 = sec(99 * 3600);
+    const auto oneSecond = *timeline().requestAddClip(asset, v2, sec(0), sec(0), sec(1));
+    expectRefused(makeCommand(SpeedChangeCommand({.clipID = oneSecond, .newSpeed = 1e-6})), invalid, tooLong);
+    expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset, .trackID = v2, .atTime = sec(7200),
+                                                .sourceIn = sec(0), .sourceOut = sec(1), .fillDuration = hours99})),
+                  invalid, tooLong);
+    expectRefused(makeCommand(AddClipCommand({.sourceAssetID = asset, .trackID = v2, .position = hours99,
+                                              .sourceIn = sec(0), .sourceOut = hours99})),
+                  invalid, tooLong);
+    expectRefused(makeCommand(MoveClipCommand({.clipID = clipB, .toTrackID = v1, .position = sec(360000)})), invalid,
+                  tooLong);
+    expectRefused(makeCommand(InsertEditCommand({.sourceAssetID = asset, .trackID = v1, .atTime = sec(0),
+                                                 .sourceIn = sec(0), .sourceOut = sec(360000)})),
+                  invalid, tooLong);
+    expectRefused(makeCommand(SpeedChangeCommand({.clipID = oneSecond, .newSpeed = 1e-9})), invalid,
+                  "Speed must be at least 0.000001: a slower clip would play nothing");
+    // Fitting into 99 hours from the start is allowed: the bound is the timeline's end.
+    dispatch(makeCommand(FitToFillCommand({.sourceAssetID = asset, .trackID = v2, .atTime = sec(3600),
+                                           .sourceIn = sec(0), .sourceOut = sec(1), .fillDuration = hours99})));
+    EXPECT_EQ(timeline().duration(), sec(360000));
+}
+
+// Commands that used to answer success while doing nothing, or something else, are refused and change nothing.
+TEST_F(EditingCommandTest, SlidesNamingNeighboursThatDoNotExistAreRefused) {
+    const Uuid ghost = Uuid::random();
+    const auto invalid = CommandError::Code::validationFailed;
+    expectRefused(makeCommand(SlideCommand({.clipID = clipB, .offset = sec(-3), .leftNeighborID = ghost})), invalid,
+                  "Clip not found: " + ghost.string());
+    expectRefused(makeCommand(SlideCommand({.clipID = clipA, .offset = sec(3), .rightNeighborID = ghost})), invalid,
+                  "Clip not found: " + ghost.string());
+    dispatch(makeCommand(SlideCommand({.clipID = clipB, .offset = sec(-3), .leftNeighborID = clipA})));
+    EXPECT_EQ(clip(clipA)->endTime(), clip(clipB)->startTime());
+}
+
 TEST_F(EditingCommandTest, TheModelsRefusalsBecomeExecutionFailures) {
     const auto failed = CommandError::Code::executionFailed;
     expectRefused(makeCommand(AddTrackCommand({.trackType = TrackType::subtitle, .atIndex = 0})), failed,

@@ -67,7 +67,7 @@ TEST_F(EffectCommandTest, AddCreatesAnEnabledInstanceWithTheCatalogueDefaultsAnd
     EXPECT_FALSE(instance->parameters().allKeys().empty());
     EXPECT_TRUE(instance->keyframeTracks().empty());
 
-    const auto second = addEffect("my.filter", "Custom");
+    const auto second = addEffect("CIColorMatrix", "Custom");
     EXPECT_NE(first, second);
     EXPECT_TRUE(effect(second)->parameters().allKeys().empty()) << "an id outside the catalogue has no values";
     EXPECT_EQ(engine->dispatcher().undoDescription(), "Add Effect");
@@ -94,15 +94,15 @@ TEST_F(EffectCommandTest, AddUnderAGivenIdAndPositionRefusesAnIdInUseAndABadInde
     EXPECT_TRUE(effect(chosen));
 
     const auto otherClip = makeClip();
-    EXPECT_EQ(refusal(AddEffectCommand({.clipID = otherClip, .pluginID = "x", .effectName = "D", .effectID = chosen})),
+    EXPECT_EQ(refusal(AddEffectCommand({.clipID = otherClip, .pluginID = "CIColorMatrix", .effectName = "D", .effectID = chosen})),
               validationError("Effect already exists: " + chosen.string()))
         << "effect ids are unique across clips";
     EXPECT_FALSE(engine->effectStacks().existingStack(otherClip));
     for (const std::int64_t index : {std::int64_t{-1}, std::int64_t{4}})
-        EXPECT_EQ(refusal(AddEffectCommand({.clipID = clip, .pluginID = "x", .effectName = "E", .index = index})),
+        EXPECT_EQ(refusal(AddEffectCommand({.clipID = clip, .pluginID = "CIColorMatrix", .effectName = "E", .index = index})),
                   validationError("Effect index out of range"))
             << index;
-    dispatch(AddEffectCommand({.clipID = clip, .pluginID = "x", .effectName = "Last", .index = 3}));
+    dispatch(AddEffectCommand({.clipID = clip, .pluginID = "CIColorMatrix", .effectName = "Last", .index = 3}));
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "C", "B", "Last"}));
 }
 
@@ -111,12 +111,12 @@ TEST_F(EffectCommandTest, RemovalIsUndoneUnderTheOriginalIdWithItsStateAndPositi
     const auto removed = addEffect("builtin.contrast", "B");
     addEffect("builtin.exposure", "C");
     auto instance = effect(removed);
-    instance->setParameter("amount", ParameterValue::ofFloat(0.25));
+    instance->setParameter("contrast", ParameterValue::ofFloat(0.25));
     instance->setEnabled(false);
     const KeyframeTrack::Keyframe eased{.time = Rational(1, 2),
                                         .value = ParameterValue::ofFloat(1),
                                         .interpolation = KeyframeTrack::easeInOut.bezier()};
-    instance->addKeyframe("amount", eased);
+    instance->addKeyframe("contrast", eased);
     const auto stateBefore = *instance->state();
 
     dispatch(RemoveEffectCommand({.clipID = clip, .effectID = removed}));
@@ -129,7 +129,7 @@ TEST_F(EffectCommandTest, RemovalIsUndoneUnderTheOriginalIdWithItsStateAndPositi
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->pluginID(), stateBefore.pluginID);
     EXPECT_FALSE(restored->isEnabled());
-    EXPECT_EQ(restored->parameters().get("amount"), ParameterValue::ofFloat(0.25));
+    EXPECT_EQ(restored->parameters().get("contrast"), ParameterValue::ofFloat(0.25));
     EXPECT_EQ(restored->parameters().allKeys(), stateBefore.parameters.allKeys());
     EXPECT_EQ(restored->keyframeTracks(), stateBefore.keyframeTracks);
 
@@ -162,7 +162,7 @@ TEST_F(EffectCommandTest, CommandsNamingAMissingEffectFailAndChangeNothing) {
 }
 
 TEST_F(EffectCommandTest, SetParameterIsUndoableOnlyWhenTheNameHeldAValue) {
-    const auto id = addEffect("my.filter", "Custom");
+    const auto id = addEffect("CIColorMatrix", "Custom");
     const auto before = undoCount();
     dispatch(SetEffectParameterCommand({.clipID = clip, .effectID = id, .parameterName = "radius", .value = ParameterValue::ofFloat(2)}));
     EXPECT_EQ(effect(id)->parameters().get("radius"), ParameterValue::ofFloat(2));

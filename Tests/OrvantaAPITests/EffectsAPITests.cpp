@@ -61,9 +61,14 @@ TEST_F(EffectsAPITests, AddedEffectsKeepTheirIdThroughUndoAndRedo) {
     EXPECT_EQ(order(), std::vector<Uuid>{blur});
 }
 
-TEST_F(EffectsAPITests, AnUnknownPluginStillAddsAnInstanceWithoutValues) {
-    const Uuid unknown = add("vendor.notInCatalogue", "Mystery");
-    ASSERT_EQ(order(), std::vector<Uuid>{unknown});
+// An imaging filter outside the catalogue is added without values; an id that names no effect is refused.
+TEST_F(EffectsAPITests, AFilterOutsideTheCatalogueIsAddedWithoutValuesAndAnUnknownIdIsRefused) {
+    const auto refused = run(effects().addEffect(clip, "vendor.notInCatalogue", "Mystery"));
+    ASSERT_TRUE(refused.isFailure());
+    EXPECT_EQ(refused.error().message(), "Unknown effect: vendor.notInCatalogue");
+    EXPECT_TRUE(order().empty());
+    const Uuid filter = add("CIColorMatrix", "Matrix");
+    ASSERT_EQ(order(), std::vector<Uuid>{filter});
     EXPECT_TRUE(effects().effects(clip)->effects().front()->parameters().allKeys().empty());
 }
 
@@ -81,7 +86,7 @@ TEST_F(EffectsAPITests, MovingThenUndoingRestoresTheOrder) {
 }
 
 TEST_F(EffectsAPITests, OnlyASetThatReplacesAValueIsUndoable) {
-    const Uuid effect = add("vendor.custom", "Custom");
+    const Uuid effect = add("CIColorMatrix", "Custom");
     const auto undoDepth = [&] { return engine->dispatcher().undoEntries().size(); };
     const auto before = undoDepth();
 

@@ -12,6 +12,7 @@
 #include "FacadeFixture.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Media/AssetProbe.h"
@@ -225,6 +226,67 @@ TEST_F(ExportMediaAPITests, ARunningExportCanBeCancelled) {
     exporter().dismissOutcome();
     EXPECT_FALSE(exporter().lastOutcome());
     EXPECT_EQ(announced, 1);
+}
+
+Platform::Core::Task<> dispatchRecordingFailure(CommandBus::CommandDispatcher& dispatcher,
+                                                CommandBus::AnyCommand command, std::string& error, bool& finished) {
+    const auto result = co_await dispatcher.dispatch(std::move(command));
+    if (result.isFailure()) error = result.error().message();
+    finished = true;
+}
+
+// An export a script started through the command bus shows on the facade the deliver page reads, and the
+// page's cancel stops it; it records no outcome of the page's own.
+TEST_F(ExportMediaAPITests, AnExportStartedElsewhereIsFollowedAndCanBeCancelled) {
+    makeEdit();
+    // Slowed down to an hour, so that it is still running when cancelled.
+    auto& timeline = engine->timeline();
+    ASSERT_TRUE(timeline.requestSpeedChange(timeline.allClips().begin()->first, 1.0 / 3600.0));
+    TestSupport::TempDir out;
+    std::string error;
+    bool finished = false;
+    Platform::Core::spawn(
+        loop, dispatchRecordingFailure(engine->dispatcher(),
+                                       CommandBus::makeCommand(ExportCommand({.outputURL = out.path() / "script.mp4",
+                                                                              .preset = ExportPreset::h264_1080p})),
+                                       error, finished));
+    ASSERT_TRUE(loop.runUntil([&] { return exporter().isExporting(); }, 60s));
+    EXPECT_EQ(exporter().progress(), 0.0f);
+    EXPECT_TRUE(exporter().cancelExport());
+    ASSERT_TRUE(loop.runUntil([&] { return finished; }, 300s));
+    EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+    EXPECT_FALSE(exporter().isExporting());
+    EXPECT_FALSE(exporter().lastOutcome());
+    EXPECT_TRUE(fs::is_empty(out.path()));
+    EXPECT_FALSE(exporter().cancelExport()) << "nothing runs any more";
+}
+
+// Opening another project, or a new one, ends the export of the work that was open.
+TEST_F(ExportMediaAPITests, ANewOrLoadedProjectCancelsARunningExport) {
+    makeEdit();
+    auto& timeline = engine->timeline();
+    ASSERT_TRUE(timeline.requestSpeedChange(timeline.allClips().begin()->first, 1.0 / 3600.0));
+    TestSupport::TempDir out;
+    ASSERT_FALSE(
+        run(engine->dispatcher().dispatch(CommandBus::makeCommand(SaveProjectCommand({.url = out.path() / "Saved"}))))
+            .isFailure());
+    for (const bool load : {true, false}) {
+        SCOPED_TRACE(load ? "load" : "new");
+        std::string error;
+        bool finished = false;
+        Platform::Core::spawn(loop, exportRecordingFailure(exporter(), out.path() / "a.mp4", error, finished));
+        ASSERT_TRUE(loop.runUntil([&] { return exporter().isExporting(); }, 60s));
+        const auto opened =
+            load ? run(engine->dispatcher().dispatch(
+                       CommandBus::makeCommand(LoadProjectCommand({.url = out.path() / "Saved"}))))
+                 : run(engine->dispatcher().dispatch(CommandBus::makeCommand(NewProjectCommand({.name = "Next"}))));
+        EXPECT_FALSE(opened.isFailure()) << opened.error().what();
+        ASSERT_TRUE(loop.runUntil([&] { return finished; }, 300s));
+        EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+        ASSERT_TRUE(exporter().lastOutcome());
+        EXPECT_TRUE(exporter().lastOutcome()->cancelled);
+        EXPECT_FALSE(fs::exists(out.path() / "a.mp4"));
+    }
 }
 
 }  // namespace

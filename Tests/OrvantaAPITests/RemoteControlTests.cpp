@@ -19,7 +19,9 @@
 #include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
+#include "Platform/Core/MainExecutor.h"
 #include "ProjectModel/Project.h"
 #include "Support/LoopbackClient.h"
 #include "Support/MediaFixtures.h"
@@ -501,7 +503,7 @@ TEST_F(RemoteControlTest, NewProjectAndSpeedRampWorkThroughCommands) {
     EXPECT_TRUE(engine->timeline().allClips().empty());
 }
 
-TEST_F(RemoteControlTest, ScriptCountsEveryEntryThatRanEvenWhenItChangedNothing) {
+TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
     auto reply = post("/script", Json::parse(R"([{"type":"addTrack"},{"type":"addTrack","trackType":"audio","index":7}])"));
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"total":2})"));
     EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
@@ -514,9 +516,12 @@ TEST_F(RemoteControlTest, ScriptCountsEveryEntryThatRanEvenWhenItChangedNothing)
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":["bogus: Unknown command: bogus"],"executed":2,"total":3})"));
     EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
 
-    // Nothing to split and nothing to redo still count; only the entry that cannot run is an error.
+    // An edit the dispatcher refuses is reported with its error, as "/commands" would answer it; nothing to
+    // redo still counts.
     reply = post("/script", Json::parse(R"([{"type":"bladeAll"},{"type":"bladeAll","time":1},{"type":"redo"}])"));
-    EXPECT_EQ(reply.json, Json::parse(R"({"errors":["bladeAll: Missing field: time"],"executed":2,"total":3})"));
+    EXPECT_EQ(reply.json, Json::parse(R"j({"errors":["bladeAll: Missing field: time",
+                                                     "bladeAll: executionFailed(\"Blade all failed\")"],
+                                           "executed":1,"total":3})j"));
 
     // Track positions are clamped by the model: a negative index puts the track first, a huge one last.
     reply = post("/script", Json::parse(R"([{"type":"addTrack","trackType":"audio","index":-1},
@@ -529,6 +534,84 @@ TEST_F(RemoteControlTest, ScriptCountsEveryEntryThatRanEvenWhenItChangedNothing)
     EXPECT_EQ(audio[2]->name(), "A3");
 
     EXPECT_EQ(post("/script", std::string("[]")).json, Json::parse(R"({"errors":[],"executed":0,"total":0})"));
+}
+
+// A fresh engine registers its command handlers one per turn of the main executor after it is made. Until
+// it has, "/health" says so, and commands that arrive wait for the handlers instead of failing for want of one.
+TEST_F(RemoteControlTest, CommandsSentBeforeTheHandlersAreRegisteredWaitForThem) {
+    // Counts the hops of the routes to the main executor (posted from the server's threads).
+    struct CountingExecutor final : Platform::Core::Executor {
+        explicit CountingExecutor(Platform::Core::RunLoop& loop) : loop(loop) {}
+        void post(Job job) override {
+            if (!loop.isCurrent()) ++foreignPosts;
+            loop.post(std::move(job));
+        }
+        bool isCurrent() const override { return loop.isCurrent(); }
+        Platform::Core::RunLoop& loop;
+        std::atomic<int> foreignPosts{0};
+    } counting(loop);
+    Platform::Core::MainExecutorScope scope(counting);
+
+    engine = makeEngine("Fresh");
+    engine->network().start({.port = 0, .host = "127.0.0.1", .maxConnections = 10});
+    port = engine->network().server()->port();
+    ASSERT_FALSE(engine->handlersRegistered());
+
+    // Answered on the server's own thread while the main executor has not turned yet.
+    const auto early = TestSupport::parseReply(
+        std::async(std::launch::async, [port = port] { return TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/health", port)}); }).get());
+    EXPECT_EQ(early.status, 503);
+    EXPECT_EQ(early.body, R"({"status":"starting"})");
+
+    auto command = std::async(std::launch::async, [port = port] {
+        return TestSupport::exchange(port, {TestSupport::httpRequest("POST", "/commands", port, R"({"type":"editing.addTrack","trackType":"video","atIndex":0})")});
+    });
+    auto script = std::async(std::launch::async, [port = port] {
+        return TestSupport::exchange(port, {TestSupport::httpRequest("POST", "/script", port, R"([{"type":"addTrack","trackType":"audio"}])")});
+    });
+    // Both have reached the main executor's queue behind the registration.
+    while (counting.foreignPosts.load() < 2) std::this_thread::yield();
+    EXPECT_FALSE(engine->handlersRegistered());
+    ASSERT_TRUE(loop.runUntil([&] {
+        return command.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+               script.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    const auto commandReply = TestSupport::parseReply(command.get());
+    EXPECT_EQ(commandReply.status, 200) << commandReply.body;
+    EXPECT_EQ(Json::parse(TestSupport::parseReply(script.get()).body), Json::parse(R"({"errors":[],"executed":1,"total":1})"));
+    EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
+    EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
+    EXPECT_EQ(get("/health").json, Json::parse(R"({"status":"ok"})"));
+}
+
+// An export started over HTTP can be stopped over HTTP: "export.cancel" ends it as cancelled and leaves no file;
+// with none running the cancel is refused.
+TEST_F(RemoteControlTest, ARunningExportIsCancelledOverHttp) {
+    const auto [videoAsset, toneAsset] = importFixtures();
+    auto& timeline = engine->timeline();
+    const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const auto clip = *timeline.requestAddClip(videoAsset, *track, Rational(0, 1), Rational(0, 1), Rational(1, 2));
+    // Slowed down to an hour: an export that would run far longer than this test.
+    ASSERT_TRUE(timeline.requestSpeedChange(clip, 1.0 / 7200.0));
+    TestSupport::TempDir out;
+    const auto movie = out / "long.mp4";
+    const Json start{{"type", "export.start"}, {"outputURL", "file://" + movie.string()}, {"preset", "h264_1080p"}};
+    auto exporting = std::async(std::launch::async, [port = port, body = start.dump()] {
+        return TestSupport::exchange(port, {TestSupport::httpRequest("POST", "/commands", port, body)});
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return engine->exportProgress().isExporting(); }));
+    const auto cancel = post("/commands", Json{{"type", "export.cancel"}});
+    EXPECT_EQ(cancel.status, 200) << cancel.body;
+    ASSERT_TRUE(loop.runUntil([&] { return exporting.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                              std::chrono::minutes(5)));
+    const auto ended = TestSupport::parseReply(exporting.get());
+    EXPECT_EQ(ended.status, 422);
+    EXPECT_NE(ended.body.find("cancelled"), std::string::npos) << ended.body;
+    EXPECT_FALSE(engine->exportProgress().isExporting());
+    EXPECT_FALSE(std::filesystem::exists(movie));
+    const auto none = post("/commands", Json{{"type", "export.cancel"}});
+    EXPECT_EQ(none.status, 422);
+    EXPECT_EQ(none.json["error"], "validationFailed(\"No export is running\")");
 }
 
 TEST_F(RemoteControlTest, ScriptValuesAreCheckedBeforeAnyEntryRuns) {

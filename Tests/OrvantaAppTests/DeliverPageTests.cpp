@@ -8,7 +8,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "CommandBus/CommandDispatcher.h"
+#include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "Platform/Core/MainExecutor.h"
 #include "OrvantaApp/Deliver/DeliverView.h"
 #include "PanelTestSupport.h"
 #include "Support/Subprocess.h"
@@ -250,6 +254,34 @@ TEST_F(DeliverPageTest, CancelLeavesTheOldFileAndReturnsToReady) {
     EXPECT_FALSE(engine().exportAPI().isExporting());
     EXPECT_EQ(page()->failureText(), "");
     EXPECT_EQ(TestSupport::readFile(movie), "the previous export");
+}
+
+// An export a script started (through the command bus, not this page) shows on the page as running, and the
+// page's Cancel stops it: no file is written, and the page returns to ready.
+TEST_F(DeliverPageTest, CancelStopsAnExportAScriptStarted) {
+    makeEdit(2.0);
+    // Slowed down to an hour: the export would run far longer than this test.
+    auto& timeline = engine().timeline();
+    ASSERT_TRUE(timeline.requestSpeedChange(timeline.allClips().begin()->first, 1.0 / 1800.0));
+    auto* deliver = openDeliver();
+    ASSERT_TRUE(deliver);
+    const fs::path movie = out.path() / "script.mp4";
+    auto finished = std::make_shared<std::optional<CommandBus::CommandResult>>();
+    Platform::Core::spawn(
+        Platform::Core::mainExecutor(),
+        [](OrvantaAPI::OrvantaEngine& engine, fs::path movie,
+           std::shared_ptr<std::optional<CommandBus::CommandResult>> finished) -> Platform::Core::Task<> {
+            auto command = CommandBus::makeCommand(
+                OrvantaAPI::ExportCommand({.outputURL = movie, .preset = ExportPreset::h264_1080p}));
+            finished->emplace(co_await engine.dispatcher().dispatch(std::move(command)));
+        }(engine(), movie, finished));
+    ASSERT_TRUE(waitForStatus(DeliverView::Status::exporting, std::chrono::seconds(60)));
+    page()->cancelButton().click();
+    ASSERT_TRUE(runEventsUntil([&] { return finished->has_value(); }, std::chrono::seconds(300)));
+    ASSERT_TRUE((*finished)->isFailure());
+    EXPECT_NE((*finished)->error().message().find("cancelled"), std::string::npos) << (*finished)->error().message();
+    ASSERT_TRUE(waitForStatus(DeliverView::Status::ready, std::chrono::seconds(60)));
+    EXPECT_FALSE(fs::exists(movie));
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(EffectsPanelsTest, AddButtonsFollowTheSelectionAndEachPressAddsOneInstanc
 
 TEST_F(EffectsPanelsTest, EachRowShowsTheStoredValueOfItsKindOrTheDefault) {
     const auto clip = selectedClip();
-    const auto effect = addEffect(clip, "test.kinds");
+    const auto effect = addEffect(clip, "CIColorPolynomial");
     using P = ParameterDescriptor;
     using V = ParameterValue;
     const struct {
@@ -312,7 +312,7 @@ TEST_F(EffectsPanelsTest, CardsExpandSwitchAndRemove) {
     EXPECT_TRUE(engine().effectStacks().existingStack(clip)) << "showing the tab registers the clip's stack";
 
     const auto blur = addEffect(clip, "builtin.gaussianBlur");
-    const auto custom = addEffect(clip, "other.filter");
+    const auto custom = addEffect(clip, "CIColorClamp");
     setParameter(clip, *custom, "zeta", ParameterValue::ofFloat(1));
     setParameter(clip, *custom, "alpha", ParameterValue::ofInt(2));
     settle();

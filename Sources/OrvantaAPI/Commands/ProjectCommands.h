@@ -1,6 +1,6 @@
 #pragma once
 // The document-level commands: save the project into a folder, load one from a folder, start a new
-// project, import media files and start an export. Every field is required in JSON; folders and files
+// project, import media files, start an export and cancel it. Every field is required in JSON; folders and files
 // are written as "file:///…" URLs and only such URLs are read back. The export preset is its raw text
 // ("h264_1080p" … "proresProxy"), matched exactly; the export's picture size and frame rate are optional
 // (the preset's size and the project's frame rate when left out).
@@ -62,5 +62,7 @@ struct ExportFields {
 };
 
 using ExportCommand = Record<ExportFields, "export.start", "Export", Mutating::no>;
+/// Stops the running export, whoever started it; no fields.
+using CancelExportCommand = Record<NoFields, "export.cancel", "Cancel Export", Mutating::no>;
 
 }  // namespace OrvantaAPI

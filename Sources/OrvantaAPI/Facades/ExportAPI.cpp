@@ -11,7 +11,7 @@ using CommandBus::CommandResult;
 using Platform::Core::Task;
 
 ExportAPI::ExportAPI(CommandBus::CommandDispatcher& dispatcher, ExportProgress& handlerProgress)
-    : dispatcher_(dispatcher), handlerProgress_(handlerProgress) {
+    : dispatcher_(dispatcher), handlerProgress_(handlerProgress), isExporting_(handlerProgress.isExporting()) {
     handlerConnection_ =
         handlerProgress_.changed().connect([this](ExportProgress::Property property) { handlerProgressChanged(property); });
 }
@@ -29,9 +29,13 @@ void ExportAPI::setExporting(bool exporting) {
     changed_.emit(Property::isExporting);
 }
 
-// Reports of the facade's own export only: the handler's progress while no export of ours runs (an
-// export started by a script through the command bus) is not this page's.
+// An export started elsewhere (a script through the command bus) is followed too, so the page shows it and can
+// cancel it; only the facade's own export records an outcome, when `exportTo` ends.
 void ExportAPI::handlerProgressChanged(ExportProgress::Property property) {
+    if (property == ExportProgress::Property::isExporting) {
+        if (!ownExport_) setExporting(handlerProgress_.isExporting());
+        else if (handlerProgress_.isExporting()) ownBegan_ = true;
+    }
     if (property != ExportProgress::Property::progress || !isExporting_) return;
     const float value = handlerProgress_.progress();
     if (value < progress_) return;  // never backwards within one export
@@ -42,8 +46,7 @@ void ExportAPI::handlerProgressChanged(ExportProgress::Property property) {
 bool ExportAPI::cancelExport() {
     if (!isExporting_) return false;
     cancelRequested_ = true;
-    handlerProgress_.cancel();
-    return true;
+    return handlerProgress_.cancel() || ownExport_;
 }
 
 void ExportAPI::dismissOutcome() {
@@ -53,8 +56,11 @@ void ExportAPI::dismissOutcome() {
 }
 
 void ExportAPI::finish(std::filesystem::path outputURL, bool succeeded, std::string message) {
-    lastOutcome_ = Outcome{std::move(outputURL), succeeded, std::move(message), !succeeded && cancelRequested_};
-    setExporting(false);
+    // Cancelled here, or elsewhere (a script's "export.cancel", a project opened meanwhile).
+    const bool cancelled = !succeeded && (cancelRequested_ || (ownBegan_ && handlerProgress_.cancelRequested()));
+    lastOutcome_ = Outcome{std::move(outputURL), succeeded, std::move(message), cancelled};
+    ownExport_ = false;
+    setExporting(handlerProgress_.isExporting());
     changed_.emit(Property::lastOutcome);
 }
 
@@ -62,6 +68,8 @@ Task<CommandResult> ExportAPI::exportTo(std::filesystem::path outputURL, Platfor
                                         Settings settings) {
     if (isExporting_) co_return CommandResult::failure(CommandError::validationFailed(std::string(alreadyExportingMessage)));
     cancelRequested_ = false;
+    ownExport_ = true;
+    ownBegan_ = false;
     setExporting(true);
     // The task is made before the await: no temporary lives across the suspension.
     auto dispatch = dispatcher_.dispatch(CommandBus::makeCommand(ExportCommand({.outputURL = outputURL,

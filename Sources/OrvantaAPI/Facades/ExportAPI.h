@@ -7,6 +7,8 @@
 //
 // One export at a time: a second `exportTo` while one runs is refused with "An export is already in
 // progress" (CommandError validationFailed); the running export and the last outcome are left alone.
+// An export started elsewhere (a script's "export.start") shows here too: `isExporting` and `progress`
+// follow it and `cancelExport` stops it; it records no outcome.
 //
 // Progress arrives through the engine's ExportProgress, which the handler raises on the main executor:
 // the facade mirrors it, so its observers are called there too. Values within one export never decrease;
@@ -39,7 +41,7 @@ public:
         bool succeeded = false;
         /// The error's text when it failed; empty on success.
         std::string message;
-        /// It failed because `cancelExport` stopped it.
+        /// It failed because it was cancelled (`cancelExport`, "export.cancel", or a project opened meanwhile).
         bool cancelled = false;
     };
 
@@ -73,8 +75,8 @@ public:
                                                              Platform::Media::ExportPreset preset,
                                                              Settings settings = {});
 
-    /// Stops the running export: it ends as cancelled, leaving whatever stood at its output untouched, and
-    /// a new export may start. False when none of this facade's runs.
+    /// Stops the running export, the facade's own or one started elsewhere (a script): it ends as cancelled,
+    /// leaving whatever stood at its output untouched, and a new export may start. False when none runs.
     bool cancelExport();
     /// Forgets the last outcome (the user has seen it).
     void dismissOutcome();
@@ -88,6 +90,10 @@ private:
     ExportProgress& handlerProgress_;
     float progress_ = 0.0f;
     bool isExporting_ = false;
+    /// Between `exportTo`'s start and its end: the export followed is the facade's own.
+    bool ownExport_ = false;
+    /// The handler has begun the facade's own export (so a cancellation it records is this export's).
+    bool ownBegan_ = false;
     bool cancelRequested_ = false;
     std::optional<Outcome> lastOutcome_;
     Platform::Core::Signal<float> progressPublisher_;

@@ -183,10 +183,21 @@ Task<AnyCommand> RemoveSubtitleTrackHandler::execute(const RemoveSubtitleTrackCo
 
 // Subtitle cues
 
+namespace {
+
+/// A cue shows from its start until its end: one that ends at or before its start would show nothing, and
+/// files written from it would carry a negative duration.
+void requireCueTimes(const Rational& start, const Rational& end) {
+    if (!(start < end)) throw CommandError::validationFailed("A subtitle cue must end after it starts");
+}
+
+}  // namespace
+
 void AddSubtitleCueHandler::validate(const AddSubtitleCueCommand& command) {
     requireSubtitleTrack(timeline_, command->trackID);
     requireRepresentableTime(command->startTime, "start time");
     requireRepresentableTime(command->endTime, "end time");
+    requireCueTimes(command->startTime, command->endTime);
     if (command->cueID && anyTrackHoldsCue(timeline_, *command->cueID))
         throw CommandError::validationFailed("Subtitle cue already exists: " + command->cueID->string());
 }
@@ -219,6 +230,9 @@ void UpdateSubtitleCueHandler::validate(const UpdateSubtitleCueCommand& command)
         throw CommandError::validationFailed("Subtitle cue not found: " + command->cueID.string());
     if (command->startTime) requireRepresentableTime(*command->startTime, "start time");
     if (command->endTime) requireRepresentableTime(*command->endTime, "end time");
+    // The times the cue would have: those given, the others kept.
+    const auto& cue = track->cues()[*track->indexOfCue(command->cueID)];
+    requireCueTimes(command->startTime.value_or(cue.startTime), command->endTime.value_or(cue.endTime));
 }
 
 Task<AnyCommand> UpdateSubtitleCueHandler::execute(const UpdateSubtitleCueCommand& command) {

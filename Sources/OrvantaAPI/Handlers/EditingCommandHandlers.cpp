@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CoreMediaPlus/ExactSpeed.h"
 #include "CoreMediaPlus/NamedEnum.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
 #include "OrvantaAPI/Wiring/CommandWiring.h"
@@ -36,8 +37,11 @@ void requirePlacement(const TimelineKit::TimelineModel& timeline, const Fields& 
     requireMediaTrack(timeline, fields.trackID);
 }
 
-AnyCommand refuseUnless(bool succeeded, const char* message) {
-    if (!succeeded) throw CommandError::executionFailed(message);
+/// Runs a request of the timeline model; a refusal fails with `message`, or with the timeline's length
+/// when that was the reason.
+template <class Request>
+AnyCommand refuseUnless(const TimelineKit::TimelineModel& timeline, Request&& request, const char* message) {
+    if (!withinDurationLimit(timeline, std::forward<Request>(request))) throw CommandError::executionFailed(message);
     return nullptr;
 }
 
@@ -53,9 +57,7 @@ void AddClipHandler::validate(const AddClipCommand& command) {
 
 Task<AnyCommand> AddClipHandler::execute(const AddClipCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(
-        timeline_.requestAddClip(f.sourceAssetID, f.trackID, f.position, f.sourceIn, f.sourceOut).has_value(),
-        "Failed to add clip");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestAddClip(f.sourceAssetID, f.trackID, f.position, f.sourceIn, f.sourceOut).has_value(); }, "Failed to add clip");
 }
 
 void MoveClipHandler::validate(const MoveClipCommand& command) {
@@ -70,7 +72,7 @@ Task<AnyCommand> MoveClipHandler::execute(const MoveClipCommand& command) {
     if (!clip) throw CommandError::validationFailed("Clip not found: " + f.clipID.string());
     const Uuid previousTrack = clip->trackID();
     const Rational previousStart = clip->startTime();
-    if (!timeline_.requestClipMove(f.clipID, f.toTrackID, f.position))
+    if (!withinDurationLimit(timeline_, [&] { return timeline_.requestClipMove(f.clipID, f.toTrackID, f.position); }))
         throw CommandError::executionFailed("Move failed");
     co_return makeCommand(MoveClipCommand({.clipID = f.clipID, .toTrackID = previousTrack, .position = previousStart}));
 }
@@ -81,7 +83,7 @@ void TrimClipHandler::validate(const TrimClipCommand& command) {
 }
 
 Task<AnyCommand> TrimClipHandler::execute(const TrimClipCommand& command) {
-    co_return refuseUnless(timeline_.requestClipResize(command->clipID, command->edge, command->toTime), "Trim failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestClipResize(command->clipID, command->edge, command->toTime); }, "Trim failed");
 }
 
 void SplitClipHandler::validate(const SplitClipCommand& command) {
@@ -90,13 +92,13 @@ void SplitClipHandler::validate(const SplitClipCommand& command) {
 }
 
 Task<AnyCommand> SplitClipHandler::execute(const SplitClipCommand& command) {
-    co_return refuseUnless(timeline_.requestClipSplit(command->clipID, command->atTime), "Split failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestClipSplit(command->clipID, command->atTime); }, "Split failed");
 }
 
 void DeleteClipHandler::validate(const DeleteClipCommand& command) { requireClip(timeline_, command->clipID); }
 
 Task<AnyCommand> DeleteClipHandler::execute(const DeleteClipCommand& command) {
-    co_return refuseUnless(timeline_.requestClipDelete(command->clipID), "Delete failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestClipDelete(command->clipID); }, "Delete failed");
 }
 
 void AddTrackHandler::validate(const AddTrackCommand& command) {
@@ -118,7 +120,7 @@ Task<AnyCommand> AddTrackHandler::execute(const AddTrackCommand& command) {
 void RemoveTrackHandler::validate(const RemoveTrackCommand& command) { requireMediaTrack(timeline_, command->trackID); }
 
 Task<AnyCommand> RemoveTrackHandler::execute(const RemoveTrackCommand& command) {
-    co_return refuseUnless(timeline_.requestTrackRemove(command->trackID), "Remove track failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestTrackRemove(command->trackID); }, "Remove track failed");
 }
 
 void RippleOverwriteHandler::validate(const RippleOverwriteCommand& command) {
@@ -130,9 +132,7 @@ void RippleOverwriteHandler::validate(const RippleOverwriteCommand& command) {
 Task<AnyCommand> RippleOverwriteHandler::execute(const RippleOverwriteCommand& command) {
     const auto& f = command.fields();
     // No sync-locked tracks: only the target track's later clips move.
-    co_return refuseUnless(
-        timeline_.requestRippleOverwrite(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {}).has_value(),
-        "Ripple overwrite failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestRippleOverwrite(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {}).has_value(); }, "Ripple overwrite failed");
 }
 
 void FitToFillHandler::validate(const FitToFillCommand& command) {
@@ -144,10 +144,8 @@ void FitToFillHandler::validate(const FitToFillCommand& command) {
 
 Task<AnyCommand> FitToFillHandler::execute(const FitToFillCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(
-        timeline_.requestFitToFill(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, f.fillDuration)
-            .has_value(),
-        "Fit to fill failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestFitToFill(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, f.fillDuration)
+            .has_value(); }, "Fit to fill failed");
 }
 
 void ReplaceEditHandler::validate(const ReplaceEditCommand& command) {
@@ -159,10 +157,8 @@ void ReplaceEditHandler::validate(const ReplaceEditCommand& command) {
 
 Task<AnyCommand> ReplaceEditHandler::execute(const ReplaceEditCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(
-        timeline_.requestReplaceEdit(f.sourceAssetID, f.trackID, f.sourcePlayheadTime, f.timelinePlayheadTime)
-            .has_value(),
-        "Replace edit failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestReplaceEdit(f.sourceAssetID, f.trackID, f.sourcePlayheadTime, f.timelinePlayheadTime)
+            .has_value(); }, "Replace edit failed");
 }
 
 // Insert, overwrite and append
@@ -176,9 +172,7 @@ void InsertEditHandler::validate(const InsertEditCommand& command) {
 Task<AnyCommand> InsertEditHandler::execute(const InsertEditCommand& command) {
     const auto& f = command.fields();
     // No sync-locked tracks: only the target track opens up.
-    co_return refuseUnless(
-        timeline_.requestInsertEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {}).has_value(),
-        "Insert edit failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestInsertEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {}).has_value(); }, "Insert edit failed");
 }
 
 void OverwriteEditHandler::validate(const OverwriteEditCommand& command) {
@@ -189,9 +183,7 @@ void OverwriteEditHandler::validate(const OverwriteEditCommand& command) {
 
 Task<AnyCommand> OverwriteEditHandler::execute(const OverwriteEditCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(
-        timeline_.requestOverwriteEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut).has_value(),
-        "Overwrite edit failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestOverwriteEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut).has_value(); }, "Overwrite edit failed");
 }
 
 void AppendAtEndHandler::validate(const AppendAtEndCommand& command) {
@@ -201,9 +193,7 @@ void AppendAtEndHandler::validate(const AppendAtEndCommand& command) {
 
 Task<AnyCommand> AppendAtEndHandler::execute(const AppendAtEndCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(
-        timeline_.requestAppendAtEnd(f.sourceAssetID, f.trackID, f.sourceIn, f.sourceOut).has_value(),
-        "Append at end failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestAppendAtEnd(f.sourceAssetID, f.trackID, f.sourceIn, f.sourceOut).has_value(); }, "Append at end failed");
 }
 
 void PlaceOnTopHandler::validate(const PlaceOnTopCommand& command) {
@@ -214,15 +204,13 @@ void PlaceOnTopHandler::validate(const PlaceOnTopCommand& command) {
 
 Task<AnyCommand> PlaceOnTopHandler::execute(const PlaceOnTopCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(
-        timeline_.requestPlaceOnTop(f.sourceAssetID, f.position, f.sourceIn, f.sourceOut).has_value(),
-        "Place on top failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestPlaceOnTop(f.sourceAssetID, f.position, f.sourceIn, f.sourceOut).has_value(); }, "Place on top failed");
 }
 
 void BladeAllHandler::validate(const BladeAllCommand& command) { requireRepresentableTime(command->atTime, "atTime"); }
 
 Task<AnyCommand> BladeAllHandler::execute(const BladeAllCommand& command) {
-    co_return refuseUnless(timeline_.requestBladeAll(command->atTime), "Blade all failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestBladeAll(command->atTime); }, "Blade all failed");
 }
 
 // Trim, slip, slide and speed
@@ -233,7 +221,7 @@ void RippleDeleteHandler::validate(const RippleDeleteCommand& command) {
 
 Task<AnyCommand> RippleDeleteHandler::execute(const RippleDeleteCommand& command) {
     // No sync-locked tracks: only the clip's own track closes up.
-    co_return refuseUnless(timeline_.requestRippleDelete(command->clipID, {}), "Ripple delete failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestRippleDelete(command->clipID, {}); }, "Ripple delete failed");
 }
 
 void RippleTrimHandler::validate(const RippleTrimCommand& command) {
@@ -242,15 +230,13 @@ void RippleTrimHandler::validate(const RippleTrimCommand& command) {
 }
 
 Task<AnyCommand> RippleTrimHandler::execute(const RippleTrimCommand& command) {
-    co_return refuseUnless(timeline_.requestRippleTrim(command->clipID, command->edge, command->toTime, {}),
-                           "Ripple trim failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestRippleTrim(command->clipID, command->edge, command->toTime, {}); }, "Ripple trim failed");
 }
 
 void RollTrimHandler::validate(const RollTrimCommand& command) { requireRepresentableTime(command->toTime, "toTime"); }
 
 Task<AnyCommand> RollTrimHandler::execute(const RollTrimCommand& command) {
-    co_return refuseUnless(timeline_.requestRollTrim(command->leftClipID, command->rightClipID, command->toTime),
-                           "Roll trim failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestRollTrim(command->leftClipID, command->rightClipID, command->toTime); }, "Roll trim failed");
 }
 
 void SlipHandler::validate(const SlipCommand& command) {
@@ -259,24 +245,28 @@ void SlipHandler::validate(const SlipCommand& command) {
 }
 
 Task<AnyCommand> SlipHandler::execute(const SlipCommand& command) {
-    co_return refuseUnless(timeline_.requestSlip(command->clipID, command->offset), "Slip failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestSlip(command->clipID, command->offset); }, "Slip failed");
 }
 
 void SlideHandler::validate(const SlideCommand& command) {
     requireClipUnnamed(timeline_, command->clipID);
     requireRepresentableTime(command->offset, "offset");
+    // The model skips a neighbour it cannot find: the clip would then slide over it instead.
+    for (const auto& neighbour : {command->leftNeighborID, command->rightNeighborID})
+        if (neighbour) requireClip(timeline_, *neighbour);
 }
 
 Task<AnyCommand> SlideHandler::execute(const SlideCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(timeline_.requestSlide(f.clipID, f.offset, f.leftNeighborID, f.rightNeighborID),
-                           "Slide failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestSlide(f.clipID, f.offset, f.leftNeighborID, f.rightNeighborID); }, "Slide failed");
 }
 
 void SpeedChangeHandler::validate(const SpeedChangeCommand& command) {
     requireClipUnnamed(timeline_, command->clipID);
     // An ordinary comparison, so that NaN fails as well.
     if (!(command->newSpeed > 0.0)) throw CommandError::validationFailed("Speed must be positive");
+    if (command->newSpeed < CoreMediaPlus::minimumSpeed)
+        throw CommandError::validationFailed("Speed must be at least 0.000001: a slower clip would play nothing");
     const auto& f = command.fields();
     if (f.sourceIn.has_value() != f.sourceOut.has_value())
         throw CommandError::validationFailed("Speed change needs both sourceIn and sourceOut");
@@ -295,6 +285,7 @@ Task<AnyCommand> SpeedChangeHandler::execute(const SpeedChangeCommand& command) 
     const Rational previousOut = clip->sourceOut();
 
     bool changed = false;
+    const auto refusedBefore = durationLimitRefusals(timeline_);
     if (f.sourceIn) {
         // A restore: give the clip back its exact source length at its current sourceIn (the same
         // sourceOut as before unless something else has moved sourceIn since), instead of a rescale that
@@ -305,6 +296,7 @@ Task<AnyCommand> SpeedChangeHandler::execute(const SpeedChangeCommand& command) 
     } else {
         changed = timeline_.requestSpeedChange(f.clipID, f.newSpeed);
     }
+    if (durationLimitRefusals(timeline_) != refusedBefore) throwTimelineTooLong();
     if (!changed) throw CommandError::executionFailed("Speed change failed");
     co_return makeCommand(SpeedChangeCommand(
         {.clipID = f.clipID, .newSpeed = previousSpeed, .sourceIn = previousIn, .sourceOut = previousOut}));
@@ -357,7 +349,7 @@ Task<AnyCommand> AddMarkerHandler::execute(const AddMarkerCommand& command) {
 void RemoveMarkerHandler::validate(const RemoveMarkerCommand&) {}
 
 Task<AnyCommand> RemoveMarkerHandler::execute(const RemoveMarkerCommand& command) {
-    co_return refuseUnless(timeline_.requestRemoveMarker(command->markerID), "Remove marker failed");
+    co_return refuseUnless(timeline_, [&] { return timeline_.requestRemoveMarker(command->markerID); }, "Remove marker failed");
 }
 
 // One wiring row per command.

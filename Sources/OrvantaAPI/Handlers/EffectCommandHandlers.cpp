@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EffectsEngine/BuiltInEffects.h"
+#include "EffectsEngine/EffectValueChecks.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
 #include "OrvantaAPI/Wiring/CommandWiring.h"
 
@@ -89,6 +90,12 @@ void AddEffectHandler::validate(const AddEffectCommand& command) {
         throw CommandError::validationFailed("Effect already exists: " + command->effectID->string());
     if (command->index && (*command->index < 0 || *command->index > effectCount(effectStacks_, command->clipID)))
         throw CommandError::validationFailed("Effect index out of range");
+    // Its own values are held to the catalogue like those set one by one later.
+    const auto& fields = command.fields();
+    const auto values = fields.parameters ? fields.parameters->toMap() : CoreMediaPlus::ParameterValues::Map{};
+    const auto keyframes = fields.keyframeTracks ? fields.keyframeTracks->tracks : EffectsEngine::KeyframeTracks{};
+    if (auto refusal = EffectsEngine::effectValuesRefusal(fields.pluginID, values, keyframes))
+        throw CommandError::validationFailed(*refusal);
 }
 
 Task<AnyCommand> AddEffectHandler::execute(const AddEffectCommand& command) {
@@ -220,8 +227,11 @@ void RemoveKeyframeHandler::validate(const RemoveKeyframeCommand& command) {
 Task<AnyCommand> RemoveKeyframeHandler::execute(const RemoveKeyframeCommand& command) {
     const auto found = requireEffect(effectStacks_, command->clipID, command->effectID);
     const auto& tracks = found.effect->keyframeTracks();
-    // A parameter without a track keeps having none; an existing track loses the keyframes at that time.
-    if (tracks.contains(command->parameterName)) found.effect->removeKeyframe(command->parameterName, command->time);
+    const auto track = tracks.find(command->parameterName);
+    const auto at = [&](const KeyframeTrack::Keyframe& keyframe) { return keyframe.time == command->time; };
+    if (track == tracks.end() || std::ranges::none_of(track->second.keyframes, at))
+        throw CommandError::validationFailed("No keyframe of " + command->parameterName + " at that time");
+    found.effect->removeKeyframe(command->parameterName, command->time);
     co_return nullptr;
 }
 

@@ -17,6 +17,12 @@ bool isWithinTimeBound(const CoreMediaPlus::Rational& time) {
 
 }  // namespace
 
+std::uint64_t durationLimitRefusals(const TimelineKit::TimelineModel& timeline) {
+    return timeline.durationLimitRefusals();
+}
+
+void throwTimelineTooLong() { throw CommandBus::CommandError::validationFailed(std::string(timelineTooLongMessage)); }
+
 bool isRepresentableTime(const CoreMediaPlus::Rational& time) {
     return time.isValid() && time.denominator() <= maxTimeDenominator && isWithinTimeBound(time);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "CoreMediaPlus/Rational.h"
 #include "Platform/Core/Uuid.h"
@@ -20,6 +21,24 @@ inline constexpr std::int64_t maxTimeDenominator = 2147483647;
 /// The furthest a time given to a command may lie from zero, either way: 100 hours. Far beyond any edit,
 /// and it keeps a timeline short enough to play and export (a clip at 2^62 s would export for ever).
 inline constexpr std::int64_t maxTimeSeconds = 100 * 3600;
+
+[[noreturn]] void throwTimelineTooLong();
+
+/// What an edit that would make the timeline longer than `maxTimeSeconds` is refused with.
+inline constexpr std::string_view timelineTooLongMessage = "The timeline would be longer than 100 hours";
+
+/// How many edits the timeline's duration limit has refused so far (see TimelineModel::setDurationLimit).
+std::uint64_t durationLimitRefusals(const TimelineKit::TimelineModel& timeline);
+
+/// Runs `request` (a call of a timeline request operation) and returns its result; when the timeline's
+/// duration limit refused it, throws validationFailed with `timelineTooLongMessage` instead.
+template <class Request>
+auto withinDurationLimit(const TimelineKit::TimelineModel& timeline, Request&& request) {
+    const auto refusedBefore = durationLimitRefusals(timeline);
+    auto result = std::forward<Request>(request)();
+    if (durationLimitRefusals(timeline) != refusedBefore) throwTimelineTooLong();
+    return result;
+}
 
 /// True when the media layer can represent `time` (a valid rational whose denominator fits a timescale)
 /// and it lies within ±`maxTimeSeconds`.

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "OrvantaAPI/Handlers/HandlerChecks.h"
 #include "OrvantaAPI/Wiring/CommandWiring.h"
 
 namespace OrvantaAPI {
 
 using CommandBus::AnyCommand;
+using CoreMediaPlus::Rational;
 using Platform::Core::Task;
 
 Task<AnyCommand> PlayHandler::execute(const PlayCommand&) {
@@ -30,6 +32,22 @@ void SeekHandler::validate(const SeekCommand& command) {
     const auto& time = command->time;
     if (!time.isValid() || time.denominator() > std::numeric_limits<std::int32_t>::max())
         throw CommandBus::CommandError::validationFailed("Seek time cannot be represented as a media time");
+    // The transport would report such a time as the playhead although no picture is there.
+    if (time < Rational::zero()) throw CommandBus::CommandError::validationFailed("Invalid seek time: before zero");
+    requireRepresentableTime(time, "seek time");
+}
+
+void requireFrameStep(const ViewerKit::TransportController& transport, std::int64_t frames, const Rational& frameRate,
+                      bool backward) {
+    if (frames < 0) throw CommandBus::CommandError::validationFailed("Invalid frame count: negative");
+    if (!frameRate.isValid() || !(Rational::zero() < frameRate))
+        throw CommandBus::CommandError::validationFailed("Invalid frame rate");
+    // Backward steps stop at zero; forward ones must land where a seek may go.
+    const Rational distance = Rational(frames, 1) / frameRate;
+    const Rational target = backward ? transport.stepOrigin() - distance : transport.stepOrigin() + distance;
+    if (!distance.isValid() || !target.isValid() || Rational(maxTimeSeconds, 1) < distance ||
+        Rational(maxTimeSeconds, 1) < target)
+        throw CommandBus::CommandError::validationFailed("Invalid frame count: beyond 100 hours");
 }
 
 Task<AnyCommand> SeekHandler::execute(const SeekCommand& command) {

@@ -68,6 +68,15 @@ Task<AnyCommand> NewProjectHandler::execute(const NewProjectCommand& command) {
     co_return nullptr;
 }
 
+void CancelExportHandler::validate(const CancelExportCommand&) {
+    if (!progress_->isExporting()) throw CommandBus::CommandError::validationFailed("No export is running");
+}
+
+Task<AnyCommand> CancelExportHandler::execute(const CancelExportCommand&) {
+    if (!progress_->cancel()) throw CommandBus::CommandError::validationFailed("No export is running");
+    co_return nullptr;
+}
+
 ImportMediaHandler::ImportMediaHandler(const MediaManager::AssetImporter& importer, ImportAction onImport)
     : importer_(importer), onImport_(std::move(onImport)), worker_(std::make_unique<Platform::Core::ThreadPool>(1)) {}
 

@@ -21,6 +21,7 @@
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Persistence/ProjectRestore.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
 #include "Platform/Core/ThreadPool.h"
 #include "ProjectModel/ProjectFileManager.h"
 
@@ -80,6 +81,19 @@ public:
 
 private:
     NewAction onNew_;
+};
+
+/// Cancels the running export, whoever started it (the deliver page, a script, the command bus): it ends
+/// as cancelled and leaves no file. Refused with "No export is running" when there is none.
+class CancelExportHandler final : public CommandBus::CommandHandler<CancelExportCommand> {
+public:
+    explicit CancelExportHandler(std::shared_ptr<ExportProgress> progress) : progress_(std::move(progress)) {}
+
+    void validate(const CancelExportCommand&) override;
+    Platform::Core::Task<CommandBus::AnyCommand> execute(const CancelExportCommand& command) override;
+
+private:
+    std::shared_ptr<ExportProgress> progress_;
 };
 
 class ImportMediaHandler final : public CommandBus::CommandHandler<ImportMediaCommand> {

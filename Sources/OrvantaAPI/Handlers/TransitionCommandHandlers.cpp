@@ -59,6 +59,9 @@ void AddTransitionHandler::validate(const AddTransitionCommand& command) {
     const auto& duration = command->duration;
     if (!isRepresentableTime(duration) || duration < CoreMediaPlus::Rational::zero())
         throw CommandError::validationFailed("Invalid transition duration");
+    // A transition of no length shows nothing, yet would hold the edit and keep a real one out.
+    if (duration == CoreMediaPlus::Rational::zero())
+        throw CommandError::validationFailed("A transition must be longer than zero");
     if (command->transitionID && store_.transition(*command->transitionID))
         throw CommandError::validationFailed("Transition already exists: " + command->transitionID->string());
     if (store_.transition(command->clipAID, command->clipBID))

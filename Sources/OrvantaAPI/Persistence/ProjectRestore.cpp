@@ -9,7 +9,10 @@
 #include <exception>
 #include <system_error>
 
+#include "CommandBus/CommandError.h"
+#include "OrvantaAPI/Handlers/HandlerChecks.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Persistence/StoredForms.h"
 #include "OrvantaAPI/Persistence/ProjectSnapshot.h"
 #include "OrvantaAPI/Stores/ColorGradingStore.h"
@@ -53,8 +56,24 @@ ProjectRestorePlan::MissingMedia missing(const ProjectModel::BinItemData& item, 
 
 }  // namespace
 
+namespace {
+
+void requirePlayableLength(const ProjectModel::Project& project) {
+    if (project.sequences.empty()) return;
+    const CoreMediaPlus::Rational limit(maxTimeSeconds, 1);
+    for (const auto& track : project.sequences.front().tracks)
+        for (const auto& clip : track.clips) {
+            const auto end = clip.startTime + clip.duration();
+            if (!end.isValid() || limit < end)
+                throw CommandBus::CommandError::validationFailed("The project's timeline is longer than 100 hours");
+        }
+}
+
+}  // namespace
+
 Platform::Core::Task<ProjectRestorePlan> prepareProjectRestore(ProjectModel::Project project, fs::path projectFolder,
                                                                const MediaManager::AssetImporter& importer) {
+    requirePlayableLength(project);
     ProjectRestorePlan plan{std::move(project), {}, {}};
     std::vector<const ProjectModel::BinItemData*> items;
     collectItems(plan.project.bin, items);
@@ -101,6 +120,9 @@ void restoreColorGrade(ColorGradingStore& grades, const Platform::Core::Uuid& cl
 
 void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
     const ProjectModel::Project& project = plan.project;
+
+    // An export of the previous work would go on writing what is no longer open.
+    engine.sharedExportProgress()->cancel();
 
     // Nothing of the previous project's per-clip state survives.
     auto& effectStacks = engine.effectStacks();

@@ -8,7 +8,8 @@
 // regular file, or unreadable is listed in `missingMedia` with the reason — a project with missing media
 // still loads.
 //
-// `applyProjectRestore` (on the main executor) then replaces the engine's work in one step: the timeline
+// `applyProjectRestore` (on the main executor) then replaces the engine's work in one step: a running export
+// is cancelled; the timeline
 // is loaded from the project's first sequence (an empty one when it has none), which leaves no undo
 // history, selection or marker of the previous project and restores its tracks' mixer settings and
 // subtitle cues; the previous effect stacks, transitions and audio effect chains are dropped; the
@@ -39,7 +40,10 @@ struct ProjectRestorePlan {
     std::vector<MissingMedia> missingMedia;
 };
 
-/// Finds and probes the media of `project`'s bin; runs the importer on the calling thread.
+/// Finds and probes the media of `project`'s bin; runs the importer on the calling thread. A project whose
+/// first sequence runs longer than an edit may make the timeline (100 hours) is refused with
+/// CommandError validationFailed "The project's timeline is longer than 100 hours": it could neither play
+/// nor export to its end.
 Platform::Core::Task<ProjectRestorePlan> prepareProjectRestore(ProjectModel::Project project,
                                                                std::filesystem::path projectFolder,
                                                                const MediaManager::AssetImporter& importer);

@@ -182,8 +182,10 @@ Task<NetworkServer::EffectsReply> editEffects(std::shared_ptr<EngineRef> ref, Ne
 
 }  // namespace
 
-NetworkServer::Callbacks makeNetworkEngineCallbacks(std::shared_ptr<EngineRef> ref) {
+NetworkServer::Callbacks makeNetworkEngineCallbacks(std::shared_ptr<EngineRef> ref,
+                                                    std::shared_ptr<const std::atomic<bool>> handlersRegistered) {
     NetworkServer::Callbacks callbacks;
+    callbacks.isReady = [handlersRegistered = std::move(handlersRegistered)] { return handlersRegistered->load(); };
     callbacks.timelineProvider = [ref]() -> std::shared_ptr<TimelineKit::TimelineModel> {
         auto engine = ref->engine.lock();
         if (!engine) return nullptr;

@@ -12,6 +12,7 @@
 // handler refuses a clip id the timeline does not hold, an effect name outside the built-in catalogue
 // (by id, "builtin.brightness", or display name), a parameter the effect does not have, and an effect
 // index out of range ("Effect index 3 out of range"), changing nothing.
+#include <atomic>
 #include <memory>
 
 #include "OrvantaAPI/EngineRef.h"
@@ -19,6 +20,9 @@
 
 namespace OrvantaAPI {
 
-NetworkServer::Callbacks makeNetworkEngineCallbacks(std::shared_ptr<EngineRef> engine);
+/// `handlersRegistered` is raised by the engine once every command handler is registered: until then the
+/// server reports itself as starting and holds back requests that run commands.
+NetworkServer::Callbacks makeNetworkEngineCallbacks(std::shared_ptr<EngineRef> engine,
+                                                    std::shared_ptr<const std::atomic<bool>> handlersRegistered);
 
 }  // namespace OrvantaAPI

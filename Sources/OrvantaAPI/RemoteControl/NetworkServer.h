@@ -85,6 +85,10 @@ public:
         /// The user's one undo history ("/script" undo and redo): true when a step was undone or redone.
         std::function<Platform::Core::Task<bool>()> undoHandler;
         std::function<Platform::Core::Task<bool>()> redoHandler;
+        /// Whether every command can be carried out yet (the engine registers its handlers after it is
+        /// made); callable from any thread. Until it says so "/health" answers 503 {"status":"starting"} and
+        /// the routes that run commands wait on the main executor. Absent: ready at once.
+        std::function<bool()> isReady;
     };
 
     /// `dispatcher` must outlive the server's requests; `alive` is read on the main executor before a

@@ -1,5 +1,6 @@
 // The route table of the remote-control server: which method and path lead where, what each body must
-// hold, and every reply. "/health" is answered at once on the server's socket thread; every other route
+// hold, and every reply. "/health" is answered at once on the server's socket thread ("ok" only once the
+// engine can carry out every command, 503 {"status":"starting"} before); every other route
 // hops to the server's work thread, where bodies are parsed and checked and reply text is written, so no
 // body holds up the sockets. Nothing from a request reaches a model before it has been checked. Model
 // reads and changes hop to the main executor.
@@ -103,6 +104,30 @@ struct MainHop {
 };
 
 MainHop toMain(const Context& context) { return MainHop{context}; }
+
+bool isReady(const NetworkServer::RouteContext& context) {
+    return !context.callbacks.isReady || context.callbacks.isReady();
+}
+
+// Continues on the main executor once the engine can carry out commands: it registers its handlers one per
+// turn there after it is made, so a command that arrives early waits for them, turn by turn, instead of
+// failing for want of a handler. Tells whether the engine behind the routes is still there.
+struct ReadyMainHop {
+    Context context;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) { resumeWhenReady(context, awaiting); }
+    bool await_resume() const noexcept { return context->alive && *context->alive; }
+
+    static void resumeWhenReady(Context context, std::coroutine_handle<> awaiting) {
+        Platform::Core::mainExecutor().post([context, awaiting] {
+            const bool alive = context->alive && *context->alive;
+            if (alive && !isReady(*context)) return resumeWhenReady(context, awaiting);
+            awaiting.resume();
+        });
+    }
+};
+
+ReadyMainHop toMainWhenReady(const Context& context) { return ReadyMainHop{context}; }
 
 const HttpResponse& engineGone() {
     static const HttpResponse response{503, "{\"error\":\"Engine not available\"}", "application/json"};
@@ -214,7 +239,7 @@ Task<HttpResponse> postCommand(Context context, const HttpRequest& request) {
         co_return errorReply(422, errorText(std::current_exception()));
     }
 
-    if (!co_await toMain(context)) co_return engineGone();
+    if (!co_await toMainWhenReady(context)) co_return engineGone();
     const auto result = co_await context->dispatcher->dispatch(std::move(command));
     co_await resumeOn(*context->serverExecutor);
     switch (result.kind()) {
@@ -263,18 +288,16 @@ std::variant<std::vector<ScriptEntry>, std::string> decodeScript(const std::stri
     return entries;
 }
 
-/// Dispatches one edit of a script like "/commands" does (middlewares, the one undo history). Whether it
-/// changed anything is not looked at: a split where no clip is still counts as carried out.
+/// Dispatches one edit of a script like "/commands" does (middlewares, the one undo history); a refused edit
+/// throws with the text "/commands" would answer, so the script reports it instead of counting it.
 Task<> dispatchScriptEdit(const NetworkServer::RouteContext& context, CommandBus::AnyCommand command) {
-    try {
-        co_await context.dispatcher->dispatch(std::move(command));
-    } catch (const std::exception&) {
-    }
+    const auto result = co_await context.dispatcher->dispatch(std::move(command));
+    if (result.isFailure()) throw std::runtime_error(CommandBus::toString(result.error()));
 }
 
 /// Carries out one entry, from and back on the main executor; throws with the text the script reports.
 /// Edits go through the dispatcher and undo and redo through the user's one undo history; an undo with
-/// nothing to undo still counts as carried out.
+/// nothing to undo still counts as carried out, an edit the dispatcher refuses does not.
 Task<> runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEntry& entry) {
     auto timeline = context.callbacks.timelineProvider ? context.callbacks.timelineProvider() : nullptr;
     if (!timeline) throw std::runtime_error("Timeline not available");
@@ -306,7 +329,7 @@ Task<HttpResponse> postScript(Context context, const HttpRequest& request) {
     Json::Value errors = Json::Value::array();
     for (const auto& entry : entries) {
         // One entry per turn of the main executor, so other work runs in between.
-        if (!co_await toMain(context)) {
+        if (!co_await toMainWhenReady(context)) {
             errors.push_back(entry.type + ": Engine not available");
             continue;
         }
@@ -399,7 +422,7 @@ Task<HttpResponse> postEffects(Context context, const HttpRequest& request) {
     auto decoded = decodeEffectsAction(request.body);
     if (auto* refusal = std::get_if<HttpResponse>(&decoded)) co_return std::move(*refusal);
     if (!context->callbacks.effectsHandler) co_return errorReply(501, "Effects not configured");
-    if (!co_await toMain(context)) co_return engineGone();
+    if (!co_await toMainWhenReady(context)) co_return engineGone();
     NetworkServer::EffectsReply result;
     std::exception_ptr failure;
     try {
@@ -420,7 +443,10 @@ Task<HttpResponse> postEffects(Context context, const HttpRequest& request) {
 Task<HttpResponse> routeRequest(Context context, HttpRequest request) {
     const auto& method = request.method;
     const auto& path = request.target;
-    if (method == "GET" && path == "/health") co_return HttpResponse{200, "{\"status\":\"ok\"}", "application/json"};
+    if (method == "GET" && path == "/health") {
+        if (!isReady(*context)) co_return HttpResponse{503, "{\"status\":\"starting\"}", "application/json"};
+        co_return HttpResponse{200, "{\"status\":\"ok\"}", "application/json"};
+    }
     co_await resumeOn(*context->serverExecutor);
     if (method == "GET" && path == "/timeline") co_return co_await getTimeline(std::move(context));
     if (method == "GET" && path == "/transport") co_return co_await getTransport(std::move(context));

@@ -84,13 +84,17 @@ std::shared_ptr<ImportMediaHandler> makeImportMediaHandler(OrvantaEngine& engine
 
 std::shared_ptr<ExportHandler> makeEngineExportHandler(OrvantaEngine& engine) { return makeExportHandler(engine); }
 
+std::shared_ptr<CancelExportHandler> makeCancelExportHandler(OrvantaEngine& engine) {
+    return std::make_shared<CancelExportHandler>(engine.sharedExportProgress());
+}
+
 // One wiring row per command. Media is imported through the media facade, which dispatches the command as an
 // object; the remote-control server routes "media.import" to its own import callback, so it is never read
 // from bytes.
 constexpr CommandWiringRow projectRows[] = {
     wireMade<makeSaveProjectHandler>(),  wireMade<makeLoadProjectHandler>(),
     wireMade<makeNewProjectHandler>(),   withoutRegistryType(wireMade<makeImportMediaHandler>()),
-    wireMade<makeEngineExportHandler>(),
+    wireMade<makeEngineExportHandler>(), wireMade<makeCancelExportHandler>(),
 };
 
 }  // namespace

@@ -84,6 +84,11 @@ std::string nameForProbing(const fs::path& path) {
     return name;
 }
 
+// The same without the extension, so that only the content is looked at.
+std::string nameWithoutExtension(const fs::path& path) {
+    return nameForProbing(path.parent_path() / path.stem());
+}
+
 [[noreturn]] void refuse(const fs::path& path, const std::string& cause) {
     throw MediaError(MediaError::Kind::refusedSource, "Refusing to open " + quoted(path) + ": " + cause + ".", path);
 }
@@ -132,6 +137,13 @@ InputContextHandle openLocalInput(const fs::path& path) {
     const AVInputFormat* format = nullptr;
     check(av_probe_input_buffer2(io, &format, nameForProbing(path).c_str(), nullptr, 0, 0), MediaError::Kind::unreadableMedia,
           "Cannot recognise the media format of " + quoted(path), path);
+    // The image-sequence reader claims a picture by its extension alone (it wins over the JPEG reader's look at
+    // the bytes) and would open files by itself: the one picture is recognised again by its content.
+    if (std::string_view(format->name) == "image2") {
+        format = nullptr;  // the probe keeps a format it is given
+        check(av_probe_input_buffer2(io, &format, nameWithoutExtension(path).c_str(), nullptr, 0, 0),
+              MediaError::Kind::unreadableMedia, "Cannot recognise the media format of " + quoted(path), path);
+    }
     if (isRefusedFormat(*format)) refuse(path, std::string("the ") + format->name + " format reads other files or streams");
 
     AVFormatContext* context = avformat_alloc_context();
