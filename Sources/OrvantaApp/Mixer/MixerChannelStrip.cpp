@@ -15,6 +15,7 @@
 #include "OrvantaApp/Mixer/MeterBar.h"
 #include "OrvantaApp/Mixer/MixerLevels.h"
 #include "TimelineKit/AudioTrackModel.h"
+#include "TimelineKit/VideoTrackModel.h"
 
 namespace OrvantaApp {
 
@@ -96,8 +97,13 @@ int sliderPosition(float value) {
 
 MixerChannelStrip::MixerChannelStrip(const QString& name, const QColor& color, const Platform::Core::Uuid& trackID,
                                      std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
-                                     std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack, QWidget* parent)
-    : QFrame(parent), trackID_(trackID), engine_(std::move(engine)), audioTrack_(std::move(audioTrack)) {
+                                     std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack, QWidget* parent,
+                                     std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack)
+    : QFrame(parent),
+      trackID_(trackID),
+      engine_(std::move(engine)),
+      audioTrack_(std::move(audioTrack)),
+      videoTrack_(std::move(videoTrack)) {
     setObjectName("mixerStrip");
     auto* stack = stripFrame(*this);
 
@@ -147,6 +153,11 @@ MixerChannelStrip::MixerChannelStrip(const QString& name, const QColor& color, c
         pan_ = static_cast<float>(audioTrack_->pan());
         muted_ = audioTrack_->isMuted();
         solo_ = audioTrack_->isSolo();
+    } else if (videoTrack_) {
+        volume_ = static_cast<float>(videoTrack_->volume());
+        pan_ = static_cast<float>(videoTrack_->pan());
+        muted_ = videoTrack_->isSoundMuted();
+        solo_ = videoTrack_->isSolo();
     }
     fader_->setValue(sliderPosition(volume_));
     panSlider_->setValue(sliderPosition(pan_));
@@ -171,18 +182,24 @@ void MixerChannelStrip::setName(const QString& name) {
 
 QString MixerChannelStrip::decibelText() const { return MixerLevels::decibelText(volume_); }
 
+void MixerChannelStrip::setLevels(float left, float right) {
+    levelLeft_ = left;
+    levelRight_ = right;
+    showState();
+}
+
 void MixerChannelStrip::volumeMoved(int position) {
     volume_ = static_cast<float>(position) / sliderSteps;
     sendVolume();
     showState();
 }
 
-// An audio track's gain lives on its model (written by the facade), whose mute the mixer sync applies;
-// a video track's strip sends the gain it means, 0 while muted.
+// A track's gain lives on its model (written by the facade), whose mute the mixer sync applies; a strip
+// without a model sends the gain it means, 0 while muted.
 void MixerChannelStrip::sendVolume() {
     const auto engine = engine_.lock();
     if (!engine) return;
-    if (audioTrack_) engine->audio().setVolume(volume_, trackID_);
+    if (audioTrack_ || videoTrack_) engine->audio().setVolume(volume_, trackID_);
     else engine->audio().setVolume(muted_ ? 0.0f : volume_, trackID_);
 }
 
@@ -195,6 +212,7 @@ void MixerChannelStrip::panMoved(int position) {
 void MixerChannelStrip::toggleMute() {
     muted_ = !muted_;
     if (audioTrack_) audioTrack_->setMuted(muted_);
+    else if (videoTrack_) videoTrack_->setSoundMuted(muted_);
     else sendVolume();
     showState();
 }
@@ -202,15 +220,16 @@ void MixerChannelStrip::toggleMute() {
 void MixerChannelStrip::toggleSolo() {
     solo_ = !solo_;
     if (audioTrack_) audioTrack_->setSolo(solo_);
+    if (videoTrack_) videoTrack_->setSolo(solo_);
     showState();
 }
 
 void MixerChannelStrip::showState() {
     nameLabel_->setStyleSheet(muted_ ? "color: palette(mid);" : QString());
-    leftMeter_->setLevel(MixerLevels::channelMeterLevel(volume_, muted_, true));
-    rightMeter_->setLevel(MixerLevels::channelMeterLevel(volume_, muted_, false));
+    leftMeter_->setLevel(levelLeft_);
+    rightMeter_->setLevel(levelRight_);
     meters_->setAccessibleDescription(muted_ ? QStringLiteral("Muted")
-                                             : MixerLevels::percentText(volume_) + " percent");
+                                             : MixerLevels::levelsText(levelLeft_, levelRight_));
     decibels_->setText(decibelText());
     fader_->setToolTip(decibelText());
     colourToggle(*muteButton_, muted_, "rgba(255, 59, 48, 179)");
@@ -255,8 +274,7 @@ QString MasterChannelStrip::decibelText() const { return MixerLevels::decibelTex
 void MasterChannelStrip::showState() {
     leftMeter_->setLevel(left_ * masterVolume_);
     rightMeter_->setLevel(right_ * masterVolume_);
-    meters_->setAccessibleDescription("Left " + MixerLevels::percentText(left_) + " percent, Right " +
-                                      MixerLevels::percentText(right_) + " percent");
+    meters_->setAccessibleDescription(MixerLevels::levelsText(left_, right_));
     decibels_->setText(decibelText());
     fader_->setToolTip(decibelText());
 }

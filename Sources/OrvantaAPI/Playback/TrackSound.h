@@ -1,0 +1,12 @@
+#pragma once
+// Whether a track's sound is muted in the mixer: an audio track's mute, a video track's own mute of its
+// sound (its header mute hides the picture, not the sound).
+#include "TimelineKit/AudioTrackModel.h"
+#include "TimelineKit/VideoTrackModel.h"
+
+namespace OrvantaAPI {
+
+inline bool isSoundMuted(const TimelineKit::AudioTrackModel& track) { return track.isMuted(); }
+inline bool isSoundMuted(const TimelineKit::VideoTrackModel& track) { return track.isSoundMuted(); }
+
+}  // namespace OrvantaAPI
