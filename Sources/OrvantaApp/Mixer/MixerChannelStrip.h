@@ -12,7 +12,9 @@
 //   is soloed);
 // - a strip without a track model sends the fader and pan to the facade under its id (0 while muted).
 // When the strip is made for a track it copies the model's volume, pan, mute and solo into its view state
-// and writes nothing back: the model keeps its exact values and the mixer its effective state.
+// and writes nothing back: the model keeps its exact values and the mixer its effective state. An audio
+// track's moves are steps of the undo history (TrackMixRecorder), and the strip follows the track when an
+// undo or redo writes it.
 //
 // MasterChannelStrip: the levels the mixer's metering tap delivers, on two orange meters scaled by the
 // master fader, which changes nothing else.
@@ -23,6 +25,7 @@
 
 #include <memory>
 
+#include "Platform/Core/ScopedConnection.h"
 #include "Platform/Core/Uuid.h"
 
 class QLabel;
@@ -40,6 +43,7 @@ class VideoTrackModel;
 namespace OrvantaApp {
 
 class MeterBar;
+class TrackMixRecorder;
 
 class MixerChannelStrip final : public QFrame {
     Q_OBJECT
@@ -74,7 +78,11 @@ public:
     MeterBar& rightMeter() { return *rightMeter_; }
     QWidget& meters() { return *meters_; }
 
+    ~MixerChannelStrip() override;
+
 private:
+    void followTrack();
+    void recordOne(const QSlider& slider, int gesture);
     void volumeMoved(int position);
     void panMoved(int position);
     void toggleMute();
@@ -93,6 +101,8 @@ private:
     bool solo_ = false;
     float levelLeft_ = 0.0f;
     float levelRight_ = 0.0f;
+    std::unique_ptr<TrackMixRecorder> recorder_;
+    Platform::Core::ScopedConnection trackConnection_;
 
     QLabel* nameLabel_;
     QWidget* meters_;
