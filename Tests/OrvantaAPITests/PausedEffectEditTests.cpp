@@ -73,8 +73,7 @@ protected:
 
     /// Sets the brightness and waits for the picture on screen to show a mean that `expected` accepts.
     bool setAndWaitFor(double value, const std::function<bool(double)>& expected) {
-        if (run(engine->effects().setParameter(clip, effect, "brightness", ParameterValue::ofFloat(value)))
-                 .isFailure())
+        if (run(engine->effects().setParameter(clip, effect, "brightness", ParameterValue::ofFloat(value))).isFailure())
             return false;
         return loop.runUntil([&] { return output->latestFrame() && expected(shownMean()); }, 60s);
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CommandBus/CommandDispatcher.h"
+#include "DecodedSound.h"
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
@@ -36,18 +37,6 @@ using namespace std::chrono_literals;
 using CoreMediaPlus::Rational;
 using CoreMediaPlus::TrackType;
 using Platform::Core::Uuid;
-
-double decibels(double linear) { return 20.0 * std::log10(std::max(linear, 1e-12)); }
-
-// The audio of `file` as 48 kHz stereo float samples, decoded by ffmpeg.
-std::vector<float> decodedAudio(const fs::path& file) {
-    const auto decoded = TestSupport::runProcess(
-        {"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-ac", "2", "-ar", "48000", "-f", "f32le", "-"});
-    EXPECT_EQ(decoded.exitCode, 0) << decoded.output;
-    std::vector<float> samples(decoded.output.size() / sizeof(float));
-    std::memcpy(samples.data(), decoded.output.data(), samples.size() * sizeof(float));
-    return samples;
-}
 
 struct ChannelLevels {
     double left = 0;

@@ -171,6 +171,11 @@ TEST_F(MixerPageTest, FaderPanMuteAndSoloReachTheFacadeAndTheModel) {
     EXPECT_FALSE(pictureTrack.isMuted()) << "the picture stays shown";
     EXPECT_EQ(mixerGain(video), 0.0f);
     EXPECT_EQ(audioTrack(audio)->volume(), 0.25);
+    // A video strip's move is a step of the one undo history, like an audio strip's.
+    pressUndo();
+    EXPECT_FALSE(pictureTrack.isSoundMuted());
+    EXPECT_FALSE(videoStrip->isMuted());
+    EXPECT_FLOAT_EQ(mixerGain(video), 0.3f);
 }
 
 TEST_F(MixerPageTest, OpeningThePageWritesNothingBack) {

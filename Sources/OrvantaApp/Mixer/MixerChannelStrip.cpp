@@ -149,22 +149,12 @@ MixerChannelStrip::MixerChannelStrip(const QString& name, const QColor& color, c
     stack->addLayout(buttons);
 
     // The first display takes the track's settings as they are; nothing is written back.
-    if (audioTrack_) {
-        volume_ = static_cast<float>(audioTrack_->volume());
-        pan_ = static_cast<float>(audioTrack_->pan());
-        muted_ = audioTrack_->isMuted();
-        solo_ = audioTrack_->isSolo();
-    } else if (videoTrack_) {
-        volume_ = static_cast<float>(videoTrack_->volume());
-        pan_ = static_cast<float>(videoTrack_->pan());
-        muted_ = videoTrack_->isSoundMuted();
-        solo_ = videoTrack_->isSolo();
-    }
+    readTrack();
     fader_->setValue(sliderPosition(volume_));
     panSlider_->setValue(sliderPosition(pan_));
     connect(fader_, &QSlider::valueChanged, this, [this](int position) { volumeMoved(position); });
     connect(panSlider_, &QSlider::valueChanged, this, [this](int position) { panMoved(position); });
-    if (audioTrack_) followTrack();
+    if (audioTrack_ || videoTrack_) followTrack();
     connect(muteButton_, &QPushButton::clicked, this, [this] { toggleMute(); });
     connect(soloButton_, &QPushButton::clicked, this, [this] { toggleSolo(); });
     setName(name);
@@ -192,25 +182,39 @@ void MixerChannelStrip::setLevels(float left, float right) {
     showState();
 }
 
-// An audio track's moves are steps of the undo history: a drag from press to release, a key or a click is one.
+// A track's moves are steps of the undo history: a drag from press to release, a key or a click is one.
 void MixerChannelStrip::followTrack() {
-    recorder_ = std::make_unique<TrackMixRecorder>(engine_, audioTrack_);
+    recorder_ = audioTrack_ ? std::make_unique<TrackMixRecorder>(engine_, audioTrack_)
+                            : std::make_unique<TrackMixRecorder>(engine_, videoTrack_);
     connect(fader_, &QSlider::sliderPressed, this, [this] { recorder_->begin(); });
     connect(fader_, &QSlider::sliderReleased, this, [this] { recorder_->end(TrackMixRecorder::Gesture::volume); });
     connect(panSlider_, &QSlider::sliderPressed, this, [this] { recorder_->begin(); });
     connect(panSlider_, &QSlider::sliderReleased, this, [this] { recorder_->end(TrackMixRecorder::Gesture::pan); });
     // An undo or redo writes the track: the strip shows what the track holds.
-    trackConnection_ = audioTrack_->changed().connect([this](auto) {
-        volume_ = static_cast<float>(audioTrack_->volume());
-        pan_ = static_cast<float>(audioTrack_->pan());
-        muted_ = audioTrack_->isMuted();
-        solo_ = audioTrack_->isSolo();
+    const auto showTrack = [this](auto) {
+        readTrack();
         const QSignalBlocker quietFader(fader_);
         const QSignalBlocker quietPan(panSlider_);
         fader_->setValue(sliderPosition(volume_));
         panSlider_->setValue(sliderPosition(pan_));
         showState();
-    });
+    };
+    if (audioTrack_) trackConnection_ = audioTrack_->changed().connect(showTrack);
+    else trackConnection_ = videoTrack_->changed().connect(showTrack);
+}
+
+void MixerChannelStrip::readTrack() {
+    if (audioTrack_) {
+        volume_ = static_cast<float>(audioTrack_->volume());
+        pan_ = static_cast<float>(audioTrack_->pan());
+        muted_ = audioTrack_->isMuted();
+        solo_ = audioTrack_->isSolo();
+    } else if (videoTrack_) {
+        volume_ = static_cast<float>(videoTrack_->volume());
+        pan_ = static_cast<float>(videoTrack_->pan());
+        muted_ = videoTrack_->isSoundMuted();
+        solo_ = videoTrack_->isSolo();
+    }
 }
 
 void MixerChannelStrip::recordOne(const QSlider& slider, int gesture) {

@@ -12,9 +12,9 @@
 //   is soloed);
 // - a strip without a track model sends the fader and pan to the facade under its id (0 while muted).
 // When the strip is made for a track it copies the model's volume, pan, mute and solo into its view state
-// and writes nothing back: the model keeps its exact values and the mixer its effective state. An audio
-// track's moves are steps of the undo history (TrackMixRecorder), and the strip follows the track when an
-// undo or redo writes it.
+// and writes nothing back: the model keeps its exact values and the mixer its effective state. A track's
+// moves are steps of the undo history (TrackMixRecorder), and the strip follows the track when an undo or
+// redo writes it.
 //
 // MasterChannelStrip: the levels the mixer's metering tap delivers, on two orange meters scaled by the
 // master fader, which changes nothing else.
@@ -83,6 +83,8 @@ public:
 private:
     void followTrack();
     void recordOne(const QSlider& slider, int gesture);
+    /// Copies the track model's settings into the view state (none without a model).
+    void readTrack();
     void volumeMoved(int position);
     void panMoved(int position);
     void toggleMute();

@@ -149,7 +149,7 @@ void ABComparisonView::showBefore(std::optional<Platform::Media::VideoFrame> pic
     requesting_ = false;
     if (picture) {
         beforeSurface_->present(*picture);
-        beforeSurface_->show();
+        beforeSurface_->setVisible(true);
         decoration_->raise();
         ++beforePictures_;
     }
