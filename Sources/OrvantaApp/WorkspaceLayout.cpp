@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QLayout>
 #include <QSplitter>
 
 namespace OrvantaApp {
@@ -125,6 +126,8 @@ void WorkspaceLayout::install(WorkspaceType type, const WorkspaceConfiguration& 
     if (type != WorkspaceType::deliver) showIf(panel(Panel::timeline), true);
     restoreSizes(type);
     setCurrentWidget(p.root);
+    // The new page takes its place now, not on a later turn: panels measure themselves at their final size.
+    if (layout()) layout()->activate();
     current_ = type;
 }
 
