@@ -294,8 +294,8 @@ TEST_F(UnsavedWorkTest, AKilledEditorsNextStartOffersTheAutoSave) {
     makeApp();
     window();
     EXPECT_EQ(confirmations, 1);
-    ASSERT_TRUE(processUntil([&] { return videoTracks() == 2u; }));
-    EXPECT_TRUE(marked());
+    // Recovered work is in no project file: marked, with no folder.
+    ASSERT_TRUE(processUntil([&] { return videoTracks() == 2u && marked(); }));
     EXPECT_FALSE(app->context().projectFolder);
 
     // Quitting with the user's answer leaves nothing to recover.
