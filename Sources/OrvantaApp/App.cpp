@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "CommandBus/CommandDispatcher.h"
 #include "OrvantaAPI/Facades/RenderConfigAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
@@ -114,6 +115,7 @@ App::~App() {
     // Let queued main-executor jobs (seeks, reports) finish while the engine and the executor still exist.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     finishExport();
+    finishCommands();
     context_.engine.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     Preferences::shared().install(nullptr);
@@ -127,6 +129,18 @@ void App::finishExport() {
     progress.requestCancel();
     QDeadlineTimer deadline(std::chrono::seconds(30));
     while (progress.isExporting() && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+// A save (or another command) still running ends while the engine and the main executor exist: its file is
+// written whole and its worker does not hop back to an executor that is gone.
+void App::finishCommands() {
+    auto& dispatcher = context_.engine->dispatcher();
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (dispatcher.tasksInFlight() > 0 && !deadline.hasExpired()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);

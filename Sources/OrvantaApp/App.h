@@ -85,6 +85,7 @@ private:
     void installDialogs(AppOptions& options);
     void quit();
     void finishExport();
+    void finishCommands();
     void startRemoteControl();
 
     std::unique_ptr<QtMainExecutor> executor_;

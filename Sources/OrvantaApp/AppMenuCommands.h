@@ -55,7 +55,8 @@ public:
 
 private:
     std::filesystem::path projectLocation() const;
-    EngineServices::Report reportThenUseFolder(std::optional<std::filesystem::path> folder, std::function<void()> then = {});
+    EngineServices::Report reportThenUseFolder(std::optional<std::filesystem::path> folder,
+                                               std::function<void()> then = {});
 
     AppContext& context_;
     QPointer<QMainWindow> window_;

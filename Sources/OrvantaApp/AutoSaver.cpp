@@ -86,14 +86,15 @@ void AutoSaver::saveNow() {
     auto done = [self = QPointer<AutoSaver>(this)](bool ok, const std::string& message) {
         if (!self) return;
         self->saving_ = false;
-        if (!ok && self->context_.reportToWindows) self->context_.reportToWindows(false, "Auto-save failed: " + message);
+        if (!ok && self->context_.reportToWindows)
+            self->context_.reportToWindows(false, "Auto-save failed: " + message);
     };
     if (context_.projectFolder) {
         EngineServices::saveProject(engine, *context_.projectFolder, std::move(done));
         return;
     }
-    Platform::Core::spawn(Platform::Core::mainExecutor(),
-                          writeCopy(worker_, EngineServices::projectSnapshot(engine), recoveryFolder_, std::move(done)));
+    Platform::Core::spawn(Platform::Core::mainExecutor(), writeCopy(worker_, EngineServices::projectSnapshot(engine),
+                                                                    recoveryFolder_, std::move(done)));
 }
 
 void AutoSaver::offerRecovery(QWidget* parent) {
@@ -108,7 +109,8 @@ void AutoSaver::offerRecovery(QWidget* parent) {
     }
     EngineServices::recoverProject(*context_.engine, recoveryFolder_,
                                    [self = QPointer<AutoSaver>(this)](bool ok, const std::string& message) {
-                                       if (self && self->context_.reportToWindows) self->context_.reportToWindows(ok, message);
+                                       if (self && self->context_.reportToWindows)
+                                           self->context_.reportToWindows(ok, message);
                                    });
 }
 

@@ -187,10 +187,18 @@ void ColorGradingView::endGesture(Gesture gesture) {
     OrvantaAPI::SetColorGradeFields fields{.clipID = gestureClip_, .grade = std::move(after), .previousGrade = before};
     CommandBus::AnyCommand step;
     switch (gesture) {
-    case Gesture::lift: step = CommandBus::makeCommand(OrvantaAPI::AdjustLiftWheelCommand(std::move(fields))); break;
-    case Gesture::gamma: step = CommandBus::makeCommand(OrvantaAPI::AdjustGammaWheelCommand(std::move(fields))); break;
-    case Gesture::gain: step = CommandBus::makeCommand(OrvantaAPI::AdjustGainWheelCommand(std::move(fields))); break;
-    case Gesture::reset: step = CommandBus::makeCommand(OrvantaAPI::ResetColorWheelsCommand(std::move(fields))); break;
+    case Gesture::lift:
+        step = CommandBus::makeCommand(OrvantaAPI::AdjustLiftWheelCommand(std::move(fields)));
+        break;
+    case Gesture::gamma:
+        step = CommandBus::makeCommand(OrvantaAPI::AdjustGammaWheelCommand(std::move(fields)));
+        break;
+    case Gesture::gain:
+        step = CommandBus::makeCommand(OrvantaAPI::AdjustGainWheelCommand(std::move(fields)));
+        break;
+    case Gesture::reset:
+        step = CommandBus::makeCommand(OrvantaAPI::ResetColorWheelsCommand(std::move(fields)));
+        break;
     }
     EngineServices::recordStep(*engine, std::move(step));
 }

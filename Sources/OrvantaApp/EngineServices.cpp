@@ -115,14 +115,30 @@ void renameProject(Engine& engine, std::string name) {
 
 ProjectModel::Project projectSnapshot(Engine& engine) { return OrvantaAPI::makeEngineProjectSnapshot(engine); }
 
-void recoverProject(Engine& engine, std::filesystem::path folder, Report report) {
-    auto done = [weak = engine.weak_from_this(), report = std::move(report)](bool ok, const std::string& message) {
+namespace {
+
+// Offered at start, a recovery may come before the engine has registered its command handlers.
+Task<> recoverWhenReady(std::weak_ptr<Engine> weak, std::filesystem::path folder, Report report) {
+    for (;;) {
+        const auto engine = weak.lock();
+        if (!engine) co_return;
+        if (engine->handlersRegistered()) break;
+        co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+    }
+    auto done = [weak, report = std::move(report)](bool ok, const std::string& message) {
         // The recovered work is in no project file: it stays unsaved until the user saves it.
         if (const auto engine = weak.lock(); engine && ok) engine->documentState().noteChange();
         report(ok, ok ? "Recovered the unsaved project" : message);
     };
-    Platform::Core::spawn(Platform::Core::mainExecutor(), reportCommand(engine.projectAPI().load(std::move(folder)),
-                                                                        "Recovery failed: ", "", std::move(done)));
+    auto load = weak.lock()->projectAPI().load(std::move(folder));
+    co_await reportCommand(std::move(load), "Recovery failed: ", "", std::move(done));
+}
+
+}  // namespace
+
+void recoverProject(Engine& engine, std::filesystem::path folder, Report report) {
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          recoverWhenReady(engine.weak_from_this(), std::move(folder), std::move(report)));
 }
 
 void recordStep(Engine& engine, CommandBus::AnyCommand step, Report report) {

@@ -13,7 +13,8 @@ namespace OrvantaApp {
 
 namespace {
 
-Platform::Core::Task<> playFromTheStart(std::weak_ptr<OrvantaAPI::OrvantaEngine> weak, std::shared_ptr<bool> restarting) {
+Platform::Core::Task<> playFromTheStart(std::weak_ptr<OrvantaAPI::OrvantaEngine> weak,
+                                        std::shared_ptr<bool> restarting) {
     if (const auto engine = weak.lock()) {
         co_await engine->transport().seek(CoreMediaPlus::Rational::zero());
         engine->transport().play();
@@ -29,9 +30,10 @@ PlaybackPreferences::PlaybackPreferences(std::shared_ptr<OrvantaAPI::OrvantaEngi
         if (key == "proxyPlayback") applyProxyPlayback();
     });
     applyProxyPlayback();
-    transportConnection_ = engine->transport().changed().connect([this](ViewerKit::TransportController::Property property) {
-        if (property == ViewerKit::TransportController::Property::currentTime) loopAtTheEnd();
-    });
+    transportConnection_ =
+        engine->transport().changed().connect([this](ViewerKit::TransportController::Property property) {
+            if (property == ViewerKit::TransportController::Property::currentTime) loopAtTheEnd();
+        });
 }
 
 void PlaybackPreferences::applyProxyPlayback() {
@@ -48,7 +50,8 @@ void PlaybackPreferences::loopAtTheEnd() {
     const auto frame = rate.isValid() && rate > CoreMediaPlus::Rational::zero()
                            ? CoreMediaPlus::Rational(rate.denominator(), rate.numerator())
                            : CoreMediaPlus::Rational(1, 24);
-    if (!transport.isPlaying() || end <= CoreMediaPlus::Rational::zero() || transport.currentTime() + frame < end) return;
+    if (!transport.isPlaying() || end <= CoreMediaPlus::Rational::zero() || transport.currentTime() + frame < end)
+        return;
     *restarting_ = true;
     Platform::Core::spawn(Platform::Core::mainExecutor(), playFromTheStart(engine_, restarting_));
 }

@@ -47,7 +47,8 @@ SaveProjectDialog::SaveProjectDialog(const std::filesystem::path& location, cons
 
 bool SaveProjectDialog::isUsableName(const QString& name) {
     const auto trimmed = name.trimmed();
-    return !trimmed.isEmpty() && trimmed != "." && trimmed != ".." && !trimmed.contains('/') && !trimmed.contains(QChar(0));
+    return !trimmed.isEmpty() && trimmed != "." && trimmed != ".." && !trimmed.contains('/') &&
+           !trimmed.contains(QChar(0));
 }
 
 std::optional<std::filesystem::path> SaveProjectDialog::projectFolder() const {

@@ -23,7 +23,7 @@ public:
 
     /// Runs the dialog (modal): the chosen project folder, none when cancelled.
     static std::optional<std::filesystem::path> choose(QWidget* parent, const std::filesystem::path& location,
-                                                        const QString& name);
+                                                       const QString& name);
 
 private:
     void refresh();

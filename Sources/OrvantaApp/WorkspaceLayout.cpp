@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QLayout>
 #include <QSplitter>
 
 namespace OrvantaApp {
@@ -28,7 +29,8 @@ void showIf(QWidget* widget, bool shown) { widget->setVisible(shown); }
 
 }  // namespace
 
-WorkspaceLayout::WorkspaceLayout(Factory factory, QWidget* parent) : QStackedWidget(parent), factory_(std::move(factory)) {
+WorkspaceLayout::WorkspaceLayout(Factory factory, QWidget* parent)
+    : QStackedWidget(parent), factory_(std::move(factory)) {
     setObjectName("workspaceLayout");
 }
 
@@ -53,7 +55,9 @@ WorkspaceLayout::Page& WorkspaceLayout::page(WorkspaceType type) {
         page.root = makeSplitter(Qt::Vertical, this);
         page.upper = makeSplitter(Qt::Horizontal, page.root, 250);
         break;
-    case WorkspaceType::deliver: page.root = makeSplitter(Qt::Horizontal, this); break;
+    case WorkspaceType::deliver:
+        page.root = makeSplitter(Qt::Horizontal, this);
+        break;
     }
     page.root->setObjectName("workspaceContent." + QString::fromUtf8(rawValue(type).data()));
     addWidget(page.root);
@@ -114,12 +118,16 @@ void WorkspaceLayout::install(WorkspaceType type, const WorkspaceConfiguration& 
         showIf(panel(Panel::sidebar), c.showSidebar);
         showIf(panel(Panel::inspector), c.showInspector);
         break;
-    case WorkspaceType::deliver: place(*p.root, {panel(Panel::viewer), panel(Panel::deliver)}); break;
+    case WorkspaceType::deliver:
+        place(*p.root, {panel(Panel::viewer), panel(Panel::deliver)});
+        break;
     }
     showIf(panel(Panel::viewer), true);
     if (type != WorkspaceType::deliver) showIf(panel(Panel::timeline), true);
     restoreSizes(type);
     setCurrentWidget(p.root);
+    // The new page takes its place now, not on a later turn: panels measure themselves at their final size.
+    if (layout()) layout()->activate();
     current_ = type;
 }
 

@@ -58,13 +58,12 @@ protected:
 
 TEST_F(PreferenceEffectTest, EachPreferenceChangesTheThingItNames) {
     // A pure red movie on a video track and a loud tone on an audio track, 4 s each from 0 at zoom 40.
-    const auto red = harness->importFiles({generate("red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=160x90:r=25:d=4",
-                                                                "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0"})})
-                         .front();
-    const auto tone = harness->importFiles({generate("tone.wav", {"-f", "lavfi", "-i",
-                                                                  "aevalsrc='0.95*sin(2*PI*440*t)':s=48000:d=4",
-                                                                  "-c:a", "pcm_s16le"})})
-                          .front();
+    const auto redFile = generate("red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=160x90:r=25:d=4", "-c:v", "libx264",
+                                              "-pix_fmt", "yuv444p", "-qp", "0"});
+    const auto toneFile =
+        generate("tone.wav", {"-f", "lavfi", "-i", "aevalsrc='0.95*sin(2*PI*440*t)':s=48000:d=4", "-c:a", "pcm_s16le"});
+    const auto red = harness->importFiles({redFile}).front();
+    const auto tone = harness->importFiles({toneFile}).front();
     const auto video = harness->addTrack(TrackType::video);
     const auto audio = harness->addTrack(TrackType::audio);
     harness->addClip(video, Rational(0, 1), Rational(4, 1), red.id);
@@ -92,6 +91,12 @@ TEST_F(PreferenceEffectTest, EachPreferenceChangesTheThingItNames) {
         return effect ? effect->opacity() : -1.0;
     };
 
+    const auto tallRows = [&] {
+        const auto headers = window->findChildren<TrackHeaderView*>();
+        return TimelineLayout::trackHeight == 64 && !headers.isEmpty() && headers.front()->height() == 64 &&
+               rowTop(audio) == TimelineLayout::rulerHeight + 64;
+    };
+
     struct Case {
         const char* key;
         QVariant on, off;
@@ -103,11 +108,7 @@ TEST_F(PreferenceEffectTest, EachPreferenceChangesTheThingItNames) {
         {"viewerOverlayTimecode", true, false, [&] { return timecode->isVisibleTo(window); }},
         {"timelineOverlayOpacity", 0.45, 1.0, [&] { return std::abs(opacity() - 0.45) < 1e-9; }},
         {"proxyPlayback", true, false, [&] { return engine().proxy().isProxyModeActive(); }},
-        {"timelineTrackHeight", 64, 32, [&] {
-             const auto headers = window->findChildren<TrackHeaderView*>();
-             return TimelineLayout::trackHeight == 64 && !headers.isEmpty() && headers.front()->height() == 64 &&
-                    rowTop(audio) == TimelineLayout::rulerHeight + 64;
-         }},
+        {"timelineTrackHeight", 64, 32, tallRows},
     };
     auto& preferences = Preferences::shared();
     for (const auto& c : cases) {

@@ -79,7 +79,7 @@ TEST_F(UnsavedWorkTest, TheTitleIsMarkedAfterAnEditAndNotAfterASave) {
     // Undo is an edit too; selecting is not.
     trigger("Edit", "Select All");
     EXPECT_FALSE(marked());
-    trigger("Edit", "Undo");
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(processUntil([&] { return videoTracks() == 0; }));
     EXPECT_TRUE(marked());
 }
@@ -115,9 +115,15 @@ TEST_F(UnsavedWorkTest, QuitNewAndOpenAskFirstAndDoWhatTheAnswerSays) {
         const int asked = saveQuestions;
         saveAnswer = c.answer;
         switch (c.action) {
-        case Action::quit: QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier); break;
-        case Action::newProject: trigger("File", "New Project"); break;
-        case Action::open: trigger("File", "Open Project..."); break;  // opens the same project again
+        case Action::quit:
+            QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+            break;
+        case Action::newProject:
+            trigger("File", "New Project");
+            break;
+        case Action::open:
+            trigger("File", "Open Project...");
+            break;  // opens the same project again
         }
         EXPECT_EQ(saveQuestions, asked + 1);
         EXPECT_EQ(askedName, QString::fromStdString(projectFolder.filename().string()));
@@ -152,9 +158,11 @@ TEST_F(UnsavedWorkTest, QuitNewAndOpenAskFirstAndDoWhatTheAnswerSays) {
             EXPECT_EQ(contents(file), saved);
         }
         // The next case starts from an empty, unmodified project.
-        saveAnswer = SaveChangesAnswer::dontSave;
-        trigger("File", "New Project");
-        ASSERT_TRUE(processUntil([&] { return videoTracks() == 0 && !marked(); }));
+        if (videoTracks() != 0 || marked()) {
+            saveAnswer = SaveChangesAnswer::dontSave;
+            trigger("File", "New Project");
+            ASSERT_TRUE(processUntil([&] { return videoTracks() == 0 && !marked(); }));
+        }
     }
 }
 
@@ -205,7 +213,8 @@ TEST_F(UnsavedWorkTest, SaveAsMakesTheNamedFolderAndAsksBeforeReplacingAProject)
     const auto deep = folder / "Projects" / "2026" / "Holiday";
     chosenFolder = deep;
     trigger("File", "Save As...");
-    ASSERT_TRUE(processUntil([&] { return std::filesystem::is_regular_file(deep / "project.json"); }));
+    ASSERT_TRUE(processUntil([&] { return app->context().projectFolder == deep; }));
+    EXPECT_TRUE(std::filesystem::is_regular_file(deep / "project.json"));
     EXPECT_EQ(confirmations, 0);
 
     // Another folder holding a project: replaced only when the user says so.
@@ -227,8 +236,10 @@ TEST_F(UnsavedWorkTest, SaveAsMakesTheNamedFolderAndAsksBeforeReplacingAProject)
     EXPECT_NE(contents(other / "project.json"), "someone else's project");
 
     // Saving into the project's own folder asks nothing.
+    w.statusBar()->clearMessage();
     trigger("File", "Save As...");
     EXPECT_EQ(confirmations, 2);
+    ASSERT_TRUE(processUntil([&] { return w.statusBar()->currentMessage().startsWith("Saved"); }));
 }
 
 TEST_F(UnsavedWorkTest, OpenStartsWhereTheLastProjectWas) {
@@ -283,8 +294,8 @@ TEST_F(UnsavedWorkTest, AKilledEditorsNextStartOffersTheAutoSave) {
     makeApp();
     window();
     EXPECT_EQ(confirmations, 1);
-    ASSERT_TRUE(processUntil([&] { return videoTracks() == 2u; }));
-    EXPECT_TRUE(marked());
+    // Recovered work is in no project file: marked, with no folder.
+    ASSERT_TRUE(processUntil([&] { return videoTracks() == 2u && marked(); }));
     EXPECT_FALSE(app->context().projectFolder);
 
     // Quitting with the user's answer leaves nothing to recover.

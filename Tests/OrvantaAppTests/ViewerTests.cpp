@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -358,6 +359,10 @@ TEST_F(ViewerTest, TheScopesPanelStretchesTheProvidersImage) {
     window->workspace().switchTo(WorkspaceType::color);
     ScopeView* scopes = nullptr;
     ASSERT_TRUE(runEventsUntil([&] { return (scopes = window->findChild<ScopeView*>("pane.scopes")) != nullptr; }));
+    // The scopes at their widest (the viewer, moved in from the Edit layout, keeps its width otherwise).
+    auto* upper = window->workspaceLayout().splitters(WorkspaceType::color).at(1);
+    upper->setSizes({1920 - 500, 500});
+    QCoreApplication::processEvents();
     EXPECT_EQ(scopes->selectedScope(), RenderEngine::ScopeType::waveform);
     EXPECT_TRUE(scopes->display()->image().isNull()) << "no frame: no picture";
     EXPECT_TRUE(scopes->skinToneBox()->isHidden());

@@ -26,7 +26,9 @@ protected:
         QTest::mouseClick(window->tabBar().tab(type), Qt::LeftButton);
         settle();
     }
-    QSplitter& editSplitter(std::size_t index) { return *window->workspaceLayout().splitters(WorkspaceType::edit).at(index); }
+    QSplitter& editSplitter(std::size_t index) {
+        return *window->workspaceLayout().splitters(WorkspaceType::edit).at(index);
+    }
 };
 
 TEST_F(WorkspaceLayoutTest, DeliverChoicesSurviveAVisitToTheEditWorkspace) {

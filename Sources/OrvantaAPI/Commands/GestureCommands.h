@@ -53,8 +53,10 @@ struct SetTrackMixFields {
     std::optional<bool> previousMuted = std::nullopt;
     std::optional<bool> previousSolo = std::nullopt;
     static constexpr auto describe() {
-        return std::tuple{field("trackID", &SetTrackMixFields::trackID), field("volume", &SetTrackMixFields::volume),
-                          field("pan", &SetTrackMixFields::pan), field("isMuted", &SetTrackMixFields::isMuted),
+        return std::tuple{field("trackID", &SetTrackMixFields::trackID),
+                          field("volume", &SetTrackMixFields::volume),
+                          field("pan", &SetTrackMixFields::pan),
+                          field("isMuted", &SetTrackMixFields::isMuted),
                           field("isSolo", &SetTrackMixFields::isSolo),
                           field("previousVolume", &SetTrackMixFields::previousVolume),
                           field("previousPan", &SetTrackMixFields::previousPan),

@@ -6,10 +6,11 @@
 namespace OrvantaAPI {
 
 ProjectModel::Project makeEngineProjectSnapshot(OrvantaEngine& engine) {
-    return makeProjectSnapshot(engine.project(),
-                               {engine.timeline(), engine.effectStacks(), engine.transitionStore(), engine.audioEffects(),
-                                engine.audio(), engine.allImportedAssets(), &engine.colorGradingStore()},
-                               std::chrono::system_clock::now());
+    return makeProjectSnapshot(
+        engine.project(),
+        {engine.timeline(), engine.effectStacks(), engine.transitionStore(), engine.audioEffects(), engine.audio(),
+         engine.allImportedAssets(), &engine.colorGradingStore()},
+        std::chrono::system_clock::now());
 }
 
 }  // namespace OrvantaAPI

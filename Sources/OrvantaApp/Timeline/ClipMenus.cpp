@@ -33,8 +33,7 @@ Platform::Core::Task<> changeSpeed(std::shared_ptr<Engine> engine, Platform::Cor
     const GuiTaskToken keep;
     try {
         const auto result = co_await onGui(keep, engine->editing().setSpeed(clipID, speed));
-        if (result.isFailure())
-            UserNotices::refuse("Speed not changed: " + result.error().message());
+        if (result.isFailure()) UserNotices::refuse("Speed not changed: " + result.error().message());
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
         UserNotices::refuse(std::string("Speed not changed: ") + error.what());
     }

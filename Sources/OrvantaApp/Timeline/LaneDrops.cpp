@@ -33,8 +33,7 @@ Platform::Core::Task<bool> insert(WeakEngine engine, Platform::Core::Uuid asset,
         }();
         if (!edit) co_return false;
         const auto result = co_await onGui(keep, std::move(*edit));
-        if (result.isFailure())
-            UserNotices::refuse("Drop not inserted: " + result.error().message());
+        if (result.isFailure()) UserNotices::refuse("Drop not inserted: " + result.error().message());
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
         UserNotices::refuse(std::string("Drop not inserted: ") + error.what());
     }
