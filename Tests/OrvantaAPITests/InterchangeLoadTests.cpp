@@ -51,8 +51,9 @@ protected:
                 const auto& clip = *onTrack[i];
                 EXPECT_TRUE(recorded.contains({clip.startTime(), clip.duration()}))
                     << "a clip at " << clip.startTime() << " for " << clip.duration();
-                if (i + 1 < onTrack.size())
+                if (i + 1 < onTrack.size()) {
                     EXPECT_LE(clip.endTime(), onTrack[i + 1]->startTime()) << "overlap at " << clip.startTime();
+                }
             }
         }
         EXPECT_EQ(clips, timeline.allClips().size());
