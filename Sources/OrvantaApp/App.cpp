@@ -15,6 +15,7 @@
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/DetachablePanel.h"
 #include "OrvantaApp/EngineServices.h"
+#include "OrvantaApp/InterchangeMenu.h"
 #include "OrvantaApp/KeyboardShortcutManager.h"
 #include "OrvantaApp/KeyboardShortcutsHelpView.h"
 #include "OrvantaApp/MainWindowView.h"
@@ -59,6 +60,7 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
             return std::filesystem::path(chosen.toStdString());
         };
     }
+    context_.chooseFile = options.chooseFile ? std::move(options.chooseFile) : chooseFileWithDialog;
     context_.onMainWindowAppear = [this] { startRemoteControl(); };
 }
 

@@ -37,6 +37,8 @@ struct AppOptions {
     QSettings* settings = nullptr;
     /// Replaces the folder chooser of the first save (tests).
     decltype(AppContext::chooseFolder) chooseFolder;
+    /// Replaces the file chooser of the interchange imports and exports (tests).
+    decltype(AppContext::chooseFile) chooseFile;
     /// The engine's audio goes to the null sink (tests and headless runs).
     bool silentAudio = false;
     /// Pre-renders the frames around the playhead into the frame cache the program player reads, so that

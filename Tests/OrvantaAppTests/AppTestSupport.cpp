@@ -63,6 +63,7 @@ AppTest::AppTest() {
     options.settings = settings.get();
     options.silentAudio = true;
     options.chooseFolder = [this](QWidget*, const std::filesystem::path&) { return chosenFolder; };
+    options.chooseFile = [this](QWidget*, const QString&, const QString&, bool) { return chosenFile; };
     app = std::make_unique<OrvantaApp::App>(std::move(options));
 }
 

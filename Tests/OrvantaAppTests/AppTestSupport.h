@@ -29,6 +29,7 @@ protected:
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<OrvantaApp::App> app;
     std::optional<std::filesystem::path> chosenFolder;  // what the stub folder chooser answers
+    std::optional<std::filesystem::path> chosenFile;    // what the stub file chooser answers
 };
 
 }  // namespace OrvantaAppTesting
