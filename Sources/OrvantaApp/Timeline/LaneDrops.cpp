@@ -4,6 +4,7 @@
 #include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
+#include "OrvantaApp/Common/UserNotices.h"
 #include "Platform/Core/Log.h"
 
 namespace OrvantaApp::LaneDrops {
@@ -33,9 +34,9 @@ Platform::Core::Task<bool> insert(WeakEngine engine, Platform::Core::Uuid asset,
         if (!edit) co_return false;
         const auto result = co_await onGui(keep, std::move(*edit));
         if (result.isFailure())
-            Platform::Core::Log::line("[OrvantaApp] ", "drop not inserted: " + result.error().message());
+            UserNotices::refuse("Drop not inserted: " + result.error().message());
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
-        Platform::Core::Log::line("[OrvantaApp] ", std::string("drop not inserted: ") + error.what());
+        UserNotices::refuse(std::string("Drop not inserted: ") + error.what());
     }
     co_return true;
 }
@@ -61,7 +62,7 @@ Platform::Core::Task<> importAndInsert(WeakEngine engine, std::vector<std::files
         if (!import) co_return;
         assets = co_await onGui(keep, std::move(*import));
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
-        Platform::Core::Log::line("[OrvantaApp] ", std::string("dropped files not imported: ") + error.what());
+        UserNotices::refuse(std::string("Dropped files not imported: ") + error.what());
         co_return;
     }
     if (const auto open = stillOpen(engine, "dropped files not imported"))

@@ -18,7 +18,9 @@
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/Common/UserNotices.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
+#include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/Timeline/ClipMenus.h"
 #include "OrvantaApp/Timeline/LaneDrops.h"
 #include "OrvantaApp/Timeline/ClipMediaCache.h"
@@ -63,6 +65,8 @@ TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget*
     setAccessibleDescription(
         "Tap or drag the ruler to scrub the playhead; click clips to select them, drag to move or trim");
     setMinimumHeight(rulerHeight + trackHeight);
+    // The thumbnail and waveform preferences change what the clips show.
+    connect(&Preferences::shared(), &Preferences::changed, this, [this] { invalidateStaticLayer(); });
 }
 
 std::string TimelineLanesView::clipName(const TimelineKit::ClipModel& clip, bool isVideo) const {
@@ -348,7 +352,8 @@ void TimelineLanesView::finishMove(const Platform::Core::Uuid& clipID, double dx
     Rational candidate = clip->startTime() + TM::offsetForDrag(dx, zoom_);
     if (candidate < Rational::zero()) candidate = Rational::zero();
     if (engine_.snap().isEnabled()) candidate = engine_.snap().snap(candidate);
-    timeline.requestClipMoveWithoutOverlap(clipID, clip->trackID(), candidate);
+    if (candidate != clip->startTime() && !timeline.requestClipMoveWithoutOverlap(clipID, clip->trackID(), candidate))
+        UserNotices::refuse("Move refused: the clip would overlap another clip");
 }
 
 void TimelineLanesView::finishTrim(const Platform::Core::Uuid& clipID, TrimEdge edge, double dx) {
@@ -363,7 +368,9 @@ void TimelineLanesView::finishTrim(const Platform::Core::Uuid& clipID, TrimEdge 
         asset && asset->duration.isValid() && asset->duration > Rational::zero()) {
         limits.sourceLength = asset->duration;
     }
-    timeline.requestClipTrim(clipID, edge, base + TM::offsetForDrag(dx, zoom_), limits);
+    const Rational to = base + TM::offsetForDrag(dx, zoom_);
+    if (to != base && !timeline.requestClipTrim(clipID, edge, to, limits))
+        UserNotices::refuse("Trim stopped: the clip is at the end of its media or at its neighbour");
 }
 
 std::unique_ptr<QMenu> TimelineLanesView::clipMenu(const Platform::Core::Uuid& clipID) {

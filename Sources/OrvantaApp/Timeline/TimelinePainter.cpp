@@ -16,6 +16,7 @@
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/Timeline/ClipMediaPainter.h"
 #include "TimelineKit/SubtitleTrackModel.h"
 #include "TimelineKit/TimelineModel.h"
@@ -376,7 +377,7 @@ void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& sta
         painter.drawRoundedRect(body.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
     }
     paintBody(painter, body, isSelected ? color : withAlpha(color, 0.7));
-    if (media_) {
+    if (media_ && Preferences::shared().flag(isVideo ? "showThumbnails" : "showWaveforms")) {
         if (isVideo) ClipMediaPainter::paintThumbnails(painter, *media_, clip, body, state.size.width());
         else ClipMediaPainter::paintWaveform(painter, *media_, clip, body, state.zoom, state.size.width());
     }
