@@ -243,6 +243,7 @@ EDLDocument EDLImporter::parse(std::string_view bytes) const {
     });
     document.events.reserve(eventLines);
     std::optional<EDLImportError> firstSkipped;
+    bool afterSkippedEvent = false;  // the comment and motion lines that follow belong to the skipped event
     forEachLine(text, [&](const Line& line) {
         const std::string_view content = trimmed(line.text);
         if (content.empty()) return;
@@ -255,10 +256,10 @@ EDLDocument EDLImporter::parse(std::string_view bytes) const {
             document.hasFrameCodeMode = true;
             document.dropFrame = mode.dropFrame;
         } else if (content.starts_with("*") || content.starts_with("FROM CLIP NAME:")) {
-            if (!document.events.empty())
+            if (!document.events.empty() && !afterSkippedEvent)
                 applyEventComment(document.events, trimmed(content.starts_with("*") ? content.substr(1) : content));
         } else if (content.starts_with("M2 ") || content.starts_with("M2\t")) {
-            if (document.events.empty()) return;
+            if (document.events.empty() || afterSkippedEvent) return;
             try {
                 applyMotion(document.events.back(), content);
             } catch (const std::invalid_argument& error) {
@@ -268,7 +269,9 @@ EDLDocument EDLImporter::parse(std::string_view bytes) const {
             // One unreadable event does not cost the rest of the list.
             try {
                 document.events.push_back(parseEventLine(line, content, mode));
+                afterSkippedEvent = false;
             } catch (const EDLImportError& error) {
+                afterSkippedEvent = true;
                 if (!firstSkipped) firstSkipped = error;
                 document.diagnostics.push_back({line.number, "event skipped: " + error.detail()});
             }

@@ -20,6 +20,7 @@
 #include "OrvantaApp/AutoSaver.h"
 #include "OrvantaApp/DetachablePanel.h"
 #include "OrvantaApp/EngineServices.h"
+#include "OrvantaApp/InterchangeMenu.h"
 #include "OrvantaApp/KeyboardShortcutManager.h"
 #include "OrvantaApp/KeyboardShortcutsHelpView.h"
 #include "OrvantaApp/MainWindowView.h"
@@ -59,6 +60,7 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
     context_.updates = updates_.get();
     context_.openWindow = [this](const QString& identifier) { openWindow(identifier); };
     installDialogs(options);
+    context_.chooseFile = options.chooseFile ? std::move(options.chooseFile) : chooseFileWithDialog;
     endEventLoop_ = options.quit ? std::move(options.quit) : std::function<void()>([] { QCoreApplication::quit(); });
     context_.quit = [this] { quit(); };
     context_.reportToWindows = [this](bool ok, const std::string& message) {

@@ -53,6 +53,8 @@ struct AppOptions {
     std::optional<std::filesystem::path> recoveryFolder;
     /// Replaces the auto-save preference's minutes (tests).
     std::optional<std::chrono::milliseconds> autoSaveInterval;
+    /// Replaces the file chooser of the interchange imports and exports (tests).
+    decltype(AppContext::chooseFile) chooseFile;
     /// The engine's audio goes to the null sink (tests and headless runs).
     bool silentAudio = false;
     /// Pre-renders the frames around the playhead into the frame cache the program player reads, so that

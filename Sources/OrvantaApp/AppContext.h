@@ -46,6 +46,11 @@ struct AppContext {
     std::function<void()> quit;
     /// Shows an outcome in the status bar of every main window (work not started from one window: auto-save).
     std::function<void(bool ok, const std::string& message)> reportToWindows;
+    /// Asks for a file to open (`forSaving` false) or to write, with a title and a name filter such as
+    /// "Edit Decision Lists (*.edl)" (modal); none when cancelled. The App uses a file chooser; tests a stub.
+    std::function<std::optional<std::filesystem::path>(QWidget* parent, const QString& title, const QString& filter,
+                                                       bool forSaving)>
+        chooseFile;
     /// Called each time a main window comes on screen (starts the remote-control server).
     std::function<void()> onMainWindowAppear;
     /// The project's folder once the first save has chosen it; later saves go there.

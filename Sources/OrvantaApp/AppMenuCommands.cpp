@@ -17,6 +17,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "ProjectModel/ProjectFileManager.h"
 #include "OrvantaApp/EngineServices.h"
+#include "OrvantaApp/InterchangeMenu.h"
 #include "OrvantaApp/TimelineActions.h"
 #include "OrvantaApp/UpdateManager.h"
 #include "OrvantaApp/WorkspaceManager.h"
@@ -65,6 +66,7 @@ AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, Works
         for (const auto& name : names) files.emplace_back(name.toStdString());
         EngineServices::importMedia(engine, std::move(files), report_);
     });
+    addInterchangeMenus(*file, context_, window, report_);
     file->addSeparator();
     addItem(*file, "Save", K(Qt::CTRL | Qt::Key_S), [this] { save(); });
     addItem(*file, "Save As...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAs(); });

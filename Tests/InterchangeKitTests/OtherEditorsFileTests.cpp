@@ -167,11 +167,18 @@ std::vector<Case> cases() {
          }},
         {"frame field 26 at 24 fps is skipped, the rest imports", true,
          "TITLE: F\n001  REEL1    V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n"
-         "002  SOUND    A     C        00:00:01:26 00:00:02:00 00:00:01:00 00:00:02:00\n",
+         "* FROM CLIP NAME: picture.mov\n"
+         "002  SOUND    A     C        00:00:01:26 00:00:02:00 00:00:01:00 00:00:02:00\n"
+         "M2   SOUND          048.0                00:00:01:26\n"
+         "* FROM CLIP NAME: sound.wav\n",
          [](const Project& p, const auto& diagnostics) {
+             // What follows the skipped event is not taken for the event before it.
              EXPECT_EQ(onlyVideoClip(p).duration(), Rational(1, 1));
+             EXPECT_EQ(onlyVideoClip(p).speed, Rational(1, 1));
+             ASSERT_EQ(p.bin.items.size(), 1u);
+             EXPECT_EQ(p.bin.items.front().name, "picture.mov");
              EXPECT_EQ(p.sequences.front().tracks.size(), 1u);
-             EXPECT_TRUE(mentions(diagnostics, "line 3: event skipped: source in"));
+             EXPECT_TRUE(mentions(diagnostics, "line 4: event skipped: source in"));
          }},
         {"conform rate: as long as its duration", false,
          fcpxmlSpine(

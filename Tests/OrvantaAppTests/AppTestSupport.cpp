@@ -83,6 +83,7 @@ void AppTest::makeApp(std::optional<std::chrono::milliseconds> autoSaveInterval)
     options.quit = [this] { ++quits; };
     options.recoveryFolder = folder / "recovery";
     options.autoSaveInterval = autoSaveInterval;
+    options.chooseFile = [this](QWidget*, const QString&, const QString&, bool) { return chosenFile; };
     app = std::make_unique<OrvantaApp::App>(std::move(options));
 }
 

@@ -41,6 +41,8 @@ protected:
     bool confirmAnswer = false;
     int confirmations = 0;
     int quits = 0;  // how often the App ended its event loop
+
+    std::optional<std::filesystem::path> chosenFile;  // what the stub file chooser answers
 };
 
 }  // namespace OrvantaAppTesting
