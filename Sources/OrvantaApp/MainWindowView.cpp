@@ -18,6 +18,7 @@
 
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
+#include "OrvantaApp/Common/ProjectFormatLabel.h"
 #include "OrvantaApp/Deliver/DeliverView.h"
 #include "OrvantaApp/EffectsBrowser/EffectsBrowserView.h"
 #include "OrvantaApp/EngineServices.h"
@@ -177,6 +178,7 @@ MainWindowView::MainWindowView(AppContext& context, QWidget* parent)
     stack->addLayout(contentLayout_, 1);
     setCentralWidget(central);
     statusBar()->showMessage("Ready");
+    statusBar()->addPermanentWidget(new ProjectFormatLabel(context_.engine, statusBar()));
     if (context_.engine)
         rebuildFailureConnection_ = context_.engine->playbackRebuildFailed().connect(
             [this](const std::string& message) { showOutcome(false, message); });

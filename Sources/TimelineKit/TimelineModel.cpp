@@ -77,6 +77,22 @@ std::shared_ptr<ClipModel> TimelineModel::takeClip(const Uuid& clipID) {
     return taken;
 }
 
+bool TimelineModel::requestAsOneStep(const std::string& description, const std::function<bool()>& edits) {
+    assertOnMainExecutor();
+    undoManager_.beginGathering();
+    bool done = false;
+    try {
+        done = edits();
+    } catch (...) {
+        undoManager_.endGathering(description, false);
+        recalculateDuration();
+        throw;
+    }
+    undoManager_.endGathering(description, done);
+    if (!done) recalculateDuration();
+    return done;
+}
+
 bool TimelineModel::commitEdit(OperationChain redo, OperationChain undo, std::string description) {
     assertOnMainExecutor();
     if (!runRollingBack(redo, undo)) return false;

@@ -133,6 +133,9 @@ public:
     /// duration and sends its event on success. The two chains must be built side by side (see
     /// OperationChain.h), their steps holding this model weakly.
     bool commitEdit(OperationChain redo, OperationChain undo, std::string description);
+    /// Runs `edits` (requests of this model) so that all they record is one undo step under `description`.
+    /// When `edits` returns false or throws, what they did is reverted and nothing is recorded.
+    bool requestAsOneStep(const std::string& description, const std::function<bool()>& edits);
 
     Platform::Core::Signal<Property>& changed() { return changed_; }
     /// Announces every write of a field of a clip in the store (after the clip index took it in, before the

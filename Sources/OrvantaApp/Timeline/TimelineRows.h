@@ -16,7 +16,6 @@ namespace OrvantaApp::TimelineLayout {
 inline constexpr int trackHeight = 48;
 inline constexpr int rulerHeight = 24;
 inline constexpr int headerWidth = 120;
-inline constexpr double trimHandleWidth = 6;
 
 struct Row {
     Platform::Core::Uuid trackID;
