@@ -7,11 +7,14 @@
 //                                                       saturation ×1.2 on both clips
 //   export-engine plain <c.mp4> <out.mp4>               the whole of one clip, no effect
 //   … --preset=<name>                                   another export preset ("prores422", "h265_1080p" …)
+//   … --seconds=<n>                                     an edit of n seconds instead of 60 (dissolve: the cut at
+//                                                       n / 2)
 //
 // Both at the project's 30 fps and 1920×1080, H.264 High through x264 "medium" at CRF 23 unless a preset is
 // named, the engine's own thread counts. Prints the export's wall time in seconds (import and set-up excluded) on
 // standard output.
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -45,7 +48,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: export-engine dissolve <a.mp4> <b.mp4> <out.mp4>\n"
                  "       export-engine plain <c.mp4> <out.mp4>\n"
-                 "       … --preset=<name> (default h264_1080p)\n");
+                 "       … --preset=<name> (default h264_1080p) --seconds=<n> (default 60)\n");
     return 2;
 }
 
@@ -61,10 +64,20 @@ void addColourEffects(OrvantaAPI::OrvantaEngine& engine, const Uuid& clip) {
 
 int run(std::vector<std::string> arguments) {
     auto preset = OrvantaAPI::ExportPreset::h264_1080p;
-    if (const std::string option = "--preset="; !arguments.empty() && arguments.back().starts_with(option)) {
-        const auto named = Platform::Media::exportPresetFromRawValue(arguments.back().substr(option.size()));
-        if (!named) return usage();
-        preset = *named;
+    int seconds = 60;
+    const std::string presetOption = "--preset=", secondsOption = "--seconds=";
+    while (!arguments.empty() && arguments.back().starts_with("--")) {
+        const std::string& option = arguments.back();
+        if (option.starts_with(presetOption)) {
+            const auto named = Platform::Media::exportPresetFromRawValue(option.substr(presetOption.size()));
+            if (!named) return usage();
+            preset = *named;
+        } else if (option.starts_with(secondsOption)) {
+            seconds = std::atoi(option.c_str() + secondsOption.size());
+            if (seconds < 8 || seconds > 3600) return usage();
+        } else {
+            return usage();
+        }
         arguments.pop_back();
     }
     const bool dissolve = arguments.size() == 5 && arguments[1] == "dissolve";
@@ -88,16 +101,16 @@ int run(std::vector<std::string> arguments) {
     auto& timeline = engine->timeline();
     const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     if (dissolve) {
-        const auto a =
-            timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(30, 1));
-        const auto b =
-            timeline.requestAddClip(records.at(1).id, track, Rational(30, 1), Rational(2, 1), Rational(32, 1));
+        const Rational half(seconds / 2, 1);
+        const auto a = timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), half);
+        const auto b = timeline.requestAddClip(records.at(1).id, track, half, Rational(2, 1), half + Rational(2, 1));
         if (!a || !b) throw std::runtime_error("the clips could not be placed");
         engine->transitionStore().add(EffectsEngine::TransitionInstance(
             Uuid::random(), EffectsEngine::TransitionType::crossDissolve(), Rational(4, 1), *a, *b));
         addColourEffects(*engine, *a);
         addColourEffects(*engine, *b);
-    } else if (!timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(60, 1))) {
+    } else if (!timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1),
+                                        Rational(seconds, 1))) {
         throw std::runtime_error("the clip could not be placed");
     }
 

@@ -66,8 +66,9 @@ void CollaborationBridge::start() {
     session_->onRemoteOperation = [weak = weak_from_this()](const OperationEnvelope& envelope) {
         if (auto self = weak.lock()) self->applyRemoteOperation(envelope);
     };
-    session_->onPeerCutOff = [weak = weak_from_this()](const Uuid& siteID, const std::vector<CRDTIdentifier>& created) {
-        if (auto self = weak.lock()) self->takeBack(siteID, created);
+    session_->onLinkCutOff = [weak = weak_from_this()](const std::vector<Uuid>& sites,
+                                                       const std::vector<CRDTIdentifier>& created) {
+        if (auto self = weak.lock()) self->takeBack(sites, created);
     };
 }
 
@@ -231,16 +232,22 @@ void CollaborationBridge::applyRemoteOperation(const OperationEnvelope& envelope
     retryHeld();
 }
 
-void CollaborationBridge::takeBack(const Uuid& siteID, const std::vector<CRDTIdentifier>& created) {
-    std::erase_if(held_, [&siteID](const Held& held) { return held.envelope.senderID == siteID; });
+void CollaborationBridge::takeBack(const std::vector<Uuid>& sites, const std::vector<CRDTIdentifier>& created) {
+    const std::unordered_set<Uuid> cutOff(sites.begin(), sites.end());
+    std::erase_if(held_, [&cutOff](const Held& held) { return cutOff.contains(held.envelope.senderID); });
+    // Not sent: every site judges what its own connection brought, and a burst may have swept up an honest
+    // site's edits, which a removal sent would delete at their author's site too.
+    ApplyingRemote applying(isApplyingRemote_);
     TimelineKit::TimelineModel& timeline = *timeline_;
     for (auto it = created.rbegin(); it != created.rend(); ++it) {
         const auto local = localID(*it);
         if (!local) continue;
         if (timeline.clip(*local)) timeline.requestClipDelete(*local);
         else if (indexOfTrack(timeline.subtitleTracks(), *local)) timeline.requestRemoveSubtitleTrack(*local);
-        else if (indexOfTrack(timeline.videoTracks(), *local) || indexOfTrack(timeline.audioTracks(), *local))
+        else if (indexOfTrack(timeline.videoTracks(), *local) || indexOfTrack(timeline.audioTracks(), *local)) {
+            forgetSharedTrack(*it);
             timeline.requestTrackRemove(*local);
+        }
     }
 }
 

@@ -63,9 +63,9 @@ public:
 
     /// Applies one received envelope (what the session's handler calls).
     void applyRemoteOperation(const OperationEnvelope& envelope);
-    /// Forgets what a cut-off site still has waiting and removes the tracks and clips named, newest first.
-    /// The removals are sent like local edits, so sites that did not cut the peer off follow.
-    void takeBack(const Uuid& siteID, const std::vector<CRDTIdentifier>& created);
+    /// Forgets what the sites of a cut-off link still have waiting and removes the tracks and clips named,
+    /// newest first. The removals are this site's own: they are not sent.
+    void takeBack(const std::vector<Uuid>& sites, const std::vector<CRDTIdentifier>& created);
 
 private:
     struct Held {

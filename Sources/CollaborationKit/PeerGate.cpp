@@ -10,45 +10,57 @@ PeerGate::Decision refusal(std::string reason) { return {PeerGate::Verdict::refu
 
 }  // namespace
 
-PeerGate::Decision PeerGate::admit(const OperationEnvelope& envelope, std::uint64_t localClock, Clock::time_point now) {
+PeerGate::Decision PeerGate::admit(LinkID linkID, const OperationEnvelope& envelope, std::uint64_t localClock,
+                                   Clock::time_point now) {
+    Link& link = linkFor(linkID, now);
+    if (link.isCutOff) return refusal("the link was cut off");
     const std::uint64_t ceiling =
         localClock > UINT64_MAX - limits_.maxClockLead ? UINT64_MAX : localClock + limits_.maxClockLead;
     if (envelope.sequenceNumber > ceiling || highestClock(envelope.operation) > ceiling)
         return refusal("a clock runs too far ahead of ours");
 
-    auto found = peers_.find(envelope.senderID);
-    if (found == peers_.end()) {
-        if (peers_.size() >= limits_.maxPeers) return refusal("too many sites");
-        found =
-            peers_.emplace(envelope.senderID, Peer{0, {}, allowance(), now, 0, 0, false, now - limits_.burstPause, {}})
-                .first;
-    }
-    Peer& peer = found->second;
-    if (peer.isCutOff) return refusal("the site was cut off");
-    if (seen(peer, envelope.sequenceNumber)) return {Verdict::duplicate, {}};
+    const auto known = sites_.find(envelope.senderID);
+    if (known != sites_.end() && seen(known->second, envelope.sequenceNumber)) return {Verdict::duplicate, {}};
+    const bool newOnLink =
+        known == sites_.end() || known->second.link != linkID || now - known->second.lastHeard >= limits_.siteIdleAfter;
+    if (newOnLink && activeSites(linkID, now) >= limits_.sitesPerLink)
+        return cutOff(linkID, link, "the link speaks for too many sites");
 
-    const double elapsed = std::chrono::duration<double>(now - peer.refilled).count();
-    peer.tokens = std::min(allowance(), peer.tokens + std::max(0.0, elapsed) * limits_.operationsPerSecond);
-    peer.refilled = now;
-    if (now - peer.lastAdmitted >= limits_.burstPause) peer.burstCreations.clear();
-    if (peer.tokens < 1.0) return cutOff(peer, "the site sends operations faster than allowed");
+    const double elapsed = std::chrono::duration<double>(now - link.refilled).count();
+    link.tokens = std::min(allowance(), link.tokens + std::max(0.0, elapsed) * limits_.operationsPerSecond);
+    link.refilled = now;
+    if (now - link.lastAdmitted >= limits_.burstPause) link.burstCreations.clear();
+    if (link.tokens < 1.0) return cutOff(linkID, link, "the link sends operations faster than allowed");
 
     const bool addsTrack = std::holds_alternative<InsertTrack>(envelope.operation);
     const bool addsClip = std::holds_alternative<InsertClip>(envelope.operation);
-    if (addsTrack && peer.tracks >= limits_.tracksPerPeer) return cutOff(peer, "the site has added too many tracks");
-    if (addsClip && peer.clips >= limits_.clipsPerPeer) return cutOff(peer, "the site has added too many clips");
+    if (addsTrack && link.tracks >= limits_.tracksPerLink)
+        return cutOff(linkID, link, "the link has added too many tracks");
+    if (addsClip && link.clips >= limits_.clipsPerLink)
+        return cutOff(linkID, link, "the link has added too many clips");
 
-    peer.tokens -= 1.0;
-    peer.tracks += addsTrack ? 1 : 0;
-    peer.clips += addsClip ? 1 : 0;
-    if (addsTrack || addsClip) {
-        peer.burstCreations.push_back(addsTrack ? std::get<InsertTrack>(envelope.operation).id
-                                                : std::get<InsertClip>(envelope.operation).id);
-        if (static_cast<double>(peer.burstCreations.size()) > allowance()) peer.burstCreations.pop_front();
-    }
-    peer.lastAdmitted = now;
-    record(peer, envelope.sequenceNumber);
+    link.tokens -= 1.0;
+    link.tracks += addsTrack ? 1 : 0;
+    link.clips += addsClip ? 1 : 0;
+    if (addsTrack) link.burstCreations.push_back(std::get<InsertTrack>(envelope.operation).id);
+    if (addsClip) link.burstCreations.push_back(std::get<InsertClip>(envelope.operation).id);
+    link.lastAdmitted = now;
+
+    Site& site = siteFor(envelope.senderID);
+    site.lastHeard = now;
+    site.link = linkID;
+    record(site, envelope.sequenceNumber);
     return {};
+}
+
+PeerGate::Link& PeerGate::linkFor(LinkID id, Clock::time_point now) {
+    const auto found = links_.find(id);
+    if (found != links_.end()) return found->second;
+    Link link;
+    link.tokens = allowance();
+    link.refilled = now;
+    link.lastAdmitted = now - limits_.burstPause;
+    return links_.emplace(id, std::move(link)).first->second;
 }
 
 double PeerGate::allowance() const {
@@ -56,34 +68,53 @@ double PeerGate::allowance() const {
            limits_.operationsPerSecond * std::chrono::duration<double>(limits_.deliveryJitter).count();
 }
 
-bool PeerGate::isCutOff(const Uuid& siteID) const {
-    const auto found = peers_.find(siteID);
-    return found != peers_.end() && found->second.isCutOff;
+std::size_t PeerGate::activeSites(LinkID link, Clock::time_point now) const {
+    return static_cast<std::size_t>(std::count_if(sites_.begin(), sites_.end(), [&](const auto& entry) {
+        return entry.second.link == link && now - entry.second.lastHeard < limits_.siteIdleAfter;
+    }));
 }
 
-PeerGate::Decision PeerGate::cutOff(Peer& peer, std::string reason) {
-    peer.isCutOff = true;
-    Decision decision{Verdict::refuse, std::move(reason) + "; the site is cut off", true, {}};
-    decision.revoked.assign(peer.burstCreations.begin(), peer.burstCreations.end());
-    peer.burstCreations.clear();
-    peer.above.clear();
+// The site's entry, made when it is new; a full table first forgets the site silent the longest.
+PeerGate::Site& PeerGate::siteFor(const Uuid& siteID) {
+    if (const auto found = sites_.find(siteID); found != sites_.end()) return found->second;
+    if (!sites_.empty() && sites_.size() >= std::max<std::size_t>(limits_.maxSites, 1)) {
+        const auto oldest = std::min_element(sites_.begin(), sites_.end(), [](const auto& a, const auto& b) {
+            return a.second.lastHeard < b.second.lastHeard;
+        });
+        sites_.erase(oldest);
+    }
+    return sites_[siteID];
+}
+
+bool PeerGate::isCutOff(LinkID link) const {
+    const auto found = links_.find(link);
+    return found != links_.end() && found->second.isCutOff;
+}
+
+PeerGate::Decision PeerGate::cutOff(LinkID id, Link& link, std::string reason) {
+    link.isCutOff = true;
+    Decision decision{Verdict::refuse, std::move(reason) + "; the link is cut off", true, {}, {}};
+    decision.revoked = std::move(link.burstCreations);
+    link.burstCreations.clear();
+    for (const auto& [siteID, site] : sites_)
+        if (site.link == id) decision.sites.push_back(siteID);
     return decision;
 }
 
-bool PeerGate::seen(const Peer& peer, std::uint64_t sequence) const {
-    return sequence <= peer.contiguous || peer.above.contains(sequence);
+bool PeerGate::seen(const Site& site, std::uint64_t sequence) const {
+    return sequence <= site.contiguous || site.above.contains(sequence);
 }
 
-void PeerGate::record(Peer& peer, std::uint64_t sequence) {
-    peer.above.insert(sequence);
-    while (!peer.above.empty() && *peer.above.begin() <= peer.contiguous + 1) {
-        peer.contiguous = std::max(peer.contiguous, *peer.above.begin());
-        peer.above.erase(peer.above.begin());
+void PeerGate::record(Site& site, std::uint64_t sequence) {
+    site.above.insert(sequence);
+    while (!site.above.empty() && *site.above.begin() <= site.contiguous + 1) {
+        site.contiguous = std::max(site.contiguous, *site.above.begin());
+        site.above.erase(site.above.begin());
     }
     // A gap that never fills must not grow the set without bound: give up on the oldest gap.
-    if (peer.above.size() > limits_.maxOutOfOrder) {
-        peer.contiguous = *peer.above.begin();
-        peer.above.erase(peer.above.begin());
+    if (site.above.size() > limits_.maxOutOfOrder) {
+        site.contiguous = *site.above.begin();
+        site.above.erase(site.above.begin());
     }
 }
 

@@ -1,25 +1,31 @@
 #pragma once
 // PeerGate: what the sync session checks of every decoded envelope before it touches the clock or the
 // timeline. An envelope is refused (with the reason) when a clock it carries runs more than `maxClockLead`
-// ahead of the local clock or when it comes from one site too many; it is a duplicate when its sender's
-// sequence number was admitted before (a site resends what a lost connection may have swallowed).
+// ahead of the local clock; it is a duplicate when its sender's sequence number was admitted before (a site
+// resends what a lost connection may have swallowed).
 //
-// A sender that goes past its operation rate or its number of tracks or clips is cut off: that envelope
-// and everything it sends afterwards are refused, and the decision names the tracks and clips it created
-// in its current burst, for the caller to take back. A burst is the run of the sender's envelopes without
-// a pause of `burstPause` between two of them (timed on arrival), and remembers at most `operationBurst`
-// creations; so a flood is undone whole, while what a site made before its last pause stays.
+// The limits hold per link: one connection, whatever sender ids the envelopes on it claim. A sender id is
+// only what a peer writes into its envelope, so a peer that changed it with every message would otherwise
+// never reach a limit; the operation rate, the tracks and the clips are counted for the link as a whole, and
+// a link may speak for at most `sitesPerLink` sites at once (those heard within `siteIdleAfter`; ids that
+// fall silent stop counting). A link that goes past its rate, its tracks or clips, or its number of sites
+// is cut off: that envelope and everything it sends afterwards are refused, and the decision names the
+// tracks and clips the link created in its current burst, for the caller to take back whole. A burst is
+// the run of the link's envelopes without a pause of `burstPause` between two of them (timed on arrival);
+// so a flood is undone whole, while what the link's sites made before its last pause stays.
 //
 // The pace is timed on arrival, and the way from a peer to us (its socket, the relay, our own network thread)
 // may hold messages back for a while and then hand them over at once: on a loaded machine, messages a site
 // paced over several seconds arrive within one. So the allowance is the burst plus what the rate allows over
-// `deliveryJitter`: a site that keeps under the rate over that window is never taken for a flood, and one that
+// `deliveryJitter`: a link that keeps under the rate over that window is never taken for a flood, and one that
 // keeps above it is still cut off within it.
-// Main executor only.
+//
+// Sequence numbers are remembered per site across links (a site resends after a reconnect), for at most
+// `maxSites` sites: when the table is full, the site silent the longest is forgotten, so no id, however
+// many were claimed before, keeps an honest new site out. Main executor only.
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -33,9 +39,13 @@ struct PeerLimits {
     std::uint64_t maxClockLead = std::uint64_t{1} << 32;
     double operationsPerSecond = 2000.0;
     double operationBurst = 4000.0;
-    std::uint64_t tracksPerPeer = 64;
-    std::uint64_t clipsPerPeer = 100'000;
-    std::size_t maxPeers = 256;
+    std::uint64_t tracksPerLink = 64;
+    std::uint64_t clipsPerLink = 100'000;
+    std::size_t sitesPerLink = 256;
+    /// A site not heard for this long no longer counts against its link.
+    std::chrono::steady_clock::duration siteIdleAfter = std::chrono::seconds(60);
+    /// Sites whose sequence numbers are remembered.
+    std::size_t maxSites = 1024;
     std::chrono::steady_clock::duration burstPause = std::chrono::seconds(2);
     /// How long the way from a peer may hold its messages back before delivering them at once.
     std::chrono::steady_clock::duration deliveryJitter = std::chrono::seconds(10);
@@ -45,41 +55,58 @@ struct PeerLimits {
 
 class PeerGate {
 public:
+    /// Names one connection; the caller takes a new one for every connection it makes.
+    using LinkID = std::uint64_t;
     enum class Verdict { accept, duplicate, refuse };
     struct Decision {
         Verdict verdict = Verdict::accept;
         std::string reason;                   // for a refusal
-        bool cutsOff = false;                 // this refusal cuts the sender off
-        std::vector<CRDTIdentifier> revoked;  // tracks and clips of the sender's burst, oldest first
+        bool cutsOff = false;                 // this refusal cuts the link off
+        std::vector<CRDTIdentifier> revoked;  // tracks and clips of the link's burst, oldest first
+        std::vector<Uuid> sites;              // the sites the link spoke for, when it is cut off
     };
     using Clock = std::chrono::steady_clock;
 
     explicit PeerGate(PeerLimits limits = {}) : limits_(limits) {}
 
-    bool isCutOff(const Uuid& siteID) const;
+    bool isCutOff(LinkID link) const;
+    /// Forgets a link whose connection has ended (its allowance and counts); its sites' numbers stay.
+    void endLink(LinkID link) { links_.erase(link); }
+    /// Sites whose sequence numbers are remembered.
+    std::size_t siteCount() const { return sites_.size(); }
 
-    Decision admit(const OperationEnvelope& envelope, std::uint64_t localClock, Clock::time_point now = Clock::now());
+    Decision admit(LinkID link, const OperationEnvelope& envelope, std::uint64_t localClock,
+                   Clock::time_point now = Clock::now());
 
 private:
-    struct Peer {
+    struct Site {
         std::uint64_t contiguous = 0;   // every number up to this one was admitted
         std::set<std::uint64_t> above;  // admitted numbers beyond the unbroken run
+        Clock::time_point lastHeard;
+        LinkID link = 0;  // the link it was last heard on
+    };
+    struct Link {
         double tokens = 0;
         Clock::time_point refilled;
         std::uint64_t tracks = 0;
         std::uint64_t clips = 0;
         bool isCutOff = false;
         Clock::time_point lastAdmitted;
-        std::deque<CRDTIdentifier> burstCreations;
+        std::vector<CRDTIdentifier> burstCreations;  // bounded by the caps on tracks and clips
     };
-    Decision cutOff(Peer& peer, std::string reason);
-    /// Operations a site may have sent at once as they arrive here: its burst and its rate over the jitter.
+    Link& linkFor(LinkID id, Clock::time_point now);
+    Decision cutOff(LinkID id, Link& link, std::string reason);
+    /// Operations a link may have sent at once as they arrive here: its burst and its rate over the jitter.
     double allowance() const;
-    bool seen(const Peer& peer, std::uint64_t sequence) const;
-    void record(Peer& peer, std::uint64_t sequence);
+    /// Sites heard on the link within `siteIdleAfter`.
+    std::size_t activeSites(LinkID link, Clock::time_point now) const;
+    Site& siteFor(const Uuid& siteID);
+    bool seen(const Site& site, std::uint64_t sequence) const;
+    void record(Site& site, std::uint64_t sequence);
 
     PeerLimits limits_;
-    std::unordered_map<Uuid, Peer> peers_;
+    std::unordered_map<LinkID, Link> links_;
+    std::unordered_map<Uuid, Site> sites_;
 };
 
 }  // namespace CollaborationKit

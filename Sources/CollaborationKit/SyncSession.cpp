@@ -36,6 +36,7 @@ void SyncSession::connect(const std::string& host, std::uint16_t port, const std
         isConnected_ = false;
         requeueUnsent(false);
     }
+    gate_.endLink(link_++);
     // The client drops the events of a connection once it has been closed or replaced, so `this` is only
     // reached while the client (which this session owns) still exists.
     Platform::Net::WebSocketClient::Events events;
@@ -129,21 +130,30 @@ void SyncSession::handleReceivedData(std::string_view bytes, PeerGate::Clock::ti
         logRefusal(std::string("unreadable message: ") + error.what());
         return;
     }
-    const auto decision = gate_.admit(envelope, clock_.value(), arrived);
+    auto decision = gate_.admit(link_, envelope, clock_.value(), arrived);
     if (decision.verdict == PeerGate::Verdict::duplicate) return;
+    if (decision.cutsOff) return cutOffLink(envelope, std::move(decision));
     if (decision.verdict == PeerGate::Verdict::refuse) {
-        const std::string what = std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string();
-        if (decision.cutsOff)
-            Platform::Core::Log::line(logPrefix, "Cut off " + envelope.senderID.string() + " at " + what + ": " +
-                                                     decision.reason + "; taking back the " +
-                                                     std::to_string(decision.revoked.size()) +
-                                                     " tracks and clips of its burst.");
-        logRefusal(what + ": " + decision.reason);
-        if (decision.cutsOff && onPeerCutOff) onPeerCutOff(envelope.senderID, decision.revoked);
+        logRefusal(std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string() + ": " +
+                   decision.reason);
         return;
     }
     clock_.merge(envelope.sequenceNumber);
     if (onRemoteOperation) onRemoteOperation(envelope);
+}
+
+// Takes back what the link's burst made, then ends the connection: a cut-off link is never heard again.
+void SyncSession::cutOffLink(const OperationEnvelope& envelope, PeerGate::Decision decision) {
+    const std::string what = std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string();
+    Platform::Core::Log::line(logPrefix, "Cut off the connection at " + what + ": " + decision.reason +
+                                             "; taking back the " + std::to_string(decision.revoked.size()) +
+                                             " tracks and clips of its burst.");
+    logRefusal(what + ": " + decision.reason);
+    if (onLinkCutOff) onLinkCutOff(decision.sites, decision.revoked);
+    if (client_) client_->close();
+    isConnected_ = false;
+    requeueUnsent(false);
+    report({ConnectionState::Kind::disconnected, "cut off: " + decision.reason});
 }
 
 void SyncSession::logRefusal(const std::string& reason) {

@@ -15,7 +15,10 @@
 //
 // Received messages above `maxMessageBytes` close the connection. Messages that do not decode, or that the
 // gate refuses, are dropped with a logged reason and change nothing; duplicates are dropped quietly.
-// Accepted envelopes merge their sequence number into the clock and reach `onRemoteOperation`.
+// Accepted envelopes merge their sequence number into the clock and reach `onRemoteOperation`. Each
+// connection is one link to the gate: when the gate cuts it off, `onLinkCutOff` takes back what the link's
+// burst made, and the session closes the connection and reports `disconnected` with the reason (nothing
+// reconnects by itself; a new connection is a new link).
 //
 // Main executor only: socket work runs on the WebSocket client's own thread and its results are posted back.
 
@@ -61,8 +64,9 @@ public:
 
     /// Called for every admitted envelope, on the main executor.
     std::function<void(const OperationEnvelope&)> onRemoteOperation;
-    /// Called when a peer is cut off (see PeerGate), with the tracks and clips of its burst to take back.
-    std::function<void(const Uuid& siteID, const std::vector<CRDTIdentifier>& revoked)> onPeerCutOff;
+    /// Called when the connection is cut off (see PeerGate), with the sites it spoke for and the tracks and
+    /// clips of its burst to take back.
+    std::function<void(const std::vector<Uuid>& sites, const std::vector<CRDTIdentifier>& revoked)> onLinkCutOff;
     /// Called for every state reported, on the main executor.
     std::function<void(const ConnectionState&)> onConnectionStateChanged;
 
@@ -99,11 +103,13 @@ private:
     void requeueUnsent(bool includingWritten);
     void write(OperationEnvelope envelope);
     void logRefusal(const std::string& reason);
+    void cutOffLink(const OperationEnvelope& envelope, PeerGate::Decision decision);
 
     const Uuid siteID_;
     SyncSessionOptions options_;
     LamportClock clock_;
     PeerGate gate_;
+    PeerGate::LinkID link_ = 0;  // the gate's name for the current connection
     std::unique_ptr<Platform::Net::WebSocketClient> client_;
     bool isConnected_ = false;
     std::uint64_t sequenceCounter_ = 0;

@@ -4,6 +4,7 @@
 
 #include "EffectsEngine/LUTLoader.h"
 #include "EffectsEngine/LUTTextLines.h"
+#include "Platform/Core/Utf8.h"
 
 namespace EffectsEngine {
 
@@ -56,7 +57,7 @@ private:
         while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
             rest.remove_suffix(1);
         if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
-        data_.title = std::string(rest);
+        data_.title = Platform::Core::utf8OrLatin1(rest);  // stored in the project, which is UTF-8
     }
 
     void readSize(const std::vector<std::string_view>& tokens, std::int64_t& size, std::int64_t maximum) {

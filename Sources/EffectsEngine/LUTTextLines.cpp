@@ -61,7 +61,11 @@ std::string upper(std::string_view text) {
 
 bool isKeyword(std::string_view token) {
     const char c = token.front();
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    // A row of "nan" or "inf" values is a broken data row, refused where it stands, not a keyword passed
+    // over (which would move every later row up by one).
+    const std::string word = upper(token);
+    return !(word == "NAN" || word == "INF" || word == "INFINITY" || word.starts_with("NAN("));
 }
 
 double decimal(std::string_view token, std::string_view source, std::size_t line) {

@@ -28,7 +28,7 @@ LUTError formatError(std::string_view source, std::size_t line, const std::strin
 /// The text in ASCII upper case, for keywords matched in any letter case.
 std::string upper(std::string_view text);
 
-/// True when the token starts with a letter: a keyword, not data.
+/// True when the token starts with a letter and is not a non-finite number ("nan", "inf"): a keyword, not data.
 bool isKeyword(std::string_view token);
 
 /// Strict number readers; throw formatError naming the token when it is not a number.

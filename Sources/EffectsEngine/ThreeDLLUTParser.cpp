@@ -67,20 +67,21 @@ LUTData LUTLoader::parse3DL(std::string_view text, std::string_view source) {
         if (row.r < 0 || row.g < 0 || row.b < 0 || row.r > 65535 || row.g > 65535 || row.b > 65535) {
             throw formatError(source, line.number, "a value outside 0…65535");
         }
-        const std::size_t expected = meshSize > 0 ? std::size_t(meshSize * meshSize * meshSize) : maximumRows;
-        if (rows.size() >= expected) throw formatError(source, line.number, "more rows than the mesh declares");
+        const std::size_t limit = meshSize > 0 ? std::size_t(meshSize * meshSize * meshSize) : maximumRows;
+        if (rows.size() >= limit) throw formatError(source, line.number, "more rows than the mesh declares");
         rows.push_back(row);
     });
 
+    // The mesh line is the input shaper; its count is the cube's edge in most files, but a baker may
+    // write a finer shaper over a coarser cube (10 shaper values, 2³ rows): the rows decide then.
     std::int64_t size = meshSize;
-    if (size == 0) {
-        const auto root = std::llround(std::cbrt(double(rows.size())));
-        if (root < 2 || std::size_t(root * root * root) != rows.size()) {
-            throw formatError(source, 0,
-                              std::to_string(rows.size()) + " rows do not make a cube, and there is no mesh line");
-        }
-        size = root;
+    const auto root = std::llround(std::cbrt(double(rows.size())));
+    const bool rowsMakeCube = root >= 2 && std::size_t(root * root * root) == rows.size();
+    if (size == 0 && !rowsMakeCube) {
+        throw formatError(source, 0,
+                          std::to_string(rows.size()) + " rows do not make a cube, and there is no mesh line");
     }
+    if (rowsMakeCube && (size == 0 || rows.size() < std::size_t(size * size * size))) size = root;
     const std::size_t expected = std::size_t(size * size * size);
     if (rows.size() != expected) {
         throw formatError(source, lastLine,

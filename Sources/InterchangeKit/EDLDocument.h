@@ -5,7 +5,9 @@
 //
 // `toSequence` makes a persisted sequence of the events: one track "V1" for the picture, one audio
 // track per channel ("A1", "A2" …, by channel), each clip at its record in and exactly as long as its
-// record range (a source range of another length becomes the clip's speed), its asset id derived from
+// record range, at the speed of its motion line ("M2": source frames per second over the list's rate;
+// 0 holds a frame, a negative speed runs backward), else the ratio of source to record range (a source
+// just one frame longer plays at speed 1), clips that overlap spread over further tracks, its asset id derived from
 // the reel — and from the source file when a comment names one, and for the auxiliary reel "AX" from
 // the clip name — so equal sources share one id and different sources never do. `binItems` lists one
 // media item per such asset.
@@ -19,6 +21,7 @@
 #include "CoreMediaPlus/Rational.h"
 #include "Platform/Core/Uuid.h"
 #include "ProjectModel/BinItemData.h"
+#include "ProjectModel/Project.h"
 #include "ProjectModel/Sequence.h"
 
 namespace InterchangeKit {
@@ -76,6 +79,10 @@ struct EDLDocument {
     std::vector<EDLDiagnostic> diagnostics;
 
     ProjectModel::Sequence toSequence() const;
+    /// A project of `toSequence` and `binItems` at 1920 × 1080 and the list's rate.
+    ProjectModel::Project toProject() const;
+    /// The diagnostics as lines for a reader: "line 12: …", or the message alone for the whole list.
+    std::vector<std::string> diagnosticLines() const;
     /// One item per asset the events name, in order of first use: name the clip name (else the reel),
     /// original path the source file when it names a local path.
     std::vector<ProjectModel::BinItemData> binItems() const;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "InterchangeKit/FrameRate.h"
 #include "InterchangeKit/InterchangeText.h"
 #include "InterchangeKit/MediaBinItems.h"
+#include "InterchangeKit/RetimedClip.h"
 #include "InterchangeKit/Timecode.h"
 
 namespace InterchangeKit {
@@ -87,6 +89,14 @@ std::string header(std::string_view title, bool dropFrame) {
     return "TITLE: " + singleLine(title) + "\n" + (dropFrame ? "FCM: DROP FRAME\n" : "FCM: NON-DROP FRAME\n");
 }
 
+/// "M2   REEL         047.6                01:00:06:00": the reel, the source frames per second (a sign
+/// only in reverse) and the entry timecode, in the columns lists are read by.
+std::string motionLine(const std::string& reel, double framesPerSecond, const std::string& entry) {
+    std::array<char, 32> speed{};
+    std::snprintf(speed.data(), speed.size(), "%s%05.1f", framesPerSecond < 0 ? "-" : " ", std::fabs(framesPerSecond));
+    return "M2   " + padded(reel, reelWidth) + "      " + speed.data() + std::string(16, ' ') + entry + "\n";
+}
+
 }  // namespace
 
 Rational EDLExporter::effectiveRate() const { return frameRate.isValid() ? frameRate : Rational(24, 1); }
@@ -101,13 +111,17 @@ std::string EDLExporter::exportSequence(const ProjectModel::Sequence& sequence, 
         if (!track) return;
         for (const auto& clip : track->clips) {
             const auto* item = reels.item(clip.sourceAssetID);
+            const Rational first = firstSourceTime(clip), end = endSourceTime(clip);
             EDLEvent event{reels.reel(clip.sourceAssetID),
                            indicator,
                            EDLEditType::cut(),
-                           clip.sourceIn,
-                           clip.sourceOut,
+                           first,
+                           clip.speed < Rational::zero() ? first + (first - end) : end,
                            clip.startTime,
                            clip.startTime + clip.duration()};
+            if (clip.speed != Rational(1, 1) && clip.speed.isValid())
+                event.motionSpeed = (clip.speed * Rational(nominalFrameRate(effectiveRate()), 1)).seconds();
+            if (clip.speed == Rational::zero()) event.sourceOut = first + Rational(1, 1) / effectiveRate();
             if (item) {
                 event.clipName = item->name;
                 if (!item->originalPath.empty()) event.sourceFile = item->originalPath;
@@ -154,6 +168,8 @@ std::string EDLExporter::formatEDL(std::string_view title, const std::vector<EDL
         for (const auto& time : {event.sourceIn, event.sourceOut, event.recordIn, event.recordOut})
             text += " " + rationalToTimecode(time, rate, drop);
         text += "\n";
+        if (event.motionSpeed)
+            text += motionLine(reel, *event.motionSpeed, rationalToTimecode(event.sourceIn, rate, drop));
         if (event.clipName) text += "* FROM CLIP NAME: " + singleLine(*event.clipName) + "\n";
         if (event.sourceFile) text += "* SOURCE FILE: " + singleLine(*event.sourceFile) + "\n";
     }

@@ -2,7 +2,9 @@
 // EDLExporter: one sequence as a CMX 3600 edit decision list — a title line, the frame-code-mode line,
 // an empty line, then one numbered event per clip of the first video track and the first audio track,
 // in record order, each followed by comment lines naming the clip and its source file when the media
-// bin knows them. It builds text only (no file access) and never fails.
+// bin knows them. The source range is the stretch of source the clip plays; a clip not at speed 1 gets
+// an "M2" motion line with its source frames per second (000.0 a freeze, negative in reverse), whose
+// entry timecode is the first source frame shown. It builds text only (no file access) and never fails.
 //
 // Times become timecodes at the exporter's frame rate (exactly: frame n starts at n / rate). Drop-frame
 // timecode, and the "FCM: DROP FRAME" line, are written only when asked for at 29.97 or 59.94; any
@@ -45,6 +47,8 @@ public:
         CoreMediaPlus::Rational sourceIn, sourceOut, recordIn, recordOut;
         std::optional<std::string> clipName{};
         std::optional<std::string> sourceFile{};
+        /// Source frames per second of a clip not played at speed 1, written on an "M2" line.
+        std::optional<double> motionSpeed{};
     };
 
     EDLExporter(CoreMediaPlus::Rational frameRate, bool dropFrame) : frameRate(frameRate), dropFrame(dropFrame) {}

@@ -1,5 +1,6 @@
 #include "InterchangeKit/EDLImporter.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -167,27 +168,58 @@ void applyComment(EDLEditEvent& event, std::string_view comment) {
     event.comments.emplace_back(comment);
 }
 
-void applyMotion(EDLEditEvent& event, const Line& line, std::string_view text) {
+bool isTransition(const EDLEditEvent& event) { return event.transitionType.kind != EDLTransitionType::Kind::cut; }
+
+/// A dissolve or wipe is written as two lines of one event number, the outgoing source ("from") and the
+/// incoming one: the comments after them name the outgoing clip "FROM CLIP NAME:" and the incoming one
+/// "TO CLIP NAME:". A transition line without its "from" line leaves the outgoing name unused.
+void applyEventComment(std::vector<EDLEditEvent>& events, std::string_view comment) {
+    EDLEditEvent& last = events.back();
+    if (isTransition(last)) {
+        if (const auto name = after(comment, "TO CLIP NAME:")) {
+            last.clipName = std::string(*name);
+            last.comments.emplace_back(comment);
+            return;
+        }
+        if (after(comment, "FROM CLIP NAME:")) {
+            const bool hasFromLine = events.size() >= 2 && events[events.size() - 2].eventNumber == last.eventNumber &&
+                                     !isTransition(events[events.size() - 2]);
+            if (hasFromLine) applyComment(events[events.size() - 2], comment);
+            else last.comments.emplace_back(comment);
+            return;
+        }
+    }
+    applyComment(last, comment);
+}
+
+void applyMotion(EDLEditEvent& event, std::string_view text) {
     const auto parts = fields(text);
     const auto speed = parts.size() >= 3 ? NumberParser::parseDouble(parts[2], {.allowPlusSign = true}) : std::nullopt;
-    if (!speed)
-        throw EDLImportError(EDLImportError::Kind::invalidFormat, line.number,
-                             "a motion line needs a reel and a speed in frames per second");
+    if (!speed) throw std::invalid_argument("a motion line needs a reel and a speed in frames per second");
     event.motionSpeed = *speed;
 }
 
-/// Events whose source and record lengths differ without a motion line: a frame count was miscopied.
+/// Events whose source and record lengths differ without a motion line: a frame count was miscopied
+/// (an event that gives no source range, or none to speak of, says so on purpose).
 void diagnoseLengths(EDLDocument& document) {
     for (const auto& event : document.events) {
         if (event.motionSpeed) continue;
         const auto source = frameCountAt(event.sourceOut - event.sourceIn, document.frameRate);
         const auto record = frameCountAt(event.recordOut - event.recordIn, document.frameRate);
-        if (source && record && *source != *record)
+        if (source && record && *source != *record && *source != 0 && *record != 0)
             document.diagnostics.push_back({event.lineNumber, "event " + std::to_string(event.eventNumber) +
                                                                   ": the source range is " + std::to_string(*source) +
                                                                   " frames long but the record range " +
                                                                   std::to_string(*record)});
     }
+}
+
+/// What the timeline cannot hold is counted, so the user knows why it differs from the list.
+void diagnoseTransitions(EDLDocument& document) {
+    const auto count = std::count_if(document.events.begin(), document.events.end(), isTransition);
+    if (count > 0)
+        document.diagnostics.push_back({0, std::to_string(count) + (count == 1 ? " transition" : " transitions") +
+                                               " (dissolves and wipes) not imported: the incoming clips are cut in"});
 }
 
 }  // namespace
@@ -210,6 +242,7 @@ EDLDocument EDLImporter::parse(std::string_view bytes) const {
         if (!trimmedLine.empty() && trimmedLine.front() >= '0' && trimmedLine.front() <= '9') ++eventLines;
     });
     document.events.reserve(eventLines);
+    std::optional<EDLImportError> firstSkipped;
     forEachLine(text, [&](const Line& line) {
         const std::string_view content = trimmed(line.text);
         if (content.empty()) return;
@@ -223,15 +256,28 @@ EDLDocument EDLImporter::parse(std::string_view bytes) const {
             document.dropFrame = mode.dropFrame;
         } else if (content.starts_with("*") || content.starts_with("FROM CLIP NAME:")) {
             if (!document.events.empty())
-                applyComment(document.events.back(), trimmed(content.starts_with("*") ? content.substr(1) : content));
+                applyEventComment(document.events, trimmed(content.starts_with("*") ? content.substr(1) : content));
         } else if (content.starts_with("M2 ") || content.starts_with("M2\t")) {
-            if (!document.events.empty()) applyMotion(document.events.back(), line, content);
+            if (document.events.empty()) return;
+            try {
+                applyMotion(document.events.back(), content);
+            } catch (const std::invalid_argument& error) {
+                document.diagnostics.push_back({line.number, "motion line skipped: " + std::string(error.what())});
+            }
         } else if (const auto parts = fields(content); isDigits(parts.front())) {
-            document.events.push_back(parseEventLine(line, content, mode));
+            // One unreadable event does not cost the rest of the list.
+            try {
+                document.events.push_back(parseEventLine(line, content, mode));
+            } catch (const EDLImportError& error) {
+                if (!firstSkipped) firstSkipped = error;
+                document.diagnostics.push_back({line.number, "event skipped: " + error.detail()});
+            }
         }
     });
+    if (document.events.empty() && firstSkipped) throw *firstSkipped;
     document.frameRate = mode.rate();
     diagnoseLengths(document);
+    diagnoseTransitions(document);
     return document;
 }
 

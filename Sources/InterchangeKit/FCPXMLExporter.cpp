@@ -7,6 +7,7 @@
 #include "InterchangeKit/FCPXMLTime.h"
 #include "InterchangeKit/InterchangeText.h"
 #include "InterchangeKit/MediaBinItems.h"
+#include "InterchangeKit/RetimedClip.h"
 
 namespace InterchangeKit {
 
@@ -56,18 +57,30 @@ std::string attribute(const char* name, const std::string& value) {
     return std::string(" ") + name + "=\"" + value + "\"";
 }
 
-void writeClip(Writer& out, const ProjectModel::ClipData& clip, const AssetIDMap& ids, std::optional<std::int64_t> lane,
-               bool disabled) {
+void writeClip(Writer& out, const ProjectModel::ClipData& clip, const AssetIDMap& ids,
+               std::optional<std::int64_t> lane) {
     const auto id = ids.find(clip.sourceAssetID);
+    const bool retimed = clip.speed != Rational(1, 1) && clip.speed.isValid();
     std::string tag = "<asset-clip" + attribute("ref", id == ids.end() ? "r0" : id->second);
     if (lane) tag += attribute("lane", std::to_string(*lane));
-    tag += attribute("offset", rationalToFCPXML(clip.startTime)) + attribute("start", rationalToFCPXML(clip.sourceIn)) +
-           attribute("duration", rationalToFCPXML(clip.sourceOut - clip.sourceIn));
-    if (disabled) tag += attribute("enabled", "0");
-    out.line(6, tag + "/>");
+    // A retimed clip's start is on its own time line, which the time map carries to the source.
+    tag += attribute("offset", rationalToFCPXML(clip.startTime)) +
+           attribute("start", rationalToFCPXML(retimed ? Rational::zero() : clip.sourceIn)) +
+           attribute("duration", rationalToFCPXML(clip.duration()));
+    if (!clip.isEnabled) tag += attribute("enabled", "0");
+    if (!retimed) return out.line(6, tag + "/>");
+    out.line(6, tag + ">");
+    out.line(7, "<timeMap>");
+    out.line(8, "<timept" + attribute("time", "0s") + attribute("value", rationalToFCPXML(firstSourceTime(clip))) +
+                    attribute("interp", "linear") + "/>");
+    out.line(8, "<timept" + attribute("time", rationalToFCPXML(clip.duration())) +
+                    attribute("value", rationalToFCPXML(endSourceTime(clip))) + attribute("interp", "linear") + "/>");
+    out.line(7, "</timeMap>");
+    out.line(6, "</asset-clip>");
 }
 
-void writeProject(Writer& out, const ProjectModel::Sequence& sequence, const AssetIDMap& ids) {
+void writeProject(Writer& out, const ProjectModel::Sequence& sequence, const AssetIDMap& ids,
+                  const FCPXMLExporter& settings) {
     std::vector<const ProjectModel::TrackData*> video, audio;
     for (const auto& track : sequence.tracks) {
         if (track.trackType == TrackType::video) video.push_back(&track);
@@ -75,24 +88,31 @@ void writeProject(Writer& out, const ProjectModel::Sequence& sequence, const Ass
     }
     out.line(3, "<project" + attribute("name", xmlAttribute(sequence.name)) + ">");
     out.line(4, "<sequence" + attribute("format", formatID) +
-                    attribute("duration", rationalToFCPXML(sequenceDuration(sequence))) + attribute("tcStart", "0s") +
-                    attribute("tcFormat", "NDF") + ">");
+                    attribute("duration", rationalToFCPXML(sequenceDuration(sequence))) +
+                    attribute("tcStart", rationalToFCPXML(settings.timecodeStart)) +
+                    attribute("tcFormat", settings.dropFrameTimecode ? "DF" : "NDF") + ">");
     out.line(5, "<spine>");
     if (!video.empty())
-        for (const auto& clip : video.front()->clips) writeClip(out, clip, ids, std::nullopt, !clip.isEnabled);
+        for (const auto& clip : video.front()->clips) writeClip(out, clip, ids, std::nullopt);
     for (std::size_t i = 1; i < video.size(); ++i)
-        for (const auto& clip : video[i]->clips) writeClip(out, clip, ids, static_cast<std::int64_t>(i), false);
+        for (const auto& clip : video[i]->clips) writeClip(out, clip, ids, static_cast<std::int64_t>(i));
     for (std::size_t i = 0; i < audio.size(); ++i)
-        for (const auto& clip : audio[i]->clips)
-            writeClip(out, clip, ids, -static_cast<std::int64_t>(i + 1), audio[i]->isMuted);
+        for (const auto& clip : audio[i]->clips) writeClip(out, clip, ids, -static_cast<std::int64_t>(i + 1));
     out.line(5, "</spine>");
     out.line(4, "</sequence>");
     out.line(3, "</project>");
 }
 
+/// "hasVideo" and "hasAudio" as the item's media has them; both when nothing is known of it.
+std::string mediaFlags(const ProjectModel::BinItemData* item) {
+    const bool known = item && (item->videoParams || item->audioParams);
+    const bool video = !known || item->videoParams.has_value(), audio = !known || item->audioParams.has_value();
+    return attribute("hasVideo", video ? "1" : "0") + attribute("hasAudio", audio ? "1" : "0");
+}
+
 std::string document(const std::vector<const ProjectModel::Sequence*>& sequences,
                      const ProjectModel::ProjectSettings& settings, const ProjectModel::MediaBinModel& bin,
-                     const std::string& eventName, bool withAssetDurations) {
+                     const std::string& eventName, bool withAssetDurations, const FCPXMLExporter& exporter) {
     const AssetIDMap ids = assignAssetIDs(sequences);
     std::vector<std::pair<std::string, Uuid>> resources;
     for (const auto& [asset, id] : ids) resources.emplace_back(id, asset);
@@ -115,12 +135,12 @@ std::string document(const std::vector<const ProjectModel::Sequence*>& sequences
                           attribute("src", xmlAttribute(item ? item->originalPath : "")) + attribute("start", "0s");
         if (withAssetDurations && item && item->duration)
             tag += attribute("duration", rationalToFCPXML(*item->duration));
-        out.line(2, tag + attribute("hasVideo", "1") + attribute("hasAudio", "1") + "/>");
+        out.line(2, tag + mediaFlags(item) + "/>");
     }
     out.line(1, "</resources>");
     out.line(1, "<library>");
     out.line(2, "<event" + attribute("name", xmlAttribute(eventName)) + ">");
-    for (const auto* sequence : sequences) writeProject(out, *sequence, ids);
+    for (const auto* sequence : sequences) writeProject(out, *sequence, ids, exporter);
     out.line(2, "</event>");
     out.line(1, "</library>");
     out.line(0, "</fcpxml>");
@@ -132,13 +152,13 @@ std::string document(const std::vector<const ProjectModel::Sequence*>& sequences
 std::string FCPXMLExporter::exportSequence(const ProjectModel::Sequence& sequence,
                                            const ProjectModel::ProjectSettings& settings,
                                            const ProjectModel::MediaBinModel& bin) const {
-    return document({&sequence}, settings, bin, "Export", false);
+    return document({&sequence}, settings, bin, "Export", false, *this);
 }
 
 std::string FCPXMLExporter::exportProject(const ProjectModel::Project& project) const {
     std::vector<const ProjectModel::Sequence*> sequences;
     for (const auto& sequence : project.sequences) sequences.push_back(&sequence);
-    return document(sequences, project.settings, project.bin, project.name, true);
+    return document(sequences, project.settings, project.bin, project.name, true, *this);
 }
 
 }  // namespace InterchangeKit

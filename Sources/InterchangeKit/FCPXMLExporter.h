@@ -21,6 +21,10 @@ namespace InterchangeKit {
 
 class FCPXMLExporter {
 public:
+    /// The sequences' start timecode and whether it counts drop-frame ("tcStart", "tcFormat").
+    CoreMediaPlus::Rational timecodeStart = CoreMediaPlus::Rational::zero();
+    bool dropFrameTimecode = false;
+
     /// The sequence in an event named "Export"; assets carry no duration.
     std::string exportSequence(const ProjectModel::Sequence& sequence, const ProjectModel::ProjectSettings& settings,
                                const ProjectModel::MediaBinModel& bin) const;

@@ -39,6 +39,7 @@ struct Frame {
     std::string label;  ///< the item's name, or its container's when it has none
     bool enabled = true;
     int timedChildren = 0;
+    std::set<std::string> channelComponentRefs;  ///< assets whose per-channel sound is already a clip here
     // A clip that plays media, completed at its end tag.
     struct Pending {
         std::string ref, name;
@@ -114,6 +115,8 @@ public:
     }
 
     void finish() {
+        if (!timelineChosen_)
+            result.diagnostics.push_back("the document holds no project: there is no timeline to import");
         assembleTracks();
         if (const auto format = formats_.find(sequenceFormat_); format != formats_.end()) {
             result.formatWidth = format->second.width;
@@ -248,6 +251,7 @@ private:
             frames_[frames_.size() - 2].pending->timeMap.emplace_back(time("time"), time("value"));
             return;
         }
+        if (name == "marker" || name == "chapter-marker") ++notImported_["marker"];
         if (!parent.timed) {
             frame.skipped = true;  // effects, markers, metadata …
             return;
@@ -259,6 +263,10 @@ private:
         }
         if (parent.name == "audition" && parent.timedChildren++ > 0) {
             frame.skipped = true;  // only the audition's active pick plays
+            return;
+        }
+        if (name == "audio" && attributes_->find("srcCh") && isRepeatedChannelComponent(text("ref"))) {
+            frame.skipped = true;  // one clip plays every channel of its asset
             return;
         }
         const std::int64_t lane = integer("lane", maxLane);
@@ -278,6 +286,7 @@ private:
         frame.label = name == "gap" ? parent.label : text("name", parent.label);  // a gap names nothing it holds
 
         if (name == "transition") {
+            ++notImported_["transition"];
             if (frame.storylineItem) {
                 const auto* transitionName = attributes_->find("name");
                 ImportedClip clip{"",
@@ -319,9 +328,20 @@ private:
         clipFrame.pending->conformRate = *parsed;
     }
 
-    /// Audio elements on the primary storyline's lane have a track of their own.
+    /// Multichannel sound is written as one audio component per channel (or channel group) of one asset,
+    /// inside one clip: true for every component of an asset after the first in the clip around it.
+    bool isRepeatedChannelComponent(const std::string& ref) {
+        for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
+            if (frame->name == "video" || frame->name == "audio") continue;
+            return !frame->channelComponentRefs.insert(ref).second;
+        }
+        return false;
+    }
+
+    /// Sound never joins a video track: audio elements on the primary storyline's lane or above it have
+    /// an audio track of their own.
     static std::int64_t laneKey(std::int64_t lane, bool audioOnly) {
-        return audioOnly && lane == 0 ? audioLaneZero : lane;
+        return audioOnly && lane >= 0 ? audioLaneZero : lane;
     }
 
     void finishClip(Frame& frame) {
@@ -362,9 +382,9 @@ private:
         };
         if (const auto primary = lanes_.find(0); primary != lanes_.end())
             add("V1", CoreMediaPlus::TrackType::video, primary->second);
-        for (const auto& [lane, clips] : lanes_)
-            if (lane < 0 && lane != audioLaneZero)
-                add("A" + std::to_string(-lane), CoreMediaPlus::TrackType::audio, clips);
+        for (auto lane = lanes_.rbegin(); lane != lanes_.rend(); ++lane)  // A1, the lane nearest the spine, first
+            if (lane->first < 0 && lane->first != audioLaneZero)
+                add("A" + std::to_string(-lane->first), CoreMediaPlus::TrackType::audio, lane->second);
         if (const auto zero = lanes_.find(audioLaneZero); zero != lanes_.end())
             add("A0", CoreMediaPlus::TrackType::audio, zero->second);
         for (const auto& [lane, clips] : lanes_)

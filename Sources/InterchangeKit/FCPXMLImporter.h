@@ -2,15 +2,18 @@
 // FCPXMLImporter: reads an FCPXML document into an ImportedProject — the format and asset resources,
 // and the timeline of the first project (the sequence of library/event/project, or of a project at the
 // top): its primary storyline on "V1", everything connected below it on audio tracks by lane ("A1" for
-// lane -1 …), above it on video tracks ("V2" for lane 1 …), transitions on their storyline's track.
+// lane -1, nearest the storyline, first …), above it on video tracks ("V2" for lane 1 …), transitions on
+// their storyline's track. Sound on the storyline's lane or above has an audio track "A0" of its own.
 //
 // Positions are read as FCPXML means them: an item's offset counts in its parent's local time, so an
 // item lies at parent position + (offset − parent start); a clip's content (its video and audio, the
 // inside of a gap or a synchronised clip) shows only within the clip's range, so what a container
 // hides is cut away; connected clips hang from their storyline item and are not cut. A conform rate
-// (media of another rate played frame for frame) and a retiming map become the clip's speed. Compound
+// (media of another rate played frame for frame) and a retiming map become the clip's speed. Multichannel
+// sound written as one audio component per channel of an asset is one clip of that asset. Compound
 // and multicam clips keep their reference (their inner sequences in the resources are not the timeline);
-// titles and captions are not imported and are listed in the diagnostics, like further projects.
+// titles, captions, markers and transitions are not imported and are counted in the diagnostics, like
+// further projects and a document without any.
 //
 // Versions up to 1.11 are read whatever other elements they hold. A newer document is read when every
 // element in it is one this reader knows, and refused otherwise, before anything is returned.

@@ -5,6 +5,8 @@
 
 #include "InterchangeKit/AssetIdentity.h"
 #include "InterchangeKit/InterchangeText.h"
+#include "InterchangeKit/RetimedClip.h"
+#include "InterchangeKit/TrackLayering.h"
 
 namespace InterchangeKit {
 
@@ -23,6 +25,20 @@ ProjectModel::BinItemData binItem(const ImportedAsset& asset, Platform::Core::Da
 }
 
 }  // namespace
+
+ProjectModel::Project projectOfImport(const std::string& name, std::int64_t width, std::int64_t height,
+                                      const Rational& frameRate, ProjectModel::Sequence sequence,
+                                      std::vector<ProjectModel::BinItemData> items) {
+    const ProjectModel::ProjectSettings& defaults = ProjectModel::ProjectSettings::defaultHD();
+    CoreMediaPlus::VideoParams video = defaults.videoParams;
+    video.width = width;
+    video.height = height;
+    ProjectModel::ProjectSettings settings(video, defaults.audioParams, frameRate);
+    const auto now = std::chrono::system_clock::now();
+    return ProjectModel::Project(ProjectModel::Project::currentVersion, Uuid::random(), name, now, now, settings,
+                                 {std::move(sequence)}, ProjectModel::MediaBinModel("Media", std::move(items), {}),
+                                 ProjectModel::ProjectMetadata("", "", {}, {}));
+}
 
 Uuid ImportedProject::assetID(const ImportedAsset& asset) { return derivedAssetID({"fcpxml", asset.name, asset.src}); }
 
@@ -50,29 +66,18 @@ ProjectModel::Project ImportedProject::toProject() const {
             const auto known = idByRef.find(clip.assetRef);
             const Uuid assetID =
                 known != idByRef.end() ? known->second : derivedAssetID({"fcpxml-reference", clip.assetRef, clip.name});
-            const Rational sourceOut = clip.start + clip.duration * clip.speed;
-            if (!sourceOut.isValid() || !clip.offset.isValid()) continue;  // beyond exact arithmetic: left out
-            clips.emplace_back(Uuid::random(), assetID, clip.offset, clip.start, sourceOut, clip.speed, clip.isEnabled,
-                               std::vector<ProjectModel::EffectData>{}, 1.0, 1.0, ProjectModel::Vector2{0, 0},
-                               ProjectModel::Vector2{1.0, 1.0}, 0.0);
+            // As long as its duration on the timeline, whatever its speed; beyond exact arithmetic: left out.
+            if (auto record = retimedClip(assetID, clip.offset, clip.duration, clip.start, clip.speed, clip.isEnabled))
+                clips.push_back(std::move(*record));
         }
         if (clips.empty()) continue;
         trackRecords.emplace_back(Uuid::random(), track.name, track.trackType, std::move(clips), false, false);
     }
 
+    separateOverlappingClips(trackRecords);
     const std::string projectName = name.empty() ? "Imported" : name;
     ProjectModel::Sequence sequence(Uuid::random(), projectName, std::move(trackRecords), {});
-    const ProjectModel::ProjectSettings& defaults = ProjectModel::ProjectSettings::defaultHD();
-    CoreMediaPlus::VideoParams video = defaults.videoParams;
-    video.width = formatWidth;
-    video.height = formatHeight;
-    ProjectModel::ProjectSettings settings(video, defaults.audioParams, frameRate());
-    const auto createdAt = std::chrono::system_clock::now();
-    const auto modifiedAt = std::chrono::system_clock::now();
-    return ProjectModel::Project(ProjectModel::Project::currentVersion, Uuid::random(), projectName, createdAt,
-                                 modifiedAt, settings, {std::move(sequence)},
-                                 ProjectModel::MediaBinModel("Media", std::move(items), {}),
-                                 ProjectModel::ProjectMetadata("", "", {}, {}));
+    return projectOfImport(projectName, formatWidth, formatHeight, frameRate(), std::move(sequence), std::move(items));
 }
 
 }  // namespace InterchangeKit

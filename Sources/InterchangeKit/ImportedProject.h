@@ -4,8 +4,9 @@
 // resources. `toProject` turns them into a persisted project with one sequence.
 //
 // Conversion: each track becomes a track record of its clips (transitions and items without an asset
-// reference are left out; a track left empty is dropped), each clip at its offset, playing its source
-// from `start` for `duration · speed` seconds. Every asset becomes one media-bin item: its id derived
+// reference are left out; a track left empty is dropped), each clip at its offset and as long as its
+// duration, playing its source from `start` at its speed (see RetimedClip.h); clips that overlap on one
+// track are spread over further tracks (TrackLayering.h). Every asset becomes one media-bin item: its id derived
 // from the asset's name and source (so "r2" of two documents are two assets, and one asset keeps its id
 // across imports), its name, its source as a local path (a "file:" URL decoded; a relative source is
 // also kept as the relative path, for finding it beside the document) and its duration when known.
@@ -23,6 +24,11 @@
 #include "ProjectModel/Project.h"
 
 namespace InterchangeKit {
+
+/// A project holding one imported sequence: the given format and rate, the media bin "Media" of `items`.
+ProjectModel::Project projectOfImport(const std::string& name, std::int64_t width, std::int64_t height,
+                                      const CoreMediaPlus::Rational& frameRate, ProjectModel::Sequence sequence,
+                                      std::vector<ProjectModel::BinItemData> items);
 
 struct ImportedClip {
     std::string assetRef;              ///< resource id the clip plays ("r2"); empty for gaps and transitions

@@ -1,5 +1,7 @@
 #include "InterchangeKit/InterchangeText.h"
 
+#include "Platform/Core/Utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -125,20 +127,7 @@ bool isUTF8(std::string_view text) {
     return true;
 }
 
-std::string latin1ToUTF8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
-    return out;
-}
+std::string latin1ToUTF8(std::string_view bytes) { return Platform::Core::latin1ToUtf8(bytes); }
 
 std::optional<std::string> localPathFromReference(std::string_view reference) {
     const std::string_view scheme = "file:";
@@ -176,7 +165,7 @@ std::optional<std::string> localPathFromReference(std::string_view reference) {
         }
     }
     if (path.empty()) return std::nullopt;
-    return path;
+    return Platform::Core::utf8OrLatin1(path);  // a path that reaches the project must be text
 }
 
 }  // namespace InterchangeKit

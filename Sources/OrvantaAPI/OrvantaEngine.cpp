@@ -60,6 +60,7 @@
 #include "OrvantaAPI/Playback/MediaURLResolver.h"
 #include "OrvantaAPI/RemoteControl/NetworkEngineCallbacks.h"
 #include "OrvantaAPI/Stores/ClipCutFollower.h"
+#include "OrvantaAPI/Stores/DocumentState.h"
 #include "Platform/Core/MainExecutor.h"
 
 namespace OrvantaAPI {
@@ -163,6 +164,8 @@ void OrvantaEngine::finishWiring() {
     renderConfig_->wireBackgroundRenderer(*transport_, *compositionBuilder_);
 
     makeFeatureFacades();
+    documentState_ = std::make_unique<DocumentState>();
+    documentState_->watch(*this);
 
     postHandlerRegistration(shared_from_this(), 0);
     registerCommandTypes(CommandBus::CommandRegistry::shared());

@@ -72,6 +72,7 @@ class CollaborationAPI;
 class ColorGradingAPI;
 class ColorGradingStore;
 class CompoundClipAPI;
+class DocumentState;
 class EditingAPI;
 class EffectStackStore;
 class EffectsAPI;
@@ -195,6 +196,8 @@ public:
     MediaManager::ThumbnailGenerator& thumbnailGenerator() const { return *thumbnailGenerator_; }
     /// The holder of the project document (see `project`).
     ProjectBox& projectBox() const { return *projectBox_; }
+    /// Whether the work differs from the project file it was last saved to or loaded from.
+    DocumentState& documentState() const { return *documentState_; }
     /// The running export's progress (written by the export handler).
     ExportProgress& exportProgress() const { return *exportProgress_; }
     const std::shared_ptr<ExportProgress>& sharedExportProgress() const { return exportProgress_; }
@@ -297,6 +300,7 @@ private:
     std::unique_ptr<EffectsEngine::NodeGraphEvaluator> nodeGraphEvaluator_;
     std::unique_ptr<NodeGraphAPI> nodeGraph_;
     std::unique_ptr<PluginAPI> plugins_;
+    std::unique_ptr<DocumentState> documentState_;
     bool handlersRegistered_ = false;
     Platform::Core::Signal<Property> changed_;
     std::unique_ptr<NetworkAPI> network_;

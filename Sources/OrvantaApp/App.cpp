@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QWidget>
 
@@ -13,13 +16,17 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaApp/AppMenuCommands.h"
+#include "OrvantaApp/AutoSaver.h"
 #include "OrvantaApp/Common/FrameRatePreference.h"
 #include "OrvantaApp/DetachablePanel.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/KeyboardShortcutManager.h"
 #include "OrvantaApp/KeyboardShortcutsHelpView.h"
 #include "OrvantaApp/MainWindowView.h"
+#include "OrvantaApp/PlaybackPreferences.h"
+#include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/QtMainExecutor.h"
+#include "OrvantaApp/SaveProjectDialog.h"
 #include "OrvantaApp/SettingsView.h"
 #include "OrvantaApp/UpdateManager.h"
 #include "Platform/Core/Log.h"
@@ -45,33 +52,73 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
     // A save killed before its rename leaves a temporary in the project folder: the project location and
     // its project folders are swept of those at start.
     Platform::Core::removeStaleTemporariesWithin(defaultProjectLocation(*context_.settings));
+    Preferences::shared().install(context_.settings);
     context_.engine = OrvantaAPI::OrvantaEngine::make("Untitled", engineOptions);
     if (options.backgroundRendering) context_.engine->renderConfig().startBackgroundRendering();
     context_.shortcuts = &KeyboardShortcutManager::shared();
     updates_ = std::make_unique<UpdateManager>(options.updater ? std::move(options.updater) : std::make_unique<UnavailableUpdater>());
     context_.updates = updates_.get();
     context_.openWindow = [this](const QString& identifier) { openWindow(identifier); };
-    if (options.chooseFolder) {
-        context_.chooseFolder = std::move(options.chooseFolder);
-    } else {
-        context_.chooseFolder = [](QWidget* parent, const std::filesystem::path& start) -> std::optional<std::filesystem::path> {
-            const auto chosen =
-                QFileDialog::getExistingDirectory(parent, "Choose Project Folder", QString::fromStdString(start.string()));
-            if (chosen.isEmpty()) return std::nullopt;
-            return std::filesystem::path(chosen.toStdString());
-        };
-    }
+    installDialogs(options);
+    endEventLoop_ = options.quit ? std::move(options.quit) : std::function<void()>([] { QCoreApplication::quit(); });
+    context_.quit = [this] { quit(); };
+    context_.reportToWindows = [this](bool ok, const std::string& message) {
+        for (auto& window : mainWindows_)
+            if (window) window->showOutcome(ok, message);
+    };
+    autoSaver_ = std::make_unique<AutoSaver>(context_, options.recoveryFolder.value_or(AutoSaver::defaultRecoveryFolder()),
+                                             options.autoSaveInterval);
+    playbackPreferences_ = std::make_unique<PlaybackPreferences>(context_.engine);
+    // The last window closed: the user kept or gave up the work on the way (MainWindowView asks).
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] { autoSaver_->discardRecovery(); });
     context_.onMainWindowAppear = [this] { startRemoteControl(); };
+}
+
+void App::installDialogs(AppOptions& options) {
+    context_.chooseFolder = options.chooseFolder ? std::move(options.chooseFolder)
+                                                 : [](QWidget* parent, const std::filesystem::path& start) -> std::optional<std::filesystem::path> {
+        const auto chosen = QFileDialog::getExistingDirectory(parent, "Open Project", QString::fromStdString(start.string()));
+        if (chosen.isEmpty()) return std::nullopt;
+        return std::filesystem::path(chosen.toStdString());
+    };
+    context_.chooseNewProjectFolder =
+        options.chooseNewProjectFolder ? std::move(options.chooseNewProjectFolder) : &SaveProjectDialog::choose;
+    context_.askToSaveChanges = options.askToSaveChanges ? std::move(options.askToSaveChanges)
+                                                         : [](QWidget* parent, const QString& name) {
+        QMessageBox box(QMessageBox::Warning, "Orvanta", "Save changes to “" + name + "”?",
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+        box.setInformativeText("Your changes are lost if you don't save them.");
+        box.button(QMessageBox::Discard)->setText("Don't Save");
+        box.setDefaultButton(QMessageBox::Save);
+        switch (box.exec()) {
+        case QMessageBox::Save: return SaveChangesAnswer::save;
+        case QMessageBox::Discard: return SaveChangesAnswer::dontSave;
+        default: return SaveChangesAnswer::cancel;
+        }
+    };
+    context_.confirm = options.confirm ? std::move(options.confirm) : [](QWidget* parent, const QString& title, const QString& text) {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+}
+
+// Quitting is decided (the work is saved or given up): no recovery copy is left for the next start.
+void App::quit() {
+    autoSaver_->discardRecovery();
+    endEventLoop_();
 }
 
 App::~App() {
     for (auto& window : mainWindows_) delete window.data();
     for (auto& [id, window] : singles_) delete window.data();
+    autoSaver_.reset();
+    playbackPreferences_.reset();
     // Let queued main-executor jobs (seeks, reports) finish while the engine and the executor still exist.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     finishExport();
     context_.engine.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    Preferences::shared().install(nullptr);
 }
 
 // Quitting during an export cancels it and lets it end (its worker stops within about 0.1 s) while the
@@ -94,6 +141,7 @@ MainWindowView& App::openMainWindow() {
     mainWindows_.emplace_back(window);
     window->resize(1280, 780);
     window->show();
+    if (mainWindows_.size() == 1) autoSaver_->offerRecovery(window);
     return *window;
 }
 

@@ -9,7 +9,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,7 +30,9 @@ class MainExecutorScope;
 
 namespace OrvantaApp {
 
+class AutoSaver;
 class MainWindowView;
+class PlaybackPreferences;
 class QtMainExecutor;
 
 struct AppOptions {
@@ -35,8 +41,18 @@ struct AppOptions {
     std::unique_ptr<Updater> updater;
     /// Where preferences live; none means the application's QSettings.
     QSettings* settings = nullptr;
-    /// Replaces the folder chooser of the first save (tests).
+    /// Replace the modal dialogs (tests): the folder chooser of Open, the name-and-location chooser of Save As,
+    /// the "Save changes" question and the yes/no questions.
     decltype(AppContext::chooseFolder) chooseFolder;
+    decltype(AppContext::chooseNewProjectFolder) chooseNewProjectFolder;
+    decltype(AppContext::askToSaveChanges) askToSaveChanges;
+    decltype(AppContext::confirm) confirm;
+    /// Replaces the end of the application's event loop once quitting is decided (tests).
+    std::function<void()> quit;
+    /// Where a never-saved project's auto-save goes; none: AutoSaver::defaultRecoveryFolder().
+    std::optional<std::filesystem::path> recoveryFolder;
+    /// Replaces the auto-save preference's minutes (tests).
+    std::optional<std::chrono::milliseconds> autoSaveInterval;
     /// The engine's audio goes to the null sink (tests and headless runs).
     bool silentAudio = false;
     /// Pre-renders the frames around the playhead into the frame cache the program player reads, so that
@@ -60,11 +76,14 @@ public:
     QWidget* openWindow(const QString& identifier);
     /// The single window with this identifier when it exists.
     QWidget* window(const QString& identifier) const;
+    AutoSaver& autoSaver() { return *autoSaver_; }
     /// How many times a main window asked for the server and how many starts failed.
     int serverStartRequests() const { return serverStartRequests_; }
     int serverStartFailures() const { return serverStartFailures_; }
 
 private:
+    void installDialogs(AppOptions& options);
+    void quit();
     void finishExport();
     void startRemoteControl();
 
@@ -73,6 +92,9 @@ private:
     std::unique_ptr<QSettings> ownSettings_;
     AppContext context_;
     std::unique_ptr<UpdateManager> updates_;
+    std::unique_ptr<AutoSaver> autoSaver_;
+    std::unique_ptr<PlaybackPreferences> playbackPreferences_;
+    std::function<void()> endEventLoop_;
     std::uint16_t port_;
     std::vector<QPointer<MainWindowView>> mainWindows_;
     std::map<QString, QPointer<QWidget>> singles_;

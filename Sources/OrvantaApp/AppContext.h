@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QSettings;
 class QWidget;
@@ -18,6 +19,9 @@ class OrvantaEngine;
 namespace OrvantaApp {
 
 class KeyboardShortcutManager;
+
+/// The answers to "Save changes to “<name>”?".
+enum class SaveChangesAnswer { save, dontSave, cancel };
 class UpdateManager;
 
 struct AppContext {
@@ -29,6 +33,19 @@ struct AppContext {
     std::function<void(const QString& identifier)> openWindow;
     /// Asks for a folder (modal); none when cancelled. The App uses a folder chooser; tests a stub.
     std::function<std::optional<std::filesystem::path>(QWidget* parent, const std::filesystem::path& start)> chooseFolder;
+    /// Asks where Save As puts the project: a name and a location, giving the project's folder (location/name,
+    /// not made yet); none when cancelled. The App uses SaveProjectDialog; tests a stub.
+    std::function<std::optional<std::filesystem::path>(QWidget* parent, const std::filesystem::path& location,
+                                                       const QString& name)>
+        chooseNewProjectFolder;
+    /// Asks "Save changes to “<name>”?" (modal) with Save, Don't Save and Cancel.
+    std::function<SaveChangesAnswer(QWidget* parent, const QString& projectName)> askToSaveChanges;
+    /// Asks a question that a Yes goes ahead with (modal): replacing a project, recovering an auto-save.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirm;
+    /// Ends the editor once the user's work is safe (saved or given up).
+    std::function<void()> quit;
+    /// Shows an outcome in the status bar of every main window (work not started from one window: auto-save).
+    std::function<void(bool ok, const std::string& message)> reportToWindows;
     /// Called each time a main window comes on screen (starts the remote-control server).
     std::function<void()> onMainWindowAppear;
     /// The project's folder once the first save has chosen it; later saves go there.

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "ProjectModel/ProjectFileManager.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/TimelineActions.h"
 #include "OrvantaApp/UpdateManager.h"
@@ -53,8 +55,8 @@ AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, Works
     namespace T = TimelineActions;
 
     auto* file = bar->addMenu(tr("&File"));
-    addItem(*file, "New Project", K(Qt::CTRL | Qt::Key_N), [this] { newProject(); });
-    addItem(*file, "Open Project...", K(Qt::CTRL | Qt::Key_O), [this] { openProject(); });
+    addItem(*file, "New Project", K(Qt::CTRL | Qt::Key_N), [this] { whenWorkIsSafe([this] { newProject(); }); });
+    addItem(*file, "Open Project...", K(Qt::CTRL | Qt::Key_O), [this] { whenWorkIsSafe([this] { openProject(); }); });
     file->addSeparator();
     addItem(*file, "Import Media...", K(Qt::CTRL | Qt::Key_I), [this, &engine] {
         const auto names = QFileDialog::getOpenFileNames(window_, tr("Import Media"));
@@ -68,7 +70,7 @@ AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, Works
     addItem(*file, "Save As...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAs(); });
     file->addSeparator();
     addItem(*file, "Close Window", K(Qt::CTRL | Qt::Key_W), [this] { window_->close(); });
-    addItem(*file, "Quit", K(Qt::CTRL | Qt::Key_Q), [] { QCoreApplication::quit(); });
+    addItem(*file, "Quit", K(Qt::CTRL | Qt::Key_Q), [this] { whenWorkIsSafe([this] { quit(); }); });
 
     auto* edit = bar->addMenu(tr("&Edit"));
     undo_ = addItem(*edit, "Undo", K(Qt::CTRL | Qt::Key_Z), [this, &engine] { EngineServices::undo(engine, report_); });
@@ -173,40 +175,76 @@ void AppMenuCommands::refreshUndoState() {
     redo_->setText(QString::fromStdString(EngineServices::redoMenuTitle(engine)));
 }
 
-std::optional<std::filesystem::path> AppMenuCommands::chooseProjectFolder() {
-    std::filesystem::path start = context_.projectFolder.value_or(std::filesystem::path());
-    if (start.empty() && context_.settings) start = defaultProjectLocation(*context_.settings);
-    return context_.chooseFolder ? context_.chooseFolder(window_, start) : std::nullopt;
+namespace {
+
+constexpr const char* lastLocationKey = "lastProjectLocation";
+
+bool holdsProject(const std::filesystem::path& folder) {
+    std::error_code error;
+    return std::filesystem::exists(folder / ProjectModel::ProjectFileManager::projectFileName, error);
 }
 
-EngineServices::Report AppMenuCommands::reportThenUseFolder(std::optional<std::filesystem::path> folder) {
+}  // namespace
+
+// Where the choosers start: the location of the last project saved or opened, else the default location.
+std::filesystem::path AppMenuCommands::projectLocation() const {
+    if (context_.settings) {
+        const auto last = context_.settings->value(lastLocationKey).toString();
+        if (!last.isEmpty() && QFileInfo(last).isDir()) return std::filesystem::path(last.toStdString());
+        return defaultProjectLocation(*context_.settings);
+    }
+    return {};
+}
+
+EngineServices::Report AppMenuCommands::reportThenUseFolder(std::optional<std::filesystem::path> folder,
+                                                            std::function<void()> then) {
     // The folder becomes the project's only once the operation succeeded; the window may be gone by then.
-    return [self = QPointer<AppMenuCommands>(this), folder = std::move(folder)](bool ok, const std::string& message) {
+    return [self = QPointer<AppMenuCommands>(this), folder = std::move(folder), then = std::move(then)](
+               bool ok, const std::string& message) {
         if (!self) return;
-        if (ok) self->context_.projectFolder = folder;
+        if (ok) {
+            self->context_.projectFolder = folder;
+            if (folder && self->context_.settings)
+                self->context_.settings->setValue(lastLocationKey, QString::fromStdString(folder->parent_path().string()));
+        }
         self->report_(ok, message);
+        if (ok && then) then();
     };
 }
 
-void AppMenuCommands::save() {
+void AppMenuCommands::save(std::function<void()> then) {
     if (!context_.projectFolder) {
-        saveAs();
+        saveAs(std::move(then));
         return;
     }
-    EngineServices::saveProject(*context_.engine, *context_.projectFolder, report_);
+    EngineServices::saveProject(*context_.engine, *context_.projectFolder, reportThenUseFolder(context_.projectFolder, std::move(then)));
 }
 
-void AppMenuCommands::saveAs() {
-    const auto chosen = chooseProjectFolder();
-    if (!chosen) {
+void AppMenuCommands::saveAs(std::function<void()> then) {
+    auto& engine = *context_.engine;
+    const auto location = context_.projectFolder ? context_.projectFolder->parent_path() : projectLocation();
+    const auto chosen = context_.chooseNewProjectFolder
+                            ? context_.chooseNewProjectFolder(window_, location, QString::fromStdString(EngineServices::projectName(engine)))
+                            : std::nullopt;
+    if (!chosen || chosen->filename().empty()) {
         report_(false, "Save cancelled: no project folder chosen");
         return;
     }
-    EngineServices::saveProject(*context_.engine, *chosen, reportThenUseFolder(*chosen));
+    const auto name = QString::fromStdString(chosen->filename().string());
+    if (chosen != context_.projectFolder && holdsProject(*chosen)) {
+        const bool replace = context_.confirm && context_.confirm(window_, "Replace Project",
+                                                                 "The folder “" + name + "” already holds a project. Replace it?");
+        if (!replace) {
+            report_(false, "Save cancelled: “" + name.toStdString() + "” already holds a project");
+            return;
+        }
+    }
+    EngineServices::renameProject(engine, name.toStdString());
+    EngineServices::saveProject(engine, *chosen, reportThenUseFolder(*chosen, std::move(then)));
 }
 
 void AppMenuCommands::openProject() {
-    const auto chosen = chooseProjectFolder();
+    const auto chosen = context_.chooseFolder ? context_.chooseFolder(window_, projectLocation()) : std::nullopt;
     if (!chosen) {
         report_(false, "Open cancelled: no project folder chosen");
         return;
@@ -217,6 +255,26 @@ void AppMenuCommands::openProject() {
 void AppMenuCommands::newProject() {
     // A new project has no folder until it is saved.
     EngineServices::newProject(*context_.engine, reportThenUseFolder(std::nullopt));
+}
+
+void AppMenuCommands::quit() {
+    if (context_.quit) context_.quit();
+}
+
+void AppMenuCommands::whenWorkIsSafe(std::function<void()> proceed) {
+    auto& engine = *context_.engine;
+    if (!EngineServices::isModified(engine)) {
+        proceed();
+        return;
+    }
+    const auto answer = context_.askToSaveChanges
+                            ? context_.askToSaveChanges(window_, QString::fromStdString(EngineServices::projectName(engine)))
+                            : SaveChangesAnswer::cancel;
+    switch (answer) {
+    case SaveChangesAnswer::save: save(std::move(proceed)); break;
+    case SaveChangesAnswer::dontSave: proceed(); break;
+    case SaveChangesAnswer::cancel: break;
+    }
 }
 
 }  // namespace OrvantaApp

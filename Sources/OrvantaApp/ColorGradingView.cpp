@@ -7,11 +7,13 @@
 #include <QVBoxLayout>
 
 #include "EffectsEngine/ColorNode.h"
+#include "OrvantaAPI/Commands/GestureCommands.h"
 #include "OrvantaAPI/Facades/ColorGradingAPI.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
+#include "OrvantaApp/EngineServices.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaApp {
@@ -92,7 +94,12 @@ ColorGradingView::ColorGradingView(std::shared_ptr<OrvantaAPI::OrvantaEngine> en
     for (int i = 0; i < 3; ++i) {
         wheels_[i] = new ColorWheelControl(labels[i], wheelRow_);
         row->addWidget(wheels_[i], 1);
-        connect(wheels_[i], &ColorWheelControl::edited, this, [this] { push(); });
+        connect(wheels_[i], &ColorWheelControl::edited, this, [this, i] {
+            beginGesture();
+            push();
+            if (!wheels_[i]->isDragging()) endGesture(static_cast<Gesture>(i));
+        });
+        connect(wheels_[i], &ColorWheelControl::gestureEnded, this, [this, i] { endGesture(static_cast<Gesture>(i)); });
     }
     stack_->addWidget(wheelRow_);
     layout->addWidget(body, 1);
@@ -100,6 +107,10 @@ ColorGradingView::ColorGradingView(std::shared_ptr<OrvantaAPI::OrvantaEngine> en
     connect(reset_, &QPushButton::clicked, this, [this] { reset(); });
     bridge_ = std::make_unique<RepaintBridge>(*this, [this] { refresh(); });
     bridge_->watch(engine->timeline().changed());
+    // An undo or redo of a grade shows at once; the page's own writes during a gesture need no reload.
+    gradeConnection_ = engine->colorGradingStore().changed().connect([this](const Platform::Core::Uuid& clip) {
+        if (loaded_ && !gestureBefore_ && clip == shownClip_) load(shownClip_);
+    });
     refresh();
 }
 
@@ -151,8 +162,37 @@ void ColorGradingView::push() {
 }
 
 void ColorGradingView::reset() {
+    beginGesture();
     for (auto* wheel : wheels_) wheel->setState({});
     push();
+    endGesture(Gesture::reset);
+}
+
+// A gesture shows live (push writes through the facade); its end records the change as one undo step.
+void ColorGradingView::beginGesture() {
+    const auto engine = engine_.lock();
+    if (!engine || !shownClip_ || gestureBefore_) return;
+    gestureClip_ = *shownClip_;
+    gestureBefore_ = engine->colorGrading().storedGrade(*shownClip_);
+}
+
+void ColorGradingView::endGesture(Gesture gesture) {
+    if (!gestureBefore_) return;
+    const auto before = std::move(*gestureBefore_);
+    gestureBefore_.reset();
+    const auto engine = engine_.lock();
+    if (!engine) return;
+    auto after = engine->colorGrading().storedGrade(gestureClip_);
+    if (after == before) return;
+    OrvantaAPI::SetColorGradeFields fields{.clipID = gestureClip_, .grade = std::move(after), .previousGrade = before};
+    CommandBus::AnyCommand step;
+    switch (gesture) {
+    case Gesture::lift: step = CommandBus::makeCommand(OrvantaAPI::AdjustLiftWheelCommand(std::move(fields))); break;
+    case Gesture::gamma: step = CommandBus::makeCommand(OrvantaAPI::AdjustGammaWheelCommand(std::move(fields))); break;
+    case Gesture::gain: step = CommandBus::makeCommand(OrvantaAPI::AdjustGainWheelCommand(std::move(fields))); break;
+    case Gesture::reset: step = CommandBus::makeCommand(OrvantaAPI::ResetColorWheelsCommand(std::move(fields))); break;
+    }
+    EngineServices::recordStep(*engine, std::move(step));
 }
 
 }  // namespace OrvantaApp

@@ -7,14 +7,19 @@
 // has none, and nothing is written. A user edit of a wheel, or Reset, writes all twelve values, making the
 // node ("Color Wheels" under the graph's root) on the first write. Red follows a wheel's horizontal offset,
 // blue its vertical offset and green minus their mean; gamma and gain add 1 to each channel, masters are
-// written as they are. Without a current clip the page shows "Select a clip to grade". Main thread only.
+// written as they are. Without a current clip the page shows "Select a clip to grade". Each gesture — a drag
+// of a pad or a master slider from press to release, a key on a slider, Reset — is one step of the undo
+// history ("Adjust Gain Wheel", "Reset Color Wheels"), and the wheels follow an undo or redo of the grade.
+// Main thread only.
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "CoreMediaPlus/ParameterValues.h"
 #include "OrvantaApp/ColorWheelControl.h"
+#include "Platform/Core/ScopedConnection.h"
 #include "Platform/Core/Uuid.h"
 
 class QPushButton;
@@ -64,9 +69,12 @@ public:
     void refresh();
 
 private:
+    enum class Gesture { lift, gamma, gain, reset };
     void load(const std::optional<Platform::Core::Uuid>& clip);
     void push();
     void reset();
+    void beginGesture();
+    void endGesture(Gesture gesture);
 
     std::weak_ptr<OrvantaAPI::OrvantaEngine> engine_;
     std::optional<Platform::Core::Uuid> shownClip_;
@@ -78,6 +86,10 @@ private:
     QStackedLayout* stack_ = nullptr;
     std::unique_ptr<RepaintBridge> bridge_;
     bool loaded_ = false;
+    // The clip's grade (stored form) when the running gesture began; none between gestures.
+    std::optional<std::string> gestureBefore_;
+    Platform::Core::Uuid gestureClip_;
+    Platform::Core::ScopedConnection gradeConnection_;
 };
 
 }  // namespace OrvantaApp

@@ -74,9 +74,16 @@ protected:
         painter.setBrush(Qt::white);
         painter.drawEllipse(indicator, 4, 4);
     }
-    void mousePressEvent(QMouseEvent* event) override { owner_.dragTo(event->position()); }
+    void mousePressEvent(QMouseEvent* event) override {
+        owner_.padHeld_ = true;
+        owner_.dragTo(event->position());
+    }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (event->buttons() & Qt::LeftButton) owner_.dragTo(event->position());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        owner_.padHeld_ = false;
+        Q_EMIT owner_.gestureEnded();
     }
 
 private:
@@ -127,8 +134,11 @@ ColorWheelControl::ColorWheelControl(const QString& label, QWidget* parent) : QW
         showMaster();
         Q_EMIT edited();
     });
+    connect(slider_, &QSlider::sliderReleased, this, [this] { Q_EMIT gestureEnded(); });
     showMaster();
 }
+
+bool ColorWheelControl::isDragging() const { return padHeld_ || slider_->isSliderDown(); }
 
 QWidget& ColorWheelControl::pad() { return *pad_; }
 

@@ -3,6 +3,8 @@
 // places the indicator inside the unit disk, and a master slider (−1…1) with its value.
 //
 // The control edits a WheelState. A drag on the pad and a move of the slider change it and emit `edited`;
+// the release that ends a drag of either emits `gestureEnded` (an edit made while `isDragging` is false, a
+// key on the slider, is a whole gesture by itself);
 // the owner setting the state (a load, Reset) emits nothing, so showing a clip's values never writes them
 // back. A pad too small to have a radius ignores presses and drags. Main thread only.
 #include <QWidget>
@@ -40,10 +42,14 @@ public:
     QWidget& pad();
     QSlider& masterSlider() { return *slider_; }
     QLabel& valueLabel() { return *value_; }
+    /// True while the pad is held or the slider's handle is down.
+    bool isDragging() const;
 
 Q_SIGNALS:
     /// A user edit changed the state.
     void edited();
+    /// A drag of the pad or the slider ended.
+    void gestureEnded();
 
 private:
     friend class ColorWheelPad;
@@ -51,6 +57,7 @@ private:
     void showMaster();
 
     WheelState state_;
+    bool padHeld_ = false;
     ColorWheelPad* pad_ = nullptr;
     QSlider* slider_ = nullptr;
     QLabel* value_ = nullptr;

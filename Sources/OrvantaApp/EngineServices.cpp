@@ -11,6 +11,9 @@
 #include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/Facades/ProxyAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/Persistence/ProjectSnapshot.h"
+#include "OrvantaAPI/Stores/DocumentState.h"
+#include "CommandBus/CommandDispatcher.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Facades/SnapAPI.h"
@@ -96,6 +99,37 @@ void undo(Engine& engine, Report report) {
 
 void redo(Engine& engine, Report report) {
     Platform::Core::spawn(Platform::Core::mainExecutor(), runUndoStep(engine.shared_from_this(), false, std::move(report)));
+}
+
+bool isModified(Engine& engine) { return engine.documentState().isModified(); }
+
+Platform::Core::ScopedConnection observeDocument(Engine& engine, std::function<void()> onChange) {
+    return engine.documentState().modifiedChanged().connect([onChange = std::move(onChange)] { onChange(); });
+}
+
+std::string projectName(Engine& engine) { return engine.project().name; }
+
+void renameProject(Engine& engine, std::string name) {
+    if (engine.project().name != name) engine.projectAPI().rename(std::move(name));
+}
+
+ProjectModel::Project projectSnapshot(Engine& engine) { return OrvantaAPI::makeEngineProjectSnapshot(engine); }
+
+void recoverProject(Engine& engine, std::filesystem::path folder, Report report) {
+    auto done = [weak = engine.weak_from_this(), report = std::move(report)](bool ok, const std::string& message) {
+        // The recovered work is in no project file: it stays unsaved until the user saves it.
+        if (const auto engine = weak.lock(); engine && ok) engine->documentState().noteChange();
+        report(ok, ok ? "Recovered the unsaved project" : message);
+    };
+    Platform::Core::spawn(Platform::Core::mainExecutor(), reportCommand(engine.projectAPI().load(std::move(folder)),
+                                                                        "Recovery failed: ", "", std::move(done)));
+}
+
+void recordStep(Engine& engine, CommandBus::AnyCommand step, Report report) {
+    const std::string name = step->undoDescription();
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          reportCommand(engine.dispatcher().dispatch(std::move(step)), name + " failed: ", name,
+                                        report ? std::move(report) : Report([](bool, const std::string&) {})));
 }
 
 void saveProject(Engine& engine, std::filesystem::path folder, Report report) {

@@ -13,12 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "CommandBus/Command.h"
 #include "CoreMediaPlus/Rational.h"
 #include "Platform/Core/ScopedConnection.h"
 #include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
 class OrvantaEngine;
+}
+namespace ProjectModel {
+struct Project;
 }
 
 namespace OrvantaApp::EngineServices {
@@ -36,6 +40,23 @@ std::string redoMenuTitle(OrvantaAPI::OrvantaEngine& engine);
 Platform::Core::ScopedConnection observeHistory(OrvantaAPI::OrvantaEngine& engine, std::function<void()> onChange);
 void undo(OrvantaAPI::OrvantaEngine& engine, Report report);
 void redo(OrvantaAPI::OrvantaEngine& engine, Report report);
+
+// The work and its project file.
+/// True while the work differs from the project file it was last saved to or loaded from.
+bool isModified(OrvantaAPI::OrvantaEngine& engine);
+/// Calls `onChange` whenever `isModified` changes; a save, a load and a new project, which may bring a new
+/// name, always change it on the way.
+Platform::Core::ScopedConnection observeDocument(OrvantaAPI::OrvantaEngine& engine, std::function<void()> onChange);
+std::string projectName(OrvantaAPI::OrvantaEngine& engine);
+void renameProject(OrvantaAPI::OrvantaEngine& engine, std::string name);
+/// The work of this moment as a save writes it (main executor; the copy may then go to any thread).
+ProjectModel::Project projectSnapshot(OrvantaAPI::OrvantaEngine& engine);
+/// Loads the project of `folder` as work that is in no project file yet (a recovered auto-save): it counts
+/// as unsaved until it is saved.
+void recoverProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path folder, Report report);
+
+/// Carries out `step` (a gesture command) as one step of the undo history; a refusal is reported.
+void recordStep(OrvantaAPI::OrvantaEngine& engine, CommandBus::AnyCommand step, Report report = {});
 
 /// Saves the project into `folder` ("project.json" inside it, written atomically).
 void saveProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path folder, Report report);

@@ -1,6 +1,9 @@
 #include "OrvantaApp/MainWindowView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,7 +12,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QSplitter>
+#include <QSettings>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -31,12 +35,14 @@
 #include "OrvantaApp/Mixer/AudioMixerView.h"
 #include "OrvantaApp/ColorGradingView.h"
 #include "OrvantaApp/Common/Icons.h"
+#include "OrvantaApp/Common/UserNotices.h"
 #include "OrvantaApp/NodeEditor/NodeEditorView.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Scopes/ScopeView.h"
 #include "OrvantaApp/Timeline/ToolbarView.h"
 #include "OrvantaApp/Viewer/TransportBarView.h"
 #include "OrvantaApp/Viewer/ViewerView.h"
+#include "OrvantaApp/WorkspaceLayout.h"
 #include "ProjectModel/Project.h"
 
 namespace OrvantaApp {
@@ -64,14 +70,7 @@ QWidget* bounded(QWidget* pane, int minWidth, int maxWidth, int minHeight = 0, i
     return pane;
 }
 
-QSplitter* split(Qt::Orientation orientation, std::initializer_list<QWidget*> panes, QWidget* parent = nullptr) {
-    auto* splitter = new QSplitter(orientation, parent);
-    splitter->setChildrenCollapsible(false);
-    for (auto* pane : panes) {
-        if (pane) splitter->addWidget(pane);
-    }
-    return splitter;
-}
+constexpr const char* layoutKey = "mainWindow/workspaceLayout";
 
 }  // namespace
 
@@ -126,7 +125,8 @@ MainWindowView::MainWindowView(AppContext& context, QWidget* parent)
       workspace_(new WorkspaceManager(this)),
       keyboardHandler_(new KeyboardEventHandler(*this, *context.shortcuts, this)) {
     setObjectName("mainWindow");
-    setWindowTitle(QString::fromStdString(context_.engine->project().name) + " — Orvanta");
+    refreshTitle();
+    documentConnection_ = EngineServices::observeDocument(*context_.engine, [this] { refreshTitle(); });
     setMinimumSize(1200, 700);
     setAcceptDrops(true);
 
@@ -173,12 +173,13 @@ MainWindowView::MainWindowView(AppContext& context, QWidget* parent)
     stack->setSpacing(0);
     tabBar_ = new WorkspaceTabBar(*workspace_, central);
     stack->addWidget(tabBar_);
-    contentLayout_ = new QVBoxLayout;
-    contentLayout_->setContentsMargins(0, 0, 0, 0);
-    stack->addLayout(contentLayout_, 1);
+    layout_ = new WorkspaceLayout([this](WorkspaceLayout::Panel which) { return makePanel(which); }, central);
+    stack->addWidget(layout_, 1);
     setCentralWidget(central);
     statusBar()->showMessage("Ready");
     statusBar()->addPermanentWidget(new ProjectFormatLabel(context_.engine, statusBar()));
+    connect(&UserNotices::shared(), &UserNotices::refused, this,
+            [this](const QString& message) { showOutcome(false, message.toStdString()); });
     if (context_.engine)
         rebuildFailureConnection_ = context_.engine->playbackRebuildFailed().connect(
             [this](const std::string& message) { showOutcome(false, message); });
@@ -190,13 +191,19 @@ MainWindowView::MainWindowView(AppContext& context, QWidget* parent)
         if (workspaceChangePending_) {
             workspaceChangePending_ = false;
             sidebarTab_ = workspace_->configuration().sidebarTab;
+            showSidebarTab();
         }
-        rebuildLayout();
+        installWorkspace();
     });
-    rebuildLayout();
+    if (context_.settings) layout_->restoreState(context_.settings->value(layoutKey).toByteArray());
+    installWorkspace();
 }
 
-MainWindowView::~MainWindowView() { keyboardHandler_->uninstall(); }
+MainWindowView::~MainWindowView() {
+    // The splitter sizes are the next start's.
+    if (context_.settings) context_.settings->setValue(layoutKey, layout_->saveState());
+    keyboardHandler_->uninstall();
+}
 
 void MainWindowView::setSelectedTool(EditingTool tool) {
     if (tool == selectedTool_) return;
@@ -207,7 +214,7 @@ void MainWindowView::setSelectedTool(EditingTool tool) {
 void MainWindowView::setSidebarTab(SidebarTab tab) {
     if (tab == sidebarTab_) return;
     sidebarTab_ = tab;
-    rebuildLayout();
+    showSidebarTab();
 }
 
 void MainWindowView::showOutcome(bool ok, const std::string& message) {
@@ -221,6 +228,36 @@ void MainWindowView::showEvent(QShowEvent* event) {
         [this](WorkspaceType type) { workspace_->switchTo(type); },
         [this](bool ok, const std::string& message) { showOutcome(ok, message); });
     if (context_.onMainWindowAppear) context_.onMainWindowAppear();
+}
+
+// The project's name, marked while the work differs from its project file.
+void MainWindowView::refreshTitle() {
+    auto& engine = *context_.engine;
+    const bool modified = EngineServices::isModified(engine);
+    setWindowTitle(QString::fromStdString(EngineServices::projectName(engine)) + (modified ? " •" : "") + " — Orvanta");
+}
+
+bool MainWindowView::isLastMainWindow() const {
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        if (widget != this && qobject_cast<MainWindowView*>(widget) && widget->isVisible()) return false;
+    }
+    return true;
+}
+
+// Closing the last main window leaves the work: unsaved changes are offered for saving first. Another main
+// window still shows the same work, so closing one of several loses nothing.
+void MainWindowView::closeEvent(QCloseEvent* event) {
+    if (closeApproved_ || !isLastMainWindow() || !EngineServices::isModified(*context_.engine)) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    menus_->whenWorkIsSafe([self = QPointer<MainWindowView>(this)] {
+        if (!self) return;
+        self->closeApproved_ = true;
+        // Not from inside this close event: the close runs again on the next turn.
+        QMetaObject::invokeMethod(self.data(), [self] { if (self) self->close(); }, Qt::QueuedConnection);
+    });
 }
 
 void MainWindowView::hideEvent(QHideEvent* event) {
@@ -270,18 +307,25 @@ QWidget* MainWindowView::sidebarPanel() {
         segment->setIcon(appIcon(tab == SidebarTab::media ? "photo.on.rectangle" : "sparkles"));
         segment->setToolTip(qs(rawValue(tab)));
         segment->setCheckable(true);
-        segment->setChecked(tab == sidebarTab_);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(segment, &QToolButton::clicked, this, [this, tab] { setSidebarTab(tab); });
         row->addWidget(segment);
+        sidebarSegments_.push_back(segment);
     }
     layout->addWidget(picker);
-    if (sidebarTab_ == SidebarTab::effects) {
-        layout->addWidget(new EffectsBrowserView(context_.engine), 1);
-    } else {
-        layout->addWidget(new MediaBrowserView(context_.engine), 1);
-    }
+    // Both browsers are built once; the tab shows one of them, so each keeps its state.
+    sidebarBrowsers_ = new QStackedWidget(panel);
+    sidebarBrowsers_->addWidget(new MediaBrowserView(context_.engine));
+    sidebarBrowsers_->addWidget(new EffectsBrowserView(context_.engine));
+    layout->addWidget(sidebarBrowsers_, 1);
+    showSidebarTab();
     return bounded(panel, 200, 400);
+}
+
+void MainWindowView::showSidebarTab() {
+    if (!sidebarBrowsers_) return;
+    sidebarBrowsers_->setCurrentIndex(sidebarTab_ == SidebarTab::effects ? 1 : 0);
+    for (std::size_t i = 0; i < sidebarSegments_.size(); ++i) sidebarSegments_[i]->setChecked(allSidebarTabs[i] == sidebarTab_);
 }
 
 QWidget* MainWindowView::viewerRegion() {
@@ -298,8 +342,6 @@ QWidget* MainWindowView::viewerRegion() {
     layout->addWidget(transport);
     return region;
 }
-
-QWidget* MainWindowView::inspectorPane() { return bounded(new InspectorView(context_.engine), 250, 400); }
 
 QWidget* MainWindowView::timelineRegion() {
     auto* region = new QWidget;
@@ -318,55 +360,22 @@ QWidget* MainWindowView::timelineRegion() {
     return region;
 }
 
-void MainWindowView::rebuildLayout() {
-    if (content_) {
-        // A pane that leaves the layout is gone (not merely hidden); deletion waits for the event loop
-        // because the click that caused the change may come from inside the old layout.
-        contentLayout_->removeWidget(content_);
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
+QWidget* MainWindowView::makePanel(WorkspaceLayout::Panel which) {
+    using P = WorkspaceLayout::Panel;
+    switch (which) {
+    case P::sidebar: return sidebarPanel();
+    case P::viewer: return viewerRegion();
+    case P::inspector: return bounded(new InspectorView(context_.engine), 250, 400);
+    case P::timeline: return timelineRegion();
+    case P::scopes: return bounded(new ScopeView(context_.engine), 200, 500);
+    case P::colorGrading: return bounded(new ColorGradingView(context_.engine), 0, QWIDGETSIZE_MAX, 150, 300);
+    case P::mixer: return bounded(new AudioMixerView(context_.engine), 300, 700);
+    case P::nodeEditor: return new NodeEditorView(context_.engine);
+    case P::deliver: return bounded(new DeliverView(context_.engine), 300, 600);
     }
-    const auto& config = workspace_->configuration();
-    QSplitter* layout = nullptr;
-    switch (workspace_->currentWorkspace()) {
-    case WorkspaceType::edit: {
-        auto* upper = split(Qt::Horizontal, {config.showSidebar ? sidebarPanel() : nullptr, viewerRegion(),
-                                             config.showInspector ? inspectorPane() : nullptr});
-        upper->setMinimumHeight(300);
-        layout = split(Qt::Vertical, {upper, timelineRegion()});
-        break;
-    }
-    case WorkspaceType::color: {
-        auto* upper = split(Qt::Horizontal, {viewerRegion(), config.showScopes ? bounded(new ScopeView(context_.engine), 200, 500) : nullptr});
-        upper->setMinimumHeight(250);
-        layout = split(Qt::Vertical, {upper,
-                                      config.showColorGrading ? bounded(new ColorGradingView(context_.engine), 0, QWIDGETSIZE_MAX, 150, 300) : nullptr,
-                                      timelineRegion()});
-        break;
-    }
-    case WorkspaceType::audio: {
-        auto* upper = split(Qt::Horizontal, {viewerRegion(), config.showAudioMixer ? bounded(new AudioMixerView(context_.engine), 300, 700) : nullptr});
-        upper->setMinimumHeight(250);
-        layout = split(Qt::Vertical, {upper, timelineRegion()});
-        break;
-    }
-    case WorkspaceType::effects: {
-        auto* nodeEditor = new NodeEditorView(context_.engine);
-        auto* middle = split(Qt::Vertical, {viewerRegion(), nodeEditor});
-        auto* upper = split(Qt::Horizontal, {config.showSidebar ? sidebarPanel() : nullptr, middle,
-                                             config.showInspector ? inspectorPane() : nullptr});
-        upper->setMinimumHeight(300);
-        layout = split(Qt::Vertical, {upper, timelineRegion()});
-        break;
-    }
-    case WorkspaceType::deliver:
-        layout = split(Qt::Horizontal, {viewerRegion(), bounded(new DeliverView(context_.engine), 300, 600)});
-        break;
-    }
-    layout->setObjectName("workspaceContent");
-    content_ = layout;
-    contentLayout_->addWidget(content_);
+    return nullptr;
 }
+
+void MainWindowView::installWorkspace() { layout_->install(workspace_->currentWorkspace(), workspace_->configuration()); }
 
 }  // namespace OrvantaApp

@@ -3,9 +3,10 @@
 // workspace and owns what belongs to one window: its WorkspaceManager, the selected EditingTool, the
 // sidebar's browser choice and its KeyboardEventHandler. The toolbar holds Toggle Sidebar, Detach Panels
 // and Toggle Inspector; dropped media files are imported; outcomes of Save, Undo, Redo and imports are
-// shown in the status bar, and so is a playback update that failed. Panels that are not part of the application yet
-// hold their place as plainly labelled empty areas (PanelPlaceholder) with the pane's object name ("pane.viewer",
-// "pane.timeline", …).
+// shown in the status bar, and so are a playback update that failed and every refusal a panel meets
+// (UserNotices). Panels are built once and keep their state across workspaces (WorkspaceLayout). The title
+// shows the project's name, marked "•" while the work has unsaved changes; closing the last main window with
+// unsaved changes asks whether to save them first.
 #include <QMainWindow>
 
 #include <memory>
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include "OrvantaApp/AppContext.h"
+#include "OrvantaApp/WorkspaceLayout.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "Platform/Core/ScopedConnection.h"
 
 class QButtonGroup;
+class QStackedWidget;
 class QToolButton;
 class QUrl;
 class QVBoxLayout;
@@ -46,6 +49,7 @@ public:
     ~MainWindowView() override;
 
     WorkspaceManager& workspace() { return *workspace_; }
+    WorkspaceLayout& workspaceLayout() { return *layout_; }
     EditingTool selectedTool() const { return selectedTool_; }
     void setSelectedTool(EditingTool tool);
     SidebarTab sidebarTab() const { return sidebarTab_; }
@@ -65,15 +69,19 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void rebuildLayout();
+    void refreshTitle();
+    bool isLastMainWindow() const;
+    void installWorkspace();
+    QWidget* makePanel(WorkspaceLayout::Panel which);
     QWidget* sidebarPanel();
+    void showSidebarTab();
     QWidget* viewerRegion();
-    QWidget* inspectorPane();
     QWidget* timelineRegion();
 
     AppContext& context_;
@@ -83,10 +91,13 @@ private:
     KeyboardEventHandler* keyboardHandler_;
     AppMenuCommands* menus_;
     WorkspaceTabBar* tabBar_;
-    QWidget* content_ = nullptr;
-    QVBoxLayout* contentLayout_ = nullptr;
+    WorkspaceLayout* layout_ = nullptr;
+    QStackedWidget* sidebarBrowsers_ = nullptr;
+    std::vector<QToolButton*> sidebarSegments_;
     bool workspaceChangePending_ = false;
     Platform::Core::ScopedConnection rebuildFailureConnection_;
+    Platform::Core::ScopedConnection documentConnection_;
+    bool closeApproved_ = false;
 };
 
 }  // namespace OrvantaApp

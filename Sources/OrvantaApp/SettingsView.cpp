@@ -19,6 +19,7 @@
 #include <set>
 
 #include "OrvantaApp/PanelPlaceholder.h"
+#include "OrvantaApp/Preferences.h"
 
 namespace OrvantaApp {
 
@@ -31,7 +32,10 @@ QCheckBox* boolControl(QSettings& settings, const QString& key, const QString& t
     auto* box = new QCheckBox(title, parent);
     box->setObjectName(key);
     box->setChecked(settings.value(key, fallback).toBool());
-    QObject::connect(box, &QCheckBox::toggled, parent, [&settings, key](bool on) { settings.setValue(key, on); });
+    QObject::connect(box, &QCheckBox::toggled, parent, [&settings, key](bool on) {
+        settings.setValue(key, on);
+        Preferences::shared().announce(key);
+    });
     return box;
 }
 
@@ -44,7 +48,10 @@ QComboBox* intPicker(QSettings& settings, const QString& key, int fallback,
     const int at = picker->findData(stored);
     picker->setCurrentIndex(at >= 0 ? at : picker->findData(fallback));
     QObject::connect(picker, &QComboBox::currentIndexChanged, parent,
-                     [&settings, key, picker](int) { settings.setValue(key, picker->currentData().toInt()); });
+                     [&settings, key, picker](int) {
+                         settings.setValue(key, picker->currentData().toInt());
+                         Preferences::shared().announce(key);
+                     });
     return picker;
 }
 
@@ -173,6 +180,7 @@ QWidget* SettingsView::appearanceTab() {
     opacity->setAccessibleDescription(QString("%1 percent").arg(opacity->value()));
     connect(opacity, &QSlider::valueChanged, page, [this, opacity](int value) {
         settings_.setValue("timelineOverlayOpacity", value / 100.0);
+        Preferences::shared().announce("timelineOverlayOpacity");
         opacity->setAccessibleDescription(QString("%1 percent").arg(value));
     });
     viewer->addRow("Overlay opacity", opacity);

@@ -1,6 +1,7 @@
 #pragma once
 // SettingsView: the Settings window, four tabs at 550 × 420. General, Playback and Appearance edit
-// fourteen preferences in QSettings, each written as soon as its control changes; the Keyboard tab shows
+// fourteen preferences in QSettings, each written as soon as its control changes and announced through
+// Preferences, so that it takes effect at once; the Keyboard tab shows
 // the shortcut manager's effective table, filters it and resets overrides.
 #include <QVariant>
 #include <QWidget>

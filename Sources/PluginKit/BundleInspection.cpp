@@ -2,6 +2,7 @@
 
 #include "Platform/Core/Json.h"
 #include "Platform/Core/RegularFile.h"
+#include "PluginKit/BundleLibraries.h"
 #include "PluginKit/PluginEntryPoint.h"
 #include "PluginKit/SharedObjectFile.h"
 
@@ -9,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <optional>
+#include <string_view>
 #include <cstring>
 #include <system_error>
 
@@ -45,13 +49,47 @@ fs::path containedPath(const fs::path& path, const fs::path& container, const st
     return canonical;
 }
 
+bool startsWithLoaderVariable(std::string_view text) {
+    return text.size() > 3 && (text[0] == 'L' || text[0] == 'l') && (text[1] == 'D' || text[1] == 'd') &&
+           text[2] == '_';
+}
+
+// A key or an assignment that asks for the dynamic loader's environment ("LD_PRELOAD", "LD_LIBRARY_PATH=…") or
+// for libraries loaded beside the plug-in ("environment", "preload"). The host never honours such a request; a
+// manifest that makes one is refused rather than loaded as though it had not.
+std::optional<std::string> loaderRequest(const nlohmann::json& json) {
+    if (json.is_string()) {
+        const auto& text = json.get_ref<const std::string&>();
+        if (startsWithLoaderVariable(text) && text.find('=') != std::string::npos) return text;
+        return std::nullopt;
+    }
+    if (json.is_object())
+        for (const auto& [key, value] : json.items()) {
+            std::string lower;
+            for (const char c : key) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (startsWithLoaderVariable(key) || lower == "env" || lower == "environment" || lower == "preload")
+                return key;
+            if (auto found = loaderRequest(value)) return found;
+        }
+    if (json.is_array())
+        for (const auto& value : json)
+            if (auto found = loaderRequest(value)) return found;
+    return std::nullopt;
+}
+
 PluginManifest readManifest(const fs::path& file) {
+    Platform::Core::Json::Value json;
+    PluginManifest manifest;
     try {
-        return PluginManifest::fromJson(
-            Platform::Core::Json::parse(Platform::Core::readRegularFile(file, maxManifestBytes)));
+        json = Platform::Core::Json::parse(Platform::Core::readRegularFile(file, maxManifestBytes));
+        manifest = PluginManifest::fromJson(json);
     } catch (const std::exception& error) {
         throw BundleRefused("invalid manifest " + file.string() + ": " + error.what());
     }
+    if (const auto request = loaderRequest(json))
+        throw BundleRefused("manifest " + file.string() + " asks for the dynamic loader's environment (" + *request +
+                            "); plug-ins cannot set it");
+    return manifest;
 }
 
 void requireLoadableLibrary(const fs::path& library) {
@@ -103,6 +141,7 @@ InspectedBundle inspectBundle(const fs::path& entry, const fs::path& folder, con
     inspected.library = containedPath(entry / libraryName, inspected.bundle, "shared object");
     requireTrustedFile(inspected.library);
     requireLoadableLibrary(inspected.library);
+    requireTrustedLibraries(inspected.library, inspected.bundle);
     return inspected;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The checks a plug-in bundle passes before any of its code is loaded: where its files are, who owns them and
-// who may change them, what its manifest says (against the sandbox's policy), and that its shared object is one
-// this host can load and exports the entry point for this host's plug-in ABI.
+// who may change them, what its manifest says (against the sandbox's policy; a manifest that asks for the dynamic
+// loader's environment is refused), that its shared object is one this host can load and exports the entry point
+// for this host's plug-in ABI, and that the libraries it brings pass the same checks (see BundleLibraries.h).
 
 #include "PluginKit/PluginManifest.h"
 #include "PluginKit/PluginSandbox.h"

@@ -1,6 +1,7 @@
 #include "PluginKit/SharedObjectFile.h"
 
 #include "Platform/Core/RegularFile.h"
+#include "PluginKit/ElfRecords.h"
 
 #include <elf.h>
 
@@ -19,18 +20,8 @@ constexpr std::uint16_t hostMachine = EM_AARCH64;
 #error "Unsupported machine for plug-in loading"
 #endif
 
-// Copies a record out of the file at `offset`, or nothing when it does not fit.
-template <class T>
-std::optional<T> recordAt(const std::string& bytes, std::uint64_t offset) {
-    if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
-    T record;
-    std::memcpy(&record, bytes.data() + offset, sizeof(T));
-    return record;
-}
-
-bool fits(const std::string& bytes, std::uint64_t offset, std::uint64_t size) {
-    return offset <= bytes.size() && size <= bytes.size() - offset;
-}
+using ElfRecords::fits;
+using ElfRecords::recordAt;
 
 }  // namespace
 
@@ -48,6 +39,10 @@ SharedObjectFile SharedObjectFile::read(const std::filesystem::path& path) {
     } catch (const std::exception& error) {
         throw SharedObjectError(error.what());
     }
+    return fromBytes(std::move(bytes));
+}
+
+SharedObjectFile SharedObjectFile::fromBytes(std::string bytes) {
     const auto header = recordAt<Elf64_Ehdr>(bytes, 0);
     if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) throw SharedObjectError("not an ELF file");
     if (header->e_ident[EI_CLASS] != ELFCLASS64 || header->e_ident[EI_DATA] != ELFDATA2LSB ||

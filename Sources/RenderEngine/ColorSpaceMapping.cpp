@@ -78,20 +78,23 @@ Imaging::YCbCrEncoding ycbcrEncoding(const Media::ColorDescription& description,
 
 bool isComposable(const Media::VideoFrame& frame) {
     if (frame.isEmpty()) return false;
-    return frame.format() == Media::PixelFormat::yuv420p || imagingPixelFormat(frame.format()).has_value();
+    return Media::isPlanarYCbCr(frame.format()) || imagingPixelFormat(frame.format()).has_value();
 }
 
 Imaging::Image imageOfFrame(const Media::VideoFrame& frame) {
-    if (frame.format() == Media::PixelFormat::yuv420p && !frame.isEmpty()) {
-        Imaging::YCbCr420View planes;
+    if (Media::isPlanarYCbCr(frame.format()) && !frame.isEmpty()) {
+        Imaging::YCbCrPlanesView planes;
         for (int i = 0; i < 3; ++i) {
             planes.planes[i] = frame.plane(i).data;
             planes.bytesPerRow[i] = frame.plane(i).stride;
         }
         planes.width = frame.width();
         planes.height = frame.height();
-        return Imaging::imageFromYCbCr420(planes, ycbcrEncoding(frame.color, frame.height()),
-                                          imagingColorSpace(frame.color), std::make_shared<Media::VideoFrame>(frame));
+        planes.halfWidthChroma = Media::hasHalfWidthChroma(frame.format());
+        planes.halfHeightChroma = Media::hasHalfHeightChroma(frame.format());
+        planes.bitDepth = Media::bitsPerComponent(frame.format());
+        return Imaging::imageFromYCbCr(planes, ycbcrEncoding(frame.color, frame.height()),
+                                       imagingColorSpace(frame.color), std::make_shared<Media::VideoFrame>(frame));
     }
     const Imaging::ConstPixelBufferView source = pixelView(frame);
     if (!source.data || source.width <= 0 || source.height <= 0) return {};

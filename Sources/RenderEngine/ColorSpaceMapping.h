@@ -30,10 +30,11 @@ Platform::Imaging::ConstPixelBufferView pixelView(const Platform::Media::VideoFr
 /// The Y'CbCr encoding of a frame's numbers: its matrix (untagged: by picture height) and range (untagged:
 /// limited).
 Platform::Imaging::YCbCrEncoding ycbcrEncoding(const Platform::Media::ColorDescription& description, int height);
-/// True for the layouts `imageOfFrame` reads: RGB frames and 8-bit 4:2:0 Y'CbCr.
+/// True for the layouts `imageOfFrame` reads: RGB frames and planar Y'CbCr of any depth.
 bool isComposable(const Platform::Media::VideoFrame& frame);
 /// A frame as an image in its colour space; the empty image for other layouts. The frame's memory is read in
-/// place (the image keeps it alive), 8-bit 4:2:0 Y'CbCr converted span by span as the image is rendered.
+/// place (the image keeps it alive), Y'CbCr converted span by span as the image is rendered (deeper than 8 bits
+/// straight to the working values, without an 8-bit step).
 Platform::Imaging::Image imageOfFrame(const Platform::Media::VideoFrame& frame);
 /// The writable pixels of a frame just made by `VideoFrame::allocate`.
 Platform::Imaging::PixelBufferView mutablePixelView(Platform::Media::VideoFrame& frame);

@@ -85,19 +85,19 @@ struct OutputFramePool::Storage final : Platform::Core::IdleReserve {
 OutputFramePool::OutputFramePool() : storage_(std::make_shared<Storage>()) {}
 
 Platform::Media::VideoFrame OutputFramePool::frame(Platform::Media::PixelFormat format, int width, int height) {
-    using Platform::Media::PixelFormat;
     if (width <= 0 || height <= 0) throw std::invalid_argument("A video frame needs a positive size");
-    const bool wide = format == PixelFormat::yuv420p10 || format == PixelFormat::yuv422p10;
-    const bool ycbcr = wide || format == PixelFormat::yuv420p;
+    const bool ycbcr = Platform::Media::isPlanarYCbCr(format);
+    const bool wide = Platform::Media::bitsPerComponent(format) > 8;
     if (!Platform::Media::isRgb(format) && !ycbcr)
-        throw std::invalid_argument("The frame pool holds RGB, 4:2:0 and 10-bit 4:2:2 frames only");
+        throw std::invalid_argument("The frame pool holds RGB and planar Y'CbCr frames only");
     const auto aligned = [](std::size_t bytes) {
         return static_cast<int>((bytes + alignment - 1) / alignment * alignment);
     };
     const std::size_t bytesPerSample = wide ? 2 : 1;
     const int stride = aligned(static_cast<std::size_t>(width) * (ycbcr ? bytesPerSample : bytesPerPixel(format)));
-    const int chromaStride = ycbcr ? aligned(static_cast<std::size_t>(width + 1) / 2 * bytesPerSample) : 0;
-    const int chromaHeight = format == PixelFormat::yuv422p10 ? height : (height + 1) / 2;
+    const int chromaWidth = Platform::Media::hasHalfWidthChroma(format) ? (width + 1) / 2 : width;
+    const int chromaStride = ycbcr ? aligned(static_cast<std::size_t>(chromaWidth) * bytesPerSample) : 0;
+    const int chromaHeight = Platform::Media::hasHalfHeightChroma(format) ? (height + 1) / 2 : height;
     const std::size_t lumaSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     const std::size_t chromaSize = static_cast<std::size_t>(chromaStride) * static_cast<std::size_t>(chromaHeight);
     const std::size_t size = lumaSize + 2 * chromaSize;

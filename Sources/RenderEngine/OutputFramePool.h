@@ -16,8 +16,8 @@ namespace RenderEngine {
 class OutputFramePool {
 public:
     OutputFramePool();
-    /// A single-plane RGB frame (bgra8, rgba8 or rgbaHalf), or a planar Y'CbCr frame an encoder takes (yuv420p,
-    /// yuv420p10 or yuv422p10; one block of memory for its three planes), of the given size.
+    /// A single-plane RGB frame (bgra8, rgba8 or rgbaHalf), or a planar Y'CbCr frame (one block of memory for its
+    /// three planes), of the given size.
     Platform::Media::VideoFrame frame(Platform::Media::PixelFormat format, int width, int height);
     /// Buffers kept for the next frames.
     std::size_t idleBufferCount() const;

@@ -35,19 +35,20 @@ bool altersPicture(const EffectsEngine::EffectStack* stack) {
     return stack && !stack->snapshot()->activeEffects().empty();
 }
 
-// The source frame that already is the composed frame, or null: the span shows one layer, with no effect,
-// grade, opacity below 1 or transition, and its frame has the output's size, 4:2:0 layout, BT.709 limited
-// range, SDR colour and frame rate (a source of another rate shows repeated or skipped frames).
+// The source frame that needs no composing, or null: the span shows one layer, with no effect, grade, opacity
+// below 1 or transition, and its frame is planar Y'CbCr with the output's size, BT.709 limited range, SDR colour
+// and frame rate (a source of another rate shows repeated or skipped frames). Its layout may differ from the
+// output's.
 const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction,
                                        const VideoCompositionRequest& request) {
-    if (request.preferredOutputFormat != Platform::Media::PixelFormat::yuv420p) return nullptr;
+    if (!request.preferredOutputFormat) return nullptr;
     if (!instruction.transitions().empty() || instruction.layerInstructions().size() != 1) return nullptr;
     const LayerInstruction& layer = instruction.layerInstructions().front();
     if (layer.opacity < 1.0 || layer.grade || altersPicture(layer.effectStack.get())) return nullptr;
     for (const PlacedEffectStack& enclosing : layer.enclosingEffects)
         if (enclosing.grade || altersPicture(enclosing.stack.get())) return nullptr;
     const VideoFrame* frame = request.sourceFrame(layer.trackID);
-    if (!frame || frame->isEmpty() || frame->format() != Platform::Media::PixelFormat::yuv420p) return nullptr;
+    if (!frame || frame->isEmpty() || !Platform::Media::isPlanarYCbCr(frame->format())) return nullptr;
     if (frame->width() != request.renderWidth || frame->height() != request.renderHeight) return nullptr;
     if (Platform::Media::effectiveMatrix(frame->color.matrix, frame->height()) != Platform::Media::YCbCrMatrix::bt709 ||
         frame->color.range == Platform::Media::ColorRange::full)
@@ -62,11 +63,13 @@ const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction,
 std::optional<VideoCompositor::YCbCrLayout> VideoCompositor::ycbcrLayout(Platform::Media::PixelFormat format) {
     switch (format) {
     case Platform::Media::PixelFormat::yuv420p:
-        return YCbCrLayout{true, 8};
+        return YCbCrLayout{true, true, 8};
     case Platform::Media::PixelFormat::yuv420p10:
-        return YCbCrLayout{true, 10};
+        return YCbCrLayout{true, true, 10};
     case Platform::Media::PixelFormat::yuv422p10:
-        return YCbCrLayout{false, 10};
+        return YCbCrLayout{true, false, 10};
+    case Platform::Media::PixelFormat::yuv444p10:
+        return YCbCrLayout{false, false, 10};
     default:
         return std::nullopt;
     }
@@ -111,7 +114,7 @@ VideoFrame VideoCompositor::compose(const VideoCompositionRequest& request) {
     throw CompositorError(CompositorError::cancelled, "The frame request was cancelled");
 }
 
-bool VideoCompositor::composesYCbCr420() const {
+bool VideoCompositor::composesYCbCr() const {
     return configuration_.outputPixelFormat() == Platform::Imaging::PixelFormat::bgra8;
 }
 
@@ -119,10 +122,18 @@ VideoFrame VideoCompositor::composeFrame(const VideoCompositionRequest& request)
     if (!request.instruction) return render(Platform::Imaging::Image(), request);
     const auto* instruction = dynamic_cast<const CompositorInstruction*>(request.instruction.get());
     if (!instruction) return passThrough(request);
-    if (composesYCbCr420())
+    if (request.preferredOutputFormat && composesYCbCr() && ycbcrLayout(*request.preferredOutputFormat))
         if (const VideoFrame* frame = unalteredSourceFrame(*instruction, request)) {
-            passedThrough_.fetch_add(1);
-            return *frame;
+            const Platform::Media::PixelFormat output = *request.preferredOutputFormat;
+            if (frame->format() == output) {
+                passedThrough_.fetch_add(1);
+                return *frame;
+            }
+            // Another layout: one conversion of the decoded codes, same matrix and range.
+            VideoFrame converted =
+                unalteredFrames_.convert(*frame, output, frame->width(), frame->height(), frame->color);
+            converted_.fetch_add(1);
+            return converted;
         }
     const std::optional<Platform::Imaging::Image> picture =
         composer_.compose(*instruction, request, frameTime(request.compositionTime));
@@ -133,7 +144,7 @@ VideoFrame VideoCompositor::composeFrame(const VideoCompositionRequest& request)
 VideoFrame VideoCompositor::render(const Platform::Imaging::Image& picture,
                                    const VideoCompositionRequest& request) const {
     const int width = request.renderWidth, height = request.renderHeight;
-    if (request.preferredOutputFormat && composesYCbCr420() && width > 0 && height > 0)
+    if (request.preferredOutputFormat && composesYCbCr() && width > 0 && height > 0)
         if (const auto layout = ycbcrLayout(*request.preferredOutputFormat))
             return renderYCbCr(picture, *request.preferredOutputFormat, *layout, width, height);
     const auto format = mediaPixelFormat(configuration_.outputPixelFormat());
@@ -160,6 +171,7 @@ VideoFrame VideoCompositor::renderYCbCr(const Platform::Imaging::Image& picture,
     }
     planes.width = width;
     planes.height = height;
+    planes.halfWidthChroma = layout.halfWidthChroma;
     planes.halfHeightChroma = layout.halfHeightChroma;
     planes.bitDepth = layout.bitDepth;
     const Platform::Imaging::ColorSpace space =

@@ -12,11 +12,14 @@
 // is split across the device's worker threads. The media layer's synchronous `compose` hook runs a
 // request through the same queue and waits for it.
 //
-// Frames for an encoder: when a request prefers 8-bit 4:2:0 (export to H.264) and the configuration is SDR,
-// sources may arrive as decoded Y'CbCr and the frame is composed straight into BT.709 limited-range 4:2:0,
-// converting inside the render's parallel row bands. A span that shows one layer with no effect, grade,
-// opacity or transition, whose source frame already has the output's size, layout, colour and frame rate,
-// is answered with that source frame itself (`passedThroughFrameCount`).
+// Frames for an encoder: when a request prefers an encoder's layout (8-bit 4:2:0 for H.264, 10-bit 4:2:0 for HEVC
+// Main 10, 10-bit 4:2:2 or 4:4:4 for ProRes) and the configuration is SDR, sources may arrive as decoded Y'CbCr of
+// any depth and the frame is composed straight into BT.709 limited-range codes of that layout, from the working
+// values in floats and rounded once, inside the render's parallel row bands. A span that shows one layer with no
+// effect, grade, opacity or transition, whose source frame already has the output's size, colour and frame rate,
+// skips the composition: it is answered with that source frame itself when its layout is the output's
+// (`passedThroughFrameCount`), else with the source converted to the output's layout in one step
+// (`convertedFrameCount`).
 //
 // Requests and gaps: a request without an instruction (time no clip covers) gets a transparent black
 // frame; an instruction of another type passes the first source frame through unchanged; a
@@ -34,6 +37,7 @@
 
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/PixelBuffer.h"
+#include "Platform/Media/FrameConverter.h"
 #include "Platform/Media/VideoCompositor.h"
 #include "RenderEngine/FrameComposer.h"
 #include "RenderEngine/HDRConfiguration.h"
@@ -83,8 +87,8 @@ public:
 
     /// Source frames are wanted as 8-bit BGRA.
     Platform::Media::PixelFormat sourcePixelFormat() const override { return Platform::Media::PixelFormat::bgra8; }
-    /// SDR compositors read and write 8-bit 4:2:0 for encoders.
-    bool composesYCbCr420() const override;
+    /// SDR compositors read planar Y'CbCr and write encoders' layouts.
+    bool composesYCbCr() const override;
     /// The media layer's hook: runs the request on the queue and waits; throws CompositorError.
     Platform::Media::VideoFrame compose(const Platform::Media::VideoCompositionRequest& request) override;
 
@@ -94,6 +98,8 @@ public:
 
     /// Frames answered with their source frame unchanged because nothing in the span alters it.
     std::uint64_t passedThroughFrameCount() const { return passedThrough_.load(); }
+    /// Frames answered with their source frame converted to the encoder's layout, nothing else altering it.
+    std::uint64_t convertedFrameCount() const { return converted_.load(); }
 
     /// Built-in effect instances whose filter effect is kept (one per instance met).
     std::size_t cachedEffectCount() const { return composer_.cachedEffectCount(); }
@@ -103,6 +109,7 @@ private:
     Platform::Media::VideoFrame render(const Platform::Imaging::Image& picture,
                                        const Platform::Media::VideoCompositionRequest& request) const;
     struct YCbCrLayout {
+        bool halfWidthChroma;
         bool halfHeightChroma;
         int bitDepth;
     };
@@ -117,7 +124,9 @@ private:
     mutable OutputFramePool outputFrames_;
     std::atomic<bool> isCancelled_{false};
     std::atomic<std::uint64_t> passedThrough_{0};
-    SerialQueue queue_{queueLabel};  // last: its thread stops before the members above go away
+    std::atomic<std::uint64_t> converted_{0};
+    Platform::Media::FrameConverter unalteredFrames_;  // on the queue only
+    SerialQueue queue_{queueLabel};                    // last: its thread stops before the members above go away
 };
 
 }  // namespace RenderEngine

@@ -1,6 +1,7 @@
 // Conversion between the live timeline and the project's persisted sequence record.
 
 #include "ProjectModel/Sequence.h"
+#include "TimelineKit/LiveClipRecord.h"
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -80,6 +81,15 @@ ClipData clipRecord(const ClipModel& clip) {
 
 }  // namespace
 
+std::shared_ptr<ClipModel> liveClip(const ClipData& record, const Uuid& trackID) {
+    auto clip = ClipModel::create(record.id, record.sourceAssetID, trackID, record.startTime, record.sourceIn,
+                                  record.sourceOut);
+    clip->setSpeed(record.speed.seconds());  // 0.0 for the invalid value
+    clip->setEnabled(record.isEnabled);
+    clip->setSpeedRamp(record.speedRamp);
+    return clip;
+}
+
 void TimelineModel::load(const ProjectModel::Sequence& from) {
     assertOnMainExecutor();
     // Nothing of the previous project survives a load.
@@ -117,12 +127,7 @@ void TimelineModel::rebuildInternalState(const ProjectModel::Sequence& from) {
     allClips_.reserve(clipCount);
     for (const auto& track : from.tracks) {
         for (const auto& record : track.clips) {
-            auto clip = ClipModel::create(record.id, record.sourceAssetID, track.id, record.startTime, record.sourceIn,
-                                          record.sourceOut);
-            clip->setSpeed(record.speed.seconds());  // 0.0 for the invalid value
-            clip->setEnabled(record.isEnabled);
-            clip->setSpeedRamp(record.speedRamp);
-            fileClip(std::move(clip));
+            fileClip(liveClip(record, track.id));
         }
     }
     // The store is announced once, not once per clip (100,000 announcements at that size).

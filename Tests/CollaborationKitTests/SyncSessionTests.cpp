@@ -38,9 +38,9 @@ protected:
         std::vector<SyncSession::ConnectionState> states;
     };
 
-    std::unique_ptr<Site> makeSite() {
+    std::unique_ptr<Site> makeSite(SyncSessionOptions options = {}) {
         auto site = std::make_unique<Site>();
-        site->session = std::make_unique<SyncSession>(Uuid::random());
+        site->session = std::make_unique<SyncSession>(Uuid::random(), options);
         site->session->onRemoteOperation = [raw = site.get()](const OperationEnvelope& envelope) {
             raw->received.push_back(envelope);
         };
@@ -56,6 +56,17 @@ protected:
     }
 
     bool waitFor(const std::function<bool()>& done) { return loop.runUntil(done, 60s); }
+
+    // A client on the relay that writes whatever it is given.
+    std::unique_ptr<Platform::Net::WebSocketClient> connectRawClient(const TestSupport::WebSocketRelay& to) {
+        auto client = std::make_unique<Platform::Net::WebSocketClient>(loop);
+        auto opened = std::make_shared<bool>(false);
+        Platform::Net::WebSocketClient::Events events;
+        events.opened = [opened] { *opened = true; };
+        client->connect("127.0.0.1", to.port(), "/sync", std::move(events));
+        EXPECT_TRUE(waitFor([&] { return *opened; }));
+        return client;
+    }
 
     Platform::Core::RunLoop loop;
     Platform::Core::MainExecutorScope scope{loop};
@@ -123,62 +134,158 @@ TEST_F(SyncSessionTest, RefusedMessagesChangeNothingAndAreLogged) {
     EXPECT_EQ(session.refusedCount(), 3u);
 }
 
-// A site that goes past its rate or its number of tracks is cut off, and the tracks and clips of its
+TimelineOperation insertTrack(const Uuid& site, std::uint64_t clock) {
+    return InsertTrack{CRDTIdentifier{site, clock}, std::nullopt, TrackKind::video};
+}
+
+std::vector<CRDTIdentifier> identifiers(const Uuid& site, std::vector<std::uint64_t> clocks) {
+    std::vector<CRDTIdentifier> out;
+    for (auto clock : clocks) out.push_back(CRDTIdentifier{site, clock});
+    return out;
+}
+
+// A link that goes past its rate or its number of tracks is cut off, and the tracks and clips of its
 // current burst are named for taking back; what it made at a normal pace before stays.
-TEST_F(SyncSessionTest, PeerGateCutsOffASiteBeyondItsCapsAndNamesItsBurst) {
+TEST_F(SyncSessionTest, PeerGateCutsOffALinkBeyondItsCapsAndNamesItsBurst) {
     PeerLimits limits;
     limits.operationsPerSecond = 10;
     limits.operationBurst = 20;
     limits.deliveryJitter = 0s;  // the allowance is the burst alone
-    limits.tracksPerPeer = 5;
+    limits.tracksPerLink = 5;
     const auto start = PeerGate::Clock::now();
-    const auto insertTrack = [](const Uuid& site, std::uint64_t clock) -> TimelineOperation {
-        return InsertTrack{CRDTIdentifier{site, clock}, std::nullopt, TrackKind::video};
-    };
-    const auto ids = [](const Uuid& site, std::vector<std::uint64_t> clocks) {
-        std::vector<CRDTIdentifier> out;
-        for (auto clock : clocks) out.push_back(CRDTIdentifier{site, clock});
-        return out;
-    };
 
-    // A flood of track inserts: five go in, the sixth cuts the site off and names all five.
+    // A flood of track inserts: five go in, the sixth cuts the link off and names all five.
     PeerGate gate(limits);
     const Uuid flooder = Uuid::random();
     for (std::uint64_t i = 1; i <= 5; ++i)
-        ASSERT_EQ(gate.admit({flooder, i, insertTrack(flooder, i)}, 0, start).verdict, PeerGate::Verdict::accept);
-    auto decision = gate.admit({flooder, 6, insertTrack(flooder, 6)}, 0, start);
+        ASSERT_EQ(gate.admit(1, {flooder, i, insertTrack(flooder, i)}, 0, start).verdict, PeerGate::Verdict::accept);
+    auto decision = gate.admit(1, {flooder, 6, insertTrack(flooder, 6)}, 0, start);
     EXPECT_EQ(decision.verdict, PeerGate::Verdict::refuse);
     EXPECT_TRUE(decision.cutsOff);
-    EXPECT_EQ(decision.revoked, ids(flooder, {1, 2, 3, 4, 5}));
-    EXPECT_TRUE(gate.isCutOff(flooder));
-    // Everything afterwards is refused, even much later; the refusal names nothing more.
-    decision = gate.admit({flooder, 7, deleteTrack(flooder, 1)}, 0, start + 60s);
+    EXPECT_EQ(decision.revoked, identifiers(flooder, {1, 2, 3, 4, 5}));
+    EXPECT_EQ(decision.sites, std::vector<Uuid>{flooder});
+    EXPECT_TRUE(gate.isCutOff(1));
+    // Everything afterwards is refused, even much later and from another id; the refusal names nothing more.
+    decision = gate.admit(1, {Uuid::random(), 1, deleteTrack(flooder, 1)}, 0, start + 60s);
     EXPECT_EQ(decision.verdict, PeerGate::Verdict::refuse);
     EXPECT_FALSE(decision.cutsOff);
     EXPECT_TRUE(decision.revoked.empty());
 
-    // A site that made a track and a clip at a normal pace, then one more and a burst of deletes beyond its
+    // A link that made a track and a clip at a normal pace, then one more and a burst of deletes beyond its
     // rate: only what the burst made is named.
     const Uuid paced = Uuid::random();
-    EXPECT_EQ(gate.admit({paced, 1, insertTrack(paced, 1)}, 0, start).verdict, PeerGate::Verdict::accept);
-    EXPECT_EQ(gate.admit({paced, 2, insertClip(paced, 2)}, 0, start + 5s).verdict, PeerGate::Verdict::accept);
-    EXPECT_EQ(gate.admit({paced, 3, insertClip(paced, 3)}, 0, start + 10s).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(gate.admit(2, {paced, 1, insertTrack(paced, 1)}, 0, start).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(gate.admit(2, {paced, 2, insertClip(paced, 2)}, 0, start + 5s).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(gate.admit(2, {paced, 3, insertClip(paced, 3)}, 0, start + 10s).verdict, PeerGate::Verdict::accept);
     int deletes = 0;
-    for (std::uint64_t i = 4; i <= 40 && !gate.isCutOff(paced); ++i) {
-        decision = gate.admit({paced, i, deleteTrack(paced, 1)}, 0, start + 10s);
+    for (std::uint64_t i = 4; i <= 40 && !gate.isCutOff(2); ++i) {
+        decision = gate.admit(2, {paced, i, deleteTrack(paced, 1)}, 0, start + 10s);
         deletes += decision.verdict == PeerGate::Verdict::accept ? 1 : 0;
     }
     EXPECT_EQ(deletes, 19);  // the allowance of 20 less the clip
     EXPECT_TRUE(decision.cutsOff);
-    EXPECT_EQ(decision.revoked, ids(paced, {3}));
+    EXPECT_EQ(decision.revoked, identifiers(paced, {3}));
 
-    // Other sites are not affected; sequence numbers out of order are admitted once each.
+    // Other links are not affected; sequence numbers out of order are admitted once each, on any link.
     const Uuid honest = Uuid::random();
-    EXPECT_EQ(gate.admit({honest, 5, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::accept);
-    EXPECT_EQ(gate.admit({honest, 2, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::accept);
-    EXPECT_EQ(gate.admit({honest, 2, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::duplicate);
-    EXPECT_EQ(gate.admit({honest, 5, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::duplicate);
-    EXPECT_FALSE(gate.isCutOff(honest));
+    EXPECT_EQ(gate.admit(3, {honest, 5, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(gate.admit(3, {honest, 2, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(gate.admit(3, {honest, 2, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::duplicate);
+    gate.endLink(3);
+    EXPECT_EQ(gate.admit(4, {honest, 5, deleteTrack(honest, 1)}, 0, start).verdict, PeerGate::Verdict::duplicate);
+    EXPECT_FALSE(gate.isCutOff(4));
+}
+
+// The caps hold for what arrives over one link whatever sender ids it claims: a new id with every message,
+// or ids of other sites, add no more than the link's tracks and clips and go no faster than its rate, and
+// the burst taken back holds every id's work.
+TEST_F(SyncSessionTest, PeerGateCountsALinkWhateverIdsItClaims) {
+    PeerLimits limits;
+    limits.operationsPerSecond = 10;
+    limits.operationBurst = 50;
+    limits.deliveryJitter = 0s;
+    limits.tracksPerLink = 5;
+    limits.clipsPerLink = 8;
+    const Uuid honest = Uuid::random();
+    struct Case {
+        const char* what;
+        std::function<Uuid(std::uint64_t)> sender;
+        std::function<TimelineOperation(const Uuid&, std::uint64_t)> operation;
+        std::size_t admitted;  // before the link is cut off
+    };
+    const std::vector<Case> cases = {
+        {"tracks, a new id with every message", [](auto) { return Uuid::random(); }, insertTrack, 5},
+        {"clips, a new id with every message", [](auto) { return Uuid::random(); }, insertClip, 8},
+        {"tracks under an honest site's id", [&](auto) { return honest; }, insertTrack, 5},
+        {"tracks under two ids in turn", [&](auto i) { return i % 2 ? honest : Uuid{}; }, insertTrack, 5},
+        {"deletes, a new id with every message, past the rate", [](auto) { return Uuid::random(); }, deleteTrack, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeerGate gate(limits);
+        const auto now = PeerGate::Clock::now();
+        // The honest site spoke on another link earlier: its numbers are taken, the flood's are above them.
+        ASSERT_EQ(gate.admit(1, {honest, 1, deleteTrack(honest, 1)}, 0, now).verdict, PeerGate::Verdict::accept);
+        std::vector<CRDTIdentifier> made;
+        PeerGate::Decision decision;
+        std::uint64_t i = 0;
+        for (; i < 1000 && !decision.cutsOff; ++i) {
+            const Uuid sender = c.sender(i);
+            const auto operation = c.operation(sender, 100 + i);
+            decision = gate.admit(2, {sender, 100 + i, operation}, 0, now);
+            if (decision.verdict == PeerGate::Verdict::accept && !std::holds_alternative<DeleteTrack>(operation))
+                made.push_back(CRDTIdentifier{sender, 100 + i});
+        }
+        EXPECT_TRUE(decision.cutsOff);
+        EXPECT_EQ(i, c.admitted + 1);
+        EXPECT_EQ(decision.revoked, made);
+        EXPECT_TRUE(gate.isCutOff(2));
+        EXPECT_FALSE(gate.isCutOff(1));
+    }
+}
+
+// A link may speak for a bounded number of sites at once; ids that fall silent stop counting, and a table
+// full of ids claimed before never keeps an honest new site out.
+TEST_F(SyncSessionTest, PeerGateBoundsTheSitesOfALinkAndForgetsSilentOnes) {
+    PeerLimits limits;
+    limits.sitesPerLink = 4;
+    limits.siteIdleAfter = 60s;
+    limits.maxSites = 6;
+    const auto start = PeerGate::Clock::now();
+    const auto speak = [](PeerGate& gate, PeerGate::LinkID link, const Uuid& site, std::uint64_t sequence,
+                          PeerGate::Clock::time_point at) {
+        return gate.admit(link, {site, sequence, deleteTrack(site, 1)}, 0, at);
+    };
+
+    // Four sites at once on one link are fine; a fifth within the minute cuts the link off.
+    PeerGate gate(limits);
+    std::vector<Uuid> four;
+    for (int i = 0; i < 4; ++i) {
+        four.push_back(Uuid::random());
+        ASSERT_EQ(speak(gate, 1, four.back(), 1, start + 10s * i).verdict, PeerGate::Verdict::accept);
+    }
+    EXPECT_EQ(speak(gate, 1, four[0], 2, start + 50s).verdict, PeerGate::Verdict::accept);
+    auto decision = speak(gate, 1, Uuid::random(), 1, start + 59s);
+    EXPECT_TRUE(decision.cutsOff);
+    EXPECT_EQ(decision.sites.size(), 4u);
+
+    // Sites that fell silent stop counting: after a minute the next new site is welcome.
+    PeerGate patient(limits);
+    for (const auto& site : four) ASSERT_EQ(speak(patient, 1, site, 1, start).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(speak(patient, 1, Uuid::random(), 1, start + 60s).verdict, PeerGate::Verdict::accept);
+
+    // A hundred made-up ids, a few at a time: the table keeps six, the silent ones go first, and an honest new
+    // site is admitted; the most recent sites still know their numbers.
+    PeerGate crowded(limits);
+    Uuid last;
+    for (int i = 0; i < 100; ++i) {
+        last = Uuid::random();
+        ASSERT_EQ(speak(crowded, 1, last, 1, start + 30s * i).verdict, PeerGate::Verdict::accept) << i;
+        EXPECT_LE(crowded.siteCount(), 6u);
+    }
+    EXPECT_EQ(speak(crowded, 1, last, 1, start + 3000s).verdict, PeerGate::Verdict::duplicate);
+    EXPECT_EQ(speak(crowded, 2, Uuid::random(), 1, start + 3000s).verdict, PeerGate::Verdict::accept);
+    EXPECT_EQ(crowded.siteCount(), 6u);
 }
 
 // The pace is timed on arrival, and the way from a site may hold its messages back and deliver them at once:
@@ -213,12 +320,12 @@ TEST_F(SyncSessionTest, PeerGateJudgesAPaceOverTheDeliveryJitter) {
         for (std::uint64_t i = 0; i < c.count && !cutOff.cutsOff; ++i) {
             const auto at = start + std::chrono::duration_cast<PeerGate::Clock::duration>(
                                         std::chrono::duration<double>(c.arrival(i)));
-            auto decision = gate.admit({site, i + 1, insertClip(site, i + 2)}, 0, at);
+            auto decision = gate.admit(1, {site, i + 1, insertClip(site, i + 2)}, 0, at);
             if (decision.cutsOff) cutOff = std::move(decision);
             else ASSERT_EQ(decision.verdict, PeerGate::Verdict::accept) << "operation " << i;
         }
         EXPECT_EQ(cutOff.cutsOff, c.cutsOff);
-        EXPECT_EQ(gate.isCutOff(site), c.cutsOff);
+        EXPECT_EQ(gate.isCutOff(1), c.cutsOff);
     }
 
     // A flood is taken back whole: every clip it made before it was cut off is named.
@@ -229,7 +336,7 @@ TEST_F(SyncSessionTest, PeerGateJudgesAPaceOverTheDeliveryJitter) {
     std::uint64_t sequence = 0;
     while (!decision.cutsOff && sequence < 2000) {
         ++sequence;
-        decision = gate.admit({flooder, sequence, insertClip(flooder, sequence + 1)}, 0, start);
+        decision = gate.admit(1, {flooder, sequence, insertClip(flooder, sequence + 1)}, 0, start);
     }
     EXPECT_EQ(sequence, 1201u);
     ASSERT_EQ(decision.revoked.size(), 1200u);
@@ -241,18 +348,54 @@ TEST_F(SyncSessionTest, AMessageAboveTheLimitClosesTheConnection) {
     TestSupport::WebSocketRelay relay;
     auto b = makeSite();
     connect(*b, relay);
-    Platform::Net::WebSocketClient hostile(loop);
-    bool opened = false;
-    Platform::Net::WebSocketClient::Events events;
-    events.opened = [&] { opened = true; };
-    hostile.connect("127.0.0.1", relay.port(), "/sync", std::move(events));
-    ASSERT_TRUE(waitFor([&] { return opened; }));
-    hostile.send(std::string(64u << 20, '{'));
+    const auto hostile = connectRawClient(relay);
+    hostile->send(std::string(64u << 20, '{'));
     ASSERT_TRUE(waitFor([&] { return !b->session->isConnected(); }));
     ASSERT_FALSE(b->states.empty());
     EXPECT_EQ(b->states.back().kind, State::disconnected);
     EXPECT_TRUE(b->states.back().error.has_value());
     EXPECT_TRUE(b->received.empty());
+}
+
+// The gate's cut-off ends the connection: the session hands the burst over for taking back, reports
+// `disconnected` with the reason and hears nothing more on it; a new connection is a new link.
+TEST_F(SyncSessionTest, ACutOffEndsTheConnectionAndTheNextOneStartsAfresh) {
+    TestSupport::WebSocketRelay relay;
+    SyncSessionOptions options;
+    options.peerLimits.tracksPerLink = 3;
+    auto site = makeSite(options);
+    std::vector<Uuid> cutOffSites;
+    std::vector<CRDTIdentifier> revoked;
+    site->session->onLinkCutOff = [&](const std::vector<Uuid>& sites, const std::vector<CRDTIdentifier>& made) {
+        cutOffSites = sites;
+        revoked = made;
+    };
+    connect(*site, relay);
+    const auto hostile = connectRawClient(relay);
+    std::vector<CRDTIdentifier> sent;
+    for (std::uint64_t i = 1; i <= 10; ++i) {
+        const Uuid sender = Uuid::random();
+        sent.push_back(CRDTIdentifier{sender, i});
+        hostile->send(encodeEnvelope({sender, i, insertTrack(sender, i)}));
+    }
+    ASSERT_TRUE(waitFor([&] { return !site->session->isConnected(); }));
+    ASSERT_EQ(site->received.size(), 3u);
+    EXPECT_EQ(revoked, std::vector<CRDTIdentifier>(sent.begin(), sent.begin() + 3));
+    EXPECT_EQ(cutOffSites.size(), 3u);
+    ASSERT_TRUE(site->states.back().error.has_value());
+    EXPECT_NE(site->states.back().error->find("cut off: the link has added too many tracks"), std::string::npos)
+        << *site->states.back().error;
+    // Nothing more arrives on the cut connection, and what is fed to the session on it is refused.
+    loop.runFor(50ms);
+    EXPECT_EQ(site->received.size(), 3u);
+    const Uuid late = Uuid::random();
+    site->session->handleReceivedData(encodeEnvelope({late, 1, deleteTrack(late, 1)}));
+    EXPECT_EQ(site->received.size(), 3u);
+
+    connect(*site, relay);
+    hostile->send(encodeEnvelope({late, 2, insertTrack(late, 2)}));
+    ASSERT_TRUE(waitFor([&] { return site->received.size() == 4; }));
+    EXPECT_TRUE(site->session->isConnected());
 }
 
 // The relay dies in the middle of a burst; a new one comes up and both sites connect to it again. Every

@@ -135,6 +135,10 @@ TEST(LUTLoaderHostileText, RefusedWithTheLineAndCause) {
         {"four numbers in a row", "cube", "LUT_3D_SIZE 2\n0 0 0 1\n", "x:2: expected three numbers, got 4"},
         {"word in a row", "cube", "LUT_3D_SIZE 2\n0 zero 0\n", "x:2: not a number: \"zero\""},
         {"nan", "cube", "LUT_3D_SIZE 2\n0 nan 0\n", "x:2: not a number"},
+        // A row that starts with a non-finite value is refused where it stands, not passed over as a keyword.
+        {"nan first", "cube", cat({"LUT_3D_SIZE 2\n", "nan 0 0\n", rows(8, "0 0 0")}), "x:2: not a number: \"nan\""},
+        {"inf first", "cube", cat({"LUT_3D_SIZE 2\n", rows(3, "0 0 0"), "INF 1 1\n", rows(4, "0 0 0")}),
+         "x:5: not a number: \"INF\""},
         {"overflowing number", "cube", "LUT_3D_SIZE 2\n0 1e999 0\n", "x:2: not a number"},
         {"one row short", "cube", cat({"LUT_3D_SIZE 2\n", rows(7, "0 0 0")}), "x:8: expected 8 table rows, got 7"},
         {"one row over", "cube", cat({"LUT_3D_SIZE 2\n", rows(9, "0 0 0")}), "x:10: more table rows than"},
@@ -187,6 +191,21 @@ TEST(LUTLoaderText, LenientWhereFormatsDifferButValuesExact) {
     const LUTData threeDL = LUTLoader::parse3DL(rows(26, "0 0 0") + "255 128 0\n", "x");
     ASSERT_EQ(threeDL.size, 3);
     expectEntry(threeDL.at(2, 2, 2), 1, 128 / 255.0f, 0);  // 8 bits inferred from the largest value
+}
+
+TEST(LUTLoaderText, WhatOtherToolsWriteIsRead) {
+    // A title in Latin-1 (not UTF-8) is decoded, so the project it reaches can always be saved.
+    const LUTData latin1 =
+        LUTLoader::parseCube(cat({"TITLE \"Caf\xE9 \xB5\"\nLUT_3D_SIZE 2\n", rows(8, "0 0 0")}), "x");
+    EXPECT_EQ(latin1.title, "Caf\xC3\xA9 \xC2\xB5");
+    EXPECT_EQ(LUTLoader::parseCube(cat({"TITLE \"Caf\xC3\xA9\"\nLUT_3D_SIZE 2\n", rows(8, "0 0 0")}), "x").title,
+              "Caf\xC3\xA9");
+
+    // A baker's shaper line of 10 values over a 2-point cube: the rows give the cube's edge.
+    const LUTData baked = LUTLoader::parse3DL(
+        cat({"0 113 227 341 455 568 682 796 910 1023\n", rows(7, "0 0 0"), "1023 1023 1023\n"}), "x");
+    ASSERT_EQ(baked.size, 2);
+    expectEntry(baked.at(1, 1, 1), 1, 1, 1);
 }
 
 TEST(LUTLoaderFiles, ExtensionDecidesFormatAndOnlyRegularFilesAreRead) {

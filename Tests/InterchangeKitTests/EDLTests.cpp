@@ -148,9 +148,12 @@ TEST(EDLImporter, FieldsAndChannels) {
     const auto sequence = document.toSequence();
     std::vector<std::string> names;
     for (const auto& track : sequence.tracks) names.push_back(track.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"V1", "A1", "A2"}));
+    // Events over one record range cannot share a track: each kind spreads over the next free track names.
+    EXPECT_EQ(names, (std::vector<std::string>{"V1", "V2", "V3", "A1", "A3", "A4", "A2"}));
 }
 
+// A list with no readable event is refused naming the first unreadable one (one beside readable events
+// is skipped instead; see OtherEditorsFileTests).
 TEST(EDLImporter, MalformedInputIsRefusedNamingTheLine) {
     struct Case {
         const char* text;
@@ -162,7 +165,6 @@ TEST(EDLImporter, MalformedInputIsRefusedNamingTheLine) {
         {"001  AX V C 00:00:00:00 00:00:01:00 00:00:02:00 00:00:01:00\n", 1},
         {"99999999999999999999  AX V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1},
         {"FCM: DROP FRAME\n001  AX V C 00:01:00;00 00:01:01;00 00:00:00;00 00:00:01;00\n", 2},
-        {"001  AX V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\nM2   AX   fast   00:00:00:00\n", 2},
     };
     for (const auto& c : cases) {
         try {
@@ -174,6 +176,13 @@ TEST(EDLImporter, MalformedInputIsRefusedNamingTheLine) {
             EXPECT_NE(std::string(error.what()).find("line " + std::to_string(c.line)), std::string::npos);
         }
     }
+    // An unreadable motion line leaves its event at speed 1 and says so.
+    const auto motion =
+        EDLImporter(Rational(24, 1))
+            .parse("001  AX V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\nM2   AX   fast   00:00:00:00\n");
+    ASSERT_EQ(motion.diagnostics.size(), 1u);
+    EXPECT_EQ(motion.diagnostics.front().line, 2u);
+    EXPECT_FALSE(motion.events.front().motionSpeed);
     try {
         EDLImporter(Rational(24, 1)).parse(std::string("TITLE: a\0b", 10));
         ADD_FAILURE() << "binary accepted";

@@ -76,8 +76,8 @@ const char* const workedExample =
     "                        <asset-clip ref=\"r2\" offset=\"0s\" start=\"0s\" duration=\"5s\"/>\n"
     "                        <asset-clip ref=\"r3\" offset=\"5s\" start=\"2s\" duration=\"4s\" enabled=\"0\"/>\n"
     "                        <asset-clip ref=\"r4\" lane=\"1\" offset=\"1s\" start=\"0s\" duration=\"3/2s\"/>\n"
-    "                        <asset-clip ref=\"r2\" lane=\"-1\" offset=\"0s\" start=\"0s\" duration=\"5s\" "
-    "enabled=\"0\"/>\n"
+    // The clip on the muted audio track is enabled: a track's mute is not a clip's state.
+    "                        <asset-clip ref=\"r2\" lane=\"-1\" offset=\"0s\" start=\"0s\" duration=\"5s\"/>\n"
     "                    </spine>\n"
     "                </sequence>\n"
     "            </project>\n"

@@ -10,6 +10,7 @@
 #include "InterchangeKit/FCPXMLImporter.h"
 #include "InterchangeKit/FrameRate.h"
 #include "Platform/Core/RegularFile.h"
+#include "Support/SharedEDLRates.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -28,15 +29,7 @@ std::vector<fs::path> filesIn(const std::string& folder, const std::string& exte
     return files;
 }
 
-/// The rate each EDL was made at (an EDL does not say; its source does).
-Rational edlRate(const std::string& name) {
-    // test_24psf counts frames up to 24: it was made at 25.
-    if (name.find("25fps") != std::string::npos || name.find("timecode_mismatch") != std::string::npos ||
-        name.find("24psf") != std::string::npos)
-        return Rational(25, 1);
-    if (name.find("ToD_R4") != std::string::npos) return Rational(24000, 1001);
-    return Rational(24, 1);
-}
+Rational edlRate(const std::string& name) { return TestSupport::sharedEDLRate(name); }
 
 TEST(SharedInterchangeFiles, EveryEDLImportsAsItsGoldenDump) {
     const auto files = filesIn("edl", ".edl");

@@ -45,6 +45,12 @@ std::string canonicalDump(const TimelineKit::TimelineModel& timeline) {
     return out.str();
 }
 
+std::size_t linesWith(const Platform::Core::Log::Capture& log, const std::string& text) {
+    const auto lines = log.lines();
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != line.npos; }));
+}
+
 class CollaborationTest : public OrvantaAPITesting::EngineTest {
 protected:
     void SetUp() override {
@@ -79,6 +85,29 @@ protected:
         return session.pendingCount() == 0 && session.inFlightCount() == 0 &&
                site.collaboration().bridge()->heldCount() == 0;
     }
+
+    // A client on the relay that writes whatever it is given: a peer speaking the protocol by hand.
+    std::unique_ptr<Platform::Net::WebSocketClient> connectRawClient() {
+        auto client = std::make_unique<Platform::Net::WebSocketClient>(loop);
+        auto opened = std::make_shared<bool>(false);
+        Platform::Net::WebSocketClient::Events events;
+        events.opened = [opened] { *opened = true; };
+        client->connect("127.0.0.1", relay->port(), "/sync", std::move(events));
+        EXPECT_TRUE(loop.runUntil([&] { return *opened; }));
+        return client;
+    }
+    void reconnectBoth() {
+        for (auto* site : {engine.get(), other.get()})
+            site->collaboration().connect(*site->collaboration().activeSession(), "127.0.0.1", relay->port());
+        ASSERT_TRUE(loop.runUntil([&] { return bothConnected(); }));
+    }
+    bool neitherConnected() const {
+        return !engine->collaboration().activeSession()->isConnected() &&
+               !other->collaboration().activeSession()->isConnected();
+    }
+    // What a site received before a pause of the peers' burst pause stays when a later flood is taken back.
+    // Waiting it out is a lower bound on time, whatever the machine's speed.
+    void letTheBurstEnd() { loop.runFor(CollaborationKit::PeerLimits{}.burstPause + 500ms); }
 
     std::unique_ptr<TestSupport::WebSocketRelay> relay;
     std::shared_ptr<OrvantaAPI::OrvantaEngine> other = makeEngine("Other");
@@ -256,8 +285,8 @@ TEST_F(CollaborationTest, KillingTheRelayMidBurstAndReconnectingLosesNothing) {
 }
 
 // A peer that speaks the protocol with hostile content: every refused envelope, 10,000 track inserts in a
-// burst, and finally a 64 MiB frame. Both engines stay up, the flood cuts the peer off and what it made is
-// taken back, so both timelines end as they were, and nothing grows without bound.
+// burst, and finally a 64 MiB frame. Both engines stay up, the flood cuts each engine's connection off and
+// what it made is taken back, so both timelines end as they were, and nothing grows without bound.
 TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
     auto& a = engine->timeline();
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
@@ -267,13 +296,7 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
     const auto clipID = *engine->collaboration().bridge()->crdtID(a.clipsOnTrack(v1)[0]->id());
     const auto trackID = *engine->collaboration().bridge()->crdtID(v1);
 
-    Platform::Net::WebSocketClient hostile(loop);
-    bool opened = false;
-    Platform::Net::WebSocketClient::Events events;
-    events.opened = [&] { opened = true; };
-    hostile.connect("127.0.0.1", relay->port(), "/sync", std::move(events));
-    ASSERT_TRUE(loop.runUntil([&] { return opened; }));
-
+    const auto hostile = connectRawClient();
     const Uuid evil = Uuid::random();
     const auto id = [](const CRDTIdentifier& identifier) {
         return R"({"siteID":")" + identifier.siteID.string() + R"(","clock":)" + std::to_string(identifier.clock) + "}";
@@ -306,7 +329,7 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
             id(clipID) + "}}}",
     };
     Platform::Core::Log::Capture log;
-    for (const auto& message : refused) hostile.send(message);
+    for (const auto& message : refused) hostile->send(message);
     ASSERT_TRUE(loop.runUntil([&] {
         return engine->collaboration().activeSession()->refusedCount() == refused.size() &&
                other->collaboration().activeSession()->refusedCount() == refused.size();
@@ -314,35 +337,90 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
     EXPECT_EQ(canonicalDump(a), before);
     EXPECT_EQ(canonicalDump(other->timeline()), before);
 
+    letTheBurstEnd();
     for (std::uint64_t i = 0; i < 10'000; ++i)
-        hostile.send(envelope(R"({"insertTrack":{"id":{"siteID":")" + evil.string() + R"(","clock":)" +
-                              std::to_string(100 + i) + R"(},"kind":"audio"}})"));
-    // The first 64 tracks go in; the 65th cuts the peer off, which refuses the rest and takes the 64 back.
-    const std::uint64_t expectedRefusals = refused.size() + 10'000 - 64;
-    ASSERT_TRUE(loop.runUntil(
-        [&] {
-            return engine->collaboration().activeSession()->refusedCount() == expectedRefusals &&
-                   other->collaboration().activeSession()->refusedCount() == expectedRefusals;
-        },
-        60s));
+        hostile->send(envelope(R"({"insertTrack":{"id":{"siteID":")" + evil.string() + R"(","clock":)" +
+                               std::to_string(100 + i) + R"(},"kind":"audio"}})"));
+    // The first 64 tracks go in; the 65th cuts each engine's connection off, which takes the 64 back, and
+    // nothing more of the flood is read.
+    ASSERT_TRUE(loop.runUntil([&] { return neitherConnected(); }, 60s));
+    EXPECT_EQ(engine->collaboration().activeSession()->refusedCount(), refused.size() + 1);
+    EXPECT_EQ(other->collaboration().activeSession()->refusedCount(), refused.size() + 1);
     ASSERT_TRUE(converge());
     EXPECT_EQ(canonicalDump(a), before);
     EXPECT_EQ(canonicalDump(other->timeline()), before);
-    const auto lines = log.lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find("Cut off " + evil.string()) != line.npos;
-    }));
-    // Cut off for good: even a well-formed edit at a normal pace is refused now.
-    hostile.send(envelope(R"({"deleteClip":{"id":)" + id(clipID) + "}}"));
-    ASSERT_TRUE(
-        loop.runUntil([&] { return engine->collaboration().activeSession()->refusedCount() == expectedRefusals + 1; }));
-    EXPECT_EQ(a.allClips().size(), 1u);
+    EXPECT_EQ(linesWith(log, "Cut off the connection at insertTrack from " + evil.string()), 2u);
 
-    hostile.send(std::string(64u << 20, '['));
-    ASSERT_TRUE(loop.runUntil([&] { return !bothConnected(); }, 60s));
+    // Connected again, each engine starts a new link; a 64 MiB frame closes it.
+    reconnectBoth();
+    hostile->send(std::string(64u << 20, '['));
+    ASSERT_TRUE(loop.runUntil([&] { return neitherConnected(); }, 60s));
     EXPECT_EQ(canonicalDump(a).substr(0, before.find('\n')), before.substr(0, before.find('\n')));
     EXPECT_EQ(a.allClips().size(), 1u);
     EXPECT_EQ(other->timeline().allClips().size(), 1u);
+}
+
+// A peer that claims a new sender id with every message, or the other engine's id, still adds no more than
+// one connection's caps to either engine: each engine's connection is cut off at its 65th track, what the
+// flood made is taken back, and both timelines are as they were. The engines connect again afterwards and
+// go on editing together.
+TEST_F(CollaborationTest, ARotatedOrBorrowedSenderIdDoesNotEscapeTheConnectionsCaps) {
+    auto& a = engine->timeline();
+    const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
+    a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(2, 1));
+    ASSERT_TRUE(converge());
+    const std::string before = canonicalDump(a);
+    const std::size_t tracksBefore = a.videoTracks().size() + a.audioTracks().size();
+
+    // The most tracks each timeline held while the flood lasted.
+    std::size_t most[2] = {0, 0};
+    std::vector<Platform::Core::ScopedConnection> watches;
+    for (int i = 0; i < 2; ++i) {
+        auto& timeline = i == 0 ? a : other->timeline();
+        watches.push_back(timeline.events().publisher().subscribe([&timeline, &count = most[i]](const auto&) {
+            count = std::max(count, timeline.videoTracks().size() + timeline.audioTracks().size());
+        }));
+    }
+    const auto hostile = connectRawClient();
+    const Uuid otherSite = other->collaboration().activeSession()->siteID();
+    struct Case {
+        const char* what;
+        std::function<Uuid()> sender;
+    };
+    const std::vector<Case> cases = {
+        {"a new sender id with every message", [] { return Uuid::random(); }},
+        {"the other engine's sender id", [&] { return otherSite; }},
+    };
+    std::uint64_t sequence = 1'000'000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        letTheBurstEnd();
+        const Platform::Core::Log::Capture log;
+        for (int i = 0; i < 1000; ++i) {
+            const Uuid sender = c.sender();
+            const std::string number = std::to_string(++sequence);
+            hostile->send(R"({"senderID":")" + sender.string() + R"(","sequenceNumber":)" + number +
+                          R"(,"operation":{"insertTrack":{"id":{"siteID":")" + sender.string() + R"(","clock":)" +
+                          number + R"(},"kind":"audio"}}})");
+        }
+        ASSERT_TRUE(loop.runUntil([&] { return neitherConnected(); }, 60s));
+        ASSERT_TRUE(converge());
+        EXPECT_LE(most[0], tracksBefore + 64);
+        EXPECT_LE(most[1], tracksBefore + 64);
+        EXPECT_EQ(canonicalDump(a), before);
+        EXPECT_EQ(canonicalDump(other->timeline()), before);
+        EXPECT_EQ(linesWith(log, "Cut off the connection at insertTrack"), 2u);
+        EXPECT_EQ(linesWith(log, "Refused insertTrack"), 2u);
+        reconnectBoth();
+    }
+    // The flood reached the engine it did not claim to be: its 64 tracks came and went.
+    EXPECT_EQ(most[0], tracksBefore + 64);
+
+    // Honest editing goes on over the new connections.
+    ASSERT_TRUE(other->timeline().requestAddClip(asset, other->timeline().videoTracks()[0]->id(), Rational(5, 1),
+                                                 Rational(0, 1), Rational(1, 1)));
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(other->timeline());
+    EXPECT_EQ(a.allClips().size(), 2u);
 }
 
 TEST_F(CollaborationTest, FacadeLifecycle) {

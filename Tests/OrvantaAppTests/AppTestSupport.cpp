@@ -58,11 +58,31 @@ bool processUntil(const std::function<bool()>& done) {
 AppTest::AppTest() {
     settings = std::make_unique<QSettings>(QString::fromStdString((folder / "settings.ini").string()), QSettings::IniFormat);
     OrvantaApp::KeyboardShortcutManager::shared().applyPreset(OrvantaApp::NLEPreset::davinciResolve);
+    makeApp();
+}
+
+void AppTest::makeApp(std::optional<std::chrono::milliseconds> autoSaveInterval) {
     OrvantaApp::AppOptions options;
     options.remoteControlPort = 0;
     options.settings = settings.get();
     options.silentAudio = true;
-    options.chooseFolder = [this](QWidget*, const std::filesystem::path&) { return chosenFolder; };
+    options.chooseFolder = [this](QWidget*, const std::filesystem::path& start) {
+        openStartedIn = start;
+        return chosenFolder;
+    };
+    options.chooseNewProjectFolder = [this](QWidget*, const std::filesystem::path&, const QString&) { return chosenFolder; };
+    options.askToSaveChanges = [this](QWidget*, const QString& name) {
+        ++saveQuestions;
+        askedName = name;
+        return saveAnswer;
+    };
+    options.confirm = [this](QWidget*, const QString&, const QString&) {
+        ++confirmations;
+        return confirmAnswer;
+    };
+    options.quit = [this] { ++quits; };
+    options.recoveryFolder = folder / "recovery";
+    options.autoSaveInterval = autoSaveInterval;
     app = std::make_unique<OrvantaApp::App>(std::move(options));
 }
 

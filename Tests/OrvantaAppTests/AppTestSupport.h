@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,10 +26,21 @@ protected:
     AppTest();
     ~AppTest() override;
 
+    /// Makes the App (the constructor does, a test may make a second after dropping the first), its dialogs
+    /// answered by the stubs below; `autoSaveInterval` shortens the auto-save interval.
+    void makeApp(std::optional<std::chrono::milliseconds> autoSaveInterval = std::nullopt);
+
     TestSupport::TempDir folder{"orvanta-app-test"};
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<OrvantaApp::App> app;
-    std::optional<std::filesystem::path> chosenFolder;  // what the stub folder chooser answers
+    std::optional<std::filesystem::path> chosenFolder;  // what the stub folder choosers answer
+    std::filesystem::path openStartedIn;                // where the Open chooser last started
+    OrvantaApp::SaveChangesAnswer saveAnswer = OrvantaApp::SaveChangesAnswer::cancel;
+    int saveQuestions = 0;  // how often "Save changes to …?" was asked
+    QString askedName;      // the project name it named
+    bool confirmAnswer = false;
+    int confirmations = 0;
+    int quits = 0;  // how often the App ended its event loop
 };
 
 }  // namespace OrvantaAppTesting

@@ -24,7 +24,11 @@ using CoreMediaPlus::Rational;
 
 namespace {
 
-bool hasPane(QWidget& window, const char* name) { return window.findChild<QWidget*>(name) != nullptr; }
+// Panels are built once and kept: a pane is in the layout while it is shown.
+bool hasPane(QWidget& window, const char* name) {
+    auto* pane = window.findChild<QWidget*>(name);
+    return pane != nullptr && pane->isVisibleTo(&window);
+}
 
 std::vector<std::string> panes(QWidget& window) {
     static const char* const all[] = {"pane.sidebar", "pane.mediaBrowser", "pane.effectsBrowser", "pane.viewer",

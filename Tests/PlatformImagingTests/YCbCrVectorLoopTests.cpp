@@ -6,8 +6,9 @@
 // that curve, whatever its Y'CbCr, wherever the row starts (odd columns share their chroma with the column before)
 // and however short its tail.
 //
-// Chroma codes are encoded two vectors of pixels at a time: every block must get the code the one-block loop
-// gives it, at 8 and 10 bits, in both ranges, for row widths that leave tails of every kind.
+// Encoding goes from the working values in floats: every code must be the equations' value rounded once, and the
+// sRGB curve computed a vector at a time must stay far inside a 12-bit code of the exact curve; 10-bit codes read
+// back must land on the exact curve.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include "Platform/Imaging/ColorSpace.h"
 #include "Platform/Imaging/Internal/ColorCodec.h"
+#include "Platform/Imaging/Internal/FloatYCbCrCodec.h"
 #include "Platform/Imaging/Internal/YCbCrCodec.h"
 #include "Platform/Imaging/Internal/YCbCrKernels.h"
 
@@ -89,45 +91,136 @@ TEST(YCbCrWorkingValues, DecodedRowsMatchTheByteDecoderThroughTheCurve) {
     }
 }
 
-TEST(YCbCrChromaEncoding, EveryBlockGetsTheCodeOfTheOneBlockLoop) {
-    const int width = 301;
-    std::vector<std::uint8_t> top(4 * width), bottom(4 * width);
-    // Ramps, extremes and fine detail: every component from 0 to 255 over the rows' pixels.
-    for (int i = 0; i < 4 * width; ++i) {
-        top[std::size_t(i)] = std::uint8_t((i * 37 + i / 4) % 256);
-        bottom[std::size_t(i)] = std::uint8_t(i % 3 == 0 ? 255 - i % 256 : (i * 11) % 256);
+// Codes from the working values in floats: each luma and chroma code is the equations' value (in doubles, from the
+// same encoded R'G'B') rounded once, at 8 and 10 bits, both ranges, 4:2:0, 4:2:2 and 4:4:4 blocks, for row widths
+// that leave vector tails of every kind.
+TEST(YCbCrFloatEncoding, EveryCodeIsTheEquationsRoundedOnce) {
+    const int width = 256;
+    RgbPlanes top, bottom;
+    for (int i = 0; i < width; ++i) {
+        top.red[i] = float((i * 37 % 256) / 255.0);
+        top.green[i] = float(i / 255.0);
+        top.blue[i] = float(((i * 11) % 97) / 96.0);
+        bottom.red[i] = float(1.0 - i / 255.0);
+        bottom.green[i] = float((i % 3) / 2.0);
+        bottom.blue[i] = float(((i * 5) % 256) / 255.0);
     }
+    RgbPlanes sum = top;
+    sum.add(bottom, width);
+    const auto nearestCode = [](double exact, int maxCode) {
+        return std::clamp(int(std::floor(exact + 0.5)), 0, maxCode);
+    };
+    // A value within float rounding of a half may go either way.
+    const auto agrees = [&](int code, double exact, int maxCode) {
+        const double fraction = exact - std::floor(exact);
+        return code == nearestCode(exact, maxCode) || std::abs(fraction - 0.5) < 1e-3;
+    };
     for (const bool full : {false, true})
         for (const int depth : {8, 10}) {
             SCOPED_TRACE(std::string(full ? "full" : "limited") + " range, " + std::to_string(depth) + " bits");
-            const YCbCrEncoder encoder(YCbCrEncoding::bt709(full), depth);
-            for (const int w : {1, 2, 3, 15, 16, 31, 32, 33, 63, 64, 65, 255, 256, 257, 301}) {
-                const std::size_t samples = std::size_t(w + 1) / 2;
-                std::vector<std::uint16_t> cb(samples), cr(samples);
-                std::vector<std::uint8_t> cb8(samples), cr8(samples);
-                if (depth == 8) {
-                    encoder.encodeChroma(top.data(), bottom.data(), w, cb8.data(), cr8.data());
-                    std::copy(cb8.begin(), cb8.end(), cb.begin());
-                    std::copy(cr8.begin(), cr8.end(), cr.begin());
-                } else {
-                    encoder.encodeChroma(top.data(), bottom.data(), w, cb.data(), cr.data());
+            const YCbCrEncoding e = YCbCrEncoding::bt709(full);
+            const FloatYCbCrEncoder encoder(e, depth, ColorSpace::sRGB);
+            const double steps = 1 << (depth - 8), maxCode = (1 << depth) - 1, zero = 1 << (depth - 1);
+            const double lumaCodes = full ? maxCode : 219 * steps, chromaCodes = full ? maxCode : 224 * steps;
+            const double lumaZero = full ? 0 : 16 * steps;
+            const double kr = e.redWeight, kb = e.blueWeight, kg = 1 - kr - kb;
+            for (const int w : {1, 2, 3, 15, 16, 31, 32, 33, 63, 64, 65, 255, 256}) {
+                std::vector<std::uint16_t> luma(w);
+                std::vector<std::uint8_t> luma8(w);
+                if (depth == 8) encoder.encodeLuma(top, w, luma8.data());
+                else encoder.encodeLuma(top, w, luma.data());
+                for (int i = 0; i < w; ++i) {
+                    const int code = depth == 8 ? luma8[i] : luma[i];
+                    const double exact =
+                        lumaZero + lumaCodes * (kr * top.red[i] + kg * top.green[i] + kb * top.blue[i]);
+                    ASSERT_TRUE(agrees(code, exact, int(maxCode)))
+                        << "width " << w << " luma " << i << ": " << code << " for " << exact;
                 }
-                for (int s = 0; s < int(samples); ++s) {
-                    const int columns = std::min(2, w - 2 * s);
-                    std::uint16_t blockCb = 0, blockCr = 0;
-                    if (depth == 8) {
-                        std::uint8_t b = 0, r = 0;
-                        encoder.encodeChroma(&top[std::size_t(8 * s)], &bottom[std::size_t(8 * s)], columns, &b, &r);
-                        blockCb = b, blockCr = r;
-                    } else {
-                        encoder.encodeChroma(&top[std::size_t(8 * s)], &bottom[std::size_t(8 * s)], columns, &blockCb,
-                                             &blockCr);
+                const struct {
+                    const char* name;
+                    const RgbPlanes* planes;
+                    bool pairs;
+                    int rows;
+                } layouts[] = {{"4:2:0", &sum, true, 2}, {"4:2:2", &top, true, 1}, {"4:4:4", &top, false, 1}};
+                for (const auto& layout : layouts) {
+                    const int samples = layout.pairs ? (w + 1) / 2 : w;
+                    std::vector<std::uint16_t> cb(samples), cr(samples);
+                    std::vector<std::uint8_t> cb8(samples), cr8(samples);
+                    if (depth == 8)
+                        encoder.encodeChroma(*layout.planes, w, layout.pairs, layout.rows, cb8.data(), cr8.data());
+                    else encoder.encodeChroma(*layout.planes, w, layout.pairs, layout.rows, cb.data(), cr.data());
+                    for (int s = 0; s < samples; ++s) {
+                        const int first = layout.pairs ? 2 * s : s;
+                        const int columns = layout.pairs ? std::min(2, w - first) : 1;
+                        double r = 0, g = 0, b = 0;
+                        for (int c = 0; c < columns; ++c) {
+                            r += layout.planes->red[first + c];
+                            g += layout.planes->green[first + c];
+                            b += layout.planes->blue[first + c];
+                        }
+                        const double n = columns * layout.rows;
+                        r /= n, g /= n, b /= n;
+                        const double y = kr * r + kg * g + kb * b;
+                        const double wantCb = zero + chromaCodes * (b - y) / (2 * (1 - kb));
+                        const double wantCr = zero + chromaCodes * (r - y) / (2 * (1 - kr));
+                        const int gotCb = depth == 8 ? cb8[s] : cb[s], gotCr = depth == 8 ? cr8[s] : cr[s];
+                        ASSERT_TRUE(agrees(gotCb, wantCb, int(maxCode)) && agrees(gotCr, wantCr, int(maxCode)))
+                            << layout.name << " width " << w << " block " << s << ": " << gotCb << "/" << gotCr
+                            << " for " << wantCb << "/" << wantCr;
                     }
-                    ASSERT_EQ(cb[std::size_t(s)], blockCb) << "width " << w << " block " << s;
-                    ASSERT_EQ(cr[std::size_t(s)], blockCr) << "width " << w << " block " << s;
                 }
             }
         }
+}
+
+TEST(YCbCrFloatEncoding, TheSrgbCurveIsFarFinerThanATwelveBitCode) {
+    // Opaque pixels over the whole range (a fine sweep, the toe and white), then alpha: transparent is black, and a
+    // half-covered pixel is its straight colour encoded, times the coverage.
+    constexpr int count = 4096 + 3;
+    std::vector<float> rgba(4 * count);
+    for (int i = 0; i < count; ++i) {
+        const double v = i < 4096 ? std::pow(i / 4095.0, 2.2) : (i == 4096 ? 0.0031308 : 1.0);
+        for (int c = 0; c < 3; ++c) rgba[4 * i + c] = float(v);
+        rgba[4 * i + 3] = 1.0f;
+    }
+    const FloatYCbCrEncoder encoder(YCbCrEncoding::bt709(), 10, ColorSpace::sRGB);
+    for (int start = 0; start < count; start += SpanScratch::maxSpanWidth) {
+        const int w = std::min(SpanScratch::maxSpanWidth, count - start);
+        RgbPlanes planes;
+        encoder.toPlanes(rgba.data() + 4 * start, w, planes);
+        for (int i = 0; i < w; ++i) {
+            const double exact = Transfer::linearToSrgb(rgba[4 * (start + i)]);
+            ASSERT_NEAR(planes.green[i], exact, 1e-6) << "pixel " << start + i;
+        }
+    }
+    const float partly[] = {0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.05f, 0.02f, 0.5f};
+    RgbPlanes planes;
+    encoder.toPlanes(partly, 2, planes);
+    EXPECT_EQ(planes.red[0], 0.0f);
+    EXPECT_NEAR(planes.red[1], Transfer::linearToSrgb(0.2) * 0.5, 1e-6);
+    EXPECT_NEAR(planes.blue[1], Transfer::linearToSrgb(0.04) * 0.5, 1e-6);
+}
+
+TEST(YCbCrFloatDecoding, EveryTenBitCodeReachesTheExactCurve) {
+    // Every luma code on neutral chroma, read whole and from odd columns of 4:2:2 planes: R'G'B' is the code's own
+    // value, clamped to 0–1, through the sRGB curve.
+    constexpr int w = 1024;
+    std::vector<std::uint16_t> luma(w), cb(w / 2, 512), cr(w / 2, 512);
+    for (int i = 0; i < w; ++i) luma[std::size_t(i)] = std::uint16_t(i);
+    const FloatYCbCrDecoder decoder(YCbCrEncoding::bt709(), 10, ColorSpace::sRGB);
+    for (int start = 0; start < w; start += 253) {
+        const int count = std::min(253, w - start);
+        std::vector<float> rgba(4 * count);
+        decoder.decodeRow(reinterpret_cast<const std::uint8_t*>(luma.data()),
+                          reinterpret_cast<const std::uint8_t*>(cb.data()),
+                          reinterpret_cast<const std::uint8_t*>(cr.data()), true, start, count, rgba.data());
+        for (int i = 0; i < count; ++i) {
+            const double encoded = std::clamp((start + i - 64) / 876.0, 0.0, 1.0);
+            const double exact = Transfer::srgbToLinear(encoded);
+            ASSERT_NEAR(rgba[4 * i], exact, 1e-6 * exact + 1e-9) << "code " << start + i;
+            ASSERT_EQ(rgba[4 * i + 3], 1.0f);
+        }
+    }
 }
 
 }  // namespace

@@ -73,12 +73,14 @@ int zeroCrossings(const std::vector<float>& interleaved) {
 
 // Pulls blocks (as a device would, but without waiting for real time) until every track sounds, and
 // returns the block after that, the first one sure to sound throughout; the decoding runs on the
-// player's workers meanwhile.
+// player's workers meanwhile. Each pull moves the playhead on by its block whether or not the workers have
+// decoded it, so the wait between pulls grows: on a loaded machine fixed waits let the pulls carry the playhead
+// past short segments before they sound.
 std::vector<std::vector<float>> pullUntilSounding(MainLoop& main, ManualSink& sink, const std::vector<CompositionTrackID>& tracks) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto blocks = sink.pull(tracks, 4800);
         // The player looks for audio to decode every 20 ms; a device would also wait for its block to play.
-        main.loop.runFor(30ms * slowBuildFactor);
+        main.loop.runFor(30ms * slowBuildFactor * std::min(attempt + 1, 10));
         if (std::all_of(blocks.begin(), blocks.end(), [](const auto& block) { return rms(block) > 0.01; }))
             return sink.pull(tracks, 4800);
     }

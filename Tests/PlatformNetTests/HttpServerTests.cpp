@@ -253,6 +253,49 @@ TEST(HttpServerLimitTest, TricklingConnectionsDoNotLockScriptsOut) {
     EXPECT_GT(served, attempts * 95 / 100);
 }
 
+// Clients that ask for a reply far larger than the socket buffers and never read it hold their slots while
+// the server writes; they keep coming back. A script asking for "/health" in between is still served: a
+// connection stalled on its reply makes room like one stalled on its request.
+TEST(HttpServerLimitTest, ClientsThatNeverReadTheirRepliesDoNotLockScriptsOut) {
+    const auto large = std::make_shared<const std::string>(32 << 20, 'x');
+    HttpServer server({}, [&](HttpRequest request, HttpServer::Responder respond) {
+        HttpResponse response{200, "{}"};
+        if (request.target == "/large") response.sharedBody = large;
+        respond(std::move(response));
+    });
+    server.start();
+    const auto port = server.port();
+    // Every open stalled connection has been answered and is being written to before the script starts.
+    std::vector<std::unique_ptr<TestSupport::LoopbackSocket>> stalled;
+    auto stall = [&] {
+        stalled.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
+        stalled.back()->send(httpRequest("GET", "/large", port));
+    };
+    for (int i = 0; i < 10; ++i) stall();
+    for (auto& socket : stalled) ASSERT_EQ(socket->readSome(5), "HTTP/");
+    std::atomic<bool> stop{false};
+    std::thread attacker([&] {
+        // One more stalled client every few milliseconds, never reading; the oldest are let go only far behind.
+        for (int round = 0; round < 2000 && !stop; ++round) {
+            try {
+                stall();
+            } catch (const std::exception&) {
+            }
+            if (stalled.size() > 200) stalled.erase(stalled.begin());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    int served = 0;
+    constexpr int attempts = 100;
+    for (int i = 0; i < attempts; ++i) {
+        if (parseReply(exchange(port, {httpRequest("GET", "/health", port)})).status == 200) ++served;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop = true;
+    attacker.join();
+    EXPECT_GT(served, attempts * 95 / 100);
+}
+
 TEST(HttpServerLimitTest, ConnectionsWaitingForRepliesHoldTheirSlotsUntilAnswered) {
     std::mutex mutex;
     std::vector<HttpServer::Responder> pending;

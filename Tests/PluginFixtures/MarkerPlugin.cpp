@@ -1,6 +1,7 @@
 // A test plug-in. Its static constructor writes "<bundle folder name>.ran" into $ORVANTA_PLUGIN_MARKER_DIR, so a
 // test can tell whether the host ran any of its code. Built in variants: without the entry point, for another
-// plug-in ABI version, and as an effect that throws while processing.
+// plug-in ABI version, as an effect that throws while processing, and needing the MarkerDependency library
+// through a run path.
 
 #include "PluginKit/PluginEntryPoint.h"
 #include "PluginKit/VideoEffect.h"
@@ -23,6 +24,12 @@ void leaveMarker() {
 }
 
 const int marker = (leaveMarker(), 0);
+
+#ifdef NEEDS_MARKER_DEPENDENCY
+// A use of the library keeps it among the ones the loader must load first.
+extern "C" int orvantaMarkerDependency();
+const int dependency = orvantaMarkerDependency();
+#endif
 
 #ifdef THROW_WHILE_PROCESSING
 constexpr const char* effectIdentifier = "test.throwing";

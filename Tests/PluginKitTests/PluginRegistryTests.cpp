@@ -139,6 +139,113 @@ const std::vector<RefusalCase>& refusalCases() {
         {"other plug-in ABI",
          [](const fs::path& folder, const fs::path&) { makeBundle(folder, "X", "MarkerOtherAbi", markerManifest()); },
          "ABI version 99"},
+        {"manifest asking for a preloaded library",
+         [](const fs::path& folder, const fs::path&) {
+             makeBundle(folder, "X", "MarkerPlugin",
+                        markerManifest().insert(1, R"("environment": {"LD_PRELOAD": "/tmp/evil.so"}, )"));
+         },
+         "dynamic loader's environment (environment)"},
+        {"manifest carrying a loader variable's assignment",
+         [](const fs::path& folder, const fs::path&) {
+             makeBundle(folder, "X", "MarkerPlugin",
+                        markerManifest().insert(1, R"("arguments": ["LD_LIBRARY_PATH=/tmp"], )"));
+         },
+         "dynamic loader's environment (LD_LIBRARY_PATH=/tmp)"},
+        // What the shared object needs from its bundle's run path is checked like the shared object itself.
+        {"needed library in a world-writable run-path folder",
+         [](const fs::path& folder, const fs::path&) {
+             fs::permissions(placeDependency(makeBundle(folder, "X", "MarkerRunPath", markerManifest()) / "lib"),
+                             fs::perms(0777));
+         },
+         "group or world writable"},
+        {"needed library in a world-writable DT_RPATH folder",
+         [](const fs::path& folder, const fs::path&) {
+             fs::permissions(placeDependency(makeBundle(folder, "X", "MarkerRPath", markerManifest()) / "lib"),
+                             fs::perms(0777));
+         },
+         "group or world writable"},
+        {"run path leading out of the bundle to a world-writable folder",
+         [](const fs::path& folder, const fs::path&) {
+             makeBundle(folder, "X", "MarkerRunPathUp", markerManifest());
+             fs::permissions(placeDependency(folder / "lib"), fs::perms(0777));
+         },
+         "leads outside the bundle"},
+        {"run path leading out of the bundle to a trusted folder",
+         [](const fs::path& folder, const fs::path&) {
+             makeBundle(folder, "X", "MarkerRunPathUp", markerManifest());
+             placeDependency(folder / "lib");
+         },
+         "leads outside the bundle"},
+        {"run-path folder linked outside the bundle",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             const auto bundle = makeBundle(folder, "X", "MarkerRunPath", markerManifest());
+             fs::create_directory_symlink(placeDependency(elsewhere / "lib"), bundle / "lib");
+         },
+         "leads outside the bundle"},
+        {"needed library linked outside the bundle",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             const auto bundle = makeBundle(folder, "X", "MarkerRunPath", markerManifest());
+             fs::create_directories(bundle / "lib");
+             fs::permissions(bundle / "lib", fs::perms(0755));
+             fs::create_symlink(placeDependency(elsewhere) / "libMarkerDependency.so",
+                                bundle / "lib" / "libMarkerDependency.so");
+         },
+         "leads outside the bundle"},
+        {"group-writable needed library",
+         [](const fs::path& folder, const fs::path&) {
+             const auto lib = placeDependency(makeBundle(folder, "X", "MarkerRunPath", markerManifest()) / "lib");
+             fs::permissions(lib / "libMarkerDependency.so", fs::perms(0664));
+         },
+         "group or world writable"},
+        {"world-writable subfolder the loader also searches",
+         [](const fs::path& folder, const fs::path&) {
+             const auto lib = placeDependency(makeBundle(folder, "X", "MarkerRunPath", markerManifest()) / "lib");
+             fs::permissions(placeDependency(lib / "glibc-hwcaps" / "x86-64-v2"), fs::perms(0777));
+         },
+         "group or world writable"},
+        {"needed library that is no shared object",
+         [](const fs::path& folder, const fs::path&) {
+             const auto lib = placeDependency(makeBundle(folder, "X", "MarkerRunPath", markerManifest()) / "lib");
+             TestSupport::writeFile(lib / "libMarkerDependency.so", "#!/bin/sh\n");
+         },
+         "not an ELF file"},
+        {"needed library in a subfolder the loader tries first that is no shared object",
+         [](const fs::path& folder, const fs::path&) {
+             const auto lib = placeDependency(makeBundle(folder, "X", "MarkerRunPath", markerManifest()) / "lib");
+             TestSupport::writeFile(placeDependency(lib / "glibc-hwcaps" / "x86-64-v2") / "libMarkerDependency.so",
+                                    "#!/bin/sh\n");
+         },
+         "not an ELF file"},
+        {"run path relative to the working folder",
+         [](const fs::path& folder, const fs::path&) {
+             const auto bundle = makeBundle(folder, "X", "MarkerRunPath", markerManifest());
+             patchFile(bundle / "X.so", "$ORIGIN/lib", "ORIGIN/lib/");
+         },
+         "relative to the working folder"},
+        {"empty run-path entry",
+         [](const fs::path& folder, const fs::path&) {
+             const auto bundle = makeBundle(folder, "X", "MarkerRunPath", markerManifest());
+             patchFile(bundle / "X.so", "$ORIGIN/lib", ":$ORIGIN/li");
+         },
+         "names the working folder"},
+        {"run path with a token other than $ORIGIN",
+         [](const fs::path& folder, const fs::path&) {
+             const auto bundle = makeBundle(folder, "X", "MarkerRunPath", markerManifest());
+             patchFile(bundle / "X.so", "$ORIGIN/lib", "$ORIGINS/li");
+         },
+         "a token other than $ORIGIN"},
+        {"library needed by path",
+         [](const fs::path& folder, const fs::path&) {
+             const auto bundle = makeBundle(folder, "X", "MarkerRunPath", markerManifest());
+             patchFile(bundle / "X.so", "libMarkerDependency.so", "./bMarkerDependency.so");
+         },
+         "needs a library by path"},
+        {"audit library requested",
+         [](const fs::path& folder, const fs::path&) {
+             const auto bundle = makeBundle(folder, "X", "MarkerRunPath", markerManifest());
+             setDynamicTag(bundle / "X.so", DT_RUNPATH, DT_AUDIT);
+         },
+         "asks the dynamic loader for more (DT_AUDIT: $ORIGIN/lib)"},
     };
     return cases;
 }
@@ -161,6 +268,7 @@ TEST(PluginRegistryTests, RefusesUntrustedBundlesWithoutRunningThem) {
         EXPECT_NE(log.lines()[0].find("X.plugin"), std::string::npos) << log.lines()[0];
         EXPECT_NE(log.lines()[0].find(c.reason), std::string::npos) << log.lines()[0];
         EXPECT_FALSE(markers.ran("X.plugin"));
+        EXPECT_FALSE(markers.ran("MarkerDependency"));
         EXPECT_EQ(registry.videoEffect("test.marker"), nullptr);
     }
 }
@@ -225,6 +333,27 @@ TEST(PluginRegistryTests, RefusesABundleWhoseCodeDisagreesWithItsManifest) {
     ASSERT_EQ(report.skipped.size(), 1u);
     EXPECT_NE(report.skipped[0].reason.find("differs from its manifest.json"), std::string::npos);
     EXPECT_TRUE(registry.allVideoEffects().empty());
+}
+
+// After the refusals above (which must see the library's marker if it ever ran): a bundle that brings its own
+// library in a trusted folder of its run path loads, and the loader runs that library.
+TEST(PluginRegistryTests, LoadsABundleWithALibraryOfItsOwn) {
+    for (const char* fixture : {"MarkerRunPath", "MarkerRPath"}) {
+        SCOPED_TRACE(fixture);
+        const CodeRunMarkers markers;
+        TestSupport::TempDir folder("plugins");
+        const auto lib = placeDependency(makeBundle(folder.path(), "X", fixture, markerManifest()) / "lib");
+        placeDependency(lib / "glibc-hwcaps" / "x86-64-v2");
+        PluginRegistry registry;
+        const auto report = registry.loadPlugins(folder.path());
+        ASSERT_EQ(report.loaded, std::vector<std::string>{"test.marker"})
+            << (report.skipped.empty() ? "" : report.skipped[0].reason);
+        EXPECT_TRUE(markers.ran("X.plugin"));
+        // Once loaded, the library stays: the next bundle's loader takes the one it has.
+        if (std::string(fixture) == "MarkerRunPath") {
+            EXPECT_TRUE(markers.ran("MarkerDependency"));
+        }
+    }
 }
 
 TEST(PluginRegistryTests, AFolderThatIsNotThereLoadsNothing) {

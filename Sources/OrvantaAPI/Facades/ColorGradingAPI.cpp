@@ -1,5 +1,7 @@
 #include "OrvantaAPI/Facades/ColorGradingAPI.h"
 
+#include "OrvantaAPI/Handlers/GestureCommandHandlers.h"
+
 namespace OrvantaAPI {
 
 using EffectsEngine::ColorNode;
@@ -99,5 +101,7 @@ Platform::Imaging::Image ColorGradingAPI::processImage(const Platform::Imaging::
     const auto graph = store_.existingGraph(clipID);
     return graph ? graph->process(image, parameters) : image;
 }
+
+std::string ColorGradingAPI::storedGrade(const Uuid& clipID) const { return storedColorGrade(store_, clipID); }
 
 }  // namespace OrvantaAPI

@@ -6,7 +6,8 @@
 // root's children; a node under a serial parent goes to its children, under a parallel parent to its
 // layers. A parent that holds no nodes (a wheel, curves or filter node) refuses the add: nothing is added
 // and nothing is returned. Every edit that changes a graph is announced through the store, so the picture
-// that plays and exports follows. Not commands: no undo. Main executor only.
+// that plays and exports follows. Not commands: a page editing through these records each gesture as one
+// undo step with a grade command (GestureCommands.h). Main executor only.
 
 #include <filesystem>
 #include <optional>
@@ -50,6 +51,9 @@ public:
     void setNodeEnabled(const Uuid& clipID, const Uuid& nodeID, bool enabled);
     /// Merges values into an effect node's parameters; serial and parallel nodes are left alone.
     void setNodeParameters(const Uuid& clipID, const Uuid& nodeID, const CoreMediaPlus::ParameterValues& parameters);
+
+    /// The clip's whole grade in its stored form (what the grade commands carry); empty when it has none.
+    std::string storedGrade(const Uuid& clipID) const;
 
     /// Reads a ".cube" or ".3dl" file; throws EffectsEngine::LUTError.
     EffectsEngine::LUTData loadLUT(const std::filesystem::path& path) const { return lutLoader_.load(path); }

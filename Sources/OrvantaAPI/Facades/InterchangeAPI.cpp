@@ -11,6 +11,7 @@
 #include "Platform/Core/AtomicFile.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RegularFile.h"
+#include "TimelineKit/SequenceLoadEdit.h"
 
 namespace OrvantaAPI {
 
@@ -54,8 +55,12 @@ ProjectModel::MediaBinModel InterchangeAPI::binOfImportedAssets() const {
 }
 
 std::string InterchangeAPI::exportFCPXML(const std::string&, double frameRate) const {
-    return InterchangeKit::FCPXMLExporter().exportSequence(timeline_.exportToSequence(), exportSettings(frameRate),
-                                                           binOfImportedAssets());
+    InterchangeKit::FCPXMLExporter exporter;
+    if (loadedTimecode_) {
+        exporter.timecodeStart = loadedTimecode_->start;
+        exporter.dropFrameTimecode = loadedTimecode_->dropFrame;
+    }
+    return exporter.exportSequence(timeline_.exportToSequence(), exportSettings(frameRate), binOfImportedAssets());
 }
 
 void InterchangeAPI::exportFCPXMLToFile(const fs::path& url, const std::string& projectName, double frameRate) const {
@@ -80,17 +85,37 @@ ProjectModel::Project InterchangeAPI::importFCPXMLFileToProject(const fs::path& 
 
 Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::importFCPXMLAndLoad(std::string xmlString) {
     // Parsed before the first suspension: a malformed document fails here and changes nothing.
-    ProjectModel::Project project = importFCPXMLToProject(xmlString);
-    co_return co_await load(std::move(project), fs::path());
+    co_return co_await loadFCPXML(importFCPXML(xmlString), fs::path());
 }
 
 Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::importFCPXMLFileAndLoad(fs::path url) {
-    ProjectModel::Project project = importFCPXMLFileToProject(url);
-    co_return co_await load(std::move(project), fs::absolute(url).parent_path());
+    co_return co_await loadFCPXML(importFCPXMLFromFile(url), fs::absolute(url).parent_path());
 }
 
-Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::load(ProjectModel::Project project,
-                                                                        fs::path folder) {
+Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::loadFCPXML(InterchangeKit::ImportedProject imported,
+                                                                              fs::path folder) {
+    const SequenceTimecode timecode{imported.timecodeStart, imported.dropFrame};
+    auto loaded = co_await load(imported.toProject(), std::move(folder), imported.diagnostics, "Import FCPXML");
+    loadedTimecode_ = timecode;
+    co_return loaded;
+}
+
+Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::importEDLAndLoad(std::string edlString,
+                                                                                    double frameRate) {
+    const auto document = importEDL(edlString, frameRate, false);
+    co_return co_await load(document.toProject(), fs::path(), document.diagnosticLines(), "Import EDL");
+}
+
+Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::importEDLFileAndLoad(fs::path url,
+                                                                                        double frameRate) {
+    const auto document = importEDLFromFile(url, frameRate, false);
+    co_return co_await load(document.toProject(), fs::absolute(url).parent_path(), document.diagnosticLines(),
+                            "Import EDL");
+}
+
+Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::load(ProjectModel::Project project, fs::path folder,
+                                                                        std::vector<std::string> diagnostics,
+                                                                        std::string description) {
     std::optional<ProjectRestorePlan> plan;
     std::exception_ptr failure;
     co_await Platform::Core::resumeOn(*worker_);
@@ -101,9 +126,10 @@ Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::load(ProjectM
     }
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
     if (failure) std::rethrow_exception(failure);
-    if (!plan->project.sequences.empty()) timeline_.load(plan->project.sequences.front());
+    if (!plan->project.sequences.empty())
+        TimelineKit::requestLoadSequence(timeline_, plan->project.sequences.front(), std::move(description));
     registerAssets_(plan->assets);
-    co_return LoadedImport{std::move(plan->project), std::move(plan->missingMedia)};
+    co_return LoadedImport{std::move(plan->project), std::move(plan->missingMedia), std::move(diagnostics)};
 }
 
 std::string InterchangeAPI::exportEDL(const std::string& title, double frameRate, bool dropFrame) const {

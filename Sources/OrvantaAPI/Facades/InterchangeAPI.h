@@ -8,15 +8,19 @@
 // Imports read text or a local regular file (at most 64 MiB) and refuse malformed input with the
 // readers' errors (EDLImportError, FCPXMLImportError) or the file's (Platform::Core::FileError), before
 // anything changes. The "ToProject" forms convert the FCPXML records into a project with one sequence
-// and a bin item per asset. The "AndLoad" forms then load that sequence into the timeline (replacing
-// its video and audio tracks) and register the media of every bin item found on disk — at the source
-// path, or beside the document for a relative source — under the item's id, so those clips play;
-// media not found is listed, not fatal. The engine's project document is left as it is.
+// and a bin item per asset. The "AndLoad" forms (FCPXML and EDL) then load that sequence into the
+// timeline, replacing its video and audio tracks as one undo step ("Import FCPXML", "Import EDL"), and
+// register the media of every bin item found on disk — at the source path, or beside the document for
+// a relative source — under the item's id, so those clips play; media not found is listed, not fatal,
+// and so is what the reader noticed without refusing the file (its diagnostics). The engine's project
+// document is left as it is. An FCPXML export after an FCPXML load keeps that file's start timecode
+// and its drop-frame format.
 //
 // Main executor only; probing media runs on the facade's worker.
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,8 @@ public:
     struct LoadedImport {
         ProjectModel::Project project;
         std::vector<ProjectRestorePlan::MissingMedia> missingMedia;
+        /// What the reader noticed and the timeline does not show, one line each for the user.
+        std::vector<std::string> diagnostics;
     };
 
     InterchangeAPI(TimelineKit::TimelineModel& timeline, const ImportedAssetTables& assets,
@@ -67,13 +73,26 @@ public:
     InterchangeKit::EDLDocument importEDL(const std::string& edlString, double frameRate, bool dropFrame) const;
     InterchangeKit::EDLDocument importEDLFromFile(const std::filesystem::path& url, double frameRate,
                                                   bool dropFrame) const;
+    /// Reads the list at `frameRate` and loads its sequence (see above).
+    Platform::Core::Task<LoadedImport> importEDLAndLoad(std::string edlString, double frameRate);
+    Platform::Core::Task<LoadedImport> importEDLFileAndLoad(std::filesystem::path url, double frameRate);
 
     /// Interchange files are small; a larger one is refused before it is read.
     static constexpr std::size_t maxFileBytes = 64u << 20;
 
 private:
     ProjectModel::MediaBinModel binOfImportedAssets() const;
-    Platform::Core::Task<LoadedImport> load(ProjectModel::Project project, std::filesystem::path folder);
+    Platform::Core::Task<LoadedImport> load(ProjectModel::Project project, std::filesystem::path folder,
+                                            std::vector<std::string> diagnostics, std::string description);
+    Platform::Core::Task<LoadedImport> loadFCPXML(InterchangeKit::ImportedProject imported,
+                                                  std::filesystem::path folder);
+
+    /// The start timecode and drop-frame format of the FCPXML file last loaded.
+    struct SequenceTimecode {
+        CoreMediaPlus::Rational start;
+        bool dropFrame = false;
+    };
+    std::optional<SequenceTimecode> loadedTimecode_;
 
     TimelineKit::TimelineModel& timeline_;
     const ImportedAssetTables& assets_;

@@ -22,18 +22,18 @@ SaveProjectHandler::~SaveProjectHandler() { worker_->shutdown(); }
 
 Task<AnyCommand> SaveProjectHandler::execute(const SaveProjectCommand& command) {
     // The work of this moment, gathered on the main executor; written on the worker.
-    ProjectModel::Project project = projectProvider_();
+    Snapshot snapshot = projectProvider_();
     const std::filesystem::path folder = command->url;
     std::exception_ptr failure;
     co_await Platform::Core::resumeOn(*worker_);
     try {
-        projectFileManager_.save(project, folder);
+        projectFileManager_.save(snapshot.project, folder);
     } catch (...) {
         failure = std::current_exception();
     }
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
     if (failure) std::rethrow_exception(failure);
-    if (onSaved_) onSaved_(std::move(project));
+    if (onSaved_) onSaved_(std::move(snapshot));
     co_return nullptr;
 }
 

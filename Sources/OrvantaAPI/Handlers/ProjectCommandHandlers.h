@@ -12,6 +12,7 @@
 //   settings, as loading an empty project does.
 // - Import: refuses an empty list ("No URLs provided"); imports the files in order (the first failure
 //   ends it and nothing of the batch is recorded), then `onImport` receives all the records.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,9 +28,14 @@ namespace OrvantaAPI {
 
 class SaveProjectHandler final : public CommandBus::CommandHandler<SaveProjectCommand> {
 public:
-    using ProjectProvider = std::function<ProjectModel::Project()>;
-    /// Given the project written, to keep (it is not needed afterwards).
-    using SavedAction = std::function<void(ProjectModel::Project)>;
+    /// The work to write, with the revision of the work it was taken from (see DocumentState).
+    struct Snapshot {
+        ProjectModel::Project project;
+        std::uint64_t revision = 0;
+    };
+    using ProjectProvider = std::function<Snapshot()>;
+    /// Given the snapshot written, to keep (it is not needed afterwards).
+    using SavedAction = std::function<void(Snapshot)>;
 
     SaveProjectHandler(const ProjectModel::ProjectFileManager& projectFileManager, ProjectProvider projectProvider,
                        SavedAction onSaved = {});

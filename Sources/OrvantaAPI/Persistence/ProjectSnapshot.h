@@ -48,6 +48,10 @@ struct ProjectSnapshotSources {
 ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, const ProjectSnapshotSources& sources,
                                           Platform::Core::Dates::TimePoint now);
 
+class OrvantaEngine;
+/// The engine's work of this moment, as a save writes it (its sources are the engine's own models).
+ProjectModel::Project makeEngineProjectSnapshot(OrvantaEngine& engine);
+
 /// The stored form of one effect instance.
 ProjectModel::EffectData effectData(const EffectsEngine::EffectInstance::State& effect);
 /// A new effect instance from its stored form (under the stored id).

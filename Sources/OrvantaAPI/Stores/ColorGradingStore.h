@@ -2,8 +2,9 @@
 // ColorGradingStore: the engine's table from clip id to that clip's colour-grading graph.
 //
 // Graphs do not live in the timeline model. `graph` creates an empty, enabled graph (no root) on first use;
-// nothing but `removeGraph` takes one out. Grading edits are not commands: they pass no dispatcher and are
-// not undone.
+// nothing but `removeGraph` takes one out. The facade's edits are not commands; the colour page records each
+// of its gestures as one step of the undo history through the grade commands (GestureCommands.h), so that
+// an undo after a grade takes back that grade and not an older edit.
 //
 // Threads: the store and its graphs belong to the main executor. Renderers never touch a live graph: the
 // playback and export records carry `snapshot`, a deep copy nobody edits.

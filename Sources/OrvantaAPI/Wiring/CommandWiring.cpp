@@ -15,9 +15,10 @@ namespace OrvantaAPI {
 
 namespace {
 
-std::array<CommandGroup, 6> groups() {
+std::array<CommandGroup, 7> groups() {
     return {editingCommands(),  effectCommands(),  transitionCommands(),
-            playbackCommands(), projectCommands(), compoundMulticamSubtitleCommands()};
+            playbackCommands(), projectCommands(), compoundMulticamSubtitleCommands(),
+            gestureCommands()};
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ CommandGroup transitionCommands();
 CommandGroup playbackCommands();
 CommandGroup projectCommands();
 CommandGroup compoundMulticamSubtitleCommands();
+CommandGroup gestureCommands();
 
 /// The number of rows of all groups.
 std::size_t handlerRegistrationCount();

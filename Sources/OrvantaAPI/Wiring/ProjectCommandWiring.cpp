@@ -6,6 +6,7 @@
 #include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaAPI/Facades/AudioEffectsAPI.h"
 #include "OrvantaAPI/Stores/ColorGradingStore.h"
+#include "OrvantaAPI/Stores/DocumentState.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Stores/ProjectBox.h"
@@ -32,19 +33,18 @@ constexpr std::string_view logPrefix = "[OrvantaEngine] ";
 
 std::shared_ptr<SaveProjectHandler> makeSaveProjectHandler(OrvantaEngine& engine) {
     std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
-    auto provider = [weak] {
-        const auto now = std::chrono::system_clock::now();
+    auto provider = [weak]() -> SaveProjectHandler::Snapshot {
         const auto engine = weak.lock();
-        if (!engine) return ProjectModel::Project::makeNew("Empty", now);
-        return makeProjectSnapshot(
-            engine->project(),
-            {engine->timeline(), engine->effectStacks(), engine->transitionStore(), engine->audioEffects(),
-             engine->audio(), engine->allImportedAssets(), &engine->colorGradingStore()},
-            now);
+        if (!engine) return {ProjectModel::Project::makeNew("Empty", std::chrono::system_clock::now()), 0};
+        return {makeEngineProjectSnapshot(*engine), engine->documentState().revision()};
     };
-    // What was written becomes the document, so later saves keep its sequence id.
-    auto onSaved = [weak](ProjectModel::Project project) {
-        if (const auto engine = weak.lock()) engine->projectBox().project = std::move(project);
+    // What was written becomes the document, so later saves keep its sequence id; the work of that moment is
+    // in the file now.
+    auto onSaved = [weak](SaveProjectHandler::Snapshot snapshot) {
+        const auto engine = weak.lock();
+        if (!engine) return;
+        engine->projectBox().project = std::move(snapshot.project);
+        engine->documentState().markSaved(snapshot.revision);
     };
     return std::make_shared<SaveProjectHandler>(engine.projectFileManager(), std::move(provider), std::move(onSaved));
 }
@@ -55,7 +55,10 @@ std::shared_ptr<LoadProjectHandler> makeLoadProjectHandler(OrvantaEngine& engine
         for (const auto& missing : plan.missingMedia)
             Platform::Core::Log::line(logPrefix, "Media not found for \"" + missing.item.name + "\" (" +
                                                      missing.item.id.string() + "): " + missing.reason);
-        if (const auto engine = weak.lock()) applyProjectRestore(*engine, std::move(plan));
+        const auto engine = weak.lock();
+        if (!engine) return;
+        applyProjectRestore(*engine, std::move(plan));
+        engine->documentState().markUnmodified();
     };
     return std::make_shared<LoadProjectHandler>(engine.projectFileManager(), engine.assetImporter(), std::move(onLoad));
 }
@@ -66,6 +69,7 @@ std::shared_ptr<NewProjectHandler> makeNewProjectHandler(OrvantaEngine& engine) 
         const auto engine = weak.lock();
         if (!engine) return;
         applyProjectRestore(*engine, ProjectRestorePlan{engine->makeNewProject(name), {}, {}});
+        engine->documentState().markUnmodified();
         // A new project starts at its beginning, not where the last one's playhead stood.
         engine->transport().stop();
     };

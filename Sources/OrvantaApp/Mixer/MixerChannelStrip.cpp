@@ -15,6 +15,7 @@
 #include "OrvantaApp/Common/TextContrast.h"
 #include "OrvantaApp/Mixer/MeterBar.h"
 #include "OrvantaApp/Mixer/MixerLevels.h"
+#include "OrvantaApp/Mixer/TrackMixRecorder.h"
 #include "TimelineKit/AudioTrackModel.h"
 
 namespace OrvantaApp {
@@ -153,10 +154,13 @@ MixerChannelStrip::MixerChannelStrip(const QString& name, const QColor& color, c
     panSlider_->setValue(sliderPosition(pan_));
     connect(fader_, &QSlider::valueChanged, this, [this](int position) { volumeMoved(position); });
     connect(panSlider_, &QSlider::valueChanged, this, [this](int position) { panMoved(position); });
+    if (audioTrack_) followTrack();
     connect(muteButton_, &QPushButton::clicked, this, [this] { toggleMute(); });
     connect(soloButton_, &QPushButton::clicked, this, [this] { toggleSolo(); });
     setName(name);
 }
+
+MixerChannelStrip::~MixerChannelStrip() = default;
 
 void MixerChannelStrip::setName(const QString& name) {
     name_ = name;
@@ -172,10 +176,37 @@ void MixerChannelStrip::setName(const QString& name) {
 
 QString MixerChannelStrip::decibelText() const { return MixerLevels::decibelText(volume_); }
 
+// An audio track's moves are steps of the undo history: a drag from press to release, a key or a click is one.
+void MixerChannelStrip::followTrack() {
+    recorder_ = std::make_unique<TrackMixRecorder>(engine_, audioTrack_);
+    connect(fader_, &QSlider::sliderPressed, this, [this] { recorder_->begin(); });
+    connect(fader_, &QSlider::sliderReleased, this, [this] { recorder_->end(TrackMixRecorder::Gesture::volume); });
+    connect(panSlider_, &QSlider::sliderPressed, this, [this] { recorder_->begin(); });
+    connect(panSlider_, &QSlider::sliderReleased, this, [this] { recorder_->end(TrackMixRecorder::Gesture::pan); });
+    // An undo or redo writes the track: the strip shows what the track holds.
+    trackConnection_ = audioTrack_->changed().connect([this](auto) {
+        volume_ = static_cast<float>(audioTrack_->volume());
+        pan_ = static_cast<float>(audioTrack_->pan());
+        muted_ = audioTrack_->isMuted();
+        solo_ = audioTrack_->isSolo();
+        const QSignalBlocker quietFader(fader_);
+        const QSignalBlocker quietPan(panSlider_);
+        fader_->setValue(sliderPosition(volume_));
+        panSlider_->setValue(sliderPosition(pan_));
+        showState();
+    });
+}
+
+void MixerChannelStrip::recordOne(const QSlider& slider, int gesture) {
+    if (recorder_ && !slider.isSliderDown()) recorder_->end(static_cast<TrackMixRecorder::Gesture>(gesture));
+}
+
 void MixerChannelStrip::volumeMoved(int position) {
+    if (recorder_) recorder_->begin();
     volume_ = static_cast<float>(position) / sliderSteps;
     sendVolume();
     showState();
+    recordOne(*fader_, static_cast<int>(TrackMixRecorder::Gesture::volume));
 }
 
 // An audio track's gain lives on its model (written by the facade), whose mute the mixer sync applies;
@@ -188,22 +219,28 @@ void MixerChannelStrip::sendVolume() {
 }
 
 void MixerChannelStrip::panMoved(int position) {
+    if (recorder_) recorder_->begin();
     pan_ = static_cast<float>(position) / sliderSteps;
     if (const auto engine = engine_.lock()) engine->audio().setPan(pan_, trackID_);
     showState();
+    recordOne(*panSlider_, static_cast<int>(TrackMixRecorder::Gesture::pan));
 }
 
 void MixerChannelStrip::toggleMute() {
+    if (recorder_) recorder_->begin();
     muted_ = !muted_;
     if (audioTrack_) audioTrack_->setMuted(muted_);
     else sendVolume();
     showState();
+    if (recorder_) recorder_->end(TrackMixRecorder::Gesture::mute);
 }
 
 void MixerChannelStrip::toggleSolo() {
+    if (recorder_) recorder_->begin();
     solo_ = !solo_;
     if (audioTrack_) audioTrack_->setSolo(solo_);
     showState();
+    if (recorder_) recorder_->end(TrackMixRecorder::Gesture::solo);
 }
 
 void MixerChannelStrip::showState() {

@@ -11,7 +11,9 @@
 // - a video track has no track model: the fader and pan go to the facade under its id (0 while muted),
 //   which ignores an id that has no mixer track; solo only colours the button.
 // When the strip is made for an audio track it copies the model's volume, pan, mute and solo into its view
-// state and writes nothing back: the model keeps its exact values and the mixer its effective state.
+// state and writes nothing back: the model keeps its exact values and the mixer its effective state. An audio
+// track's moves are steps of the undo history (TrackMixRecorder), and the strip follows the track when an
+// undo or redo writes it.
 //
 // MasterChannelStrip: the levels the mixer's metering tap delivers, on two orange meters scaled by the
 // master fader, which changes nothing else.
@@ -22,6 +24,7 @@
 
 #include <memory>
 
+#include "Platform/Core/ScopedConnection.h"
 #include "Platform/Core/Uuid.h"
 
 class QLabel;
@@ -38,6 +41,7 @@ class AudioTrackModel;
 namespace OrvantaApp {
 
 class MeterBar;
+class TrackMixRecorder;
 
 class MixerChannelStrip final : public QFrame {
     Q_OBJECT
@@ -67,7 +71,11 @@ public:
     MeterBar& rightMeter() { return *rightMeter_; }
     QWidget& meters() { return *meters_; }
 
+    ~MixerChannelStrip() override;
+
 private:
+    void followTrack();
+    void recordOne(const QSlider& slider, int gesture);
     void volumeMoved(int position);
     void panMoved(int position);
     void toggleMute();
@@ -83,6 +91,8 @@ private:
     float pan_ = 0.0f;
     bool muted_ = false;
     bool solo_ = false;
+    std::unique_ptr<TrackMixRecorder> recorder_;
+    Platform::Core::ScopedConnection trackConnection_;
 
     QLabel* nameLabel_;
     QWidget* meters_;

@@ -10,7 +10,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/TimelineActions.h"
-#include "Platform/Core/Log.h"
+#include "OrvantaApp/Common/UserNotices.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
 
@@ -28,15 +28,15 @@ SelectionState selecting(std::unordered_set<Platform::Core::Uuid> clips) {
     return selection;
 }
 
-// The speed command; its outcome is logged, the edit (or its refusal) is the model's.
+// The speed command; a refusal is shown to the user, the edit (or its refusal) is the model's.
 Platform::Core::Task<> changeSpeed(std::shared_ptr<Engine> engine, Platform::Core::Uuid clipID, double speed) {
     const GuiTaskToken keep;
     try {
         const auto result = co_await onGui(keep, engine->editing().setSpeed(clipID, speed));
         if (result.isFailure())
-            Platform::Core::Log::line("[OrvantaApp] ", "speed not changed: " + result.error().message());
+            UserNotices::refuse("Speed not changed: " + result.error().message());
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
-        Platform::Core::Log::line("[OrvantaApp] ", std::string("speed not changed: ") + error.what());
+        UserNotices::refuse(std::string("Speed not changed: ") + error.what());
     }
 }
 

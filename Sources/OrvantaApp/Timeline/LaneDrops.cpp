@@ -6,6 +6,7 @@
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/Timeline/FirstClipFormat.h"
+#include "OrvantaApp/Common/UserNotices.h"
 #include "Platform/Core/Log.h"
 #include "ProjectModel/Project.h"
 #include "TimelineKit/TimelineModel.h"
@@ -73,16 +74,16 @@ Platform::Core::Task<bool> insert(WeakEngine engine, Placement placed, std::opti
                 at = TimeMapping::nearestFrame(at, open->project().settings.frameRate);
             if (!track) {
                 track = insertOnFirstTracks(*open, placed, at);
-                if (!track) Platform::Core::Log::line("[OrvantaApp] ", "drop not inserted: refused");
+                if (!track) UserNotices::refuse("Drop not inserted: the new tracks could not take it");
                 co_return true;
             }
             edit.emplace(open->editing().insertEdit(placed.asset, *track, at, Rational::zero(), placed.length));
         }
         const auto result = co_await onGui(keep, std::move(*edit));
         if (result.isFailure())
-            Platform::Core::Log::line("[OrvantaApp] ", "drop not inserted: " + result.error().message());
+            UserNotices::refuse("Drop not inserted: " + result.error().message());
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
-        Platform::Core::Log::line("[OrvantaApp] ", std::string("drop not inserted: ") + error.what());
+        UserNotices::refuse(std::string("Drop not inserted: ") + error.what());
     }
     co_return true;
 }
@@ -117,7 +118,7 @@ Platform::Core::Task<> importAndInsert(WeakEngine engine, std::vector<std::files
         if (!import) co_return;
         assets = co_await onGui(keep, std::move(*import));
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
-        Platform::Core::Log::line("[OrvantaApp] ", std::string("dropped files not imported: ") + error.what());
+        UserNotices::refuse(std::string("Dropped files not imported: ") + error.what());
         co_return;
     }
     if (const auto open = stillOpen(engine, "dropped files not imported"))

@@ -20,7 +20,9 @@
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/Common/UserNotices.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
+#include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/Timeline/ClipMenus.h"
 #include "OrvantaApp/Timeline/EditTargets.h"
 #include "OrvantaApp/Timeline/LaneDrops.h"
@@ -68,6 +70,8 @@ TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget*
         "Tap or drag the ruler to scrub the playhead; click clips to select them, drag to move them or their "
         "edges to trim; with the blade tool, click a clip to cut it");
     setMinimumHeight(rulerHeight + trackHeight);
+    // The thumbnail and waveform preferences change what the clips show.
+    connect(&Preferences::shared(), &Preferences::changed, this, [this] { invalidateStaticLayer(); });
 }
 
 std::string TimelineLanesView::clipName(const TimelineKit::ClipModel& clip, bool isVideo) const {
@@ -390,15 +394,24 @@ void TimelineLanesView::finishMove(const Platform::Core::Uuid& clipID, double dx
     auto& timeline = engine_.timeline();
     const auto clip = timeline.clip(clipID);
     if (!clip) return;
-    timeline.requestClipMoveWithoutOverlap(clipID, clip->trackID(), EditTargets::moveTarget(engine_, *clip, dx, zoom_));
+    const Rational target = EditTargets::moveTarget(engine_, *clip, dx, zoom_);
+    if (target != clip->startTime() && !timeline.requestClipMoveWithoutOverlap(clipID, clip->trackID(), target))
+        UserNotices::refuse("Move refused: the clip would overlap another clip");
 }
 
 void TimelineLanesView::finishTrim(const Platform::Core::Uuid& clipID, TrimEdge edge, double dx) {
     auto& timeline = engine_.timeline();
     const auto clip = timeline.clip(clipID);
     if (!clip) return;
-    if (const auto to = EditTargets::trimTarget(engine_, *clip, edge, dx, zoom_))
-        timeline.requestClipTrim(clipID, edge, *to, EditTargets::trimLimits(engine_, *clip));
+    const auto to = EditTargets::trimTarget(engine_, *clip, edge, dx, zoom_);
+    const Rational base = edge == TrimEdge::leading ? clip->startTime() : clip->endTime();
+    if (!to || *to == base) {
+        // Nowhere to go: the pointer came back, or the clip is held at a limit already.
+        if (TM::nearestFrame(base.seconds() + dx / zoom_, EditTargets::projectRate(engine_)) != base)
+            UserNotices::refuse("Trim stopped: the clip is at the end of its media or at its neighbour");
+        return;
+    }
+    timeline.requestClipTrim(clipID, edge, *to, EditTargets::trimLimits(engine_, *clip));
 }
 
 void TimelineLanesView::cutAt(const TimelineKit::ClipModel& clip, const QPointF& point) {
@@ -408,8 +421,7 @@ void TimelineLanesView::cutAt(const TimelineKit::ClipModel& clip, const QPointF&
     tasks_.start([](std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Platform::Core::Uuid clipID,
                     Rational time) -> Platform::Core::Task<> {
         const auto result = co_await engine->editing().splitClip(clipID, time);
-        if (result.isFailure())
-            Platform::Core::Log::line("[OrvantaApp] ", "clip not cut: " + result.error().message());
+        if (result.isFailure()) UserNotices::refuse("Clip not cut: " + result.error().message());
     }(engine_.shared_from_this(), clip.id(), at));
 }
 

@@ -18,6 +18,7 @@
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/TextContrast.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/Timeline/ClipMediaPainter.h"
 #include "OrvantaApp/Timeline/EditTargets.h"
 #include "ProjectModel/Project.h"
@@ -440,7 +441,7 @@ void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& sta
         painter.drawRoundedRect(body.adjusted(-1.5, -1.5, 1.5, 1.5), 5, 5);
     }
     paintBody(painter, body, isSelected ? color : withAlpha(color, 0.7));
-    if (media_) {
+    if (media_ && Preferences::shared().flag(isVideo ? "showThumbnails" : "showWaveforms")) {
         if (isVideo) ClipMediaPainter::paintThumbnails(painter, *media_, clip, body, state.size.width());
         else ClipMediaPainter::paintWaveform(painter, *media_, clip, body, state.zoom, state.size.width());
     }

@@ -19,6 +19,7 @@
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/LiquidGlass.h"
+#include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TrackHeaderColumn.h"
 #include "TimelineKit/TimelineModel.h"
@@ -129,6 +130,13 @@ TimelinePanelView::TimelinePanelView(std::shared_ptr<OrvantaAPI::OrvantaEngine> 
         *lanes_, [this] { refreshPlayhead(); }, RepaintBridge::Repaint::byHook);
     playheadBridge_->watch(engine->transport().changed());
     watchModels();
+    TimelineLayout::followTrackHeightPreference();
+    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
+        if (key != "timelineTrackHeight") return;
+        TimelineLayout::followTrackHeightPreference();
+        lanes_->invalidateStaticLayer();
+        refresh();
+    });
     refresh();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OrvantaApp/Preferences.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaApp::TimelineLayout {
@@ -27,6 +28,11 @@ int rowAt(double y, std::size_t rowCount, double scrollY) {
 
 double verticalScrollRange(std::size_t rowCount, double viewHeight) {
     return std::max(0.0, static_cast<double>(rowCount) * trackHeight - (viewHeight - rulerHeight));
+}
+
+void followTrackHeightPreference() {
+    const int chosen = Preferences::shared().number("timelineTrackHeight");
+    trackHeight = chosen == 32 || chosen == 64 ? chosen : 48;
 }
 
 }  // namespace OrvantaApp::TimelineLayout

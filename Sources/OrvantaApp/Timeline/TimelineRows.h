@@ -13,7 +13,9 @@ class TimelineModel;
 
 namespace OrvantaApp::TimelineLayout {
 
-inline constexpr int trackHeight = 48;
+/// The height of a track's row: the Track height preference (32, 48 or 64 points), taken by
+/// `followTrackHeightPreference`; 48 until then.
+inline int trackHeight = 48;
 inline constexpr int rulerHeight = 24;
 inline constexpr int headerWidth = 120;
 
@@ -34,6 +36,8 @@ std::vector<Row> rowsOf(const TimelineKit::TimelineModel& timeline);
 int rowAt(double y, std::size_t rowCount, double scrollY = 0);
 /// How far the rows can scroll up: their height beyond what a view of `viewHeight` shows under the ruler.
 double verticalScrollRange(std::size_t rowCount, double viewHeight);
+/// Takes the Track height preference into `trackHeight` (an unknown value counts as 48).
+void followTrackHeightPreference();
 /// Top of a row.
 inline int rowTop(std::size_t row) { return rulerHeight + static_cast<int>(row) * trackHeight; }
 

@@ -109,8 +109,10 @@ void TrackHeaderColumn::setScrollOffset(int y) {
 }
 
 void TrackHeaderColumn::placeHeaders() {
-    for (std::size_t i = 0; i < headers_.size(); ++i)
+    for (std::size_t i = 0; i < headers_.size(); ++i) {
+        headers_[i]->setFixedSize(headerWidth, trackHeight);  // the track height may have changed
         headers_[i]->move(0, static_cast<int>(i) * trackHeight - scrollY_);
+    }
 }
 
 void TrackHeaderColumn::setRows(const std::vector<Row>& rows) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "OrvantaAPI/Facades/TransitionAPI.h"
-#include "Platform/Core/Log.h"
+#include "OrvantaApp/Common/UserNotices.h"
 
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
@@ -26,15 +26,15 @@ namespace TM = TimeMapping;
 using EffectsEngine::TransitionType;
 constexpr double diamondSize = 10;
 
-// Awaits one transition command; a refusal or an error is logged, as the user sees the handle unchanged.
+// Awaits one transition command; a refusal or an error is shown to the user, who sees the handle unchanged.
 Platform::Core::Task<> run(Platform::Core::Task<CommandBus::CommandResult> command, std::string what) {
     const GuiTaskToken keep;  // never cancelled: the edit finishes whatever the view does
     try {
         auto waiting = onGui(keep, std::move(command));
         const auto result = co_await std::move(waiting);
-        if (result.isFailure()) Platform::Core::Log::line("[OrvantaApp] ", what + ": " + result.error().message());
+        if (result.isFailure()) UserNotices::refuse(what + ": " + result.error().message());
     } catch (const std::exception& error) {
-        Platform::Core::Log::line("[OrvantaApp] ", what + ": " + error.what());
+        UserNotices::refuse(what + ": " + error.what());
     }
 }
 

@@ -27,6 +27,7 @@
 #include "OrvantaApp/Viewer/ABComparisonView.h"
 #include "OrvantaApp/Viewer/ProgramSurfaceView.h"
 #include "OrvantaApp/Viewer/SourceSurfaceView.h"
+#include "OrvantaApp/Viewer/OverlayPreferences.h"
 #include "OrvantaApp/Viewer/SourceTransportBar.h"
 #include "OrvantaApp/Viewer/TimecodeDisplay.h"
 #include "Platform/Core/Log.h"
@@ -249,6 +250,7 @@ ViewerView::ViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine> sharedEngine, 
     bottom->addStretch(1);
     timecode_ = new TimecodeDisplay(programPanel_->content());
     timecode_->setObjectName("viewer.timecode");
+    followOverlayPreferences(*timecode_);
     bottom->addWidget(timecode_);
     programOverlay.addLayout(bottom);
 

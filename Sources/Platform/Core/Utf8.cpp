@@ -74,4 +74,11 @@ std::string replacingInvalidUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) appendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
 }  // namespace Platform::Core

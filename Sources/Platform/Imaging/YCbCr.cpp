@@ -2,10 +2,9 @@
 
 #include <stdexcept>
 
+#include "Platform/Imaging/Internal/FloatYCbCrCodec.h"
 #include "Platform/Imaging/Internal/ImageNode.h"
-#include "Platform/Imaging/Internal/PixelCodec.h"
 #include "Platform/Imaging/Internal/SourceNodes.h"
-#include "Platform/Imaging/Internal/YCbCrCodec.h"
 
 namespace Platform::Imaging {
 
@@ -15,6 +14,20 @@ Image imageFromYCbCr420(const YCbCr420View& planes, const YCbCrEncoding& encodin
                         std::shared_ptr<const void> owner) {
     if (planes.width <= 0 || planes.height <= 0) return {};
     return Image(std::make_shared<YCbCrSourceNode>(planes, encoding, space, std::move(owner)));
+}
+
+Image imageFromYCbCr(const YCbCrPlanesView& planes, const YCbCrEncoding& encoding, ColorSpace space,
+                     std::shared_ptr<const void> owner) {
+    if (planes.width <= 0 || planes.height <= 0) return {};
+    if (planes.bitDepth < 8 || planes.bitDepth > 16) throw std::invalid_argument("Y'CbCr samples have 8 to 16 bits");
+    if (planes.bitDepth == 8 && planes.halfWidthChroma && planes.halfHeightChroma) {
+        const YCbCr420View view{{planes.planes[0], planes.planes[1], planes.planes[2]},
+                                {planes.bytesPerRow[0], planes.bytesPerRow[1], planes.bytesPerRow[2]},
+                                planes.width,
+                                planes.height};
+        return imageFromYCbCr420(view, encoding, space, std::move(owner));
+    }
+    return Image(std::make_shared<PlanarYCbCrSourceNode>(planes, encoding, space, std::move(owner)));
 }
 
 namespace {
@@ -28,32 +41,33 @@ Sample* sampleAt(const MutableYCbCrView& view, int plane, int row, int column) {
 template <typename Sample>
 void renderYCbCrWith(const Evaluator& root, const MutableYCbCrView& destination, const PixelRect& bounds,
                      ColorSpace space, const YCbCrEncoding& encoding) {
-    const YCbCrEncoder encoder(encoding, destination.bitDepth);
+    const FloatYCbCrEncoder encoder(encoding, destination.bitDepth, space);
     const int rowsPerChromaRow = destination.halfHeightChroma ? 2 : 1;
     const int chromaRows = (bounds.height + rowsPerChromaRow - 1) / rowsPerChromaRow;
+    const bool pairs = destination.halfWidthChroma;
     parallelRows(0, chromaRows, 1, [&](int chroma0, int chroma1) {
         SpanScratch& scratch = SpanScratch::ofThisThread();
         SpanScratch::Lease span(scratch);
-        alignas(64) std::uint8_t top[SpanScratch::maxSpanWidth * 4];
-        alignas(64) std::uint8_t bottom[SpanScratch::maxSpanWidth * 4];
+        RgbPlanes top, bottom;
         for (int chromaRow = chroma0; chromaRow < chroma1; ++chromaRow) {
             const int upperRow = rowsPerChromaRow * chromaRow;
             const bool hasLowerRow = rowsPerChromaRow == 2 && upperRow + 1 < bounds.height;
             forEachSpan(bounds.x, bounds.maxX(), [&](int x, int width) {
                 const int column = x - bounds.x;
                 root.renderSpan(x, bounds.maxY() - 1 - upperRow, width, span.data(), scratch);
-                encodePixels(span.data(), width, PixelFormat::rgba8, AlphaMode::premultiplied, space, top);
+                encoder.toPlanes(span.data(), width, top);
                 encoder.encodeLuma(top, width, sampleAt<Sample>(destination, 0, upperRow, column));
-                const std::uint8_t* lower = top;  // 4:2:2, or the last row of an odd height: the row alone
                 if (hasLowerRow) {
                     root.renderSpan(x, bounds.maxY() - 2 - upperRow, width, span.data(), scratch);
-                    encodePixels(span.data(), width, PixelFormat::rgba8, AlphaMode::premultiplied, space, bottom);
+                    encoder.toPlanes(span.data(), width, bottom);
                     encoder.encodeLuma(bottom, width, sampleAt<Sample>(destination, 0, upperRow + 1, column));
-                    lower = bottom;
+                    top.add(bottom, width);
                 }
                 // Spans start at even columns (their width is even but for the last), so pairs never straddle two.
-                encoder.encodeChroma(top, lower, width, sampleAt<Sample>(destination, 1, chromaRow, column / 2),
-                                     sampleAt<Sample>(destination, 2, chromaRow, column / 2));
+                const int chromaColumn = pairs ? column / 2 : column;
+                encoder.encodeChroma(top, width, pairs, hasLowerRow ? 2 : 1,
+                                     sampleAt<Sample>(destination, 1, chromaRow, chromaColumn),
+                                     sampleAt<Sample>(destination, 2, chromaRow, chromaColumn));
             });
         }
     });

@@ -1,10 +1,11 @@
 #pragma once
 // Planar Y'CbCr pictures, as video decoders give them and encoders take them, so that a render can read and
-// write them directly instead of going through an RGB copy of the frame: 8-bit 4:2:0 is read and written,
-// 4:2:2 and 10-bit samples are written.
+// write them directly instead of going through an RGB copy of the frame: 4:2:0, 4:2:2 and 4:4:4 of 8 to 12 bits
+// are read, and of 8 or 10 bits written.
 //
-// The luma plane is full size; the two chroma planes are half the width and half the height (rounded up),
-// each chroma sample standing for a 2 × 2 block of luma samples. Rows are stored from the top down.
+// The luma plane is full size; the two chroma planes are full size (4:4:4), half the width (4:2:2) or half the
+// width and half the height (4:2:0, rounded up), each chroma sample standing for the luma samples of its block.
+// Rows are stored from the top down.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,15 +45,28 @@ struct MutableYCbCr420View {
     int height = 0;
 };
 
-/// Writable planes in one of the layouts encoders take: chroma at half width and, for 4:2:0, half height;
+/// Read-only planes of any layout decoders give: chroma at full or half width and height; 8-bit samples in bytes,
+/// deeper ones in the low bits of 16-bit words in the machine's byte order.
+struct YCbCrPlanesView {
+    const std::uint8_t* planes[3] = {};
+    std::ptrdiff_t bytesPerRow[3] = {};
+    int width = 0;
+    int height = 0;
+    bool halfWidthChroma = true;   ///< 4:2:0 and 4:2:2; false for 4:4:4
+    bool halfHeightChroma = true;  ///< 4:2:0
+    int bitDepth = 8;              ///< 8 to 16
+};
+
+/// Writable planes in one of the layouts encoders take: chroma at full or half width and, for 4:2:0, half height;
 /// 8-bit samples in bytes, or 10-bit samples in the low bits of 16-bit words in the machine's byte order.
 struct MutableYCbCrView {
     std::uint8_t* planes[3] = {};
     std::ptrdiff_t bytesPerRow[3] = {};
     int width = 0;
     int height = 0;
-    bool halfHeightChroma = true;  ///< 4:2:0; false for 4:2:2
+    bool halfHeightChroma = true;  ///< 4:2:0; false for 4:2:2 and 4:4:4
     int bitDepth = 8;              ///< 8 or 10
+    bool halfWidthChroma = true;   ///< false for 4:4:4
 };
 
 /// A picture read from `planes` without copying them; `owner` keeps them alive for as long as the image (or a
@@ -60,16 +74,21 @@ struct MutableYCbCrView {
 /// row at y = height − 1.
 Image imageFromYCbCr420(const YCbCr420View& planes, const YCbCrEncoding& encoding, ColorSpace space,
                         std::shared_ptr<const void> owner);
+/// The same for planes of any layout and depth. 8-bit 4:2:0 reads as above; the others go from their codes to the
+/// working values in floats, never through 8-bit R'G'B', so a 10-bit picture keeps its 10-bit steps.
+Image imageFromYCbCr(const YCbCrPlanesView& planes, const YCbCrEncoding& encoding, ColorSpace space,
+                     std::shared_ptr<const void> owner);
 
 /// Draws the pixels of `bounds` into `destination`, whose size must equal the size of `bounds`
 /// (std::invalid_argument otherwise), rows in parallel: each pair of rows is rendered, converted to `space` and
-/// encoded with `encoding` in one pass; chroma is the mean of each 2 × 2 block.
+/// encoded with `encoding` in one pass, from the working values to the codes in floats, rounded once; chroma is the
+/// mean of each 2 × 2 block.
 void renderYCbCr420(const Image& image, const MutableYCbCr420View& destination, const PixelRect& bounds,
                     ColorSpace space, const YCbCrEncoding& encoding);
 
-/// The same into 4:2:0 or 4:2:2 planes of 8 or 10 bits (std::invalid_argument for another depth). 4:2:2 chroma
-/// is the mean of each pair of pixels in a row; 10-bit codes are the 8-bit equations scaled by 4 (limited
-/// range) or to 0–1023 (full range), computed from the same 8-bit R'G'B' as the 8-bit codes.
+/// The same into 4:2:0, 4:2:2 or 4:4:4 planes of 8 or 10 bits (std::invalid_argument for another depth). 4:2:2
+/// chroma is the mean of each pair of pixels in a row; 10-bit codes are the 8-bit equations scaled by 4 (limited
+/// range) or to 0–1023 (full range), each rounded from the working values at its own depth.
 void renderYCbCr(const Image& image, const MutableYCbCrView& destination, const PixelRect& bounds, ColorSpace space,
                  const YCbCrEncoding& encoding);
 

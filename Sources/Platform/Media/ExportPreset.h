@@ -6,11 +6,13 @@
 // |---------------|------------|-------------------------|-----------|-------------|
 // | h264_1080p    | MP4        | H.264 High              | 1920×1080 | AAC         |
 // | h264_4k       | MP4        | H.264 High              | 3840×2160 | AAC         |
-// | h265_1080p    | MP4        | HEVC Main (Main 10 HDR) | 1920×1080 | AAC         |
-// | h265_4k       | MP4        | HEVC Main (Main 10 HDR) | 3840×2160 | AAC         |
+// | h265_1080p    | MP4        | HEVC Main (Main 10*)    | 1920×1080 | AAC         |
+// | h265_4k       | MP4        | HEVC Main (Main 10*)    | 3840×2160 | AAC         |
 // | prores422     | QuickTime  | ProRes 422              | 1920×1080 | 16-bit PCM  |
 // | prores4444    | QuickTime  | ProRes 4444             | 1920×1080 | 16-bit PCM  |
 // | proresProxy   | QuickTime  | ProRes 422 Proxy        | 1920×1080 | 16-bit PCM  |
+//
+// * Main 10 for HDR pictures and for compositions with a video source deeper than 8 bits.
 
 #include <array>
 #include <optional>
@@ -36,7 +38,7 @@ std::optional<ExportPreset> exportPresetFromRawValue(std::string_view raw);
 struct ExportFormat {
     ContainerFormat container = ContainerFormat::mp4;
     VideoCodec codec = VideoCodec::h264;
-    std::string profile;     ///< for SDR pictures; HEVC switches to "main10" for HDR pictures
+    std::string profile;     ///< for SDR 8-bit pictures; HEVC switches to "main10" for HDR or deeper sources
     int width = 0;
     int height = 0;
     AudioCodec audio = AudioCodec::aac;

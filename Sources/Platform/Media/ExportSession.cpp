@@ -47,6 +47,22 @@ ColorDescription encodingColor(const VideoFrame& first) {
     return {matrix, ColorRange::limited, primaries, transfer};
 }
 
+// A master deeper than 8 bits: some video source of the composition stores more than 8 bits a sample.
+bool hasDeepVideoSource(const Composition& composition) {
+    for (const CompositionTrack* track : composition.tracks(MediaKind::video))
+        for (const CompositionSegment& segment : track->segments) {
+            if (!segment.asset) continue;
+            try {
+                const auto info = segment.asset->info();
+                const auto index = static_cast<std::size_t>(segment.sourceTrack);
+                if (index < info->videoTracks.size() && info->videoTracks[index].bitsPerComponent > 8) return true;
+            } catch (const MediaError&) {
+                // Media that cannot be probed shows as a gap: it decides nothing.
+            }
+        }
+    return false;
+}
+
 FrameRate frameRateOf(const MediaTime& frameDuration) {
     if (!frameDuration.isNumeric() || frameDuration.value <= 0) return defaultExportFrameRate;
     return {static_cast<int>(frameDuration.timescale), static_cast<int>(frameDuration.value)};
@@ -121,15 +137,14 @@ void ExportSession::exportMovie() {
 
     const MediaTime duration = composition_->duration();
     const ExportFormat format = exportFormat(preset_);
-    // The compositor may write the encoder's own layout directly: 8-bit 4:2:0 for H.264 and HEVC Main, 10-bit
-    // 4:2:2 for ProRes 422 (4444 keeps its alpha through RGB).
-    const PixelFormat encoderFormat = Internal::encoderPixelFormat(VideoEncoding{.codec = format.codec, .profile = format.profile});
-    const bool composable = encoderFormat == PixelFormat::yuv420p || encoderFormat == PixelFormat::yuv420p10 ||
-                            encoderFormat == PixelFormat::yuv422p10;
+    // HEVC keeps a master's depth: Main 10 for sources deeper than 8 bits (and for HDR pictures, below).
+    const bool deepMaster = format.codec == VideoCodec::hevc && hasDeepVideoSource(*composition_);
+    const std::string profile = deepMaster ? "main10" : format.profile;
+    // The compositor writes the encoder's own layout directly: 8-bit 4:2:0 for H.264 and HEVC Main, 10-bit 4:2:0 for
+    // HEVC Main 10, 10-bit 4:2:2 for ProRes 422 and 10-bit 4:4:4 for ProRes 4444.
+    const PixelFormat encoderFormat = Internal::encoderPixelFormat(VideoEncoding{.codec = format.codec, .profile = profile});
     std::unique_ptr<Internal::PlaybackVideoSource> source = Internal::makeCompositionVideoSource(
-        composition_, videoComposition_,
-        Internal::VideoSourceOptions{options_.decoderThreads,
-                                     composable ? std::optional<PixelFormat>(encoderFormat) : std::nullopt});
+        composition_, videoComposition_, Internal::VideoSourceOptions{options_.decoderThreads, encoderFormat});
     if (!source) refuse("Cannot export " + Internal::quoted(output_) + ": the composition has no video track", output_);
 
     // The first frame decides the frame rate (the grid the source composes on) and the colour setup.
@@ -150,7 +165,7 @@ void ExportSession::exportMovie() {
     video.height = options_.height > 0 ? options_.height : format.height;
     video.frameRate = frameRate;
     video.color = encodingColor(*first);
-    video.profile = format.codec == VideoCodec::hevc && isHighDynamicRange(*first) ? "main10" : format.profile;
+    video.profile = format.codec == VideoCodec::hevc && isHighDynamicRange(*first) ? "main10" : profile;
     video.quality = options_.quality;
     if (video.quality == 0 && format.codec != VideoCodec::prores)
         video.bitRate = std::llround(nominalVideoMegabitsPerSecond(preset_) * frameSizeBitRateFactor(video.width, video.height) * 1e6);

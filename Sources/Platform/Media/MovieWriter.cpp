@@ -200,9 +200,13 @@ struct MovieWriter::State {
         if (frame.isEmpty()) refuse("Cannot write an empty video frame");
         checkCancellation();
         const VideoEncoding& encoding = *settings.video;
+        // Untagged Y'CbCr is read as conversions read it (limited range, the matrix its height implies), so a
+        // decoded frame in the encoder's own layout goes in unchanged.
+        const ColorRange frameRange = frame.color.range == ColorRange::full ? ColorRange::full : ColorRange::limited;
         const bool ready = frame.format() == videoFormat && frame.width() == encoding.width &&
-                           frame.height() == encoding.height && frame.color.matrix == encoding.color.matrix &&
-                           frame.color.range == encoding.color.range;
+                           frame.height() == encoding.height &&
+                           effectiveMatrix(frame.color.matrix, frame.height()) == encoding.color.matrix &&
+                           frameRange == encoding.color.range;
         const VideoFrame converted =
             ready ? frame
             : frame.format() == PixelFormat::rgbaHalf

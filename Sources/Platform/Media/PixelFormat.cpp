@@ -21,9 +21,27 @@ int bitsPerComponent(PixelFormat format) {
         case PixelFormat::yuv420p10:
         case PixelFormat::yuv422p10:
         case PixelFormat::yuv444p10: return 10;
+        case PixelFormat::yuv444p12: return 12;
         case PixelFormat::rgbaHalf: return 16;
         default: return 8;
     }
+}
+
+bool isPlanarYCbCr(PixelFormat format) { return planeCount(format) == 3; }
+
+bool hasHalfWidthChroma(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::yuv420p:
+        case PixelFormat::yuv422p:
+        case PixelFormat::yuv420p10:
+        case PixelFormat::yuv422p10:
+        case PixelFormat::nv12: return true;
+        default: return false;
+    }
+}
+
+bool hasHalfHeightChroma(PixelFormat format) {
+    return format == PixelFormat::yuv420p || format == PixelFormat::yuv420p10 || format == PixelFormat::nv12;
 }
 
 std::string_view pixelFormatName(PixelFormat format) {
@@ -34,6 +52,7 @@ std::string_view pixelFormatName(PixelFormat format) {
         case PixelFormat::yuv420p10: return "yuv420p10";
         case PixelFormat::yuv422p10: return "yuv422p10";
         case PixelFormat::yuv444p10: return "yuv444p10";
+        case PixelFormat::yuv444p12: return "yuv444p12";
         case PixelFormat::nv12: return "nv12";
         case PixelFormat::rgba8: return "rgba8";
         case PixelFormat::bgra8: return "bgra8";

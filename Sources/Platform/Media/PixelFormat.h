@@ -1,6 +1,6 @@
 #pragma once
 // The pixel layouts the media layer hands out and takes in. Planar Y'CbCr formats store luma, then Cb,
-// then Cr; 10-bit formats keep each sample in the low bits of a little-endian 16-bit word. The RGB
+// then Cr; 10- and 12-bit formats keep each sample in the low bits of a little-endian 16-bit word. The RGB
 // formats are 8 bits per channel, interleaved, with alpha (opaque for decoded video); `rgbaHalf` is the
 // exception: four IEEE half floats per pixel, as HDR compositors hand out frames (written, never decoded).
 
@@ -15,6 +15,7 @@ enum class PixelFormat {
     yuv420p10,  ///< 10-bit 4:2:0 planar
     yuv422p10,  ///< 10-bit 4:2:2 planar
     yuv444p10,  ///< 10-bit 4:4:4 planar
+    yuv444p12,  ///< 12-bit 4:4:4 planar (ProRes 4444 decodes to it)
     nv12,       ///< 8-bit 4:2:0, luma plane then interleaved CbCr
     rgba8,      ///< R, G, B, A bytes
     bgra8,      ///< B, G, R, A bytes
@@ -24,8 +25,13 @@ enum class PixelFormat {
 /// Number of planes: 3 for planar Y'CbCr, 2 for nv12, 1 for the RGB formats.
 int planeCount(PixelFormat format);
 bool isRgb(PixelFormat format);
-/// Bits of each stored sample: 8, 10 or 16.
+/// Bits of each stored sample: 8, 10, 12 or 16.
 int bitsPerComponent(PixelFormat format);
+/// Three planes: Y', Cb, Cr.
+bool isPlanarYCbCr(PixelFormat format);
+/// Planar Y'CbCr whose chroma planes are half the luma's width (4:2:0, 4:2:2, nv12) or height (4:2:0, nv12).
+bool hasHalfWidthChroma(PixelFormat format);
+bool hasHalfHeightChroma(PixelFormat format);
 /// "yuv420p", "rgba8"…, for messages.
 std::string_view pixelFormatName(PixelFormat format);
 

@@ -49,7 +49,7 @@ struct VideoCompositionRequest {
     int renderHeight = 0;
     /// The composition's frame duration; invalid when not known.
     Core::MediaTime frameDuration;
-    /// Set when the frames go to an encoder that takes this layout (yuv420p, yuv420p10 or yuv422p10): a
+    /// Set when the frames go to an encoder that takes this layout (yuv420p, yuv420p10, yuv422p10 or yuv444p10): a
     /// compositor that composes Y'CbCr may then answer in it (BT.709, limited range); others ignore it.
     std::optional<PixelFormat> preferredOutputFormat;
 
@@ -62,9 +62,9 @@ public:
     virtual ~VideoCompositor() = default;
     /// The layout source frames are delivered in.
     virtual PixelFormat sourcePixelFormat() const { return PixelFormat::bgra8; }
-    /// True when source frames decoded as 8-bit 4:2:0 Y'CbCr may be handed over as they are (instead of in
-    /// `sourcePixelFormat`) and `preferredOutputFormat` is honoured.
-    virtual bool composesYCbCr420() const { return false; }
+    /// True when source frames decoded as planar Y'CbCr (any depth and chroma layout) may be handed over as they
+    /// are (instead of in `sourcePixelFormat`) and `preferredOutputFormat` is honoured.
+    virtual bool composesYCbCr() const { return false; }
     /// The composed frame for `request`; its time and duration are set by the caller. Throw (any
     /// std::exception) to report a frame that cannot be composed: the player then keeps showing the
     /// previous frame. One compositor object is called from one thread at a time.

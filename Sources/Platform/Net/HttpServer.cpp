@@ -96,7 +96,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
         : options(std::move(options)), handler(std::move(handler)), executor(workContext) {}
 
     void acceptNext();
-    bool dropOldestUnfinishedRequest();
+    bool makeRoom();
     std::set<std::string> allowedHosts() const;
 
     HttpServerOptions options;
@@ -151,6 +151,7 @@ public:
     void reply(HttpResponse response) {
         if (replied_ || !socket_.is_open()) return;
         replied_ = true;
+        writing_ = true;
         // A client that does not read its reply is dropped as one that does not send its request is.
         armDeadline();
         outgoingHead_ = serializeResponseHead(response);
@@ -159,6 +160,7 @@ public:
         const std::array<asio::const_buffer, 2> buffers{asio::buffer(outgoingHead_), asio::buffer(*outgoingBody_)};
         asio::async_write(socket_, buffers,
                           [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
+                              self->writing_ = false;
                               boost::system::error_code ignored;
                               self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
                               self->close();
@@ -173,6 +175,8 @@ public:
 
     /// True until the whole request has arrived: such a connection may be dropped to make room.
     bool isReadingRequest() const { return !delivered_ && !replied_ && socket_.is_open(); }
+    /// True while its reply is still being written: a client that does not read holds it here.
+    bool isWritingReply() const { return writing_ && socket_.is_open(); }
     /// Bytes that have arrived and wait to be read: a request on its way, not a stalled one.
     bool hasBytesWaiting() const {
         boost::system::error_code ignored;
@@ -257,6 +261,7 @@ private:
     std::shared_ptr<const std::string> outgoingBody_;
     bool delivered_ = false;
     bool replied_ = false;
+    bool writing_ = false;
 };
 
 void HttpServer::Responder::operator()(HttpResponse response) {
@@ -285,7 +290,7 @@ void HttpServer::Impl::acceptNext() {
             return;
         }
         std::erase_if(connections, [](const auto& weak) { return weak.expired(); });
-        if (open.load() >= options.maxConnections && !dropOldestUnfinishedRequest()) {
+        if (open.load() >= options.maxConnections && !makeRoom()) {
             boost::system::error_code ignored;
             socket.close(ignored);
         } else {
@@ -297,21 +302,25 @@ void HttpServer::Impl::acceptNext() {
     });
 }
 
-// Connections are kept in the order they were accepted, so the first one still reading is the oldest. Closing
-// it makes room: trickling clients cannot hold every slot against a script that sends its request at once.
-// A connection whose request has arrived but not been read yet (a burst of accepts runs before its read) is
-// passed over while a stalled one is there to close instead.
-bool HttpServer::Impl::dropOldestUnfinishedRequest() {
-    for (const bool spareArrivedRequests : {true, false}) {
+// Connections are kept in the order they were accepted, so the first one found is the oldest. Closing one
+// makes room, so that clients holding slots without doing their part cannot keep a script out: first a
+// connection still sending its request with nothing arrived (trickling or silent), then one whose reply is
+// still being written (its client does not read it), and only then one whose request bytes have arrived
+// unread (a burst of accepts runs before its read). A connection whose reply is still being made is never
+// closed: its request is being carried out.
+bool HttpServer::Impl::makeRoom() {
+    const auto closeFirst = [&](auto&& evictable) {
         for (const auto& weak : connections) {
             auto connection = weak.lock();
-            if (!connection || !connection->isReadingRequest()) continue;
-            if (spareArrivedRequests && connection->hasBytesWaiting()) continue;
+            if (!connection || !evictable(*connection)) continue;
             connection->close();
             return true;
         }
-    }
-    return false;
+        return false;
+    };
+    return closeFirst([](const Connection& c) { return c.isReadingRequest() && !c.hasBytesWaiting(); }) ||
+           closeFirst([](const Connection& c) { return c.isWritingReply(); }) ||
+           closeFirst([](const Connection& c) { return c.isReadingRequest(); });
 }
 
 std::set<std::string> HttpServer::Impl::allowedHosts() const {

@@ -15,9 +15,10 @@
 // A connection that has not delivered its whole request within `requestDeadline` is closed without a
 // reply and leaves the count; so is one whose client has not taken its whole reply within the same time
 // after it was ready. A connection beyond `maxConnections` makes room by closing the oldest connection
-// still sending its request, sparing one whose request bytes have arrived unread while a stalled one is
-// there (the count may exceed the limit by one until that one is gone); when every
-// open connection has its request in, the newcomer is closed at once. Every socket sets TCP_NODELAY. The listener binds the configured address only, with address reuse and no port sharing.
+// still sending its request with nothing arrived, else the oldest whose reply is still being written (its
+// client does not read), else the oldest whose request bytes have arrived unread (the count may exceed the
+// limit by one until the closed one is gone); when every open connection waits for its reply to be made,
+// the newcomer is closed at once. Every socket sets TCP_NODELAY. The listener binds the configured address only, with address reuse and no port sharing.
 //
 // Threads: one thread of the server's own runs every socket operation. The handler is called on it and
 // must return quickly; it answers through the Responder, once, from any thread. A second thread of the

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/Internal/FloatYCbCrCodec.h"
 #include "Platform/Imaging/Internal/PixelCodec.h"
 #include "Platform/Imaging/Internal/YCbCrCodec.h"
 
@@ -69,6 +70,26 @@ private:
     ColorSpace space_;
 };
 
+class PlanarYCbCrSourceEvaluator final : public Evaluator {
+public:
+    PlanarYCbCrSourceEvaluator(const YCbCrPlanesView& planes, const YCbCrEncoding& encoding, ColorSpace space)
+        : planes_(planes), decoder_(encoding, planes.bitDepth, space) {}
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
+        sourceSpan(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
+            const int chromaRow = planes_.halfHeightChroma ? row / 2 : row;
+            const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
+            const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(chromaRow) * planes_.bytesPerRow[1];
+            const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(chromaRow) * planes_.bytesPerRow[2];
+            decoder_.decodeRow(luma, cb, cr, planes_.halfWidthChroma, x0, count, to);
+        });
+    }
+
+private:
+    YCbCrPlanesView planes_;
+    FloatYCbCrDecoder decoder_;
+};
+
 class ConstantColorEvaluator final : public Evaluator {
 public:
     explicit ConstantColorEvaluator(WorkingColor color) : color_(color) {}
@@ -95,6 +116,10 @@ std::unique_ptr<Evaluator> PixelSourceNode::makeEvaluator(const PixelRect&, Rend
 
 std::unique_ptr<Evaluator> YCbCrSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
     return std::make_unique<YCbCrSourceEvaluator>(planes_, encoding_, space_);
+}
+
+std::unique_ptr<Evaluator> PlanarYCbCrSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
+    return std::make_unique<PlanarYCbCrSourceEvaluator>(planes_, encoding_, space_);
 }
 
 PixelRect ConstantColorNode::opaqueRegion() const { return color_.a >= 1.0f ? unboundedPixels() : PixelRect{}; }

@@ -52,6 +52,27 @@ private:
     std::shared_ptr<const void> owner_;
 };
 
+/// Y'CbCr planes of any layout and depth placed like a pixel buffer; each span goes from its codes to the working
+/// space in floats when rendered. `owner` keeps the planes alive.
+class PlanarYCbCrSourceNode final : public ImageNode {
+public:
+    PlanarYCbCrSourceNode(const YCbCrPlanesView& planes, const YCbCrEncoding& encoding, ColorSpace space,
+                          std::shared_ptr<const void> owner)
+        : planes_(planes), encoding_(encoding), space_(space), owner_(std::move(owner)) {}
+
+    Rect extent() const override { return {0, 0, double(planes_.width), double(planes_.height)}; }
+    /// Y'CbCr carries no alpha.
+    PixelRect opaqueRegion() const override { return pixelExtent(); }
+    void requestInputs(const PixelRect&, RenderPlan&) const override {}
+    std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+
+private:
+    YCbCrPlanesView planes_;
+    YCbCrEncoding encoding_;
+    ColorSpace space_;
+    std::shared_ptr<const void> owner_;
+};
+
 /// One working-space colour everywhere (infinite extent).
 class ConstantColorNode final : public ImageNode {
 public:

@@ -1,8 +1,7 @@
 #pragma once
-// Fixed-point conversion between planar Y'CbCr and 8-bit R'G'B'A rows (R, G, B, A byte order), the step
-// between a video plane and the working space's byte codec: 8-bit 4:2:0 both ways, 10-bit codes and 4:2:2
-// chroma on the way out. Chroma is upsampled by repeating each
-// sample over its 2 × 2 block and downsampled by averaging the block.
+// Fixed-point conversion from 8-bit 4:2:0 Y'CbCr to 8-bit R'G'B'A rows (R, G, B, A byte order), or straight to
+// working values of the sRGB curve: how decoded 8-bit video is read. Chroma is upsampled by repeating each sample
+// over its 2 × 2 block. (Writing Y'CbCr goes from the working values in floats: FloatYCbCrCodec.)
 
 #include <cstdint>
 
@@ -31,30 +30,6 @@ private:
                      DecodeSpan&& decodeSpan) const;
 
     YCbCrDecodeCoefficients k_{};
-};
-
-class YCbCrEncoder {
-public:
-    /// Codes of `bitDepth` bits (8 or 10) from 8-bit R'G'B'.
-    explicit YCbCrEncoder(const YCbCrEncoding& encoding, int bitDepth = 8);
-
-    /// Luma of `width` R'G'B'A pixels.
-    void encodeLuma(const std::uint8_t* rgba, int width, std::uint8_t* luma) const;
-    void encodeLuma(const std::uint8_t* rgba, int width, std::uint16_t* luma) const;
-    /// Chroma of the 2 × 2 blocks of two rows of `width` pixels (an odd last column stands alone; for 4:2:2, pass
-    /// one row as both): (width + 1) / 2 samples into each of `cb` and `cr`.
-    void encodeChroma(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* cb,
-                      std::uint8_t* cr) const;
-    void encodeChroma(const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint16_t* cb,
-                      std::uint16_t* cr) const;
-
-private:
-    template <typename Sample>
-    void encodeChromaInto(const std::uint8_t* top, const std::uint8_t* bottom, int width, Sample* cb, Sample* cr) const;
-
-    YCbCrEncodeCoefficients k_{};
-    std::int32_t maxCode_ = 255;
-    std::int32_t chromaZero_ = 128;
 };
 
 }  // namespace Platform::Imaging::Internal

@@ -4,6 +4,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "Platform/Imaging/Internal/SrgbCurve-inl.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -86,35 +88,6 @@ void DecodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* lum
     }
 }
 
-// The sRGB curve of byte codes (0–255 as floats): the linear toe up to code 10; above it x^2.4 with
-// x = (code / 255 + 0.055) / 1.055 in [0.09, 1), split as m · 2^e with m in [1, 2) and e in −4 … −1: m^2.4 is a
-// degree-6 polynomial in t = 2m − 3 (Chebyshev interpolation, relative error 6·10⁻⁸) and 2^(2.4 e) is read from a
-// four-entry table with a lane permutation. White (code 255) is exactly 1, as the table has it.
-constexpr float powerCurve[] = {2.64617780f,     2.11694258f,     0.493953123f,     0.0219507636f,
-                                -0.00109714890f, 0.000122425977f, -0.0000179438186f};
-alignas(16) constexpr float octaveScale[4] = {0.001288581944114155f, 0.006801176275750973f, 0.03589682359365735f,
-                                              0.18946457081379978f};
-
-#if HWY_TARGET != HWY_SCALAR
-template <class DF>
-HWY_INLINE hn::Vec<DF> LinearOfSrgbCodes(DF df, hn::Vec<DF> code) {
-    const hn::RebindToSigned<DF> di;
-    const auto x =
-        hn::BitCast(di, hn::MulAdd(code, hn::Set(df, float(1 / (255 * 1.055))), hn::Set(df, float(0.055 / 1.055))));
-    // x > 0: the exponent field is the octave (e + 127), the mantissa field m. Codes whose octave is outside
-    // −4 … −1 (the toe, white) read some table entry and are replaced below.
-    const auto octave = hn::And(hn::Sub(hn::ShiftRight<23>(x), hn::Set(di, 123)), hn::Set(di, 3));
-    const auto m = hn::BitCast(df, hn::Or(hn::And(x, hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F800000)));
-    const auto t = hn::MulAdd(m, hn::Set(df, 2.0f), hn::Set(df, -3.0f));
-    auto power = hn::Set(df, powerCurve[6]);
-    for (int i = 5; i >= 0; --i) power = hn::MulAdd(power, t, hn::Set(df, powerCurve[i]));
-    const auto scale = hn::TableLookupLanes(hn::LoadDup128(df, octaveScale), hn::IndicesFromVec(df, octave));
-    const auto toe = hn::Mul(code, hn::Set(df, float(1 / (255 * 12.92))));
-    const auto curve = hn::IfThenElse(hn::Ge(code, hn::Set(df, 255.0f)), hn::Set(df, 1.0f), hn::Mul(power, scale));
-    return hn::IfThenElse(hn::Le(code, hn::Set(df, 10.0f)), toe, curve);
-}
-#endif
-
 int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                             const std::uint8_t* cr, int width, float* rgba) {
 #if HWY_TARGET == HWY_SCALAR
@@ -159,124 +132,6 @@ void LinearOfSrgbBytes(const std::uint8_t* codes, int count, float* out) {
 #endif
 }
 
-// Luma codes clamped to 0 … maxCode, stored as `Sample`s (bytes or 16-bit words).
-template <typename Sample>
-void EncodeLumaSamples(const YCbCrEncodeCoefficients& k, std::int32_t maxCode, const std::uint8_t* rgba, int width,
-                       Sample* luma) {
-    const hn::ScalableTag<std::int32_t> d;
-    const hn::RebindToUnsigned<decltype(d)> du;
-    const hn::Rebind<Sample, decltype(d)> ds;
-    const int lanes = static_cast<int>(hn::Lanes(d));
-    const auto yR = hn::Set(d, k.yR), yG = hn::Set(d, k.yG), yB = hn::Set(d, k.yB);
-    const auto offset = hn::Set(d, k.yOffset + roundingHalf), low = hn::Set(d, 0xFF);
-    const auto zero = hn::Zero(d), top = hn::Set(d, maxCode);
-    int i = 0;
-    for (; i + lanes <= width; i += lanes) {
-        const auto p = hn::BitCast(d, hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(rgba + 4 * i)));
-        const auto r = hn::And(p, low), g = hn::And(hn::ShiftRight<8>(p), low), b = hn::And(hn::ShiftRight<16>(p), low);
-        const auto y =
-            hn::ShiftRight<16>(hn::Add(hn::Add(offset, hn::Mul(r, yR)), hn::Add(hn::Mul(g, yG), hn::Mul(b, yB))));
-        hn::StoreU(hn::DemoteTo(ds, hn::Min(hn::Max(y, zero), top)), ds, luma + i);
-    }
-    for (; i < width; ++i) {
-        const std::uint8_t* p = rgba + 4 * i;
-        const std::int32_t y = (k.yOffset + k.yR * p[0] + k.yG * p[1] + k.yB * p[2] + roundingHalf) >> 16;
-        luma[i] = static_cast<Sample>(y < 0 ? 0 : y > maxCode ? maxCode : y);
-    }
-}
-
-void EncodeLumaPixels(const YCbCrEncodeCoefficients& k, const std::uint8_t* rgba, int width, std::uint8_t* luma) {
-    EncodeLumaSamples(k, 255, rgba, width, luma);
-}
-
-void EncodeWideLumaPixels(const YCbCrEncodeCoefficients& k, std::int32_t maxCode, const std::uint8_t* rgba, int width,
-                          std::uint16_t* luma) {
-    EncodeLumaSamples(k, maxCode, rgba, width, luma);
-}
-
-void ChromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, const std::uint8_t* bottom, int width,
-                 std::int32_t* cbTerms, std::int32_t* crTerms) {
-    const hn::ScalableTag<std::int32_t> d;
-    const hn::RebindToUnsigned<decltype(d)> du;
-    const int lanes = static_cast<int>(hn::Lanes(d));
-    const auto cbR = hn::Set(d, k.cbR), cbG = hn::Set(d, k.cbG), cbB = hn::Set(d, k.cbB);
-    const auto crR = hn::Set(d, k.crR), crG = hn::Set(d, k.crG), crB = hn::Set(d, k.crB);
-    const auto low = hn::Set(d, 0xFF);
-    int i = 0;
-    for (; i + lanes <= width; i += lanes) {
-        const auto p = hn::BitCast(d, hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(top + 4 * i)));
-        const auto q = hn::BitCast(d, hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(bottom + 4 * i)));
-        const auto r = hn::Add(hn::And(p, low), hn::And(q, low));
-        const auto g = hn::Add(hn::And(hn::ShiftRight<8>(p), low), hn::And(hn::ShiftRight<8>(q), low));
-        const auto b = hn::Add(hn::And(hn::ShiftRight<16>(p), low), hn::And(hn::ShiftRight<16>(q), low));
-        hn::StoreU(hn::Add(hn::Mul(r, cbR), hn::Add(hn::Mul(g, cbG), hn::Mul(b, cbB))), d, cbTerms + i);
-        hn::StoreU(hn::Add(hn::Mul(r, crR), hn::Add(hn::Mul(g, crG), hn::Mul(b, crB))), d, crTerms + i);
-    }
-    for (; i < width; ++i) {
-        const std::uint8_t *p = top + 4 * i, *q = bottom + 4 * i;
-        const std::int32_t r = p[0] + q[0], g = p[1] + q[1], b = p[2] + q[2];
-        cbTerms[i] = k.cbR * r + k.cbG * g + k.cbB * b;
-        crTerms[i] = k.crR * r + k.crG * g + k.crB * b;
-    }
-}
-
-// Chroma codes of the 2 × 2 blocks of two rows, two vectors of pixels at a time: each column's terms as in
-// ChromaTerms, the columns of a block summed (even lanes plus odd lanes), then rounded, offset by the chroma zero
-// and clamped as the scalar loop does. Returns the pixels done (whole pairs of vectors); the rest are the caller's.
-template <typename Sample>
-int EncodeChromaSamples(const YCbCrEncodeCoefficients& k, std::int32_t chromaZero, std::int32_t maxCode,
-                        const std::uint8_t* top, const std::uint8_t* bottom, int width, Sample* cb, Sample* cr) {
-#if HWY_TARGET == HWY_SCALAR
-    (void)k, (void)chromaZero, (void)maxCode, (void)top, (void)bottom, (void)width, (void)cb, (void)cr;
-    return 0;
-#else
-    const hn::ScalableTag<std::int32_t> d;
-    const hn::RebindToUnsigned<decltype(d)> du;
-    const hn::Rebind<Sample, decltype(d)> ds;
-    const int lanes = static_cast<int>(hn::Lanes(d));
-    const auto cbR = hn::Set(d, k.cbR), cbG = hn::Set(d, k.cbG), cbB = hn::Set(d, k.cbB);
-    const auto crR = hn::Set(d, k.crR), crG = hn::Set(d, k.crG), crB = hn::Set(d, k.crB);
-    const auto low = hn::Set(d, 0xFF), zero = hn::Zero(d), top_ = hn::Set(d, maxCode);
-    const auto offset = hn::Set(d, (chromaZero << 18) + (1 << 17));
-    // Per pixel column: R, G and B of the two rows summed.
-    const auto columnSums = [&](int at, hn::Vec<decltype(d)>& r, hn::Vec<decltype(d)>& g, hn::Vec<decltype(d)>& b) {
-        const auto p = hn::BitCast(d, hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(top + 4 * at)));
-        const auto q = hn::BitCast(d, hn::LoadU(du, reinterpret_cast<const std::uint32_t*>(bottom + 4 * at)));
-        r = hn::Add(hn::And(p, low), hn::And(q, low));
-        g = hn::Add(hn::And(hn::ShiftRight<8>(p), low), hn::And(hn::ShiftRight<8>(q), low));
-        b = hn::Add(hn::And(hn::ShiftRight<16>(p), low), hn::And(hn::ShiftRight<16>(q), low));
-    };
-    const auto codes = [&](auto sum) {
-        return hn::DemoteTo(ds, hn::Min(hn::Max(hn::ShiftRight<18>(hn::Add(sum, offset)), zero), top_));
-    };
-    int i = 0;
-    for (; i + 2 * lanes <= width; i += 2 * lanes) {
-        hn::Vec<decltype(d)> r0, g0, b0, r1, g1, b1;
-        columnSums(i, r0, g0, b0);
-        columnSums(i + lanes, r1, g1, b1);
-        // Blocks: the even column plus the odd one.
-        const auto r = hn::Add(hn::ConcatEven(d, r1, r0), hn::ConcatOdd(d, r1, r0));
-        const auto g = hn::Add(hn::ConcatEven(d, g1, g0), hn::ConcatOdd(d, g1, g0));
-        const auto b = hn::Add(hn::ConcatEven(d, b1, b0), hn::ConcatOdd(d, b1, b0));
-        hn::StoreU(codes(hn::Add(hn::Mul(r, cbR), hn::Add(hn::Mul(g, cbG), hn::Mul(b, cbB)))), ds, cb + i / 2);
-        hn::StoreU(codes(hn::Add(hn::Mul(r, crR), hn::Add(hn::Mul(g, crG), hn::Mul(b, crB)))), ds, cr + i / 2);
-    }
-    return i;
-#endif
-}
-
-int EncodeChromaBytes(const YCbCrEncodeCoefficients& k, std::int32_t chromaZero, std::int32_t maxCode,
-                      const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* cb,
-                      std::uint8_t* cr) {
-    return EncodeChromaSamples(k, chromaZero, maxCode, top, bottom, width, cb, cr);
-}
-
-int EncodeChromaWords(const YCbCrEncodeCoefficients& k, std::int32_t chromaZero, std::int32_t maxCode,
-                      const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint16_t* cb,
-                      std::uint16_t* cr) {
-    return EncodeChromaSamples(k, chromaZero, maxCode, top, bottom, width, cb, cr);
-}
-
 void RepeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out) {
 #if HWY_TARGET == HWY_SCALAR
     int i = 0;
@@ -302,44 +157,13 @@ HWY_AFTER_NAMESPACE();
 namespace Platform::Imaging::Internal {
 
 HWY_EXPORT(DecodeYCbCrPixels);
-HWY_EXPORT(EncodeLumaPixels);
-HWY_EXPORT(ChromaTerms);
-HWY_EXPORT(EncodeWideLumaPixels);
 HWY_EXPORT(RepeatEachSample);
 HWY_EXPORT(DecodeYCbCrToLinearSrgb);
 HWY_EXPORT(LinearOfSrgbBytes);
-HWY_EXPORT(EncodeChromaBytes);
-HWY_EXPORT(EncodeChromaWords);
-
-int encodeChromaSamples(const YCbCrEncodeCoefficients& k, std::int32_t chromaZero, std::int32_t maxCode,
-                        const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint8_t* cb,
-                        std::uint8_t* cr) {
-    return HWY_DYNAMIC_DISPATCH(EncodeChromaBytes)(k, chromaZero, maxCode, top, bottom, width, cb, cr);
-}
-
-int encodeChromaSamples(const YCbCrEncodeCoefficients& k, std::int32_t chromaZero, std::int32_t maxCode,
-                        const std::uint8_t* top, const std::uint8_t* bottom, int width, std::uint16_t* cb,
-                        std::uint16_t* cr) {
-    return HWY_DYNAMIC_DISPATCH(EncodeChromaWords)(k, chromaZero, maxCode, top, bottom, width, cb, cr);
-}
 
 void decodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                        const std::uint8_t* cr, int width, std::uint8_t* rgba) {
     HWY_DYNAMIC_DISPATCH(DecodeYCbCrPixels)(k, luma, cb, cr, width, rgba);
-}
-
-void encodeLumaPixels(const YCbCrEncodeCoefficients& k, const std::uint8_t* rgba, int width, std::uint8_t* luma) {
-    HWY_DYNAMIC_DISPATCH(EncodeLumaPixels)(k, rgba, width, luma);
-}
-
-void chromaTerms(const YCbCrEncodeCoefficients& k, const std::uint8_t* top, const std::uint8_t* bottom, int width,
-                 std::int32_t* cbTerms, std::int32_t* crTerms) {
-    HWY_DYNAMIC_DISPATCH(ChromaTerms)(k, top, bottom, width, cbTerms, crTerms);
-}
-
-void encodeWideLumaPixels(const YCbCrEncodeCoefficients& k, std::int32_t maxCode, const std::uint8_t* rgba, int width,
-                          std::uint16_t* luma) {
-    HWY_DYNAMIC_DISPATCH(EncodeWideLumaPixels)(k, maxCode, rgba, width, luma);
 }
 
 void repeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out) {

@@ -94,7 +94,7 @@ VideoFrame blackFrame(PixelFormat format, int width, int height) {
         }
     } else {
         // Y'CbCr black: limited-range luma 16, neutral chroma.
-        const int high = bitsPerComponent(format) > 8 ? 4 : 1;  // 10-bit samples scale the 8-bit values by 4
+        const int high = 1 << (bitsPerComponent(format) - 8);  // deeper samples scale the 8-bit values
         const auto fill = [&](int plane, int value, int planeHeight, int bytesPerRow) {
             for (int y = 0; y < planeHeight; ++y) {
                 std::uint8_t* row = frame.mutableData(plane) + static_cast<std::ptrdiff_t>(y) * frame.plane(plane).stride;
@@ -111,10 +111,8 @@ VideoFrame blackFrame(PixelFormat format, int width, int height) {
         if (format == PixelFormat::nv12) {
             fill(1, 128, (frame.height() + 1) / 2, ((frame.width() + 1) / 2) * 2);
         } else {
-            const bool halfWidth = format != PixelFormat::yuv444p && format != PixelFormat::yuv444p10;
-            const bool halfHeight = format == PixelFormat::yuv420p || format == PixelFormat::yuv420p10;
-            const int chromaWidth = halfWidth ? (frame.width() + 1) / 2 : frame.width();
-            const int chromaHeight = halfHeight ? (frame.height() + 1) / 2 : frame.height();
+            const int chromaWidth = hasHalfWidthChroma(format) ? (frame.width() + 1) / 2 : frame.width();
+            const int chromaHeight = hasHalfHeightChroma(format) ? (frame.height() + 1) / 2 : frame.height();
             fill(1, 128, chromaHeight, chromaWidth * bytesPerSample);
             fill(2, 128, chromaHeight, chromaWidth * bytesPerSample);
         }
@@ -207,9 +205,10 @@ private:
         request.renderHeight = video_->renderHeight;
         request.frameDuration = frameDuration_;
         const PixelFormat sourceFormat = compositor_ ? compositor_->sourcePixelFormat() : PixelFormat::bgra8;
-        // Decoded 4:2:0 frames go to such a compositor as they are: it reads Y'CbCr itself (and knows such a
-        // frame is opaque, so the layers under it are not drawn), and writes the encoder's layout.
-        const bool ycbcr = compositor_ && compositor_->composesYCbCr420();
+        // Decoded planar Y'CbCr frames go to such a compositor as they are: it reads Y'CbCr itself, at the source's
+        // depth (and knows such a frame is opaque, so the layers under it are not drawn), and writes the encoder's
+        // layout.
+        const bool ycbcr = compositor_ && compositor_->composesYCbCr();
         if (ycbcr && encoderFormat_) request.preferredOutputFormat = encoderFormat_;
         if (request.instruction)
             for (const CompositionTrackID id : request.instruction->requiredSourceTrackIDs()) {
@@ -220,7 +219,7 @@ private:
                 const CompositionSegment* segment = track ? track->segmentAt(time) : nullptr;
                 if (!segment) continue;
                 if (std::optional<VideoFrame> frame = decoders_.frameAt(*segment, time)) {
-                    const bool keepsYCbCr = ycbcr && frame->format() == PixelFormat::yuv420p;
+                    const bool keepsYCbCr = ycbcr && isPlanarYCbCr(frame->format());
                     if (compositor_ && frame->format() != sourceFormat && !keepsYCbCr)
                         *frame = converter_.convert(*frame, sourceFormat, frame->width(), frame->height());
                     request.sourceFrames.emplace_back(id, std::move(*frame));

@@ -21,6 +21,7 @@ std::optional<PixelFormat> pixelFormatFromFFmpeg(AVPixelFormat format) {
         case AV_PIX_FMT_YUV420P10LE: return PixelFormat::yuv420p10;
         case AV_PIX_FMT_YUV422P10LE: return PixelFormat::yuv422p10;
         case AV_PIX_FMT_YUV444P10LE: return PixelFormat::yuv444p10;
+        case AV_PIX_FMT_YUV444P12LE: return PixelFormat::yuv444p12;
         case AV_PIX_FMT_NV12: return PixelFormat::nv12;
         case AV_PIX_FMT_RGBA: return PixelFormat::rgba8;
         case AV_PIX_FMT_BGRA: return PixelFormat::bgra8;
@@ -36,6 +37,7 @@ AVPixelFormat ffmpegPixelFormat(PixelFormat format) {
         case PixelFormat::yuv420p10: return AV_PIX_FMT_YUV420P10LE;
         case PixelFormat::yuv422p10: return AV_PIX_FMT_YUV422P10LE;
         case PixelFormat::yuv444p10: return AV_PIX_FMT_YUV444P10LE;
+        case PixelFormat::yuv444p12: return AV_PIX_FMT_YUV444P12LE;
         case PixelFormat::nv12: return AV_PIX_FMT_NV12;
         case PixelFormat::rgba8: return AV_PIX_FMT_RGBA;
         case PixelFormat::bgra8: return AV_PIX_FMT_BGRA;

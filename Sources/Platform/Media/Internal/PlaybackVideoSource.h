@@ -36,8 +36,7 @@ public:
 struct VideoSourceOptions {
     int decoderThreads = 0;
     /// The layout of the encoder the frames go to, when a compositor that composes Y'CbCr may write it
-    /// (yuv420p, yuv420p10, yuv422p10): such a compositor gets decoded 4:2:0 frames as they are and is asked
-    /// for frames in this layout.
+    /// (yuv420p, yuv420p10, yuv422p10, yuv444p10): such a compositor is asked for frames in this layout.
     std::optional<PixelFormat> encoderFormat;
     /// Where a composition's decoders come from and go back to between frames; null: a shelf of its own.
     std::shared_ptr<DecoderShelf> decoderShelf{};

@@ -1,0 +1,120 @@
+#include "OrvantaApp/AutoSaver.h"
+
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <exception>
+
+#include "OrvantaApp/EngineServices.h"
+#include "OrvantaApp/Preferences.h"
+#include "Platform/Core/MainExecutor.h"
+#include "Platform/Core/Task.h"
+#include "Platform/Core/ThreadPool.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/ProjectFileManager.h"
+
+namespace OrvantaApp {
+
+namespace {
+
+using Done = std::function<void(bool ok, const std::string& failure)>;
+
+// Writes the snapshot on the worker and reports on the main thread; the frame owns what it needs.
+Platform::Core::Task<> writeCopy(std::shared_ptr<Platform::Core::ThreadPool> worker, ProjectModel::Project project,
+                                 std::filesystem::path folder, Done done) {
+    std::string failure;
+    co_await Platform::Core::resumeOn(*worker);
+    try {
+        ProjectModel::ProjectFileManager().save(project, folder);
+    } catch (const std::exception& error) {
+        failure = error.what();
+        if (failure.empty()) failure = "the file could not be written";
+    }
+    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+    done(failure.empty(), failure);
+}
+
+}  // namespace
+
+AutoSaver::AutoSaver(AppContext& context, std::filesystem::path recoveryFolder,
+                     std::optional<std::chrono::milliseconds> interval, QObject* parent)
+    : QObject(parent),
+      context_(context),
+      recoveryFolder_(std::move(recoveryFolder)),
+      fixedInterval_(interval),
+      worker_(std::make_shared<Platform::Core::ThreadPool>(1)) {
+    connect(&timer_, &QTimer::timeout, this, [this] { saveNow(); });
+    connect(&Preferences::shared(), &Preferences::changed, this, [this](const QString& key) {
+        if (key.startsWith("autoSave")) applyPreferences();
+    });
+    // Work that is in its project file again (saved, loaded, new) needs no recovery copy.
+    documentConnection_ = EngineServices::observeDocument(*context_.engine, [this] {
+        if (!EngineServices::isModified(*context_.engine)) discardRecovery();
+    });
+    applyPreferences();
+}
+
+// A write under way ends first; its report then finds this saver gone.
+AutoSaver::~AutoSaver() { worker_->shutdown(); }
+
+std::filesystem::path AutoSaver::defaultRecoveryFolder() {
+    const auto data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return std::filesystem::path(data.toStdString()) / "Orvanta" / "Recovery";
+}
+
+bool AutoSaver::hasRecoveryCopy() const {
+    std::error_code error;
+    return std::filesystem::is_regular_file(recoveryFolder_ / ProjectModel::ProjectFileManager::projectFileName, error);
+}
+
+void AutoSaver::applyPreferences() {
+    auto& preferences = Preferences::shared();
+    if (!preferences.flag("autoSaveEnabled")) {
+        timer_.stop();
+        return;
+    }
+    const auto minutes = std::chrono::minutes(std::max(1, preferences.number("autoSaveIntervalMinutes")));
+    const auto interval = fixedInterval_.value_or(std::chrono::duration_cast<std::chrono::milliseconds>(minutes));
+    timer_.start(static_cast<int>(interval.count()));
+}
+
+void AutoSaver::saveNow() {
+    auto& engine = *context_.engine;
+    if (saving_ || !EngineServices::isModified(engine)) return;
+    saving_ = true;
+    auto done = [self = QPointer<AutoSaver>(this)](bool ok, const std::string& message) {
+        if (!self) return;
+        self->saving_ = false;
+        if (!ok && self->context_.reportToWindows) self->context_.reportToWindows(false, "Auto-save failed: " + message);
+    };
+    if (context_.projectFolder) {
+        EngineServices::saveProject(engine, *context_.projectFolder, std::move(done));
+        return;
+    }
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          writeCopy(worker_, EngineServices::projectSnapshot(engine), recoveryFolder_, std::move(done)));
+}
+
+void AutoSaver::offerRecovery(QWidget* parent) {
+    if (!hasRecoveryCopy()) return;
+    const bool recover =
+        context_.confirm && context_.confirm(parent, "Recover Unsaved Work",
+                                             "The editor ended last time without saving the project it had open. "
+                                             "Recover the work it auto-saved?");
+    if (!recover) {
+        discardRecovery();
+        return;
+    }
+    EngineServices::recoverProject(*context_.engine, recoveryFolder_,
+                                   [self = QPointer<AutoSaver>(this)](bool ok, const std::string& message) {
+                                       if (self && self->context_.reportToWindows) self->context_.reportToWindows(ok, message);
+                                   });
+}
+
+void AutoSaver::discardRecovery() {
+    std::error_code error;
+    std::filesystem::remove(recoveryFolder_ / ProjectModel::ProjectFileManager::projectFileName, error);
+}
+
+}  // namespace OrvantaApp

@@ -1,0 +1,62 @@
+#pragma once
+// Y'CbCr codes of any depth to working values and back in floats, rounded once: the step between a video plane
+// and the render that never passes through 8-bit R'G'B'. Decoding clamps R'G'B' to 0–1 and repeats each chroma
+// sample over the pixels it stands for; encoding writes the picture over black, R'G'B' clamped to 0–1, chroma from
+// the mean R'G'B' of each block.
+
+#include <cstdint>
+
+#include "Platform/Imaging/ColorSpace.h"
+#include "Platform/Imaging/Internal/ImageNode.h"
+#include "Platform/Imaging/Internal/WideYCbCrKernels.h"
+#include "Platform/Imaging/YCbCr.h"
+
+namespace Platform::Imaging::Internal {
+
+class FloatYCbCrDecoder {
+public:
+    FloatYCbCrDecoder(const YCbCrEncoding& encoding, int bitDepth, ColorSpace space);
+
+    /// Pixels x … x + width − 1 (width ≤ SpanScratch::maxSpanWidth) of one picture row to opaque working RGBA.
+    /// `luma`, `cb` and `cr` point at the row's first sample (bytes for 8 bits, 16-bit words otherwise); chroma has
+    /// one sample per pixel, or per pair of pixels when `halfWidthChroma`.
+    void decodeRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, bool halfWidthChroma,
+                   int x, int width, float* rgba) const;
+
+private:
+    YCbCrToRgbTerms k_{};
+    int bitDepth_;
+    ColorSpace space_;
+};
+
+/// Encoded R'G'B' of up to SpanScratch::maxSpanWidth pixels, one plane per component.
+struct RgbPlanes {
+    alignas(64) float red[SpanScratch::maxSpanWidth];
+    alignas(64) float green[SpanScratch::maxSpanWidth];
+    alignas(64) float blue[SpanScratch::maxSpanWidth];
+
+    /// Adds `other` over the first `width` pixels (two rows of a 4:2:0 block).
+    void add(const RgbPlanes& other, int width);
+};
+
+class FloatYCbCrEncoder {
+public:
+    /// Codes of `bitDepth` bits (8 to 16) in `space`.
+    FloatYCbCrEncoder(const YCbCrEncoding& encoding, int bitDepth, ColorSpace space);
+
+    /// Encoded R'G'B' of `width` premultiplied working pixels.
+    void toPlanes(const float* rgba, int width, RgbPlanes& planes) const;
+    /// Luma codes of `width` pixels.
+    template <typename Sample>
+    void encodeLuma(const RgbPlanes& planes, int width, Sample* luma) const;
+    /// Chroma codes of `width` pixels of planes that sum `rows` rows: one sample per pixel, or per pair of pixels
+    /// (`pairs`; an odd last column stands alone).
+    template <typename Sample>
+    void encodeChroma(const RgbPlanes& planes, int width, bool pairs, int rows, Sample* cb, Sample* cr) const;
+
+private:
+    RgbToYCbCrTerms k_{};
+    ColorSpace space_;
+};
+
+}  // namespace Platform::Imaging::Internal

@@ -1,0 +1,76 @@
+// The sRGB transfer curve on vectors of floats, both ways, for the kernels compiled per SIMD target (include it
+// after <hwy/highway.h> inside such a kernel file; Highway's per-target include guard below).
+#if defined(PLATFORM_IMAGING_SRGB_CURVE_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef PLATFORM_IMAGING_SRGB_CURVE_INL_H_
+#undef PLATFORM_IMAGING_SRGB_CURVE_INL_H_
+#else
+#define PLATFORM_IMAGING_SRGB_CURVE_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace Platform::Imaging::Internal {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET != HWY_SCALAR
+// Linear light of sRGB codes on the 0–255 scale (whole or not, in [0, 255]): the linear toe up to 0.04045 of full
+// scale; above it x^2.4 with x = (code / 255 + 0.055) / 1.055 in [0.09, 1), split as m · 2^e with m in [1, 2) and e in
+// −4 … −1: m^2.4 is a degree-6 polynomial in t = 2m − 3 (Chebyshev interpolation, relative error 6·10⁻⁸) and 2^(2.4 e)
+// is read from a four-entry table with a lane permutation. White (code 255) is exactly 1.
+template <class DF>
+HWY_INLINE hn::Vec<DF> LinearOfSrgbCodes(DF df, hn::Vec<DF> code) {
+    constexpr float powerCurve[] = {2.64617780f,     2.11694258f,     0.493953123f,     0.0219507636f,
+                                    -0.00109714890f, 0.000122425977f, -0.0000179438186f};
+    alignas(16) static constexpr float octaveScale[4] = {0.001288581944114155f, 0.006801176275750973f,
+                                                         0.03589682359365735f, 0.18946457081379978f};
+    const hn::RebindToSigned<DF> di;
+    const auto x =
+        hn::BitCast(di, hn::MulAdd(code, hn::Set(df, float(1 / (255 * 1.055))), hn::Set(df, float(0.055 / 1.055))));
+    // x > 0: the exponent field is the octave (e + 127), the mantissa field m. Codes whose octave is outside
+    // −4 … −1 (the toe, white) read some table entry and are replaced below.
+    const auto octave = hn::And(hn::Sub(hn::ShiftRight<23>(x), hn::Set(di, 123)), hn::Set(di, 3));
+    const auto m = hn::BitCast(df, hn::Or(hn::And(x, hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F800000)));
+    const auto t = hn::MulAdd(m, hn::Set(df, 2.0f), hn::Set(df, -3.0f));
+    auto power = hn::Set(df, powerCurve[6]);
+    for (int i = 5; i >= 0; --i) power = hn::MulAdd(power, t, hn::Set(df, powerCurve[i]));
+    const auto scale = hn::TableLookupLanes(hn::LoadDup128(df, octaveScale), hn::IndicesFromVec(df, octave));
+    const auto toe = hn::Mul(code, hn::Set(df, float(1 / (255 * 12.92))));
+    const auto curve = hn::IfThenElse(hn::Ge(code, hn::Set(df, 255.0f)), hn::Set(df, 1.0f), hn::Mul(power, scale));
+    return hn::IfThenElse(hn::Le(code, hn::Set(df, float(0.04045 * 255))), toe, curve);
+}
+
+// sRGB-encoded values (0–1) of linear values in [0, 1]: the toe up to 0.0031308; above it 1.055 v^(1/2.4) − 0.055
+// with v = m · 2^e, m in [1, 2) and e in −9 … 0: m^(1/2.4) is a degree-8 polynomial in t = 2m − 3 (Chebyshev
+// interpolation, relative error 1.3·10⁻⁷ in floats) and 2^(e/2.4) is gathered from a table. Far finer than a 12-bit
+// code everywhere.
+template <class DF>
+HWY_INLINE hn::Vec<DF> SrgbOfLinear(DF df, hn::Vec<DF> v) {
+    constexpr float rootCurve[] = {1.18405354f,      0.164451852f,     -0.0159883685f,
+                                   0.00281319697f,   -0.000605649664f, 0.000143143101f,
+                                   -3.63988765e-05f, 1.17281224e-05f,  -3.24196435e-06f};
+    alignas(64) static constexpr float octaveRoot[10] = {0.0743254423f, 0.0992125645f, 0.132432893f, 0.176776692f,
+                                                         0.235968575f,  0.314980268f,  0.420448214f, 0.561231017f,
+                                                         0.749153554f,  1.0f};
+    const hn::RebindToSigned<DF> di;
+    const auto bits = hn::BitCast(di, v);
+    // Octaves below −9 are the toe's; their index is clamped so the gather stays inside the table.
+    const auto octave =
+        hn::Min(hn::Max(hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 127 - 9)), hn::Zero(di)), hn::Set(di, 9));
+    const auto m = hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F800000)));
+    const auto t = hn::MulAdd(m, hn::Set(df, 2.0f), hn::Set(df, -3.0f));
+    auto root = hn::Set(df, rootCurve[8]);
+    for (int i = 7; i >= 0; --i) root = hn::MulAdd(root, t, hn::Set(df, rootCurve[i]));
+    const auto power = hn::Mul(root, hn::GatherIndex(df, octaveRoot, octave));
+    const auto curve = hn::MulAdd(power, hn::Set(df, 1.055f), hn::Set(df, -0.055f));
+    return hn::IfThenElse(hn::Le(v, hn::Set(df, 0.0031308f)), hn::Mul(v, hn::Set(df, 12.92f)), curve);
+}
+#endif
+
+}  // namespace HWY_NAMESPACE
+}  // namespace Platform::Imaging::Internal
+HWY_AFTER_NAMESPACE();
+
+#endif

@@ -1,0 +1,187 @@
+// A 10-bit master exported through "export.start" keeps its 10-bit steps: a ProRes 422 ramp rising one 10-bit
+// code every four columns, placed untouched on the timeline, comes back from ProRes 422, ProRes 4444 and HEVC
+// (Main 10, chosen for the deep source) with every level it had; an 8-bit H.264 source comes back as it went in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CommandBus/CommandDispatcher.h"
+#include "EngineFixture.h"
+#include "OrvantaAPI/Commands/ProjectCommands.h"
+#include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "Platform/Core/RunLoopTasks.h"
+#include "ProjectModel/Project.h"
+#include "Support/Subprocess.h"
+#include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace OrvantaAPI;
+using CoreMediaPlus::Rational;
+using Platform::Media::ExportPreset;
+
+// 720 lines, so untagged pictures read as BT.709 like the export writes them; narrow, so the test stays small.
+constexpr int width = 128;
+constexpr int height = 720;
+
+void ffmpeg(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto result = TestSupport::runProcess(argv);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+}
+
+std::string lavfiSource(const std::string& pixelFormat, const std::string& filter) {
+    return "nullsrc=s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=24:d=0.125,format=" + pixelFormat +
+           "," + filter;
+}
+
+// The first frame's samples as ffmpeg decodes them into `pixelFormat` (16-bit words for the deep layouts).
+std::vector<int> decodedSamples(const fs::path& movie, const std::string& pixelFormat, const fs::path& scratch) {
+    ffmpeg({"-i", movie.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", pixelFormat, scratch.string()});
+    std::ifstream in(scratch, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool words = pixelFormat.find("10") != std::string::npos;
+    std::vector<int> samples(words ? bytes.size() / 2 : bytes.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!words) {
+            samples[i] = std::uint8_t(bytes[i]);
+            continue;
+        }
+        std::uint16_t code;
+        std::memcpy(&code, bytes.data() + 2 * i, 2);
+        samples[i] = code;
+    }
+    return samples;
+}
+
+std::size_t distinctLevels(const std::vector<int>& luma, int row) {
+    return std::set<int>(luma.begin() + row * width, luma.begin() + (row + 1) * width).size();
+}
+
+double meanError(const std::vector<int>& a, const std::vector<int>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+    return sum / double(a.size());
+}
+
+// Peak signal-to-noise ratio of 10-bit samples, in dB.
+double psnr10(const std::vector<int>& a, const std::vector<int>& b) {
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) squares += double(a[i] - b[i]) * double(a[i] - b[i]);
+    if (squares == 0) return 99;
+    return 10 * std::log10(1023.0 * 1023.0 / (squares / double(a.size())));
+}
+
+class DeepMasterExportTest : public OrvantaAPITesting::EngineTest {
+protected:
+    static void SetUpTestSuite() {
+        media_ = std::make_unique<TestSupport::TempDir>("orvanta-deep-master");
+        // One 10-bit code every four columns: 32 levels, four of them inside each 8-bit step.
+        ffmpeg({"-f", "lavfi", "-i", lavfiSource("yuv422p10le", "geq=lum='448+floor(X/4)':cb=512:cr=512"), "-c:v",
+                "prores_ks", "-profile:v", "standard", (media_->path() / "master.mov").string()});
+        ffmpeg({"-f", "lavfi", "-i", lavfiSource("yuv420p", "geq=lum='40+X+Y/8':cb='100+X/2':cr='150-Y/8'"), "-c:v",
+                "libx264", "-preset", "ultrafast", "-qp", "0", (media_->path() / "eight.mp4").string()});
+    }
+    static void TearDownTestSuite() { media_.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
+    }
+
+    // The file, untouched, on a video track of a 24 fps project, exported at its own size and rate with `preset`.
+    void exportUntouched(const fs::path& source, ExportPreset preset, const fs::path& movie) {
+        auto project = engine->project();
+        project.settings.frameRate = Rational(24, 1);
+        engine->setProject(project);
+        engine->dispatcher().registerHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast", .quality = 2}));
+        ASSERT_FALSE(dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {source}})).isFailure());
+        auto& timeline = engine->timeline();
+        const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        ASSERT_TRUE(track);
+        ASSERT_TRUE(timeline.requestAddClip(engine->allImportedAssets().back().id, *track, Rational(0, 1),
+                                            Rational(0, 1), Rational(3, 24)));
+        const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{
+            .outputURL = movie, .preset = preset, .width = width, .height = height, .frameRate = Rational(24, 1)}));
+        ASSERT_FALSE(result.isFailure()) << result.error().message();
+    }
+
+    CommandBus::CommandResult dispatch(CommandBus::AnyCommand command) {
+        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)),
+                                                std::chrono::minutes(5));
+    }
+
+    static inline std::unique_ptr<TestSupport::TempDir> media_;
+};
+
+struct DeepCase {
+    ExportPreset preset;
+    const char* file;
+    const char* profile;  // as ffprobe names it
+};
+
+class DeepMasterPresetTest : public DeepMasterExportTest, public ::testing::WithParamInterface<DeepCase> {};
+
+TEST_P(DeepMasterPresetTest, KeepsEveryTenBitLevelOfTheSource) {
+    const DeepCase c = GetParam();
+    TestSupport::TempDir out;
+    const fs::path master = media_->path() / "master.mov";
+    const fs::path movie = out / c.file;
+    exportUntouched(master, c.preset, movie);
+    if (HasFatalFailure()) return;
+    const auto probe = TestSupport::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                "stream=profile", "-of", "csv=p=0", movie.string()});
+    EXPECT_EQ(probe.output, std::string(c.profile) + "\n");
+
+    const std::vector<int> source = decodedSamples(master, "gray10le", out / "source.raw");
+    const std::vector<int> exported = decodedSamples(movie, "gray10le", out / "exported.raw");
+    ASSERT_EQ(source.size(), std::size_t(width) * height);
+    ASSERT_EQ(exported.size(), source.size());
+    for (int row : {0, height / 2, height - 1}) {
+        EXPECT_EQ(distinctLevels(source, row), 32u) << "row " << row;
+        EXPECT_GE(distinctLevels(exported, row), distinctLevels(source, row)) << "row " << row;
+    }
+    EXPECT_LT(meanError(exported, source), 1.0) << "in 10-bit codes";
+}
+
+INSTANTIATE_TEST_SUITE_P(TenBitOutputs, DeepMasterPresetTest,
+                         ::testing::Values(DeepCase{ExportPreset::prores422, "master422.mov", "Standard"},
+                                           DeepCase{ExportPreset::prores4444, "master4444.mov", "4444"},
+                                           DeepCase{ExportPreset::h265_1080p, "master.mp4", "Main 10"}));
+
+TEST_F(DeepMasterExportTest, AnUntouchedProResClipDecodesToItsOwnValues) {
+    TestSupport::TempDir out;
+    const fs::path master = media_->path() / "master.mov";
+    const fs::path movie = out / "copy.mov";
+    exportUntouched(master, ExportPreset::prores422, movie);
+    if (HasFatalFailure()) return;
+    const std::vector<int> source = decodedSamples(master, "yuv422p10le", out / "source.raw");
+    const std::vector<int> exported = decodedSamples(movie, "yuv422p10le", out / "exported.raw");
+    ASSERT_EQ(exported.size(), source.size());
+    EXPECT_GE(psnr10(exported, source), 60.0);
+}
+
+TEST_F(DeepMasterExportTest, AnUntouchedEightBitClipReachesHTwoSixFourAsItWas) {
+    TestSupport::TempDir out;
+    const fs::path source = media_->path() / "eight.mp4";
+    const fs::path movie = out / "eight.mp4";
+    exportUntouched(source, ExportPreset::h264_1080p, movie);
+    if (HasFatalFailure()) return;
+    const std::vector<int> before = decodedSamples(source, "yuv420p", out / "source.raw");
+    const std::vector<int> after = decodedSamples(movie, "yuv420p", out / "exported.raw");
+    ASSERT_EQ(after.size(), before.size());
+    // The encoder got the decoded frames themselves: only its own loss at CRF 2 stands between them.
+    EXPECT_LT(meanError(after, before), 0.5);
+}
+
+}  // namespace

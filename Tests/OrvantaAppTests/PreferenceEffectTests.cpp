@@ -1,0 +1,141 @@
+// Each preference takes effect where the editor has the thing it names, at once: toggled through the
+// preferences (as the Settings window does), the thing changes in the real window.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
+#include <QSlider>
+
+#include <functional>
+
+#include "OrvantaAPI/Facades/ProxyAPI.h"
+#include "OrvantaApp/Preferences.h"
+#include "OrvantaApp/SettingsView.h"
+#include "OrvantaApp/Timeline/ClipMediaCache.h"
+#include "OrvantaApp/Timeline/TimelineLanesView.h"
+#include "OrvantaApp/Timeline/TimelinePanelView.h"
+#include "OrvantaApp/Timeline/TimelineRows.h"
+#include "OrvantaApp/Timeline/TrackHeaderColumn.h"
+#include "PanelTestSupport.h"
+#include "Support/Subprocess.h"
+#include "TimelineKit/TimelineModel.h"
+
+using namespace OrvantaApp;
+using CoreMediaPlus::Rational;
+using CoreMediaPlus::TrackType;
+
+namespace {
+
+class PreferenceEffectTest : public OrvantaAppTesting::PanelTest {
+protected:
+    TimelinePanelView& panel() { return *window->findChild<TimelinePanelView*>("pane.timeline"); }
+    TimelineLanesView& lanes() { return panel().lanes(); }
+    QImage loaded() {
+        EXPECT_TRUE(OrvantaAppTesting::runEventsUntil([&] {
+            lanes().grab();
+            return lanes().mediaCache().pendingLoads() == 0;
+        }));
+        return lanes().grab().toImage();
+    }
+    std::filesystem::path generate(const std::string& name, const std::vector<std::string>& arguments) {
+        const auto path = harness->folder() / name;
+        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        argv.push_back(path.string());
+        const auto result = TestSupport::runProcess(argv);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return path;
+    }
+    int rowTop(const Platform::Core::Uuid& track) {
+        settle();
+        const auto& rows = lanes().rows();
+        std::size_t row = 0;
+        while (row < rows.size() && rows[row].trackID != track) ++row;
+        return TimelineLayout::rowTop(row);
+    }
+};
+
+TEST_F(PreferenceEffectTest, EachPreferenceChangesTheThingItNames) {
+    // A pure red movie on a video track and a loud tone on an audio track, 4 s each from 0 at zoom 40.
+    const auto red = harness->importFiles({generate("red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=160x90:r=25:d=4",
+                                                                "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0"})})
+                         .front();
+    const auto tone = harness->importFiles({generate("tone.wav", {"-f", "lavfi", "-i",
+                                                                  "aevalsrc='0.95*sin(2*PI*440*t)':s=48000:d=4",
+                                                                  "-c:a", "pcm_s16le"})})
+                          .front();
+    const auto video = harness->addTrack(TrackType::video);
+    const auto audio = harness->addTrack(TrackType::audio);
+    harness->addClip(video, Rational(0, 1), Rational(4, 1), red.id);
+    harness->addClip(audio, Rational(0, 1), Rational(4, 1), tone.id);
+    panel().setZoom(40);
+    settle();
+
+    auto* timecode = window->findChild<QWidget*>("viewer.timecode");
+    ASSERT_NE(timecode, nullptr);
+    const auto thumbnailShown = [&] {
+        const QColor pixel = loaded().pixelColor(80, rowTop(video) + 8);
+        return pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60;
+    };
+    const auto waveformShown = [&] {
+        const QImage image = loaded();
+        const int top = rowTop(audio);
+        const int body = image.pixelColor(80, top + 4).lightness();
+        int lighter = 0;
+        for (int y = top + 6; y < top + TimelineLayout::trackHeight / 2 - 8; ++y)
+            if (image.pixelColor(80, y).lightness() > body + 20) ++lighter;
+        return lighter > 4;
+    };
+    const auto opacity = [&] {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(timecode->graphicsEffect());
+        return effect ? effect->opacity() : -1.0;
+    };
+
+    struct Case {
+        const char* key;
+        QVariant on, off;
+        std::function<bool()> takesEffect;
+    };
+    const Case cases[] = {
+        {"showThumbnails", true, false, thumbnailShown},
+        {"showWaveforms", true, false, waveformShown},
+        {"viewerOverlayTimecode", true, false, [&] { return timecode->isVisibleTo(window); }},
+        {"timelineOverlayOpacity", 0.45, 1.0, [&] { return std::abs(opacity() - 0.45) < 1e-9; }},
+        {"proxyPlayback", true, false, [&] { return engine().proxy().isProxyModeActive(); }},
+        {"timelineTrackHeight", 64, 32, [&] {
+             const auto headers = window->findChildren<TrackHeaderView*>();
+             return TimelineLayout::trackHeight == 64 && !headers.isEmpty() && headers.front()->height() == 64 &&
+                    rowTop(audio) == TimelineLayout::rulerHeight + 64;
+         }},
+    };
+    auto& preferences = Preferences::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const auto initial = preferences.value(c.key);
+        preferences.set(c.key, c.on);
+        settle();
+        EXPECT_TRUE(c.takesEffect());
+        preferences.set(c.key, c.off);
+        settle();
+        EXPECT_FALSE(c.takesEffect());
+        preferences.set(c.key, initial);
+    }
+}
+
+// The Settings window's controls announce what they write, so the change applies without a restart.
+TEST_F(PreferenceEffectTest, TheSettingsWindowAppliesAChangeAtOnce) {
+    auto* timecode = window->findChild<QWidget*>("viewer.timecode");
+    ASSERT_NE(timecode, nullptr);
+    ASSERT_TRUE(timecode->isVisibleTo(window));
+    auto* settingsWindow = app->openWindow("settings");
+    ASSERT_NE(settingsWindow, nullptr);
+    auto* box = settingsWindow->findChild<QCheckBox*>("viewerOverlayTimecode");
+    ASSERT_NE(box, nullptr);
+    box->setChecked(false);
+    EXPECT_FALSE(timecode->isVisibleTo(window));
+    box->setChecked(true);
+    EXPECT_TRUE(timecode->isVisibleTo(window));
+}
+
+}  // namespace

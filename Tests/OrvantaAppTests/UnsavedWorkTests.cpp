@@ -1,0 +1,311 @@
+// The user's work through the real window: the modified mark in the title, the "Save changes" question
+// before Quit, New, Open and closing the last window, Save As by name and location, and auto-save with the
+// recovery of a never-saved project at the next start.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QStatusBar>
+#include <QTest>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "AppTestSupport.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/AppMenuCommands.h"
+#include "OrvantaApp/AutoSaver.h"
+#include "OrvantaApp/MainWindowView.h"
+#include "OrvantaApp/Preferences.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/ProjectFileManager.h"
+#include "Support/TempDir.h"
+#include "TimelineKit/TimelineModel.h"
+
+using namespace OrvantaApp;
+using OrvantaAppTesting::processUntil;
+
+namespace {
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class UnsavedWorkTest : public OrvantaAppTesting::AppTest {
+protected:
+    MainWindowView& window() {
+        if (!main) {
+            main = &app->openMainWindow();
+            QApplication::setActiveWindow(main);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+            EXPECT_TRUE(processUntil([this] { return app->engine().handlersRegistered(); }));
+        }
+        return *main;
+    }
+    TimelineKit::TimelineModel& timeline() { return app->engine().timeline(); }
+    std::size_t videoTracks() { return timeline().videoTracks().size(); }
+    void trigger(const char* menu, const char* title) {
+        auto* item = window().menus().action(menu, title);
+        ASSERT_NE(item, nullptr) << menu << " / " << title;
+        item->trigger();
+    }
+    bool marked() { return window().windowTitle().contains("•"); }
+    /// A project saved in `folder` with one video track, then a second track added and not saved.
+    void unsavedEditOfASavedProject(const std::filesystem::path& projectFolder) {
+        trigger("Timeline", "Add Video Track");
+        chosenFolder = projectFolder;
+        trigger("File", "Save As...");
+        ASSERT_TRUE(processUntil([&] { return app->context().projectFolder == projectFolder && !marked(); }));
+        saved = contents(projectFolder / "project.json");
+        trigger("Timeline", "Add Video Track");
+        ASSERT_TRUE(marked());
+    }
+
+    MainWindowView* main = nullptr;
+    std::string saved;  // the project file as the last save wrote it
+};
+
+TEST_F(UnsavedWorkTest, TheTitleIsMarkedAfterAnEditAndNotAfterASave) {
+    auto& w = window();
+    EXPECT_EQ(w.windowTitle(), "Untitled — Orvanta");
+    trigger("Timeline", "Add Video Track");
+    EXPECT_EQ(w.windowTitle(), "Untitled • — Orvanta");
+    chosenFolder = folder / "Trailer";
+    trigger("File", "Save");  // never saved: Save is Save As, which names the project after its folder
+    ASSERT_TRUE(processUntil([&] { return w.windowTitle() == "Trailer — Orvanta"; }));
+    // Undo is an edit too; selecting is not.
+    trigger("Edit", "Select All");
+    EXPECT_FALSE(marked());
+    trigger("Edit", "Undo");
+    ASSERT_TRUE(processUntil([&] { return videoTracks() == 0; }));
+    EXPECT_TRUE(marked());
+}
+
+// Each of Quit (Ctrl+Q), New and Open with each answer to "Save changes to “<name>”?".
+TEST_F(UnsavedWorkTest, QuitNewAndOpenAskFirstAndDoWhatTheAnswerSays) {
+    enum class Action { quit, newProject, open };
+    struct Case {
+        Action action;
+        SaveChangesAnswer answer;
+        bool proceeds;    // the action went ahead
+        bool fileWrites;  // the project file holds the edit afterwards
+    };
+    const Case cases[] = {
+        {Action::quit, SaveChangesAnswer::cancel, false, false},
+        {Action::quit, SaveChangesAnswer::dontSave, true, false},
+        {Action::quit, SaveChangesAnswer::save, true, true},
+        {Action::newProject, SaveChangesAnswer::cancel, false, false},
+        {Action::newProject, SaveChangesAnswer::dontSave, true, false},
+        {Action::newProject, SaveChangesAnswer::save, true, true},
+        {Action::open, SaveChangesAnswer::cancel, false, false},
+        {Action::open, SaveChangesAnswer::dontSave, true, false},
+        {Action::open, SaveChangesAnswer::save, true, true},
+    };
+    auto& w = window();
+    int caseNumber = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(caseNumber);
+        const auto projectFolder = folder / ("Case " + std::to_string(caseNumber++));
+        ASSERT_NO_FATAL_FAILURE(unsavedEditOfASavedProject(projectFolder));
+        const auto tracksBefore = videoTracks();
+        const int quitsBefore = quits;
+        const int asked = saveQuestions;
+        saveAnswer = c.answer;
+        switch (c.action) {
+        case Action::quit: QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier); break;
+        case Action::newProject: trigger("File", "New Project"); break;
+        case Action::open: trigger("File", "Open Project..."); break;  // opens the same project again
+        }
+        EXPECT_EQ(saveQuestions, asked + 1);
+        EXPECT_EQ(askedName, QString::fromStdString(projectFolder.filename().string()));
+        const auto file = projectFolder / "project.json";
+        if (c.fileWrites) {
+            ASSERT_TRUE(processUntil([&] { return contents(file) != saved; }));
+        }
+        switch (c.action) {
+        case Action::quit:
+            if (c.proceeds) ASSERT_TRUE(processUntil([&] { return quits == quitsBefore + 1; }));
+            else EXPECT_EQ(quits, quitsBefore);
+            EXPECT_TRUE(w.isVisible());
+            break;
+        case Action::newProject:
+            if (c.proceeds) {
+                ASSERT_TRUE(processUntil([&] { return videoTracks() == 0 && !app->context().projectFolder; }));
+            }
+            break;
+        case Action::open:
+            // Opening the file again: it holds the edit only when it was saved.
+            if (c.proceeds) {
+                const auto expected = c.fileWrites ? tracksBefore : tracksBefore - 1;
+                ASSERT_TRUE(processUntil([&] { return videoTracks() == expected && !marked(); }));
+            }
+            break;
+        }
+        if (!c.proceeds) {
+            EXPECT_EQ(videoTracks(), tracksBefore);
+            EXPECT_TRUE(marked());
+        }
+        if (!c.fileWrites) {
+            EXPECT_EQ(contents(file), saved);
+        }
+        // The next case starts from an empty, unmodified project.
+        saveAnswer = SaveChangesAnswer::dontSave;
+        trigger("File", "New Project");
+        ASSERT_TRUE(processUntil([&] { return videoTracks() == 0 && !marked(); }));
+    }
+}
+
+TEST_F(UnsavedWorkTest, NothingIsAskedWithoutUnsavedChanges) {
+    window();
+    trigger("File", "Quit");
+    trigger("File", "New Project");
+    EXPECT_EQ(saveQuestions, 0);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(UnsavedWorkTest, ASaveThatFailsKeepsTheWindowAndShowsTheError) {
+    auto& w = window();
+    ASSERT_NO_FATAL_FAILURE(unsavedEditOfASavedProject(folder / "Film"));
+    std::filesystem::remove_all(folder / "Film");
+    TestSupport::writeFile(folder / "Film", "a file where the project folder was");
+    saveAnswer = SaveChangesAnswer::save;
+    trigger("File", "Quit");
+    ASSERT_TRUE(processUntil([&] { return w.statusBar()->currentMessage().startsWith("Save failed"); }));
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(marked());
+}
+
+TEST_F(UnsavedWorkTest, ClosingTheLastWindowAsksAndCancelKeepsIt) {
+    auto& w = window();
+    trigger("Timeline", "Add Video Track");
+    saveAnswer = SaveChangesAnswer::cancel;
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(saveQuestions, 1);
+
+    // With a second main window open, closing one loses nothing: no question.
+    auto& second = app->openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    EXPECT_TRUE(second.close());
+    EXPECT_EQ(saveQuestions, 1);
+
+    saveAnswer = SaveChangesAnswer::dontSave;
+    EXPECT_FALSE(w.close());  // answered on this turn, closed on the next
+    ASSERT_TRUE(processUntil([&] { return !w.isVisible(); }));
+    EXPECT_EQ(saveQuestions, 2);
+    main = nullptr;
+}
+
+TEST_F(UnsavedWorkTest, SaveAsMakesTheNamedFolderAndAsksBeforeReplacingAProject) {
+    auto& w = window();
+    trigger("Timeline", "Add Video Track");
+    const auto deep = folder / "Projects" / "2026" / "Holiday";
+    chosenFolder = deep;
+    trigger("File", "Save As...");
+    ASSERT_TRUE(processUntil([&] { return std::filesystem::is_regular_file(deep / "project.json"); }));
+    EXPECT_EQ(confirmations, 0);
+
+    // Another folder holding a project: replaced only when the user says so.
+    const auto other = folder / "Projects" / "Other";
+    std::filesystem::create_directories(other);
+    TestSupport::writeFile(other / "project.json", "someone else's project");
+    chosenFolder = other;
+    confirmAnswer = false;
+    trigger("File", "Save As...");
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_TRUE(w.statusBar()->currentMessage().startsWith("Save cancelled"));
+    EXPECT_EQ(contents(other / "project.json"), "someone else's project");
+    EXPECT_EQ(app->context().projectFolder, deep);
+
+    confirmAnswer = true;
+    trigger("File", "Save As...");
+    EXPECT_EQ(confirmations, 2);
+    ASSERT_TRUE(processUntil([&] { return app->context().projectFolder == other; }));
+    EXPECT_NE(contents(other / "project.json"), "someone else's project");
+
+    // Saving into the project's own folder asks nothing.
+    trigger("File", "Save As...");
+    EXPECT_EQ(confirmations, 2);
+}
+
+TEST_F(UnsavedWorkTest, OpenStartsWhereTheLastProjectWas) {
+    window();
+    chosenFolder.reset();
+    trigger("File", "Open Project...");
+    EXPECT_EQ(openStartedIn, defaultProjectLocation(*settings));
+    chosenFolder = folder / "Work" / "Short";
+    trigger("File", "Save As...");
+    ASSERT_TRUE(processUntil([&] { return app->context().projectFolder == chosenFolder; }));
+    chosenFolder.reset();
+    trigger("File", "Open Project...");
+    EXPECT_EQ(openStartedIn, folder / "Work");
+}
+
+TEST_F(UnsavedWorkTest, AutoSaveRewritesASavedProjectAfterAnEdit) {
+    app.reset();
+    makeApp(std::chrono::milliseconds(100));
+    ASSERT_NO_FATAL_FAILURE(unsavedEditOfASavedProject(folder / "Documentary"));
+    ASSERT_TRUE(processUntil([&] { return contents(folder / "Documentary" / "project.json") != saved && !marked(); }));
+    EXPECT_TRUE(app->autoSaver().isActive());
+
+    // Switched off, it stops at once; switched on with another interval, it runs at that interval.
+    Preferences::shared().set("autoSaveEnabled", false);
+    EXPECT_FALSE(app->autoSaver().isActive());
+    Preferences::shared().set("autoSaveEnabled", true);
+    EXPECT_TRUE(app->autoSaver().isActive());
+}
+
+TEST_F(UnsavedWorkTest, TheIntervalPreferenceSetsTheTimer) {
+    window();
+    EXPECT_EQ(app->autoSaver().interval(), std::chrono::minutes(5));
+    Preferences::shared().set("autoSaveIntervalMinutes", 1);
+    EXPECT_EQ(app->autoSaver().interval(), std::chrono::minutes(1));
+}
+
+// A never-saved project is auto-saved to the recovery folder; an editor that ends without the user deciding
+// (killed) leaves it there, and the next start offers it.
+TEST_F(UnsavedWorkTest, AKilledEditorsNextStartOffersTheAutoSave) {
+    app.reset();
+    makeApp(std::chrono::milliseconds(100));
+    const auto recovery = folder / "recovery" / "project.json";
+    trigger("Timeline", "Add Video Track");
+    trigger("Timeline", "Add Video Track");
+    ASSERT_TRUE(processUntil([&] { return std::filesystem::exists(recovery); }));
+    EXPECT_TRUE(marked());  // the project file is still to be written
+
+    main = nullptr;
+    app.reset();  // no quit: as if the process was killed
+    ASSERT_TRUE(std::filesystem::exists(recovery));
+    confirmAnswer = true;
+    makeApp();
+    window();
+    EXPECT_EQ(confirmations, 1);
+    ASSERT_TRUE(processUntil([&] { return videoTracks() == 2u; }));
+    EXPECT_TRUE(marked());
+    EXPECT_FALSE(app->context().projectFolder);
+
+    // Quitting with the user's answer leaves nothing to recover.
+    saveAnswer = SaveChangesAnswer::dontSave;
+    trigger("File", "Quit");
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(std::filesystem::exists(recovery));
+}
+
+TEST_F(UnsavedWorkTest, DecliningTheRecoveryRemovesIt) {
+    const auto recovery = folder / "recovery";
+    std::filesystem::create_directories(recovery);
+    ProjectModel::ProjectFileManager().save(ProjectModel::Project::makeNew("Lost", std::chrono::system_clock::now()),
+                                            recovery);
+    app.reset();
+    confirmAnswer = false;
+    makeApp();
+    window();
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_FALSE(std::filesystem::exists(recovery / "project.json"));
+    EXPECT_EQ(app->engine().project().name, "Untitled");
+}
+
+}  // namespace
