@@ -8,14 +8,13 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "AppTestSupport.h"
-#include "EngineHarness.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Viewer/SourceSurfaceView.h"
 #include "OrvantaApp/Viewer/SourceTransportBar.h"
 #include "OrvantaApp/Viewer/ViewerView.h"
+#include "PanelTestSupport.h"
 #include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
@@ -24,32 +23,24 @@ using OrvantaAppTesting::runEventsUntil;
 
 namespace {
 
-class SourceViewerTest : public OrvantaAppTesting::AppTest {
+class SourceViewerTest : public OrvantaAppTesting::PanelTest {
 protected:
     void SetUp() override {
-        window = &app->openMainWindow();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        harness = std::make_unique<OrvantaAppTesting::EngineHarness>(app->context().engine);
+        PanelTest::SetUp();
         viewer = window->findChild<ViewerView*>("pane.viewer");
         ASSERT_NE(viewer, nullptr);
         viewer->setViewerMode(ViewerMode::dual);
         const auto asset = harness->importVideo("source.mov", 3);
         app->engine().viewer().loadSource(asset.url, asset.id);
-        ASSERT_TRUE(runEventsUntil([&] { return viewer->sourceSurface() && viewer->sourceSurface()->presentedFrame(); }));
+        ASSERT_TRUE(
+            runEventsUntil([&] { return viewer->sourceSurface() && viewer->sourceSurface()->presentedFrame(); }));
         source = viewer->sourceSurface();
         transport = viewer->sourceTransport();
         ASSERT_NE(transport, nullptr);
     }
-    void TearDown() override { harness.reset(); }
-
-    OrvantaAPI::OrvantaEngine& engine() { return app->engine(); }
-
-    MainWindowView* window = nullptr;
     ViewerView* viewer = nullptr;
     SourceSurfaceView* source = nullptr;
     SourceTransportBar* transport = nullptr;
-    std::unique_ptr<OrvantaAppTesting::EngineHarness> harness;
 };
 
 }  // namespace
@@ -83,8 +74,8 @@ TEST_F(SourceViewerTest, KeysAndMarksBelongToTheSourceWhileItHasTheFocus) {
     const struct {
         Qt::Key key;
         double rate;
-    } presses[] = {{Qt::Key_L, 1}, {Qt::Key_L, 2}, {Qt::Key_K, 0}, {Qt::Key_J, -1}, {Qt::Key_J, -2},
-                   {Qt::Key_K, 0}, {Qt::Key_Space, 1}, {Qt::Key_Space, 0}};
+    } presses[] = {{Qt::Key_L, 1},  {Qt::Key_L, 2}, {Qt::Key_K, 0},     {Qt::Key_J, -1},
+                   {Qt::Key_J, -2}, {Qt::Key_K, 0}, {Qt::Key_Space, 1}, {Qt::Key_Space, 0}};
     for (const auto& press : presses) {
         QTest::keyClick(source, press.key);
         EXPECT_EQ(source->rate(), press.rate) << QKeySequence(press.key).toString().toStdString();

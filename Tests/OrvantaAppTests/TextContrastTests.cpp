@@ -34,7 +34,9 @@ QPalette darkPalette() {
 // The application's palette for the life of the object.
 class PaletteScope {
 public:
-    explicit PaletteScope(const QPalette& palette) : saved_(QApplication::palette()) { QApplication::setPalette(palette); }
+    explicit PaletteScope(const QPalette& palette) : saved_(QApplication::palette()) {
+        QApplication::setPalette(palette);
+    }
     ~PaletteScope() { QApplication::setPalette(saved_); }
 
 private:
@@ -100,6 +102,7 @@ TEST(TextContrast, ClipNamesReadOverAnyPicture) {
     // White names on their backing, over the brightest and the darkest frame.
     const QColor backing(0, 0, 0, static_cast<int>(TimelinePainter::labelBacking * 255));
     for (const QColor picture : {QColor(Qt::white), QColor(Qt::black), QColor(255, 255, 0)}) {
-        EXPECT_GE(TextContrast::ratio(Qt::white, TextContrast::over(picture, backing)), 4.5) << picture.name().toStdString();
+        EXPECT_GE(TextContrast::ratio(Qt::white, TextContrast::over(picture, backing)), 4.5)
+            << picture.name().toStdString();
     }
 }

@@ -44,13 +44,13 @@ TEST(TimeMapping, PointerTimesAreWholeFramesOfTheRate) {
         Rational rate;
         Rational under;
     } positions[] = {
-        {100, 40, Rational(24, 1), Rational(5, 2)},      // exactly frame 60
-        {7, 10, Rational(24, 1), Rational(2, 3)},        // 0.7 s lies in frame 16
-        {163, 200, Rational(25, 1), Rational(4, 5)},     // 0.815 s: frame 20
+        {100, 40, Rational(24, 1), Rational(5, 2)},   // exactly frame 60
+        {7, 10, Rational(24, 1), Rational(2, 3)},     // 0.7 s lies in frame 16
+        {163, 200, Rational(25, 1), Rational(4, 5)},  // 0.815 s: frame 20
         {-5, 40, Rational(24, 1), Rational(0, 1)},
         {std::numeric_limits<double>::quiet_NaN(), 40, Rational(24, 1), Rational(0, 1)},
-        {1001, 30, ntsc, Rational(1001, 30)},            // 33.3667 s: frame 1000 at 29.97
-        {40, 40, Rational(0, 0), Rational(1, 1)},        // no usable rate: 24 per second
+        {1001, 30, ntsc, Rational(1001, 30)},      // 33.3667 s: frame 1000 at 29.97
+        {40, 40, Rational(0, 0), Rational(1, 1)},  // no usable rate: 24 per second
     };
     for (const auto& p : positions) EXPECT_EQ(frameAtX(p.x, p.zoom, p.rate), p.under) << p.x << " at " << p.zoom;
 

@@ -12,8 +12,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include "AppTestSupport.h"
-#include "EngineHarness.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
@@ -28,6 +26,7 @@
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePainter.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
+#include "PanelTestSupport.h"
 #include "Platform/Media/MediaAsset.h"
 #include "ProjectModel/Project.h"
 #include "Support/MediaFixtures.h"
@@ -43,26 +42,20 @@ namespace Layout = OrvantaApp::TimelineLayout;
 
 namespace {
 
-class TimelineEditingTest : public OrvantaAppTesting::AppTest {
+class TimelineEditingTest : public OrvantaAppTesting::PanelTest {
 protected:
     void SetUp() override {
-        window = &app->openMainWindow();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        harness = std::make_unique<OrvantaAppTesting::EngineHarness>(app->context().engine);
+        PanelTest::SetUp();
         panel = window->findChild<TimelinePanelView*>("pane.timeline");
         ASSERT_NE(panel, nullptr);
     }
-    void TearDown() override { harness.reset(); }
 
-    OrvantaAPI::OrvantaEngine& engine() { return app->engine(); }
     TimelineKit::TimelineModel& timeline() { return engine().timeline(); }
     TimelineLanesView& lanes() { return panel->lanes(); }
     Rational rate() { return engine().project().settings.frameRate; }
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    void waitForTasks() {
+        ASSERT_TRUE(runEventsUntil([&] { return lanes().tasks().running() == 0; }));
     }
-    void waitForTasks() { ASSERT_TRUE(runEventsUntil([&] { return lanes().tasks().running() == 0; })); }
     /// The viewport y of the middle of a track's row.
     int rowMiddle(const Uuid& track) {
         settle();
@@ -111,8 +104,6 @@ protected:
         return Rational(frames, 1) * Rational(rate.denominator(), rate.numerator());
     }
 
-    MainWindowView* window = nullptr;
-    std::unique_ptr<OrvantaAppTesting::EngineHarness> harness;
     TimelinePanelView* panel = nullptr;
 };
 
@@ -297,7 +288,7 @@ TEST_F(TimelineEditingTest, TheBladeToolCutsTheClipUnderThePointerAtThatFrame) {
 
 TEST_F(TimelineEditingTest, ATrimShowsTheClipLiveAndAnyClipsEdgeGrabsIt) {
     const auto video = harness->addTrack(TrackType::video);
-    const Uuid clip = harness->addClip(video, Rational(1, 1), Rational(3, 1));  // 40 … 160 at zoom 40
+    const Uuid clip = harness->addClip(video, Rational(1, 1), Rational(3, 1));    // 40 … 160 at zoom 40
     const Uuid narrow = harness->addClip(video, Rational(6, 1), Rational(3, 8));  // 240 … 255
     engine().snap().setEnabled(false);
     const int middle = rowMiddle(video);
@@ -307,9 +298,9 @@ TEST_F(TimelineEditingTest, ATrimShowsTheClipLiveAndAnyClipsEdgeGrabsIt) {
     const struct {
         int x;
         Qt::CursorShape shape;
-    } hovers[] = {{41, Qt::SizeHorCursor}, {47, Qt::SizeHorCursor}, {49, Qt::ArrowCursor}, {100, Qt::ArrowCursor},
-                  {153, Qt::SizeHorCursor}, {159, Qt::SizeHorCursor}, {244, Qt::SizeHorCursor},
-                  {248, Qt::ArrowCursor}, {251, Qt::SizeHorCursor}};
+    } hovers[] = {{41, Qt::SizeHorCursor},  {47, Qt::SizeHorCursor},  {49, Qt::ArrowCursor},
+                  {100, Qt::ArrowCursor},   {153, Qt::SizeHorCursor}, {159, Qt::SizeHorCursor},
+                  {244, Qt::SizeHorCursor}, {248, Qt::ArrowCursor},   {251, Qt::SizeHorCursor}};
     for (const auto& hover : hovers) {
         QTest::mouseMove(&lanes(), QPoint(hover.x, middle));
         EXPECT_EQ(lanes().cursor().shape(), hover.shape) << hover.x;
@@ -344,7 +335,9 @@ TEST_F(TimelineEditingTest, MovesAtZoom200MoveByTheDraggedDistanceUnlessAnotherC
     panel->setZoom(200);
     settle();
     const int middle = rowMiddle(video);
-    const auto onMoved = [&] { return QPoint(static_cast<int>(xOf(timeline().clip(moved)->startTime())) + 100, middle); };
+    const auto onMoved = [&] {
+        return QPoint(static_cast<int>(xOf(timeline().clip(moved)->startTime())) + 100, middle);
+    };
     const Rational frame(1, 24);
     for (const bool snapping : {true, false}) {
         SCOPED_TRACE(snapping ? "snapping on" : "snapping off");

@@ -26,8 +26,8 @@ CoreMediaPlus::Rational SnapAPI::snap(const CoreMediaPlus::Rational& time) {
 }
 
 std::optional<CoreMediaPlus::Rational> SnapAPI::snapTarget(const CoreMediaPlus::Rational& time,
-                                                          const CoreMediaPlus::Rational& within,
-                                                          std::span<const CoreMediaPlus::Rational> ignoring) {
+                                                           const CoreMediaPlus::Rational& within,
+                                                           std::span<const CoreMediaPlus::Rational> ignoring) {
     using CoreMediaPlus::Rational;
     if (!isEnabled() || !time.isValid() || !within.isValid()) return std::nullopt;
     const bool playheadMoved = transport_ && playheadAtRebuild_ != transport_->currentTime();

@@ -10,9 +10,7 @@ namespace OrvantaApp::TextContrast {
 
 namespace {
 
-double channel(double value) {
-    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-}
+double channel(double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); }
 
 double luminance(const QColor& color) {
     const QColor rgb = color.toRgb();
@@ -50,8 +48,6 @@ QColor secondaryText(const QPalette& palette) {
                     palette.color(QPalette::Base));
 }
 
-QString secondaryTextStyle() {
-    return QStringLiteral("color: %1;").arg(secondaryText(QApplication::palette()).name());
-}
+QString secondaryTextStyle() { return QStringLiteral("color: %1;").arg(secondaryText(QApplication::palette()).name()); }
 
 }  // namespace OrvantaApp::TextContrast

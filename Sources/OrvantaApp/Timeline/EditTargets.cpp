@@ -77,8 +77,8 @@ TimelineKit::TrimLimits trimLimits(const OrvantaAPI::OrvantaEngine& engine, cons
     return limits;
 }
 
-std::optional<Rational> trimTarget(OrvantaAPI::OrvantaEngine& engine, const TimelineKit::ClipModel& clip,
-                                   TrimEdge edge, double dx, double zoom) {
+std::optional<Rational> trimTarget(OrvantaAPI::OrvantaEngine& engine, const TimelineKit::ClipModel& clip, TrimEdge edge,
+                                   double dx, double zoom) {
     const Rational base = edge == TrimEdge::leading ? clip.startTime() : clip.endTime();
     const double pointer = base.seconds() + dx / zoom;
     Rational target = TM::nearestFrame(pointer, projectRate(engine));

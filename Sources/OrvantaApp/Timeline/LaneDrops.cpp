@@ -80,8 +80,7 @@ Platform::Core::Task<bool> insert(WeakEngine engine, Placement placed, std::opti
             edit.emplace(open->editing().insertEdit(placed.asset, *track, at, Rational::zero(), placed.length));
         }
         const auto result = co_await onGui(keep, std::move(*edit));
-        if (result.isFailure())
-            UserNotices::refuse("Drop not inserted: " + result.error().message());
+        if (result.isFailure()) UserNotices::refuse("Drop not inserted: " + result.error().message());
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
         UserNotices::refuse(std::string("Drop not inserted: ") + error.what());
     }

@@ -227,7 +227,8 @@ std::vector<Item> items(const TimelineLanesView& lanes) {
             result.push_back(std::move(item));
         }
         // Where one clip meets the next: a place to add a transition, or the transition there.
-        for (const auto& handle : TransitionHandles::handles(engine, track.trackID, zoom, scrollX, lanes.width(), top)) {
+        for (const auto& handle :
+             TransitionHandles::handles(engine, track.trackID, zoom, scrollX, lanes.width(), top)) {
             const QRect box = handle.diamond.united(handle.bar).toAlignedRect().intersected(view);
             if (box.isEmpty()) continue;
             const auto before = timeline.clip(handle.clipA);
@@ -257,7 +258,8 @@ std::vector<Item> items(const TimelineLanesView& lanes) {
         item.kind = Item::Kind::marker;
         item.id = marker.id;
         // Named as a marker first, so a reader hears what it is before what it says.
-        item.name = "Marker: " + (marker.name.empty() ? timecode(marker.time, rate) : QString::fromStdString(marker.name));
+        item.name =
+            "Marker: " + (marker.name.empty() ? timecode(marker.time, rate) : QString::fromStdString(marker.name));
         item.description = "Marker at " + timecode(marker.time, rate);
         item.rect = box;
         result.push_back(std::move(item));

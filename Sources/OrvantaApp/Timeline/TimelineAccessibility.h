@@ -23,7 +23,8 @@ struct Item {
     enum class Kind { clip, marker, playhead, cue, editPoint };
     Kind kind = Kind::clip;
     Platform::Core::Uuid id;  ///< the clip's or marker's id (an edit point's: the clip before it); nil for the playhead
-    QString name;  ///< the clip's label, "Marker: " and its name, "Playhead", "Subtitle: …", "Edit point", "Dissolve transition"
+    QString name;  ///< the clip's label, "Marker: " and its name, "Playhead", "Subtitle: …", "Edit point", "Dissolve
+                   ///< transition"
     QString description;  ///< "Video clip, start 00:00:12:00, duration 00:00:04:00", "Marker at …", "At …"
     QRect rect;           ///< in the lanes' coordinates, clipped to the view
     bool selected = false;

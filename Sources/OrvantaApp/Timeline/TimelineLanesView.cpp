@@ -483,9 +483,8 @@ bool TimelineLanesView::event(QEvent* event) {
 }
 
 std::optional<TimelineLanesView::DropPlace> TimelineLanesView::dropPlace(const QPointF& point) const {
-    const bool hasMediaTracks = std::any_of(rows_.begin(), rows_.end(), [](const Row& row) {
-        return row.type != TrackType::subtitle;
-    });
+    const bool hasMediaTracks =
+        std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.type != TrackType::subtitle; });
     // Without video and audio tracks the whole area below the ruler takes the drop: it makes them.
     if (!hasMediaTracks) return point.y() >= rulerHeight ? std::optional(DropPlace{}) : std::nullopt;
     const Row* row = rowAtPoint(point);

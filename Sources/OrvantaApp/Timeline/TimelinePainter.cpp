@@ -196,7 +196,8 @@ void TimelinePainter::paintGestureClip(QPainter& painter, const TimelinePaintSta
         if (rows[row].trackID != clip->trackID()) continue;
         paintClip(painter, state, *clip, rows[row].type == CoreMediaPlus::TrackType::video,
                   timeline.selection().selectedClipIDs.contains(clip->id()), rowTop(state, row));
-        if (state.trimPreview && state.trimPreview->clipID == clipID) paintTrimLength(painter, state, rowTop(state, row));
+        if (state.trimPreview && state.trimPreview->clipID == clipID)
+            paintTrimLength(painter, state, rowTop(state, row));
     }
     painter.setOpacity(1.0);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
