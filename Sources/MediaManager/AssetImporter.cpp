@@ -23,6 +23,10 @@ ImportedAsset AssetImporter::extractMetadata(const Platform::Media::MediaAsset& 
     // replaces what an earlier one set.
     for (const auto& video : info->videoTracks)
         record.videoParams = VideoParams(video.width, video.height, VideoParams::PixelFormat::bgra8Unorm, ColorSpace::rec709);
+    for (const auto& video : info->videoTracks) {
+        if (video.frameRate.isKnown() && !video.isStillImage)
+            record.frameRate = Rational(video.frameRate.numerator, video.frameRate.denominator);
+    }
     for (const auto& audio : info->audioTracks) record.audioParams = AudioParams(audio.sampleRate, audio.channelCount, 32);
     if (!info->videoTracks.empty() && info->videoTracks.front().isStillImage) {
         record.isStillImage = true;

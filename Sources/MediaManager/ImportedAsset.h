@@ -25,6 +25,8 @@ struct ImportedAsset {
     /// A single picture: it shows for as long as its clip lasts; `duration` is then the length a clip of
     /// it gets when placed without one (`stillImageDuration`).
     bool isStillImage = false;
+    /// The video's frames per second when the file states it; absent for stills and sound-only files.
+    std::optional<CoreMediaPlus::Rational> frameRate = std::nullopt;
 
     friend bool operator==(const ImportedAsset&, const ImportedAsset&) = default;
 };

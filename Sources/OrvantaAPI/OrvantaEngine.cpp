@@ -68,12 +68,22 @@ namespace OrvantaAPI {
 
 namespace {
 
+// The settings a new project starts with: the standard ones at the preferred rate, when there is one.
+ProjectModel::ProjectSettings newProjectSettings(const std::function<CoreMediaPlus::Rational()>& preferredRate) {
+    ProjectModel::ProjectSettings settings = ProjectModel::ProjectSettings::defaultHD();
+    if (preferredRate) {
+        const CoreMediaPlus::Rational rate = preferredRate();
+        if (rate.isValid() && rate > CoreMediaPlus::Rational::zero()) settings.frameRate = rate;
+    }
+    return settings;
+}
+
 // A new project as the editor starts one; the two dates are read from the clock one after the other.
-ProjectModel::Project newProject(std::string name) {
+ProjectModel::Project newProject(std::string name, const std::function<CoreMediaPlus::Rational()>& preferredRate) {
     const auto createdAt = std::chrono::system_clock::now();
     const auto modifiedAt = std::chrono::system_clock::now();
     return ProjectModel::Project(ProjectModel::Project::currentVersion, Platform::Core::Uuid::random(), std::move(name),
-                                 createdAt, modifiedAt, ProjectModel::ProjectSettings::defaultHD(), {},
+                                 createdAt, modifiedAt, newProjectSettings(preferredRate), {},
                                  ProjectModel::MediaBinModel("Media", {}, {}), ProjectModel::ProjectMetadata("", "", {}, {}));
 }
 
@@ -92,7 +102,8 @@ std::shared_ptr<OrvantaEngine> OrvantaEngine::make(std::string projectName, Orva
 }
 
 OrvantaEngine::OrvantaEngine(CreationToken, std::string projectName, OrvantaEngineOptions options)
-    : projectBox_(std::make_shared<ProjectBox>(newProject(std::move(projectName)))),
+    : newProjectFrameRate_(options.newProjectFrameRate),
+      projectBox_(std::make_shared<ProjectBox>(newProject(std::move(projectName), newProjectFrameRate_))),
       timeline_(TimelineKit::TimelineModel::create()),
       transport_(std::make_shared<ViewerKit::TransportController>()),
       audioMixer_(std::make_shared<AudioEngine::AudioMixer>(mixerOptions(options))),
@@ -113,6 +124,10 @@ OrvantaEngine::OrvantaEngine(CreationToken, std::string projectName, OrvantaEngi
           std::make_unique<RenderEngine::ScopeDataProvider>(RenderEngine::ScopeConfiguration::engineDefault())) {}
 
 const ProjectModel::Project& OrvantaEngine::project() const { return projectBox_->project; }
+
+ProjectModel::Project OrvantaEngine::makeNewProject(std::string name) const {
+    return newProject(std::move(name), newProjectFrameRate_);
+}
 
 bool OrvantaEngine::playbackRebuildPending() const { return playbackRebuilder_->isPending(); }
 

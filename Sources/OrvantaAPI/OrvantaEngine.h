@@ -16,12 +16,14 @@
 // running then (an export finishing its cancellation) keeps the dispatcher and the services it uses alive
 // until it ends; it no longer reaches the engine.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CoreMediaPlus/Rational.h"
 #include "MediaManager/ImportedAsset.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
 #include "Platform/Audio/AudioOutput.h"
@@ -111,6 +113,9 @@ namespace OrvantaAPI {
 struct OrvantaEngineOptions {
     /// Where the mixer plays: the default device (the null sink when none opens) or always the null sink.
     Platform::Audio::AudioOutputOptions::Device audioDevice = Platform::Audio::AudioOutputOptions::Device::automatic;
+    /// The frame rate each new project starts with (the user's preference, read when the project is made);
+    /// without it, or when it gives no valid positive rate, the standard settings' rate.
+    std::function<CoreMediaPlus::Rational()> newProjectFrameRate;
 };
 
 class OrvantaEngine final : public std::enable_shared_from_this<OrvantaEngine> {
@@ -132,6 +137,8 @@ public:
     /// The project facade's edits and a load replace it through `setProject`, which announces `changed`.
     const ProjectModel::Project& project() const;
     void setProject(ProjectModel::Project project);
+    /// A new empty project named `name`, with the settings a new project starts with.
+    ProjectModel::Project makeNewProject(std::string name) const;
     Platform::Core::Signal<Property>& changed() { return changed_; }
 
     TimelineKit::TimelineModel& timeline() const { return *timeline_; }
@@ -243,6 +250,7 @@ private:
 
     // Declared in building order; the destructor stops the active parts before these are freed in reverse.
     ImportedAssetTables importedAssets_;
+    std::function<CoreMediaPlus::Rational()> newProjectFrameRate_;
     std::shared_ptr<ProjectBox> projectBox_;
     std::shared_ptr<TimelineKit::TimelineModel> timeline_;
     std::shared_ptr<ViewerKit::TransportController> transport_;

@@ -18,6 +18,7 @@
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/AutoSaver.h"
+#include "OrvantaApp/Common/FrameRatePreference.h"
 #include "OrvantaApp/DetachablePanel.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/InterchangeMenu.h"
@@ -49,6 +50,7 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
     }
     OrvantaAPI::OrvantaEngineOptions engineOptions;
     if (options.silentAudio) engineOptions.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink;
+    engineOptions.newProjectFrameRate = [settings = context_.settings] { return FrameRatePreference::current(*settings); };
     // A save killed before its rename leaves a temporary in the project folder: the project location and
     // its project folders are swept of those at start.
     Platform::Core::removeStaleTemporariesWithin(defaultProjectLocation(*context_.settings));

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include "OrvantaApp/Common/TextContrast.h"
+
 namespace OrvantaApp {
 
 namespace {
@@ -99,7 +101,7 @@ ColorWheelControl::ColorWheelControl(const QString& label, QWidget* parent) : QW
     font.setWeight(QFont::Medium);
     title->setFont(font);
     title->setAlignment(Qt::AlignHCenter);
-    title->setStyleSheet("color: palette(mid);");
+    title->setStyleSheet(TextContrast::secondaryTextStyle());
     layout->addWidget(title);
 
     pad_ = new ColorWheelPad(*this);

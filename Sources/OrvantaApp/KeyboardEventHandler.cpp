@@ -19,11 +19,17 @@ namespace OrvantaApp {
 
 namespace {
 
-/// Whether the widget lies in a panel marked with the property "ownsDeleteKeys".
-bool ownsDeleteKeys(QWidget* widget) {
+/// Whether the widget lies in a panel marked with the property (for example "ownsDeleteKeys").
+bool ownsKeys(QWidget* widget, const char* property) {
     for (; widget; widget = widget->parentWidget())
-        if (widget->property("ownsDeleteKeys").toBool()) return true;
+        if (widget->property(property).toBool()) return true;
     return false;
+}
+
+/// The keys a panel with a transport of its own (the source viewer) takes while it has the focus.
+bool isTransportAction(ActionID action) {
+    return action == ActionID::playPause || action == ActionID::shuttleReverse || action == ActionID::shuttleStop ||
+           action == ActionID::shuttleForward || action == ActionID::setInPoint || action == ActionID::setOutPoint;
 }
 
 bool isTextEntry(QObject* object) {
@@ -138,8 +144,10 @@ std::optional<ActionID> KeyboardEventHandler::actionFor(QObject* target, QKeyEve
     auto action = matchAction(shortcuts_.shortcuts(), combo);
     if (!action || !isHandledHere(*action)) return std::nullopt;
     // A panel that keeps a selection of its own (the node editor) deletes that selection with these keys.
-    if ((*action == ActionID::deleteClips || *action == ActionID::rippleDelete) && ownsDeleteKeys(QApplication::focusWidget()))
+    if ((*action == ActionID::deleteClips || *action == ActionID::rippleDelete) &&
+        ownsKeys(QApplication::focusWidget(), "ownsDeleteKeys"))
         return std::nullopt;
+    if (isTransportAction(*action) && ownsKeys(QApplication::focusWidget(), "ownsTransportKeys")) return std::nullopt;
     return action;
 }
 

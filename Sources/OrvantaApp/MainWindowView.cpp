@@ -22,6 +22,7 @@
 
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
+#include "OrvantaApp/Common/ProjectFormatLabel.h"
 #include "OrvantaApp/Deliver/DeliverView.h"
 #include "OrvantaApp/EffectsBrowser/EffectsBrowserView.h"
 #include "OrvantaApp/EngineServices.h"
@@ -176,6 +177,7 @@ MainWindowView::MainWindowView(AppContext& context, QWidget* parent)
     stack->addWidget(layout_, 1);
     setCentralWidget(central);
     statusBar()->showMessage("Ready");
+    statusBar()->addPermanentWidget(new ProjectFormatLabel(context_.engine, statusBar()));
     connect(&UserNotices::shared(), &UserNotices::refused, this,
             [this](const QString& message) { showOutcome(false, message.toStdString()); });
     if (context_.engine)

@@ -91,6 +91,22 @@ bool TimelineModel::refusesClipEnd(const Rational& end) {
     return true;
 }
 
+bool TimelineModel::requestAsOneStep(const std::string& description, const std::function<bool()>& edits) {
+    assertOnMainExecutor();
+    undoManager_.beginGathering();
+    bool done = false;
+    try {
+        done = edits();
+    } catch (...) {
+        undoManager_.endGathering(description, false);
+        recalculateDuration();
+        throw;
+    }
+    undoManager_.endGathering(description, done);
+    if (!done) recalculateDuration();
+    return done;
+}
+
 bool TimelineModel::commitEdit(OperationChain redo, OperationChain undo, std::string description) {
     assertOnMainExecutor();
     const auto endBefore = durationLimit_ ? clipIndex_.latestEnd() : std::nullopt;

@@ -135,6 +135,9 @@ public:
     /// When the timeline has a duration limit and the edit leaves a clip ending beyond it (and later than
     /// any clip ended before), the whole edit is rolled back too and counted in `durationLimitRefusals`.
     bool commitEdit(OperationChain redo, OperationChain undo, std::string description);
+    /// Runs `edits` (requests of this model) so that all they record is one undo step under `description`.
+    /// When `edits` returns false or throws, what they did is reverted and nothing is recorded.
+    bool requestAsOneStep(const std::string& description, const std::function<bool()>& edits);
 
     /// The latest time a clip of this timeline may end, or none (the default). Every request operation
     /// that would make the timeline end beyond it refuses as a whole; a timeline already longer may still

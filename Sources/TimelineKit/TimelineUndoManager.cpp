@@ -1,10 +1,18 @@
 #include "TimelineKit/TimelineUndoManager.h"
 
+#include <utility>
+
 namespace TimelineKit {
 
 TimelineUndoManager::TimelineUndoManager(std::function<void()> afterChainRan) : afterChainRan_(std::move(afterChainRan)) {}
 
 void TimelineUndoManager::record(OperationChain undo, OperationChain redo, std::string description) {
+    if (gatheringDepth_ > 0) {
+        // Pairwise as each edit built its own: redo steps after the earlier ones, undo steps before them.
+        appendOperation(gatheredRedo_, redo);
+        prependOperation(gatheredUndo_, undo);
+        return;
+    }
     undoStack_.push_back(UndoEntry{std::move(undo), std::move(redo), std::move(description),
                                    std::chrono::system_clock::now()});
     changed_.emit(Property::undoStack);
@@ -17,6 +25,17 @@ void TimelineUndoManager::record(OperationChain undo, OperationChain redo, std::
     setFlag(canUndo_, true, Property::canUndo);
     setFlag(canRedo_, false, Property::canRedo);
     history_.emit(HistoryEvent::recorded);
+}
+
+void TimelineUndoManager::beginGathering() { ++gatheringDepth_; }
+
+bool TimelineUndoManager::endGathering(std::string description, bool keep) {
+    if (gatheringDepth_ == 0 || --gatheringDepth_ > 0) return true;
+    OperationChain undo = std::exchange(gatheredUndo_, {});
+    OperationChain redo = std::exchange(gatheredRedo_, {});
+    if (!keep) return runRollingBack(undo, redo);
+    if (!redo.empty()) record(std::move(undo), std::move(redo), std::move(description));
+    return true;
 }
 
 void TimelineUndoManager::removeAllEntries() {

@@ -49,6 +49,15 @@ public:
     /// Pushes a step (runs neither chain), empties the redo stack and, when the undo stack then holds
     /// more than `maxUndoLevels` entries, drops its oldest entry.
     void record(OperationChain undo, OperationChain redo, std::string description);
+    /// Starts gathering: the steps recorded until `endGathering` are joined into one instead of each being
+    /// pushed (and announced) on its own. Gatherings nest; only the outermost one records.
+    void beginGathering();
+    /// Ends a gathering. The outermost one pushes the gathered steps as one step under `description`, as
+    /// `record` does, when `keep` holds and a step was gathered; without `keep` it reverts them, newest
+    /// first, and records nothing (returning whether the revert succeeded).
+    bool endGathering(std::string description, bool keep);
+    bool isGathering() const { return gatheringDepth_ > 0; }
+
     /// Reverts the newest step; false when there is none or its undo chain failed (see above).
     bool undo();
     /// Carries out the newest undone step again; false when there is none or its redo chain failed.
@@ -84,6 +93,9 @@ private:
     bool canRedo_ = false;
     std::int64_t maxUndoLevels_ = defaultMaxUndoLevels;
     std::function<void()> afterChainRan_;
+    int gatheringDepth_ = 0;
+    OperationChain gatheredUndo_;
+    OperationChain gatheredRedo_;
     Platform::Core::Signal<Property> changed_;
     Platform::Core::Signal<HistoryEvent> history_;
 };

@@ -36,6 +36,7 @@ TEST(AssetImporter, MovieWithSoundGivesBothParameterSetsInTheEditorsFormats) {
     EXPECT_EQ(asset.videoParams, VideoParams(320, 180, VideoParams::PixelFormat::bgra8Unorm, ColorSpace::rec709));
     EXPECT_EQ(asset.audioParams, AudioParams(44100, 2, 32));  // 32 whatever the stream's sample size (16 here)
     EXPECT_EQ(asset.duration, Rational(2, 1));
+    EXPECT_EQ(asset.frameRate, Rational(30, 1));
     EXPECT_FALSE(asset.id.isNil());
 }
 
@@ -62,11 +63,13 @@ TEST(AssetImporter, SoundOnlyAndSilentFilesLackTheOtherParameters) {
     const auto assets = importAll({wav, silent});
     ASSERT_EQ(assets.size(), 2u);
     EXPECT_FALSE(assets[0].videoParams);
+    EXPECT_FALSE(assets[0].frameRate) << "sound has no frame rate";
     EXPECT_EQ(assets[0].audioParams, AudioParams(44100, 2, 32));
     EXPECT_EQ(assets[0].duration, Rational(1, 2));
     EXPECT_EQ(assets[1].videoParams, VideoParams(64, 48, VideoParams::PixelFormat::bgra8Unorm, ColorSpace::rec709));
     EXPECT_FALSE(assets[1].audioParams);
     EXPECT_EQ(assets[1].duration, Rational(2, 5));
+    EXPECT_EQ(assets[1].frameRate, Rational(25, 1));
 }
 
 TEST(AssetImporter, TheSameFileTwiceGivesTwoIdentities) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,36 @@ TEST_F(TimelineFacadeTest, SnappingFollowsEditsOfTheTimeline) {
     snap.setEnabled(true);
     snap.setThreshold({1, 1});
     EXPECT_EQ(snap.snap({19, 2}), Rational(10, 1));
+}
+
+// A dragged clip snaps to other edges only: its own start and end are no targets, unless another clip
+// shares them.
+TEST_F(TimelineFacadeTest, ASnapTargetLeavesOutTheDraggedClipsOwnEdges) {
+    auto& snap = engine->snap();
+    const Uuid video = addTrack(TrackType::video);
+    addClip(video, {0, 1}, {2, 1});
+    addClip(video, {2, 1}, {4, 1});
+    addClip(video, {6, 1}, {7, 1});
+    const Rational within(1, 4);
+    const std::vector<Rational> ownOfMiddle{{2, 1}, {4, 1}};
+    const std::vector<Rational> ownOfLast{{6, 1}, {7, 1}};
+    const struct {
+        Rational time;
+        std::vector<Rational> ignoring;
+        std::optional<Rational> target;
+    } cases[] = {
+        {{41, 10}, {}, Rational(4, 1)},
+        {{41, 10}, ownOfMiddle, std::nullopt},          // 4 is only the dragged clip's end
+        {{21, 10}, ownOfMiddle, Rational(2, 1)},         // 2 is also the first clip's end
+        {{61, 10}, ownOfLast, std::nullopt},
+        {{59, 10}, ownOfMiddle, Rational(6, 1)},
+        {{5, 1}, {}, std::nullopt},                      // a second from anything
+        {{17, 4}, {}, std::nullopt},                     // exactly the distance away: no snap
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(snap.snapTarget(c.time, within, c.ignoring), c.target) << c.time.description();
+    snap.setEnabled(false);
+    EXPECT_EQ(snap.snapTarget({41, 10}, within, {}), std::nullopt);
 }
 
 TEST_F(TimelineFacadeTest, NestedGroupsGiveTheirLeafClips) {

@@ -8,7 +8,9 @@
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "FacadeFixture.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/SubtitleAPI.h"
+#include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "Platform/Core/FileError.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/SubtitleStyle.h"
@@ -94,6 +96,27 @@ TEST_F(SubtitleAPITests, BadImportsAddNothing) {
     }
     EXPECT_TRUE(subtitles().subtitleTracks().empty());
     EXPECT_FALSE(engine->dispatcher().canUndo());
+}
+
+TEST_F(SubtitleAPITests, AnImportIsOneUndoStep) {
+    const auto file = writeFile(folder.path() / "talk.srt", threeCues);
+    const auto steps = engine->undoCoordinator().undoSteps().size();
+    const Uuid trackID = run(subtitles().importSRT(file));
+    EXPECT_EQ(engine->undoCoordinator().undoSteps().size(), steps + 1);
+    EXPECT_EQ(engine->editing().undoDescription(), "Import Subtitles");
+    ASSERT_TRUE(run(engine->editing().undo()));
+    EXPECT_TRUE(subtitles().subtitleTracks().empty());
+    ASSERT_TRUE(run(engine->editing().redo()));
+    ASSERT_EQ(subtitles().subtitleTracks().size(), 1u);
+    EXPECT_EQ(subtitles().subtitleTracks().front()->id(), trackID);
+    EXPECT_EQ(subtitles().subtitleTracks().front()->cues().size(), 3u);
+
+    // Into an existing track: the cues alone are the step.
+    const auto more = writeFile(folder.path() / "more.srt", threeCues);
+    run(subtitles().importSRT(more, trackID));
+    EXPECT_EQ(subtitles().subtitleTracks().front()->cues().size(), 6u);
+    ASSERT_TRUE(run(engine->editing().undo()));
+    EXPECT_EQ(subtitles().subtitleTracks().front()->cues().size(), 3u);
 }
 
 TEST_F(SubtitleAPITests, AddsCarryTheStyleAndUndoRedoKeepsIds) {

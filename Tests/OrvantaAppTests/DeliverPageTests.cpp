@@ -54,6 +54,8 @@ TEST(ExportChoicesTest, EstimatesFollowTheBitRatesAndSizes) {
     }
     EXPECT_EQ(formatDuration(R(181, 2)), "00:01:30:12");
     EXPECT_EQ(formatDuration(R(0, 1)), "00:00:00:00");
+    EXPECT_EQ(formatDuration(R(241, 24)), "00:00:10:01") << "frames counted exactly";
+    EXPECT_EQ(formatDuration(R(-1, 2)), "00:00:00:00");
 
     EXPECT_EQ(mapToExportPreset(ExportFormat::h264, ExportResolution::r720p), ExportPreset::h264_1080p);
     EXPECT_EQ(mapToExportPreset(ExportFormat::h265, ExportResolution::r4k), ExportPreset::h265_4k);

@@ -65,15 +65,6 @@ TEST(InspectorTabs, RawValuesAndIcons) {
     EXPECT_STREQ(iconName(InspectorTab::subtitles), "captions.bubble");
 }
 
-TEST(ClipInspectorTime, FramesAt24AreTruncated) {
-    const struct {
-        Rational time;
-        const char* text;
-    } cases[] = {{Rational::invalid(), "0:00:00"}, {Rational(1, 24), "0:00:01"},      {Rational(181, 2), "1:30:12"},
-                 {Rational(3725, 1), "62:05:00"},  {Rational(2999, 1000), "0:02:23"}, {Rational(0, 1), "0:00:00"}};
-    for (const auto& c : cases) EXPECT_EQ(ClipInspector::formatTime(c.time), c.text) << c.text;
-}
-
 TEST_F(InspectorTest, TheTabsFollowTheSelectedClipAndShowNoSelectionWithoutOne) {
     EXPECT_TRUE(showsNoSelection());
     EXPECT_EQ(view->tabButton(InspectorTab::clip).accessibleName(), "Clip inspector");
@@ -92,12 +83,13 @@ TEST_F(InspectorTest, TheTabsFollowTheSelectedClipAndShowNoSelectionWithoutOne) 
     view->setTab(InspectorTab::clip);
     auto* clipTab = shown<ClipInspector>();
     ASSERT_NE(clipTab, nullptr);
-    EXPECT_EQ(clipTab->value("ID"), QString::fromStdString(clip.string()).left(8) + "...");
-    EXPECT_EQ(clipTab->value("ID").size(), 11);
+    // Names, not ids; times in the transport's form at the project rate.
+    EXPECT_EQ(clipTab->value("Name"), "clip");
+    EXPECT_EQ(clipTab->value("File"), "clip.mov");
     EXPECT_EQ(clipTab->value("Enabled"), "Yes");
-    EXPECT_EQ(clipTab->value("Start"), "0:01:00");
-    EXPECT_EQ(clipTab->value("Duration"), "0:04:00");
-    EXPECT_EQ(clipTab->value("Source Out"), "0:04:00");
+    EXPECT_EQ(clipTab->value("Start"), "00:00:01:00");
+    EXPECT_EQ(clipTab->value("Duration"), "00:00:04:00");
+    EXPECT_EQ(clipTab->value("Source Out"), "00:00:04:00");
     EXPECT_EQ(clipTab->value("Speed"), "1.0x");
 
     // The rows follow edits of the clip while shown.
@@ -106,6 +98,7 @@ TEST_F(InspectorTest, TheTabsFollowTheSelectedClipAndShowNoSelectionWithoutOne) 
     settle();
     EXPECT_EQ(clipTab->value("Speed"), "2.5x");
     EXPECT_EQ(clipTab->value("Enabled"), "No");
+    EXPECT_EQ(clipTab->value("Duration"), "00:00:01:14") << "4 s at 2.5× lasts 1.6 s: 1 s and 14 frames";
 
     // The Audio tab: unity gain and centre, on sliders that cannot be moved.
     view->setTab(InspectorTab::audio);

@@ -79,6 +79,17 @@ TEST(MediaAssetRowText, FormattedDurationTruncatesToMinutesAndSeconds) {
     for (const auto& c : cases) EXPECT_EQ(MediaAssetRow::formattedDuration(c.duration), c.text) << c.text;
 }
 
+TEST(MediaAssetRowText, AStillPictureHasAStillsIcon) {
+    MediaManager::ImportedAsset still;
+    still.videoParams = CoreMediaPlus::VideoParams(320, 240, CoreMediaPlus::VideoParams::PixelFormat::bgra8Unorm,
+                                                   CoreMediaPlus::ColorSpace::rec709);
+    still.isStillImage = true;
+    EXPECT_STREQ(MediaAssetRow::kindSymbol(still), "photo.on.rectangle");
+    EXPECT_EQ(MediaAssetRow::kindWord(still), "still image");
+    still.isStillImage = false;
+    EXPECT_STREQ(MediaAssetRow::kindSymbol(still), "video");
+}
+
 TEST_F(MediaBrowserTest, DroppedFilesBecomeRowsWithKindSizeAndDuration) {
     EXPECT_FALSE(browser->list().isVisible()) << "the empty state shows first";
 
@@ -94,7 +105,7 @@ TEST_F(MediaBrowserTest, DroppedFilesBecomeRowsWithKindSizeAndDuration) {
     waitForImports();
     EXPECT_EQ(browser->importMessage(), "");
     EXPECT_EQ(rowLabels(),
-              (QStringList{"Interview, video with audio, 2:05", "still, video only, 0:05", "tone, audio only, 0:03"}));
+              (QStringList{"Interview, video with audio, 2:05", "still, still image, 0:05", "tone, audio only, 0:03"}));
     EXPECT_TRUE(browser->list().isVisible());
 
     // The row's own texts: the size only for pictures, the duration in every row.

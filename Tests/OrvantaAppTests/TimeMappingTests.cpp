@@ -37,6 +37,36 @@ TEST(TimeMapping, DragsTruncateToWhole600ths) {
     EXPECT_EQ(offsetForDrag(std::numeric_limits<double>::infinity(), 40), Rational(0, 1));
 }
 
+TEST(TimeMapping, PointerTimesAreWholeFramesOfTheRate) {
+    const Rational ntsc(30000, 1001);
+    const struct {
+        double x, zoom;
+        Rational rate;
+        Rational under;
+    } positions[] = {
+        {100, 40, Rational(24, 1), Rational(5, 2)},   // exactly frame 60
+        {7, 10, Rational(24, 1), Rational(2, 3)},     // 0.7 s lies in frame 16
+        {163, 200, Rational(25, 1), Rational(4, 5)},  // 0.815 s: frame 20
+        {-5, 40, Rational(24, 1), Rational(0, 1)},
+        {std::numeric_limits<double>::quiet_NaN(), 40, Rational(24, 1), Rational(0, 1)},
+        {1001, 30, ntsc, Rational(1001, 30)},      // 33.3667 s: frame 1000 at 29.97
+        {40, 40, Rational(0, 0), Rational(1, 1)},  // no usable rate: 24 per second
+    };
+    for (const auto& p : positions) EXPECT_EQ(frameAtX(p.x, p.zoom, p.rate), p.under) << p.x << " at " << p.zoom;
+
+    EXPECT_EQ(nearestFrame(Rational(1, 50), Rational(24, 1)), Rational(0, 1));
+    EXPECT_EQ(nearestFrame(Rational(1, 48), Rational(24, 1)), Rational(1, 24)) << "half-way goes later";
+    EXPECT_EQ(nearestFrame(Rational(-3, 1), Rational(24, 1)), Rational(0, 1));
+    EXPECT_FALSE(nearestFrame(Rational::invalid(), Rational(24, 1)).isValid());
+    EXPECT_EQ(nearestFrame(2.52, Rational(25, 1)), Rational(63, 25));
+    EXPECT_EQ(nearestFrame(std::numeric_limits<double>::infinity(), Rational(25, 1)), Rational(0, 1));
+    EXPECT_EQ(frameAtOrAfter(Rational(101, 100), Rational(25, 1)), Rational(26, 25));
+    EXPECT_EQ(frameAtOrAfter(Rational(26, 25), Rational(25, 1)), Rational(26, 25));
+    EXPECT_TRUE(isOnFrame(Rational(1001, 30000), ntsc));
+    EXPECT_FALSE(isOnFrame(Rational(1, 30), ntsc));
+    EXPECT_FALSE(isOnFrame(Rational(382, 24) + Rational(1, 240), Rational(24, 1)));
+}
+
 TEST(TimeMapping, ContentWidthCoversTheTimelineAnd200Points) {
     EXPECT_DOUBLE_EQ(contentWidth(900, Rational(60, 1), 40), 2600);
     EXPECT_DOUBLE_EQ(contentWidth(500, Rational(60, 1), 10), 800);

@@ -241,31 +241,36 @@ TEST_F(TimelinePanelTest, TheLaneMenuAddsAMarkerAtThePlayheadAsOneUndoStep) {
 }
 
 TEST_F(TimelinePanelTest, DraggingAClipMovesItAndCtrlZTakesItBack) {
-    const auto track = harness->addTrack(TrackType::video);
-    const Uuid clip = harness->addClip(track, Rational(2, 1), Rational(3, 1));
-    const Uuid other = harness->addClip(track, Rational(8, 1), Rational(2, 1));
-    app->engine().snap().setEnabled(false);
+    // The same moves with snapping on and off: no other edge is within the snap distance of any of them.
+    for (const bool snapping : {false, true}) {
+        SCOPED_TRACE(snapping ? "snapping on" : "snapping off");
+        app->engine().snap().setEnabled(snapping);
+        window->setSelectedTool(EditingTool::selection);
+        const auto track = harness->addTrack(TrackType::video);
+        const Uuid clip = harness->addClip(track, Rational(2, 1), Rational(3, 1));
+        const Uuid other = harness->addClip(track, Rational(8, 1), Rational(2, 1));
 
-    drag(onClip(clip), 4);
-    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(2, 1)) << "a 4-point drag is no move";
+        drag(onClip(clip), 4);
+        EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(2, 1)) << "a 4-point drag is no move";
 
-    drag(onClip(clip), 10);
-    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(9, 4));
-    EXPECT_EQ(EngineServices::undoMenuTitle(app->engine()), "Undo Move Clip");
-    // Ctrl+Z reaches the Edit menu's Undo.
-    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(runEventsUntil([&] { return timeline().clip(clip)->startTime() == Rational(2, 1); }));
+        drag(onClip(clip), 10);
+        EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(9, 4));
+        EXPECT_EQ(EngineServices::undoMenuTitle(app->engine()), "Undo Move Clip");
+        // Ctrl+Z reaches the Edit menu's Undo.
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(runEventsUntil([&] { return timeline().clip(clip)->startTime() == Rational(2, 1); }));
 
-    drag(onClip(clip), 5 * 40);  // onto the clip at 8
-    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(2, 1)) << "a move onto another clip is refused";
-    EXPECT_EQ(timeline().clip(other)->startTime(), Rational(8, 1));
+        drag(onClip(clip), 5 * 40);  // onto the clip at 8
+        EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(2, 1)) << "a move onto another clip is refused";
+        EXPECT_EQ(timeline().clip(other)->startTime(), Rational(8, 1));
 
-    drag(onClip(clip), -3 * 40 - 40);
-    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(0, 1)) << "never before time 0";
+        drag(onClip(clip), -3 * 40 - 40);
+        EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(0, 1)) << "never before time 0";
 
-    window->setSelectedTool(EditingTool::trim);
-    drag(onClip(clip, 60), 40);
-    EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(0, 1)) << "the trim tool does not move clips";
+        window->setSelectedTool(EditingTool::trim);
+        drag(onClip(clip, 60), 40);
+        EXPECT_EQ(timeline().clip(clip)->startTime(), Rational(0, 1)) << "the trim tool does not move clips";
+    }
 }
 
 TEST_F(TimelinePanelTest, TrimHandlesMoveTheEdgesWithinTheModelsLimits) {
@@ -523,7 +528,7 @@ TEST_F(TimelinePanelTest, PaintedClipsMarkersAndThePlayheadAreAccessibleElements
     const Expected expected[] = {
         {"V 2s\u20136s", "Video clip, start 00:00:02:00, duration 00:00:04:00", QAccessible::Button, false},
         {"V 8s\u20139s", "Video clip, start 00:00:08:00, duration 00:00:01:12", QAccessible::Button, true},
-        {"Chorus", "Marker at 00:00:07:00", QAccessible::StaticText, false},
+        {"Marker: Chorus", "Marker at 00:00:07:00", QAccessible::StaticText, false},
         {"Playhead", "At 00:00:01:00", QAccessible::Indicator, false},
     };
     for (int i = 0; i < 4; ++i) {

@@ -3,6 +3,8 @@
 // that keeps the transition's id and kind, and the tooltips name the transition.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "OrvantaAPI/Facades/TransitionAPI.h"
@@ -97,6 +99,54 @@ TEST_F(TimelineTransitionHandleTest, DoubleClickAddsADissolveAndADragChangesItsL
     finishGestures();
     const auto rate = engine().project().settings.frameRate;
     EXPECT_EQ(transitions().front().duration(), Rational(rate.denominator(), rate.numerator()));
+}
+
+TEST_F(TimelineTransitionHandleTest, EditPointsAreAccessibleAndShowTheirKindUnderThePointer) {
+    const auto movie = harness->importVideo("movie.mov", 10);
+    const auto track = harness->addTrack(TrackType::video);
+    auto& timeline = engine().timeline();
+    const auto first = timeline.requestAddClip(movie.id, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
+    ASSERT_TRUE(timeline.requestAddClip(movie.id, track, Rational(2, 1), Rational(2, 1), Rational(4, 1)));
+    ASSERT_TRUE(timeline.requestAddClip(movie.id, track, Rational(4, 1), Rational(4, 1), Rational(6, 1)));
+    panel().setZoom(40);
+    settle();
+    const int middle = Layout::rowTop(0) + Layout::trackHeight / 2;
+    // A dissolve at 2 s (x = 80), a plain edit point at 4 s (x = 160).
+    QTest::mouseDClick(&lanes(), Qt::LeftButton, {}, QPoint(85, middle));
+    finishGestures();
+    ASSERT_EQ(transitions().size(), 1u);
+
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&lanes());
+    ASSERT_NE(element, nullptr);
+    QStringList names, descriptions;
+    for (int i = 0; i < element->childCount(); ++i) {
+        names << element->child(i)->text(QAccessible::Name);
+        descriptions << element->child(i)->text(QAccessible::Description);
+    }
+    EXPECT_TRUE(names.contains("Dissolve transition")) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("Edit point")) << names.join(", ").toStdString();
+    EXPECT_TRUE(descriptions.contains("At 00:00:04:00; double-click to add a cross dissolve"))
+        << descriptions.join(" | ").toStdString();
+
+    // Under the pointer the diamond is drawn in its hover state, and the dissolve's bar names its kind.
+    const QImage before = lanes().grab().toImage();
+    // Straight to the lanes: the double-click's tooltip window would take moves routed by position.
+    const auto hover = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, lanes().mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&lanes(), &move);
+        settle();
+    };
+    hover(QPoint(100, middle));  // the dissolve's diamond, at the end of its bar
+    EXPECT_EQ(lanes().hoveredEditPoint(), *first);
+    EXPECT_EQ(lanes().cursor().shape(), Qt::PointingHandCursor);
+    const QImage hovered = lanes().grab().toImage();
+    int changed = 0;
+    for (int x = 60; x < 106; ++x)
+        for (int y = Layout::rowTop(0); y < Layout::rowTop(0) + Layout::trackHeight; ++y)
+            if (before.pixelColor(x, y) != hovered.pixelColor(x, y)) ++changed;
+    EXPECT_GT(changed, 40) << "the bar shows its name and the diamond lights up";
+    hover(QPoint(300, middle));
+    EXPECT_FALSE(lanes().hoveredEditPoint().has_value());
 }
 
 }  // namespace

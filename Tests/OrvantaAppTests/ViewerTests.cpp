@@ -222,9 +222,12 @@ TEST_F(ViewerTest, TheSourceSurfaceShowsItsOwnFileAndReleasesItsPlayer) {
     ASSERT_TRUE(runEventsUntil([&] { return source->loadCount() == 2; }));
     EXPECT_EQ(source->player(), player.lock()) << "a new file plays in the same player";
 
+    // The in point is a time of the source, not the program's playhead (at 37/24).
+    source->seek(Rational(25, 24));
+    ASSERT_TRUE(runEventsUntil([&] { return source->currentTime() == Rational(25, 24); }));
     QTest::mouseClick(viewer->inButton(), Qt::LeftButton);
-    EXPECT_EQ(engine().viewer().sourceInPoint(), Rational(37, 24));
-    ASSERT_TRUE(runEventsUntil([&] { return viewer->inButton()->text() == "› 00:00:01:13"; }));
+    EXPECT_EQ(engine().viewer().sourceInPoint(), Rational(25, 24));
+    ASSERT_TRUE(runEventsUntil([&] { return viewer->inButton()->text() == "› 00:00:01:01"; }));
 
     engine().viewer().unloadSource();
     ASSERT_TRUE(runEventsUntil([&] { return viewer->sourceSurface() == nullptr; }));

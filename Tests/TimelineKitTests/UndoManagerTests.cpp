@@ -245,3 +245,38 @@ TEST(TimelineUndoManager, AFailingChainIsRolledBackAndDropped) {
     EXPECT_EQ(counters, (std::vector<int>{-1, -1}));
     expectState(redoing, {0, 0, std::nullopt, std::nullopt});
 }
+
+TEST(TimelineUndoManager, AGatheringRecordsItsStepsAsOne) {
+    std::vector<std::string> log;
+    const auto logging = [&log](std::string what) { return chainOf({[&log, what] { log.push_back(what); return true; }}); };
+    TimelineUndoManager manager;
+    int recorded = 0;
+    auto watching = manager.history().connect([&](TimelineUndoManager::HistoryEvent event) {
+        if (event == TimelineUndoManager::HistoryEvent::recorded) ++recorded;
+    });
+    manager.beginGathering();
+    manager.record(logging("undo a"), logging("redo a"), "a");
+    manager.beginGathering();  // nested: joins the outer one
+    manager.record(logging("undo b"), logging("redo b"), "b");
+    EXPECT_TRUE(manager.endGathering("inner", true));
+    EXPECT_EQ(recorded, 0);
+    EXPECT_TRUE(manager.endGathering("both", true));
+    EXPECT_EQ(recorded, 1);
+    expectState(manager, {1, 0, "both", std::nullopt});
+    ASSERT_TRUE(manager.undo());
+    ASSERT_TRUE(manager.redo());
+    EXPECT_EQ(log, (std::vector<std::string>{"undo b", "undo a", "redo a", "redo b"}));
+
+    // A gathering not kept reverts its steps, newest first, and records nothing.
+    log.clear();
+    manager.beginGathering();
+    manager.record(logging("undo c"), logging("redo c"), "c");
+    manager.record(logging("undo d"), logging("redo d"), "d");
+    EXPECT_TRUE(manager.endGathering("dropped", false));
+    EXPECT_EQ(log, (std::vector<std::string>{"undo d", "undo c"}));
+    expectState(manager, {1, 0, "both", std::nullopt});
+    // An empty gathering records nothing.
+    manager.beginGathering();
+    EXPECT_TRUE(manager.endGathering("empty", true));
+    EXPECT_EQ(recorded, 1);
+}

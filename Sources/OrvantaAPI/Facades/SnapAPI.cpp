@@ -2,6 +2,7 @@
 
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace OrvantaAPI {
@@ -22,6 +23,43 @@ CoreMediaPlus::Rational SnapAPI::snap(const CoreMediaPlus::Rational& time) {
     const bool playheadMoved = transport_ && playheadAtRebuild_ != transport_->currentTime();
     if (stale_ || playheadMoved) rebuildSnapPoints();
     return timeline_.snapModel().snap(time);
+}
+
+std::optional<CoreMediaPlus::Rational> SnapAPI::snapTarget(const CoreMediaPlus::Rational& time,
+                                                           const CoreMediaPlus::Rational& within,
+                                                           std::span<const CoreMediaPlus::Rational> ignoring) {
+    using CoreMediaPlus::Rational;
+    if (!isEnabled() || !time.isValid() || !within.isValid()) return std::nullopt;
+    const bool playheadMoved = transport_ && playheadAtRebuild_ != transport_->currentTime();
+    if (stale_ || playheadMoved) rebuildSnapPoints();
+    const auto& points = timeline_.snapModel().points();
+    const auto uses = [&](const auto& point) {
+        return point.second - std::count(ignoring.begin(), ignoring.end(), point.first);
+    };
+    // Outward from `time` on each side, to the first point that still counts; the earlier side wins ties.
+    std::optional<Rational> best;
+    Rational bestDistance = within;
+    const auto consider = [&](const Rational& point) {
+        const Rational distance = (point - time).abs();
+        if (!distance.isValid() || !(distance < bestDistance)) return false;
+        bestDistance = distance;
+        best = point;
+        return true;
+    };
+    const auto after = points.lower_bound(time);
+    for (auto it = after; it != points.begin();) {
+        --it;
+        if ((it->first - time).abs() >= within) break;
+        if (uses(*it) > 0 && consider(it->first)) break;
+    }
+    for (auto it = after; it != points.end(); ++it) {
+        if ((it->first - time).abs() >= within) break;
+        if (uses(*it) > 0) {
+            consider(it->first);
+            break;
+        }
+    }
+    return best;
 }
 
 void SnapAPI::rebuildSnapPoints() {

@@ -13,6 +13,7 @@
 #include "ViewerKit/TransportController.h"
 
 #include <optional>
+#include <span>
 
 namespace OrvantaAPI {
 
@@ -31,6 +32,12 @@ public:
     /// The nearest snap point strictly closer than the threshold, else `time` (also with snapping off).
     /// Rebuilds the points first when they may be stale.
     CoreMediaPlus::Rational snap(const CoreMediaPlus::Rational& time);
+    /// Where a dragged edge at `time` snaps to: the nearest snap point strictly closer than `within`, not
+    /// counting one use of each time in `ignoring` (the dragged clip's own edges: an edge it shares with a
+    /// neighbour stays a point through the neighbour's use). None when snapping is off or nothing is that near.
+    std::optional<CoreMediaPlus::Rational> snapTarget(const CoreMediaPlus::Rational& time,
+                                                      const CoreMediaPlus::Rational& within,
+                                                      std::span<const CoreMediaPlus::Rational> ignoring);
     /// Replaces the snap points by the clip edges (video then audio tracks), the marker times and the playhead.
     void rebuildSnapPoints();
 

@@ -1,7 +1,9 @@
 #include "OrvantaAPI/Facades/SubtitleAPI.h"
 
 #include "CoreMediaPlus/NamedEnum.h"
+#include "CommandBus/CommandError.h"
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
+#include "Platform/Core/MainExecutor.h"
 
 namespace OrvantaAPI {
 
@@ -88,24 +90,23 @@ Task<CommandResult> SubtitleAPI::updateSubtitleCue(Uuid trackID, Uuid cueID, std
     return dispatcher_.dispatch(makeCommand(UpdateSubtitleCueCommand(std::move(fields))));
 }
 
-// A refused command ends the import with its error: cues must not go on to a track that was never made.
 Task<Uuid> SubtitleAPI::importSRT(std::filesystem::path from, std::optional<Uuid> trackID) {
     // Read and decode everything before the first change, so a bad file adds nothing.
     const auto cues = srt_.importSRT(from);
-    Uuid target;
-    if (trackID) {
-        target = *trackID;
-    } else {
-        // Each task is made before its await: no temporary lives across a suspension.
-        auto addTrack = addSubtitleTrack(from.stem().string(), &target);
-        const auto added = co_await std::move(addTrack);
-        if (added.isFailure()) throw added.error();
-    }
-    for (const auto& cue : cues) {
-        auto addCue = addSubtitleCue(target, cue.text, cue.startTime, cue.endTime, cue.style);
-        const auto added = co_await std::move(addCue);
-        if (added.isFailure()) throw added.error();
-    }
+    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+    if (trackID && !track(*trackID))
+        throw CommandBus::CommandError::validationFailed("Subtitle track not found: " + trackID->string());
+    const Uuid target = trackID.value_or(Uuid::random());
+    // The track and its cues are one step of the history: one undo takes the whole import back.
+    const bool imported = timeline_.requestAsOneStep("Import Subtitles", [&] {
+        if (!trackID && !timeline_.requestAddSubtitleTrack(from.stem().string(), target)) return false;
+        for (const auto& cue : cues) {
+            if (!cue.startTime.isValid() || !cue.endTime.isValid()) return false;
+            if (!timeline_.requestAddSubtitleCue(target, cue.text, cue.startTime, cue.endTime, cue.style)) return false;
+        }
+        return true;
+    });
+    if (!imported) throw CommandBus::CommandError::executionFailed("Failed to import subtitles");
     co_return target;
 }
 

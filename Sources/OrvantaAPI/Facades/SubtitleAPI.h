@@ -52,9 +52,9 @@ public:
         std::optional<TimelineKit::SubtitleStyle> style);
 
     /// Adds the file's cues, in file order, to `trackID`, or without one to a new track named after the
-    /// file (its name without the extension); returns the id of the track. Stops at the first refused step
-    /// (the cues added before stay) and throws its CommandError; a file that cannot be read or decoded throws
-    /// before anything is added.
+    /// file (its name without the extension); returns the id of the track. The whole import is one undo step,
+    /// "Import Subtitles". A refused step takes back what the import added and throws a CommandError; a file
+    /// that cannot be read or decoded throws before anything is added. Finishes on the main executor.
     Platform::Core::Task<Platform::Core::Uuid> importSRT(std::filesystem::path from,
                                                          std::optional<Platform::Core::Uuid> trackID = std::nullopt);
     /// Writes the track's cues, by start time, as a SubRip file, replacing `to` atomically; nothing is

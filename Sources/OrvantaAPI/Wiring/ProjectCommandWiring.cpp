@@ -21,6 +21,7 @@
 #include "ProjectModel/ProjectFileManager.h"
 #include "RenderEngine/CompositionBuilder.h"
 #include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaAPI {
 
@@ -67,9 +68,10 @@ std::shared_ptr<NewProjectHandler> makeNewProjectHandler(OrvantaEngine& engine) 
     auto onNew = [weak](const std::string& name) {
         const auto engine = weak.lock();
         if (!engine) return;
-        const auto now = std::chrono::system_clock::now();
-        applyProjectRestore(*engine, ProjectRestorePlan{ProjectModel::Project::makeNew(name, now), {}, {}});
+        applyProjectRestore(*engine, ProjectRestorePlan{engine->makeNewProject(name), {}, {}});
         engine->documentState().markUnmodified();
+        // A new project starts at its beginning, not where the last one's playhead stood.
+        engine->transport().stop();
     };
     return std::make_shared<NewProjectHandler>(std::move(onNew));
 }

@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "OrvantaApp/Common/Icons.h"
+#include "OrvantaApp/Common/TextContrast.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/MainExecutor.h"
@@ -87,7 +88,7 @@ QLabel* caption(const QString& text, QWidget* parent, bool secondary, bool monos
     QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : label->font();
     font.setPointSizeF(std::max(7.0, label->font().pointSizeF() - 1.5));
     label->setFont(font);
-    if (secondary) label->setStyleSheet("color: palette(mid);");
+    if (secondary) label->setStyleSheet(TextContrast::secondaryTextStyle());
     return label;
 }
 

@@ -47,6 +47,64 @@ Rational offsetForDrag(double dx, double pixelsPerSecond) {
     return Rational(static_cast<std::int64_t>(ticks), timescale);
 }
 
+Rational usableFrameRate(const Rational& rate) {
+    return rate.isValid() && rate > Rational::zero() ? rate : Rational(24, 1);
+}
+
+Rational frameDuration(const Rational& rate) {
+    const Rational usable = usableFrameRate(rate);
+    return Rational(usable.denominator(), usable.numerator());
+}
+
+namespace {
+
+// Frame `index` at a usable rate, exactly; 0 for a count too large to be a time.
+Rational frameStart(double index, const Rational& rate) {
+    if (!std::isfinite(index) || index <= 0) return Rational::zero();
+    if (index > 1.0e12) index = 1.0e12;  // far beyond any timeline, still exact in 64 bits
+    const Rational frames(static_cast<std::int64_t>(index), 1);
+    return frames * frameDuration(rate);
+}
+
+// A position a hair short of a frame's start still names that frame: the double division of an exact
+// frame position can land just below the whole number.
+constexpr double frameTolerance = 1.0e-6;
+
+}  // namespace
+
+Rational frameAtX(double x, double pixelsPerSecond, const Rational& rate) {
+    const double frames = x / pixelsPerSecond * usableFrameRate(rate).seconds();
+    return frameStart(std::floor(frames + frameTolerance), rate);
+}
+
+Rational nearestFrame(double seconds, const Rational& rate) {
+    return frameStart(std::floor(seconds * usableFrameRate(rate).seconds() + 0.5), rate);
+}
+
+Rational nearestFrame(const Rational& time, const Rational& rate) {
+    if (!time.isValid()) return time;
+    if (time <= Rational::zero()) return Rational::zero();
+    const Rational usable = usableFrameRate(rate);
+    // Exact: the frame holding time + half a frame.
+    const Rational shifted = time + frameDuration(usable) / Rational(2, 1);
+    if (!shifted.isValid()) return nearestFrame(time.seconds(), usable);
+    return Rational(shifted.frameNumber(usable), 1) * frameDuration(usable);
+}
+
+Rational frameAtOrAfter(const Rational& time, const Rational& rate) {
+    if (!time.isValid()) return time;
+    if (time <= Rational::zero()) return Rational::zero();
+    const Rational usable = usableFrameRate(rate);
+    const Rational start = Rational(time.frameNumber(usable), 1) * frameDuration(usable);
+    return start < time ? start + frameDuration(usable) : start;
+}
+
+bool isOnFrame(const Rational& time, const Rational& rate) {
+    if (!time.isValid()) return false;
+    const Rational frames = time * usableFrameRate(rate);
+    return frames.isValid() && frames.denominator() == 1;
+}
+
 double contentWidth(double visibleWidth, const Rational& duration, double pixelsPerSecond) {
     return std::max(visibleWidth, duration.seconds() * pixelsPerSecond + 200);
 }

@@ -32,6 +32,23 @@ Rational timeForX(double x, double pixelsPerSecond);
 /// A drag of `dx` points as a time offset: whole 1/600 seconds, truncated toward zero.
 Rational offsetForDrag(double dx, double pixelsPerSecond);
 
+// The window's edits land on whole frames of the project rate: a time the pointer sets is the start of a
+// frame, written exactly as frames × (1 ÷ rate).
+/// `rate` when it is a valid positive rate, else 24 per second.
+Rational usableFrameRate(const Rational& rate);
+/// The length of one frame at a rate (see usableFrameRate).
+Rational frameDuration(const Rational& rate);
+/// The start of the frame under `x` (the frame that holds x ÷ zoom seconds); never below 0.
+Rational frameAtX(double x, double pixelsPerSecond, const Rational& rate);
+/// The frame start nearest to `seconds` (half-way goes later); never below 0, 0 for a non-finite value.
+Rational nearestFrame(double seconds, const Rational& rate);
+/// The frame start nearest to an exact time (half-way goes later); never below 0; the invalid time stays invalid.
+Rational nearestFrame(const Rational& time, const Rational& rate);
+/// The first frame start at or after an exact time; never below 0; the invalid time stays invalid.
+Rational frameAtOrAfter(const Rational& time, const Rational& rate);
+/// Whether the time is a whole number of frames at the rate.
+bool isOnFrame(const Rational& time, const Rational& rate);
+
 /// Width of the scrolling content: the visible width, or the timeline's length plus 200 points when longer.
 double contentWidth(double visibleWidth, const Rational& duration, double pixelsPerSecond);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/Mixer/MixerLevels.h"
 
 namespace OrvantaApp {
@@ -156,12 +157,12 @@ QString estimatedSize(const CoreMediaPlus::Rational& duration, ExportFormat form
 }
 
 QString formatDuration(const CoreMediaPlus::Rational& duration) {
-    const double seconds = secondsOf(duration);
     // Lengths beyond what a timecode can show are held at its largest whole hour count.
-    const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 3.6e9) : 0.0;
-    const auto whole = static_cast<long long>(bounded);
-    const auto frames = static_cast<long long>((bounded - static_cast<double>(whole)) * 24.0);
-    return QString::asprintf("%02lld:%02lld:%02lld:%02lld", whole / 3600, (whole % 3600) / 60, whole % 60, frames);
+    const CoreMediaPlus::Rational longest(3600000000LL, 1);
+    const CoreMediaPlus::Rational bounded =
+        duration.isValid() ? std::min(duration, longest) : CoreMediaPlus::Rational::zero();
+    // Frames counted exactly: 241/24 s is 10 s and 1 frame, which a product of doubles can read as 0 frames.
+    return QString::fromStdString(TimeMapping::timecode(bounded, CoreMediaPlus::Rational(24, 1)));
 }
 
 }  // namespace OrvantaApp

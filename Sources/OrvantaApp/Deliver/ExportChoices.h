@@ -54,7 +54,8 @@ QString withContainerExtension(const QString& path, ExportFormat format);
 /// "--" for a length that is not above zero (or has a zero denominator); otherwise seconds × (bit rate ×
 /// size factor) × 0.125 megabytes, as "%.0f MB", or "%.1f GB" above 1024 MB.
 QString estimatedSize(const CoreMediaPlus::Rational& duration, ExportFormat format, ExportResolution resolution);
-/// "HH:MM:SS:FF" at 24 frames per second, whatever the project's rate; 0 for a zero denominator.
+/// "HH:MM:SS:FF" at 24 frames per second, whatever the project's rate, frames counted exactly; 0 for a zero
+/// denominator.
 QString formatDuration(const CoreMediaPlus::Rational& duration);
 
 }  // namespace OrvantaApp

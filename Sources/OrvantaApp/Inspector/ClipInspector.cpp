@@ -7,28 +7,23 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <cstdint>
-
+#include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
+#include "OrvantaApp/Common/TimeMapping.h"
+#include "ProjectModel/Project.h"
 #include "TimelineKit/ClipModel.h"
 
 namespace OrvantaApp {
 
-namespace {
-
-QString shortID(const Platform::Core::Uuid& id) { return QString::fromStdString(id.string()).left(8) + "..."; }
-
-}  // namespace
-
-ClipInspector::ClipInspector(std::shared_ptr<TimelineKit::ClipModel> clip, QWidget* parent)
-    : QWidget(parent), clip_(std::move(clip)) {
+ClipInspector::ClipInspector(std::shared_ptr<TimelineKit::ClipModel> clip,
+                             std::weak_ptr<OrvantaAPI::OrvantaEngine> engine, QWidget* parent)
+    : QWidget(parent), clip_(std::move(clip)), engine_(std::move(engine)) {
     setObjectName("inspector.clip");
     auto* stack = PanelWidgets::scrollingStack(*this, 16);
     QVBoxLayout* info = nullptr;
     stack->addWidget(PanelWidgets::group("Clip Info", this, &info));
-    id_ = addRow(*info, "ID");
-    asset_ = addRow(*info, "Asset");
+    name_ = addRow(*info, "Name");
+    file_ = addRow(*info, "File");
     enabled_ = addRow(*info, "Enabled");
     QVBoxLayout* timing = nullptr;
     stack->addWidget(PanelWidgets::group("Timing", this, &timing));
@@ -64,13 +59,20 @@ void ClipInspector::refresh() {
         const auto label = value->parentWidget()->objectName().mid(4);
         value->parentWidget()->setAccessibleName(label + ": " + text);
     };
-    set(id_, shortID(clip_->id()));
-    set(asset_, shortID(clip_->sourceAssetID()));
+    const auto engine = engine_.lock();
+    std::optional<MediaManager::ImportedAsset> asset;
+    if (engine) asset = engine->importedAsset(clip_->sourceAssetID());
+    set(name_, asset ? QString::fromStdString(asset->name) : QStringLiteral("Untitled clip"));
+    set(file_, asset ? QString::fromStdString(asset->url.filename().string()) : QStringLiteral("No media file"));
     set(enabled_, clip_->isEnabled() ? "Yes" : "No");
-    set(start_, formatTime(clip_->startTime()));
-    set(duration_, formatTime(clip_->duration()));
-    set(sourceIn_, formatTime(clip_->sourceIn()));
-    set(sourceOut_, formatTime(clip_->sourceOut()));
+    const auto rate = engine ? engine->project().settings.frameRate : CoreMediaPlus::Rational(24, 1);
+    const auto timecode = [&](const CoreMediaPlus::Rational& time) {
+        return QString::fromStdString(TimeMapping::timecode(time, TimeMapping::usableFrameRate(rate)));
+    };
+    set(start_, timecode(clip_->startTime()));
+    set(duration_, timecode(clip_->duration()));
+    set(sourceIn_, timecode(clip_->sourceIn()));
+    set(sourceOut_, timecode(clip_->sourceOut()));
     set(speed_, QString::asprintf("%.1fx", clip_->speed()));
 }
 
@@ -78,15 +80,6 @@ QString ClipInspector::value(const QString& label) const {
     const auto* row = findChild<QWidget*>("row." + label);
     const auto* value = row ? row->findChild<QLabel*>("value") : nullptr;
     return value ? value->text() : QString();
-}
-
-QString ClipInspector::formatTime(const CoreMediaPlus::Rational& time) {
-    const double seconds = time.seconds();
-    if (!std::isfinite(seconds) || std::fabs(seconds) >= 9.0e18) return "0:00:00";
-    const auto whole = static_cast<std::int64_t>(std::trunc(seconds));
-    const auto frames = static_cast<std::int64_t>(std::trunc((seconds - static_cast<double>(whole)) * 24));
-    return QString::asprintf("%lld:%02lld:%02lld", static_cast<long long>(whole / 60),
-                             static_cast<long long>(whole % 60), static_cast<long long>(frames));
 }
 
 AudioInspector::AudioInspector(QWidget* parent) : QWidget(parent) {

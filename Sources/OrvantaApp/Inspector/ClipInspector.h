@@ -1,6 +1,7 @@
 #pragma once
-// The inspector's read-only Clip tab: the clip's identity (short id, asset, enabled) and its timing
-// (start, duration, source in and out, speed), re-read on every refresh so it follows moves and trims.
+// The inspector's read-only Clip tab: the clip's identity (its name, its media file's name, enabled) and its
+// timing (start, duration, source in and out as timecodes at the project rate, like the transport's;
+// speed), re-read on every refresh so it follows moves and trims.
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +12,9 @@
 class QLabel;
 class QVBoxLayout;
 
+namespace OrvantaAPI {
+class OrvantaEngine;
+}
 namespace TimelineKit {
 class ClipModel;
 }
@@ -20,19 +24,18 @@ namespace OrvantaApp {
 class ClipInspector final : public QWidget {
     Q_OBJECT
 public:
-    ClipInspector(std::shared_ptr<TimelineKit::ClipModel> clip, QWidget* parent = nullptr);
+    ClipInspector(std::shared_ptr<TimelineKit::ClipModel> clip, std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
+                  QWidget* parent = nullptr);
     void refresh();
-    /// "M:SS:FF" of a time, frames at 24 per second truncated (never rounded up); minutes go on past 59 and
-    /// the invalid time reads 0:00:00.
-    static QString formatTime(const CoreMediaPlus::Rational& time);
-    /// The value text of the row labelled `label` ("ID", "Start", …); empty for an unknown label.
+    /// The value text of the row labelled `label` ("Name", "Start", …); empty for an unknown label.
     QString value(const QString& label) const;
 
 private:
     QLabel* addRow(QVBoxLayout& group, const QString& label);
 
     std::shared_ptr<TimelineKit::ClipModel> clip_;
-    QLabel *id_, *asset_, *enabled_, *start_, *duration_, *sourceIn_, *sourceOut_, *speed_;
+    std::weak_ptr<OrvantaAPI::OrvantaEngine> engine_;
+    QLabel *name_, *file_, *enabled_, *start_, *duration_, *sourceIn_, *sourceOut_, *speed_;
 };
 
 /// The inspector's Audio tab: volume at unity ("0 dB") and pan at centre ("C") on disabled sliders — clips

@@ -18,6 +18,7 @@
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
+#include "OrvantaApp/Common/TextContrast.h"
 #include "OrvantaApp/Inspector/ParameterRows.h"
 
 namespace OrvantaApp {
@@ -184,7 +185,7 @@ EffectsInspector::EffectsInspector(Platform::Core::Uuid clipID, std::weak_ptr<Or
     emptyStack->addWidget(sparkles);
     auto* title = new QLabel("No Effects", empty_);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet("color: palette(mid);");
+    title->setStyleSheet(TextContrast::secondaryTextStyle());
     emptyStack->addWidget(title);
     auto* hint = PanelWidgets::caption("Add effects from the Effects browser", empty_, true);
     hint->setAlignment(Qt::AlignCenter);

@@ -159,7 +159,7 @@ void InspectorView::refresh() {
             PanelWidgets::emptyState("square.dashed", "No Selection", "Select a clip to inspect its properties", this);
         content_->setObjectName("inspector.empty");
     } else if (tab_ == InspectorTab::clip) {
-        content_ = new ClipInspector(engine->timeline().clip(*followed), this);
+        content_ = new ClipInspector(engine->timeline().clip(*followed), engine_, this);
     } else if (tab_ == InspectorTab::effects) {
         content_ = new EffectsInspector(*followed, engine_, this);
     } else {

@@ -20,6 +20,7 @@ QString formattedDuration(const CoreMediaPlus::Rational& duration) {
 }
 
 const char* kindSymbol(const MediaManager::ImportedAsset& asset) {
+    if (asset.isStillImage) return "photo.on.rectangle";
     const bool video = asset.videoParams.has_value();
     const bool audio = asset.audioParams.has_value();
     if (video) return audio ? "film" : "video";
@@ -27,6 +28,7 @@ const char* kindSymbol(const MediaManager::ImportedAsset& asset) {
 }
 
 QString kindWord(const MediaManager::ImportedAsset& asset) {
+    if (asset.isStillImage) return "still image";
     const bool video = asset.videoParams.has_value();
     const bool audio = asset.audioParams.has_value();
     if (video) return audio ? "video with audio" : "video only";

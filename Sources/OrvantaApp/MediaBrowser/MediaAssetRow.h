@@ -13,9 +13,10 @@ namespace OrvantaApp::MediaAssetRow {
 /// "M:SS" of the whole seconds (truncated toward zero); minutes are not folded into hours (7500 s read
 /// 125:00); an invalid duration reads 0:00, and so does one too large to count.
 QString formattedDuration(const CoreMediaPlus::Rational& duration);
-/// "film", "video", "waveform" or "doc" for video with audio, video only, audio only, neither.
+/// "photo.on.rectangle" for a still picture; "film", "video", "waveform" or "doc" for video with audio,
+/// video only, audio only, neither.
 const char* kindSymbol(const MediaManager::ImportedAsset& asset);
-/// "video with audio", "video only", "audio only" or "file".
+/// "still image", "video with audio", "video only", "audio only" or "file".
 QString kindWord(const MediaManager::ImportedAsset& asset);
 /// "1920x1080" for an asset with video; empty without.
 QString sizeText(const MediaManager::ImportedAsset& asset);

@@ -12,6 +12,7 @@
 
 #include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Common/TextContrast.h"
 #include "OrvantaApp/Mixer/MeterBar.h"
 #include "OrvantaApp/Mixer/MixerLevels.h"
 #include "OrvantaApp/Mixer/TrackMixRecorder.h"
@@ -70,7 +71,7 @@ QSlider* uprightFader(QWidget* parent) {
 QLabel* decibelLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFont(sized(label->font(), 8, false, true));
-    label->setStyleSheet("color: palette(mid);");
+    label->setStyleSheet(TextContrast::secondaryTextStyle());
     label->setAlignment(Qt::AlignCenter);
     label->setFixedWidth(40);
     return label;
@@ -127,7 +128,7 @@ MixerChannelStrip::MixerChannelStrip(const QString& name, const QColor& color, c
     auto* rightLetter = new QLabel("R", this);
     for (auto* letter : {leftLetter, rightLetter}) {
         letter->setFont(sized(letter->font(), 7));
-        letter->setStyleSheet("color: palette(mid);");
+        letter->setStyleSheet(TextContrast::secondaryTextStyle());
         letter->setAccessibleName(QString());
     }
     panSlider_ = new QSlider(Qt::Horizontal, this);
@@ -266,7 +267,7 @@ void MixerChannelStrip::toggleSolo() {
 }
 
 void MixerChannelStrip::showState() {
-    nameLabel_->setStyleSheet(muted_ ? "color: palette(mid);" : QString());
+    nameLabel_->setStyleSheet(muted_ ? TextContrast::secondaryTextStyle() : QString());
     leftMeter_->setLevel(levelLeft_);
     rightMeter_->setLevel(levelRight_);
     meters_->setAccessibleDescription(muted_ ? QStringLiteral("Muted")

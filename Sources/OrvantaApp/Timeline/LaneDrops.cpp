@@ -4,14 +4,20 @@
 #include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
+#include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/Timeline/FirstClipFormat.h"
 #include "OrvantaApp/Common/UserNotices.h"
 #include "Platform/Core/Log.h"
+#include "ProjectModel/Project.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaApp::LaneDrops {
 
 namespace {
 
 using CoreMediaPlus::Rational;
+using CoreMediaPlus::TrackType;
+using Platform::Core::Uuid;
 using WeakEngine = std::weak_ptr<OrvantaAPI::OrvantaEngine>;
 
 // The engine if it is still open; logs what is dropped otherwise.
@@ -21,17 +27,58 @@ std::shared_ptr<OrvantaAPI::OrvantaEngine> stillOpen(const WeakEngine& engine, c
     return open;
 }
 
-// One insert edit; a refusal or a failed dispatch is logged and skipped. False when the engine is gone.
-Platform::Core::Task<bool> insert(WeakEngine engine, Platform::Core::Uuid asset, Platform::Core::Uuid track,
-                                  Rational at, Rational length) {
+struct Placement {
+    Uuid asset;
+    Rational length;
+    bool soundOnly = false;
+};
+
+// The first track of a kind, if any.
+std::optional<Uuid> firstTrack(const TimelineKit::TimelineModel& timeline, TrackType type) {
+    if (type == TrackType::video && !timeline.videoTracks().empty()) return timeline.videoTracks().front()->id();
+    if (type == TrackType::audio && !timeline.audioTracks().empty()) return timeline.audioTracks().front()->id();
+    return std::nullopt;
+}
+
+// The insert on a timeline that had no tracks when the drop was made: V1 and A1 are made in the insert's
+// own undo step (or the first ones taken, when they came meanwhile). The track it went on, if it went in.
+std::optional<Uuid> insertOnFirstTracks(OrvantaAPI::OrvantaEngine& engine, const Placement& placed,
+                                        const Rational& at) {
+    auto& timeline = engine.timeline();
+    const TrackType kind = placed.soundOnly ? TrackType::audio : TrackType::video;
+    std::optional<Uuid> track;
+    const bool inserted = timeline.requestAsOneStep("Insert Edit", [&] {
+        for (const TrackType type : {TrackType::video, TrackType::audio}) {
+            if (firstTrack(timeline, type)) continue;
+            const auto count = static_cast<std::int64_t>(type == TrackType::video ? timeline.videoTracks().size()
+                                                                                  : timeline.audioTracks().size());
+            if (!timeline.requestTrackInsert(count, type)) return false;
+        }
+        track = firstTrack(timeline, kind);
+        return track && timeline.requestInsertEdit(placed.asset, *track, at, Rational::zero(), placed.length, {});
+    });
+    return inserted ? track : std::nullopt;
+}
+
+// One insert edit at `at` (taken to the new rate's frame when the clip set the project's format); a refusal
+// or a failed dispatch is logged and skipped. `track` absent: on new tracks, and it is set to the track the
+// clip went on. False when the engine is gone.
+Platform::Core::Task<bool> insert(WeakEngine engine, Placement placed, std::optional<Uuid>& track, Rational& at) {
     const GuiTaskToken keep;  // never cancelled: the edit finishes whatever the view does
     try {
-        auto edit = [&] {
+        std::optional<OrvantaAPI::EditingAPI::Result> edit;
+        {
             const auto open = stillOpen(engine, "drop not inserted");
-            return open ? std::optional(open->editing().insertEdit(asset, track, at, Rational::zero(), length))
-                        : std::nullopt;
-        }();
-        if (!edit) co_return false;
+            if (!open) co_return false;
+            if (const auto asset = open->importedAsset(placed.asset); asset && FirstClipFormat::adopt(*open, *asset))
+                at = TimeMapping::nearestFrame(at, open->project().settings.frameRate);
+            if (!track) {
+                track = insertOnFirstTracks(*open, placed, at);
+                if (!track) UserNotices::refuse("Drop not inserted: the new tracks could not take it");
+                co_return true;
+            }
+            edit.emplace(open->editing().insertEdit(placed.asset, *track, at, Rational::zero(), placed.length));
+        }
         const auto result = co_await onGui(keep, std::move(*edit));
         if (result.isFailure()) UserNotices::refuse("Drop not inserted: " + result.error().message());
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
@@ -40,16 +87,25 @@ Platform::Core::Task<bool> insert(WeakEngine engine, Platform::Core::Uuid asset,
     co_return true;
 }
 
+Placement placementOf(const MediaManager::ImportedAsset& asset) {
+    return {asset.id, asset.duration, asset.audioParams.has_value() && !asset.videoParams.has_value()};
+}
+
 }  // namespace
 
-Platform::Core::Task<> insertAsset(WeakEngine engine, MediaAssetTransfer payload, Platform::Core::Uuid trackID,
+Platform::Core::Task<> insertAsset(WeakEngine engine, MediaAssetTransfer payload, std::optional<Uuid> trackID,
                                    Rational at) {
-    co_await insert(std::move(engine), payload.assetID, trackID, at,
-                    Rational::fromSeconds(payload.durationSeconds, 600));
+    Placement placed{payload.assetID, Rational::fromSeconds(payload.durationSeconds, 600),
+                     payload.hasAudio && !payload.hasVideo};
+    // The exact length when the asset is known (the payload carries seconds only).
+    if (const auto open = engine.lock())
+        if (const auto asset = open->importedAsset(payload.assetID); asset && asset->duration.isValid())
+            placed.length = asset->duration;
+    co_await insert(std::move(engine), placed, trackID, at);
 }
 
 Platform::Core::Task<> importAndInsert(WeakEngine engine, std::vector<std::filesystem::path> files,
-                                       Platform::Core::Uuid trackID, Rational at) {
+                                       std::optional<Uuid> trackID, Rational at) {
     if (files.empty()) co_return;
     const GuiTaskToken keep;
     std::vector<MediaManager::ImportedAsset> assets;
@@ -69,9 +125,14 @@ Platform::Core::Task<> importAndInsert(WeakEngine engine, std::vector<std::files
     else co_return;
     Rational time = at;
     for (const auto& asset : assets) {
-        if (!co_await insert(engine, asset.id, trackID, time, asset.duration)) co_return;
-        // A length that is not known moves nothing on.
-        if (const Rational next = time + asset.duration; next.isValid()) time = next;
+        if (!co_await insert(engine, placementOf(asset), trackID, time)) co_return;
+        if (!trackID) co_return;  // the first insert on new tracks was refused
+        // The next file goes in at the first frame after this one's end; a length that is not known moves
+        // nothing on.
+        const auto open = stillOpen(engine, "dropped files not inserted");
+        if (!open) co_return;
+        if (const Rational next = time + asset.duration; next.isValid())
+            time = TimeMapping::frameAtOrAfter(next, open->project().settings.frameRate);
     }
 }
 

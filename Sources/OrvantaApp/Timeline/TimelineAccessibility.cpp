@@ -12,6 +12,7 @@
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePainter.h"
+#include "OrvantaApp/Timeline/TransitionHandles.h"
 #include "ProjectModel/Project.h"
 #include "TimelineKit/SubtitleTrackModel.h"
 #include "TimelineKit/TimelineModel.h"
@@ -72,6 +73,7 @@ public:
     QAccessible::Role role() const override {
         switch (item_.kind) {
         case Item::Kind::clip:
+        case Item::Kind::editPoint:
             return QAccessible::Button;
         case Item::Kind::marker:
         case Item::Kind::cue:
@@ -224,6 +226,28 @@ std::vector<Item> items(const TimelineLanesView& lanes) {
             item.disabled = !clip->isEnabled();
             result.push_back(std::move(item));
         }
+        // Where one clip meets the next: a place to add a transition, or the transition there.
+        for (const auto& handle :
+             TransitionHandles::handles(engine, track.trackID, zoom, scrollX, lanes.width(), top)) {
+            const QRect box = handle.diamond.united(handle.bar).toAlignedRect().intersected(view);
+            if (box.isEmpty()) continue;
+            const auto before = timeline.clip(handle.clipA);
+            if (!before) continue;
+            Item item;
+            item.kind = Item::Kind::editPoint;
+            item.id = handle.clipA;
+            const QString at = timecode(before->endTime(), rate);
+            if (handle.transition) {
+                item.name = TransitionHandles::kindName(handle.transition->type()) + " transition";
+                item.description = "At " + at + ", " + TransitionHandles::helpText(handle.transition) +
+                                   "; drag the diamond to change its length";
+            } else {
+                item.name = QStringLiteral("Edit point");
+                item.description = "At " + at + "; double-click to add a cross dissolve";
+            }
+            item.rect = box;
+            result.push_back(std::move(item));
+        }
     }
     const double bottom = std::min<double>(lanes.height(), TimelineLayout::rowTop(lanes.rows().size()));
     for (const auto& marker : timeline.markerManager().sortedMarkers()) {
@@ -233,7 +257,9 @@ std::vector<Item> items(const TimelineLanesView& lanes) {
         Item item;
         item.kind = Item::Kind::marker;
         item.id = marker.id;
-        item.name = marker.name.empty() ? QStringLiteral("Marker") : QString::fromStdString(marker.name);
+        // Named as a marker first, so a reader hears what it is before what it says.
+        item.name =
+            "Marker: " + (marker.name.empty() ? timecode(marker.time, rate) : QString::fromStdString(marker.name));
         item.description = "Marker at " + timecode(marker.time, rate);
         item.rect = box;
         result.push_back(std::move(item));

@@ -12,8 +12,10 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
+#include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
@@ -22,10 +24,12 @@
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/Timeline/ClipMenus.h"
+#include "OrvantaApp/Timeline/EditTargets.h"
 #include "OrvantaApp/Timeline/LaneDrops.h"
 #include "OrvantaApp/Timeline/ClipMediaCache.h"
 #include "OrvantaApp/Timeline/TimelineAccessibility.h"
 #include "OrvantaApp/Timeline/TimelinePainter.h"
+#include "Platform/Core/Log.h"
 #include "ProjectModel/Project.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
@@ -59,11 +63,12 @@ TimelineLanesView::TimelineLanesView(OrvantaAPI::OrvantaEngine& engine, QWidget*
     TimelineAccessibility::install();
     setObjectName("timelineLanes");
     setAcceptDrops(true);
-    setMouseTracking(false);
+    setMouseTracking(true);  // the cursor shows what a press would do
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName("Timeline lanes");
     setAccessibleDescription(
-        "Tap or drag the ruler to scrub the playhead; click clips to select them, drag to move or trim");
+        "Tap or drag the ruler to scrub the playhead; click clips to select them, drag to move them or their "
+        "edges to trim; with the blade tool, click a clip to cut it");
     setMinimumHeight(rulerHeight + trackHeight);
     // The thumbnail and waveform preferences change what the clips show.
     connect(&Preferences::shared(), &Preferences::changed, this, [this] { invalidateStaticLayer(); });
@@ -168,8 +173,16 @@ TimelinePaintState TimelineLanesView::paintState() const {
         state.draggedClip = press_.clipID;
         state.dragDx = press_.dx;
     }
+    if (press_.gesture == Gesture::trim && press_.trimTo) {
+        if (const auto clip = engine_.timeline().clip(press_.clipID)) {
+            const bool leading = press_.edge == TrimEdge::leading;
+            state.trimPreview = TrimPreview{press_.clipID, leading ? *press_.trimTo : clip->startTime(),
+                                            leading ? clip->endTime() : *press_.trimTo};
+        }
+    }
     if (press_.gesture == Gesture::transitionHandle && press_.dragged)
         state.transitionDrag = TransitionHandles::Drag{press_.transitionHandle->clipA, press_.dx};
+    state.hoveredEditPoint = hoveredEditPoint_;
     state.dropTrack = dropTrack_;
     state.dropX = dropIndicatorX_;
     return state;
@@ -194,23 +207,31 @@ std::shared_ptr<TimelineKit::ClipModel> TimelineLanesView::clipAt(const QPointF&
     return hit;
 }
 
-bool TimelineLanesView::showsHandles(const TimelineKit::ClipModel& clip) const {
-    const bool selected = engine_.timeline().selection().selectedClipIDs.contains(clip.id());
-    return TimelinePainter::clipWidth(clip, zoom_) > 20 && (selected || tool_ == EditingTool::trim);
+std::optional<TrimEdge> TimelineLanesView::handleAt(const TimelineKit::ClipModel& clip, const QPointF& point) const {
+    if (tool_ == EditingTool::blade) return std::nullopt;
+    return EditTargets::edgeAt(TM::xForTime(clip.startTime(), zoom_), TimelinePainter::clipWidth(clip, zoom_),
+                               contentX(point.x()));
 }
 
-std::optional<TrimEdge> TimelineLanesView::handleAt(const TimelineKit::ClipModel& clip, const QPointF& point) const {
-    if (!showsHandles(clip)) return std::nullopt;
-    const double left = TM::xForTime(clip.startTime(), zoom_);
-    const double right = left + TimelinePainter::clipWidth(clip, zoom_);
-    const double x = contentX(point.x());
-    if (x < left + trimHandleWidth) return TrimEdge::leading;
-    if (x >= right - trimHandleWidth) return TrimEdge::trailing;
-    return std::nullopt;
+void TimelineLanesView::updateCursor(const QPointF& point) {
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    const auto handle = point.y() >= rulerHeight ? transitionHandleAt(point) : std::nullopt;
+    if (const auto hovered = handle ? std::optional(handle->clipA) : std::nullopt; hovered != hoveredEditPoint_) {
+        hoveredEditPoint_ = hovered;
+        invalidateStaticLayer();
+    }
+    if (handle) shape = Qt::PointingHandCursor;
+    if (point.y() >= rulerHeight && !handle) {
+        if (const auto clip = clipAt(point)) {
+            if (tool_ == EditingTool::blade) shape = Qt::SplitHCursor;
+            else if (handleAt(*clip, point)) shape = Qt::SizeHorCursor;
+        }
+    }
+    if (cursor().shape() != shape) setCursor(shape);
 }
 
 void TimelineLanesView::scrubTo(double viewportX) {
-    const Rational time = TM::timeForX(contentX(viewportX), zoom_);
+    const Rational time = EditTargets::frameUnder(engine_, contentX(viewportX), zoom_);
     tasks_.start([](std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Rational at) -> Platform::Core::Task<> {
         co_await engine->transport().seek(at);
     }(engine_.shared_from_this(), time));
@@ -233,6 +254,7 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (const auto clip = clipAt(point)) {
+        if (tool_ == EditingTool::blade) return cutAt(*clip, point);
         press_.gesture = Gesture::clipPress;
         press_.clipID = clip->id();
         if (const auto edge = handleAt(*clip, point)) {
@@ -247,22 +269,29 @@ void TimelineLanesView::mousePressEvent(QMouseEvent* event) {
 void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF point = event->position();
     switch (press_.gesture) {
+    case Gesture::none:
+        if (event->buttons() == Qt::NoButton) updateCursor(point);
+        break;
     case Gesture::scrub:
         scrubTo(point.x());
         break;
     case Gesture::clipPress:
         if (press_.onHandle && distance(point, press_.origin) >= trimThreshold) {
             press_.gesture = Gesture::trim;
+            followTrim(point.x() - press_.origin.x());
         } else if (!press_.onHandle && tool_ == EditingTool::selection &&
                    distance(point, press_.origin) >= moveThreshold) {
             press_.gesture = Gesture::move;
-            press_.dx = point.x() - press_.origin.x();
+            followMove(point.x() - press_.origin.x());
             invalidateStaticLayer();
         }
         break;
     case Gesture::move:
-        press_.dx = point.x() - press_.origin.x();
+        followMove(point.x() - press_.origin.x());
         update();
+        break;
+    case Gesture::trim:
+        followTrim(point.x() - press_.origin.x());
         break;
     case Gesture::transitionHandle:
         if (press_.dragged || distance(point, press_.origin) >= trimThreshold) {
@@ -274,6 +303,21 @@ void TimelineLanesView::mouseMoveEvent(QMouseEvent* event) {
     default:
         break;
     }
+}
+
+void TimelineLanesView::followMove(double dx) {
+    const auto clip = engine_.timeline().clip(press_.clipID);
+    if (!clip) return;
+    // The clip is drawn where it will land: on a frame, snapped.
+    press_.moveTo = EditTargets::moveTarget(engine_, *clip, dx, zoom_);
+    press_.dx = TM::xForTime(*press_.moveTo, zoom_) - TM::xForTime(clip->startTime(), zoom_);
+}
+
+void TimelineLanesView::followTrim(double dx) {
+    const auto clip = engine_.timeline().clip(press_.clipID);
+    if (!clip) return;
+    press_.trimTo = EditTargets::trimTarget(engine_, *clip, press_.edge, dx, zoom_);
+    invalidateStaticLayer();
 }
 
 void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
@@ -305,8 +349,9 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
     default:
         break;
     }
-    if (ended.gesture == Gesture::move || ended.dragged) invalidateStaticLayer();
+    if (ended.gesture == Gesture::move || ended.gesture == Gesture::trim || ended.dragged) invalidateStaticLayer();
     update();
+    updateCursor(event->position());
 }
 
 void TimelineLanesView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -349,10 +394,8 @@ void TimelineLanesView::finishMove(const Platform::Core::Uuid& clipID, double dx
     auto& timeline = engine_.timeline();
     const auto clip = timeline.clip(clipID);
     if (!clip) return;
-    Rational candidate = clip->startTime() + TM::offsetForDrag(dx, zoom_);
-    if (candidate < Rational::zero()) candidate = Rational::zero();
-    if (engine_.snap().isEnabled()) candidate = engine_.snap().snap(candidate);
-    if (candidate != clip->startTime() && !timeline.requestClipMoveWithoutOverlap(clipID, clip->trackID(), candidate))
+    const Rational target = EditTargets::moveTarget(engine_, *clip, dx, zoom_);
+    if (target != clip->startTime() && !timeline.requestClipMoveWithoutOverlap(clipID, clip->trackID(), target))
         UserNotices::refuse("Move refused: the clip would overlap another clip");
 }
 
@@ -360,17 +403,26 @@ void TimelineLanesView::finishTrim(const Platform::Core::Uuid& clipID, TrimEdge 
     auto& timeline = engine_.timeline();
     const auto clip = timeline.clip(clipID);
     if (!clip) return;
+    const auto to = EditTargets::trimTarget(engine_, *clip, edge, dx, zoom_);
     const Rational base = edge == TrimEdge::leading ? clip->startTime() : clip->endTime();
-    auto rate = engine_.project().settings.frameRate;
-    if (!rate.isValid() || rate <= Rational::zero()) rate = Rational(24, 1);
-    TimelineKit::TrimLimits limits{Rational(rate.denominator(), rate.numerator()), std::nullopt};
-    if (const auto asset = engine_.importedAsset(clip->sourceAssetID());
-        asset && asset->duration.isValid() && asset->duration > Rational::zero()) {
-        limits.sourceLength = asset->duration;
+    if (!to || *to == base) {
+        // Nowhere to go: the pointer came back, or the clip is held at a limit already.
+        if (TM::nearestFrame(base.seconds() + dx / zoom_, EditTargets::projectRate(engine_)) != base)
+            UserNotices::refuse("Trim stopped: the clip is at the end of its media or at its neighbour");
+        return;
     }
-    const Rational to = base + TM::offsetForDrag(dx, zoom_);
-    if (to != base && !timeline.requestClipTrim(clipID, edge, to, limits))
-        UserNotices::refuse("Trim stopped: the clip is at the end of its media or at its neighbour");
+    timeline.requestClipTrim(clipID, edge, *to, EditTargets::trimLimits(engine_, *clip));
+}
+
+void TimelineLanesView::cutAt(const TimelineKit::ClipModel& clip, const QPointF& point) {
+    const Rational at = EditTargets::frameUnder(engine_, contentX(point.x()), zoom_);
+    // A cut at the clip's own start or end would leave an empty part: nothing to cut there.
+    if (at <= clip.startTime() || at >= clip.endTime()) return;
+    tasks_.start([](std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Platform::Core::Uuid clipID,
+                    Rational time) -> Platform::Core::Task<> {
+        const auto result = co_await engine->editing().splitClip(clipID, time);
+        if (result.isFailure()) UserNotices::refuse("Clip not cut: " + result.error().message());
+    }(engine_.shared_from_this(), clip.id(), at));
 }
 
 std::unique_ptr<QMenu> TimelineLanesView::clipMenu(const Platform::Core::Uuid& clipID) {
@@ -430,9 +482,22 @@ bool TimelineLanesView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-const Row* TimelineLanesView::dropRow(const QPointF& point) const {
+std::optional<TimelineLanesView::DropPlace> TimelineLanesView::dropPlace(const QPointF& point) const {
+    const bool hasMediaTracks =
+        std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.type != TrackType::subtitle; });
+    // Without video and audio tracks the whole area below the ruler takes the drop: it makes them.
+    if (!hasMediaTracks) return point.y() >= rulerHeight ? std::optional(DropPlace{}) : std::nullopt;
     const Row* row = rowAtPoint(point);
-    return row && row->type != TrackType::subtitle ? row : nullptr;
+    if (!row || row->type == TrackType::subtitle) return std::nullopt;
+    return DropPlace{row->trackID};
+}
+
+void TimelineLanesView::leaveEvent(QEvent* event) {
+    if (hoveredEditPoint_) {
+        hoveredEditPoint_.reset();
+        invalidateStaticLayer();
+    }
+    QWidget::leaveEvent(event);
 }
 
 void TimelineLanesView::dragEnterEvent(QDragEnterEvent* event) {
@@ -443,14 +508,15 @@ void TimelineLanesView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TimelineLanesView::dragMoveEvent(QDragMoveEvent* event) {
-    const Row* row = dropRow(event->position());
-    if (!row) {
+    const auto place = dropPlace(event->position());
+    if (!place) {
         dropIndicatorX_.reset();
         dropTrack_.reset();
         event->ignore();
     } else {
-        dropIndicatorX_ = std::max(0.0, contentX(event->position().x()));
-        dropTrack_ = row->trackID;
+        // The indicator stands where the drop lands: on a frame, snapped.
+        dropIndicatorX_ = TM::xForTime(EditTargets::dropTarget(engine_, contentX(event->position().x()), zoom_), zoom_);
+        dropTrack_ = place->track;
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }
@@ -467,17 +533,17 @@ void TimelineLanesView::dropEvent(QDropEvent* event) {
     dropIndicatorX_.reset();
     dropTrack_.reset();
     update();
-    const Row* row = dropRow(event->position());
-    if (!row) return event->ignore();
-    const Rational at = TM::timeForX(contentX(event->position().x()), zoom_);
+    const auto place = dropPlace(event->position());
+    if (!place) return event->ignore();
+    const Rational at = EditTargets::dropTarget(engine_, contentX(event->position().x()), zoom_);
     const auto* mime = event->mimeData();
     auto engine = engine_.shared_from_this();
     if (mime->hasFormat(mediaAssetTransferMimeType)) {
         // Only the first in-application item counts; files in the same drag are ignored.
         if (const auto payload = MediaAssetTransfer::readFrom(*mime))
-            tasks_.start(LaneDrops::insertAsset(engine, *payload, row->trackID, at));
+            tasks_.start(LaneDrops::insertAsset(engine, *payload, place->track, at));
     } else if (carriesFileURLs(*mime)) {
-        tasks_.start(LaneDrops::importAndInsert(engine, extractFileURLs(*mime), row->trackID, at));
+        tasks_.start(LaneDrops::importAndInsert(engine, extractFileURLs(*mime), place->track, at));
     } else {
         return event->ignore();
     }

@@ -8,11 +8,14 @@
 // - a press or drag on the ruler seeks to the time under the pointer (scrubbing);
 // - a click on a clip selects it (Shift adds, Ctrl toggles, otherwise only it); a click on an empty
 //   part of a lane empties the selection;
-// - with the selection tool a clip dragged at least 5 points moves along its track (snapped through
-//   the snap facade; refused onto another clip); a trim handle (selected clip, or the trim tool)
-//   dragged at least 2 points moves that edge (clamped by the model) when released;
+// - with the selection tool a clip dragged at least 5 points moves along its track, drawn where it will
+//   land (refused onto another clip); an edge of any clip (EditTargets::edgeZone, where the cursor turns
+//   into a resize cursor) dragged at least 2 points with the selection or trim tool trims the clip, drawn
+//   trimmed while the drag lasts; moves and trims land on frames and snap as EditTargets says;
+// - with the blade tool a press on a clip cuts it at the frame under the pointer;
 // - a secondary click opens the clip's menu or the lane's menu;
-// - media dropped on a video or audio lane is inserted there at the drop time (LaneDrops).
+// - media dropped on a video or audio lane is inserted there at the drop time, on a frame and snapped
+//   (LaneDrops); on a timeline without video and audio tracks the drop makes V1 and A1.
 // Painting: the static layer (lanes, clips, ruler, markers) is kept in a picture until the models, the
 // scroll position, the zoom, the size, the tool or the palette change; a paint copies the damaged part of it
 // and draws the overlay and the playhead above. A playhead move repaints only its old and new strips.
@@ -81,6 +84,8 @@ public:
 
     /// The clip drawn under a viewport point, if any.
     std::shared_ptr<TimelineKit::ClipModel> clipAt(const QPointF& point) const;
+    /// The edit point drawn in its hover state (the clip before it), if any.
+    const std::optional<Platform::Core::Uuid>& hoveredEditPoint() const { return hoveredEditPoint_; }
     /// Where the drop indicator stands (content x), while a drag hovers over a lane.
     std::optional<double> dropIndicator() const { return dropIndicatorX_; }
     /// The label a clip shows (its asset's name, or kind and whole times).
@@ -102,6 +107,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -126,21 +132,33 @@ private:
         double dx = 0;
         std::optional<TransitionHandles::Handle> transitionHandle;
         bool dragged = false;
+        /// Where the move or the trim in progress lands.
+        std::optional<CoreMediaPlus::Rational> moveTo;
+        std::optional<CoreMediaPlus::Rational> trimTo;
+    };
+    /// Where a drop goes: onto a track, or (none) onto the tracks it makes.
+    struct DropPlace {
+        std::optional<Platform::Core::Uuid> track;
     };
 
     double contentX(double viewportX) const { return viewportX + scrollX_; }
     const TimelineLayout::Row* rowAtPoint(const QPointF& point) const;
-    /// Whether the point lies on one of the clip's trim handles, and which.
+    /// Whether the point lies in one of the clip's edge zones, and which.
     std::optional<CoreMediaPlus::TrimEdge> handleAt(const TimelineKit::ClipModel& clip, const QPointF& point) const;
-    bool showsHandles(const TimelineKit::ClipModel& clip) const;
+    /// The cursor for what a press at the point would do.
+    void updateCursor(const QPointF& point);
     /// The edit point whose diamond lies under the point, if any.
     std::optional<TransitionHandles::Handle> transitionHandleAt(const QPointF& point) const;
     void scrubTo(double viewportX);
     void clickClip(const Platform::Core::Uuid& clipID, Qt::KeyboardModifiers modifiers);
     void finishMove(const Platform::Core::Uuid& clipID, double dx);
     void finishTrim(const Platform::Core::Uuid& clipID, CoreMediaPlus::TrimEdge edge, double dx);
-    /// The video or audio row under a drag, or null.
-    const TimelineLayout::Row* dropRow(const QPointF& point) const;
+    void followMove(double dx);
+    void followTrim(double dx);
+    /// The blade: splits the clip at the frame under the point.
+    void cutAt(const TimelineKit::ClipModel& clip, const QPointF& point);
+    /// Where a drag over the point would drop, if it may.
+    std::optional<DropPlace> dropPlace(const QPointF& point) const;
     TimelinePaintState paintState() const;
 
     OrvantaAPI::OrvantaEngine& engine_;
@@ -152,6 +170,8 @@ private:
     Press press_;
     std::optional<double> dropIndicatorX_;
     std::optional<Platform::Core::Uuid> dropTrack_;
+    /// The edit point under the pointer (the clip before it): drawn in its hover state.
+    std::optional<Platform::Core::Uuid> hoveredEditPoint_;
     std::unique_ptr<TimelinePainter> painter_;
     std::unique_ptr<ClipMediaCache> media_;
     QImage staticLayer_;

@@ -12,12 +12,16 @@
 #include <filesystem>
 
 #include "OrvantaAPI/Facades/SelectionAPI.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
+#include "OrvantaApp/Common/TextContrast.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/Timeline/ClipMediaPainter.h"
+#include "OrvantaApp/Timeline/EditTargets.h"
+#include "ProjectModel/Project.h"
 #include "TimelineKit/SubtitleTrackModel.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
@@ -43,7 +47,10 @@ QColor over(const QColor& base, const QColor& color, double alpha) {
 
 QColor window() { return QApplication::palette().color(QPalette::Window); }
 
-QColor secondary() { return withAlpha(QApplication::palette().color(QPalette::WindowText), 0.55); }
+// Secondary text and lines, readable on the window.
+QColor secondary() { return TextContrast::secondaryText(QApplication::palette()); }
+
+QColor rulerBackground() { return over(window(), QColor(128, 128, 128), 60.0 / 255); }
 
 QFont sized(double points, bool monospace = false) {
     QFont font = monospace ? QFont(QStringLiteral("DejaVu Sans Mono")) : QApplication::font();
@@ -53,6 +60,8 @@ QFont sized(double points, bool monospace = false) {
 }
 
 }  // namespace
+
+QColor TimelinePainter::inOutColor() { return QColor(255, 159, 10); }
 
 QColor TimelinePainter::tint(bool isVideo) { return isVideo ? QColor(10, 132, 255) : QColor(48, 209, 88); }
 
@@ -121,6 +130,7 @@ void TimelinePainter::paint(QPainter& painter, const TimelinePaintState& state) 
 void TimelinePainter::prepareFonts() {
     labelFont_ = sized(7.5);
     labelAscent_ = QFontMetricsF(labelFont_).ascent();
+    labelDescent_ = QFontMetricsF(labelFont_).descent();
 }
 
 double TimelinePainter::rowTop(const TimelinePaintState& state, std::size_t row) {
@@ -158,34 +168,61 @@ void TimelinePainter::paintOverlay(QPainter& painter, const TimelinePaintState& 
     const auto& rows = *state.rows;
     painter.save();
     painter.setClipRect(QRectF(0, rulerHeight, state.size.width(), state.size.height() - rulerHeight));
-    if (state.draggedClip) {
-        prepareFonts();
-        const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::Antialiasing);
-        auto& timeline = engine_.timeline();
-        if (const auto clip = timeline.clip(*state.draggedClip)) {
-            for (std::size_t row = 0; row < rows.size(); ++row) {
-                if (rows[row].trackID != clip->trackID()) continue;
-                paintClip(painter, state, *clip, rows[row].type == CoreMediaPlus::TrackType::video,
-                          timeline.selection().selectedClipIDs.contains(clip->id()), rowTop(state, row));
-            }
-        }
-        painter.setOpacity(1.0);
-        painter.setRenderHint(QPainter::Antialiasing, antialiased);
-    }
+    if (state.draggedClip) paintGestureClip(painter, state, *state.draggedClip);
+    if (state.trimPreview) paintGestureClip(painter, state, state.trimPreview->clipID);
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
     if (state.dropX && state.dropTrack) {
         for (std::size_t row = 0; row < rows.size(); ++row) {
             if (rows[row].trackID != *state.dropTrack) continue;
-            painter.fillRect(QRectF(*state.dropX - state.scrollX, rowTop(state, row), 2, trackHeight),
-                             QApplication::palette().color(QPalette::Highlight));
+            painter.fillRect(QRectF(*state.dropX - state.scrollX, rowTop(state, row), 2, trackHeight), highlight);
         }
+    } else if (state.dropX) {
+        // Onto the tracks the drop makes: where the first one will be.
+        painter.fillRect(QRectF(*state.dropX - state.scrollX, rulerHeight, 2, 2 * trackHeight), highlight);
     }
     painter.restore();
 }
 
+void TimelinePainter::paintGestureClip(QPainter& painter, const TimelinePaintState& state,
+                                       const Platform::Core::Uuid& clipID) {
+    const auto& rows = *state.rows;
+    auto& timeline = engine_.timeline();
+    const auto clip = timeline.clip(clipID);
+    if (!clip) return;
+    prepareFonts();
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].trackID != clip->trackID()) continue;
+        paintClip(painter, state, *clip, rows[row].type == CoreMediaPlus::TrackType::video,
+                  timeline.selection().selectedClipIDs.contains(clip->id()), rowTop(state, row));
+        if (state.trimPreview && state.trimPreview->clipID == clipID)
+            paintTrimLength(painter, state, rowTop(state, row));
+    }
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+void TimelinePainter::paintTrimLength(QPainter& painter, const TimelinePaintState& state, double top) {
+    const auto& preview = *state.trimPreview;
+    const auto rate = engine_.project().settings.frameRate;
+    const QString text = QString::fromStdString(TM::timecode(preview.end - preview.start, TM::usableFrameRate(rate)));
+    painter.setFont(sized(8, true));
+    const QFontMetricsF metrics(painter.font());
+    const double width = metrics.horizontalAdvance(text) + 8;
+    const double x = TM::xForTime(preview.start, state.zoom) - state.scrollX;
+    const QRectF box(x + 2, top + 4, width, metrics.height() + 2);
+    painter.setOpacity(1.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(Qt::black, 0.75));
+    painter.drawRoundedRect(box, 3, 3);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
 void TimelinePainter::paintRuler(QPainter& painter, const TimelinePaintState& state) {
     const double width = state.size.width();
-    painter.fillRect(QRectF(0, 0, width, rulerHeight), over(window(), QColor(128, 128, 128), 60.0 / 255));
+    painter.fillRect(QRectF(0, 0, width, rulerHeight), rulerBackground());
     const auto plan = TM::rulerTicks(state.zoom);
     const double end = state.contentWidth / state.zoom;
     if (!(end >= 0)) return;
@@ -211,7 +248,7 @@ void TimelinePainter::paintRuler(QPainter& painter, const TimelinePaintState& st
     }
     painter.drawLines(ticks);
     painter.setFont(sized(7));
-    painter.setPen(secondary());
+    painter.setPen(TextContrast::softened(QApplication::palette().color(QPalette::WindowText), rulerBackground()));
     const QFontMetricsF metrics(painter.font());
     for (const auto& label : labels) {
         const double w = metrics.horizontalAdvance(label.text);
@@ -219,6 +256,27 @@ void TimelinePainter::paintRuler(QPainter& painter, const TimelinePaintState& st
     }
     painter.setPen(QPen(withAlpha(secondary(), 0.4), 1));
     painter.drawLine(QPointF(0, rulerHeight - 0.5), QPointF(width, rulerHeight - 0.5));
+    paintInOut(painter, state);
+}
+
+void TimelinePainter::paintInOut(QPainter& painter, const TimelinePaintState& state) {
+    const auto& viewer = engine_.viewer();
+    const auto& in = viewer.inPoint();
+    const auto& out = viewer.outPoint();
+    if (!in && !out) return;
+    const double width = state.size.width();
+    const double inX = in ? TM::xForTime(*in, state.zoom) - state.scrollX : 0.0;
+    const double outX = out ? TM::xForTime(*out, state.zoom) - state.scrollX : width;
+    const QColor mark = inOutColor();
+    // The marked range along the bottom of the ruler, a bracket at each mark.
+    if (outX > inX) painter.fillRect(QRectF(inX, rulerHeight - 6, outX - inX, 6), withAlpha(mark, 0.35));
+    const auto bracket = [&](double x, double direction) {
+        painter.fillRect(QRectF(direction > 0 ? x : x - 2, 0, 2, rulerHeight), mark);
+        painter.fillRect(QRectF(direction > 0 ? x : x - 6, 0, 6, 2), mark);
+        painter.fillRect(QRectF(direction > 0 ? x : x - 6, rulerHeight - 2, 6, 2), mark);
+    };
+    if (in) bracket(inX, 1);
+    if (out) bracket(outX, -1);
 }
 
 void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& state, std::size_t rowIndex) {
@@ -262,6 +320,7 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
     for (; it != clips.end() && TM::seconds((*it)->startTime()) <= right; ++it) {
         const auto& clip = **it;
         if (state.draggedClip && clip.id() == *state.draggedClip) continue;
+        if (state.trimPreview && clip.id() == state.trimPreview->clipID) continue;
         if (TM::seconds(clip.duration()) * state.zoom < 1) {
             const double x = TM::xForTime(clip.startTime(), state.zoom) - state.scrollX;
             const double end = x + clipWidth(clip, state.zoom);
@@ -280,7 +339,8 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
     painter.setOpacity(1.0);
     for (const auto& handle :
          TransitionHandles::handles(engine_, row.trackID, state.zoom, state.scrollX, width, top, state.transitionDrag))
-        TransitionHandles::paint(painter, handle, state.transitionDrag && state.transitionDrag->clipA == handle.clipA);
+        TransitionHandles::paint(painter, handle, state.transitionDrag && state.transitionDrag->clipA == handle.clipA,
+                                 state.hoveredEditPoint == handle.clipA);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
@@ -365,9 +425,14 @@ void TimelinePainter::paintBody(QPainter& painter, const QRectF& body, const QCo
 void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& state, const TimelineKit::ClipModel& clip,
                                 bool isVideo, bool isSelected, double top) {
     const bool dragging = state.draggedClip && *state.draggedClip == clip.id();
-    const double w = clipWidth(clip, state.zoom);
+    const bool trimming = state.trimPreview && state.trimPreview->clipID == clip.id();
+    double w = clipWidth(clip, state.zoom);
     double x = TM::xForTime(clip.startTime(), state.zoom) - state.scrollX;
     if (dragging) x += state.dragDx;
+    if (trimming) {
+        x = TM::xForTime(state.trimPreview->start, state.zoom) - state.scrollX;
+        w = std::max(4.0, TM::seconds(state.trimPreview->end - state.trimPreview->start) * state.zoom);
+    }
     const QColor color = tint(isVideo);
     const QRectF body(x, top + 3, w, trackHeight - 6);
     painter.setOpacity(dragging ? 0.7 : clip.isEnabled() ? 1.0 : 0.4);
@@ -397,16 +462,18 @@ void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& sta
         const double textWidth = text.size().width();
         const double left = x + (w - textWidth - badge) / 2;
         const double baseline = top + trackHeight / 2.0 + ascent / 2 - 1;
+        // A static text is placed by its top-left corner. A dark backing keeps the name readable over any
+        // picture: white on at least 60 % black stays above 4.5 : 1 even over a white frame.
+        const double textTop = baseline - ascent;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(Qt::black, labelBacking));
+        painter.drawRoundedRect(QRectF(left - 3, textTop - 1, textWidth + badge + 6, ascent + labelDescent_ + 2), 3, 3);
         if (hasEffects) {
             Icons::paintSymbol(painter, "sparkles", QRectF(left + 1, baseline - 8 + 1, 8, 8),
                                withAlpha(Qt::black, 0.6));
             Icons::paintSymbol(painter, "sparkles", QRectF(left, baseline - 8, 8, 8), withAlpha(Qt::white, 0.85));
         }
-        // A static text is placed by its top-left corner.
-        const double textTop = baseline - ascent;
-        painter.setPen(withAlpha(Qt::black, 0.6));
-        painter.drawStaticText(QPointF(left + badge, textTop + 1), text);
-        painter.setPen(withAlpha(Qt::white, 0.85));
+        painter.setPen(Qt::white);
         painter.drawStaticText(QPointF(left + badge, textTop), text);
     }
     if (clip.speed() != 1.0 && w > 30) {
@@ -417,7 +484,7 @@ void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& sta
         painter.drawText(body.adjusted(4, 4, -4, -2), Qt::AlignRight | Qt::AlignBottom, QString::fromLatin1(speed));
     }
     if (w > 20 && (isSelected || state.tool == EditingTool::trim)) {
-        const auto& handle = TimelineLayout::trimHandleWidth;
+        const double handle = EditTargets::edgeZone(w);
         for (const double hx : {x, x + w - handle}) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(withAlpha(Qt::white, 0.4));

@@ -23,6 +23,7 @@
 #include "OrvantaApp/Timeline/TimelineRows.h"
 #include "OrvantaApp/Timeline/TransitionHandles.h"
 #include "OrvantaApp/WorkspaceManager.h"
+#include "CoreMediaPlus/Rational.h"
 #include "Platform/Core/Uuid.h"
 #include "ProjectModel/Marker.h"
 
@@ -38,6 +39,13 @@ struct SubtitleCue;
 
 namespace OrvantaApp {
 
+/// A clip being trimmed, drawn with the edges the trim would give it.
+struct TrimPreview {
+    Platform::Core::Uuid clipID;
+    CoreMediaPlus::Rational start;
+    CoreMediaPlus::Rational end;
+};
+
 struct TimelinePaintState {
     const std::vector<TimelineLayout::Row>* rows = nullptr;
     double zoom = 40;
@@ -50,8 +58,13 @@ struct TimelinePaintState {
     /// The clip being moved and how far, drawn shifted and translucent above the others.
     std::optional<Platform::Core::Uuid> draggedClip;
     double dragDx = 0;
+    /// The clip being trimmed, drawn over the others with its new edges and length.
+    std::optional<TrimPreview> trimPreview;
+    /// The edit point whose diamond is under the pointer (the clip before it).
+    std::optional<Platform::Core::Uuid> hoveredEditPoint;
     /// A transition handle being dragged.
     std::optional<TransitionHandles::Drag> transitionDrag;
+    /// Where a drag would drop: on this track, or (none, with `dropX` set) on the tracks the drop makes.
     std::optional<Platform::Core::Uuid> dropTrack;
     std::optional<double> dropX;
 };
@@ -68,7 +81,7 @@ public:
     void paint(QPainter& painter, const TimelinePaintState& state);
     /// Background, lanes and their clips (without the dragged clip), ruler and markers.
     void paintStatic(QPainter& painter, const TimelinePaintState& state);
-    /// The dragged clip at its offset and the drop indicator.
+    /// The dragged clip at its offset, the trimmed clip with its new edges, and the drop indicator.
     void paintOverlay(QPainter& painter, const TimelinePaintState& state);
     /// The playhead at the transport's current time; returns its viewport x.
     double paintPlayhead(QPainter& painter, const TimelinePaintState& state);
@@ -88,9 +101,15 @@ public:
     static double cueWidth(const TimelineKit::SubtitleCue& cue, double zoom);
     static QColor markerColor(ProjectModel::Marker::MarkerColor color);
     static QColor tint(bool isVideo);
+    /// The colour of the timeline's in and out marks on the ruler.
+    static QColor inOutColor();
+    /// The opacity of the black backing under a clip's name.
+    static constexpr double labelBacking = 0.6;
 
 private:
     void paintRuler(QPainter& painter, const TimelinePaintState& state);
+    /// The timeline's in and out marks (I and O): brackets on the ruler and the range between them.
+    void paintInOut(QPainter& painter, const TimelinePaintState& state);
     void paintLanes(QPainter& painter, const TimelinePaintState& state);
     void paintLane(QPainter& painter, const TimelinePaintState& state, std::size_t row);
     /// A subtitle lane's cues: a yellow box each, with its text when there is room.
@@ -98,6 +117,10 @@ private:
     void paintClip(QPainter& painter, const TimelinePaintState& state, const TimelineKit::ClipModel& clip, bool isVideo,
                    bool isSelected, double top);
     void paintMarkers(QPainter& painter, const TimelinePaintState& state);
+    /// The clip being moved or trimmed, above the others.
+    void paintGestureClip(QPainter& painter, const TimelinePaintState& state, const Platform::Core::Uuid& clipID);
+    /// The trimmed clip's new length, over it.
+    void paintTrimLength(QPainter& painter, const TimelinePaintState& state, double top);
     /// A clip's rounded body in one colour.
     void paintBody(QPainter& painter, const QRectF& body, const QColor& fill);
     /// The clip's label elided to `width` and laid out once, drawn afterwards without measuring again.
@@ -111,6 +134,7 @@ private:
     std::unordered_map<std::uint64_t, QImage> bodyEnds_;
     QFont labelFont_;
     double labelAscent_ = 0;
+    double labelDescent_ = 0;
     // Asset names by asset id, dropped whenever the number of imported assets changes.
     mutable std::unordered_map<Platform::Core::Uuid, std::string> assetNames_;
     mutable std::size_t assetCount_ = 0;

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
@@ -152,6 +153,8 @@ void TimelinePanelView::watchModels() {
     bridge_->watch(engine->effectStacks().changed());
     bridge_->watch(engine->transitions().store().changed());
     bridge_->watch(engine->importedAssetsChanged());
+    bridge_->watch(engine->viewer().inOutModel().changed());  // the I and O marks on the ruler
+    bridge_->watch(engine->changed());                        // the project's rate: where frames fall
     for (const auto& track : timeline.videoTracks()) bridge_->watch(track->changed());
     for (const auto& track : timeline.audioTracks()) bridge_->watch(track->changed());
     for (const auto& track : timeline.subtitleTracks()) bridge_->watch(track->changed());
@@ -177,6 +180,11 @@ void TimelinePanelView::refresh() {
 void TimelinePanelView::refreshPlayhead() {
     const auto engine = engine_.lock();
     if (!engine) return;
+    // Playback that reaches the end of the timeline stops there, paused, rather than playing on over nothing.
+    auto& transport = engine->transport();
+    const auto& end = engine->timeline().duration();
+    if (transport.isPlaying() && end > CoreMediaPlus::Rational::zero() && transport.currentTime() >= end)
+        transport.pause();
     headers_->setTimecode(QString::fromStdString(TM::minutesTimecode(engine->transport().currentTime())));
     lanes_->playheadMoved();
 }

@@ -6,6 +6,8 @@
 // one RepaintBridge and the transport's time through another, so a burst of edits or 60 Hz playhead
 // updates cost one refresh per event-loop turn, and a playhead move repaints only the playhead.
 //
+// Playback that reaches the end of the timeline is paused there.
+//
 // The content is the visible width, or the timeline's length plus 200 points when that is longer; the
 // scroll bar ranges over content width − visible width. Changing the zoom keeps the time at the left
 // edge in place. When the tracks are taller than the lanes, a vertical scroll bar moves the header

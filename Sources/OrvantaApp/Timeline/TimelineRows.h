@@ -18,7 +18,6 @@ namespace OrvantaApp::TimelineLayout {
 inline int trackHeight = 48;
 inline constexpr int rulerHeight = 24;
 inline constexpr int headerWidth = 120;
-inline constexpr double trimHandleWidth = 6;
 
 struct Row {
     Platform::Core::Uuid trackID;

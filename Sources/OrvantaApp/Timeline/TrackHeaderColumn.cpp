@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "OrvantaApp/Common/Icons.h"
+#include "OrvantaApp/Common/TextContrast.h"
 
 namespace OrvantaApp {
 
@@ -12,10 +13,14 @@ namespace {
 using namespace TimelineLayout;
 using CoreMediaPlus::TrackType;
 
+// The column's own shade over the window.
+QColor columnBackground() {
+    return TextContrast::over(QApplication::palette().color(QPalette::Window), QColor(128, 128, 128, 28));
+}
+
+// Secondary text and lines, readable on the column.
 QColor secondary() {
-    QColor color = QApplication::palette().color(QPalette::WindowText);
-    color.setAlphaF(0.55f);
-    return color;
+    return TextContrast::softened(QApplication::palette().color(QPalette::WindowText), columnBackground());
 }
 
 const char* kindWord(TrackType type) {

@@ -1,5 +1,6 @@
 #include "OrvantaApp/Timeline/TransitionHandles.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -135,17 +136,32 @@ QString helpText(const std::optional<EffectsEngine::TransitionInstance>& transit
     return kindName(transition->type()) + " (" + QString::fromLatin1(seconds) + ")";
 }
 
-void paint(QPainter& painter, const Handle& handle, bool dragging) {
+void paint(QPainter& painter, const Handle& handle, bool dragging, bool hovered) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (handle.transition) {
         QColor fill = kindColor(handle.transition->type());
-        fill.setAlphaF(0.3f);
+        fill.setAlphaF(hovered ? 0.5f : 0.3f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(handle.bar, 2, 2);
+        if (hovered) {
+            // The kind's name on its bar, white on a dark plate so it reads over any clip.
+            QFont font = painter.font();
+            font.setPointSizeF(7.5);
+            painter.setFont(font);
+            const QString name = kindName(handle.transition->type());
+            const QFontMetricsF metrics(font);
+            const double width = metrics.horizontalAdvance(name) + 6;
+            const QRectF plate(handle.bar.center().x() - width / 2, handle.bar.top() + 1, width, metrics.height());
+            painter.setBrush(QColor(0, 0, 0, 170));
+            painter.drawRoundedRect(plate, 2, 2);
+            painter.setPen(Qt::white);
+            painter.drawText(plate, Qt::AlignCenter, name);
+        }
     }
     const QColor colour = dragging            ? QColor(255, 204, 0)
+                          : hovered           ? QColor(255, 255, 255)
                           : handle.transition ? QColor(255, 149, 0)
                                               : QColor(255, 255, 255, 128);
     const QPointF c = handle.diamond.center();

@@ -43,7 +43,9 @@ struct Drag {
 /// The edit points of a track within [0, viewWidth), in time order. `top` is the row's viewport y.
 std::vector<Handle> handles(const OrvantaAPI::OrvantaEngine& engine, const Platform::Core::Uuid& trackID, double zoom,
                             double scrollX, double viewWidth, double top, const std::optional<Drag>& drag = {});
-void paint(QPainter& painter, const Handle& handle, bool dragging);
+/// The handle; `hovered` (the pointer on its diamond) brightens the diamond and writes the transition's kind
+/// on its bar.
+void paint(QPainter& painter, const Handle& handle, bool dragging, bool hovered = false);
 
 /// Adds a one-second cross dissolve between the clips through the transition commands (one undo step);
 /// a refusal is logged.

@@ -8,6 +8,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
+#include "OrvantaApp/Common/TextContrast.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/Viewer/TimecodeDisplay.h"
@@ -74,7 +75,7 @@ TransportBarView::TransportBarView(std::shared_ptr<OrvantaAPI::OrvantaEngine> en
     auto* durationGroup = new QHBoxLayout;
     durationGroup->setSpacing(4);
     auto* durationLabel = new QLabel("Duration:", this);
-    durationLabel->setStyleSheet("QLabel { color: palette(mid); }");
+    durationLabel->setStyleSheet(TextContrast::secondaryTextStyle());
     durationGroup->addWidget(durationLabel);
     duration_ = new TimecodeDisplay(this);
     duration_->setObjectName("transport.duration");

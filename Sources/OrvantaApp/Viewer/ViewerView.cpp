@@ -28,6 +28,7 @@
 #include "OrvantaApp/Viewer/ProgramSurfaceView.h"
 #include "OrvantaApp/Viewer/SourceSurfaceView.h"
 #include "OrvantaApp/Viewer/OverlayPreferences.h"
+#include "OrvantaApp/Viewer/SourceTransportBar.h"
 #include "OrvantaApp/Viewer/TimecodeDisplay.h"
 #include "Platform/Core/Log.h"
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
@@ -179,8 +180,8 @@ QToolButton* segment(QWidget* picker, QButtonGroup& group, const QString& name, 
     return button;
 }
 
-QString markText(const std::optional<Rational>& mark) {
-    return mark ? QString::fromStdString(TimeMapping::timecode(*mark, Rational(24, 1))) : QString("--:--:--:--");
+QString markText(const std::optional<Rational>& mark, const Rational& rate) {
+    return mark ? QString::fromStdString(TimeMapping::timecode(*mark, rate)) : QString("--:--:--:--");
 }
 
 }  // namespace
@@ -277,14 +278,14 @@ ViewerView::ViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine> sharedEngine, 
     outButton_->setObjectName("source.setOut");
     outButton_->setAccessibleName("Set out point");
     outButton_->setAccessibleDescription("Set the source out point to the current timecode");
+    sourceTransport_ = new SourceTransportBar(engine(), *sourcePanel_, inOutBar);
     inOutRow->addWidget(inButton_);
-    inOutRow->addStretch(1);
+    inOutRow->addWidget(sourceTransport_, 1);
     inOutRow->addWidget(outButton_);
     sourcePanel_->setBottomBar(inOutBar);
-    connect(inButton_, &QPushButton::clicked, this,
-            [this] { engine()->viewer().setSourceInPoint(engine()->transport().currentTime()); });
-    connect(outButton_, &QPushButton::clicked, this,
-            [this] { engine()->viewer().setSourceOutPoint(engine()->transport().currentTime()); });
+    // The marks are source times, taken from the source's own transport.
+    connect(inButton_, &QPushButton::clicked, sourceTransport_, &SourceTransportBar::markIn);
+    connect(outButton_, &QPushButton::clicked, sourceTransport_, &SourceTransportBar::markOut);
 
     bridge_ = new RepaintBridge(*this, [this] { refresh(); });
     bridge_->watch(engine()->transport().changed());
@@ -345,9 +346,9 @@ void ViewerView::refresh() {
     if ((Rational::zero() < engine()->timeline().duration()) != programShowsPicture_) rebuildProgramPicture();
     rebuildSourcePicture();
     const auto& viewer = engine()->viewer();
-    inButton_->setText("› " + markText(viewer.sourceInPoint()));
-    inButton_->setAccessibleDescription(markText(viewer.sourceInPoint()));
-    outButton_->setText(markText(viewer.sourceOutPoint()) + " ‹");
+    inButton_->setText("› " + markText(viewer.sourceInPoint(), rate));
+    inButton_->setAccessibleDescription(markText(viewer.sourceInPoint(), rate));
+    outButton_->setText(markText(viewer.sourceOutPoint(), rate) + " ‹");
 }
 
 // Each comparison mode, and the placeholder, is a picture of its own: a change replaces the surface.
@@ -385,6 +386,7 @@ void ViewerView::rebuildSourcePicture() {
         sourcePicture_ = placeholder("video", "No Source", "Select a clip in the Media Browser");
     }
     sourcePanel_->setPicture(sourcePicture_);
+    sourceTransport_->setSurface(sourceSurface_);
 }
 
 void ViewerView::dropOnProgram(std::vector<std::filesystem::path> files) {

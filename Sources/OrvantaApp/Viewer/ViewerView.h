@@ -36,6 +36,7 @@ class ABComparisonView;
 class AspectPanel;
 class ProgramSurfaceView;
 class RepaintBridge;
+class SourceTransportBar;
 class SourceSurfaceView;
 class TimecodeDisplay;
 
@@ -62,6 +63,7 @@ public:
     TimecodeDisplay* programTimecode() const { return timecode_; }
     QPushButton* inButton() const { return inButton_; }
     QPushButton* outButton() const { return outButton_; }
+    SourceTransportBar* sourceTransport() const { return sourceTransport_; }
 
     /// What a drop of these files onto a panel does (the drop handlers call these).
     void dropOnProgram(std::vector<std::filesystem::path> files);
@@ -92,6 +94,7 @@ private:
     TimecodeDisplay* timecode_ = nullptr;
     QPushButton* inButton_ = nullptr;
     QPushButton* outButton_ = nullptr;
+    SourceTransportBar* sourceTransport_ = nullptr;
     bool programShowsPicture_ = false;
     ComparisonMode pictureMode_ = ComparisonMode::off;
     RepaintBridge* bridge_ = nullptr;

@@ -1,0 +1,38 @@
+#include "OrvantaApp/Timeline/FirstClipFormat.h"
+
+#include "MediaManager/ImportedAsset.h"
+#include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "ProjectModel/Project.h"
+#include "TimelineKit/TimelineModel.h"
+
+namespace OrvantaApp::FirstClipFormat {
+
+namespace {
+
+bool holdsNoClip(const TimelineKit::TimelineModel& timeline) {
+    for (const auto& track : timeline.videoTracks())
+        if (!timeline.clipsOnTrack(track->id()).empty()) return false;
+    for (const auto& track : timeline.audioTracks())
+        if (!timeline.clipsOnTrack(track->id()).empty()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool adopt(OrvantaAPI::OrvantaEngine& engine, const MediaManager::ImportedAsset& asset) {
+    using CoreMediaPlus::Rational;
+    if (asset.isStillImage || !asset.videoParams || !asset.frameRate) return false;
+    if (!asset.frameRate->isValid() || *asset.frameRate <= Rational::zero()) return false;
+    if (asset.videoParams->width < 1 || asset.videoParams->height < 1) return false;
+    if (!holdsNoClip(engine.timeline())) return false;
+    ProjectModel::ProjectSettings settings = engine.project().settings;
+    settings.frameRate = *asset.frameRate;
+    settings.videoParams.width = asset.videoParams->width;
+    settings.videoParams.height = asset.videoParams->height;
+    if (settings == engine.project().settings) return false;
+    engine.projectAPI().updateSettings(std::move(settings));
+    return true;
+}
+
+}  // namespace OrvantaApp::FirstClipFormat

@@ -1,0 +1,96 @@
+// The source viewer's own transport in the real main window: it plays the loaded clip without moving the
+// program's playhead, takes J/K/L, Space, I and O while it has the focus, and marks in and out points as
+// times of the source, kept within the media.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include "OrvantaAPI/Facades/ViewerAPI.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/MainWindowView.h"
+#include "OrvantaApp/Viewer/SourceSurfaceView.h"
+#include "OrvantaApp/Viewer/SourceTransportBar.h"
+#include "OrvantaApp/Viewer/ViewerView.h"
+#include "PanelTestSupport.h"
+#include "ViewerKit/TransportController.h"
+
+using namespace OrvantaApp;
+using CoreMediaPlus::Rational;
+using OrvantaAppTesting::runEventsUntil;
+
+namespace {
+
+class SourceViewerTest : public OrvantaAppTesting::PanelTest {
+protected:
+    void SetUp() override {
+        PanelTest::SetUp();
+        viewer = window->findChild<ViewerView*>("pane.viewer");
+        ASSERT_NE(viewer, nullptr);
+        viewer->setViewerMode(ViewerMode::dual);
+        const auto asset = harness->importVideo("source.mov", 3);
+        app->engine().viewer().loadSource(asset.url, asset.id);
+        ASSERT_TRUE(
+            runEventsUntil([&] { return viewer->sourceSurface() && viewer->sourceSurface()->presentedFrame(); }));
+        source = viewer->sourceSurface();
+        transport = viewer->sourceTransport();
+        ASSERT_NE(transport, nullptr);
+    }
+    ViewerView* viewer = nullptr;
+    SourceSurfaceView* source = nullptr;
+    SourceTransportBar* transport = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SourceViewerTest, PlaysTheLoadedClipOnItsOwnTransport) {
+    harness->seek(Rational(28, 1));  // the program's playhead, far past the source's end
+    EXPECT_EQ(source->duration(), Rational(3, 1));
+    EXPECT_TRUE(transport->isEnabled());
+    EXPECT_EQ(transport->playPauseButton()->accessibleName(), "Play source");
+
+    QTest::mouseClick(transport->playPauseButton(), Qt::LeftButton);
+    EXPECT_EQ(transport->playPauseButton()->accessibleName(), "Pause source");
+    const auto firstFrames = source->presentedCount();
+    ASSERT_TRUE(runEventsUntil([&] { return source->currentTime() > Rational(1, 4); }));
+    ASSERT_TRUE(runEventsUntil([&] { return source->presentedCount() > firstFrames; })) << "new frames are drawn";
+    QTest::mouseClick(transport->playPauseButton(), Qt::LeftButton);
+    EXPECT_EQ(source->rate(), 0);
+    EXPECT_EQ(engine().transport().currentTime(), Rational(28, 1)) << "the program's playhead stays";
+    EXPECT_FALSE(engine().transport().isPlaying());
+
+    // The scrub bar moves through the source.
+    transport->scrubBar()->setValue(2000);
+    ASSERT_TRUE(runEventsUntil([&] { return source->currentTime() == Rational(2, 1); }));
+    EXPECT_EQ(transport->timeText(), "00:00:02:00");
+}
+
+TEST_F(SourceViewerTest, KeysAndMarksBelongToTheSourceWhileItHasTheFocus) {
+    harness->seek(Rational(28, 1));
+    source->setFocus();
+    ASSERT_TRUE(runEventsUntil([&] { return source->hasFocus(); }));
+    const struct {
+        Qt::Key key;
+        double rate;
+    } presses[] = {{Qt::Key_L, 1},  {Qt::Key_L, 2}, {Qt::Key_K, 0},     {Qt::Key_J, -1},
+                   {Qt::Key_J, -2}, {Qt::Key_K, 0}, {Qt::Key_Space, 1}, {Qt::Key_Space, 0}};
+    for (const auto& press : presses) {
+        QTest::keyClick(source, press.key);
+        EXPECT_EQ(source->rate(), press.rate) << QKeySequence(press.key).toString().toStdString();
+    }
+    EXPECT_FALSE(engine().transport().isPlaying()) << "the program did not play";
+    EXPECT_EQ(engine().viewer().shuttleSpeed(), 0);
+
+    // I marks the source time; O past the end marks the media's end.
+    source->seek(Rational(3, 2));
+    ASSERT_TRUE(runEventsUntil([&] { return source->currentTime() == Rational(3, 2); }));
+    QTest::keyClick(source, Qt::Key_I);
+    EXPECT_EQ(engine().viewer().sourceInPoint(), Rational(3, 2));
+    EXPECT_FALSE(engine().viewer().inPoint().has_value()) << "the timeline's in point is not touched";
+    source->seek(Rational(10, 1));
+    ASSERT_TRUE(runEventsUntil([&] { return source->currentTime() == Rational(3, 1); }));
+    QTest::mouseClick(viewer->outButton(), Qt::LeftButton);
+    EXPECT_EQ(engine().viewer().sourceOutPoint(), Rational(3, 1));
+}
