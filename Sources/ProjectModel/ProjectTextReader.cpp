@@ -231,9 +231,8 @@ TransitionData readPlainTransition(JsonCursor& in) {
     return transition;
 }
 
-constexpr auto trackMembers =
-    std::to_array<std::string_view>({"id", "name", "trackType", "clips", "isMuted", "isLocked", "isSolo", "volume",
-                                     "pan", "audioEffects", "cues", "isSoundMuted"});
+constexpr auto trackMembers = std::to_array<std::string_view>(
+    {"id", "name", "trackType", "clips", "isMuted", "isLocked", "isSolo", "volume", "pan", "audioEffects", "cues"});
 
 TrackData readTrack(JsonCursor& in) {
     TrackData track({}, {}, CoreMediaPlus::TrackType{}, {}, false, false);
@@ -274,9 +273,6 @@ TrackData readTrack(JsonCursor& in) {
             break;
         case 10:
             track.cues = listViaValue(in, SubtitleCueData::fromJson);
-            break;
-        case 11:
-            track.isSoundMuted = in.boolean();
             break;
         }
     });

@@ -26,8 +26,9 @@ QString percentText(float level) {
     return QString::asprintf("%lld", whole);
 }
 
-QString levelsText(float left, float right) {
-    return "Left " + percentText(left) + " percent, Right " + percentText(right) + " percent";
+float channelMeterLevel(float volume, bool muted, bool left) {
+    if (muted) return 0.0f;
+    return volume * (left ? 0.9f : 0.85f);
 }
 
 }  // namespace OrvantaApp::MixerLevels

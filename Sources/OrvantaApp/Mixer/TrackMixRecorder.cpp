@@ -3,7 +3,6 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/EngineServices.h"
 #include "TimelineKit/AudioTrackModel.h"
-#include "TimelineKit/VideoTrackModel.h"
 
 namespace OrvantaApp {
 
@@ -11,17 +10,7 @@ TrackMixRecorder::TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engi
                                    std::shared_ptr<TimelineKit::AudioTrackModel> track)
     : engine_(std::move(engine)), track_(std::move(track)) {}
 
-TrackMixRecorder::TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
-                                   std::shared_ptr<TimelineKit::VideoTrackModel> track)
-    : engine_(std::move(engine)), videoTrack_(std::move(track)) {}
-
 OrvantaAPI::SetTrackMixFields TrackMixRecorder::current() const {
-    if (videoTrack_)
-        return {.trackID = videoTrack_->id(),
-                .volume = videoTrack_->volume(),
-                .pan = videoTrack_->pan(),
-                .isMuted = videoTrack_->isSoundMuted(),
-                .isSolo = videoTrack_->isSolo()};
     return {.trackID = track_->id(),
             .volume = track_->volume(),
             .pan = track_->pan(),
@@ -30,7 +19,7 @@ OrvantaAPI::SetTrackMixFields TrackMixRecorder::current() const {
 }
 
 void TrackMixRecorder::begin() {
-    if (!before_ && (track_ || videoTrack_)) before_ = current();
+    if (!before_ && track_) before_ = current();
 }
 
 void TrackMixRecorder::end(Gesture gesture) {
@@ -50,18 +39,10 @@ void TrackMixRecorder::end(Gesture gesture) {
     using namespace OrvantaAPI;
     CommandBus::AnyCommand command;
     switch (gesture) {
-    case Gesture::volume:
-        command = CommandBus::makeCommand(ChangeVolumeCommand(std::move(step)));
-        break;
-    case Gesture::pan:
-        command = CommandBus::makeCommand(ChangePanCommand(std::move(step)));
-        break;
-    case Gesture::mute:
-        command = CommandBus::makeCommand(ToggleMuteCommand(std::move(step)));
-        break;
-    case Gesture::solo:
-        command = CommandBus::makeCommand(ToggleSoloCommand(std::move(step)));
-        break;
+    case Gesture::volume: command = CommandBus::makeCommand(ChangeVolumeCommand(std::move(step))); break;
+    case Gesture::pan: command = CommandBus::makeCommand(ChangePanCommand(std::move(step))); break;
+    case Gesture::mute: command = CommandBus::makeCommand(ToggleMuteCommand(std::move(step))); break;
+    case Gesture::solo: command = CommandBus::makeCommand(ToggleSoloCommand(std::move(step))); break;
     }
     EngineServices::recordStep(*engine, std::move(command));
 }
