@@ -211,9 +211,9 @@ TEST_F(ProjectCommandTest, SaveAndLoadRoundTripTheWork) {
     // An effect with a static value and two keyframes, and a disabled second effect.
     auto brightness = std::make_shared<EffectsEngine::EffectInstance>(
         Uuid::random(), "builtin.brightness", "Brightness",
-        CoreMediaPlus::ParameterValues::Map{{"amount", ParameterValue::ofFloat(0.25)}});
-    brightness->addKeyframe("amount", {Rational(0, 1), ParameterValue::ofFloat(0.0), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});
-    brightness->addKeyframe("amount", {Rational(1, 2), ParameterValue::ofFloat(1.0), EffectsEngine::KeyframeTrack::Keyframe::Hold{}});
+        CoreMediaPlus::ParameterValues::Map{{"brightness", ParameterValue::ofFloat(0.25)}});
+    brightness->addKeyframe("brightness", {Rational(0, 1), ParameterValue::ofFloat(0.0), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});
+    brightness->addKeyframe("brightness", {Rational(1, 2), ParameterValue::ofFloat(1.0), EffectsEngine::KeyframeTrack::Keyframe::Hold{}});
     auto blur = std::make_shared<EffectsEngine::EffectInstance>(
         Uuid::random(), "builtin.gaussianBlur", "Blur", CoreMediaPlus::ParameterValues::Map{{"radius", ParameterValue::ofInt(4)}});
     blur->setEnabled(false);
@@ -265,7 +265,7 @@ TEST_F(ProjectCommandTest, SaveAndLoadRoundTripTheWork) {
     EXPECT_EQ(restored.pluginID, "builtin.brightness");
     EXPECT_EQ(restored.name, "Brightness");
     EXPECT_TRUE(restored.isEnabled);
-    EXPECT_EQ(restored.parameters.get("amount"), ParameterValue::ofFloat(0.25));
+    EXPECT_EQ(restored.parameters.get("brightness"), ParameterValue::ofFloat(0.25));
     EXPECT_EQ(restored.keyframeTracks, brightness->keyframeTracks());
     EXPECT_EQ(stack->effects()[1]->id(), blur->id());
     EXPECT_FALSE(stack->effects()[1]->isEnabled());

@@ -48,7 +48,8 @@ std::string httpGet(std::uint16_t port, const std::string& path) {
     auto address = loopback(port);
     std::string reply;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+        const std::string request =
+            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
         if (::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
             char buffer[4096];
             ssize_t n = 0;
@@ -79,8 +80,14 @@ TEST_F(RemoteControlTest, AMainWindowOnScreenServesHealthAndAFailedStartIsOnlyLo
 
         std::atomic<bool> done = false;
         std::string reply;
+        // The server answers "starting" until the engine's command handlers are registered on the main loop,
+        // which runs meanwhile.
         std::thread client([&] {
-            reply = httpGet(port, "/health");
+            for (int attempt = 0; attempt < 600; ++attempt) {
+                reply = httpGet(port, "/health");
+                if (reply.find("\"ok\"") != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
             done = true;
         });
         const bool finished = OrvantaAppTesting::processUntil([&] { return done.load(); });
