@@ -39,10 +39,18 @@ void TrackMixRecorder::end(Gesture gesture) {
     using namespace OrvantaAPI;
     CommandBus::AnyCommand command;
     switch (gesture) {
-    case Gesture::volume: command = CommandBus::makeCommand(ChangeVolumeCommand(std::move(step))); break;
-    case Gesture::pan: command = CommandBus::makeCommand(ChangePanCommand(std::move(step))); break;
-    case Gesture::mute: command = CommandBus::makeCommand(ToggleMuteCommand(std::move(step))); break;
-    case Gesture::solo: command = CommandBus::makeCommand(ToggleSoloCommand(std::move(step))); break;
+    case Gesture::volume:
+        command = CommandBus::makeCommand(ChangeVolumeCommand(std::move(step)));
+        break;
+    case Gesture::pan:
+        command = CommandBus::makeCommand(ChangePanCommand(std::move(step)));
+        break;
+    case Gesture::mute:
+        command = CommandBus::makeCommand(ToggleMuteCommand(std::move(step)));
+        break;
+    case Gesture::solo:
+        command = CommandBus::makeCommand(ToggleSoloCommand(std::move(step)));
+        break;
     }
     EngineServices::recordStep(*engine, std::move(command));
 }

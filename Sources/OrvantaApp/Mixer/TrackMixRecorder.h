@@ -22,7 +22,8 @@ class TrackMixRecorder {
 public:
     enum class Gesture { volume, pan, mute, solo };
 
-    TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engine, std::shared_ptr<TimelineKit::AudioTrackModel> track);
+    TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
+                     std::shared_ptr<TimelineKit::AudioTrackModel> track);
 
     /// Notes the track's settings, unless a gesture is already under way.
     void begin();
