@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QWindow>
 #include <QWidget>
@@ -179,8 +180,9 @@ void KeyboardEventHandler::dispatchAction(ActionID action, OrvantaAPI::OrvantaEn
     const auto workspace = [this](WorkspaceType value) {
         if (workspaceBinding_) workspaceBinding_(value);
     };
-    const auto report = [this](bool ok, const std::string& message) {
-        if (messages_) messages_(ok, message);
+    // Undo and redo report when their step has run, which may be after the window (and this handler) is gone.
+    const auto report = [self = QPointer<KeyboardEventHandler>(this)](bool ok, const std::string& message) {
+        if (self && self->messages_) self->messages_(ok, message);
     };
     switch (action) {
     case ActionID::undo: S::undo(engine, report); break;

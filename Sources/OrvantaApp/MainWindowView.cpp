@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QPointer>
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -130,8 +130,11 @@ MainWindowView::MainWindowView(AppContext& context, QWidget* parent)
     setMinimumSize(1200, 700);
     setAcceptDrops(true);
 
+    // Imports, undo and redo report when their work has run, which may be after this window is gone.
     menus_ = new AppMenuCommands(context_, *this, *workspace_,
-                                 [this](bool ok, const std::string& message) { showOutcome(ok, message); });
+                                 [self = QPointer<MainWindowView>(this)](bool ok, const std::string& message) {
+                                     if (self) self->showOutcome(ok, message);
+                                 });
 
     auto* toolbar = addToolBar("Window");
     toolbar->setObjectName("windowToolbar");

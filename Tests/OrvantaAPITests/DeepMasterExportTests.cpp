@@ -3,6 +3,7 @@
 // (Main 10, chosen for the deep source) with every level it had; an 8-bit H.264 source comes back as it went in.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -157,7 +158,13 @@ TEST_P(DeepMasterPresetTest, KeepsEveryTenBitLevelOfTheSource) {
 INSTANTIATE_TEST_SUITE_P(TenBitOutputs, DeepMasterPresetTest,
                          ::testing::Values(DeepCase{ExportPreset::prores422, "master422.mov", "Standard"},
                                            DeepCase{ExportPreset::prores4444, "master4444.mov", "4444"},
-                                           DeepCase{ExportPreset::h265_1080p, "master.mp4", "Main 10"}));
+                                           DeepCase{ExportPreset::h265_1080p, "master.mp4", "Main 10"}),
+                         [](const auto& info) {
+                             // The profile as a test name: letters and digits only.
+                             std::string name = info.param.profile;
+                             std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                             return name;
+                         });
 
 TEST_F(DeepMasterExportTest, AnUntouchedProResClipDecodesToItsOwnValues) {
     TestSupport::TempDir out;

@@ -551,6 +551,15 @@ TEST_F(RemoteControlTest, CommandsSentBeforeTheHandlersAreRegisteredWaitForThem)
         std::atomic<int> foreignPosts{0};
     } counting(loop);
     Platform::Core::MainExecutorScope scope(counting);
+    // The engine's dispatcher keeps the executor it was made on: the engine goes before `counting` does,
+    // however the test ends.
+    struct EngineRelease {
+        RemoteControlTest& test;
+        ~EngineRelease() {
+            test.engine.reset();
+            test.loop.runUntilIdle();
+        }
+    } release{*this};
 
     engine = makeEngine("Fresh");
     engine->network().start({.port = 0, .host = "127.0.0.1", .maxConnections = 10});

@@ -18,7 +18,8 @@
 
 namespace OrvantaAppTesting {
 
-/// Processes Qt events until `done()` holds or about five seconds of event processing have passed.
+/// Processes Qt events until `done()` holds, or gives up after a minute: wide enough for a sanitizer build on
+/// busy cores (no test expects it to give up).
 bool processUntil(const std::function<bool()>& done);
 
 class AppTest : public ::testing::Test {
