@@ -96,7 +96,12 @@ protected:
         EXPECT_TRUE(loop.runUntil([&] { return *opened; }));
         return client;
     }
-    void reconnectBoth() {
+    // Connects both engines again once the relay has read `messages` from everyone since `readBefore`: a
+    // flood still travelling through the relay would otherwise reach the new connections as well (a new link
+    // admits a burst of its own) and cut them off again.
+    void reconnectBoth(std::uint64_t readBefore = 0, std::uint64_t messages = 0) {
+        ASSERT_TRUE(loop.runUntil([&] { return relay->messagesRead() >= readBefore + messages; }, 120s))
+            << relay->messagesRead() - readBefore << " of " << messages << " messages read";
         for (auto* site : {engine.get(), other.get()})
             site->collaboration().connect(*site->collaboration().activeSession(), "127.0.0.1", relay->port());
         ASSERT_TRUE(loop.runUntil([&] { return bothConnected(); }));
@@ -305,9 +310,7 @@ TEST_F(CollaborationTest, KillingTheRelayMidBurstAndReconnectingLosesNothing) {
 // A peer that speaks the protocol with hostile content: every refused envelope, 10,000 track inserts in a
 // burst, and finally a 64 MiB frame. Both engines stay up, the flood cuts each engine's connection off and
 // what it made is taken back, so both timelines end as they were, and nothing grows without bound.
-// Off until mended: on a loaded machine (the whole suite at -j8) the engines' reconnection after the hostile
-// link is cut off does not complete within a minute, and the test then crashes in its teardown.
-TEST_F(CollaborationTest, DISABLED_HostileEnvelopesChangeNothing) {
+TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
     auto& a = engine->timeline();
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
     a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(2, 1));
@@ -358,6 +361,7 @@ TEST_F(CollaborationTest, DISABLED_HostileEnvelopesChangeNothing) {
     EXPECT_EQ(canonicalDump(other->timeline()), before);
 
     letTheBurstEnd();
+    const auto readBeforeFlood = relay->messagesRead();
     for (std::uint64_t i = 0; i < 10'000; ++i)
         hostile->send(envelope(R"({"insertTrack":{"id":{"siteID":")" + evil.string() + R"(","clock":)" +
                                std::to_string(100 + i) + R"(},"kind":"audio"}})"));
@@ -372,7 +376,7 @@ TEST_F(CollaborationTest, DISABLED_HostileEnvelopesChangeNothing) {
     EXPECT_EQ(linesWith(log, "Cut off the connection at insertTrack from " + evil.string()), 2u);
 
     // Connected again, each engine starts a new link; a 64 MiB frame closes it.
-    reconnectBoth();
+    reconnectBoth(readBeforeFlood, 10'000);
     hostile->send(std::string(64u << 20, '['));
     ASSERT_TRUE(loop.runUntil([&] { return neitherConnected(); }, 60s));
     EXPECT_EQ(canonicalDump(a).substr(0, before.find('\n')), before.substr(0, before.find('\n')));
@@ -384,8 +388,7 @@ TEST_F(CollaborationTest, DISABLED_HostileEnvelopesChangeNothing) {
 // one connection's caps to either engine: each engine's connection is cut off at its 65th track, what the
 // flood made is taken back, and both timelines are as they were. The engines connect again afterwards and
 // go on editing together.
-// Off until mended, like the test above: the engines' reconnection after the cut-off does not always complete.
-TEST_F(CollaborationTest, DISABLED_ARotatedOrBorrowedSenderIdDoesNotEscapeTheConnectionsCaps) {
+TEST_F(CollaborationTest, ARotatedOrBorrowedSenderIdDoesNotEscapeTheConnectionsCaps) {
     auto& a = engine->timeline();
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
     a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(2, 1));
@@ -417,6 +420,7 @@ TEST_F(CollaborationTest, DISABLED_ARotatedOrBorrowedSenderIdDoesNotEscapeTheCon
         SCOPED_TRACE(c.what);
         letTheBurstEnd();
         const Platform::Core::Log::Capture log;
+        const auto readBeforeFlood = relay->messagesRead();
         for (int i = 0; i < 1000; ++i) {
             const Uuid sender = c.sender();
             const std::string number = std::to_string(++sequence);
@@ -432,7 +436,7 @@ TEST_F(CollaborationTest, DISABLED_ARotatedOrBorrowedSenderIdDoesNotEscapeTheCon
         EXPECT_EQ(canonicalDump(other->timeline()), before);
         EXPECT_EQ(linesWith(log, "Cut off the connection at insertTrack"), 2u);
         EXPECT_EQ(linesWith(log, "Refused insertTrack"), 2u);
-        reconnectBoth();
+        reconnectBoth(readBeforeFlood, 1000);
     }
     // The flood reached the engine it did not claim to be: its 64 tracks came and went.
     EXPECT_EQ(most[0], tracksBefore + 64);

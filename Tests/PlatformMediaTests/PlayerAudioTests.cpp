@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <span>
 #include <thread>
 
 #include "PlayerTestSupport.h"
@@ -41,21 +42,33 @@ public:
         if (source_.get() == &source) source_.reset();
     }
 
-    // One block of `frames` for each of `tracks`.
+    // One block of `frames` for each of `tracks`: asked for all at once, or, as the audio mixer's nodes do,
+    // track by track with the same clock time.
     std::vector<std::vector<float>> pull(const std::vector<CompositionTrackID>& tracks, int frames) {
         std::vector<std::vector<float>> blocks(tracks.size(), std::vector<float>(static_cast<std::size_t>(frames * channels), 1.0f));
         std::vector<float*> outputs;
         for (auto& block : blocks) outputs.push_back(block.data());
-        if (source_) source_->render({clock_->now(), rate, channels, frames}, tracks, outputs);
-        clock_->advance(static_cast<std::int64_t>(frames) * 1'000'000'000 / rate);
+        const AudioRenderRequest request{clock_->now(), rate, channels, frames};
+        if (source_ && eachTrackAlone)
+            for (std::size_t i = 0; i < tracks.size(); ++i)
+                source_->render(request, std::span(tracks).subspan(i, 1), std::span(outputs).subspan(i, 1));
+        else if (source_)
+            source_->render(request, tracks, outputs);
+        jitterSign_ = -jitterSign_;
+        clock_->advance(static_cast<std::int64_t>(frames) * 1'000'000'000 / rate + jitterSign_ * clockJitter);
         return blocks;
     }
+
+    bool eachTrackAlone = false;
+    /// A device's clock is read in its own units: successive blocks may start this much early or late.
+    std::int64_t clockJitter = 0;
 
     const std::shared_ptr<AudioRenderSource>& source() const { return source_; }
 
 private:
     std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
     std::shared_ptr<AudioRenderSource> source_;
+    std::int64_t jitterSign_ = 1;
 };
 
 double rms(const std::vector<float>& samples) {
@@ -158,6 +171,50 @@ TEST(PlayerAudio, CompositionTracksComeSeparatelyWithVolumeAndSpeedApplied) {
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_NEAR(rms(blocks[1]) / rms(blocks[0]), 0.5, 0.01);
     EXPECT_NEAR(static_cast<double>(zeroCrossings(blocks[2])) / zeroCrossings(blocks[0]), 2.0, 0.1);
+}
+
+// The audio mixer asks for each track on its own, every track of a block at the same clock time: each track
+// still continues its previous block sample for sample through the clock's rounding, with no click at the
+// joins.
+TEST(PlayerAudio, TracksAskedOneByOneContinueEachBlock) {
+    MainLoop main;
+    TestSupport::TempDir dir;
+    auto tone = std::make_shared<MediaAsset>(TestSupport::makeToneAudio(dir / "tone.wav", {.seconds = 3.0}));
+    auto composition = std::make_shared<Composition>();
+    const CompositionTrackID first = composition->addTrack(MediaKind::audio);
+    const CompositionTrackID second = composition->addTrack(MediaKind::audio);
+    const MediaTimeRange threeSeconds{MediaTime(0, 1), MediaTime(3, 1)};
+    composition->insertSegment(first, tone, threeSeconds, MediaTime(0, 1));
+    composition->insertSegment(second, tone, threeSeconds, MediaTime(0, 1));
+
+    auto sink = std::make_shared<ManualSink>();
+    sink->eachTrackAlone = true;
+    sink->clockJitter = 40'000;  // about two samples
+    Player player(std::make_shared<PlayerItem>(composition));
+    player.setAudioSink(sink);
+    ASSERT_TRUE(main.loop.runUntil([&] { return player.audioSource()->trackIDs().size() == 2; }, 20s));
+    player.play();
+    ASSERT_FALSE(pullUntilSounding(main, *sink, {first, second}).empty());
+
+    constexpr int frames = 512;
+    std::vector<std::vector<float>> heard(2);
+    for (int block = 0; block < 20; ++block) {
+        const auto blocks = sink->pull({first, second}, frames);
+        for (std::size_t track = 0; track < 2; ++track)
+            for (int frame = 0; frame < frames; ++frame) heard[track].push_back(blocks[track][frame * ManualSink::channels]);
+    }
+    for (std::size_t track = 0; track < 2; ++track) {
+        SCOPED_TRACE(track);
+        // The largest step of the sine inside blocks, and across their joins.
+        float inside = 0, across = 0;
+        for (std::size_t i = 1; i < heard[track].size(); ++i) {
+            const float step = std::abs(heard[track][i] - heard[track][i - 1]);
+            float& largest = i % frames == 0 ? across : inside;
+            largest = std::max(largest, step);
+        }
+        ASSERT_GT(inside, 0.0f);
+        EXPECT_LE(across, inside * 1.05f);
+    }
 }
 
 }  // namespace

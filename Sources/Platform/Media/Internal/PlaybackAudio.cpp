@@ -35,6 +35,7 @@ void PlaybackAudio::setTiming(const PlaybackTimebase& timebase, bool audible) {
     if (jumped && sampleRate_ > 0 && timebase.clock) {
         wantedSample_ = itemSampleAt(timebase.clock->now(), sampleRate_);
         expectedNext_ = -1;
+        blockFirst_ = -1;
         wantsFill_.store(true, std::memory_order_release);
     }
 }
@@ -51,6 +52,7 @@ void PlaybackAudio::setTracks(std::shared_ptr<const Composition> composition, st
     tracks_ = std::move(tracks);
     mix_ = std::move(mix);
     expectedNext_ = -1;
+    blockFirst_ = -1;
     wantsFill_.store(!tracks_.empty(), std::memory_order_release);
 }
 
@@ -82,13 +84,20 @@ void PlaybackAudio::render(const AudioRenderRequest& request, std::span<const Co
             sampleRate_ = request.sampleRate;
             channelCount_ = request.channelCount;
             expectedNext_ = -1;
+            blockFirst_ = -1;
         }
-        first = itemSampleAt(request.clockTime, sampleRate_);
-        // Successive blocks continue each other; clock rounding of a few samples is not a jump.
-        if (expectedNext_ >= 0 && std::abs(first - expectedNext_) <= sampleRate_ / 200) first = expectedNext_;
         audible = audible_ && timebase_.rate == 1.0;
-        expectedNext_ = audible ? first + request.frameCount : -1;
-        wantedSample_ = first;
+        if (blockFirst_ >= 0 && request.clockTime == blockClockTime_) {
+            first = blockFirst_;  // another track of the block just placed
+        } else {
+            first = itemSampleAt(request.clockTime, sampleRate_);
+            // Successive blocks continue each other; clock rounding of a few samples is not a jump.
+            if (expectedNext_ >= 0 && std::abs(first - expectedNext_) <= sampleRate_ / 200) first = expectedNext_;
+            expectedNext_ = audible ? first + request.frameCount : -1;
+            wantedSample_ = first;
+            blockClockTime_ = request.clockTime;
+            blockFirst_ = audible ? first : -1;
+        }
         snapshot = tracks_;
     }
 
