@@ -151,9 +151,14 @@ TEST_F(PlaybackRecordCacheTest, NewMediaMakesEveryTrackAnew) {
     // The same file imported again is another asset: the clips' media and names are read anew.
     engine->registerImportedAssets(Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({clipFile})));
     const auto after = allTracks(engine->playbackBuildRecords());
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_NE(after[0], before[0]);
-    EXPECT_TRUE(RenderEngine::sameTrackRecords(*after[0], *madeFromNothing()[0]));
+    const auto fresh = madeFromNothing();
+    // The track's picture and its sound.
+    ASSERT_EQ(after.size(), 2u);
+    ASSERT_EQ(fresh.size(), 2u);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NE(after[i], before[i]);
+        EXPECT_TRUE(RenderEngine::sameTrackRecords(*after[i], *fresh[i]));
+    }
 }
 
 TEST_F(PlaybackRecordCacheTest, AClipWrittenDirectlyAsksForARebuild) {

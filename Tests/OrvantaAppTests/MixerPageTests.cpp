@@ -12,6 +12,7 @@
 
 #include "AudioEngine/AudioMixer.h"
 #include "OrvantaAPI/Facades/AudioAPI.h"
+#include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
 #include "OrvantaApp/Mixer/MeterBar.h"
 #include "OrvantaApp/Mixer/MixerChannelStrip.h"
@@ -172,6 +173,9 @@ TEST_F(MixerPageTest, FaderPanMuteAndSoloReachTheFacadeAndTheModel) {
     EXPECT_EQ(mixerGain(video), 0.0f);
     EXPECT_EQ(audioTrack(audio)->volume(), 0.25);
     // A video strip's move is a step of the one undo history, like an audio strip's.
+    ASSERT_TRUE(runEventsUntil([&] {
+        return OrvantaApp::EngineServices::undoMenuTitle(engine()) == "Undo Toggle Mute";
+    })) << OrvantaApp::EngineServices::undoMenuTitle(engine());
     pressUndo();
     EXPECT_FALSE(pictureTrack.isSoundMuted());
     EXPECT_FALSE(videoStrip->isMuted());
