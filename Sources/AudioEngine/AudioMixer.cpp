@@ -39,6 +39,8 @@ std::shared_ptr<Audio::PlayerNode> AudioMixer::addTrack(const Uuid& id) {
     graph_->attach(player);
     graph_->connect(*player, graph_->mainMixer());
     playerNodes_[id] = player;
+    // The earlier player's tap left with it.
+    if (trackMetering_) installTrackTap(id, *player);
     return player;
 }
 
@@ -47,6 +49,7 @@ void AudioMixer::removeTrack(const Uuid& id) {
     if (found == playerNodes_.end()) return;
     const auto player = found->second;
     playerNodes_.erase(found);
+    trackTaps_.erase(id);  // detaching the player removes its tap
     Audio::AudioGraph::Batch batch(*graph_);
     detachEffectNodes(id);
     effectChains_.erase(id);
@@ -135,6 +138,31 @@ void AudioMixer::removeMeteringTap() {
     if (!meteringTap_) return;
     graph_->removeTap(*meteringTap_);
     meteringTap_.reset();
+}
+
+void AudioMixer::installTrackMeteringTaps(std::uint32_t bufferSize, TrackMeteringHandlers handlers) {
+    if (trackMetering_) throw std::logic_error("AudioMixer: track metering taps are already installed");
+    trackMetering_ = TrackMetering{bufferSize, std::move(handlers)};
+    Audio::AudioGraph::Batch batch(*graph_);
+    for (const auto& [id, player] : playerNodes_) installTrackTap(id, *player);
+}
+
+void AudioMixer::removeTrackMeteringTaps() {
+    trackMetering_.reset();
+    Audio::AudioGraph::Batch batch(*graph_);
+    for (const auto& [id, tap] : trackTaps_) graph_->removeTap(tap);
+    trackTaps_.clear();
+}
+
+void AudioMixer::installTrackTap(const Uuid& id, const Audio::PlayerNode& player) {
+    auto handler = trackMetering_->handlers ? trackMetering_->handlers(id) : MeteringHandler();
+    if (!handler) return;
+    trackTaps_[id] = graph_->installTap(
+        player, trackMetering_->bufferSize,
+        [handler = std::move(handler)](const Audio::AudioBlock& block, std::int64_t) {
+            if (const auto peaks = TapPeaks::measure(block)) handler(peaks->left, peaks->right);
+        },
+        Audio::AudioGraph::TapPoint::afterFader);
 }
 
 std::shared_ptr<Audio::PlayerNode> AudioMixer::playerNode(const Uuid& id) const {

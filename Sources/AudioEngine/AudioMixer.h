@@ -3,7 +3,9 @@
 // stands for) has one player node that feeds the graph's main mixer, directly or through the effect units
 // of the track's AudioEffectChain; the mixer sets each track's volume (linear gain) and pan (−1 left … +1
 // right) on its player node, unclamped, rebuilds a track's effect wiring on request, starts and stops
-// playback on the audio output, and taps the main mixer for level metering. It keeps no mute or solo state.
+// playback on the audio output, taps the main mixer for level metering, and can tap every track's sound
+// after its fader (its effect chain, volume and pan) for the track's own meter. It keeps no mute or solo
+// state.
 //
 // Playback: `start` adds the graph to the audio output and starts it — the default device, or the null
 // sink, which keeps real-time pace, when there is none (headless runs, CI). While stopped, `graph()` can be
@@ -39,6 +41,8 @@ struct AudioMixerOptions {
 class AudioMixer {
 public:
     using MeteringHandler = std::function<void(float leftPeak, float rightPeak)>;
+    /// Makes, on the main thread, the handler of one track's meter.
+    using TrackMeteringHandlers = std::function<MeteringHandler(const Platform::Core::Uuid& trackID)>;
 
     explicit AudioMixer(AudioMixerOptions options = {});
     ~AudioMixer();
@@ -75,6 +79,16 @@ public:
     /// Removes the metering tap, if any.
     void removeMeteringTap();
 
+    /// Taps every track, those there now and those added later, after its fader: each `bufferSize`-frame
+    /// block of the track's sound as it enters the main mix, measured like the main mix's (linear peaks of
+    /// channels 0 and 1). Each track's handler comes from `handlers` when its tap is installed and is called
+    /// on the render thread. Throws std::logic_error while track taps are installed.
+    void installTrackMeteringTaps(std::uint32_t bufferSize, TrackMeteringHandlers handlers);
+    /// Removes every track's tap, if any.
+    void removeTrackMeteringTaps();
+    /// The tracks tapped now.
+    std::size_t trackMeteringTapCount() const { return trackTaps_.size(); }
+
     // State, for the facade and tests.
     Platform::Audio::AudioGraph& graph() { return *graph_; }
     std::shared_ptr<Platform::Audio::PlayerNode> playerNode(const Platform::Core::Uuid& id) const;
@@ -86,6 +100,7 @@ public:
 
 private:
     void detachEffectNodes(const Platform::Core::Uuid& id);
+    void installTrackTap(const Platform::Core::Uuid& id, const Platform::Audio::PlayerNode& player);
 
     AudioMixerOptions options_;
     std::unique_ptr<Platform::Audio::AudioGraph> graph_;
@@ -95,6 +110,12 @@ private:
     std::unique_ptr<Platform::Audio::AudioOutput> output_;  // opened on first start
     std::optional<Platform::Audio::AudioOutput::SourceId> outputSource_;
     std::optional<Platform::Audio::AudioGraph::TapId> meteringTap_;
+    struct TrackMetering {
+        std::uint32_t bufferSize;
+        TrackMeteringHandlers handlers;
+    };
+    std::optional<TrackMetering> trackMetering_;
+    std::unordered_map<Platform::Core::Uuid, Platform::Audio::AudioGraph::TapId> trackTaps_;
 };
 
 }  // namespace AudioEngine

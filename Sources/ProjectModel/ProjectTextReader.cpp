@@ -231,8 +231,9 @@ TransitionData readPlainTransition(JsonCursor& in) {
     return transition;
 }
 
-constexpr auto trackMembers = std::to_array<std::string_view>(
-    {"id", "name", "trackType", "clips", "isMuted", "isLocked", "isSolo", "volume", "pan", "audioEffects", "cues"});
+constexpr auto trackMembers =
+    std::to_array<std::string_view>({"id", "name", "trackType", "clips", "isMuted", "isLocked", "isSolo", "volume",
+                                     "pan", "audioEffects", "cues", "isSoundMuted"});
 
 TrackData readTrack(JsonCursor& in) {
     TrackData track({}, {}, CoreMediaPlus::TrackType{}, {}, false, false);
@@ -273,6 +274,9 @@ TrackData readTrack(JsonCursor& in) {
             break;
         case 10:
             track.cues = listViaValue(in, SubtitleCueData::fromJson);
+            break;
+        case 11:
+            track.isSoundMuted = in.boolean();
             break;
         }
     });

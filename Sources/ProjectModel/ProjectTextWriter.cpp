@@ -99,6 +99,10 @@ void writeTrack(JsonTextWriter& out, const TrackData& track) {
         out.key("isSolo");
         out.boolean(*track.isSolo);
     }
+    if (track.isSoundMuted) {
+        out.key("isSoundMuted");
+        out.boolean(*track.isSoundMuted);
+    }
     out.key("name");
     out.string(track.name);
     if (track.pan) {

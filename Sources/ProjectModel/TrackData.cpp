@@ -22,6 +22,7 @@ Json::Value TrackData::toJson() const {
     if (pan) json["pan"] = *pan;
     if (audioEffects) json["audioEffects"] = RecordCoding::listToJson(*audioEffects, RecordCoding::toJson);
     if (cues) json["cues"] = RecordCoding::listToJson(*cues, RecordCoding::toJson);
+    if (isSoundMuted) json["isSoundMuted"] = *isSoundMuted;
     return json;
 }
 
@@ -29,7 +30,7 @@ TrackData TrackData::fromJson(const Json::Value& json) {
     using namespace RecordCoding;
     const Json::Value& object = recordObject(json);
     // Braces: the members are read in declaration order, so the first bad one is the one reported.
-    return TrackData{required(object, "id", readUuid), required(object, "name", Json::readString),
+    TrackData track{required(object, "id", readUuid), required(object, "name", Json::readString),
                      required(object, "trackType", CoreMediaPlus::enumFromJson<TrackType>),
                      required(object, "clips", [](const Json::Value& clips) { return list(clips, ClipData::fromJson); }),
                      required(object, "isMuted", Json::readBool), required(object, "isLocked", Json::readBool),
@@ -38,6 +39,8 @@ TrackData TrackData::fromJson(const Json::Value& json) {
                      optional(object, "audioEffects",
                               [](const Json::Value& effects) { return list(effects, AudioEffectData::fromJson); }),
                      optional(object, "cues", [](const Json::Value& cues) { return list(cues, SubtitleCueData::fromJson); })};
+    track.isSoundMuted = optional(object, "isSoundMuted", Json::readBool);
+    return track;
 }
 
 }  // namespace ProjectModel

@@ -1,10 +1,11 @@
 #pragma once
 // TrackData: one track of a sequence as stored in the project: its kind, its clips in stored order and its mute
-// and lock switches; an audio track also its mixer settings and effect chain, a subtitle track its cues.
+// and lock switches; an audio or video track also its mixer settings and effect chain (a video track's for
+// the sound of its clips, with a mute of its own), a subtitle track its cues.
 //
 // JSON: {"id", "name", "trackType": "video" | "audio" | "subtitle", "clips": [...], "isMuted", "isLocked"}, and,
 // each left out when absent (files written before they existed lack them): "isSolo", "volume", "pan",
-// "audioEffects": [...], "cues": [...].
+// "audioEffects": [...], "cues": [...], "isSoundMuted".
 
 #include "CoreMediaPlus/Enumerations.h"
 #include "Platform/Core/Json.h"
@@ -37,14 +38,16 @@ struct TrackData {
     std::vector<ClipData> clips;
     bool isMuted;
     bool isLocked;
-    /// Audio tracks: the mixer's solo switch, level factor and pan (−1 left … 1 right).
+    /// Audio and video tracks: the mixer's solo switch, level factor and pan (−1 left … 1 right).
     std::optional<bool> isSolo;
     std::optional<double> volume;
     std::optional<double> pan;
-    /// Audio tracks: the effect chain, in processing order.
+    /// Audio and video tracks: the mixer's effect chain, in processing order.
     std::optional<std::vector<AudioEffectData>> audioEffects;
     /// Subtitle tracks: the cues in stored order.
     std::optional<std::vector<SubtitleCueData>> cues;
+    /// Video tracks: the mixer's mute of the sound (`isMuted` hides the picture).
+    std::optional<bool> isSoundMuted;
 
     friend bool operator==(const TrackData&, const TrackData&) = default;
 

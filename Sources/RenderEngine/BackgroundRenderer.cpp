@@ -162,6 +162,9 @@ void BackgroundRenderer::renderPass(const Pass& pass) {
         if (cache_->hit(*key) || !pass.render) continue;
         std::optional<CachedFrame> frame = pass.render(time);
         if (!frame) continue;
+        // The picture may have changed while it rendered (a parameter dragged): the frame is kept only under
+        // the state it was rendered from, which the key names only when it is the same before and after.
+        if (pass.hashForTime(time) != key) continue;
         cache_->store(std::move(*frame), *key);
         std::lock_guard lock(mutex_);
         ++counters_.framesRendered;

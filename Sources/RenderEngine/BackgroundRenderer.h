@@ -2,7 +2,8 @@
 // BackgroundRenderer: fills a FrameCache with the frames around the playhead before a viewer needs them.
 // A pass renders the window from `framesBehind` frames before the playhead to `framesAhead` after it (times
 // below zero left out), in ascending time order, skipping frames the cache holds; it knows nothing of
-// timelines: two callbacks name the cache key of a time and render the frame at a time.
+// timelines: two callbacks name the cache key of a time and render the frame at a time. A frame is stored
+// only when its time's key is the same after rendering as before (what it shows did not change meanwhile).
 //
 // `start` renders around the playhead now and after every playhead update that finds no pass in flight; a
 // move of more than three frame durations abandons the pass in flight (cancellation is seen before each

@@ -24,6 +24,7 @@ std::optional<FrameHash> composedFrameKey(const Platform::Media::Composition& co
     feeder.i64(static_cast<std::int64_t>(compositorConfiguration.colorSpace));
     feeder.i64(static_cast<std::int64_t>(compositorConfiguration.transferFunction));
     feeder.u64(compositorConfiguration.pixelFormat);
+    std::vector<std::uint64_t> revisions;
     for (const LayerInstruction& layer : instruction->layerInstructions()) {
         if (layer.grade || gradedByEnclosing(layer.enclosingEffects)) return std::nullopt;
         RenderLayer planned;
@@ -31,8 +32,11 @@ std::optional<FrameHash> composedFrameKey(const Platform::Media::Composition& co
         planned.opacity = layer.opacity;
         planned.blendMode = layer.blendMode;
         const Rational clipTime = compositionTime - layer.clipStart;
+        revisions.clear();
         planned.effectStackHash =
-            effectStackHash(layer.effectStack.get(), layer.enclosingEffects, clipTime, compositionTime);
+            effectStackHash(layer.effectStack.get(), layer.enclosingEffects, clipTime, compositionTime, &revisions);
+        feeder.u64(revisions.size());
+        for (const std::uint64_t revision : revisions) feeder.u64(revision);
         // What the layer reads: the media file, its track and the source time (speed and ramps included).
         feeder.i64(layer.trackID);
         const Platform::Media::CompositionTrack* track = composition.track(layer.trackID);

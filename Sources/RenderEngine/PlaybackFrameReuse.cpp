@@ -1,5 +1,7 @@
 #include "RenderEngine/PlaybackFrameReuse.h"
 
+#include <utility>
+
 #include "Platform/Core/IdleReserves.h"
 #include "RenderEngine/ComposedFrameKey.h"
 #include "RenderEngine/FrameCache.h"
@@ -35,6 +37,15 @@ struct RecentPlaybackFrames final : Platform::Core::IdleReserve {
     }
 };
 
+// The key the composing thread took for its frame before composing it: the player asks `precomposedFrame`
+// and, on a miss, composes and tells `composedFrame`, both on that thread.
+struct KeyBeforeComposing {
+    const Platform::Media::Composition* composition = nullptr;
+    Platform::Core::MediaTime time;
+    std::optional<FrameHash> key;
+};
+thread_local KeyBeforeComposing keyBeforeComposing;
+
 }  // namespace
 
 std::shared_ptr<FrameCache> makeRecentPlaybackFrames() {
@@ -57,6 +68,7 @@ std::shared_ptr<Platform::Media::VideoComposition> withKeptFrames(const Platform
                                                           const Platform::Media::VideoComposition& videoComposition,
                                                           const Platform::Core::MediaTime& time) {
         const auto key = keyAt(composition, videoComposition, time);
+        keyBeforeComposing = {&composition, time, key};
         if (!key) return std::optional<VideoFrame>();
         if (auto frame = composedFrameIn(precomposed.get(), *key)) return frame;
         return composedFrameIn(recent.get(), *key);
@@ -65,7 +77,9 @@ std::shared_ptr<Platform::Media::VideoComposition> withKeptFrames(const Platform
         kept->composedFrame = [recent, keyAt](const Platform::Media::Composition& composition,
                                               const Platform::Media::VideoComposition& videoComposition,
                                               const Platform::Core::MediaTime& time, const VideoFrame& frame) {
-            if (const auto key = keyAt(composition, videoComposition, time)) recent->store(frame, *key);
+            const KeyBeforeComposing before = std::exchange(keyBeforeComposing, {});
+            if (before.composition != &composition || !(before.time == time) || !before.key) return;
+            if (keyAt(composition, videoComposition, time) == before.key) recent->store(frame, *before.key);
         };
     return kept;
 }

@@ -17,7 +17,8 @@ class FrameCache;
 std::shared_ptr<FrameCache> makeRecentPlaybackFrames();
 
 /// `video` answering its frames from `precomposed`, then `recent`, and keeping in `recent` each frame it
-/// composes. Either cache may be null.
+/// composes, under the key of its time taken before it was composed, and only when the key after is the
+/// same (an effect edited while the frame was composed leaves it out). Either cache may be null.
 std::shared_ptr<Platform::Media::VideoComposition> withKeptFrames(const Platform::Media::VideoComposition& video,
                                                                   std::shared_ptr<FrameCache> precomposed,
                                                                   std::shared_ptr<FrameCache> recent,

@@ -89,12 +89,14 @@ void feedEffects(HashFeeder& feeder, const EffectsEngine::EffectStack::Snapshot*
 }
 
 std::int64_t effectStackHash(const EffectsEngine::EffectStack* stack, const std::vector<PlacedEffectStack>& enclosing,
-                             const Rational& clipTime, const Rational& compositionTime) {
+                             const Rational& clipTime, const Rational& compositionTime,
+                             std::vector<std::uint64_t>* revisions) {
     HashFeeder feeder;
     bool fed = false;
     const auto feedStack = [&](const EffectsEngine::EffectStack* each, const Rational& time) {
         if (!each) return;
         const auto snapshot = each->snapshot();
+        if (snapshot && revisions) revisions->push_back(snapshot->revision);
         if (!snapshot || snapshot->activeEffects().empty()) return;
         feedEffects(feeder, snapshot.get(), time);
         fed = true;

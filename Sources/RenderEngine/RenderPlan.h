@@ -81,8 +81,10 @@ void feedEffects(HashFeeder& feeder, const EffectsEngine::EffectStack::Snapshot*
                  const CoreMediaPlus::Rational& clipTime);
 
 /// The hash of a clip's own effects at `clipTime` followed by those of its enclosing compound clips, each at
-/// its own clip time (`compositionTime` − its start); 0 when there is nothing to feed.
+/// its own clip time (`compositionTime` − its start); 0 when there is nothing to feed. With `revisions`, the
+/// revision of every stack snapshot read is appended there (one snapshot per stack, the one hashed).
 std::int64_t effectStackHash(const EffectsEngine::EffectStack* stack, const std::vector<PlacedEffectStack>& enclosing,
-                             const CoreMediaPlus::Rational& clipTime, const CoreMediaPlus::Rational& compositionTime);
+                             const CoreMediaPlus::Rational& clipTime, const CoreMediaPlus::Rational& compositionTime,
+                             std::vector<std::uint64_t>* revisions = nullptr);
 
 }  // namespace RenderEngine

@@ -145,7 +145,18 @@ ProjectModel::Sequence TimelineModel::exportToSequence() const {
         for (const auto& clip : onTrack) clips.push_back(clipRecord(*clip));
         return TrackData(track->id(), track->name(), type, std::move(clips), track->isMuted(), track->isLocked());
     };
-    for (const auto& track : videoTracks_) tracks.push_back(recordOf(track, TrackType::video));
+    for (const auto& track : videoTracks_) {
+        TrackData record = recordOf(track, TrackType::video);
+        // The sound settings are written once one differs from the defaults: files of tracks never touched
+        // in the mixer stay as they were.
+        if (track->isSoundMuted() || track->isSolo() || track->volume() != 1.0 || track->pan() != 0.0) {
+            record.isSoundMuted = track->isSoundMuted();
+            record.isSolo = track->isSolo();
+            record.volume = track->volume();
+            record.pan = track->pan();
+        }
+        tracks.push_back(std::move(record));
+    }
     for (const auto& track : audioTracks_) {
         TrackData record = recordOf(track, TrackType::audio);
         record.isSolo = track->isSolo();

@@ -39,6 +39,7 @@ struct RemovedTrack {
     std::string name;
     bool isMuted, isLocked, isSolo;
     double volume, pan;
+    bool isSoundMuted = false;
 };
 
 template <class Tracks>
@@ -53,6 +54,7 @@ std::optional<RemovedTrack> findTrack(const Tracks& tracks, const Uuid& trackID,
             found.volume = track.volume();
             found.pan = track.pan();
         }
+        if constexpr (requires { track.isSoundMuted(); }) found.isSoundMuted = track.isSoundMuted();
         return found;
     }
     return std::nullopt;
@@ -137,6 +139,10 @@ bool TimelineModel::requestTrackRemove(const Uuid& trackIDArgument) {
             auto restored = VideoTrackModel::create(track.id, track.name);
             restored->setMuted(track.isMuted);
             restored->setLocked(track.isLocked);
+            restored->setSoundMuted(track.isSoundMuted);
+            restored->setSolo(track.isSolo);
+            restored->setVolume(track.volume);
+            restored->setPan(track.pan);
             model.setVideoTracks(withTrackInserted(model.videoTracks(), std::move(restored), track.index));
         } else {
             auto restored = AudioTrackModel::create(track.id, track.name);

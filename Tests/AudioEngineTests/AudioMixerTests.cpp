@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +182,48 @@ TEST(AudioMixerTests, MeteringTapReportsPeaksOfTheMainMix) {
     mixer.installMeteringTap(512, [&](float left, float right) { readings.emplace_back(left, right); });
     mixer.graph().renderOffline(1024);
     EXPECT_EQ(readings.size(), 6u);
+}
+
+// Each track's meter reads that track after its fader, from the graph: two tracks read apart, a track
+// added later and one replaced are tapped too, and a removed track's tap goes with it.
+TEST(AudioMixerTests, TrackMeteringTapsReadEachTrackAfterItsFader) {
+    AudioMixer mixer;
+    const Uuid loud = Uuid::random(), quiet = Uuid::random(), later = Uuid::random();
+    mixer.addTrack(loud)->setSource(std::make_shared<SignalSource>(std::vector<float>(frames * 2, 0.5f)));
+    mixer.addTrack(quiet)->setSource(std::make_shared<SignalSource>(std::vector<float>(frames * 2, 0.5f)));
+    mixer.setVolume(0.2f, quiet);
+    mixer.setPan(1.0f, quiet);
+
+    std::map<Uuid, std::pair<float, float>> latest;
+    std::vector<Uuid> made;
+    mixer.installTrackMeteringTaps(1024, [&](const Uuid& id) {
+        made.push_back(id);
+        return [&latest, id](float left, float right) { latest[id] = {left, right}; };
+    });
+    EXPECT_EQ(made.size(), 2u);
+    EXPECT_THROW(mixer.installTrackMeteringTaps(1024, [](const Uuid&) { return AudioMixer::MeteringHandler(); }),
+                 std::logic_error);
+    mixer.graph().renderOffline(2048);
+    EXPECT_FLOAT_EQ(latest[loud].first, 0.5f);
+    EXPECT_FLOAT_EQ(latest[loud].second, 0.5f);
+    EXPECT_LT(latest[quiet].first, 1e-6f) << "panned hard right";
+    EXPECT_FLOAT_EQ(latest[quiet].second, 0.1f) << "0.5 at volume 0.2";
+
+    // A silent track reads silence, not its fader.
+    mixer.addTrack(later);
+    mixer.addTrack(quiet);  // replaced: its new player is tapped
+    EXPECT_EQ(mixer.trackMeteringTapCount(), 3u);
+    mixer.graph().renderOffline(2048);
+    EXPECT_EQ(latest[later], std::make_pair(0.0f, 0.0f));
+    EXPECT_EQ(latest[quiet], std::make_pair(0.0f, 0.0f));
+
+    mixer.removeTrack(later);
+    EXPECT_EQ(mixer.trackMeteringTapCount(), 2u);
+    mixer.removeTrackMeteringTaps();
+    EXPECT_EQ(mixer.graph().tapCount(), 0u);
+    latest.clear();
+    mixer.graph().renderOffline(2048);
+    EXPECT_TRUE(latest.empty());
 }
 
 TEST(AudioMixerTests, HeadlessStartPlaysIntoTheNullSink) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -93,6 +94,40 @@ TEST_F(AudioAPITests, AMutedTrackStaysSilentWhateverTheVolume) {
     const auto [left, right] = renderWithConstantOn(track);
     EXPECT_LT(left, 1e-4);
     EXPECT_LT(right, 1e-4);
+}
+
+// Each track's meter reads that track after its fader, delivered by track on the main executor; a track
+// with nothing to play reads silence whatever its fader says.
+TEST_F(AudioAPITests, TrackMetersArriveByTrackOnTheMainExecutor) {
+    const Uuid loud = addAudioTrack();
+    const Uuid quiet = addAudioTrack();
+    const Uuid silent = addAudioTrack();
+    for (const auto& id : {loud, quiet}) {
+        const auto player = engine->audioMixer().playerNode(id);
+        player->setSource(std::make_shared<ConstantSource>(0.5f));
+        player->play();
+    }
+    audio().setVolume(0.5f, quiet);
+    audio().setVolume(2.0f, silent);
+
+    std::map<Uuid, float> lastLeft;
+    bool onMain = true;
+    const auto subscription = audio().installTrackMeteringTaps(1024, [&](const Uuid& id, float left, float) {
+        onMain = onMain && loop.isCurrent();
+        lastLeft[id] = left;
+    });
+    EXPECT_EQ(audio().trackMeteringSubscriberCount(), 1u);
+    ASSERT_TRUE(loop.runUntil([&] { return lastLeft[loud] > 0.49f && lastLeft[quiet] > 0.24f; }, 20s));
+    EXPECT_TRUE(onMain);
+    EXPECT_NEAR(lastLeft[quiet], 0.25f, 1e-4);
+    EXPECT_EQ(lastLeft[silent], 0.0f);
+
+    audio().removeTrackMeteringTaps(subscription);
+    EXPECT_EQ(engine->audioMixer().trackMeteringTapCount(), 0u) << "the last subscription takes the taps";
+    loop.runUntilIdle();
+    lastLeft.clear();
+    loop.runUntilIdle();
+    EXPECT_TRUE(lastLeft.empty());
 }
 
 TEST_F(AudioAPITests, MeterLevelsArriveOnTheMainExecutor) {

@@ -14,6 +14,7 @@
 
 #include "AudioEngine/AudioMixer.h"
 #include "CommandBus/CommandDispatcher.h"
+#include "DecodedSound.h"
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
@@ -38,18 +39,6 @@ using CoreMediaPlus::TrackType;
 
 // The fixtures' sine has amplitude 1/8; made stereo by the command line, it is panned down by 3 dB.
 const double stereoToneAmplitude = 0.125 * std::sqrt(0.5);
-
-double decibels(double linear) { return 20.0 * std::log10(std::max(linear, 1e-12)); }
-
-// The audio of `file` as 48 kHz stereo float samples, decoded by ffmpeg.
-std::vector<float> decodedAudio(const fs::path& file) {
-    const auto decoded = TestSupport::runProcess(
-        {"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-ac", "2", "-ar", "48000", "-f", "f32le", "-"});
-    EXPECT_EQ(decoded.exitCode, 0) << decoded.output;
-    std::vector<float> samples(decoded.output.size() / sizeof(float));
-    std::memcpy(samples.data(), decoded.output.data(), samples.size() * sizeof(float));
-    return samples;
-}
 
 struct ChannelPeaks {
     double left = 0;

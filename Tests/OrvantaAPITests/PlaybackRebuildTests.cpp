@@ -160,14 +160,22 @@ TEST_F(PlaybackRebuildTest, TheResolverReturnsTheOriginalFileWhileThereAreNoProx
     EXPECT_EQ(Platform::Core::runUntilComplete(loop, engine->resolveMediaURL(redFile)), redFile);
 }
 
-TEST_F(PlaybackRebuildTest, TheMixerKeepsOneTrackPerTimelineAudioTrack) {
+TEST_F(PlaybackRebuildTest, TheMixerKeepsOneTrackPerTimelineTrackThatCarriesSound) {
     auto& timeline = engine->timeline();
+    const auto videoTracks = timeline.videoTracks();
+    std::set<Uuid> pictures;
+    for (const auto& track : videoTracks) pictures.insert(track->id());
     const auto first = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
     const auto second = timeline.requestTrackInsert(1, CoreMediaPlus::TrackType::audio);
-    EXPECT_EQ(engine->mixerTrackIDs(), (std::set<Uuid>{*first, *second}));
+    const auto picture = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    pictures.insert(*picture);
+    auto expected = pictures;
+    expected.insert({*first, *second});
+    EXPECT_EQ(engine->mixerTrackIDs(), expected) << "video tracks carry their clips' sound";
+    expected.erase(*first);
     EXPECT_NE(engine->audioMixer().playerNode(*first), nullptr);
     ASSERT_TRUE(timeline.requestTrackRemove(*first));
-    EXPECT_EQ(engine->mixerTrackIDs(), (std::set<Uuid>{*second}));
+    EXPECT_EQ(engine->mixerTrackIDs(), expected);
     EXPECT_EQ(engine->audioMixer().playerNode(*first), nullptr);
 }
 

@@ -22,6 +22,7 @@
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
+#include "TimelineKit/VideoTrackModel.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ protected:
 struct Edit {
     std::string name;
     std::function<void()> apply;
-    /// The tracks whose records change (0, 1: the video tracks; 2: the audio track).
+    /// The tracks whose records change (0, 1: the video tracks; 2: the audio track; 3, 4: the sound of the
+    /// video tracks' clips).
     std::set<std::size_t> changedTracks;
 };
 
@@ -89,26 +91,27 @@ TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFro
     };
 
     const std::vector<Edit> edits = {
-        {"move within the track", [&] { timeline.requestClipMove(above, upper, Rational(5, 1)); }, {1}},
-        {"move to another track", [&] { timeline.requestClipMove(second, upper, Rational(8, 1)); }, {0, 1}},
-        {"move back", [&] { timeline.requestClipMove(second, lower, Rational(2, 1)); }, {0, 1}},
-        {"trim", [&] { timeline.requestClipResize(first, TrimEdge::trailing, Rational(3, 2)); }, {0}},
-        {"trim back", [&] { timeline.requestClipResize(first, TrimEdge::trailing, Rational(2, 1)); }, {0}},
+        {"move within the track", [&] { timeline.requestClipMove(above, upper, Rational(5, 1)); }, {1, 4}},
+        {"move to another track", [&] { timeline.requestClipMove(second, upper, Rational(8, 1)); }, {0, 1, 3, 4}},
+        {"move back", [&] { timeline.requestClipMove(second, lower, Rational(2, 1)); }, {0, 1, 3, 4}},
+        {"trim", [&] { timeline.requestClipResize(first, TrimEdge::trailing, Rational(3, 2)); }, {0, 3}},
+        {"trim back", [&] { timeline.requestClipResize(first, TrimEdge::trailing, Rational(2, 1)); }, {0, 3}},
         {"add", [&] { add(sound, 4, 1); }, {2}},
-        {"remove", [&] { timeline.requestClipDelete(above); }, {1}},
-        {"undo the removal", [&] { timeline.undoManager().undo(); }, {1}},
-        {"split", [&] { timeline.requestClipSplit(first, Rational(1, 1)); }, {0}},
-        {"disable", [&] { timeline.requestSetClipEnabled(above, false); }, {1}},
-        {"effect added", [&] { addEffect(second); }, {0}},
+        {"remove", [&] { timeline.requestClipDelete(above); }, {1, 4}},
+        {"undo the removal", [&] { timeline.undoManager().undo(); }, {1, 4}},
+        {"split", [&] { timeline.requestClipSplit(first, Rational(1, 1)); }, {0, 3}},
+        {"disable", [&] { timeline.requestSetClipEnabled(above, false); }, {1, 4}},
+        {"effect added", [&] { addEffect(second); }, {0, 3}},
         {"transition added",
          [&] {
              const Uuid left = timeline.clipAt(Rational(3, 2), lower)->id();
              engine->transitions().store().add(EffectsEngine::TransitionInstance(
                  transition, EffectsEngine::TransitionType::crossDissolve(), Rational(1, 2), left, second));
          },
-         {0}},
-        {"transition removed", [&] { engine->transitions().store().remove(transition); }, {0}},
+         {0, 3}},
+        {"transition removed", [&] { engine->transitions().store().remove(transition); }, {0, 3}},
         {"video track muted", [&] { timeline.videoTracks().at(1)->setMuted(true); }, {1}},
+        {"video track's sound muted", [&] { timeline.videoTracks().at(1)->setSoundMuted(true); }, {4}},
         {"sound track soloed", [&] { timeline.audioTracks().at(0)->setSolo(true); }, {2}},
         // Once every track is marked, later changes before the build are not looked at; they are still seen.
         {"every track's look changed, then a transition added",
@@ -120,7 +123,7 @@ TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFro
              engine->transitions().store().add(EffectsEngine::TransitionInstance(
                  transition, EffectsEngine::TransitionType::crossDissolve(), Rational(1, 2), left, second));
          },
-         {0, 1, 2}},
+         {0, 1, 2, 3, 4}},
     };
 
     auto before = allTracks(engine->playbackBuildRecords());
@@ -148,9 +151,14 @@ TEST_F(PlaybackRecordCacheTest, NewMediaMakesEveryTrackAnew) {
     // The same file imported again is another asset: the clips' media and names are read anew.
     engine->registerImportedAssets(Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({clipFile})));
     const auto after = allTracks(engine->playbackBuildRecords());
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_NE(after[0], before[0]);
-    EXPECT_TRUE(RenderEngine::sameTrackRecords(*after[0], *madeFromNothing()[0]));
+    const auto fresh = madeFromNothing();
+    // The track's picture and its sound.
+    ASSERT_EQ(after.size(), 2u);
+    ASSERT_EQ(fresh.size(), 2u);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NE(after[i], before[i]);
+        EXPECT_TRUE(RenderEngine::sameTrackRecords(*after[i], *fresh[i]));
+    }
 }
 
 TEST_F(PlaybackRecordCacheTest, AClipWrittenDirectlyAsksForARebuild) {

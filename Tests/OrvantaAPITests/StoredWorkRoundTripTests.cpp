@@ -1,9 +1,10 @@
 // What is saved and reopened is what the user made: a project saved, loaded into a fresh engine and saved
-// again gives the same file, with transitions, subtitles, track mix settings, audio effect chains and
-// Bézier keyframes all back in the live models.
+// again gives the same file, with transitions, subtitles, track mix settings (a video track's for the sound
+// of its clips too), audio effect chains and Bézier keyframes all back in the live models.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 
 #include "FacadeFixture.h"
@@ -17,6 +18,8 @@
 #include "ProjectModel/Project.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
+#include "TimelineKit/VideoTrackModel.h"
+#include "AudioEngine/AudioMixer.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ std::string fileText(const fs::path& path) { return TestSupport::readFile(path);
 class StoredWorkRoundTrip : public OrvantaAPITesting::FacadeTest {
 protected:
     struct Made {
-        Uuid video, audio, subtitles, clipA, clipB, transition, audioEffect;
+        Uuid video, audio, subtitles, clipA, clipB, transition, audioEffect, videoSoundEffect;
     };
 
     Made makeWork(OrvantaAPI::OrvantaEngine& target) {
@@ -47,6 +50,11 @@ protected:
         mix.setVolume(0.5);
         mix.setPan(-0.25);
         mix.setSolo(true);
+        // V1's fader at −16 dB, panned, its sound muted; the header's mute of its picture stays off.
+        auto& pictureTrack = *timeline.videoTracks().front();
+        target.audio().setVolume(static_cast<float>(std::pow(10.0, -16.0 / 20.0)), made.video);
+        target.audio().setPan(0.4f, made.video);
+        pictureTrack.setSoundMuted(true);
 
         made.subtitles = timeline.requestAddSubtitleTrack("English");
         auto style = TimelineKit::SubtitleStyle::defaultStyle();
@@ -70,6 +78,7 @@ protected:
         made.audioEffect = target.audioEffects().addEffect(made.audio, "Warmth", AudioEngine::AudioEffectType::eq());
         (void)target.audioEffects().setEffectParameter(made.audio, made.audioEffect, "gain", 0.3f);
         target.audioEffects().toggleEffect(made.audio, made.audioEffect);
+        made.videoSoundEffect = target.audioEffects().addEffect(made.video, "Air", AudioEngine::AudioEffectType::eq());
         return made;
     }
 };
@@ -91,6 +100,17 @@ TEST_F(StoredWorkRoundTrip, SaveLoadSaveGivesTheSameFileAndTheSameWork) {
     EXPECT_EQ(mix.volume(), 0.5);
     EXPECT_EQ(mix.pan(), -0.25);
     EXPECT_TRUE(mix.isSolo());
+    ASSERT_EQ(timeline.videoTracks().size(), 1u);
+    const auto& pictureTrack = *timeline.videoTracks().front();
+    EXPECT_NEAR(20.0 * std::log10(pictureTrack.volume()), -16.0, 1e-4) << "V1's fader comes back at -16 dB";
+    EXPECT_FLOAT_EQ(static_cast<float>(pictureTrack.pan()), 0.4f);
+    EXPECT_TRUE(pictureTrack.isSoundMuted());
+    EXPECT_FALSE(pictureTrack.isMuted());
+    const auto videoChain = fresh->audio().effectChain(made.video);
+    ASSERT_TRUE(videoChain) << "V1's chain is handed to the mixer";
+    ASSERT_EQ(videoChain->effects().size(), 1u);
+    EXPECT_EQ(videoChain->effects()[0]->id(), made.videoSoundEffect);
+    EXPECT_FLOAT_EQ(fresh->audioMixer().playerNode(made.video)->volume(), 0.0f) << "its sound stays muted in the mixer";
 
     ASSERT_EQ(timeline.subtitleTracks().size(), 1u);
     const auto& cues = timeline.subtitleTracks().front()->cues();

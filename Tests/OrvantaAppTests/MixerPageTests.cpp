@@ -1,6 +1,7 @@
 // The mixer page of the Audio workspace against the real engine: its strips follow the timeline's tracks,
-// faders, pan, mute and solo reach the audio facade and the track models, and the master meters show what
-// the mixer measures while the timeline plays a generated tone.
+// faders, pan, mute and solo reach the audio facade and the track models (a video track's for the sound of
+// its clips), and every meter shows what the mixer measures — the master's the mix, each strip's its track
+// after its fader — while the timeline plays a generated tone.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -11,6 +12,7 @@
 
 #include "AudioEngine/AudioMixer.h"
 #include "OrvantaAPI/Facades/AudioAPI.h"
+#include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
 #include "OrvantaApp/Mixer/MeterBar.h"
 #include "OrvantaApp/Mixer/MixerChannelStrip.h"
@@ -19,6 +21,8 @@
 #include "Support/MediaFixtures.h"
 #include "TimelineKit/AudioTrackModel.h"
 #include "TimelineKit/TimelineModel.h"
+#include "TimelineKit/VideoTrackModel.h"
+#include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "ViewerKit/TransportController.h"
 
 namespace {
@@ -100,8 +104,8 @@ TEST_F(MixerPageTest, StripsFollowTheTracksInOrder) {
     // The master strip stands after the channel strips.
     EXPECT_GT(page->master().mapTo(page, QPoint()).x(), page->strips()[3]->mapTo(page, QPoint()).x());
 
-    // A new video strip reads its initial gain; an audio strip its model's.
-    EXPECT_EQ(page->strips()[0]->decibelText(), "-1.9");
+    // A new strip reads its track's gain, a video track's as an audio track's.
+    EXPECT_EQ(page->strips()[0]->decibelText(), "0.0");
     EXPECT_EQ(page->strips()[2]->decibelText(), "0.0");
 
     // Deleting A1: the strip that was A2 is A1 and keeps its state.
@@ -127,10 +131,10 @@ TEST_F(MixerPageTest, FaderPanMuteAndSoloReachTheFacadeAndTheModel) {
     EXPECT_EQ(audioTrack(audio)->volume(), 0.5);
     EXPECT_FLOAT_EQ(mixerGain(audio), 0.5f);
     EXPECT_EQ(audioStrip->decibelText(), "-6.0");
-    // The meters follow the fader: 45 % and 42.5 % of the 120-point bars.
+    // The meters measure sound, not the fader: nothing plays.
     EXPECT_EQ(audioStrip->leftMeter().height(), 120);
-    EXPECT_EQ(audioStrip->leftMeter().filledHeight(), 54);
-    EXPECT_EQ(audioStrip->rightMeter().filledHeight(), 51);
+    EXPECT_EQ(audioStrip->leftMeter().filledHeight(), 0);
+    EXPECT_EQ(audioStrip->rightMeter().filledHeight(), 0);
 
     audioStrip->panSlider().setValue(-1000);
     EXPECT_EQ(audioTrack(audio)->pan(), -1.0);
@@ -154,15 +158,28 @@ TEST_F(MixerPageTest, FaderPanMuteAndSoloReachTheFacadeAndTheModel) {
     EXPECT_TRUE(audioTrack(audio)->isSolo());
     EXPECT_EQ(audioStrip->soloButton().accessibleName(), "Unsolo A1");
 
-    // A video strip touches no model; the facade ignores its id.
+    // A video strip sets the sound of the video track's clips: its own mute, not the picture's.
+    auto& pictureTrack = *engine().timeline().videoTracks().front();
     videoStrip->fader().setValue(300);
-    videoStrip->muteButton().click();
+    EXPECT_EQ(pictureTrack.volume(), 0.3f);
+    EXPECT_FLOAT_EQ(mixerGain(video), 0.0f) << "A1 is soloed";
     videoStrip->soloButton().click();
+    EXPECT_TRUE(pictureTrack.isSolo());
+    EXPECT_FLOAT_EQ(mixerGain(video), 0.3f);
+    videoStrip->muteButton().click();
     EXPECT_TRUE(videoStrip->isMuted());
-    EXPECT_TRUE(videoStrip->isSolo());
-    EXPECT_EQ(videoStrip->leftMeter().filledHeight(), 0);
-    EXPECT_FALSE(engine().audioMixer().playerNode(video));
+    EXPECT_TRUE(pictureTrack.isSoundMuted());
+    EXPECT_FALSE(pictureTrack.isMuted()) << "the picture stays shown";
+    EXPECT_EQ(mixerGain(video), 0.0f);
     EXPECT_EQ(audioTrack(audio)->volume(), 0.25);
+    // A video strip's move is a step of the one undo history, like an audio strip's.
+    ASSERT_TRUE(runEventsUntil([&] {
+        return OrvantaApp::EngineServices::undoMenuTitle(engine()) == "Undo Toggle Mute";
+    })) << OrvantaApp::EngineServices::undoMenuTitle(engine());
+    pressUndo();
+    EXPECT_FALSE(pictureTrack.isSoundMuted());
+    EXPECT_FALSE(videoStrip->isMuted());
+    EXPECT_FLOAT_EQ(mixerGain(video), 0.3f);
 }
 
 TEST_F(MixerPageTest, OpeningThePageWritesNothingBack) {
@@ -192,10 +209,13 @@ TEST_F(MixerPageTest, MasterMetersShowTheMixAndMuteSilencesIt) {
     ASSERT_TRUE(masterPeakReaches(*page, [](float peak) { return peak > 0.05f; })) << "the tone reaches the meters";
     const int filled = page->master().leftMeter().filledHeight();
     EXPECT_GT(filled, 0);
+    EXPECT_TRUE(runEventsUntil([&] { return strip->levelLeft() > 0.05f; })) << "the track's own meter moves";
+    EXPECT_GT(strip->leftMeter().filledHeight(), 0);
 
     strip->muteButton().click();
     EXPECT_TRUE(masterPeakReaches(*page, [](float peak) { return peak == 0.0f; })) << "muting silences the mix";
     EXPECT_EQ(page->master().leftMeter().filledHeight(), 0);
+    EXPECT_TRUE(runEventsUntil([&] { return strip->levelLeft() == 0.0f; })) << "and the track's meter";
     strip->muteButton().click();
     EXPECT_TRUE(masterPeakReaches(*page, [](float peak) { return peak > 0.05f; })) << "unmuting brings it back";
 
@@ -206,6 +226,53 @@ TEST_F(MixerPageTest, MasterMetersShowTheMixAndMuteSilencesIt) {
     EXPECT_NE(page->master().meters().accessibleDescription(), "Left 0 percent, Right 0 percent");
     EXPECT_EQ(audioTrack(track)->volume(), 1.0);
     engine().transport().pause();
+}
+
+// A movie with sound placed on V1 only: V1's strip and the master meter move while it plays, V1's mute
+// silences both, and paused every meter reads silence whatever the faders say.
+TEST_F(MixerPageTest, AMovieOnV1IsHeardThroughV1sStrip) {
+    const auto movie = harness->importVideo("tone-movie.mp4", 20, /*withAudio=*/true);
+    const auto v1 = harness->addTrack(TrackType::video);
+    harness->addClip(v1, Rational(0, 1), Rational(20, 1), movie.id);
+    ASSERT_TRUE(runEventsUntil([&] { return engine().playbackRebuildCount() > 0; }));
+    auto* page = openMixer();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->strips().size(), 1u);
+    auto* strip = page->strips().front();
+    EXPECT_EQ(strip->name(), "V1");
+    // Paused: silence on every meter, though the fader stands high.
+    const int before = page->meterDeliveries();
+    ASSERT_TRUE(runEventsUntil([&] { return page->meterDeliveries() > before + 3; }));
+    EXPECT_EQ(strip->levelLeft(), 0.0f);
+    EXPECT_EQ(strip->leftMeter().filledHeight(), 0);
+    EXPECT_EQ(strip->meters().accessibleDescription(), "Left 0 percent, Right 0 percent");
+
+    engine().transport().play();
+    ASSERT_TRUE(runEventsUntil([&] { return strip->levelLeft() > 0.05f; })) << "V1's meter moves";
+    ASSERT_TRUE(masterPeakReaches(*page, [](float peak) { return peak > 0.05f; })) << "and the master's";
+    strip->muteButton().click();
+    EXPECT_TRUE(runEventsUntil([&] { return strip->levelLeft() == 0.0f && strip->levelRight() == 0.0f; }));
+    EXPECT_TRUE(masterPeakReaches(*page, [](float peak) { return peak == 0.0f; })) << "muting V1 silences the mix";
+    engine().transport().pause();
+}
+
+// V1's fader at −16 dB is saved with the project and comes back at −16 dB when it is opened again.
+TEST_F(MixerPageTest, AVideoStripsFaderIsSavedAndRestored) {
+    harness->addTrack(TrackType::video);
+    auto* page = openMixer();
+    ASSERT_TRUE(page);
+    page->strips().front()->fader().setValue(158);  // 20·log10(0.158) = −16.0 dB
+    EXPECT_EQ(page->strips().front()->decibelText(), "-16.0");
+    const auto project = harness->folder() / "mixed";
+    harness->await(engine().projectAPI().save(project));
+    engine().timeline().videoTracks().front()->setVolume(1.0);
+    harness->await(engine().projectAPI().load(project));
+    window->workspace().switchTo(WorkspaceType::edit);
+    page = openMixer();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->strips().size(), 1u);
+    EXPECT_EQ(page->strips().front()->decibelText(), "-16.0");
+    EXPECT_NEAR(mixerGain(engine().timeline().videoTracks().front()->id()), 0.158f, 1e-6f);
 }
 
 TEST_F(MixerPageTest, TwoPagesMeterAtOnceAndOneClosingLeavesTheOther) {

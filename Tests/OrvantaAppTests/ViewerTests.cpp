@@ -29,7 +29,10 @@
 #include "ProjectModel/Project.h"
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
 #include "Support/MediaFixtures.h"
+#include "TimelineKit/SubtitleTrackModel.h"
 #include "TimelineKit/TimelineModel.h"
+#include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaApp/Viewer/FrameSurface.h"
 #include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
@@ -289,6 +292,64 @@ TEST_F(ViewerTest, TheWipeHandleFollowsDragsBeyondItsThreshold) {
     ABComparisonView split(app->context().engine, ComparisonMode::splitScreen, 0.2);
     split.resize(400, 300);
     EXPECT_DOUBLE_EQ(split.dividerX(), 200) << "the split line stays in the middle";
+}
+
+// "Before" is the program picture without the selected clip's effects; "After" is the program picture.
+TEST_F(ViewerTest, TheBeforeSideShowsTheSelectedClipWithoutItsEffects) {
+    placeCodedClip();  // frame 0: a dark grey
+    Uuid effect;
+    ASSERT_FALSE(
+        harness->await(engine().effects().addEffect(clip, "builtin.brightness", "Brightness", &effect)).isFailure());
+    ASSERT_FALSE(harness
+                     ->await(engine().effects().setParameter(clip, effect, "brightness",
+                                                             CoreMediaPlus::ParameterValue::ofFloat(0.5)))
+                     .isFailure());
+    ABComparisonView overlay(app->context().engine, ComparisonMode::splitScreen, 0.5);
+    overlay.resize(400, 300);
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+    const auto greyAt = [&](int x) { return overlay.grab().toImage().pixelColor(x, 150).green(); };
+    ASSERT_TRUE(runEventsUntil([&] { return greyAt(300) > shownGrey(0) + 60; })) << "After shows the effect";
+    EXPECT_FALSE(overlay.beforeSurface()->isVisible()) << "no clip selected: both sides show the program";
+
+    CoreMediaPlus::SelectionState selection;
+    selection.selectedClipIDs.insert(clip);
+    engine().timeline().setSelection(selection);
+    ASSERT_TRUE(runEventsUntil([&] {
+        return overlay.beforePictureCount() > 0 && std::abs(greyAt(100) - shownGrey(0)) <= 10;
+    })) << "Before: "
+        << greyAt(100) << ", the clip without its effect: " << shownGrey(0);
+    EXPECT_GT(greyAt(300), greyAt(100) + 60) << "After keeps the effect";
+}
+
+// The cues of the subtitle tracks are drawn over the program picture while they are active.
+TEST_F(ViewerTest, ActiveSubtitleCuesAreDrawnOverTheProgramPicture) {
+    placeCodedClip();  // frame 0: a dark grey, no bright pixel
+    auto* surface = viewer->programSurface();
+    const auto brightPixels = [&] {
+        const QImage image = surface->grab().toImage();
+        int count = 0;
+        for (int y = image.height() / 2; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).lightness() > 200) ++count;
+        return count;
+    };
+    EXPECT_EQ(brightPixels(), 0);
+    auto& timeline = engine().timeline();
+    const auto track = timeline.requestAddSubtitleTrack("English");
+    timeline.requestAddSubtitleCue(track, "Hello there", Rational(0, 1), Rational(1, 1),
+                                   TimelineKit::SubtitleStyle::defaultStyle());
+    ASSERT_TRUE(runEventsUntil([&] { return surface->shownCues().size() == 1; }));
+    EXPECT_EQ(surface->shownCues().front().text, "Hello there");
+    EXPECT_TRUE(runEventsUntil([&] { return brightPixels() > 20; })) << "white text at the bottom";
+
+    harness->seek(Rational(3, 2));  // after the cue's end
+    EXPECT_TRUE(runEventsUntil([&] { return surface->shownCues().empty(); }));
+    harness->seek(Rational(0, 1));
+    EXPECT_TRUE(runEventsUntil([&] { return surface->shownCues().size() == 1; }));
+    timeline.subtitleTracks().front()->setMuted(true);
+    EXPECT_TRUE(runEventsUntil([&] { return surface->shownCues().empty() && brightPixels() == 0; }))
+        << "a muted subtitle track shows nothing";
 }
 
 TEST_F(ViewerTest, TheScopesPanelStretchesTheProvidersImage) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "DspTestSupport.h"
 #include "GraphTestNodes.h"
 #include "Platform/Audio/AudioOutput.h"
+#include "Platform/Audio/MixerNode.h"
 #include "Platform/Audio/PlayerNode.h"
 #include "Platform/Audio/RingBufferSource.h"
 #include "TestSources.h"
@@ -291,6 +293,62 @@ TEST(AudioGraph, TapsSeeEachBlockOrGatherFixedSizeBlocks) {
     EXPECT_THROW(graph.installTap(graph.mainMixer(), 0, nullptr), std::invalid_argument);
     graph.detach(*player);  // its taps go with it
     EXPECT_EQ(graph.tapCount(), 0u);
+}
+
+// A track's meter reads its sound as it enters the mix: after its units, its volume and its pan — while the
+// plain tap on the same player reads it before them. A chain feeding a submixer is tapped where it enters
+// that submixer; a chain that reaches no rendering mixer delivers nothing.
+TEST(AudioGraph, AfterFaderTapsSeeTheChainAsItEntersItsMixer) {
+    AudioGraph graph({48000, 2}, 256);
+    const auto player = std::make_shared<PlayerNode>(std::make_shared<ConstantSource>(0.5f));
+    const auto doubling = std::make_shared<AffineUnit>(2.0f, 0.0f);
+    graph.attach(player);
+    graph.attach(doubling);
+    graph.connect(*player, *doubling);
+    graph.connect(*doubling, graph.mainMixer());
+    player->setVolume(0.25f);
+    player->setPan(0.5f);  // the left side by cos(π/4)
+    const auto second = addPlayer(graph, std::make_shared<ConstantSource>(0.1f));  // untapped: not in the reading
+
+    float faderLeft = -1, faderRight = -1, plainRight = -1;
+    std::vector<float> outputs;
+    graph.installTap(*player, 0, [&](const AudioBlock& block, std::int64_t) {
+        faderLeft = block.channel(0)[0];
+        faderRight = block.channel(1)[0];
+    }, AudioGraph::TapPoint::afterFader);
+    graph.installTap(*player, 0, [&](const AudioBlock& block, std::int64_t) { plainRight = block.channel(1)[0]; });
+    graph.installTap(graph.mainMixer(), 0, [&](const AudioBlock& block, std::int64_t) { outputs.push_back(block.channel(0)[0]); });
+    graph.renderOffline(256);
+    EXPECT_FLOAT_EQ(plainRight, 0.5f) << "the player's own output, before its fader";
+    EXPECT_NEAR(faderRight, 0.25f, 1e-6f) << "0.5, doubled by the unit, at volume 0.25";
+    EXPECT_NEAR(faderLeft, 0.25f * std::cos(std::numbers::pi_v<float> / 4), 1e-6f);
+    EXPECT_NEAR(outputs.back(), faderLeft + 0.1f, 1e-6f) << "the main mix is not changed by the tap";
+
+    // Muted (volume 0): the meter reads silence; the fader's change is followed.
+    player->setVolume(0.0f);
+    graph.renderOffline(256);
+    graph.renderOffline(256);  // the first block ramps down
+    EXPECT_EQ(faderRight, 0.0f);
+
+    // Through a submixer: the reading is where the chain enters it.
+    player->setVolume(1.0f);
+    player->setPan(0.0f);
+    const auto submix = std::make_shared<MixerNode>();
+    graph.attach(submix);
+    graph.connect(*doubling, *submix);
+    graph.connect(*submix, graph.mainMixer());
+    submix->setVolume(0.5f);
+    graph.renderOffline(256);
+    graph.renderOffline(256);
+    EXPECT_NEAR(faderRight, 1.0f, 1e-6f);
+    EXPECT_NEAR(outputs.back(), 0.5f + 0.1f, 1e-6f);
+
+    // Cut off from every mixer: nothing more arrives.
+    graph.disconnectOutput(*doubling);
+    faderRight = -1;
+    graph.renderOffline(256);
+    EXPECT_EQ(faderRight, -1.0f);
+    (void)second;
 }
 
 TEST(AudioGraph, RequestsLongerThanABlockAreCut) {

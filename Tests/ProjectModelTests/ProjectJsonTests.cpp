@@ -141,6 +141,7 @@ TEST(ProjectFileFormat, TextEqualsThePrettyPrintedValueWithEveryOptional) {
     track.isSolo = false;
     track.volume = 0.25;
     track.pan = -1.0;
+    track.isSoundMuted = true;
     track.audioEffects = std::vector<AudioEffectData>{
         AudioEffectData{uuid("A0000000-0000-4000-8000-000000000001"), "EQ", AudioEffectData::Kind::eq,
                         AudioComponentData{1, 2, 3, 4, 5}, true, {{"gain", -3.5}, {"q", 0.7}}}};

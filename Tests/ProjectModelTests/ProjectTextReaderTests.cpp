@@ -102,6 +102,7 @@ TEST(ProjectTextReader, ReadsWhatTheValueReaderReadsOrGivesUp) {
                  "kind": "eq", "isEnabled": true, "parameters": {"gain": -3.5}}])");
              track["cues"] = Json::array();
              track["isSolo"] = true;
+             track["isSoundMuted"] = false;
              track["volume"] = 0.5;
              track["clips"][1]["colorGrade"] = Json::parse(R"({"lift": [0.1, 0, -0.05]})");
              return document.dump(2);

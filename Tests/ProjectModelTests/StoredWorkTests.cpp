@@ -104,7 +104,8 @@ TEST(StoredWork, OlderFilesReadWithTheStoredPartsAbsent) {
     for (const auto& sequence : project.sequences) {
         EXPECT_FALSE(sequence.transitions);
         for (const auto& track : sequence.tracks) {
-            EXPECT_FALSE(track.volume || track.pan || track.isSolo || track.audioEffects || track.cues);
+            EXPECT_FALSE(track.volume || track.pan || track.isSolo || track.audioEffects || track.cues ||
+                         track.isSoundMuted);
             for (const auto& clip : track.clips)
                 for (const auto& effect : clip.effects)
                     for (const auto& [parameter, keyframes] : effect.keyframes)

@@ -6,6 +6,7 @@
 #include "EffectsEngine/EffectStack.h"
 #include "Platform/Core/Task.h"
 #include "Platform/Media/CompositionFrameReader.h"
+#include "RenderEngine/BackgroundRenderer.h"
 #include "RenderEngine/ComposedFrameKey.h"
 #include "RenderEngine/CompositionBuilder.h"
 #include "RenderEngine/FrameCache.h"
@@ -90,10 +91,68 @@ TEST_F(PrecomposedPlayback, KeysFollowTheEditAndSurviveARebuildOfTheSameEdit) {
     blur->setParameter("radius", ParameterValue::ofFloat(5));
     EXPECT_NE(keyAt(*item, time), before) << "a parameter edit shows on the next frame, never a stale one";
     blur->setParameter("radius", ParameterValue::ofFloat(4));
-    EXPECT_EQ(keyAt(*item, time), before);
+    // Back at the first value the stack is in a state of its own: a frame kept for the first state might
+    // have been composed while the value was elsewhere, so it is not taken for this one.
+    EXPECT_NE(keyAt(*item, time), before);
+    EXPECT_EQ(keyAt(*item, time), keyAt(*build(), time)) << "the state's own key is the same in every build";
 
     builder.compositorConfiguration = HDRConfiguration::hdrPQ(4.0);
     EXPECT_NE(keyAt(*build(), time), before) << "another output format is another frame";
+}
+
+// The program player keeps each frame it composes for the next player: under the key its time had before
+// composing, and only when the effects did not change meanwhile (a slider dragged while the frame was being
+// composed). Otherwise the frame of the old value would be shown later for the new one.
+TEST_F(PrecomposedPlayback, AFrameComposedWhileItsEffectChangedIsNotKeptForTheNewValue) {
+    const auto item = build();
+    const auto& video = *item->videoComposition();
+    const auto& composition = *item->composition();
+    const Rational time(10, 25);
+    const VideoFrame composedAtFour = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 160, 90);
+
+    // As the player does: asks for a kept frame, composes (radius 4), tells what it composed — but the
+    // user's drag reaches radius 5 in between.
+    ASSERT_FALSE(video.precomposedFrame(composition, video, time.mediaTime()));
+    blur->setParameter("radius", ParameterValue::ofFloat(5));
+    video.composedFrame(composition, video, time.mediaTime(), composedAtFour);
+    const auto shown = video.precomposedFrame(composition, video, time.mediaTime());
+    EXPECT_FALSE(shown && shown->plane(0).data == composedAtFour.plane(0).data)
+        << "the frame of radius 4 is offered for radius 5";
+
+    // Undisturbed, a composed frame is kept and offered again.
+    ASSERT_FALSE(video.precomposedFrame(composition, video, time.mediaTime()));
+    const VideoFrame composedAtFive = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 160, 90);
+    video.composedFrame(composition, video, time.mediaTime(), composedAtFive);
+    const auto kept = video.precomposedFrame(composition, video, time.mediaTime());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->plane(0).data, composedAtFive.plane(0).data);
+}
+
+// A parameter swept 0 → 1 → 0 while the pre-renderer works: the frame it rendered for the value in between is
+// never found for the final value, though that value equals the one the render started from.
+TEST_F(PrecomposedPlayback, AFrameRenderedAheadDuringASweepIsNeverShownForItsFinalValue) {
+    const auto item = build();
+    const Rational time(10, 25);
+    const VideoFrame renderedMidSweep = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 160, 90);
+    BackgroundRenderer renderer(cache, Rational(1, 25), 0, 0);
+    renderer.setFrameHashForTime([&](const Rational& at) { return keyAt(*item, at); });
+    renderer.setRenderFrame([&](const Rational&) -> std::optional<CachedFrame> {
+        blur->setParameter("radius", ParameterValue::ofFloat(9));  // the drag moves on while the frame renders
+        return CachedFrame(renderedMidSweep);
+    });
+    renderer.updatePlayheadPosition(time);
+    renderer.start();
+    renderer.waitUntilIdle();
+    renderer.stop();
+    blur->setParameter("radius", ParameterValue::ofFloat(4));  // back where the render started
+
+    const auto key = keyAt(*item, time);
+    ASSERT_TRUE(key);
+    const auto found = cache->hit(*key);
+    const auto* frame = found ? std::get_if<VideoFrame>(&*found) : nullptr;
+    EXPECT_FALSE(frame && frame->plane(0).data == renderedMidSweep.plane(0).data)
+        << "the frame rendered at radius 9 is shown for radius 4";
+    EXPECT_EQ(cache->statistics().hits, 0);
 }
 
 TEST_F(PrecomposedPlayback, AFrameRenderedAheadEqualsTheFrameComposedInPlace) {

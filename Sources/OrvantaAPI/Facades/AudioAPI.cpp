@@ -51,16 +51,23 @@ struct AudioAPI::MeterRelay {
 AudioAPI::AudioAPI(AudioEngine::AudioMixer& mixer, TimelineKit::TimelineModel& timeline)
     : mixer_(mixer), timeline_(timeline) {}
 
-AudioAPI::~AudioAPI() { removeMeteringTap(); }
+AudioAPI::~AudioAPI() {
+    removeMeteringTap();
+    removeTrackMeteringTaps();
+}
 
 void AudioAPI::setVolume(float linearGain, const Uuid& trackID) {
     for (const auto& track : timeline_.audioTracks())
+        if (track->id() == trackID) return track->setVolume(linearGain);
+    for (const auto& track : timeline_.videoTracks())
         if (track->id() == trackID) return track->setVolume(linearGain);
     mixer_.setVolume(linearGain, trackID);
 }
 
 void AudioAPI::setPan(float pan, const Uuid& trackID) {
     for (const auto& track : timeline_.audioTracks())
+        if (track->id() == trackID) return track->setPan(pan);
+    for (const auto& track : timeline_.videoTracks())
         if (track->id() == trackID) return track->setPan(pan);
     mixer_.setPan(pan, trackID);
 }
@@ -94,5 +101,37 @@ void AudioAPI::removeMeteringTap() {
 }
 
 std::size_t AudioAPI::meteringSubscriberCount() const { return meterRelay_ ? meterRelay_->handlers.size() : 0; }
+
+AudioAPI::MeteringSubscription AudioAPI::installTrackMeteringTaps(std::uint32_t bufferSize,
+                                                                  TrackMeteringHandler handler) {
+    if (!trackMeterRelay_) {
+        auto relay = std::make_shared<TrackMeterRelay>(Platform::Core::mainExecutor());
+        mixer_.installTrackMeteringTaps(bufferSize, [this, relay](const Uuid& trackID) {
+            // A track tapped anew: the meters of tracks the mixer no longer has are let go.
+            relay->keepOnly([this](const Uuid& id) { return mixer_.playerNode(id) != nullptr; });
+            return AudioEngine::AudioMixer::MeteringHandler(relay->meterOf(trackID));
+        });
+        trackMeterRelay_ = std::move(relay);
+    }
+    const MeteringSubscription id = ++lastSubscription_;
+    trackMeterRelay_->subscribe(id, std::move(handler));
+    return id;
+}
+
+void AudioAPI::removeTrackMeteringTaps(MeteringSubscription subscription) {
+    if (!trackMeterRelay_) return;
+    trackMeterRelay_->unsubscribe(subscription);
+    if (!trackMeterRelay_->hasSubscribers()) removeTrackMeteringTaps();
+}
+
+void AudioAPI::removeTrackMeteringTaps() {
+    mixer_.removeTrackMeteringTaps();
+    if (trackMeterRelay_) trackMeterRelay_->close();
+    trackMeterRelay_.reset();
+}
+
+std::size_t AudioAPI::trackMeteringSubscriberCount() const {
+    return trackMeterRelay_ ? trackMeterRelay_->subscriberCount() : 0;
+}
 
 }  // namespace OrvantaAPI

@@ -2,15 +2,20 @@
 // AudioAPI: the mixer page's road to the engine's audio mixer — track volume and pan, the engine's start
 // and stop, mixer tracks, effect chains and their graph rebuilds, and the level meter.
 //
-// Volume and pan of a timeline audio track are the track's own settings: they are written to the track
-// model, from which the engine's mixer sync applies them (so a muted track stays silent and the setting
-// survives the sync's next pass). An id that names no timeline audio track goes to the mixer directly.
+// Volume and pan of a timeline track (an audio track, or a video track for the sound of its clips) are the
+// track's own settings: they are written to the track model, from which the engine's mixer sync applies
+// them (so a muted track stays silent and the setting survives the sync's next pass). An id that names no
+// timeline track goes to the mixer directly.
 //
 // The meter: the mixer measures on its render thread; the facade keeps the newest peaks there and hands
 // them to every subscribed handler on the main executor, at most one delivery per turn of it (newer peaks
 // replace ones not delivered yet). Any number of views may subscribe at once: the mixer's one tap stays
 // installed from the first subscription to the removal of the last. After a subscription's removal, or
 // the facade's end, no delivery reaches its handler.
+//
+// Track meters work the same way: each mixer track is tapped after its fader (its effect chain, volume and
+// pan: what it adds to the mix), and a subscribed handler is given every track's newest peaks by track id.
+// The mixer's track taps stay installed from the first such subscription to the removal of the last.
 //
 // Main executor only, like the mixer.
 #include <cstdint>
@@ -20,6 +25,7 @@
 
 #include "AudioEngine/AudioEffectChain.h"
 #include "AudioEngine/AudioMixer.h"
+#include "OrvantaAPI/Facades/TrackMeterRelay.h"
 #include "Platform/Audio/PlayerNode.h"
 #include "Platform/Core/Uuid.h"
 #include "TimelineKit/TimelineModel.h"
@@ -31,6 +37,8 @@ public:
     /// Linear peaks of the left and right channels of one measured block of the main mix.
     using MeteringHandler = std::function<void(float leftPeak, float rightPeak)>;
     using MeteringSubscription = std::uint64_t;
+    /// Linear peaks of one track's sound after its fader, by track id.
+    using TrackMeteringHandler = std::function<void(const Platform::Core::Uuid& trackID, float leftPeak, float rightPeak)>;
 
     AudioAPI(AudioEngine::AudioMixer& mixer, TimelineKit::TimelineModel& timeline);
     ~AudioAPI();
@@ -68,12 +76,21 @@ public:
     void removeMeteringTap();
     std::size_t meteringSubscriberCount() const;
 
+    /// Subscribes `handler` to every track's meter, delivered on the main executor; the first subscription
+    /// taps the mixer's tracks with blocks of `bufferSize` frames, which later ones share.
+    MeteringSubscription installTrackMeteringTaps(std::uint32_t bufferSize, TrackMeteringHandler handler);
+    /// Ends one subscription (an unknown one: nothing); the last to end removes the mixer's track taps.
+    void removeTrackMeteringTaps(MeteringSubscription subscription);
+    std::size_t trackMeteringSubscriberCount() const;
+
 private:
     struct MeterRelay;
+    void removeTrackMeteringTaps();
 
     AudioEngine::AudioMixer& mixer_;
     TimelineKit::TimelineModel& timeline_;
     std::shared_ptr<MeterRelay> meterRelay_;
+    std::shared_ptr<TrackMeterRelay> trackMeterRelay_;
     MeteringSubscription lastSubscription_ = 0;
 };
 

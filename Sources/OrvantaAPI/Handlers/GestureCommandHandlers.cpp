@@ -3,6 +3,7 @@
 #include "CommandBus/CommandError.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Persistence/ColorGradeCoding.h"
+#include "OrvantaAPI/Playback/TrackSound.h"
 #include "OrvantaAPI/Wiring/CommandWiring.h"
 
 namespace OrvantaAPI {
@@ -39,22 +40,40 @@ Task<AnyCommand> SetColorGradeHandler<Command>::execute(const Command& command) 
     co_return CommandBus::makeCommand(Command({.clipID = command->clipID, .grade = std::move(before)}));
 }
 
+namespace {
+
+// Sets a track's mix and gives the settings it had (a video track's mute is that of its sound).
+template <class Track>
+SetTrackMixFields applyMix(Track& track, const SetTrackMixFields& mix) {
+    SetTrackMixFields before{.trackID = mix.trackID,
+                             .volume = mix.previousVolume.value_or(track.volume()),
+                             .pan = mix.previousPan.value_or(track.pan()),
+                             .isMuted = mix.previousMuted.value_or(isSoundMuted(track)),
+                             .isSolo = mix.previousSolo.value_or(track.isSolo())};
+    track.setVolume(mix.volume);
+    track.setPan(mix.pan);
+    setSoundMuted(track, mix.isMuted);
+    track.setSolo(mix.isSolo);
+    return before;
+}
+
+template <class Tracks>
+auto findTrack(const Tracks& tracks, const Platform::Core::Uuid& id) -> typename Tracks::value_type {
+    for (const auto& candidate : tracks)
+        if (candidate->id() == id) return candidate;
+    return nullptr;
+}
+
+}  // namespace
+
 template <class Command>
 Task<AnyCommand> SetTrackMixHandler<Command>::execute(const Command& command) {
-    std::shared_ptr<TimelineKit::AudioTrackModel> track;
-    for (const auto& candidate : timeline_.audioTracks())
-        if (candidate->id() == command->trackID) track = candidate;
-    if (!track) throw CommandBus::CommandError::executionFailed("Audio track not found");
-    SetTrackMixFields before{.trackID = command->trackID,
-                             .volume = command->previousVolume.value_or(track->volume()),
-                             .pan = command->previousPan.value_or(track->pan()),
-                             .isMuted = command->previousMuted.value_or(track->isMuted()),
-                             .isSolo = command->previousSolo.value_or(track->isSolo())};
-    track->setVolume(command->volume);
-    track->setPan(command->pan);
-    track->setMuted(command->isMuted);
-    track->setSolo(command->isSolo);
-    co_return CommandBus::makeCommand(Command(std::move(before)));
+    if (const auto track = findTrack(timeline_.audioTracks(), command->trackID))
+        co_return CommandBus::makeCommand(Command(applyMix(*track, command.fields())));
+    // A video track's strip mixes the sound of its clips.
+    if (const auto track = findTrack(timeline_.videoTracks(), command->trackID))
+        co_return CommandBus::makeCommand(Command(applyMix(*track, command.fields())));
+    throw CommandBus::CommandError::executionFailed("Audio track not found");
 }
 
 namespace {

@@ -131,10 +131,12 @@ void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
     for (const auto& clipID : grades.clipIDs()) grades.removeGraph(clipID);
     auto& transitions = engine.transitionStore();
     for (const auto& id : transitions.ids()) transitions.remove(id);
-    for (const auto& track : engine.timeline().audioTracks()) {
-        engine.audioEffects().removeChain(track->id());
-        engine.audio().setEffectChain(nullptr, track->id());
-    }
+    const auto forgetChain = [&engine](const Platform::Core::Uuid& trackID) {
+        engine.audioEffects().removeChain(trackID);
+        engine.audio().setEffectChain(nullptr, trackID);
+    };
+    for (const auto& track : engine.timeline().audioTracks()) forgetChain(track->id());
+    for (const auto& track : engine.timeline().videoTracks()) forgetChain(track->id());
 
     // The project's own sequence is read in place (at 100,000 clips a copy costs as much as the rest).
     const ProjectModel::Sequence emptySequence(Platform::Core::Uuid::random(), "Sequence 1", {}, {});

@@ -47,7 +47,7 @@ KeyframeTrack::Keyframe::InterpolationType liveInterpolation(const KeyframeData&
     return bezier;
 }
 
-/// The effect chain an audio track plays: the facade's when it has one, else the mixer's; none when empty.
+/// The effect chain a track's sound plays through: the facade's when it has one, else the mixer's; none when empty.
 std::optional<std::vector<ProjectModel::AudioEffectData>> storedChain(const ProjectSnapshotSources& sources,
                                                                      const Platform::Core::Uuid& trackID) {
     std::shared_ptr<AudioEngine::AudioEffectChain> chain =
@@ -136,7 +136,8 @@ ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, con
         sequence.name = base.sequences.front().name;
     }
     for (auto& track : sequence.tracks) {
-        if (track.trackType == CoreMediaPlus::TrackType::audio) track.audioEffects = storedChain(sources, track.id);
+        // Video tracks have a mixer strip too, for the sound of their clips.
+        if (track.trackType != CoreMediaPlus::TrackType::subtitle) track.audioEffects = storedChain(sources, track.id);
         for (auto& clip : track.clips) {
             if (sources.grades) {
                 if (const auto grade = sources.grades->existingGraph(clip.id); grade && grade->root())

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "OrvantaAPI/Playback/TrackSound.h"
+
 namespace OrvantaAPI {
 
 using Platform::Core::Uuid;
@@ -10,7 +12,8 @@ MixerTrackSync::MixerTrackSync(std::shared_ptr<TimelineKit::TimelineModel> timel
                                std::shared_ptr<AudioEngine::AudioMixer> mixer)
     : timeline_(std::move(timeline)), mixer_(std::move(mixer)) {
     timelineConnection_ = timeline_->changed().connect([this](TimelineKit::TimelineModel::Property property) {
-        if (property == TimelineKit::TimelineModel::Property::audioTracks) syncTracks();
+        using Property = TimelineKit::TimelineModel::Property;
+        if (property == Property::audioTracks || property == Property::videoTracks) syncTracks();
     });
     syncTracks();
 }
@@ -18,10 +21,14 @@ MixerTrackSync::MixerTrackSync(std::shared_ptr<TimelineKit::TimelineModel> timel
 void MixerTrackSync::syncTracks() {
     std::set<Uuid> wanted;
     trackConnections_.clear();
-    for (const auto& track : timeline_->audioTracks()) {
-        wanted.insert(track->id());
-        trackConnections_.push_back(track->changed().connect([this](auto) { applySettings(); }));
-    }
+    const auto follow = [&](const auto& tracks) {
+        for (const auto& track : tracks) {
+            wanted.insert(track->id());
+            trackConnections_.push_back(track->changed().connect([this](auto) { applySettings(); }));
+        }
+    };
+    follow(timeline_->videoTracks());
+    follow(timeline_->audioTracks());
     for (const auto& id : mixerTracks_)
         if (!wanted.contains(id)) mixer_->removeTrack(id);
     for (const auto& id : wanted)
@@ -31,13 +38,19 @@ void MixerTrackSync::syncTracks() {
 }
 
 void MixerTrackSync::applySettings() {
-    const auto& tracks = timeline_->audioTracks();
-    const bool anySolo = std::ranges::any_of(tracks, [](const auto& track) { return track->isSolo(); });
-    for (const auto& track : tracks) {
-        const bool audible = !track->isMuted() && (!anySolo || track->isSolo());
-        mixer_->setVolume(audible ? static_cast<float>(track->volume()) : 0.0f, track->id());
-        mixer_->setPan(static_cast<float>(track->pan()), track->id());
-    }
+    const auto& video = timeline_->videoTracks();
+    const auto& audio = timeline_->audioTracks();
+    const auto soloed = [](const auto& track) { return track->isSolo(); };
+    const bool anySolo = std::ranges::any_of(video, soloed) || std::ranges::any_of(audio, soloed);
+    const auto apply = [&](const auto& tracks) {
+        for (const auto& track : tracks) {
+            const bool audible = !isSoundMuted(*track) && (!anySolo || track->isSolo());
+            mixer_->setVolume(audible ? static_cast<float>(track->volume()) : 0.0f, track->id());
+            mixer_->setPan(static_cast<float>(track->pan()), track->id());
+        }
+    };
+    apply(video);
+    apply(audio);
 }
 
 }  // namespace OrvantaAPI

@@ -1,8 +1,9 @@
 #pragma once
-// MixerTrackSync: keeps the audio mixer's tracks equal to the timeline's audio tracks — one mixer track
-// per audio track, under the track's id — and the mixer's gain and pan equal to the track's settings. The
-// mixer keeps no mute or solo state, so a muted track, or any track but the soloed ones while one is
-// soloed, gets gain 0. Follows the timeline's track list and each track's own changes.
+// MixerTrackSync: keeps the audio mixer's tracks equal to the timeline's tracks that carry sound — one mixer
+// track per audio track and per video track (the sound of its clips), under the track's id — and the
+// mixer's gain and pan equal to the track's settings. The mixer keeps no mute or solo state, so a muted
+// track (for a video track: its sound muted), or any track but the soloed ones while one is soloed (video
+// and audio tracks alike), gets gain 0. Follows the timeline's track lists and each track's own changes.
 //
 // Main executor only.
 #include <memory>

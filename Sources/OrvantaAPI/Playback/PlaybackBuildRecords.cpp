@@ -1,5 +1,7 @@
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 
+#include "OrvantaAPI/Playback/TrackSound.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -127,7 +129,7 @@ Layers multicamLayers(const TimelineKit::MulticamClipModel& multicam, const Time
     return {std::move(pieces)};
 }
 
-// A compound clip: its nested timeline's tracks of the same kind, each a layer (for sound all in one),
+// A compound clip: its nested timeline's video tracks, each a layer, or for sound all its tracks in one,
 // showing the nested range the placeholder uses, at the placeholder's place and speed (a ramp on the
 // placeholder by its average speed), under the placeholder's own effects.
 Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKit::ClipModel& clip,
@@ -165,9 +167,9 @@ Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKi
         }
         mergeAt(layers, from.video ? layers.size() : 0, std::move(trackLayers));
     };
-    if (from.video)
-        for (const auto& track : nested.videoTracks()) addTrack(track->id());
-    else
+    // The picture of its video tracks; the sound of all its tracks, the clips of video tracks carrying theirs.
+    for (const auto& track : nested.videoTracks()) addTrack(track->id());
+    if (!from.video)
         for (const auto& track : nested.audioTracks()) addTrack(track->id());
     return layers;
 }
@@ -275,13 +277,14 @@ const std::vector<EffectsEngine::TransitionInstance>* groupedFor(const Transitio
     return found == grouped->end() ? &none : &found->second;
 }
 
-Builder::TrackBuildData audioTrackRecord(const TimelineKit::TimelineModel& timeline,
-                                         const TimelineKit::AudioTrackModel& track, const RecordSources& from,
-                                         AudioTrackSettings audioTrackSettings) {
+// The sound of a track: an audio track's clips, or the sound the clips of a video track carry.
+template <typename Track>
+Builder::TrackBuildData soundTrackRecord(const TimelineKit::TimelineModel& timeline, const Track& track,
+                                         const RecordSources& from, AudioTrackSettings audioTrackSettings) {
     Builder::TrackBuildData record;
     record.trackID = track.id();
     if (audioTrackSettings == AudioTrackSettings::inComposition) {
-        record.isMuted = track.isMuted();
+        record.isMuted = isSoundMuted(track);
         record.isSolo = track.isSolo();
         record.volume = static_cast<float>(track.volume());
         record.pan = static_cast<float>(track.pan());
@@ -316,7 +319,14 @@ Builder::SharedTrackBuildData makeAudioTrackRecords(const TimelineKit::TimelineM
                                                     const TimelineKit::AudioTrackModel& track,
                                                     const PlaybackRecordSources& from) {
     const RecordSources sources{from.assets, from.effectStacks, false};
-    return std::make_shared<const Builder::TrackBuildData>(audioTrackRecord(timeline, track, sources, from.audioTrackSettings));
+    return std::make_shared<const Builder::TrackBuildData>(soundTrackRecord(timeline, track, sources, from.audioTrackSettings));
+}
+
+Builder::SharedTrackBuildData makeVideoSoundRecords(const TimelineKit::TimelineModel& timeline,
+                                                    const TimelineKit::VideoTrackModel& track,
+                                                    const PlaybackRecordSources& from) {
+    const RecordSources sources{from.assets, from.effectStacks, false};
+    return std::make_shared<const Builder::TrackBuildData>(soundTrackRecord(timeline, track, sources, from.audioTrackSettings));
 }
 
 bool PlaybackBuildRecords::hasMedia() const {
@@ -355,7 +365,10 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
     const RecordSources audioSources{assets, effectStacks, false};
     for (const auto& track : timeline.audioTracks())
         records.audioTracks.push_back(std::make_shared<const Builder::TrackBuildData>(
-            audioTrackRecord(timeline, *track, audioSources, audioTrackSettings)));
+            soundTrackRecord(timeline, *track, audioSources, audioTrackSettings)));
+    for (const auto& track : timeline.videoTracks())
+        records.audioTracks.push_back(std::make_shared<const Builder::TrackBuildData>(
+            soundTrackRecord(timeline, *track, audioSources, audioTrackSettings)));
     records.renderSize = {static_cast<int>(settings.videoParams.width), static_cast<int>(settings.videoParams.height)};
     records.frameDuration = CoreMediaPlus::Rational(settings.frameRate.denominator(), settings.frameRate.numerator());
     return records;

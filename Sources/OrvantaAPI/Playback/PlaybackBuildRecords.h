@@ -5,10 +5,15 @@
 // and ramp; every track carries its mute flag, audio tracks also solo, volume and pan, video tracks the
 // transitions joining two of their clips. The render size and frame duration follow the project settings.
 //
+// Sound: the audio track records are the timeline's audio tracks, then one per video track for the sound its
+// clips carry (a movie placed on a video track is heard), under the video track's id, with that track's
+// sound settings (its own mute of the sound, solo, volume and pan). A clip whose media has no sound adds
+// silence only.
+//
 // A compound clip shows its nested timeline at the placeholder's place and source range: each nested video
 // track becomes a layer of its own (the bottom one on the placeholder's track, the others right above it),
-// nested audio joins the placeholder's track. A multicam clip shows the angle in effect at each time, cut at
-// every switch, under the placeholder's id and effects. A clip whose media is not known keeps no media and
+// the sound of all its nested tracks joins the placeholder's track. A multicam clip shows the angle in
+// effect at each time, cut at every switch, under the placeholder's id and effects. A clip whose media is not known keeps no media and
 // carries the name of what it stands for, so it renders as offline.
 // Main executor only (it reads live models).
 //
@@ -66,6 +71,10 @@ RenderEngine::CompositionBuilder::SharedTrackBuildData makeVideoTrackRecords(con
 /// The records of one audio track of a timeline without compound or multicam clips.
 RenderEngine::CompositionBuilder::SharedTrackBuildData makeAudioTrackRecords(const TimelineKit::TimelineModel& timeline,
                                                                              const TimelineKit::AudioTrackModel& track,
+                                                                             const PlaybackRecordSources& from);
+/// The sound records of one video track of a timeline without compound or multicam clips.
+RenderEngine::CompositionBuilder::SharedTrackBuildData makeVideoSoundRecords(const TimelineKit::TimelineModel& timeline,
+                                                                             const TimelineKit::VideoTrackModel& track,
                                                                              const PlaybackRecordSources& from);
 
 PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& timeline,

@@ -37,7 +37,15 @@ void PlaybackRebuilder::watch() {
         records_.clipLookChanged(*sources_.timeline, clipID);
         schedule();
     };
-    connections_.push_back(sources_.effectStacks->changed().connect(lookChanged));
+    connections_.push_back(sources_.effectStacks->changed().connect([this, lookChanged](Platform::Core::Uuid clipID) {
+        // The player on screen reads this stack live: what it shows needs composing again, not a new build.
+        const auto stack = sources_.effectStacks->existingStack(clipID);
+        if (stack && shownStacks_.contains(stack)) {
+            records_.clipLookChanged(*sources_.timeline, clipID);  // the next build, for whatever reason, remakes them
+            return showEditedPicture();
+        }
+        lookChanged(clipID);
+    }));
     connections_.push_back(sources_.transitions->changed().connect([this](Platform::Core::Uuid transitionID) {
         records_.transitionChanged(*sources_.timeline, transitionID);
         schedule();
@@ -92,6 +100,7 @@ std::optional<PlaybackBuildRecords> PlaybackRebuilder::beginBuild() {
     watchTracksAndClips();
     auto records = currentRecords();
     if (!records.hasMedia()) return std::nullopt;
+    buildingStacks_ = stacksOf(records);
     building_ = true;
     lastStart_ = std::chrono::steady_clock::now();
     return records;
@@ -179,9 +188,31 @@ void PlaybackRebuilder::install(std::shared_ptr<Platform::Media::PlayerItem> ite
         buildPool_.post([replaced = std::move(replaced)]() mutable { replaced.reset(); });
     }
     if (wasPlaying) transport.play();
+    shownStacks_ = std::move(buildingStacks_);
     lastFailure_.clear();
     ++installedCount_;
     installed_.emit();
+}
+
+PlaybackRebuilder::Stacks PlaybackRebuilder::stacksOf(const PlaybackBuildRecords& records) {
+    Stacks stacks;
+    for (const auto& track : records.videoTracks)
+        for (const auto& clip : track->clips) {
+            if (clip.effectStack) stacks.insert(clip.effectStack);
+            for (const auto& enclosing : clip.enclosingEffects)
+                if (enclosing.stack) stacks.insert(enclosing.stack);
+        }
+    return stacks;
+}
+
+void PlaybackRebuilder::showEditedPicture() {
+    auto& transport = *sources_.transport;
+    if (transport.isPlaying()) return;  // the frames to come read the stack as it is
+    const auto& target = transport.currentPlayer();
+    const auto player = target ? target->mediaPlayer() : nullptr;
+    if (!player) return;
+    const auto zero = Platform::Core::MediaTime(0, 1);
+    player->seek(transport.stepOrigin().mediaTime(), zero, zero, nullptr);
 }
 
 void PlaybackRebuilder::reportFailure(const std::string& reason) {

@@ -12,6 +12,11 @@
 // an edit makes anew the records and the built tracks of the tracks it changed only, and plans the
 // instructions again only around the time it touched.
 //
+// An effect edit on a stack the player on screen already reads (it reads stacks live) builds nothing: while
+// paused the player composes the picture at the playhead again at once, so the viewer shows the edit within
+// one render; while playing the next frames show it. A stack new to the player (a clip's first effect) and a
+// grade (the records carry a copy of it) schedule a rebuild.
+//
 // Nothing is built when no clip has media (the transport keeps its player). A failed build keeps the
 // previous player, writes "[OrvantaEngine] Failed to build playback composition: <reason>" to standard
 // output and tells the user through `failed` (the message "Playback could not be updated: <reason>",
@@ -28,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "AudioEngine/MixerPlaybackSink.h"
@@ -121,6 +127,11 @@ private:
     void startScheduledBuild();
     void install(std::shared_ptr<Platform::Media::PlayerItem> item, const std::vector<Platform::Core::Uuid>& audioTracks);
     void reportFailure(const std::string& reason);
+    using Stacks = std::unordered_set<std::shared_ptr<const EffectsEngine::EffectStack>>;
+    /// The effect stacks the records' pictures read.
+    static Stacks stacksOf(const PlaybackBuildRecords& records);
+    /// Has the paused player compose the picture at the playhead again.
+    void showEditedPicture();
     void buildEnded();
 
     Sources sources_;
@@ -144,6 +155,9 @@ private:
     /// The decoders each player leaves to the next: the first picture after an edit reads the frames the
     /// previous player's decoders hold instead of opening the files again.
     std::shared_ptr<Platform::Media::DecoderShelf> decoderShelf_;
+    /// The effect stacks the installed player reads, and those of the build running.
+    Stacks shownStacks_;
+    Stacks buildingStacks_;
 };
 
 }  // namespace OrvantaAPI

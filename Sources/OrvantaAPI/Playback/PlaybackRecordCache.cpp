@@ -34,8 +34,15 @@ PlaybackBuildRecords PlaybackRecordCache::records(const TimelineKit::TimelineMod
         records.audioTracks.push_back(
             trackRecords(timeline, *track, {track->isMuted(), track->isSolo(), track->volume(), track->pan()}, kept,
                          [&] { return makeAudioTrackRecords(timeline, *track, sources_); }));
+    // The sound of the video tracks' clips, kept apart from their pictures (same ids).
+    std::unordered_map<Uuid, KeptTrack> keptSound;
+    for (const auto& track : timeline.videoTracks())
+        records.audioTracks.push_back(trackRecords(
+            timeline, *track, {track->isSoundMuted(), track->isSolo(), track->volume(), track->pan()}, keptSound,
+            [&] { return makeVideoSoundRecords(timeline, *track, sources_); }, &keptSound_));
     // Tracks gone from the timeline are let go.
     kept_ = std::move(kept);
+    keptSound_ = std::move(keptSound);
     marked_.clear();
     records.renderSize = {static_cast<int>(settings.videoParams.width), static_cast<int>(settings.videoParams.height)};
     records.frameDuration = CoreMediaPlus::Rational(settings.frameRate.denominator(), settings.frameRate.numerator());
@@ -45,11 +52,14 @@ PlaybackBuildRecords PlaybackRecordCache::records(const TimelineKit::TimelineMod
 template <typename Track, typename Make>
 Builder::SharedTrackBuildData PlaybackRecordCache::trackRecords(const TimelineKit::TimelineModel& timeline,
                                                                 const Track& track, TrackState state,
-                                                                std::unordered_map<Uuid, KeptTrack>& kept, Make make) {
+                                                                std::unordered_map<Uuid, KeptTrack>& kept, Make make,
+                                                                std::unordered_map<Uuid, KeptTrack>* from) {
+    auto& earlier = from ? *from : kept_;
     const std::uint64_t revision = timeline.clipsRevision(track.id());
-    const bool unchanged = keptUnchanged(timeline, track.id(), state);
-    KeptTrack entry = unchanged ? std::move(kept_.at(track.id())) : KeptTrack{revision, state, make()};
-    if (!unchanged) ++tracksMade_;
+    const bool unchanged = keptUnchanged(timeline, track.id(), state, earlier);
+    KeptTrack entry = unchanged ? std::move(earlier.at(track.id())) : KeptTrack{revision, state, make()};
+    // A video track's sound is counted with its picture.
+    if (!unchanged && !from) ++tracksMade_;
     auto records = entry.records;
     kept.insert_or_assign(track.id(), std::move(entry));
     return records;
@@ -57,8 +67,13 @@ Builder::SharedTrackBuildData PlaybackRecordCache::trackRecords(const TimelineKi
 
 bool PlaybackRecordCache::keptUnchanged(const TimelineKit::TimelineModel& timeline, const Uuid& trackID,
                                         TrackState state) const {
-    const auto found = kept_.find(trackID);
-    return found != kept_.end() && found->second.clipsRevision == timeline.clipsRevision(trackID) &&
+    return keptUnchanged(timeline, trackID, state, kept_);
+}
+
+bool PlaybackRecordCache::keptUnchanged(const TimelineKit::TimelineModel& timeline, const Uuid& trackID,
+                                        TrackState state, const std::unordered_map<Uuid, KeptTrack>& in) const {
+    const auto found = in.find(trackID);
+    return found != in.end() && found->second.clipsRevision == timeline.clipsRevision(trackID) &&
            found->second.state == state && !marked_.contains(trackID);
 }
 
@@ -97,6 +112,7 @@ void PlaybackRecordCache::transitionChanged(const TimelineKit::TimelineModel& ti
 
 void PlaybackRecordCache::forgetAll() {
     kept_.clear();
+    keptSound_.clear();
     marked_.clear();
 }
 

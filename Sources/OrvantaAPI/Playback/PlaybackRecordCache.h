@@ -48,19 +48,25 @@ private:
         TrackState state;
         RenderEngine::CompositionBuilder::SharedTrackBuildData records;
     };
+    /// The track's records, kept from `from` (default: the kept pictures and audio tracks) when unchanged.
     template <typename Track, typename Make>
     RenderEngine::CompositionBuilder::SharedTrackBuildData trackRecords(
         const TimelineKit::TimelineModel& timeline, const Track& track, TrackState state,
-        std::unordered_map<Platform::Core::Uuid, KeptTrack>& kept, Make make);
+        std::unordered_map<Platform::Core::Uuid, KeptTrack>& kept, Make make,
+        std::unordered_map<Platform::Core::Uuid, KeptTrack>* from = nullptr);
     /// True when the kept records of `track` still hold: its clips, its settings and its marks are as they were.
     bool keptUnchanged(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID,
                        TrackState state) const;
+    bool keptUnchanged(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID,
+                       TrackState state, const std::unordered_map<Platform::Core::Uuid, KeptTrack>& in) const;
     void markTrackOf(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID);
     /// Whether every kept track is marked already, so that no change can mark more that matters.
     bool everyKeptTrackMarked() const;
 
     PlaybackRecordSources sources_;
     std::unordered_map<Platform::Core::Uuid, KeptTrack> kept_;
+    /// The records of the sound the video tracks' clips carry.
+    std::unordered_map<Platform::Core::Uuid, KeptTrack> keptSound_;
     std::unordered_set<Platform::Core::Uuid> marked_;
     std::size_t tracksMade_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "OrvantaApp/Mixer/MixerChannelStrip.h"
 #include "TimelineKit/TimelineModel.h"
+#include "TimelineKit/VideoTrackModel.h"
 
 namespace OrvantaApp {
 
@@ -86,28 +87,38 @@ void AudioMixerView::rebuildRow() {
         QString name;
         QColor colour;
         std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack;
+        std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack;
     };
     std::vector<Wanted> wanted;
     int n = 0;
     for (const auto& track : timeline.videoTracks())
-        wanted.push_back({track->id(), "V" + QString::number(++n), videoColour, nullptr});
+        wanted.push_back({track->id(), "V" + QString::number(++n), videoColour, nullptr, track});
     n = 0;
     for (const auto& track : timeline.audioTracks())
-        wanted.push_back({track->id(), "A" + QString::number(++n), audioColour, track});
+        wanted.push_back({track->id(), "A" + QString::number(++n), audioColour, track, nullptr});
 
     std::vector<std::pair<Platform::Core::Uuid, MixerChannelStrip*>> kept;
     auto* content = master_->parentWidget();
     for (const auto& want : wanted) {
-        const auto found =
-            std::ranges::find(strips_, want.id, &std::pair<Platform::Core::Uuid, MixerChannelStrip*>::first);
+        auto found = std::ranges::find(strips_, want.id, &std::pair<Platform::Core::Uuid, MixerChannelStrip*>::first);
         MixerChannelStrip* strip = nullptr;
+        // A project opened anew brings tracks of the same ids as new models: their strips are made anew.
+        const void* model = want.audioTrack ? static_cast<const void*>(want.audioTrack.get()) : want.videoTrack.get();
+        if (found != strips_.end() && stripModels_[want.id] != model) {
+            row_->removeWidget(found->second);
+            found->second->deleteLater();
+            strips_.erase(found);
+            found = strips_.end();
+        }
         if (found != strips_.end()) {
             strip = found->second;
             strips_.erase(found);
             strip->setName(want.name);
         } else {
-            strip = new MixerChannelStrip(want.name, want.colour, want.id, engine_, want.audioTrack, content);
+            strip = new MixerChannelStrip(want.name, want.colour, want.id, engine_, want.audioTrack, content,
+                                          want.videoTrack);
         }
+        stripModels_[want.id] = model;
         kept.emplace_back(want.id, strip);
     }
     for (const auto& [id, strip] : strips_) {
@@ -115,6 +126,9 @@ void AudioMixerView::rebuildRow() {
         strip->deleteLater();
     }
     strips_ = std::move(kept);
+    std::erase_if(stripModels_, [&](const auto& entry) {
+        return std::ranges::none_of(strips_, [&](const auto& strip) { return strip.first == entry.first; });
+    });
     for (std::size_t i = 0; i < strips_.size(); ++i) {
         row_->removeWidget(strips_[i].second);
         row_->insertWidget(static_cast<int>(i), strips_[i].second, 0, Qt::AlignBottom);
@@ -141,12 +155,22 @@ void AudioMixerView::startMetering() {
         ++self->deliveries_;
         self->master_->setLevels(left, right);
     });
+    trackSubscription_ = engine->audio().installTrackMeteringTaps(
+        meterBlockFrames, [self](const Platform::Core::Uuid& trackID, float left, float right) {
+            if (!self) return;
+            for (const auto& [id, strip] : self->strips_)
+                if (id == trackID) strip->setLevels(left, right);
+        });
 }
 
 void AudioMixerView::stopMetering() {
     if (!subscription_) return;
-    if (const auto engine = engine_.lock()) engine->audio().removeMeteringTap(*subscription_);
+    if (const auto engine = engine_.lock()) {
+        engine->audio().removeMeteringTap(*subscription_);
+        engine->audio().removeTrackMeteringTaps(*trackSubscription_);
+    }
     subscription_.reset();
+    trackSubscription_.reset();
 }
 
 }  // namespace OrvantaApp

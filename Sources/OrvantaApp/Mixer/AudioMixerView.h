@@ -6,9 +6,10 @@
 //
 // The row follows the timeline's track lists (read live, never copied): a strip lives as long as its
 // track stays, keeping its view state while the strips around it change and its name follows its
-// position. While the page is on screen it holds one subscription to the audio facade's meter and hands
-// each delivered pair of peaks to the master strip; it subscribes when shown and unsubscribes when hidden
-// or destroyed, and a delivery that comes after it is gone does nothing.
+// position. While the page is on screen it holds one subscription to the audio facade's meter and one to
+// its track meters, and hands each delivered pair of peaks to the master strip or to the track's strip; it
+// subscribes when shown and unsubscribes when hidden or destroyed, and a delivery that comes after it is
+// gone does nothing.
 //
 // Main executor only.
 #include <QWidget>
@@ -64,7 +65,10 @@ private:
     QHBoxLayout* row_;
     MasterChannelStrip* master_;
     std::vector<std::pair<Platform::Core::Uuid, MixerChannelStrip*>> strips_;
+    /// The track model each strip was made for.
+    std::map<Platform::Core::Uuid, const void*> stripModels_;
     std::optional<std::uint64_t> subscription_;
+    std::optional<std::uint64_t> trackSubscription_;
     int deliveries_ = 0;
     RepaintBridge* bridge_;
 };

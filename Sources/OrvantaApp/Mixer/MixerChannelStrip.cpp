@@ -17,6 +17,7 @@
 #include "OrvantaApp/Mixer/MixerLevels.h"
 #include "OrvantaApp/Mixer/TrackMixRecorder.h"
 #include "TimelineKit/AudioTrackModel.h"
+#include "TimelineKit/VideoTrackModel.h"
 
 namespace OrvantaApp {
 
@@ -98,8 +99,13 @@ int sliderPosition(float value) {
 
 MixerChannelStrip::MixerChannelStrip(const QString& name, const QColor& color, const Platform::Core::Uuid& trackID,
                                      std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
-                                     std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack, QWidget* parent)
-    : QFrame(parent), trackID_(trackID), engine_(std::move(engine)), audioTrack_(std::move(audioTrack)) {
+                                     std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack, QWidget* parent,
+                                     std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack)
+    : QFrame(parent),
+      trackID_(trackID),
+      engine_(std::move(engine)),
+      audioTrack_(std::move(audioTrack)),
+      videoTrack_(std::move(videoTrack)) {
     setObjectName("mixerStrip");
     auto* stack = stripFrame(*this);
 
@@ -144,17 +150,12 @@ MixerChannelStrip::MixerChannelStrip(const QString& name, const QColor& color, c
     stack->addLayout(buttons);
 
     // The first display takes the track's settings as they are; nothing is written back.
-    if (audioTrack_) {
-        volume_ = static_cast<float>(audioTrack_->volume());
-        pan_ = static_cast<float>(audioTrack_->pan());
-        muted_ = audioTrack_->isMuted();
-        solo_ = audioTrack_->isSolo();
-    }
+    readTrack();
     fader_->setValue(sliderPosition(volume_));
     panSlider_->setValue(sliderPosition(pan_));
     connect(fader_, &QSlider::valueChanged, this, [this](int position) { volumeMoved(position); });
     connect(panSlider_, &QSlider::valueChanged, this, [this](int position) { panMoved(position); });
-    if (audioTrack_) followTrack();
+    if (audioTrack_ || videoTrack_) followTrack();
     connect(muteButton_, &QPushButton::clicked, this, [this] { toggleMute(); });
     connect(soloButton_, &QPushButton::clicked, this, [this] { toggleSolo(); });
     setName(name);
@@ -176,25 +177,45 @@ void MixerChannelStrip::setName(const QString& name) {
 
 QString MixerChannelStrip::decibelText() const { return MixerLevels::decibelText(volume_); }
 
-// An audio track's moves are steps of the undo history: a drag from press to release, a key or a click is one.
+void MixerChannelStrip::setLevels(float left, float right) {
+    levelLeft_ = left;
+    levelRight_ = right;
+    showState();
+}
+
+// A track's moves are steps of the undo history: a drag from press to release, a key or a click is one.
 void MixerChannelStrip::followTrack() {
-    recorder_ = std::make_unique<TrackMixRecorder>(engine_, audioTrack_);
+    recorder_ = audioTrack_ ? std::make_unique<TrackMixRecorder>(engine_, audioTrack_)
+                            : std::make_unique<TrackMixRecorder>(engine_, videoTrack_);
     connect(fader_, &QSlider::sliderPressed, this, [this] { recorder_->begin(); });
     connect(fader_, &QSlider::sliderReleased, this, [this] { recorder_->end(TrackMixRecorder::Gesture::volume); });
     connect(panSlider_, &QSlider::sliderPressed, this, [this] { recorder_->begin(); });
     connect(panSlider_, &QSlider::sliderReleased, this, [this] { recorder_->end(TrackMixRecorder::Gesture::pan); });
     // An undo or redo writes the track: the strip shows what the track holds.
-    trackConnection_ = audioTrack_->changed().connect([this](auto) {
-        volume_ = static_cast<float>(audioTrack_->volume());
-        pan_ = static_cast<float>(audioTrack_->pan());
-        muted_ = audioTrack_->isMuted();
-        solo_ = audioTrack_->isSolo();
+    const auto showTrack = [this](auto) {
+        readTrack();
         const QSignalBlocker quietFader(fader_);
         const QSignalBlocker quietPan(panSlider_);
         fader_->setValue(sliderPosition(volume_));
         panSlider_->setValue(sliderPosition(pan_));
         showState();
-    });
+    };
+    if (audioTrack_) trackConnection_ = audioTrack_->changed().connect(showTrack);
+    else trackConnection_ = videoTrack_->changed().connect(showTrack);
+}
+
+void MixerChannelStrip::readTrack() {
+    if (audioTrack_) {
+        volume_ = static_cast<float>(audioTrack_->volume());
+        pan_ = static_cast<float>(audioTrack_->pan());
+        muted_ = audioTrack_->isMuted();
+        solo_ = audioTrack_->isSolo();
+    } else if (videoTrack_) {
+        volume_ = static_cast<float>(videoTrack_->volume());
+        pan_ = static_cast<float>(videoTrack_->pan());
+        muted_ = videoTrack_->isSoundMuted();
+        solo_ = videoTrack_->isSolo();
+    }
 }
 
 void MixerChannelStrip::recordOne(const QSlider& slider, int gesture) {
@@ -209,12 +230,12 @@ void MixerChannelStrip::volumeMoved(int position) {
     recordOne(*fader_, static_cast<int>(TrackMixRecorder::Gesture::volume));
 }
 
-// An audio track's gain lives on its model (written by the facade), whose mute the mixer sync applies;
-// a video track's strip sends the gain it means, 0 while muted.
+// A track's gain lives on its model (written by the facade), whose mute the mixer sync applies; a strip
+// without a model sends the gain it means, 0 while muted.
 void MixerChannelStrip::sendVolume() {
     const auto engine = engine_.lock();
     if (!engine) return;
-    if (audioTrack_) engine->audio().setVolume(volume_, trackID_);
+    if (audioTrack_ || videoTrack_) engine->audio().setVolume(volume_, trackID_);
     else engine->audio().setVolume(muted_ ? 0.0f : volume_, trackID_);
 }
 
@@ -230,6 +251,7 @@ void MixerChannelStrip::toggleMute() {
     if (recorder_) recorder_->begin();
     muted_ = !muted_;
     if (audioTrack_) audioTrack_->setMuted(muted_);
+    else if (videoTrack_) videoTrack_->setSoundMuted(muted_);
     else sendVolume();
     showState();
     if (recorder_) recorder_->end(TrackMixRecorder::Gesture::mute);
@@ -239,16 +261,17 @@ void MixerChannelStrip::toggleSolo() {
     if (recorder_) recorder_->begin();
     solo_ = !solo_;
     if (audioTrack_) audioTrack_->setSolo(solo_);
+    if (videoTrack_) videoTrack_->setSolo(solo_);
     showState();
     if (recorder_) recorder_->end(TrackMixRecorder::Gesture::solo);
 }
 
 void MixerChannelStrip::showState() {
     nameLabel_->setStyleSheet(muted_ ? TextContrast::secondaryTextStyle() : QString());
-    leftMeter_->setLevel(MixerLevels::channelMeterLevel(volume_, muted_, true));
-    rightMeter_->setLevel(MixerLevels::channelMeterLevel(volume_, muted_, false));
+    leftMeter_->setLevel(levelLeft_);
+    rightMeter_->setLevel(levelRight_);
     meters_->setAccessibleDescription(muted_ ? QStringLiteral("Muted")
-                                             : MixerLevels::percentText(volume_) + " percent");
+                                             : MixerLevels::levelsText(levelLeft_, levelRight_));
     decibels_->setText(decibelText());
     fader_->setToolTip(decibelText());
     colourToggle(*muteButton_, muted_, "rgba(255, 59, 48, 179)");
@@ -293,8 +316,7 @@ QString MasterChannelStrip::decibelText() const { return MixerLevels::decibelTex
 void MasterChannelStrip::showState() {
     leftMeter_->setLevel(left_ * masterVolume_);
     rightMeter_->setLevel(right_ * masterVolume_);
-    meters_->setAccessibleDescription("Left " + MixerLevels::percentText(left_) + " percent, Right " +
-                                      MixerLevels::percentText(right_) + " percent");
+    meters_->setAccessibleDescription(MixerLevels::levelsText(left_, right_));
     decibels_->setText(decibelText());
     fader_->setToolTip(decibelText());
 }

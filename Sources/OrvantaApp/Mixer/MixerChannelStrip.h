@@ -1,19 +1,20 @@
 #pragma once
 // The strips of the mixer page.
 //
-// MixerChannelStrip: one video or audio track — its name ("V1", "A2"), two meters that follow the fader
-// (not the sound), an upright fader (linear gain 0…1) with its decibel text, a pan slider (−1 left … +1
-// right) and the mute (M) and solo (S) buttons. Fader, pan, mute and solo are the strip's own view state;
-// each change goes on at once:
-// - an audio track's settings are the track's own: the fader and pan go to the audio facade, which keeps
-//   them on the track model, and mute and solo are set on the model; the engine's mixer sync then gives
-//   the mixer the effective gain (0 for a muted track, or for every other track while one is soloed);
-// - a video track has no track model: the fader and pan go to the facade under its id (0 while muted),
-//   which ignores an id that has no mixer track; solo only colours the button.
-// When the strip is made for an audio track it copies the model's volume, pan, mute and solo into its view
-// state and writes nothing back: the model keeps its exact values and the mixer its effective state. An audio
-// track's moves are steps of the undo history (TrackMixRecorder), and the strip follows the track when an
-// undo or redo writes it.
+// MixerChannelStrip: one video or audio track — its name ("V1", "A2"), two meters showing the level of the
+// track's sound after its fader (measured by the mixer, handed over by the page), an upright fader (linear
+// gain 0…1) with its decibel text, a pan slider (−1 left … +1 right) and the mute (M) and solo (S) buttons.
+// Fader, pan, mute and solo are the strip's own view state; each change goes on at once:
+// - a track's settings are the track's own (a video track's are those of the sound its clips carry): the
+//   fader and pan go to the audio facade, which keeps them on the track model, and mute and solo are set on
+//   the model (a video track's mute of its sound, not the header's mute of its picture); the engine's mixer
+//   sync then gives the mixer the effective gain (0 for a muted track, or for every other track while one
+//   is soloed);
+// - a strip without a track model sends the fader and pan to the facade under its id (0 while muted).
+// When the strip is made for a track it copies the model's volume, pan, mute and solo into its view state
+// and writes nothing back: the model keeps its exact values and the mixer its effective state. A track's
+// moves are steps of the undo history (TrackMixRecorder), and the strip follows the track when an undo or
+// redo writes it.
 //
 // MasterChannelStrip: the levels the mixer's metering tap delivers, on two orange meters scaled by the
 // master fader, which changes nothing else.
@@ -36,7 +37,8 @@ class OrvantaEngine;
 }
 namespace TimelineKit {
 class AudioTrackModel;
-}
+class VideoTrackModel;
+}  // namespace TimelineKit
 
 namespace OrvantaApp {
 
@@ -51,7 +53,8 @@ public:
 
     MixerChannelStrip(const QString& name, const QColor& color, const Platform::Core::Uuid& trackID,
                       std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
-                      std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack, QWidget* parent = nullptr);
+                      std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack, QWidget* parent = nullptr,
+                      std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack = nullptr);
 
     const QString& name() const { return name_; }
     /// Renames the strip (its track moved in its list); the view state stays.
@@ -62,6 +65,10 @@ public:
     bool isMuted() const { return muted_; }
     bool isSolo() const { return solo_; }
     QString decibelText() const;
+    /// The linear peaks of the track's sound after its fader, as the mixer measured them (1.0 = full scale).
+    void setLevels(float left, float right);
+    float levelLeft() const { return levelLeft_; }
+    float levelRight() const { return levelRight_; }
 
     QSlider& fader() { return *fader_; }
     QSlider& panSlider() { return *panSlider_; }
@@ -76,6 +83,8 @@ public:
 private:
     void followTrack();
     void recordOne(const QSlider& slider, int gesture);
+    /// Copies the track model's settings into the view state (none without a model).
+    void readTrack();
     void volumeMoved(int position);
     void panMoved(int position);
     void toggleMute();
@@ -87,10 +96,13 @@ private:
     Platform::Core::Uuid trackID_;
     std::weak_ptr<OrvantaAPI::OrvantaEngine> engine_;
     std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack_;
+    std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack_;
     float volume_ = 0.8f;
     float pan_ = 0.0f;
     bool muted_ = false;
     bool solo_ = false;
+    float levelLeft_ = 0.0f;
+    float levelRight_ = 0.0f;
     std::unique_ptr<TrackMixRecorder> recorder_;
     Platform::Core::ScopedConnection trackConnection_;
 

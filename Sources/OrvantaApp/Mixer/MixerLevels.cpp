@@ -26,9 +26,8 @@ QString percentText(float level) {
     return QString::asprintf("%lld", whole);
 }
 
-float channelMeterLevel(float volume, bool muted, bool left) {
-    if (muted) return 0.0f;
-    return volume * (left ? 0.9f : 0.85f);
+QString levelsText(float left, float right) {
+    return "Left " + percentText(left) + " percent, Right " + percentText(right) + " percent";
 }
 
 }  // namespace OrvantaApp::MixerLevels

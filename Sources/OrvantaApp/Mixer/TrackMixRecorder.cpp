@@ -3,6 +3,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/EngineServices.h"
 #include "TimelineKit/AudioTrackModel.h"
+#include "TimelineKit/VideoTrackModel.h"
 
 namespace OrvantaApp {
 
@@ -10,7 +11,17 @@ TrackMixRecorder::TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engi
                                    std::shared_ptr<TimelineKit::AudioTrackModel> track)
     : engine_(std::move(engine)), track_(std::move(track)) {}
 
+TrackMixRecorder::TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
+                                   std::shared_ptr<TimelineKit::VideoTrackModel> track)
+    : engine_(std::move(engine)), videoTrack_(std::move(track)) {}
+
 OrvantaAPI::SetTrackMixFields TrackMixRecorder::current() const {
+    if (videoTrack_)
+        return {.trackID = videoTrack_->id(),
+                .volume = videoTrack_->volume(),
+                .pan = videoTrack_->pan(),
+                .isMuted = videoTrack_->isSoundMuted(),
+                .isSolo = videoTrack_->isSolo()};
     return {.trackID = track_->id(),
             .volume = track_->volume(),
             .pan = track_->pan(),
@@ -19,7 +30,7 @@ OrvantaAPI::SetTrackMixFields TrackMixRecorder::current() const {
 }
 
 void TrackMixRecorder::begin() {
-    if (!before_ && track_) before_ = current();
+    if (!before_ && (track_ || videoTrack_)) before_ = current();
 }
 
 void TrackMixRecorder::end(Gesture gesture) {

@@ -1,5 +1,6 @@
 #pragma once
-// TrackMixRecorder: makes each move of a mixer strip on a timeline audio track one step of the undo history.
+// TrackMixRecorder: makes each move of a mixer strip on a timeline audio track, or on a video track (the sound
+// of its clips; its mute is the sound's), one step of the undo history.
 // The strip writes its moves at once (the sound follows the fader); `begin` notes the track's settings when a
 // gesture starts (a press on the fader or pan, a click on mute or solo) and `end` records the gesture, named
 // after it ("Change Volume", "Change Pan", "Toggle Mute", "Toggle Solo"), when it changed anything. Main
@@ -14,7 +15,8 @@ class OrvantaEngine;
 }
 namespace TimelineKit {
 class AudioTrackModel;
-}
+class VideoTrackModel;
+}  // namespace TimelineKit
 
 namespace OrvantaApp {
 
@@ -24,6 +26,8 @@ public:
 
     TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
                      std::shared_ptr<TimelineKit::AudioTrackModel> track);
+    TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
+                     std::shared_ptr<TimelineKit::VideoTrackModel> track);
 
     /// Notes the track's settings, unless a gesture is already under way.
     void begin();
@@ -36,6 +40,7 @@ private:
 
     std::weak_ptr<OrvantaAPI::OrvantaEngine> engine_;
     std::shared_ptr<TimelineKit::AudioTrackModel> track_;
+    std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack_;
     std::optional<OrvantaAPI::SetTrackMixFields> before_;
 };
 

@@ -3,11 +3,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Playback/BeforePicture.h"
 #include "OrvantaApp/Viewer/ProgramSurfaceView.h"
+#include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
 
@@ -75,9 +81,21 @@ private:
 
 ABComparisonView::ABComparisonView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, ComparisonMode mode,
                                    double wipePosition, QWidget* parent)
-    : QWidget(parent), mode_(mode), wipePosition_(wipePosition) {
+    : QWidget(parent),
+      mode_(mode),
+      wipePosition_(wipePosition),
+      engine_(engine),
+      before_(std::make_shared<OrvantaAPI::BeforePicture>(engine)) {
     setObjectName(mode == ComparisonMode::wipe ? "comparison.wipe" : "comparison.split");
-    surface_ = new ProgramSurfaceView(std::move(engine), this);
+    surface_ = new ProgramSurfaceView(engine, this);
+    beforeSurface_ = new FrameSurface(std::chrono::milliseconds(1000), this);
+    beforeSurface_->setObjectName("comparison.before");
+    beforeSurface_->stopTimer();  // fed with `present` only
+    beforeSurface_->hide();
+    connect(surface_, &FrameSurface::framePresented, this, [this] { requestBefore(); });
+    selectionConnection_ = engine->timeline().changed().connect([this](TimelineKit::TimelineModel::Property property) {
+        if (property == TimelineKit::TimelineModel::Property::selection) requestBefore();
+    });
     decoration_ = new Decoration(*this);
     decoration_->installEventFilter(this);
     if (mode == ComparisonMode::wipe) {
@@ -93,8 +111,49 @@ double ABComparisonView::dividerX() const {
 void ABComparisonView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     surface_->setGeometry(rect());
+    beforeSurface_->setGeometry(rect());
+    clipBefore();
     decoration_->setGeometry(rect());
     decoration_->raise();
+}
+
+// The "Before" surface covers the whole view, so its picture lies exactly over the program picture; only
+// the part left of the divider shows.
+void ABComparisonView::clipBefore() {
+    beforeSurface_->setMask(QRegion(0, 0, static_cast<int>(std::lround(dividerX())), height()));
+}
+
+void ABComparisonView::requestBefore() {
+    const auto engine = engine_.lock();
+    if (!engine) return;
+    const auto& selected = engine->timeline().selection().selectedClipIDs;
+    if (selected.empty()) {
+        beforeSurface_->hide();
+        return;
+    }
+    if (requesting_) {
+        requestAgain_ = true;
+        return;
+    }
+    requesting_ = true;
+    // The clip first in id order stands for a selection of several.
+    const auto clipID = *std::min_element(selected.begin(), selected.end());
+    tasks_.start([](GuiTaskToken token, ABComparisonView* view, std::shared_ptr<OrvantaAPI::BeforePicture> before,
+                    Platform::Core::Uuid clipID, CoreMediaPlus::Rational time) -> Platform::Core::Task<> {
+        auto picture = co_await onGui(token, before->pictureAt(clipID, time));
+        view->showBefore(std::move(picture));
+    }(tasks_.token(), this, before_, clipID, engine->transport().stepOrigin()));
+}
+
+void ABComparisonView::showBefore(std::optional<Platform::Media::VideoFrame> picture) {
+    requesting_ = false;
+    if (picture) {
+        beforeSurface_->present(*picture);
+        beforeSurface_->setVisible(true);
+        decoration_->raise();
+        ++beforePictures_;
+    }
+    if (std::exchange(requestAgain_, false)) requestBefore();
 }
 
 bool ABComparisonView::eventFilter(QObject* watched, QEvent* event) {
@@ -116,6 +175,7 @@ bool ABComparisonView::eventFilter(QObject* watched, QEvent* event) {
         if (!dragging_ && QLineF(position, *pressedAt_).length() < dragThreshold) return true;
         dragging_ = true;
         wipePosition_ = wipePositionForDrag(position.x(), width());
+        clipBefore();
         decoration_->update();
         Q_EMIT wipePositionChanged(wipePosition_);
         return true;

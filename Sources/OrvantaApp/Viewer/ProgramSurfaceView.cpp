@@ -1,8 +1,13 @@
 #include "OrvantaApp/Viewer/ProgramSurfaceView.h"
 
+#include <QPainter>
+
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Viewer/SubtitleOverlay.h"
 #include "Platform/Media/Player.h"
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
+#include "TimelineKit/SubtitleTrackModel.h"
+#include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
@@ -33,7 +38,37 @@ ProgramSurfaceView::ProgramSurfaceView(std::shared_ptr<OrvantaAPI::OrvantaEngine
         if (const auto engine = engine_.lock(); engine && presentedFrame())
             engine->scopeDataProvider().submitFrame(*presentedFrame());
     });
+    timeConnection_ =
+        engine->transport().timePublisher().subscribe([this](const CoreMediaPlus::Rational&) { updateCues(); });
+    timelineConnection_ = engine->timeline().changed().connect([this](TimelineKit::TimelineModel::Property property) {
+        if (property == TimelineKit::TimelineModel::Property::subtitleTracks) followSubtitleTracks();
+    });
+    followSubtitleTracks();
     updatePlayer();
+}
+
+void ProgramSurfaceView::followSubtitleTracks() {
+    subtitleConnections_.clear();
+    if (const auto engine = engine_.lock())
+        for (const auto& track : engine->timeline().subtitleTracks())
+            subtitleConnections_.push_back(track->changed().connect([this](auto) { updateCues(); }));
+    updateCues();
+}
+
+void ProgramSurfaceView::updateCues() {
+    const auto engine = engine_.lock();
+    if (!engine) return;
+    auto cues = SubtitleOverlay::activeCues(engine->timeline(), engine->transport().currentTime());
+    if (SubtitleOverlay::signature(cues) == SubtitleOverlay::signature(cues_)) return;
+    cues_ = std::move(cues);
+    update();
+}
+
+void ProgramSurfaceView::paintEvent(QPaintEvent* event) {
+    FrameSurface::paintEvent(event);
+    if (cues_.empty()) return;
+    QPainter painter(this);
+    SubtitleOverlay::paint(painter, pictureRect(), cues_);
 }
 
 ProgramSurfaceView::~ProgramSurfaceView() = default;

@@ -99,12 +99,14 @@ std::vector<const AudioNode*> AudioGraph::inputsOf(const AudioNode& node) const 
     return found == description_->inputs.end() ? std::vector<const AudioNode*>{} : found->second;
 }
 
-AudioGraph::TapId AudioGraph::installTap(const AudioNode& node, std::size_t bufferFrames, AudioTapFunction function) {
+AudioGraph::TapId AudioGraph::installTap(const AudioNode& node, std::size_t bufferFrames, AudioTapFunction function,
+                                         TapPoint point) {
     if (!isAttached(node)) throw std::invalid_argument("A tap needs a node attached to the graph.");
     if (!function) throw std::invalid_argument("A tap needs a function to call.");
     const TapId id = nextTapId_++;
-    description_->taps.push_back(
-        {id, &node, std::make_shared<Internal::Tap>(std::move(function), bufferFrames, format_.channelCount)});
+    description_->taps.push_back({id, &node,
+                                  std::make_shared<Internal::Tap>(std::move(function), bufferFrames, format_.channelCount),
+                                  point == TapPoint::afterFader});
     edited();
     return id;
 }

@@ -83,11 +83,22 @@ public:
     /// The nodes feeding `node`, in mixing order.
     std::vector<const AudioNode*> inputsOf(const AudioNode& node) const;
 
-    /// Calls `function` with each block `node` outputs. With `bufferFrames` > 0 the blocks are gathered
-    /// into blocks of exactly that many frames first (the tap's own buffer, allocated here); with 0 each
-    /// rendered block is passed as it is. Several taps may watch one node. Throws std::invalid_argument
+    /// Where a tap watches a node's signal.
+    enum class TapPoint {
+        /// What the node outputs (after its effect or mix).
+        output,
+        /// The signal of the chain the node heads (the node, then the effect units it feeds) as it enters
+        /// its mixer, after the node's volume and pan: a track's sound after its fader. Nothing is delivered
+        /// while the chain reaches no mixer that renders.
+        afterFader,
+    };
+
+    /// Calls `function` with each block `node` gives at `point`. With `bufferFrames` > 0 the blocks are
+    /// gathered into blocks of exactly that many frames first (the tap's own buffer, allocated here); with 0
+    /// each rendered block is passed as it is. Several taps may watch one node. Throws std::invalid_argument
     /// for a node not attached or an empty function.
-    TapId installTap(const AudioNode& node, std::size_t bufferFrames, AudioTapFunction function);
+    TapId installTap(const AudioNode& node, std::size_t bufferFrames, AudioTapFunction function,
+                     TapPoint point = TapPoint::output);
     /// Removes a tap; when it returns the function is not running and will not be called again.
     /// False for an unknown id.
     bool removeTap(TapId id);

@@ -36,6 +36,8 @@ struct GraphTopology {
         std::uint64_t id;
         const AudioNode* node;
         std::shared_ptr<Tap> tap;
+        /// Watches the chain `node` heads where it enters its mixer, after its volume and pan.
+        bool afterFader = false;
     };
 
     std::vector<std::shared_ptr<AudioNode>> nodes;  // attach order

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "Platform/Audio/EffectUnit.h"
 #include "Platform/Audio/MixerNode.h"
@@ -63,6 +64,7 @@ public:
                                             [](const Step& step) { return step.kind == Step::Kind::deliverTap; });
             if (!tapped) plan_.branches_.push_back({begin, end});
             plan_.steps_.push_back({Step::Kind::mixInput, buffer, inputBuffer, headOfChain(input)});
+            addFaderTaps(headOfChain(input), inputBuffer);
         }
         freeBuffers_.clear();
         plan_.steps_.push_back({Step::Kind::applyOutputVolume, buffer, 0, const_cast<MixerNode*>(&mainMixer)});
@@ -79,6 +81,7 @@ public:
             for (const AudioNode* input : inputsOf(node)) {
                 const std::size_t inputBuffer = compileNode(input);
                 plan_.steps_.push_back({Step::Kind::mixInput, buffer, inputBuffer, headOfChain(input)});
+                addFaderTaps(headOfChain(input), inputBuffer);
                 freeBuffers_.push_back(inputBuffer);
             }
             plan_.steps_.push_back({Step::Kind::applyOutputVolume, buffer, 0, mixer});
@@ -107,10 +110,22 @@ public:
 private:
     void addTaps(const AudioNode* node, std::size_t buffer) {
         for (const auto& entry : topology_.taps)
-            if (entry.node == node) {
+            if (entry.node == node && !entry.afterFader) {
                 plan_.steps_.push_back({Step::Kind::deliverTap, buffer, 0, nullptr, entry.tap.get()});
                 plan_.taps_.push_back(entry.tap);
             }
+    }
+
+    // After an input chain is mixed its buffer is free: it is scaled there by the gains just mixed with and
+    // handed to the taps watching that chain after its fader.
+    void addFaderTaps(AudioNode* head, std::size_t chainBuffer) {
+        bool scaled = false;
+        for (const auto& entry : topology_.taps) {
+            if (entry.node != head || !entry.afterFader) continue;
+            if (!std::exchange(scaled, true)) plan_.steps_.push_back({Step::Kind::applyFader, chainBuffer, 0, head});
+            plan_.steps_.push_back({Step::Kind::deliverTap, chainBuffer, 0, nullptr, entry.tap.get()});
+            plan_.taps_.push_back(entry.tap);
+        }
     }
 
     std::vector<const AudioNode*> inputsOf(const AudioNode* node) const {
@@ -213,6 +228,9 @@ void RenderPlan::runStep(const Step& step, std::size_t frames, std::int64_t firs
     case Step::Kind::mixInput:
         mixInput(step, frames);
         break;
+    case Step::Kind::applyFader:
+        applyFader(step, frames);
+        break;
     case Step::Kind::applyOutputVolume:
         applyOutputVolume(step, frames);
         break;
@@ -238,6 +256,19 @@ void RenderPlan::mixInput(const Step& step, std::size_t frames) const noexcept {
         head.appliedGains_[c] = targets[c];
     }
     for (int c = panned; c < format_.channelCount; ++c) addRamped(from[c], into[c], frames, volume, volume);
+}
+
+void RenderPlan::applyFader(const Step& step, std::size_t frames) const noexcept {
+    const AudioNode& head = *step.node;
+    const int panned = format_.channelCount >= 2 ? 2 : 1;
+    const float volume = sanitisedVolume(head.volume());
+    AudioBlock block = buffers_[step.buffer].block(frames);
+    for (int c = 0; c < block.channelCount(); ++c) {
+        // The gains the mix has just reached (set by mixInput, on this thread).
+        const float gain = c < panned ? head.appliedGains_[c] : volume;
+        if (gain == 1.0f) continue;
+        for (float& sample : block.channel(c)) sample *= gain;
+    }
 }
 
 void RenderPlan::applyOutputVolume(const Step& step, std::size_t frames) const noexcept {

@@ -37,7 +37,7 @@ public:
 
 private:
     struct Step {
-        enum class Kind { renderPlayer, clear, runUnit, mixInput, applyOutputVolume, deliverTap };
+        enum class Kind { renderPlayer, clear, runUnit, mixInput, applyFader, applyOutputVolume, deliverTap };
         Kind kind;
         std::size_t buffer;          // the buffer the step writes (or reads, for taps)
         std::size_t source = 0;      // mixInput: the buffer mixed in
@@ -55,6 +55,7 @@ private:
     void runStep(const Step& step, std::size_t frames, std::int64_t firstFrame) const noexcept;
     void renderBranchesInParallel(std::size_t frames, std::int64_t firstFrame) const noexcept;
     void mixInput(const Step& step, std::size_t frames) const noexcept;
+    void applyFader(const Step& step, std::size_t frames) const noexcept;
     void applyOutputVolume(const Step& step, std::size_t frames) const noexcept;
 
     AudioFormat format_;
