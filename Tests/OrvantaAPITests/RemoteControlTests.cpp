@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -553,13 +554,13 @@ TEST_F(RemoteControlTest, CommandsSentBeforeTheHandlersAreRegisteredWaitForThem)
     Platform::Core::MainExecutorScope scope(counting);
     // The engine's dispatcher keeps the executor it was made on: the engine goes before `counting` does,
     // however the test ends.
-    struct EngineRelease {
-        RemoteControlTest& test;
-        ~EngineRelease() {
-            test.engine.reset();
-            test.loop.runUntilIdle();
-        }
-    } release{*this};
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } release{[this] {
+        engine.reset();
+        loop.runUntilIdle();
+    }};
 
     engine = makeEngine("Fresh");
     engine->network().start({.port = 0, .host = "127.0.0.1", .maxConnections = 10});
