@@ -11,10 +11,12 @@
 #include "CommandBus/CommandDispatcher.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
+#include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Core/MainExecutor.h"
 #include "OrvantaApp/Deliver/DeliverView.h"
 #include "PanelTestSupport.h"
+#include "ProjectModel/Project.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
@@ -151,6 +153,33 @@ TEST_F(DeliverPageTest, ANewPageShowsItsInitialChoices) {
     EXPECT_EQ(deliver->outputPath().text().toStdString(), chosenPath->string());
     choose(deliver->codecPicker(), "ProRes 422");
     EXPECT_EQ(deliver->outputPath().text().toStdString(), chosenPath->string()) << "only a start corrects the path";
+}
+
+// The rate offered is the project's, and follows it when it changes (as the first clip placed changes it); a
+// rate the user picks stays until the project's rate changes again. A project rate the page does not offer
+// leaves the choice as it was.
+TEST_F(DeliverPageTest, TheRateOfferedIsTheProjectsUntilTheUserPicksAnother) {
+    const auto setProjectRate = [&](Rational rate) {
+        auto settings = engine().project().settings;
+        settings.frameRate = rate;
+        engine().projectAPI().updateSettings(settings);
+        settle();
+    };
+    setProjectRate(Rational(25, 1));
+    auto* deliver = openDeliver();
+    ASSERT_TRUE(deliver);
+    EXPECT_EQ(deliver->frameRatePicker().currentText(), "25 fps");
+    setProjectRate(Rational(30000, 1001));
+    EXPECT_EQ(deliver->frameRatePicker().currentText(), "29.97 fps");
+
+    choose(deliver->frameRatePicker(), "60 fps");
+    makeEdit(1.0);
+    settle();
+    EXPECT_EQ(deliver->frameRatePicker().currentText(), "60 fps") << "the user's pick stays";
+    setProjectRate(Rational(50, 1));
+    EXPECT_EQ(deliver->frameRatePicker().currentText(), "60 fps") << "50 fps is not offered";
+    setProjectRate(Rational(24, 1));
+    EXPECT_EQ(deliver->frameRatePicker().currentText(), "24 fps");
 }
 
 // The whole road: a 2 s H.264 1080p export at 30 fps from the page, with a workspace switch while it runs;

@@ -1,5 +1,6 @@
 // Files dropped on the timeline are imported and inserted by a task that outlives the drop: closing the
-// project while it runs lets the engine go at once, and the task then stops without touching it.
+// project while it runs lets the engine go at once, and the task then stops without touching it. Each file
+// lands on a track of its kind.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/Timeline/LaneDrops.h"
 #include "Platform/Core/MainExecutor.h"
+#include "Support/MediaFixtures.h"
 #include "TimelineKit/TimelineModel.h"
 
 using namespace OrvantaApp;
@@ -48,4 +50,34 @@ TEST(LaneDrops, ClosingTheProjectDuringADropLetsTheEngineGo) {
         ASSERT_TRUE(runEventsUntil([&] { return closed && scope.running() == 0; }));
         EXPECT_TRUE(weak.expired());
     }
+}
+
+// Pictures go on a video track and sound-only files on an audio track: on a timeline without tracks (V1 and
+// A1 are made), and when the drop lands on a video track (sound goes to A1, made if there is none).
+TEST(LaneDrops, EachFileLandsOnATrackOfItsKind) {
+    EngineHarness harness;
+    const auto movie = harness.makeVideo("movie.mov", 1, true);
+    const auto tone = TestSupport::makeToneAudio(harness.folder() / "tone.wav", {.seconds = 1.0});
+    auto& timeline = harness.timeline();
+    // The clips on each track, video tracks first.
+    const auto clipsPerTrack = [&] {
+        std::vector<std::size_t> counts;
+        for (const auto& track : timeline.videoTracks()) counts.push_back(timeline.clipsOnTrack(track->id()).size());
+        counts.push_back(0);  // between the kinds
+        for (const auto& track : timeline.audioTracks()) counts.push_back(timeline.clipsOnTrack(track->id()).size());
+        return counts;
+    };
+
+    GuiTaskScope scope;
+    scope.start(
+        LaneDrops::importAndInsert(harness.sharedEngine(), {movie, tone, movie}, std::nullopt, Rational::zero()));
+    ASSERT_TRUE(runEventsUntil([&] { return scope.running() == 0; }));
+    EXPECT_EQ(clipsPerTrack(), (std::vector<std::size_t>{2, 0, 1}));
+
+    // On a timeline with a video track only, dropped on it.
+    for (const auto& track : timeline.audioTracks()) ASSERT_TRUE(timeline.requestTrackRemove(track->id()));
+    const auto v1 = timeline.videoTracks().front()->id();
+    scope.start(LaneDrops::importAndInsert(harness.sharedEngine(), {tone, movie}, v1, Rational(10, 1)));
+    ASSERT_TRUE(runEventsUntil([&] { return scope.running() == 0; }));
+    EXPECT_EQ(clipsPerTrack(), (std::vector<std::size_t>{3, 0, 1}));
 }

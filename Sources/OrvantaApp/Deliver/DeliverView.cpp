@@ -28,6 +28,7 @@
 #include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "OrvantaApp/LiquidGlass.h"
+#include "ProjectModel/Project.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaApp {
@@ -261,6 +262,7 @@ DeliverView::DeliverView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWid
     bridge_ = new RepaintBridge(*this, [this] { refresh(); });
     bridge_->watch(engine->timeline().changed());
     bridge_->watch(engine->exportAPI().changed());
+    bridge_->watch(engine->changed());
     refresh();
 }
 
@@ -289,9 +291,22 @@ QString DeliverView::sizeText() const { return size_->text(); }
 QString DeliverView::percentText() const { return percent_->text(); }
 QString DeliverView::failureText() const { return failure_->text(); }
 
+// The rate offered is the project's: at first, and again whenever the project's rate changes (the first clip
+// placed sets it); a rate the user picks stays until then.
+void DeliverView::followProjectRate(const OrvantaAPI::OrvantaEngine& engine) {
+    const auto& rate = engine.project().settings.frameRate;
+    if (followedRate_ == rate) return;
+    followedRate_ = rate;
+    if (const auto choice = exportFrameRateOf(rate)) {
+        const int index = frameRate_->findData(static_cast<int>(*choice));
+        if (index >= 0) frameRate_->setCurrentIndex(index);
+    }
+}
+
 void DeliverView::refresh() {
     const auto engine = engine_.lock();
     if (!engine) return;
+    followProjectRate(*engine);
     const auto& duration = engine->timeline().duration();
     duration_->setText(formatDuration(duration));
     size_->setText(estimatedSize(duration, selectedFormat(), selectedResolution()));

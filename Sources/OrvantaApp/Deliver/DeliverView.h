@@ -89,6 +89,7 @@ public:
 
 private:
     void refresh();
+    void followProjectRate(const OrvantaAPI::OrvantaEngine& engine);
     void reveal();
     void dismiss();
     std::optional<std::filesystem::path> finalOutputPath();
@@ -100,6 +101,8 @@ private:
     /// The path the save dialog chose (and asked about replacing), if the field still names it.
     std::optional<std::filesystem::path> confirmedPath_;
     Status status_ = Status::ready;
+    /// The project's rate when the rate picker last followed it.
+    std::optional<CoreMediaPlus::Rational> followedRate_;
 
     QComboBox* codec_;
     QComboBox* resolution_;

@@ -107,27 +107,36 @@ ExportPreset mapToExportPreset(ExportFormat format, ExportResolution resolution)
     return ExportPreset::h264_1080p;
 }
 
-OrvantaAPI::ExportAPI::Settings exportSettings(ExportResolution resolution, ExportFrameRate rate) {
-    const auto [width, height] = frameSize(resolution);
-    CoreMediaPlus::Rational perSecond(24, 1);
+namespace {
+
+CoreMediaPlus::Rational framesPerSecond(ExportFrameRate rate) {
     switch (rate) {
     case ExportFrameRate::fps24:
-        perSecond = {24, 1};
-        break;
+        return {24, 1};
     case ExportFrameRate::fps25:
-        perSecond = {25, 1};
-        break;
+        return {25, 1};
     case ExportFrameRate::fps2997:
-        perSecond = {30000, 1001};
-        break;
+        return {30000, 1001};
     case ExportFrameRate::fps30:
-        perSecond = {30, 1};
-        break;
+        return {30, 1};
     case ExportFrameRate::fps60:
-        perSecond = {60, 1};
-        break;
+        return {60, 1};
     }
-    return {.width = width, .height = height, .frameRate = perSecond};
+    return {24, 1};
+}
+
+}  // namespace
+
+std::optional<ExportFrameRate> exportFrameRateOf(const CoreMediaPlus::Rational& rate) {
+    if (!rate.isValid()) return std::nullopt;
+    for (const auto choice : allExportFrameRates)
+        if (framesPerSecond(choice) == rate) return choice;
+    return std::nullopt;
+}
+
+OrvantaAPI::ExportAPI::Settings exportSettings(ExportResolution resolution, ExportFrameRate rate) {
+    const auto [width, height] = frameSize(resolution);
+    return {.width = width, .height = height, .frameRate = framesPerSecond(rate)};
 }
 
 std::string_view containerExtension(ExportFormat format) {

@@ -41,6 +41,8 @@ std::string_view label(ExportFrameRate rate);
 std::optional<ExportFormat> exportFormatFrom(std::string_view label);
 std::optional<ExportResolution> exportResolutionFrom(std::string_view label);
 std::optional<ExportFrameRate> exportFrameRateFrom(std::string_view label);
+/// The choice that is exactly `rate` frames per second, if one is.
+std::optional<ExportFrameRate> exportFrameRateOf(const CoreMediaPlus::Rational& rate);
 
 /// The preset of the codec (H.264 and H.265 at 4K UHD take their 4K preset, at any other size the 1080p one).
 Platform::Media::ExportPreset mapToExportPreset(ExportFormat format, ExportResolution resolution);

@@ -40,6 +40,12 @@ std::optional<Uuid> firstTrack(const TimelineKit::TimelineModel& timeline, Track
     return std::nullopt;
 }
 
+bool isVideoTrack(const TimelineKit::TimelineModel& timeline, const Uuid& id) {
+    for (const auto& track : timeline.videoTracks())
+        if (track->id() == id) return true;
+    return false;
+}
+
 // The insert on a timeline that had no tracks when the drop was made: V1 and A1 are made in the insert's
 // own undo step (or the first ones taken, when they came meanwhile). The track it went on, if it went in.
 std::optional<Uuid> insertOnFirstTracks(OrvantaAPI::OrvantaEngine& engine, const Placement& placed,
@@ -125,8 +131,20 @@ Platform::Core::Task<> importAndInsert(WeakEngine engine, std::vector<std::files
     else co_return;
     Rational time = at;
     for (const auto& asset : assets) {
-        if (!co_await insert(engine, placementOf(asset), trackID, time)) co_return;
-        if (!trackID) co_return;  // the first insert on new tracks was refused
+        const Placement placed = placementOf(asset);
+        // On a timeline without tracks each file goes on the first track of its kind (the first insert makes
+        // them); a file with sound only dropped on a video track goes on the first audio track (made if there
+        // is none); every other file goes where the drop landed.
+        std::optional<Uuid> track = trackID;
+        if (!track || placed.soundOnly) {
+            const auto open = stillOpen(engine, "dropped files not inserted");
+            if (!open) co_return;
+            const auto& timeline = open->timeline();
+            if (!trackID) track = firstTrack(timeline, placed.soundOnly ? TrackType::audio : TrackType::video);
+            else if (isVideoTrack(timeline, *trackID)) track = firstTrack(timeline, TrackType::audio);
+        }
+        if (!co_await insert(engine, placed, track, time)) co_return;
+        if (!track) co_return;  // the insert on new tracks was refused
         // The next file goes in at the first frame after this one's end; a length that is not known moves
         // nothing on.
         const auto open = stillOpen(engine, "dropped files not inserted");

@@ -4,7 +4,8 @@
 // nothing is imported or inserted — recorded with the engine (so the media browser lists them) and
 // inserted one after another, each at the end of the one before (an insert pushes later clips right).
 // Each insert is one step of the undo history; a refused insert is skipped and the next file still goes
-// in after it.
+// in after it. A file with sound only dropped on a video track goes on the first audio track instead (made
+// in its insert's step when there is none), so a picture and its sound dropped together land on V1 and A1.
 //
 // A drop on a timeline without video and audio tracks (a new project) makes V1 and A1 in the step of its
 // first insert, which goes on V1 (A1 for a sound-only file). The first clip placed in a timeline without
