@@ -122,6 +122,7 @@ TEST_F(UnsavedWorkTest, QuitNewAndOpenAskFirstAndDoWhatTheAnswerSays) {
             trigger("File", "New Project");
             break;
         case Action::open:
+            w.statusBar()->clearMessage();
             trigger("File", "Open Project...");
             break;  // opens the same project again
         }
@@ -143,10 +144,14 @@ TEST_F(UnsavedWorkTest, QuitNewAndOpenAskFirstAndDoWhatTheAnswerSays) {
             }
             break;
         case Action::open:
-            // Opening the file again: it holds the edit only when it was saved.
+            // Opening the file again: it holds the edit only when it was saved. After a save the timeline
+            // already reads so before the file is opened: the open's own report says it is done.
             if (c.proceeds) {
                 const auto expected = c.fileWrites ? tracksBefore : tracksBefore - 1;
-                ASSERT_TRUE(processUntil([&] { return videoTracks() == expected && !marked(); }));
+                ASSERT_TRUE(processUntil([&] {
+                    return videoTracks() == expected && !marked() &&
+                           w.statusBar()->currentMessage().startsWith("Opened");
+                }));
             }
             break;
         }

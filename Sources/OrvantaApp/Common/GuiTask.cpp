@@ -22,11 +22,6 @@ Platform::Core::Task<> guarded(Platform::Core::Task<> task, std::shared_ptr<std:
 
 }  // namespace
 
-Platform::Core::Task<> resumeOnGui(GuiTaskToken token) {
-    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
-    token.throwIfCancelled();
-}
-
 void GuiTaskScope::start(Platform::Core::Task<> task) const {
     running_->fetch_add(1);
     Platform::Core::spawn(Platform::Core::mainExecutor(), guarded(std::move(task), running_));

@@ -18,6 +18,7 @@
 // In the application the main executor is the GUI thread (QtMainExecutor), so "the GUI thread" here is
 // `Platform::Core::mainExecutor()`.
 #include <atomic>
+#include <coroutine>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -48,8 +49,24 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
 };
 
-/// Continues on the GUI thread; throws GuiTaskCancelled when `token` is cancelled by then.
-Platform::Core::Task<> resumeOnGui(GuiTaskToken token);
+/// Continues on the GUI thread; throws GuiTaskCancelled when `token` is cancelled by then. An awaiter of its
+/// own rather than a task: a task that hops threads and ends at once may let its awaiter carry on on the thread
+/// it awaited from, and the point of this one is the thread it continues on.
+class ResumeOnGui {
+public:
+    explicit ResumeOnGui(GuiTaskToken token) : token_(std::move(token)) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        // The job may resume the coroutine (and end this awaiter's life) before post returns.
+        Platform::Core::mainExecutor().post([awaiting] { awaiting.resume(); });
+    }
+    void await_resume() const { token_.throwIfCancelled(); }
+
+private:
+    GuiTaskToken token_;
+};
+
+inline ResumeOnGui resumeOnGui(GuiTaskToken token) { return ResumeOnGui(std::move(token)); }
 
 /// Awaits `work` wherever it runs, then continues on the GUI thread with its result; throws
 /// GuiTaskCancelled instead when `token` was cancelled by then. An exception of `work` is rethrown on
