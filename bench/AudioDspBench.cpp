@@ -37,8 +37,8 @@ void fillNoise(AudioBlock block, unsigned seed) {
 }
 
 void setRealTimeCounter(benchmark::State& state, double blocksPerIteration) {
-    state.counters["x_realtime"] = benchmark::Counter(blockSeconds * blocksPerIteration * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        blockSeconds * blocksPerIteration * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Each iteration renders a fresh copy of the same noise block (the copy is timed too: about 1 % of the
@@ -114,8 +114,8 @@ void BM_GraphEightTracksFourUnits(benchmark::State& state) {
         eq->setBand(2, {EqualizerFilterType::highShelf, 6000.0f, -1.0f, 1.0f, false});
         auto reverb = std::make_shared<ReverbUnit>();
         reverb->setWetDryMix(30.0f);
-        const std::vector<std::shared_ptr<AudioNode>> chain = {player, eq, std::make_shared<DynamicsProcessorUnit>(), reverb,
-                                                               std::make_shared<DelayUnit>()};
+        const std::vector<std::shared_ptr<AudioNode>> chain = {player, eq, std::make_shared<DynamicsProcessorUnit>(),
+                                                               reverb, std::make_shared<DelayUnit>()};
         AudioGraph::Batch batch(graph);
         for (std::size_t i = 0; i < chain.size(); ++i) {
             graph.attach(chain[i]);

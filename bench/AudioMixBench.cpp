@@ -5,8 +5,8 @@
 // per input (bass/equalizer/treble, acompressor, a multi-tap aecho standing in for the reverb, aecho as the
 // delay) and amix, discarding the result.
 //
-// Offline, the graph renders the tracks' chains in parallel on the worker pool. The ffmpeg peer mixes at only a few times real time, so it runs one
-// minute of audio (our mix runs that length too) and is compared by real-time factor.
+// Offline, the graph renders the tracks' chains in parallel on the worker pool. The ffmpeg peer mixes at only a few
+// times real time, so it runs one minute of audio (our mix runs that length too) and is compared by real-time factor.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -41,7 +41,6 @@ double processCpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
-
 
 /// Loops one second of noise (different per track), as a decoded track would stream in.
 class LoopSource final : public Platform::Audio::AudioSource {
@@ -114,12 +113,14 @@ std::vector<std::string> ffmpegMixCommand(std::int64_t seconds) {
     for (int track = 0; track < trackCount; ++track) {
         const float pan = -1.0f + 2.0f * static_cast<float>(track) / (trackCount - 1);
         const std::string label = "t" + std::to_string(track);
-        graph += "[" + std::to_string(track) + ":a]aformat=sample_fmts=fltp:channel_layouts=stereo,"
+        graph += "[" + std::to_string(track) +
+                 ":a]aformat=sample_fmts=fltp:channel_layouts=stereo,"
                  "bass=g=3:f=200,equalizer=f=1000:t=o:w=1:g=2,treble=g=-1:f=6000,"
                  "acompressor=threshold=-20dB:ratio=4:attack=1:release=50,"
                  "aecho=0.7:0.3:29|37|43|53|61|71|79|89:0.6|0.58|0.56|0.54|0.52|0.5|0.48|0.46,"
                  "aecho=0.8:0.2:300:0.4,"
-                 "stereotools=balance_out=" + std::to_string(pan) + ",volume=0.5[" + label + "];";
+                 "stereotools=balance_out=" +
+                 std::to_string(pan) + ",volume=0.5[" + label + "];";
         mixInputs += "[" + label + "]";
     }
     graph += mixInputs + "amix=inputs=" + std::to_string(trackCount) + ":normalize=0[out]";

@@ -38,15 +38,16 @@ const PixelBuffer& sceneFrame() {
         std::mt19937 random(11);
         std::vector<std::array<std::uint8_t, 3>> blocks(std::size_t(kWidth / 4 * (kHeight / 4)));
         for (auto& block : blocks)
-            block = {std::uint8_t(150 + random() % 100), std::uint8_t(40 + random() % 120), std::uint8_t(random() % 60)};
+            block = {std::uint8_t(150 + random() % 100), std::uint8_t(40 + random() % 120),
+                     std::uint8_t(random() % 60)};
         for (int y = 0; y < kHeight; ++y) {
             std::uint8_t* row = buffer.data() + std::ptrdiff_t(y) * buffer.bytesPerRow();
             for (int x = 0; x < kWidth; ++x) {
                 const double dx = (x - 960.0) / 420, dy = (y - 600.0) / 380;
-                const std::array<std::uint8_t, 3> colour =
-                    dx * dx + dy * dy <= 1 ? blocks[std::size_t(y / 4 * (kWidth / 4) + x / 4)]
-                    : x % 4 < 2            ? std::array<std::uint8_t, 3>{40, 90, 160}
-                                           : std::array<std::uint8_t, 3>{60, 115, 185};
+                const std::array<std::uint8_t, 3> colour = dx * dx + dy * dy <= 1
+                                                               ? blocks[std::size_t(y / 4 * (kWidth / 4) + x / 4)]
+                                                           : x % 4 < 2 ? std::array<std::uint8_t, 3>{40, 90, 160}
+                                                                       : std::array<std::uint8_t, 3>{60, 115, 185};
                 row[4 * x + 0] = colour[0];
                 row[4 * x + 1] = colour[1];
                 row[4 * x + 2] = colour[2];

@@ -2,8 +2,8 @@
 // each layer, from 8-bit BGRA source frames to an 8-bit BGRA composed frame (source conversion, effects,
 // opacity, blending and the render included; decoding not). Every layer above the bottom one has opacity
 // 0.8, so each is blended. Next to it, in the same run, ffmpeg's filter graph does the same work on the same
-// number of 1080p layers (flat colour sources): `eq`/`hue` filters per layer, `colorchannelmixer` for the opacity and `overlay`
-// for the stacking, into the null muxer.
+// number of 1080p layers (flat colour sources): `eq`/`hue` filters per layer, `colorchannelmixer` for the opacity and
+// `overlay` for the stacking, into the null muxer.
 //
 // Arguments: layers, effects per layer, and for ours the road: 0 the player's (BGRA in and out), 1 the
 // export's (decoded 4:2:0 sources read in place, the frame composed straight into 4:2:0 for the encoder).
@@ -57,9 +57,11 @@ double cpuSeconds(int who) {
 // The picture as a decoder gives it: BT.709 limited-range 4:2:0.
 VideoFrame decodedFrame(double phase) {
     Platform::Media::FrameConverter converter;
-    const Platform::Media::ColorDescription bt709{Platform::Media::YCbCrMatrix::bt709, Platform::Media::ColorRange::limited,
-                                                  Platform::Media::ColorPrimaries::bt709, Platform::Media::TransferFunction::bt709};
-    VideoFrame frame = converter.convert(makeFrame(phase), Platform::Media::PixelFormat::yuv420p, kWidth, kHeight, bt709);
+    const Platform::Media::ColorDescription bt709{
+        Platform::Media::YCbCrMatrix::bt709, Platform::Media::ColorRange::limited,
+        Platform::Media::ColorPrimaries::bt709, Platform::Media::TransferFunction::bt709};
+    VideoFrame frame =
+        converter.convert(makeFrame(phase), Platform::Media::PixelFormat::yuv420p, kWidth, kHeight, bt709);
     frame.color = bt709;
     frame.duration = MediaTime(1, 30);
     return frame;
@@ -92,7 +94,8 @@ void composeFrames(benchmark::State& state) {
     for (int i = 0; i < layers; ++i) {
         const int track = i + 1;
         layerInstructions.push_back({track, Platform::Core::Uuid::random(), i == 0 ? 1.0 : 0.8,
-                                     CoreMediaPlus::BlendMode::normal, effectStack(effects), CoreMediaPlus::Rational::zero()});
+                                     CoreMediaPlus::BlendMode::normal, effectStack(effects),
+                                     CoreMediaPlus::Rational::zero()});
         trackIDs.push_back(track);
         request.sourceFrames.emplace_back(track, forEncoder ? decodedFrame(i * 0.7) : makeFrame(i * 0.7));
     }
@@ -121,8 +124,8 @@ std::string peerCommand(int layers, int effects) {
     std::string command = "ffmpeg -nostdin -hide_banner -loglevel error";
     for (int i = 0; i < layers; ++i)
         // A flat source costs ffmpeg next to nothing to make, like our ready-made frames.
-        command += " -f lavfi -i color=c=0x" + std::to_string(305070 + 101010 * i) + ":s=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                   ":r=30:d=" + std::to_string(kPeerFrames / 30.0) + ",format=rgba";
+        command += " -f lavfi -i color=c=0x" + std::to_string(305070 + 101010 * i) + ":s=" + std::to_string(kWidth) +
+                   "x" + std::to_string(kHeight) + ":r=30:d=" + std::to_string(kPeerFrames / 30.0) + ",format=rgba";
     std::string graph;
     for (int i = 0; i < layers; ++i) {
         graph += "[" + std::to_string(i) + ":v]";
@@ -152,7 +155,8 @@ void ffmpegFilterGraph(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()) * kPeerFrames, benchmark::Counter::kIsRate);
-    state.counters["cpu_ms"] = (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1000 / (double(state.iterations()) * kPeerFrames);
+    state.counters["cpu_ms"] =
+        (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1000 / (double(state.iterations()) * kPeerFrames);
 }
 
 void layerAndEffectCounts(benchmark::internal::Benchmark* benchmark) {
@@ -169,6 +173,10 @@ void roadsLayersAndEffects(benchmark::internal::Benchmark* benchmark) {
 }  // namespace
 
 BENCHMARK(composeFrames)->Apply(roadsLayersAndEffects)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ffmpegFilterGraph)->Apply(layerAndEffectCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(ffmpegFilterGraph)
+    ->Apply(layerAndEffectCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -96,8 +96,9 @@ std::vector<float> latticeOf33() {
         for (int g = 0; g < n; ++g) {
             for (int r = 0; r < n; ++r) {
                 const double x = r / 32.0, y = g / 32.0, z = b / 32.0;
-                entries.insert(entries.end(), {float(0.05 + 0.9 * std::pow(x, 0.8)), float(y * (1 - 0.3 * x) + 0.2 * z * z),
-                                               float(0.7 * z + 0.3 * x * y), 1.0f});
+                entries.insert(entries.end(),
+                               {float(0.05 + 0.9 * std::pow(x, 0.8)), float(y * (1 - 0.3 * x) + 0.2 * z * z),
+                                float(0.7 * z + 0.3 * x * y), 1.0f});
             }
         }
     }
@@ -112,7 +113,8 @@ void Imaging_ColorCube33(benchmark::State& state) {
 // OpenCV's GaussianBlur on the same frame: as linear float RGBA (the same work as ours) and as 8-bit.
 void OpenCV_GaussianBlur25_Float(benchmark::State& state) {
     cv::setNumThreads(int(state.range(0)));
-    const PixelBuffer linear = Renderer().render(sourceImage(), kBounds, PixelFormat::rgbaFloat, ColorSpace::extendedLinearSRGB);
+    const PixelBuffer linear =
+        Renderer().render(sourceImage(), kBounds, PixelFormat::rgbaFloat, ColorSpace::extendedLinearSRGB);
     const cv::Mat input(kHeight, kWidth, CV_32FC4, const_cast<std::uint8_t*>(linear.data()));
     cv::Mat output;
     for (auto _ : state) {
@@ -133,7 +135,9 @@ void OpenCV_GaussianBlur25_Bgra8(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void threadCounts(benchmark::internal::Benchmark* b) { b->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime(); }
+void threadCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
 }  // namespace
 

@@ -52,7 +52,7 @@ int run(const std::vector<std::string>& argv) {
 
 struct Files {
     fs::path folder;
-    fs::path movie;  // 1080p30 H.264 (x264 veryfast, B-frames, 250-frame GOP) with AAC sound, 10 s
+    fs::path movie;            // 1080p30 H.264 (x264 veryfast, B-frames, 250-frame GOP) with AAC sound, 10 s
     fs::path transportStream;  // the same streams in MPEG-TS
 } files;
 
@@ -69,7 +69,8 @@ void Probe_MediaTool(benchmark::State& state) {
     for (auto _ : state) runOrSkip(state, {MEDIA_TOOL_PATH, "probe", files.movie.string()});
 }
 void Probe_Ffprobe(benchmark::State& state) {
-    for (auto _ : state) runOrSkip(state, {"ffprobe", "-v", "error", "-show_format", "-show_streams", files.movie.string()});
+    for (auto _ : state)
+        runOrSkip(state, {"ffprobe", "-v", "error", "-show_format", "-show_streams", files.movie.string()});
 }
 
 void fetchFrames(benchmark::State& state, const fs::path& movie) {
@@ -77,15 +78,17 @@ void fetchFrames(benchmark::State& state, const fs::path& movie) {
     FrameConverter converter;
     for (auto _ : state) {
         VideoDecoder decoder(movie);  // opened per fetch, as the command line must
-        const VideoFrame frame = decoder.frameAt(Platform::Core::MediaTime::fromSeconds(fetchTimes[next++ % fetchTimes.size()], 90000));
+        const VideoFrame frame =
+            decoder.frameAt(Platform::Core::MediaTime::fromSeconds(fetchTimes[next++ % fetchTimes.size()], 90000));
         benchmark::DoNotOptimize(converter.convert(frame, PixelFormat::rgba8, frame.width(), frame.height()));
     }
 }
 void fetchFramesWithFfmpeg(benchmark::State& state, const fs::path& movie) {
     std::size_t next = 0;
     for (auto _ : state)
-        runOrSkip(state, {"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(fetchTimes[next++ % fetchTimes.size()]), "-i",
-                          movie.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", "/dev/null"});
+        runOrSkip(state,
+                  {"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(fetchTimes[next++ % fetchTimes.size()]),
+                   "-i", movie.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", "/dev/null"});
 }
 
 void FrameFetch_InProcess(benchmark::State& state) { fetchFrames(state, files.movie); }
@@ -94,7 +97,8 @@ void FrameFetchTs_Ffmpeg(benchmark::State& state) { fetchFramesWithFfmpeg(state,
 void FrameFetch_MediaTool(benchmark::State& state) {
     std::size_t next = 0;
     for (auto _ : state)
-        runOrSkip(state, {MEDIA_TOOL_PATH, "frame", files.movie.string(), std::to_string(fetchTimes[next++ % fetchTimes.size()])});
+        runOrSkip(state, {MEDIA_TOOL_PATH, "frame", files.movie.string(),
+                          std::to_string(fetchTimes[next++ % fetchTimes.size()])});
 }
 void FrameFetch_Ffmpeg(benchmark::State& state) { fetchFramesWithFfmpeg(state, files.movie); }
 
@@ -105,24 +109,48 @@ void Decode_InProcess(benchmark::State& state) {
         while (decoder.nextFrame()) ++frames;
         if (frames != 300) state.SkipWithError("wrong frame count");
     }
-    state.counters["fps"] = benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 void Decode_MediaTool(benchmark::State& state) {
     for (auto _ : state) runOrSkip(state, {MEDIA_TOOL_PATH, "decode", files.movie.string()});
-    state.counters["fps"] = benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 void Decode_Ffmpeg(benchmark::State& state) {
-    for (auto _ : state) runOrSkip(state, {"ffmpeg", "-nostdin", "-v", "error", "-i", files.movie.string(), "-an", "-f", "null", "-"});
-    state.counters["fps"] = benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        runOrSkip(state, {"ffmpeg", "-nostdin", "-v", "error", "-i", files.movie.string(), "-an", "-f", "null", "-"});
+    state.counters["fps"] =
+        benchmark::Counter(300.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void makeFiles() {
     files.folder = fs::temp_directory_path() / ("orvanta-media-bench-" + std::to_string(::getpid()));
     fs::create_directories(files.folder);
     files.movie = files.folder / "hd.mp4";
-    const int made = run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=10", "-f", "lavfi",
-                          "-i", "sine=frequency=440:sample_rate=48000:duration=10", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
-                          "yuv420p", "-c:a", "aac", "-shortest", files.movie.string()});
+    const int made = run({"ffmpeg",
+                          "-nostdin",
+                          "-v",
+                          "error",
+                          "-y",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "testsrc2=s=1920x1080:r=30:d=10",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "sine=frequency=440:sample_rate=48000:duration=10",
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "veryfast",
+                          "-pix_fmt",
+                          "yuv420p",
+                          "-c:a",
+                          "aac",
+                          "-shortest",
+                          files.movie.string()});
     if (made != 0) throw std::runtime_error("ffmpeg could not make the benchmark movie");
     files.transportStream = files.folder / "hd.ts";
     if (run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", files.movie.string(), "-c", "copy", "-f", "mpegts",

@@ -21,18 +21,19 @@ using namespace Platform::Media;
 
 int probe(const char* file) {
     const AssetInfo info = probeAsset(file);
-    std::printf("%s: %lld/%d s, %zu video, %zu audio\n", file, static_cast<long long>(info.duration.value), info.duration.timescale,
-                info.videoTracks.size(), info.audioTracks.size());
+    std::printf("%s: %lld/%d s, %zu video, %zu audio\n", file, static_cast<long long>(info.duration.value),
+                info.duration.timescale, info.videoTracks.size(), info.audioTracks.size());
     return 0;
 }
 
 int frame(const char* file, const char* seconds) {
     VideoDecoder decoder(file);
-    const VideoFrame picture = decoder.frameAt(Platform::Core::MediaTime::fromSeconds(std::strtod(seconds, nullptr), 90000));
+    const VideoFrame picture =
+        decoder.frameAt(Platform::Core::MediaTime::fromSeconds(std::strtod(seconds, nullptr), 90000));
     FrameConverter converter;
     const VideoFrame rgba = converter.convert(picture, PixelFormat::rgba8, picture.width(), picture.height());
-    std::printf("frame at %lld/%d: %dx%d, first pixel %u\n", static_cast<long long>(picture.time.value), picture.time.timescale,
-                rgba.width(), rgba.height(), rgba.plane(0).data[0]);
+    std::printf("frame at %lld/%d: %dx%d, first pixel %u\n", static_cast<long long>(picture.time.value),
+                picture.time.timescale, rgba.width(), rgba.height(), rgba.plane(0).data[0]);
     return 0;
 }
 

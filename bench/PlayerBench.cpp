@@ -23,13 +23,16 @@ using namespace Platform::Media;
 using Platform::Core::MediaTime;
 using Platform::Core::RunLoop;
 
-
 // 12 s of 1080p30 H.264 in one file, a key frame every 250 frames and B-frames, as cameras write it.
 class LongGopMovie {
 public:
     LongGopMovie() : folder_("orvanta-player-bench"), path_(folder_ / "long-gop-1080p30.mp4") {
-        Bench::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=12", "-c:v", "libx264",
-             "-preset", "veryfast", "-g", "250", "-keyint_min", "250", "-bf", "3", "-pix_fmt", "yuv420p", path_.string()});
+        Bench::runProgram({"ffmpeg",      "-v",      "error",       "-y",
+                           "-f",          "lavfi",   "-i",          "testsrc2=s=1920x1080:r=30:d=12",
+                           "-c:v",        "libx264", "-preset",     "veryfast",
+                           "-g",          "250",     "-keyint_min", "250",
+                           "-bf",         "3",       "-pix_fmt",    "yuv420p",
+                           path_.string()});
     }
     const std::filesystem::path& path() const { return path_; }
 
@@ -102,7 +105,8 @@ void ExactSeek_Player(benchmark::State& state) {
     PlayerOnMovie playing(main);
     std::size_t next = 0;
     for (auto _ : state)
-        if (!seekAndWait(main, *playing.player, seekTargets[next++ % seekTargets.size()])) state.SkipWithError("seek timed out");
+        if (!seekAndWait(main, *playing.player, seekTargets[next++ % seekTargets.size()]))
+            state.SkipWithError("seek timed out");
 }
 BENCHMARK(ExactSeek_Player)->Iterations(seekCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -112,7 +116,8 @@ void ExactSeek_PlayerOpeningTheFile(benchmark::State& state) {
     std::size_t next = 0;
     for (auto _ : state) {
         PlayerOnMovie playing(main);
-        if (!seekAndWait(main, *playing.player, seekTargets[next++ % seekTargets.size()])) state.SkipWithError("seek timed out");
+        if (!seekAndWait(main, *playing.player, seekTargets[next++ % seekTargets.size()]))
+            state.SkipWithError("seek timed out");
     }
 }
 BENCHMARK(ExactSeek_PlayerOpeningTheFile)->Iterations(seekCount)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -121,8 +126,8 @@ void ExactSeek_FfmpegAccurateSeek(benchmark::State& state) {
     movie();
     std::size_t next = 0;
     for (auto _ : state)
-        Bench::runProgram({"ffmpeg", "-v", "error", "-ss", std::to_string(seekTargets[next++ % seekTargets.size()]), "-i",
-             movie().path().string(), "-frames:v", "1", "-f", "null", "-"});
+        Bench::runProgram({"ffmpeg", "-v", "error", "-ss", std::to_string(seekTargets[next++ % seekTargets.size()]),
+                           "-i", movie().path().string(), "-frames:v", "1", "-f", "null", "-"});
 }
 BENCHMARK(ExactSeek_FfmpegAccurateSeek)->Iterations(seekCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -37,12 +37,13 @@ Project makeProject() {
     std::vector<BinItemData> items;
     const auto importDate = std::chrono::system_clock::now();
     for (int i = 0; i < assetCount; ++i) {
-        items.emplace_back(Uuid::random(), "shot-" + std::to_string(i) + ".mov",
-                           "Media/shot-" + std::to_string(i) + ".mov", "/footage/day1/shot-" + std::to_string(i) + ".mov",
-                           "Proxies/shot-" + std::to_string(i) + ".mov", Rational(600 + i, 24),
-                           CoreMediaPlus::VideoParams(3840, 2160, CoreMediaPlus::VideoParams::PixelFormat::yuv420BiPlanar10,
-                                                      CoreMediaPlus::ColorSpace::rec709),
-                           CoreMediaPlus::AudioParams(48000, 2, 24), importDate);
+        items.emplace_back(
+            Uuid::random(), "shot-" + std::to_string(i) + ".mov", "Media/shot-" + std::to_string(i) + ".mov",
+            "/footage/day1/shot-" + std::to_string(i) + ".mov", "Proxies/shot-" + std::to_string(i) + ".mov",
+            Rational(600 + i, 24),
+            CoreMediaPlus::VideoParams(3840, 2160, CoreMediaPlus::VideoParams::PixelFormat::yuv420BiPlanar10,
+                                       CoreMediaPlus::ColorSpace::rec709),
+            CoreMediaPlus::AudioParams(48000, 2, 24), importDate);
     }
     std::vector<TrackData> tracks;
     for (int t = 0; t < trackCount; ++t) {
@@ -65,7 +66,8 @@ Project makeProject() {
                                                          KeyframeData::InterpolationType::hold)}}});
             }
             std::optional<CoreMediaPlus::TimeRemapCurve> ramp;
-            if (i % 10 == 0) ramp = CoreMediaPlus::TimeRemapCurve::constantSpeed(1.5, static_cast<double>(length) / 24.0);
+            if (i % 10 == 0)
+                ramp = CoreMediaPlus::TimeRemapCurve::constantSpeed(1.5, static_cast<double>(length) / 24.0);
             clips.emplace_back(Uuid::random(), items[static_cast<std::size_t>(i % assetCount)].id, Rational(start, 24),
                                Rational(i % 48, 24), Rational(i % 48 + length, 24), Rational(1, 1), true,
                                std::move(effects), 0.9, 1.0, Vector2{0.0, 0.0}, Vector2{1.0, 1.0}, 0.0, ramp);

@@ -27,15 +27,29 @@ const std::vector<std::pair<std::int64_t, std::int64_t>>& timelineFractions() {
         std::mt19937_64 random(42);
         std::vector<std::pair<std::int64_t, std::int64_t>> result;
         result.reserve(valueCount);
-        const auto upTo = [&](std::int64_t n) { return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(n)); };
+        const auto upTo = [&](std::int64_t n) {
+            return static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(n));
+        };
         while (result.size() < valueCount) {
             switch (random() % 6) {
-                case 0: result.emplace_back(upTo(324'000) * 1001, 30000); break;  // 3 h of NTSC frames
-                case 1: result.emplace_back(upTo(259'200), 24); break;
-                case 2: result.emplace_back(upTo(270'000), 25); break;
-                case 3: result.emplace_back(upTo(518'400'000), 48000); break;
-                case 4: result.emplace_back(upTo(476'280'000), 44100); break;
-                case 5: result.emplace_back(upTo(972'000'000), 90000); break;
+            case 0:
+                result.emplace_back(upTo(324'000) * 1001, 30000);
+                break;  // 3 h of NTSC frames
+            case 1:
+                result.emplace_back(upTo(259'200), 24);
+                break;
+            case 2:
+                result.emplace_back(upTo(270'000), 25);
+                break;
+            case 3:
+                result.emplace_back(upTo(518'400'000), 48000);
+                break;
+            case 4:
+                result.emplace_back(upTo(476'280'000), 44100);
+                break;
+            case 5:
+                result.emplace_back(upTo(972'000'000), 90000);
+                break;
             }
         }
         return result;

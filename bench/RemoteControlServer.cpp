@@ -72,14 +72,18 @@ int main(int argc, char** argv) {
         const auto audioTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
         for (long i = 0; i < clips; ++i) {
             const CoreMediaPlus::Rational at(i * 2, 1);
-            timeline.requestAddClip(asset, videoTrack, at, CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(2, 1));
+            timeline.requestAddClip(asset, videoTrack, at, CoreMediaPlus::Rational(0, 1),
+                                    CoreMediaPlus::Rational(2, 1));
             if (i % 4 == 0)
-                timeline.requestAddClip(asset, audioTrack, at, CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(2, 1));
+                timeline.requestAddClip(asset, audioTrack, at, CoreMediaPlus::Rational(0, 1),
+                                        CoreMediaPlus::Rational(2, 1));
         }
         loop.runUntilIdle();
         try {
-            engine->network().start({.port = static_cast<std::uint16_t>(port), .host = "127.0.0.1",
-                                     .maxConnections = maxConnections, .requestDeadline = std::chrono::milliseconds(5000)});
+            engine->network().start({.port = static_cast<std::uint16_t>(port),
+                                     .host = "127.0.0.1",
+                                     .maxConnections = maxConnections,
+                                     .requestDeadline = std::chrono::milliseconds(5000)});
         } catch (const std::exception& error) {
             std::fprintf(stderr, "cannot listen: %s\n", error.what());
             return 1;

@@ -73,7 +73,8 @@ std::vector<std::shared_ptr<ClipModel>> bruteClipsOnTrack(const TimelineModel& t
     std::vector<std::shared_ptr<ClipModel>> result;
     for (const auto& [id, clip] : t.allClips())
         if (clip->trackID() == track) result.push_back(clip);
-    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a->startTime() < b->startTime(); });
+    std::sort(result.begin(), result.end(),
+              [](const auto& a, const auto& b) { return a->startTime() < b->startTime(); });
     return result;
 }
 

@@ -1,7 +1,8 @@
 // One transition frame at 1080p: the outgoing and incoming pictures are 8-bit BGRA (sRGB), the frame is
 // rendered back to 8-bit BGRA, as the compositor does for a transition span. Each transition kind is timed
 // at progress 0.37 (not a whole-pixel move for pushes and slides, so they resample; one push is also timed
-// at a whole-pixel progress), next to the cost of converting one picture alone. bench/transition-vs-ffmpeg.sh runs this next to ffmpeg's xfade.
+// at a whole-pixel progress), next to the cost of converting one picture alone. bench/transition-vs-ffmpeg.sh runs this
+// next to ffmpeg's xfade.
 //
 // The benchmark argument is the number of threads a render may use (1; 2: the target machine; 0: all).
 
@@ -50,7 +51,8 @@ void renderLoop(benchmark::State& state, const TransitionType* type, double prog
     PixelBuffer output(kWidth, kHeight, PixelFormat::bgra8);
     for (auto _ : state) {
         // Built afresh every frame, as the compositor does.
-        const Image frame = type ? transitions.render(outgoingImage(), incomingImage(), *type, progress) : outgoingImage();
+        const Image frame =
+            type ? transitions.render(outgoingImage(), incomingImage(), *type, progress) : outgoingImage();
         renderer.render(frame, output.view(), kBounds, ColorSpace::sRGB);
         benchmark::DoNotOptimize(output.data());
     }

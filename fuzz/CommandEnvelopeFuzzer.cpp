@@ -84,7 +84,8 @@ std::string envelopeFromBody(std::string_view body) {
     Json::Value object = Json::parse(body);
     const std::string type = Json::stringAt(object, "type");
     object.erase("type");
-    const Json::Value envelope{{"typeIdentifier", type}, {"payload", Json::base64Encode(CommandSerializer::writeJson(object))}};
+    const Json::Value envelope{{"typeIdentifier", type},
+                               {"payload", Json::base64Encode(CommandSerializer::writeJson(object))}};
     return CommandSerializer::writeJson(envelope);
 }
 

@@ -25,9 +25,10 @@ HttpServer& server() {
     static const auto instance = [] {
         Platform::Net::HttpServerOptions options;
         options.requestDeadline = std::chrono::milliseconds(500);
-        auto made = std::make_unique<HttpServer>(options, [](Platform::Net::HttpRequest request, HttpServer::Responder respond) {
-            respond(Platform::Net::HttpResponse{200, "{\"length\":" + std::to_string(request.body.size()) + "}"});
-        });
+        auto made = std::make_unique<HttpServer>(
+            options, [](Platform::Net::HttpRequest request, HttpServer::Responder respond) {
+                respond(Platform::Net::HttpResponse{200, "{\"length\":" + std::to_string(request.body.size()) + "}"});
+            });
         made->start();
         return made;
     }();
@@ -105,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!isWellFormedReply(reply)) std::abort();
     // Still serving: a script's request is answered, allowing for connections of earlier inputs that the
     // server has not finished closing yet (a slot frees within the request deadline).
-    const std::string health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server().port()) + "\r\n\r\n";
+    const std::string health =
+        "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server().port()) + "\r\n\r\n";
     for (int attempt = 0; exchange(health).rfind("HTTP/1.1 200 ", 0) != 0; ++attempt) {
         if (attempt == 20) std::abort();
         usleep(100'000);

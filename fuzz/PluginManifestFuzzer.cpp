@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception&) {
         return 0;
     }
-    if (PluginKit::PluginManifest::fromJson(Platform::Core::Json::parse(manifest.toJsonText())) != manifest) std::abort();
+    if (PluginKit::PluginManifest::fromJson(Platform::Core::Json::parse(manifest.toJsonText())) != manifest)
+        std::abort();
     return 0;
 }

@@ -50,8 +50,8 @@ AudioComponentDescription AudioComponentDescription::fromJson(const Json::Value&
 std::size_t std::hash<AudioEngine::AudioComponentDescription>::operator()(
     const AudioEngine::AudioComponentDescription& d) const noexcept {
     CoreMediaPlus::Hasher hasher;
-    for (const std::uint32_t value : {d.componentType, d.componentSubType, d.componentManufacturer, d.componentFlags,
-                                      d.componentFlagsMask})
+    for (const std::uint32_t value :
+         {d.componentType, d.componentSubType, d.componentManufacturer, d.componentFlags, d.componentFlagsMask})
         hasher.add(static_cast<std::int64_t>(value));
     return hasher.value();
 }

@@ -17,7 +17,7 @@ AudioEffectInstance::AudioEffectInstance(Platform::Core::Uuid id, std::string na
 AudioEffectParameters AudioEffectInstance::defaultParameters(const AudioEffectType& type) {
     switch (type.kind()) {
     case AudioEffectType::Kind::eq:
-        return {{"lowFrequency", 200.0f}, {"lowGain", 0.0f},        {"midFrequency", 1000.0f}, {"midGain", 0.0f},
+        return {{"lowFrequency", 200.0f},   {"lowGain", 0.0f},  {"midFrequency", 1000.0f}, {"midGain", 0.0f},
                 {"highFrequency", 6000.0f}, {"highGain", 0.0f}, {"globalGain", 0.0f}};
     case AudioEffectType::Kind::compressor:
         return {{"threshold", -20.0f},

@@ -26,7 +26,8 @@ AudioEffectType AudioEffectType::fromJson(const Json::Value& json) {
 
 }  // namespace AudioEngine
 
-std::size_t std::hash<AudioEngine::AudioEffectType>::operator()(const AudioEngine::AudioEffectType& type) const noexcept {
+std::size_t std::hash<AudioEngine::AudioEffectType>::operator()(
+    const AudioEngine::AudioEffectType& type) const noexcept {
     CoreMediaPlus::Hasher hasher;
     hasher.add(type.kind());
     if (const auto& description = type.componentDescription())

@@ -46,9 +46,7 @@ AudioMeter::AudioMeter(Clock clock)
       leftRMS_(silence),
       rightRMS_(silence) {}
 
-float AudioMeter::linearToDBFS(float linear) {
-    return linear > 0.0f ? 20.0f * std::log10(linear) : silence;
-}
+float AudioMeter::linearToDBFS(float linear) { return linear > 0.0f ? 20.0f * std::log10(linear) : silence; }
 
 template <class T>
 void AudioMeter::store(T& field, T value, Property property) {
@@ -57,9 +55,7 @@ void AudioMeter::store(T& field, T value, Property property) {
     changed_.emit(property);
 }
 
-void AudioMeter::setDecayRate(float decibelsPerSecond) {
-    store(decayRate_, decibelsPerSecond, Property::decayRate);
-}
+void AudioMeter::setDecayRate(float decibelsPerSecond) { store(decayRate_, decibelsPerSecond, Property::decayRate); }
 
 void AudioMeter::update(const Platform::Audio::AudioBlock& block) {
     const std::size_t frames = block.frameCount();
@@ -90,10 +86,11 @@ void AudioMeter::update(const Platform::Audio::AudioBlock& block) {
 }
 
 void AudioMeter::reset() {
-    for (auto [field, property] : {std::pair{&peakLevel_, Property::peakLevel}, std::pair{&rmsLevel_, Property::rmsLevel},
-                                   std::pair{&peakHold_, Property::peakHold}, std::pair{&leftPeak_, Property::leftPeak},
-                                   std::pair{&rightPeak_, Property::rightPeak}, std::pair{&leftRMS_, Property::leftRMS},
-                                   std::pair{&rightRMS_, Property::rightRMS}})
+    for (auto [field, property] :
+         {std::pair{&peakLevel_, Property::peakLevel}, std::pair{&rmsLevel_, Property::rmsLevel},
+          std::pair{&peakHold_, Property::peakHold}, std::pair{&leftPeak_, Property::leftPeak},
+          std::pair{&rightPeak_, Property::rightPeak}, std::pair{&leftRMS_, Property::leftRMS},
+          std::pair{&rightRMS_, Property::rightRMS}})
         store(*field, silence, property);
     store(clipping_, false, Property::clipping);
     lastUpdateTime_ = 0.0;

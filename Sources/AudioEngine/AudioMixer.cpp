@@ -116,9 +116,7 @@ void AudioMixer::stop() {
     if (output_) output_->stop();
 }
 
-bool AudioMixer::isRunning() const {
-    return output_ && output_->isRunning();
-}
+bool AudioMixer::isRunning() const { return output_ && output_->isRunning(); }
 
 std::optional<Audio::AudioSinkKind> AudioMixer::sinkKind() const {
     if (!output_) return std::nullopt;
@@ -127,11 +125,11 @@ std::optional<Audio::AudioSinkKind> AudioMixer::sinkKind() const {
 
 void AudioMixer::installMeteringTap(std::uint32_t bufferSize, MeteringHandler handler) {
     if (meteringTap_) throw std::logic_error("AudioMixer: a metering tap is already installed");
-    meteringTap_ = graph_->installTap(
-        graph_->mainMixer(), bufferSize,
-        [handler = std::move(handler)](const Audio::AudioBlock& block, std::int64_t) {
-            if (const auto peaks = TapPeaks::measure(block)) handler(peaks->left, peaks->right);
-        });
+    meteringTap_ = graph_->installTap(graph_->mainMixer(), bufferSize,
+                                      [handler = std::move(handler)](const Audio::AudioBlock& block, std::int64_t) {
+                                          if (const auto peaks = TapPeaks::measure(block))
+                                              handler(peaks->left, peaks->right);
+                                      });
 }
 
 void AudioMixer::removeMeteringTap() {

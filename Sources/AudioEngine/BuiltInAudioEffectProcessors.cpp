@@ -12,13 +12,9 @@ BuiltInAudioEffectProcessor::BuiltInAudioEffectProcessor(std::string identifier)
         parameterDescriptors_ = entry->parameterDescriptors;
 }
 
-Platform::Core::Task<> BuiltInAudioEffectProcessor::prepare(std::shared_ptr<PluginKit::PluginHost>) {
-    co_return;
-}
+Platform::Core::Task<> BuiltInAudioEffectProcessor::prepare(std::shared_ptr<PluginKit::PluginHost>) { co_return; }
 
-Platform::Core::Task<> BuiltInAudioEffectProcessor::teardown() {
-    co_return;
-}
+Platform::Core::Task<> BuiltInAudioEffectProcessor::teardown() { co_return; }
 
 Platform::Core::Task<std::shared_ptr<PluginKit::AudioPCMBuffer>> BuiltInAudioEffectProcessor::process(
     std::shared_ptr<PluginKit::AudioPCMBuffer> input, const CoreMediaPlus::ParameterValues&, CoreMediaPlus::Rational) {

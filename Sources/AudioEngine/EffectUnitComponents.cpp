@@ -16,14 +16,29 @@ std::shared_ptr<Platform::Audio::EffectUnit> make(const AudioComponentDescriptio
 
 bool setDynamicsParameter(Platform::Audio::DynamicsProcessorUnit& unit, std::uint32_t id, float value) {
     switch (id) {
-    case 0: unit.setThreshold(value); return true;
-    case 1: unit.setHeadRoom(value); return true;
-    case 2: unit.setExpansionRatio(value); return true;
-    case 3: unit.setExpansionThreshold(value); return true;
-    case 4: unit.setAttackTime(value); return true;
-    case 5: unit.setReleaseTime(value); return true;
-    case 6: unit.setMasterGain(value); return true;
-    default: return false;
+    case 0:
+        unit.setThreshold(value);
+        return true;
+    case 1:
+        unit.setHeadRoom(value);
+        return true;
+    case 2:
+        unit.setExpansionRatio(value);
+        return true;
+    case 3:
+        unit.setExpansionThreshold(value);
+        return true;
+    case 4:
+        unit.setAttackTime(value);
+        return true;
+    case 5:
+        unit.setReleaseTime(value);
+        return true;
+    case 6:
+        unit.setMasterGain(value);
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -20,12 +20,12 @@ namespace EffectUnitComponents {
 
 inline constexpr AudioComponentDescription dynamicsProcessor{fourCharCode("aufx"), fourCharCode("dcmp"),
                                                              fourCharCode("appl"), 0, 0};
-inline constexpr AudioComponentDescription delay{fourCharCode("aufx"), fourCharCode("dely"), fourCharCode("appl"),
-                                                 0, 0};
-inline constexpr AudioComponentDescription equalizer{fourCharCode("aufx"), fourCharCode("nbeq"),
-                                                     fourCharCode("appl"), 0, 0};
-inline constexpr AudioComponentDescription reverb{fourCharCode("aufx"), fourCharCode("rvb2"), fourCharCode("appl"),
-                                                  0, 0};
+inline constexpr AudioComponentDescription delay{fourCharCode("aufx"), fourCharCode("dely"), fourCharCode("appl"), 0,
+                                                 0};
+inline constexpr AudioComponentDescription equalizer{fourCharCode("aufx"), fourCharCode("nbeq"), fourCharCode("appl"),
+                                                     0, 0};
+inline constexpr AudioComponentDescription reverb{fourCharCode("aufx"), fourCharCode("rvb2"), fourCharCode("appl"), 0,
+                                                  0};
 
 /// A new unit for the component `description` names (flags and mask must be 0), or null.
 std::shared_ptr<Platform::Audio::EffectUnit> make(const AudioComponentDescription& description);

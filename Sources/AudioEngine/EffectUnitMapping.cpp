@@ -80,11 +80,21 @@ std::shared_ptr<EffectUnit> makeDelay(const AudioEffectInstance& effect) {
 std::shared_ptr<EffectUnit> makeUnit(const AudioEffectInstance& effect) {
     std::shared_ptr<EffectUnit> unit;
     switch (effect.effectType().kind()) {
-    case Kind::eq: unit = makeEqualizer(effect); break;
-    case Kind::compressor: unit = makeDynamics(effect); break;
-    case Kind::reverb: unit = makeReverb(effect); break;
-    case Kind::delay: unit = makeDelay(effect); break;
-    case Kind::custom: unit = EffectUnitComponents::make(*effect.effectType().componentDescription()); break;
+    case Kind::eq:
+        unit = makeEqualizer(effect);
+        break;
+    case Kind::compressor:
+        unit = makeDynamics(effect);
+        break;
+    case Kind::reverb:
+        unit = makeReverb(effect);
+        break;
+    case Kind::delay:
+        unit = makeDelay(effect);
+        break;
+    case Kind::custom:
+        unit = EffectUnitComponents::make(*effect.effectType().componentDescription());
+        break;
     }
     if (unit) unit->setBypass(!effect.isEnabled());
     return unit;
@@ -104,7 +114,8 @@ void applyParameters(EffectUnit& unit, const AudioEffectInstance& effect) {
     case Kind::delay:
         if (auto* delay = dynamic_cast<DelayUnit*>(&unit)) applyDelay(*delay, effect);
         break;
-    case Kind::custom: break;
+    case Kind::custom:
+        break;
     }
 }
 

@@ -58,10 +58,10 @@ public:
 /// A concrete command type the bus can register, route and decode by type.
 template <class T>
 concept CommandRecord = std::derived_from<T, Command> && std::is_final_v<T> && std::copy_constructible<T> &&
-                        requires(const Platform::Core::Json::Value& json) {
-                            { T::staticTypeIdentifier } -> std::convertible_to<std::string_view>;
-                            { T::fromJson(json) } -> std::same_as<T>;
-                        };
+    requires(const Platform::Core::Json::Value& json) {
+    { T::staticTypeIdentifier } -> std::convertible_to<std::string_view>;
+    { T::fromJson(json) } -> std::same_as<T>;
+};
 
 /// Wraps a command value as `AnyCommand`.
 template <CommandRecord T>

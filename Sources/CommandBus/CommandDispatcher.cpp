@@ -18,7 +18,9 @@ using Platform::Core::Task;
 struct ContinueOn {
     Executor& executor;
     bool await_ready() const { return executor.isCurrent(); }
-    void await_suspend(std::coroutine_handle<> awaiting) { executor.post([awaiting] { awaiting.resume(); }); }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        executor.post([awaiting] { awaiting.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 
@@ -160,7 +162,8 @@ bool CommandDispatcher::record(const AnyCommand& command, AnyCommand inverse) {
         }
     }
     const bool wasFull = undoStack_.size() >= maxUndoLevels_;
-    undoStack_.push_back(UndoEntry{command, std::move(inverse), command->undoDescription(), std::chrono::system_clock::now(), openGroup_});
+    undoStack_.push_back(UndoEntry{command, std::move(inverse), command->undoDescription(),
+                                   std::chrono::system_clock::now(), openGroup_});
     if (wasFull) undoStack_.pop_front();
     redoStack_.clear();
     return true;

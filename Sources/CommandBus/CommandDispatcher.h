@@ -60,7 +60,8 @@ public:
     };
 
     /// `executor` is the executor that owns the live models: the main executor unless a test says otherwise.
-    explicit CommandDispatcher(std::size_t maxUndoLevels, Platform::Core::Executor& executor = Platform::Core::mainExecutor());
+    explicit CommandDispatcher(std::size_t maxUndoLevels,
+                               Platform::Core::Executor& executor = Platform::Core::mainExecutor());
     CommandDispatcher(const CommandDispatcher&) = delete;
     CommandDispatcher& operator=(const CommandDispatcher&) = delete;
 

@@ -15,8 +15,8 @@ CommandError::CommandError(Code code, std::string message)
     : std::runtime_error(render(code, message)), code_(code), message_(std::move(message)) {}
 
 std::string_view caseName(CommandError::Code code) {
-    static constexpr std::array<std::string_view, 5> names = {
-        "handlerNotFound", "validationFailed", "executionFailed", "undoFailed", "serializationFailed"};
+    static constexpr std::array<std::string_view, 5> names = {"handlerNotFound", "validationFailed", "executionFailed",
+                                                              "undoFailed", "serializationFailed"};
     return names.at(static_cast<std::size_t>(code));
 }
 

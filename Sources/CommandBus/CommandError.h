@@ -26,7 +26,9 @@ public:
     static CommandError validationFailed(std::string message) { return {Code::validationFailed, std::move(message)}; }
     static CommandError executionFailed(std::string message) { return {Code::executionFailed, std::move(message)}; }
     static CommandError undoFailed(std::string message) { return {Code::undoFailed, std::move(message)}; }
-    static CommandError serializationFailed(std::string message) { return {Code::serializationFailed, std::move(message)}; }
+    static CommandError serializationFailed(std::string message) {
+        return {Code::serializationFailed, std::move(message)};
+    }
 
     Code code() const { return code_; }
     int numericCode() const { return static_cast<int>(code_); }

@@ -39,8 +39,10 @@ public:
 
 /// A handler object for some command type: derived from `CommandHandler<H::CommandType>`.
 template <class H>
-concept CommandHandlerObject = requires { typename H::CommandType; } && CommandRecord<typename H::CommandType> &&
-                               std::derived_from<H, CommandHandler<typename H::CommandType>>;
+concept CommandHandlerObject = requires {
+    typename H::CommandType;
+}
+&&CommandRecord<typename H::CommandType>&& std::derived_from<H, CommandHandler<typename H::CommandType>>;
 
 class ErasedCommandHandler {
 public:

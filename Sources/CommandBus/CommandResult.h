@@ -15,8 +15,12 @@ public:
     enum class Kind { success, successWithValue, failure };
 
     static CommandResult success() { return CommandResult(State(std::in_place_index<0>)); }
-    static CommandResult successWithValue(std::any value) { return CommandResult(State(std::in_place_index<1>, std::move(value))); }
-    static CommandResult failure(CommandError error) { return CommandResult(State(std::in_place_index<2>, std::move(error))); }
+    static CommandResult successWithValue(std::any value) {
+        return CommandResult(State(std::in_place_index<1>, std::move(value)));
+    }
+    static CommandResult failure(CommandError error) {
+        return CommandResult(State(std::in_place_index<2>, std::move(error)));
+    }
 
     Kind kind() const { return static_cast<Kind>(state_.index()); }
     bool isFailure() const { return kind() == Kind::failure; }

@@ -24,8 +24,7 @@ Envelope readEnvelope(std::string_view bytes) {
     envelope.typeIdentifier = Json::stringAt(object, typeIdentifierKey);
     auto payload = Json::base64Decode(Json::stringAt(object, payloadKey));
     if (!payload)
-        throw Json::DecodeError(Json::DecodeError::Kind::dataCorrupted,
-                                "The member \"payload\" is not valid base64.");
+        throw Json::DecodeError(Json::DecodeError::Kind::dataCorrupted, "The member \"payload\" is not valid base64.");
     envelope.payload = std::move(*payload);
     return envelope;
 }

@@ -17,9 +17,9 @@ struct AudioParams {
     AudioParams(std::int64_t sampleRate, std::int64_t channelCount, std::int64_t bitDepth)
         : sampleRate(sampleRate), channelCount(channelCount), bitDepth(bitDepth) {}
 
-    std::int64_t sampleRate;    ///< samples per second
+    std::int64_t sampleRate;  ///< samples per second
     std::int64_t channelCount;
-    std::int64_t bitDepth;      ///< bits per sample
+    std::int64_t bitDepth;  ///< bits per sample
 
     friend bool operator==(const AudioParams&, const AudioParams&) = default;
 

@@ -18,10 +18,7 @@ public:
     Hasher& add(bool value) { return mix(value ? 1u : 0u); }
     Hasher& add(std::string_view value) { return mix(std::hash<std::string_view>{}(value)); }
     template <class E>
-        requires std::is_enum_v<E>
-    Hasher& add(E value) {
-        return mix(static_cast<std::size_t>(value));
-    }
+    requires std::is_enum_v<E> Hasher& add(E value) { return mix(static_cast<std::size_t>(value)); }
 
     std::size_t value() const { return seed_; }
 

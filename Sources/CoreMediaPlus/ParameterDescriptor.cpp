@@ -30,20 +30,34 @@ const std::string& ParameterDescriptor::displayName() const {
 }
 
 Json::Value ParameterDescriptor::toJson() const {
-    Json::Value payload = std::visit(
-        Overloaded{
-            [](const Float& p) { return Json::Value{{"defaultValue", p.defaultValue}, {"min", p.min}, {"max", p.max}}; },
-            [](const Int& p) { return Json::Value{{"defaultValue", p.defaultValue}, {"min", p.min}, {"max", p.max}}; },
-            [](const Bool& p) { return Json::Value{{"defaultValue", p.defaultValue}}; },
-            [](const Color& p) {
-                return Json::Value{
-                    {"defaultR", p.defaultR}, {"defaultG", p.defaultG}, {"defaultB", p.defaultB}, {"defaultA", p.defaultA}};
-            },
-            [](const Point& p) { return Json::Value{{"defaultX", p.defaultX}, {"defaultY", p.defaultY}}; },
-            [](const Choice& p) { return Json::Value{{"options", p.options}, {"defaultIndex", p.defaultIndex}}; },
-            [](const String& p) { return Json::Value{{"defaultValue", p.defaultValue}}; },
-        },
-        payload_);
+    Json::Value payload =
+        std::visit(Overloaded{
+                       [](const Float& p) {
+                           return Json::Value{{"defaultValue", p.defaultValue}, {"min", p.min}, {"max", p.max}};
+                       },
+                       [](const Int& p) {
+                           return Json::Value{{"defaultValue", p.defaultValue}, {"min", p.min}, {"max", p.max}};
+                       },
+                       [](const Bool& p) {
+                           return Json::Value{{"defaultValue", p.defaultValue}};
+                       },
+                       [](const Color& p) {
+                           return Json::Value{{"defaultR", p.defaultR},
+                                              {"defaultG", p.defaultG},
+                                              {"defaultB", p.defaultB},
+                                              {"defaultA", p.defaultA}};
+                       },
+                       [](const Point& p) {
+                           return Json::Value{{"defaultX", p.defaultX}, {"defaultY", p.defaultY}};
+                       },
+                       [](const Choice& p) {
+                           return Json::Value{{"options", p.options}, {"defaultIndex", p.defaultIndex}};
+                       },
+                       [](const String& p) {
+                           return Json::Value{{"defaultValue", p.defaultValue}};
+                       },
+                   },
+                   payload_);
     payload["name"] = name();
     payload["displayName"] = displayName();
     return detail::caseKeyedJson(caseName(), std::move(payload));
@@ -55,23 +69,29 @@ ParameterDescriptor ParameterDescriptor::fromJson(const Json::Value& json) {
     std::string name = Json::stringAt(p, "name");
     std::string displayName = Json::stringAt(p, "displayName");
     switch (index) {
-        case 0:
-            return Float{std::move(name), std::move(displayName), Json::doubleAt(p, "defaultValue"),
-                         Json::doubleAt(p, "min"), Json::doubleAt(p, "max")};
-        case 1:
-            return Int{std::move(name), std::move(displayName), Json::int64At(p, "defaultValue"),
-                       Json::int64At(p, "min"), Json::int64At(p, "max")};
-        case 2: return Bool{std::move(name), std::move(displayName), Json::boolAt(p, "defaultValue")};
-        case 3:
-            return Color{std::move(name), std::move(displayName), Json::doubleAt(p, "defaultR"),
-                         Json::doubleAt(p, "defaultG"), Json::doubleAt(p, "defaultB"), Json::doubleAt(p, "defaultA")};
-        case 4:
-            return Point{std::move(name), std::move(displayName), Json::doubleAt(p, "defaultX"),
-                         Json::doubleAt(p, "defaultY")};
-        case 5:
-            return Choice{std::move(name), std::move(displayName), readOptions(Json::requireKey(p, "options")),
-                          Json::int64At(p, "defaultIndex")};
-        default: return String{std::move(name), std::move(displayName), Json::stringAt(p, "defaultValue")};
+    case 0:
+        return Float{std::move(name), std::move(displayName), Json::doubleAt(p, "defaultValue"),
+                     Json::doubleAt(p, "min"), Json::doubleAt(p, "max")};
+    case 1:
+        return Int{std::move(name), std::move(displayName), Json::int64At(p, "defaultValue"), Json::int64At(p, "min"),
+                   Json::int64At(p, "max")};
+    case 2:
+        return Bool{std::move(name), std::move(displayName), Json::boolAt(p, "defaultValue")};
+    case 3:
+        return Color{std::move(name),
+                     std::move(displayName),
+                     Json::doubleAt(p, "defaultR"),
+                     Json::doubleAt(p, "defaultG"),
+                     Json::doubleAt(p, "defaultB"),
+                     Json::doubleAt(p, "defaultA")};
+    case 4:
+        return Point{std::move(name), std::move(displayName), Json::doubleAt(p, "defaultX"),
+                     Json::doubleAt(p, "defaultY")};
+    case 5:
+        return Choice{std::move(name), std::move(displayName), readOptions(Json::requireKey(p, "options")),
+                      Json::int64At(p, "defaultIndex")};
+    default:
+        return String{std::move(name), std::move(displayName), Json::stringAt(p, "defaultValue")};
     }
 }
 

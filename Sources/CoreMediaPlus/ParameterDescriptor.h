@@ -56,11 +56,13 @@ public:
 
     using Payload = std::variant<Float, Int, Bool, Color, Point, Choice, String>;
     /// JSON case names, indexed like `Payload`.
-    static constexpr std::array<std::string_view, 7> caseNames{"float", "int", "bool", "color", "point", "choice", "string"};
+    static constexpr std::array<std::string_view, 7> caseNames{"float", "int",    "bool",  "color",
+                                                               "point", "choice", "string"};
 
     template <class T>
-        requires std::is_constructible_v<Payload, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, ParameterDescriptor>)
-    ParameterDescriptor(T&& payload) : payload_(std::forward<T>(payload)) {}
+    requires std::is_constructible_v<Payload, T&&> &&
+        (!std::is_same_v<std::remove_cvref_t<T>, ParameterDescriptor>)ParameterDescriptor(T&& payload)
+        : payload_(std::forward<T>(payload)) {}
 
     const std::string& name() const;
     const std::string& displayName() const;

@@ -30,14 +30,24 @@ std::size_t ParameterValue::hashValue() const {
 
 Json::Value ParameterValue::toJson() const {
     Json::Value payload = std::visit(Overloaded{
-                                         [](const Float& p) { return Json::Value{{"_0", p.value}}; },
-                                         [](const Int& p) { return Json::Value{{"_0", p.value}}; },
-                                         [](const Bool& p) { return Json::Value{{"_0", p.value}}; },
-                                         [](const String& p) { return Json::Value{{"_0", p.value}}; },
+                                         [](const Float& p) {
+                                             return Json::Value{{"_0", p.value}};
+                                         },
+                                         [](const Int& p) {
+                                             return Json::Value{{"_0", p.value}};
+                                         },
+                                         [](const Bool& p) {
+                                             return Json::Value{{"_0", p.value}};
+                                         },
+                                         [](const String& p) {
+                                             return Json::Value{{"_0", p.value}};
+                                         },
                                          [](const Color& p) {
                                              return Json::Value{{"r", p.r}, {"g", p.g}, {"b", p.b}, {"a", p.a}};
                                          },
-                                         [](const Point& p) { return Json::Value{{"x", p.x}, {"y", p.y}}; },
+                                         [](const Point& p) {
+                                             return Json::Value{{"x", p.x}, {"y", p.y}};
+                                         },
                                          [](const Size& p) {
                                              return Json::Value{{"width", p.width}, {"height", p.height}};
                                          },
@@ -50,13 +60,20 @@ ParameterValue ParameterValue::fromJson(const Json::Value& json) {
     const std::size_t index = detail::singleCaseIndex(json, caseNames);
     const Json::Value& p = Json::requireKey(json, caseNames[index]);
     switch (index) {
-        case 0: return Float{Json::doubleAt(p, "_0")};
-        case 1: return Int{Json::int64At(p, "_0")};
-        case 2: return Bool{Json::boolAt(p, "_0")};
-        case 3: return String{Json::stringAt(p, "_0")};
-        case 4: return Color{Json::doubleAt(p, "r"), Json::doubleAt(p, "g"), Json::doubleAt(p, "b"), Json::doubleAt(p, "a")};
-        case 5: return Point{Json::doubleAt(p, "x"), Json::doubleAt(p, "y")};
-        default: return Size{Json::doubleAt(p, "width"), Json::doubleAt(p, "height")};
+    case 0:
+        return Float{Json::doubleAt(p, "_0")};
+    case 1:
+        return Int{Json::int64At(p, "_0")};
+    case 2:
+        return Bool{Json::boolAt(p, "_0")};
+    case 3:
+        return String{Json::stringAt(p, "_0")};
+    case 4:
+        return Color{Json::doubleAt(p, "r"), Json::doubleAt(p, "g"), Json::doubleAt(p, "b"), Json::doubleAt(p, "a")};
+    case 5:
+        return Point{Json::doubleAt(p, "x"), Json::doubleAt(p, "y")};
+    default:
+        return Size{Json::doubleAt(p, "width"), Json::doubleAt(p, "height")};
     }
 }
 

@@ -57,11 +57,13 @@ public:
     /// The cases, in case-index order.
     using Payload = std::variant<Float, Int, Bool, String, Color, Point, Size>;
     /// JSON case names, indexed like `Payload`.
-    static constexpr std::array<std::string_view, 7> caseNames{"float", "int", "bool", "string", "color", "point", "size"};
+    static constexpr std::array<std::string_view, 7> caseNames{"float", "int",   "bool", "string",
+                                                               "color", "point", "size"};
 
     template <class T>
-        requires std::is_constructible_v<Payload, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, ParameterValue>)
-    ParameterValue(T&& payload) : payload_(std::forward<T>(payload)) {}
+    requires std::is_constructible_v<Payload, T&&> &&
+        (!std::is_same_v<std::remove_cvref_t<T>, ParameterValue>)ParameterValue(T&& payload)
+        : payload_(std::forward<T>(payload)) {}
 
     static ParameterValue ofFloat(double value) { return Float{value}; }
     static ParameterValue ofInt(std::int64_t value) { return Int{value}; }

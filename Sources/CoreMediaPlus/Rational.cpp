@@ -52,7 +52,8 @@ Rational Rational::sum(const Rational& x, std::int64_t yNumerator, std::int64_t 
         const std::int64_t g2 = gcd(narrow, g);
         return fromWide(narrow / g2, static_cast<Int128>(b / g) * (d / g2));
     }
-    const auto g2 = static_cast<std::int64_t>(Platform::Core::gcd(Platform::Core::magnitude(t), static_cast<std::uint64_t>(g)));
+    const auto g2 =
+        static_cast<std::int64_t>(Platform::Core::gcd(Platform::Core::magnitude(t), static_cast<std::uint64_t>(g)));
     return fromWide(t / g2, static_cast<Int128>(b / g) * (d / g2));
 }
 
@@ -103,7 +104,8 @@ double Rational::seconds() const {
 }
 
 Rational::Rational(const MediaTime& time)
-    : Rational(time.isValid() && !time.isIndefinite() ? Rational(time.value, std::int64_t{time.timescale}) : invalid()) {}
+    : Rational(time.isValid() && !time.isIndefinite() ? Rational(time.value, std::int64_t{time.timescale})
+                                                      : invalid()) {}
 
 Rational Rational::fromSeconds(double seconds, std::int32_t preferredTimescale) {
     return Rational(MediaTime::fromSeconds(seconds, preferredTimescale));

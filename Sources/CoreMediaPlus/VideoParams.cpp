@@ -31,5 +31,10 @@ VideoParams VideoParams::fromJson(const Json::Value& json) {
 }  // namespace CoreMediaPlus
 
 std::size_t std::hash<CoreMediaPlus::VideoParams>::operator()(const CoreMediaPlus::VideoParams& value) const {
-    return CoreMediaPlus::Hasher().add(value.width).add(value.height).add(value.pixelFormat).add(value.colorSpace).value();
+    return CoreMediaPlus::Hasher()
+        .add(value.width)
+        .add(value.height)
+        .add(value.pixelFormat)
+        .add(value.colorSpace)
+        .value();
 }

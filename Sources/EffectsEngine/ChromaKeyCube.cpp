@@ -56,12 +56,9 @@ std::vector<float> build(const Settings& settings) {
                 if (d > 0.5) d = 1.0 - d;
                 const auto distance = static_cast<float>(d);
                 float keep;
-                if (distance < tol)
-                    keep = 0.0f;
-                else if (distance < outer)
-                    keep = (distance - tol) / band;
-                else
-                    keep = 1.0f;
+                if (distance < tol) keep = 0.0f;
+                else if (distance < outer) keep = (distance - tol) / band;
+                else keep = 1.0f;
 
                 const float mx = std::max({r, g, b});
                 const float mn = std::min({r, g, b});

@@ -22,7 +22,8 @@ std::optional<Imaging::Image> decodePicture(const std::string& path) {
                                 Imaging::AlphaMode::straight);
     const std::size_t rowBytes = std::size_t(picture->width) * 4;
     for (int y = 0; y < picture->height; ++y)
-        std::memcpy(pixels.data() + y * pixels.bytesPerRow(), picture->pixels.data() + std::size_t(y) * rowBytes, rowBytes);
+        std::memcpy(pixels.data() + y * pixels.bytesPerRow(), picture->pixels.data() + std::size_t(y) * rowBytes,
+                    rowBytes);
     return Imaging::Image::fromPixels(std::move(pixels), Imaging::ColorSpace::sRGB);
 }
 

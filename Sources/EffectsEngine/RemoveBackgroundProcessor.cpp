@@ -26,9 +26,7 @@ constexpr double minimumSmoothing = 0.01;
 // The frame as the provider reads it: 8-bit sRGB with straight alpha, over the frame's whole pixels.
 struct AnalysisFrame {
     Imaging::PixelBuffer pixels;
-    Vision::FrameView view() const {
-        return {pixels.data(), pixels.width(), pixels.height(), pixels.bytesPerRow()};
-    }
+    Vision::FrameView view() const { return {pixels.data(), pixels.width(), pixels.height(), pixels.bytesPerRow()}; }
 };
 
 AnalysisFrame renderForAnalysis(const Imaging::Image& frame, const Rect& extent) {
@@ -149,7 +147,8 @@ std::optional<Imaging::Image> RemoveBackgroundProcessor::detectMatte(const Image
         } else {
             tracking_.lostFrames = 0;
         }
-        const auto mask = askProvider([&] { return provider_->scaledMask(*instances, chosen, view.width, view.height); });
+        const auto mask =
+            askProvider([&] { return provider_->scaledMask(*instances, chosen, view.width, view.height); });
         if (mask) return RemoveBackgroundMatte::fromMask(*mask, extent);
     }
 

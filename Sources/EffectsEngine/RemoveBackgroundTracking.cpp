@@ -43,8 +43,7 @@ std::pair<std::uint8_t, double> best(const std::map<std::uint8_t, NormalizedBox>
 std::map<std::uint8_t, NormalizedBox> instanceBoxes(const Platform::Vision::Mask& labels,
                                                     std::span<const std::uint8_t> instances) {
     std::map<std::uint8_t, NormalizedBox> boxes;
-    if (labels.isEmpty() || labels.bytes.size() < std::size_t(labels.width) * std::size_t(labels.height))
-        return boxes;
+    if (labels.isEmpty() || labels.bytes.size() < std::size_t(labels.width) * std::size_t(labels.height)) return boxes;
 
     struct Extent {
         int minX = std::numeric_limits<int>::max(), minY = std::numeric_limits<int>::max(), maxX = -1, maxY = -1;
@@ -83,7 +82,8 @@ std::vector<std::uint8_t> selectTrackedInstance(const Platform::Vision::Foregrou
     if (state.trackedBox) {
         const NormalizedBox tracked = *state.trackedBox;
         const auto [label, score] = best(boxes, [&](const NormalizedBox& box) {
-            return intersectionOverUnion(box, tracked) - 0.25 * centreDistance(box, tracked.centreX(), tracked.centreY());
+            return intersectionOverUnion(box, tracked) -
+                   0.25 * centreDistance(box, tracked.centreX(), tracked.centreY());
         });
         if (score > matchThreshold) {
             state.lostFrames = 0;

@@ -60,10 +60,18 @@ Image dip(const FilterRegistry& registry, const Image& from, const Image& to, do
 Image wipeMask(const FilterRegistry& registry, const Rect& rect, TransitionDirection direction, double p) {
     Point point0, point1;
     switch (direction) {
-    case TransitionDirection::left: point0 = {rect.maxX(), 0}, point1 = {rect.minX(), 0}; break;
-    case TransitionDirection::right: point0 = {rect.minX(), 0}, point1 = {rect.maxX(), 0}; break;
-    case TransitionDirection::up: point0 = {0, rect.minY()}, point1 = {0, rect.maxY()}; break;
-    case TransitionDirection::down: point0 = {0, rect.maxY()}, point1 = {0, rect.minY()}; break;
+    case TransitionDirection::left:
+        point0 = {rect.maxX(), 0}, point1 = {rect.minX(), 0};
+        break;
+    case TransitionDirection::right:
+        point0 = {rect.minX(), 0}, point1 = {rect.maxX(), 0};
+        break;
+    case TransitionDirection::up:
+        point0 = {0, rect.minY()}, point1 = {0, rect.maxY()};
+        break;
+    case TransitionDirection::down:
+        point0 = {0, rect.maxY()}, point1 = {0, rect.minY()};
+        break;
     }
     const FilterInputs inputs{{std::string(InputKey::point0), Imaging::Vector(point0.x, point0.y)},
                               {std::string(InputKey::point1), Imaging::Vector(point1.x, point1.y)},
@@ -94,20 +102,28 @@ struct Offset {
 Offset incomingOffset(TransitionDirection direction, double width, double height, double p) {
     const double q = 1 - p;
     switch (direction) {
-    case TransitionDirection::left: return {width * q, 0};
-    case TransitionDirection::right: return {-width * q, 0};
-    case TransitionDirection::up: return {0, -height * q};
-    case TransitionDirection::down: return {0, height * q};
+    case TransitionDirection::left:
+        return {width * q, 0};
+    case TransitionDirection::right:
+        return {-width * q, 0};
+    case TransitionDirection::up:
+        return {0, -height * q};
+    case TransitionDirection::down:
+        return {0, height * q};
     }
     return {};
 }
 
 Offset outgoingOffset(TransitionDirection direction, double width, double height, double p) {
     switch (direction) {
-    case TransitionDirection::left: return {-width * p, 0};
-    case TransitionDirection::right: return {width * p, 0};
-    case TransitionDirection::up: return {0, height * p};
-    case TransitionDirection::down: return {0, -height * p};
+    case TransitionDirection::left:
+        return {-width * p, 0};
+    case TransitionDirection::right:
+        return {width * p, 0};
+    case TransitionDirection::up:
+        return {0, height * p};
+    case TransitionDirection::down:
+        return {0, -height * p};
     }
     return {};
 }
@@ -135,12 +151,18 @@ Image TransitionRenderer::render(const Image& from, const Image& to, const Trans
     const double p = clampedProgress(progress);
     using Kind = TransitionType::Kind;
     switch (type.kind()) {
-    case Kind::crossDissolve: return crossDissolve(*registry_, from, to, p);
-    case Kind::dipToBlack: return dip(*registry_, from, to, p, -dipStops);
-    case Kind::dipToWhite: return dip(*registry_, from, to, p, +dipStops);
-    case Kind::wipe: return wipe(*registry_, from, to, *type.direction(), p);
-    case Kind::push: return moveIn(from, to, *type.direction(), p, true);
-    case Kind::slide: return moveIn(from, to, *type.direction(), p, false);
+    case Kind::crossDissolve:
+        return crossDissolve(*registry_, from, to, p);
+    case Kind::dipToBlack:
+        return dip(*registry_, from, to, p, -dipStops);
+    case Kind::dipToWhite:
+        return dip(*registry_, from, to, p, +dipStops);
+    case Kind::wipe:
+        return wipe(*registry_, from, to, *type.direction(), p);
+    case Kind::push:
+        return moveIn(from, to, *type.direction(), p, true);
+    case Kind::slide:
+        return moveIn(from, to, *type.direction(), p, false);
     }
     return from;
 }

@@ -26,7 +26,8 @@ namespace MediaManager {
 template <class Key, class Value, class Hash = std::hash<Key>>
 class InFlightRequests {
 public:
-    Platform::Core::Task<Value> obtain(Key key, std::function<std::optional<Value>()> lookUp, std::function<Value()> work) {
+    Platform::Core::Task<Value> obtain(Key key, std::function<std::optional<Value>()> lookUp,
+                                       std::function<Value()> work) {
         std::shared_ptr<Request> request;
         bool leads = false;
         {

@@ -30,7 +30,8 @@ std::size_t ThumbnailCache::KeyHash::operator()(const CacheKey& key) const noexc
     return seed;
 }
 
-ThumbnailCache::ImagePtr ThumbnailCache::get(const std::filesystem::path& url, const Rational& time, const Size2D& size) const {
+ThumbnailCache::ImagePtr ThumbnailCache::get(const std::filesystem::path& url, const Rational& time,
+                                             const Size2D& size) const {
     const auto key = makeKey(url, time, size);
     if (!key) return nullptr;
     std::lock_guard lock(mutex_);

@@ -32,7 +32,8 @@ public:
     static constexpr std::size_t evictedWhenFull = 125;
 
     /// The cached image, or null.
-    ImagePtr get(const std::filesystem::path& url, const CoreMediaPlus::Rational& time, const CoreMediaPlus::Size2D& size) const;
+    ImagePtr get(const std::filesystem::path& url, const CoreMediaPlus::Rational& time,
+                 const CoreMediaPlus::Size2D& size) const;
     /// Keeps `image` under the key, replacing an earlier one; evicts first when full.
     void store(ImagePtr image, const std::filesystem::path& url, const CoreMediaPlus::Rational& time,
                const CoreMediaPlus::Size2D& size);

@@ -46,12 +46,14 @@ void ThumbnailExtractor::giveBack(Idle idle) {
     if (idle_.size() > keptOpen) idle_.pop_back();
 }
 
-Platform::Media::Image ThumbnailExtractor::extract(const std::filesystem::path& url, const CoreMediaPlus::Rational& time,
-                                                   int maximumWidth, int maximumHeight) {
+Platform::Media::Image ThumbnailExtractor::extract(const std::filesystem::path& url,
+                                                   const CoreMediaPlus::Rational& time, int maximumWidth,
+                                                   int maximumHeight) {
     std::unique_ptr<ImageGenerator> generator = takeIdle(url, maximumWidth, maximumHeight);
     if (!generator)
         generator = std::make_unique<ImageGenerator>(
-            url, Platform::Media::ImageGeneratorOptions{.maximumWidth = maximumWidth, .maximumHeight = maximumHeight, .appliesRotation = true});
+            url, Platform::Media::ImageGeneratorOptions{
+                     .maximumWidth = maximumWidth, .maximumHeight = maximumHeight, .appliesRotation = true});
     try {
         Platform::Media::Image image = generator->imageAt(time.mediaTime());
         giveBack({url, maximumWidth, maximumHeight, std::move(generator)});

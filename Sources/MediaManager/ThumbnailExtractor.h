@@ -32,8 +32,8 @@ public:
 
     /// The frame of `url` at `time`, no larger than maximumWidth × maximumHeight (0: unbounded).
     /// Throws Platform::Media::MediaError.
-    Platform::Media::Image extract(const std::filesystem::path& url, const CoreMediaPlus::Rational& time, int maximumWidth,
-                                   int maximumHeight);
+    Platform::Media::Image extract(const std::filesystem::path& url, const CoreMediaPlus::Rational& time,
+                                   int maximumWidth, int maximumHeight);
 
     /// Generators kept open for the next thumbnails.
     std::size_t openCount() const;
@@ -49,11 +49,12 @@ private:
         std::unique_ptr<Platform::Media::ImageGenerator> generator;
     };
 
-    std::unique_ptr<Platform::Media::ImageGenerator> takeIdle(const std::filesystem::path& url, int maximumWidth, int maximumHeight);
+    std::unique_ptr<Platform::Media::ImageGenerator> takeIdle(const std::filesystem::path& url, int maximumWidth,
+                                                              int maximumHeight);
     void giveBack(Idle idle);
 
     mutable std::mutex mutex_;
-    std::list<Idle> idle_;  ///< most recently used first
+    std::list<Idle> idle_;                       ///< most recently used first
     Clock::time_point lastUsed_ = Clock::now();  ///< a generator last taken or given back
 };
 

@@ -24,7 +24,8 @@ MaximumSize checkedMaximum(const Size2D& size) {
     const auto width = ThumbnailCache::keySide(size.width);
     const auto height = ThumbnailCache::keySide(size.height);
     if (!width || !height || *width < 0 || *height < 0)
-        throw std::invalid_argument("A thumbnail size must be finite, at least zero and within the signed 64-bit range");
+        throw std::invalid_argument(
+            "A thumbnail size must be finite, at least zero and within the signed 64-bit range");
     auto bound = [](std::int64_t side) { return static_cast<int>(std::min<std::int64_t>(side, INT_MAX)); };
     return {bound(*width), bound(*height)};
 }
@@ -39,21 +40,21 @@ std::size_t ThumbnailGenerator::RequestKeyHash::operator()(const RequestKey& key
 }
 
 ThumbnailGenerator::ThumbnailGenerator() : defaultExtractor_(std::make_shared<ThumbnailExtractor>()) {
-    extractor_ = [extractor = defaultExtractor_](const std::filesystem::path& url, const Rational& time, int width, int height) {
-        return extractor->extract(url, time, width, height);
-    };
+    extractor_ = [extractor = defaultExtractor_](const std::filesystem::path& url, const Rational& time, int width,
+                                                 int height) { return extractor->extract(url, time, width, height); };
 }
 
 ThumbnailGenerator::ThumbnailGenerator(FrameExtractor extractor) : extractor_(std::move(extractor)) {}
 
-Platform::Core::Task<ThumbnailGenerator::ImagePtr> ThumbnailGenerator::generateThumbnail(std::filesystem::path url, Rational time,
-                                                                                        Size2D size) {
+Platform::Core::Task<ThumbnailGenerator::ImagePtr> ThumbnailGenerator::generateThumbnail(std::filesystem::path url,
+                                                                                         Rational time, Size2D size) {
     checkedMaximum(size);
     if (ImagePtr hit = cache_->get(url, time, size)) co_return hit;
     co_return co_await obtain(url, time, size);
 }
 
-Platform::Core::Task<ThumbnailGenerator::ImagePtr> ThumbnailGenerator::obtain(std::filesystem::path url, Rational time, Size2D size) {
+Platform::Core::Task<ThumbnailGenerator::ImagePtr> ThumbnailGenerator::obtain(std::filesystem::path url, Rational time,
+                                                                              Size2D size) {
     const MaximumSize maximum = checkedMaximum(size);
     RequestKey key{url.string(), time.numerator(), time.denominator(), *ThumbnailCache::keySide(size.width),
                    *ThumbnailCache::keySide(size.height)};
@@ -65,7 +66,8 @@ Platform::Core::Task<ThumbnailGenerator::ImagePtr> ThumbnailGenerator::obtain(st
             return std::nullopt;
         },
         [&]() -> ImagePtr {
-            auto image = std::make_shared<const Platform::Media::Image>(extractor_(url, time, maximum.width, maximum.height));
+            auto image =
+                std::make_shared<const Platform::Media::Image>(extractor_(url, time, maximum.width, maximum.height));
             cache_->store(image, url, time, size);
             return image;
         });
@@ -77,13 +79,13 @@ std::vector<Rational> ThumbnailGenerator::stripTimes(const MediaTime& duration, 
     if (!duration.isNumeric()) return std::vector<Rational>(static_cast<std::size_t>(count), Rational::invalid());
     const double interval = std::round(static_cast<double>(duration.value) * (1.0 / static_cast<double>(count)));
     for (std::int64_t i = 0; i < count; ++i)
-        times.emplace_back(static_cast<std::int64_t>(std::llround(interval * static_cast<double>(i))), duration.timescale);
+        times.emplace_back(static_cast<std::int64_t>(std::llround(interval * static_cast<double>(i))),
+                           duration.timescale);
     return times;
 }
 
-Platform::Core::Task<std::vector<ThumbnailGenerator::ImagePtr>> ThumbnailGenerator::generateThumbnailStrip(std::filesystem::path url,
-                                                                                                        std::int64_t count,
-                                                                                                        Size2D size) {
+Platform::Core::Task<std::vector<ThumbnailGenerator::ImagePtr>> ThumbnailGenerator::generateThumbnailStrip(
+    std::filesystem::path url, std::int64_t count, Size2D size) {
     co_return co_await generateThumbnailStripProgressively(std::move(url), count, size, nullptr);
 }
 

@@ -29,8 +29,8 @@ public:
     using ImagePtr = ThumbnailCache::ImagePtr;
     /// Takes one frame of a file at an exact time, fitted into a maximum width and height (0: unbounded).
     /// Throws on failure (Platform::Media::MediaError).
-    using FrameExtractor = std::function<Platform::Media::Image(const std::filesystem::path& url, const CoreMediaPlus::Rational& time,
-                                                                int maximumWidth, int maximumHeight)>;
+    using FrameExtractor = std::function<Platform::Media::Image(
+        const std::filesystem::path& url, const CoreMediaPlus::Rational& time, int maximumWidth, int maximumHeight)>;
     using ThumbnailHandler = std::function<void(std::int64_t index, const ImagePtr& image)>;
 
     /// Extracts through the media layer (ThumbnailExtractor).
@@ -49,7 +49,8 @@ public:
                                                                        CoreMediaPlus::Size2D size);
     /// As the strip, also handing each image to `onThumbnail` with the index of its time as soon as it
     /// exists (on the generating thread); left-out times produce no call.
-    Platform::Core::Task<std::vector<ImagePtr>> generateThumbnailStripProgressively(std::filesystem::path url, std::int64_t count,
+    Platform::Core::Task<std::vector<ImagePtr>> generateThumbnailStripProgressively(std::filesystem::path url,
+                                                                                    std::int64_t count,
                                                                                     CoreMediaPlus::Size2D size,
                                                                                     ThumbnailHandler onThumbnail);
     void clearCache() { cache_->clear(); }
@@ -61,7 +62,8 @@ public:
     /// The times of a strip of `count` over `duration` (see generateThumbnailStrip), computed as the
     /// media layer's times are: interval = duration × (1 / count) and each time = interval × i, rounded to
     /// the duration's timescale in double precision, then reduced.
-    static std::vector<CoreMediaPlus::Rational> stripTimes(const Platform::Core::MediaTime& duration, std::int64_t count);
+    static std::vector<CoreMediaPlus::Rational> stripTimes(const Platform::Core::MediaTime& duration,
+                                                           std::int64_t count);
 
 private:
     struct RequestKey {
@@ -77,7 +79,8 @@ private:
     };
 
     // The frame from another request's extraction when one is running, else extracted and cached.
-    Platform::Core::Task<ImagePtr> obtain(std::filesystem::path url, CoreMediaPlus::Rational time, CoreMediaPlus::Size2D size);
+    Platform::Core::Task<ImagePtr> obtain(std::filesystem::path url, CoreMediaPlus::Rational time,
+                                          CoreMediaPlus::Size2D size);
 
     std::shared_ptr<ThumbnailCache> cache_ = std::make_shared<ThumbnailCache>();
     std::shared_ptr<ThumbnailExtractor> defaultExtractor_;

@@ -84,7 +84,8 @@ ProjectModel::Project newProject(std::string name, const std::function<CoreMedia
     const auto modifiedAt = std::chrono::system_clock::now();
     return ProjectModel::Project(ProjectModel::Project::currentVersion, Platform::Core::Uuid::random(), std::move(name),
                                  createdAt, modifiedAt, newProjectSettings(preferredRate), {},
-                                 ProjectModel::MediaBinModel("Media", {}, {}), ProjectModel::ProjectMetadata("", "", {}, {}));
+                                 ProjectModel::MediaBinModel("Media", {}, {}),
+                                 ProjectModel::ProjectMetadata("", "", {}, {}));
 }
 
 AudioEngine::AudioMixerOptions mixerOptions(const OrvantaEngineOptions& options) {
@@ -310,7 +311,9 @@ std::shared_ptr<RenderEngine::SharedBuildCache> OrvantaEngine::compositionBuildC
 
 PlaybackBuildRecords OrvantaEngine::playbackBuildRecords() { return playbackRebuilder_->currentRecords(); }
 
-Platform::Core::Signal<const std::string&>& OrvantaEngine::playbackRebuildFailed() { return playbackRebuilder_->failed(); }
+Platform::Core::Signal<const std::string&>& OrvantaEngine::playbackRebuildFailed() {
+    return playbackRebuilder_->failed();
+}
 
 const std::string& OrvantaEngine::playbackRebuildFailure() const { return playbackRebuilder_->lastFailure(); }
 

@@ -202,7 +202,9 @@ public:
     /// The running export's progress (written by the export handler).
     ExportProgress& exportProgress() const { return *exportProgress_; }
     const std::shared_ptr<ExportProgress>& sharedExportProgress() const { return exportProgress_; }
-    const std::shared_ptr<RenderEngine::CompositionBuilder>& sharedCompositionBuilder() const { return compositionBuilder_; }
+    const std::shared_ptr<RenderEngine::CompositionBuilder>& sharedCompositionBuilder() const {
+        return compositionBuilder_;
+    }
     /// The imported-asset tables themselves, for readers that build from them (playback, export).
     const ImportedAssetTables& importedAssetTables() const { return importedAssets_; }
 

@@ -50,7 +50,9 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
     }
     OrvantaAPI::OrvantaEngineOptions engineOptions;
     if (options.silentAudio) engineOptions.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink;
-    engineOptions.newProjectFrameRate = [settings = context_.settings] { return FrameRatePreference::current(*settings); };
+    engineOptions.newProjectFrameRate = [settings = context_.settings] {
+        return FrameRatePreference::current(*settings);
+    };
     // A save killed before its rename leaves a temporary in the project folder: the project location and
     // its project folders are swept of those at start.
     Platform::Core::removeStaleTemporariesWithin(defaultProjectLocation(*context_.settings));
@@ -58,7 +60,8 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
     context_.engine = OrvantaAPI::OrvantaEngine::make("Untitled", engineOptions);
     if (options.backgroundRendering) context_.engine->renderConfig().startBackgroundRendering();
     context_.shortcuts = &KeyboardShortcutManager::shared();
-    updates_ = std::make_unique<UpdateManager>(options.updater ? std::move(options.updater) : std::make_unique<UnavailableUpdater>());
+    updates_ = std::make_unique<UpdateManager>(options.updater ? std::move(options.updater)
+                                                               : std::make_unique<UnavailableUpdater>());
     context_.updates = updates_.get();
     context_.openWindow = [this](const QString& identifier) { openWindow(identifier); };
     installDialogs(options);
@@ -69,8 +72,8 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
         for (auto& window : mainWindows_)
             if (window) window->showOutcome(ok, message);
     };
-    autoSaver_ = std::make_unique<AutoSaver>(context_, options.recoveryFolder.value_or(AutoSaver::defaultRecoveryFolder()),
-                                             options.autoSaveInterval);
+    autoSaver_ = std::make_unique<AutoSaver>(
+        context_, options.recoveryFolder.value_or(AutoSaver::defaultRecoveryFolder()), options.autoSaveInterval);
     playbackPreferences_ = std::make_unique<PlaybackPreferences>(context_.engine);
     // The last window closed: the user kept or gave up the work on the way (MainWindowView asks).
     connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] { autoSaver_->discardRecovery(); });
@@ -78,31 +81,38 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
 }
 
 void App::installDialogs(AppOptions& options) {
-    context_.chooseFolder = options.chooseFolder ? std::move(options.chooseFolder)
-                                                 : [](QWidget* parent, const std::filesystem::path& start) -> std::optional<std::filesystem::path> {
-        const auto chosen = QFileDialog::getExistingDirectory(parent, "Open Project", QString::fromStdString(start.string()));
+    context_.chooseFolder =
+        options.chooseFolder
+            ? std::move(options.chooseFolder)
+            : [](QWidget* parent, const std::filesystem::path& start) -> std::optional<std::filesystem::path> {
+        const auto chosen =
+            QFileDialog::getExistingDirectory(parent, "Open Project", QString::fromStdString(start.string()));
         if (chosen.isEmpty()) return std::nullopt;
         return std::filesystem::path(chosen.toStdString());
     };
     context_.chooseNewProjectFolder =
         options.chooseNewProjectFolder ? std::move(options.chooseNewProjectFolder) : &SaveProjectDialog::choose;
-    context_.askToSaveChanges = options.askToSaveChanges ? std::move(options.askToSaveChanges)
-                                                         : [](QWidget* parent, const QString& name) {
-        QMessageBox box(QMessageBox::Warning, "Orvanta", "Save changes to “" + name + "”?",
-                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-        box.setInformativeText("Your changes are lost if you don't save them.");
-        box.button(QMessageBox::Discard)->setText("Don't Save");
-        box.setDefaultButton(QMessageBox::Save);
-        switch (box.exec()) {
-        case QMessageBox::Save: return SaveChangesAnswer::save;
-        case QMessageBox::Discard: return SaveChangesAnswer::dontSave;
-        default: return SaveChangesAnswer::cancel;
-        }
-    };
-    context_.confirm = options.confirm ? std::move(options.confirm) : [](QWidget* parent, const QString& title, const QString& text) {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-               QMessageBox::Yes;
-    };
+    context_.askToSaveChanges =
+        options.askToSaveChanges ? std::move(options.askToSaveChanges) : [](QWidget* parent, const QString& name) {
+            QMessageBox box(QMessageBox::Warning, "Orvanta", "Save changes to “" + name + "”?",
+                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+            box.setInformativeText("Your changes are lost if you don't save them.");
+            box.button(QMessageBox::Discard)->setText("Don't Save");
+            box.setDefaultButton(QMessageBox::Save);
+            switch (box.exec()) {
+            case QMessageBox::Save:
+                return SaveChangesAnswer::save;
+            case QMessageBox::Discard:
+                return SaveChangesAnswer::dontSave;
+            default:
+                return SaveChangesAnswer::cancel;
+            }
+        };
+    context_.confirm =
+        options.confirm ? std::move(options.confirm) : [](QWidget* parent, const QString& title, const QString& text) {
+            return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+                   QMessageBox::Yes;
+        };
 }
 
 // Quitting is decided (the work is saved or given up): no recovery copy is left for the next start.

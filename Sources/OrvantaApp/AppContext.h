@@ -32,7 +32,8 @@ struct AppContext {
     /// Opens (or brings forward) the window with this identifier: "detached-inspector", "settings", …
     std::function<void(const QString& identifier)> openWindow;
     /// Asks for a folder (modal); none when cancelled. The App uses a folder chooser; tests a stub.
-    std::function<std::optional<std::filesystem::path>(QWidget* parent, const std::filesystem::path& start)> chooseFolder;
+    std::function<std::optional<std::filesystem::path>(QWidget* parent, const std::filesystem::path& start)>
+        chooseFolder;
     /// Asks where Save As puts the project: a name and a location, giving the project's folder (location/name,
     /// not made yet); none when cancelled. The App uses SaveProjectDialog; tests a stub.
     std::function<std::optional<std::filesystem::path>(QWidget* parent, const std::filesystem::path& location,

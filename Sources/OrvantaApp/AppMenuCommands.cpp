@@ -133,7 +133,8 @@ AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, Works
     auto* workspaceMenu = bar->addMenu(tr("W&orkspace"));
     for (auto type : allWorkspaceTypes) {
         addItem(*workspaceMenu, QString::fromUtf8(rawValue(type).data(), static_cast<qsizetype>(rawValue(type).size())),
-                K(Qt::SHIFT | static_cast<Qt::Key>(Qt::Key_0 + position(type))), [this, type] { workspace_.switchTo(type); });
+                K(Qt::SHIFT | static_cast<Qt::Key>(Qt::Key_0 + position(type))),
+                [this, type] { workspace_.switchTo(type); });
     }
 
     auto* help = bar->addMenu(tr("&Help"));
@@ -207,7 +208,8 @@ EngineServices::Report AppMenuCommands::reportThenUseFolder(std::optional<std::f
         if (ok) {
             self->context_.projectFolder = folder;
             if (folder && self->context_.settings)
-                self->context_.settings->setValue(lastLocationKey, QString::fromStdString(folder->parent_path().string()));
+                self->context_.settings->setValue(lastLocationKey,
+                                                  QString::fromStdString(folder->parent_path().string()));
         }
         self->report_(ok, message);
         if (ok && then) then();
@@ -219,14 +221,16 @@ void AppMenuCommands::save(std::function<void()> then) {
         saveAs(std::move(then));
         return;
     }
-    EngineServices::saveProject(*context_.engine, *context_.projectFolder, reportThenUseFolder(context_.projectFolder, std::move(then)));
+    EngineServices::saveProject(*context_.engine, *context_.projectFolder,
+                                reportThenUseFolder(context_.projectFolder, std::move(then)));
 }
 
 void AppMenuCommands::saveAs(std::function<void()> then) {
     auto& engine = *context_.engine;
     const auto location = context_.projectFolder ? context_.projectFolder->parent_path() : projectLocation();
     const auto chosen = context_.chooseNewProjectFolder
-                            ? context_.chooseNewProjectFolder(window_, location, QString::fromStdString(EngineServices::projectName(engine)))
+                            ? context_.chooseNewProjectFolder(
+                                  window_, location, QString::fromStdString(EngineServices::projectName(engine)))
                             : std::nullopt;
     if (!chosen || chosen->filename().empty()) {
         report_(false, "Save cancelled: no project folder chosen");
@@ -234,8 +238,9 @@ void AppMenuCommands::saveAs(std::function<void()> then) {
     }
     const auto name = QString::fromStdString(chosen->filename().string());
     if (chosen != context_.projectFolder && holdsProject(*chosen)) {
-        const bool replace = context_.confirm && context_.confirm(window_, "Replace Project",
-                                                                 "The folder “" + name + "” already holds a project. Replace it?");
+        const bool replace =
+            context_.confirm && context_.confirm(window_, "Replace Project",
+                                                 "The folder “" + name + "” already holds a project. Replace it?");
         if (!replace) {
             report_(false, "Save cancelled: “" + name.toStdString() + "” already holds a project");
             return;
@@ -269,13 +274,19 @@ void AppMenuCommands::whenWorkIsSafe(std::function<void()> proceed) {
         proceed();
         return;
     }
-    const auto answer = context_.askToSaveChanges
-                            ? context_.askToSaveChanges(window_, QString::fromStdString(EngineServices::projectName(engine)))
-                            : SaveChangesAnswer::cancel;
+    const auto answer =
+        context_.askToSaveChanges
+            ? context_.askToSaveChanges(window_, QString::fromStdString(EngineServices::projectName(engine)))
+            : SaveChangesAnswer::cancel;
     switch (answer) {
-    case SaveChangesAnswer::save: save(std::move(proceed)); break;
-    case SaveChangesAnswer::dontSave: proceed(); break;
-    case SaveChangesAnswer::cancel: break;
+    case SaveChangesAnswer::save:
+        save(std::move(proceed));
+        break;
+    case SaveChangesAnswer::dontSave:
+        proceed();
+        break;
+    case SaveChangesAnswer::cancel:
+        break;
     }
 }
 

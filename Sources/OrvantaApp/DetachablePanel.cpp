@@ -55,9 +55,12 @@ QFrame* divider(QWidget* parent) {
 
 QString DetachedPanelWindow::identifier(Kind kind) {
     switch (kind) {
-    case Kind::inspector: return "detached-inspector";
-    case Kind::browser: return "detached-browser";
-    case Kind::scopes: return "detached-scopes";
+    case Kind::inspector:
+        return "detached-inspector";
+    case Kind::browser:
+        return "detached-browser";
+    case Kind::scopes:
+        return "detached-scopes";
     }
     return {};
 }
@@ -200,12 +203,14 @@ void MulticamViewerView::rebuild() {
         const auto name = QString::fromStdString(angle.name);
         tile->setText(QString("Angle %1\n%2").arg(index + 1).arg(name));
         const auto swatch = QColor::fromHsvF(std::min(1.0, static_cast<double>(index) * 0.15), 0.3, 0.3);
-        tile->setStyleSheet(QString("QPushButton { background: %1; color: white; border-radius: 6px; border: 3px solid %2; }")
-                                .arg(swatch.name(), isActive ? palette().highlight().color().name() : QString("transparent")));
+        tile->setStyleSheet(
+            QString("QPushButton { background: %1; color: white; border-radius: 6px; border: 3px solid %2; }")
+                .arg(swatch.name(), isActive ? palette().highlight().color().name() : QString("transparent")));
         tile->setAccessibleName(QString("Angle %1: %2%3").arg(index + 1).arg(name, isActive ? ", active" : ""));
         tile->setAccessibleDescription("Click to switch to this camera angle");
         connect(tile, &QPushButton::clicked, this, [this, clip, index] {
-            engine_->timeline().requestSwitchAngle(clip, static_cast<std::int64_t>(index), engine_->transport().currentTime());
+            engine_->timeline().requestSwitchAngle(clip, static_cast<std::int64_t>(index),
+                                                   engine_->transport().currentTime());
             rebuild();
         });
         layout->addWidget(tile, static_cast<int>(index) / columns, static_cast<int>(index) % columns);

@@ -42,7 +42,8 @@ std::string errorText(std::exception_ptr error) {
 }
 
 // Runs a dispatching facade call and turns its result into one report on the main executor.
-Task<> reportCommand(Task<CommandBus::CommandResult> call, std::string failurePrefix, std::string successText, Report report) {
+Task<> reportCommand(Task<CommandBus::CommandResult> call, std::string failurePrefix, std::string successText,
+                     Report report) {
     const auto result = co_await std::move(call);
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
     if (result.isFailure()) {
@@ -94,11 +95,13 @@ Platform::Core::ScopedConnection observeHistory(Engine& engine, std::function<vo
 }
 
 void undo(Engine& engine, Report report) {
-    Platform::Core::spawn(Platform::Core::mainExecutor(), runUndoStep(engine.shared_from_this(), true, std::move(report)));
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          runUndoStep(engine.shared_from_this(), true, std::move(report)));
 }
 
 void redo(Engine& engine, Report report) {
-    Platform::Core::spawn(Platform::Core::mainExecutor(), runUndoStep(engine.shared_from_this(), false, std::move(report)));
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          runUndoStep(engine.shared_from_this(), false, std::move(report)));
 }
 
 bool isModified(Engine& engine) { return engine.documentState().isModified(); }
@@ -151,26 +154,29 @@ void recordStep(Engine& engine, CommandBus::AnyCommand step, Report report) {
 void saveProject(Engine& engine, std::filesystem::path folder, Report report) {
     auto done = "Saved to " + folder.string();
     Platform::Core::spawn(Platform::Core::mainExecutor(),
-                          reportCommand(engine.projectAPI().save(std::move(folder)), "Save failed: ", std::move(done), std::move(report)));
+                          reportCommand(engine.projectAPI().save(std::move(folder)), "Save failed: ", std::move(done),
+                                        std::move(report)));
 }
 
 void openProject(Engine& engine, std::filesystem::path folder, Report report) {
     auto done = "Opened " + folder.string();
     Platform::Core::spawn(Platform::Core::mainExecutor(),
-                          reportCommand(engine.projectAPI().load(std::move(folder)), "Open failed: ", std::move(done), std::move(report)));
+                          reportCommand(engine.projectAPI().load(std::move(folder)), "Open failed: ", std::move(done),
+                                        std::move(report)));
 }
 
 void newProject(Engine& engine, Report report) {
     Platform::Core::spawn(Platform::Core::mainExecutor(),
-                          reportCommand(engine.projectAPI().newProject("Untitled"), "New project failed: ", "New project",
-                                        std::move(report)));
+                          reportCommand(engine.projectAPI().newProject("Untitled"),
+                                        "New project failed: ", "New project", std::move(report)));
 }
 
 void importMedia(Engine& engine, std::vector<std::filesystem::path> files, Report report) {
     const auto count = files.size();
     auto done = "Imported " + std::to_string(count) + (count == 1 ? " file" : " files");
     Platform::Core::spawn(Platform::Core::mainExecutor(),
-                          reportCommand(engine.media().importMedia(std::move(files)), "Import failed: ", std::move(done), std::move(report)));
+                          reportCommand(engine.media().importMedia(std::move(files)),
+                                        "Import failed: ", std::move(done), std::move(report)));
 }
 
 namespace {
@@ -178,8 +184,8 @@ namespace {
 // Awaits a facade's work and turns its outcome into one report on the main executor: `judge` tells whether a
 // result is a success and what to say; a thrown error is a failure named after `failurePrefix`.
 template <class T>
-Task<> reportOutcome(Task<T> work, std::string failurePrefix, std::function<std::pair<bool, std::string>(const T&)> judge,
-                     Report report) {
+Task<> reportOutcome(Task<T> work, std::string failurePrefix,
+                     std::function<std::pair<bool, std::string>(const T&)> judge, Report report) {
     std::optional<std::string> failure;
     std::optional<T> result;
     try {
@@ -198,7 +204,8 @@ Task<> reportOutcome(Task<T> work, std::string failurePrefix, std::function<std:
 
 }  // namespace
 
-void generateProxy(Engine& engine, std::filesystem::path source, std::function<void(int percent)> onProgress, Report report) {
+void generateProxy(Engine& engine, std::filesystem::path source, std::function<void(int percent)> onProgress,
+                   Report report) {
     const std::filesystem::path folder = OrvantaAPI::ProxyAPI::defaultOutputDirectory();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -211,11 +218,12 @@ void generateProxy(Engine& engine, std::filesystem::path source, std::function<v
         const int percent = static_cast<int>(status.progress * 100.0f);
         Platform::Core::mainExecutor().post([onProgress, percent] { onProgress(percent); });
     };
-    auto generation = engine.proxy().generateAndRegisterProxy(std::move(source), CoreMediaPlus::ProxyPreset::halfResolution,
-                                                              folder, {}, std::move(progress));
-    std::function<std::pair<bool, std::string>(const std::filesystem::path&)> judge = [](const std::filesystem::path& proxy) {
-        return std::pair{true, "Proxy ready: " + proxy.filename().string()};
-    };
+    auto generation = engine.proxy().generateAndRegisterProxy(
+        std::move(source), CoreMediaPlus::ProxyPreset::halfResolution, folder, {}, std::move(progress));
+    std::function<std::pair<bool, std::string>(const std::filesystem::path&)> judge =
+        [](const std::filesystem::path& proxy) {
+            return std::pair{true, "Proxy ready: " + proxy.filename().string()};
+        };
     Platform::Core::spawn(Platform::Core::mainExecutor(),
                           reportOutcome(std::move(generation), "Proxy failed: ", std::move(judge), std::move(report)));
 }
@@ -226,8 +234,9 @@ void relinkMedia(Engine& engine, const Platform::Core::Uuid& asset, std::filesys
             return found ? std::pair{true, "Relinked to " + found->string()}
                          : std::pair{false, "no file of that name in " + folder.string()};
         };
-    Platform::Core::spawn(Platform::Core::mainExecutor(), reportOutcome(engine.relinking().relinkAsset(asset, {folder}),
-                                                                        "Relink failed: ", std::move(judge), std::move(report)));
+    Platform::Core::spawn(Platform::Core::mainExecutor(),
+                          reportOutcome(engine.relinking().relinkAsset(asset, {folder}),
+                                        "Relink failed: ", std::move(judge), std::move(report)));
 }
 
 void startRemoteControl(Engine& engine, const std::string& host, std::uint16_t port, int maxConnections) {

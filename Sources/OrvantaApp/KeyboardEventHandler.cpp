@@ -36,14 +36,14 @@ bool isTransportAction(ActionID action) {
 bool isTextEntry(QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return false;
-    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
-        qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)) {
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget) ||
+        qobject_cast<QAbstractSpinBox*>(widget)) {
         return true;
     }
     if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->isEditable();
     // The viewport of a text edit receives its keys through the edit.
-    return widget->parentWidget() && (qobject_cast<QTextEdit*>(widget->parentWidget()) ||
-                                      qobject_cast<QPlainTextEdit*>(widget->parentWidget()));
+    return widget->parentWidget() &&
+           (qobject_cast<QTextEdit*>(widget->parentWidget()) || qobject_cast<QPlainTextEdit*>(widget->parentWidget()));
 }
 
 }  // namespace
@@ -72,17 +72,27 @@ void KeyboardEventHandler::uninstall() {
 
 std::string KeyboardEventHandler::normalizedKey(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
     switch (qtKey) {
-    case Qt::Key_Space: return "space";
+    case Qt::Key_Space:
+        return "space";
     case Qt::Key_Backspace:
-    case Qt::Key_Delete: return "delete";
-    case Qt::Key_Escape: return "escape";
-    case Qt::Key_Home: return "home";
-    case Qt::Key_End: return "end";
-    case Qt::Key_Left: return "left";
-    case Qt::Key_Right: return "right";
-    case Qt::Key_Down: return "down";
-    case Qt::Key_Up: return "up";
-    default: break;
+    case Qt::Key_Delete:
+        return "delete";
+    case Qt::Key_Escape:
+        return "escape";
+    case Qt::Key_Home:
+        return "home";
+    case Qt::Key_End:
+        return "end";
+    case Qt::Key_Left:
+        return "left";
+    case Qt::Key_Right:
+        return "right";
+    case Qt::Key_Down:
+        return "down";
+    case Qt::Key_Up:
+        return "up";
+    default:
+        break;
     }
     if (modifiers & Qt::ShiftModifier) {
         // Shift+digit gives a symbol on most layouts; the presets bind the digit.
@@ -123,8 +133,10 @@ bool KeyboardEventHandler::isHandledHere(ActionID action) {
     case ActionID::addVideoTrack:
     case ActionID::addAudioTrack:
     case ActionID::toggleSidebar:
-    case ActionID::toggleInspector: return false;
-    default: return true;
+    case ActionID::toggleInspector:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -185,41 +197,110 @@ void KeyboardEventHandler::dispatchAction(ActionID action, OrvantaAPI::OrvantaEn
         if (self && self->messages_) self->messages_(ok, message);
     };
     switch (action) {
-    case ActionID::undo: S::undo(engine, report); break;
-    case ActionID::redo: S::redo(engine, report); break;
-    case ActionID::selectAll: T::selectAllClips(engine); break;
-    case ActionID::deselectAll: T::deselectAll(engine); break;
-    case ActionID::deleteClips: T::liftSelectedClips(engine); break;
-    case ActionID::rippleDelete: T::rippleDeleteSelectedClips(engine); break;
-    case ActionID::playPause: T::playPause(engine); break;
-    case ActionID::stop: T::stop(engine); break;
-    case ActionID::stepForward: T::stepForward(engine); break;
-    case ActionID::stepBackward: T::stepBackward(engine); break;
-    case ActionID::goToStart: T::goToStart(engine); break;
-    case ActionID::goToEnd: T::goToEnd(engine); break;
-    case ActionID::shuttleReverse: S::pressJ(engine); break;
-    case ActionID::shuttleStop: S::pressK(engine); break;
-    case ActionID::shuttleForward: S::pressL(engine); break;
-    case ActionID::selectionTool: tool(EditingTool::selection); break;
-    case ActionID::trimTool: tool(EditingTool::trim); break;
-    case ActionID::bladeTool: tool(EditingTool::blade); break;
-    case ActionID::setInPoint: S::setInPoint(engine, now); break;
-    case ActionID::setOutPoint: S::setOutPoint(engine, now); break;
-    case ActionID::clearInPoint: S::clearInPoint(engine); break;
-    case ActionID::clearOutPoint: S::clearOutPoint(engine); break;
-    case ActionID::addMarker: T::addMarkerAtPlayhead(engine); break;
-    case ActionID::nextMarker: T::navigateToNextMarker(engine); break;
-    case ActionID::previousMarker: T::navigateToPreviousMarker(engine); break;
-    case ActionID::blade: T::bladeAtPlayhead(engine); break;
-    case ActionID::bladeAll: T::bladeAllAtPlayhead(engine); break;
-    case ActionID::toggleClipEnabled: T::toggleClipEnabled(engine); break;
-    case ActionID::toggleSnapping: T::toggleSnapping(engine); break;
-    case ActionID::workspaceEdit: workspace(WorkspaceType::edit); break;
-    case ActionID::workspaceColor: workspace(WorkspaceType::color); break;
-    case ActionID::workspaceAudio: workspace(WorkspaceType::audio); break;
-    case ActionID::workspaceEffects: workspace(WorkspaceType::effects); break;
-    case ActionID::workspaceDeliver: workspace(WorkspaceType::deliver); break;
-    default: break;
+    case ActionID::undo:
+        S::undo(engine, report);
+        break;
+    case ActionID::redo:
+        S::redo(engine, report);
+        break;
+    case ActionID::selectAll:
+        T::selectAllClips(engine);
+        break;
+    case ActionID::deselectAll:
+        T::deselectAll(engine);
+        break;
+    case ActionID::deleteClips:
+        T::liftSelectedClips(engine);
+        break;
+    case ActionID::rippleDelete:
+        T::rippleDeleteSelectedClips(engine);
+        break;
+    case ActionID::playPause:
+        T::playPause(engine);
+        break;
+    case ActionID::stop:
+        T::stop(engine);
+        break;
+    case ActionID::stepForward:
+        T::stepForward(engine);
+        break;
+    case ActionID::stepBackward:
+        T::stepBackward(engine);
+        break;
+    case ActionID::goToStart:
+        T::goToStart(engine);
+        break;
+    case ActionID::goToEnd:
+        T::goToEnd(engine);
+        break;
+    case ActionID::shuttleReverse:
+        S::pressJ(engine);
+        break;
+    case ActionID::shuttleStop:
+        S::pressK(engine);
+        break;
+    case ActionID::shuttleForward:
+        S::pressL(engine);
+        break;
+    case ActionID::selectionTool:
+        tool(EditingTool::selection);
+        break;
+    case ActionID::trimTool:
+        tool(EditingTool::trim);
+        break;
+    case ActionID::bladeTool:
+        tool(EditingTool::blade);
+        break;
+    case ActionID::setInPoint:
+        S::setInPoint(engine, now);
+        break;
+    case ActionID::setOutPoint:
+        S::setOutPoint(engine, now);
+        break;
+    case ActionID::clearInPoint:
+        S::clearInPoint(engine);
+        break;
+    case ActionID::clearOutPoint:
+        S::clearOutPoint(engine);
+        break;
+    case ActionID::addMarker:
+        T::addMarkerAtPlayhead(engine);
+        break;
+    case ActionID::nextMarker:
+        T::navigateToNextMarker(engine);
+        break;
+    case ActionID::previousMarker:
+        T::navigateToPreviousMarker(engine);
+        break;
+    case ActionID::blade:
+        T::bladeAtPlayhead(engine);
+        break;
+    case ActionID::bladeAll:
+        T::bladeAllAtPlayhead(engine);
+        break;
+    case ActionID::toggleClipEnabled:
+        T::toggleClipEnabled(engine);
+        break;
+    case ActionID::toggleSnapping:
+        T::toggleSnapping(engine);
+        break;
+    case ActionID::workspaceEdit:
+        workspace(WorkspaceType::edit);
+        break;
+    case ActionID::workspaceColor:
+        workspace(WorkspaceType::color);
+        break;
+    case ActionID::workspaceAudio:
+        workspace(WorkspaceType::audio);
+        break;
+    case ActionID::workspaceEffects:
+        workspace(WorkspaceType::effects);
+        break;
+    case ActionID::workspaceDeliver:
+        workspace(WorkspaceType::deliver);
+        break;
+    default:
+        break;
     }
 }
 

@@ -78,20 +78,47 @@ constexpr std::int64_t ctl = KeyCombo::control;
 ShortcutTable commonShortcuts() {
     using A = ActionID;
     return {
-        {A::newProject, {"n", cmd}}, {A::openProject, {"o", cmd}}, {A::save, {"s", cmd}},
-        {A::saveAs, {"s", sft | cmd}}, {A::importMedia, {"i", cmd}}, {A::undo, {"z", cmd}},
-        {A::redo, {"z", sft | cmd}}, {A::selectAll, {"a", cmd}}, {A::deselectAll, {"a", sft | cmd}},
-        {A::deleteClips, {"delete", 0}}, {A::rippleDelete, {"delete", sft}}, {A::playPause, {"space", 0}},
-        {A::stop, {"escape", 0}}, {A::stepForward, {"right", 0}}, {A::stepBackward, {"left", 0}},
-        {A::goToStart, {"home", 0}}, {A::goToEnd, {"end", 0}}, {A::shuttleReverse, {"j", 0}},
-        {A::shuttleStop, {"k", 0}}, {A::shuttleForward, {"l", 0}}, {A::selectionTool, {"a", 0}},
-        {A::trimTool, {"t", 0}}, {A::bladeTool, {"b", 0}}, {A::setInPoint, {"i", 0}},
-        {A::setOutPoint, {"o", 0}}, {A::clearInPoint, {"i", opt}}, {A::clearOutPoint, {"o", opt}},
-        {A::addMarker, {"m", 0}}, {A::nextMarker, {"down", sft}}, {A::previousMarker, {"up", sft}},
-        {A::blade, {"b", cmd}}, {A::bladeAll, {"b", sft | cmd}}, {A::toggleClipEnabled, {"v", 0}},
-        {A::toggleSnapping, {"n", 0}}, {A::workspaceEdit, {"1", sft}}, {A::workspaceColor, {"2", sft}},
-        {A::workspaceAudio, {"3", sft}}, {A::workspaceEffects, {"4", sft}}, {A::workspaceDeliver, {"5", sft}},
-        {A::toggleSidebar, {"s", opt | cmd}}, {A::toggleInspector, {"i", opt | cmd}},
+        {A::newProject, {"n", cmd}},
+        {A::openProject, {"o", cmd}},
+        {A::save, {"s", cmd}},
+        {A::saveAs, {"s", sft | cmd}},
+        {A::importMedia, {"i", cmd}},
+        {A::undo, {"z", cmd}},
+        {A::redo, {"z", sft | cmd}},
+        {A::selectAll, {"a", cmd}},
+        {A::deselectAll, {"a", sft | cmd}},
+        {A::deleteClips, {"delete", 0}},
+        {A::rippleDelete, {"delete", sft}},
+        {A::playPause, {"space", 0}},
+        {A::stop, {"escape", 0}},
+        {A::stepForward, {"right", 0}},
+        {A::stepBackward, {"left", 0}},
+        {A::goToStart, {"home", 0}},
+        {A::goToEnd, {"end", 0}},
+        {A::shuttleReverse, {"j", 0}},
+        {A::shuttleStop, {"k", 0}},
+        {A::shuttleForward, {"l", 0}},
+        {A::selectionTool, {"a", 0}},
+        {A::trimTool, {"t", 0}},
+        {A::bladeTool, {"b", 0}},
+        {A::setInPoint, {"i", 0}},
+        {A::setOutPoint, {"o", 0}},
+        {A::clearInPoint, {"i", opt}},
+        {A::clearOutPoint, {"o", opt}},
+        {A::addMarker, {"m", 0}},
+        {A::nextMarker, {"down", sft}},
+        {A::previousMarker, {"up", sft}},
+        {A::blade, {"b", cmd}},
+        {A::bladeAll, {"b", sft | cmd}},
+        {A::toggleClipEnabled, {"v", 0}},
+        {A::toggleSnapping, {"n", 0}},
+        {A::workspaceEdit, {"1", sft}},
+        {A::workspaceColor, {"2", sft}},
+        {A::workspaceAudio, {"3", sft}},
+        {A::workspaceEffects, {"4", sft}},
+        {A::workspaceDeliver, {"5", sft}},
+        {A::toggleSidebar, {"s", opt | cmd}},
+        {A::toggleInspector, {"i", opt | cmd}},
     };
 }
 
@@ -99,7 +126,8 @@ ShortcutTable makePreset(NLEPreset preset) {
     using A = ActionID;
     auto table = commonShortcuts();
     switch (preset) {
-    case NLEPreset::davinciResolve: break;
+    case NLEPreset::davinciResolve:
+        break;
     case NLEPreset::premierePro:
         table[A::stop] = {"s", 0};
         table[A::selectionTool] = {"v", 0};
@@ -192,9 +220,12 @@ std::string KeyCombo::displayString() const {
 
 std::string_view rawValue(NLEPreset preset) {
     switch (preset) {
-    case NLEPreset::davinciResolve: return "DaVinci Resolve";
-    case NLEPreset::premierePro: return "Premiere Pro";
-    case NLEPreset::finalCutPro: return "Final Cut Pro";
+    case NLEPreset::davinciResolve:
+        return "DaVinci Resolve";
+    case NLEPreset::premierePro:
+        return "Premiere Pro";
+    case NLEPreset::finalCutPro:
+        return "Final Cut Pro";
     }
     return "DaVinci Resolve";
 }
@@ -207,9 +238,8 @@ std::optional<NLEPreset> presetFromRawValue(std::string_view text) {
 }
 
 const ShortcutTable& presetShortcuts(NLEPreset preset) {
-    static const std::array<ShortcutTable, 3> tables{makePreset(NLEPreset::davinciResolve),
-                                                     makePreset(NLEPreset::premierePro),
-                                                     makePreset(NLEPreset::finalCutPro)};
+    static const std::array<ShortcutTable, 3> tables{
+        makePreset(NLEPreset::davinciResolve), makePreset(NLEPreset::premierePro), makePreset(NLEPreset::finalCutPro)};
     return tables[static_cast<std::size_t>(preset)];
 }
 

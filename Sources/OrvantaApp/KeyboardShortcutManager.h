@@ -24,15 +24,49 @@ class QSettings;
 namespace OrvantaApp {
 
 enum class ActionID {
-    newProject, openProject, save, saveAs, importMedia,
-    undo, redo, selectAll, deselectAll, deleteClips, rippleDelete,
-    playPause, stop, stepForward, stepBackward, goToStart, goToEnd, shuttleReverse, shuttleStop, shuttleForward,
-    selectionTool, trimTool, bladeTool,
-    setInPoint, setOutPoint, clearInPoint, clearOutPoint, addMarker, nextMarker, previousMarker,
-    blade, bladeAll, toggleClipEnabled,
-    addVideoTrack, addAudioTrack, toggleSnapping,
-    workspaceEdit, workspaceColor, workspaceAudio, workspaceEffects, workspaceDeliver,
-    toggleSidebar, toggleInspector,
+    newProject,
+    openProject,
+    save,
+    saveAs,
+    importMedia,
+    undo,
+    redo,
+    selectAll,
+    deselectAll,
+    deleteClips,
+    rippleDelete,
+    playPause,
+    stop,
+    stepForward,
+    stepBackward,
+    goToStart,
+    goToEnd,
+    shuttleReverse,
+    shuttleStop,
+    shuttleForward,
+    selectionTool,
+    trimTool,
+    bladeTool,
+    setInPoint,
+    setOutPoint,
+    clearInPoint,
+    clearOutPoint,
+    addMarker,
+    nextMarker,
+    previousMarker,
+    blade,
+    bladeAll,
+    toggleClipEnabled,
+    addVideoTrack,
+    addAudioTrack,
+    toggleSnapping,
+    workspaceEdit,
+    workspaceColor,
+    workspaceAudio,
+    workspaceEffects,
+    workspaceDeliver,
+    toggleSidebar,
+    toggleInspector,
 };
 inline constexpr std::size_t actionCount = 43;
 /// Every action in declaration order (the order of every list of actions).
@@ -45,10 +79,11 @@ std::string_view category(ActionID action);
 
 struct KeyCombo {
     enum Modifier : std::int64_t { command = 1, shift = 2, option = 4, control = 8 };
-    std::string key;                // "space", "delete", "left"… or the lower-case character
-    std::int64_t modifiers = 0;     // a set of Modifier bits
+    std::string key;             // "space", "delete", "left"… or the lower-case character
+    std::int64_t modifiers = 0;  // a set of Modifier bits
 
-    /// Modifier labels (Ctrl, Alt, Shift, Meta for Command, Option, Shift, Control) and the key in upper case, joined by "+".
+    /// Modifier labels (Ctrl, Alt, Shift, Meta for Command, Option, Shift, Control) and the key in upper case, joined
+    /// by "+".
     std::string displayString() const;
     friend bool operator==(const KeyCombo&, const KeyCombo&) = default;
 };

@@ -13,7 +13,8 @@ QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static
 }  // namespace
 
 std::vector<std::pair<QString, std::vector<ActionID>>> KeyboardShortcutsHelpView::groupedActions() {
-    static const char* const titles[] = {"File", "Edit", "Playback", "Tools", "Mark", "Clip", "Timeline", "Workspace", "View"};
+    static const char* const titles[] = {"File", "Edit",     "Playback",  "Tools", "Mark",
+                                         "Clip", "Timeline", "Workspace", "View"};
     std::vector<std::pair<QString, std::vector<ActionID>>> groups;
     for (const char* title : titles) {
         std::vector<ActionID> actions;

@@ -53,11 +53,16 @@ QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static
 
 const char* workspaceIcon(WorkspaceType type) {
     switch (type) {
-    case WorkspaceType::edit: return "film";
-    case WorkspaceType::color: return "paintpalette";
-    case WorkspaceType::audio: return "waveform";
-    case WorkspaceType::effects: return "sparkles";
-    case WorkspaceType::deliver: return "square.and.arrow.up";
+    case WorkspaceType::edit:
+        return "film";
+    case WorkspaceType::color:
+        return "paintpalette";
+    case WorkspaceType::audio:
+        return "waveform";
+    case WorkspaceType::effects:
+        return "sparkles";
+    case WorkspaceType::deliver:
+        return "square.and.arrow.up";
     }
     return "film";
 }
@@ -74,7 +79,8 @@ constexpr const char* layoutKey = "mainWindow/workspaceLayout";
 
 }  // namespace
 
-WorkspaceTabBar::WorkspaceTabBar(WorkspaceManager& workspace, QWidget* parent) : QWidget(parent), workspace_(workspace) {
+WorkspaceTabBar::WorkspaceTabBar(WorkspaceManager& workspace, QWidget* parent)
+    : QWidget(parent), workspace_(workspace) {
     setObjectName("workspaceTabBar");
     setAccessibleName("Workspace tabs");
     auto* layout = new QHBoxLayout(this);
@@ -259,7 +265,12 @@ void MainWindowView::closeEvent(QCloseEvent* event) {
         if (!self) return;
         self->closeApproved_ = true;
         // Not from inside this close event: the close runs again on the next turn.
-        QMetaObject::invokeMethod(self.data(), [self] { if (self) self->close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self) self->close();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -275,7 +286,8 @@ bool MainWindowView::isSupportedMediaFile(const QString& path) {
 void MainWindowView::importDroppedFiles(const QList<QUrl>& urls) {
     std::vector<std::filesystem::path> files;
     for (const auto& url : urls) {
-        if (url.isLocalFile() && isSupportedMediaFile(url.toLocalFile())) files.emplace_back(url.toLocalFile().toStdString());
+        if (url.isLocalFile() && isSupportedMediaFile(url.toLocalFile()))
+            files.emplace_back(url.toLocalFile().toStdString());
     }
     if (files.empty()) {
         showOutcome(false, "Nothing imported: the drop holds no supported media file");
@@ -328,7 +340,8 @@ QWidget* MainWindowView::sidebarPanel() {
 void MainWindowView::showSidebarTab() {
     if (!sidebarBrowsers_) return;
     sidebarBrowsers_->setCurrentIndex(sidebarTab_ == SidebarTab::effects ? 1 : 0);
-    for (std::size_t i = 0; i < sidebarSegments_.size(); ++i) sidebarSegments_[i]->setChecked(allSidebarTabs[i] == sidebarTab_);
+    for (std::size_t i = 0; i < sidebarSegments_.size(); ++i)
+        sidebarSegments_[i]->setChecked(allSidebarTabs[i] == sidebarTab_);
 }
 
 QWidget* MainWindowView::viewerRegion() {
@@ -357,8 +370,10 @@ QWidget* MainWindowView::timelineRegion() {
     auto* timeline = new TimelinePanelView(context_.engine, selectedTool_, region);
     layout->addWidget(timeline, 1);
     connect(toolbar, &ToolbarView::toolChosen, this, [this](EditingTool tool) { setSelectedTool(tool); });
-    connect(this, &MainWindowView::selectedToolChanged, toolbar, [toolbar](EditingTool tool) { toolbar->setTool(tool); });
-    connect(this, &MainWindowView::selectedToolChanged, timeline, [timeline](EditingTool tool) { timeline->setTool(tool); });
+    connect(this, &MainWindowView::selectedToolChanged, toolbar,
+            [toolbar](EditingTool tool) { toolbar->setTool(tool); });
+    connect(this, &MainWindowView::selectedToolChanged, timeline,
+            [timeline](EditingTool tool) { timeline->setTool(tool); });
     region->setMinimumHeight(200);
     return region;
 }
@@ -366,19 +381,30 @@ QWidget* MainWindowView::timelineRegion() {
 QWidget* MainWindowView::makePanel(WorkspaceLayout::Panel which) {
     using P = WorkspaceLayout::Panel;
     switch (which) {
-    case P::sidebar: return sidebarPanel();
-    case P::viewer: return viewerRegion();
-    case P::inspector: return bounded(new InspectorView(context_.engine), 250, 400);
-    case P::timeline: return timelineRegion();
-    case P::scopes: return bounded(new ScopeView(context_.engine), 200, 500);
-    case P::colorGrading: return bounded(new ColorGradingView(context_.engine), 0, QWIDGETSIZE_MAX, 150, 300);
-    case P::mixer: return bounded(new AudioMixerView(context_.engine), 300, 700);
-    case P::nodeEditor: return new NodeEditorView(context_.engine);
-    case P::deliver: return bounded(new DeliverView(context_.engine), 300, 600);
+    case P::sidebar:
+        return sidebarPanel();
+    case P::viewer:
+        return viewerRegion();
+    case P::inspector:
+        return bounded(new InspectorView(context_.engine), 250, 400);
+    case P::timeline:
+        return timelineRegion();
+    case P::scopes:
+        return bounded(new ScopeView(context_.engine), 200, 500);
+    case P::colorGrading:
+        return bounded(new ColorGradingView(context_.engine), 0, QWIDGETSIZE_MAX, 150, 300);
+    case P::mixer:
+        return bounded(new AudioMixerView(context_.engine), 300, 700);
+    case P::nodeEditor:
+        return new NodeEditorView(context_.engine);
+    case P::deliver:
+        return bounded(new DeliverView(context_.engine), 300, 600);
     }
     return nullptr;
 }
 
-void MainWindowView::installWorkspace() { layout_->install(workspace_->currentWorkspace(), workspace_->configuration()); }
+void MainWindowView::installWorkspace() {
+    layout_->install(workspace_->currentWorkspace(), workspace_->configuration());
+}
 
 }  // namespace OrvantaApp

@@ -5,8 +5,7 @@
 
 namespace OrvantaApp {
 
-PanelPlaceholder::PanelPlaceholder(const QString& title, const QString& objectName, QWidget* parent)
-    : QFrame(parent) {
+PanelPlaceholder::PanelPlaceholder(const QString& title, const QString& objectName, QWidget* parent) : QFrame(parent) {
     setObjectName(objectName);
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);

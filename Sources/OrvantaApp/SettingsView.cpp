@@ -47,11 +47,10 @@ QComboBox* intPicker(QSettings& settings, const QString& key, int fallback,
     const int stored = settings.value(key, fallback).toInt();
     const int at = picker->findData(stored);
     picker->setCurrentIndex(at >= 0 ? at : picker->findData(fallback));
-    QObject::connect(picker, &QComboBox::currentIndexChanged, parent,
-                     [&settings, key, picker](int) {
-                         settings.setValue(key, picker->currentData().toInt());
-                         Preferences::shared().announce(key);
-                     });
+    QObject::connect(picker, &QComboBox::currentIndexChanged, parent, [&settings, key, picker](int) {
+        settings.setValue(key, picker->currentData().toInt());
+        Preferences::shared().announce(key);
+    });
     return picker;
 }
 
@@ -66,13 +65,20 @@ QFormLayout* section(QVBoxLayout& page, const QString& title) {
 
 const std::vector<std::pair<QString, QVariant>>& settingsDefaults() {
     static const std::vector<std::pair<QString, QVariant>> defaults{
-        {"autoSaveEnabled", true},           {"autoSaveIntervalMinutes", 5},
-        {"defaultProjectLocation", "~/Documents/Orvanta"}, {"showWelcomeOnLaunch", true},
-        {"defaultFrameRate", 24},            {"preRollDuration", 3},
-        {"loopPlayback", false},             {"audioScrubbing", true},
-        {"proxyPlayback", false},            {"timelineTrackHeight", 48},
-        {"showThumbnails", true},            {"showWaveforms", true},
-        {"viewerOverlayTimecode", true},     {"timelineOverlayOpacity", 0.7},
+        {"autoSaveEnabled", true},
+        {"autoSaveIntervalMinutes", 5},
+        {"defaultProjectLocation", "~/Documents/Orvanta"},
+        {"showWelcomeOnLaunch", true},
+        {"defaultFrameRate", 24},
+        {"preRollDuration", 3},
+        {"loopPlayback", false},
+        {"audioScrubbing", true},
+        {"proxyPlayback", false},
+        {"timelineTrackHeight", 48},
+        {"showThumbnails", true},
+        {"showWaveforms", true},
+        {"viewerOverlayTimecode", true},
+        {"timelineOverlayOpacity", 0.7},
     };
     return defaults;
 }
@@ -113,12 +119,15 @@ QWidget* SettingsView::generalTab() {
     auto* locationRow = new QWidget(page);
     auto* row = new QHBoxLayout(locationRow);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* location = new QLineEdit(settings_.value("defaultProjectLocation", "~/Documents/Orvanta").toString(), locationRow);
+    auto* location =
+        new QLineEdit(settings_.value("defaultProjectLocation", "~/Documents/Orvanta").toString(), locationRow);
     location->setObjectName("defaultProjectLocation");
-    connect(location, &QLineEdit::textEdited, page, [this](const QString& text) { settings_.setValue("defaultProjectLocation", text); });
+    connect(location, &QLineEdit::textEdited, page,
+            [this](const QString& text) { settings_.setValue("defaultProjectLocation", text); });
     auto* browse = new QPushButton("Browse...", locationRow);
     connect(browse, &QPushButton::clicked, page, [this, location] {
-        const auto chosen = QFileDialog::getExistingDirectory(this, "Choose Default Project Location", location->text());
+        const auto chosen =
+            QFileDialog::getExistingDirectory(this, "Choose Default Project Location", location->text());
         if (chosen.isEmpty()) return;
         settings_.setValue("defaultProjectLocation", chosen);
         location->setText(chosen);
@@ -137,12 +146,15 @@ QWidget* SettingsView::playbackTab() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     auto* timeline = section(*column, "Timeline");
-    timeline->addRow("Default frame rate",
-                     intPicker(settings_, "defaultFrameRate", 24,
-                               {{"23.976 fps", 23}, {"24 fps", 24}, {"25 fps", 25}, {"29.97 fps", 29}, {"30 fps", 30}, {"60 fps", 60}},
-                               page));
-    timeline->addRow("Pre-roll duration", intPicker(settings_, "preRollDuration", 3,
-                                                    {{"None", 0}, {"2 seconds", 2}, {"3 seconds", 3}, {"5 seconds", 5}}, page));
+    timeline->addRow(
+        "Default frame rate",
+        intPicker(
+            settings_, "defaultFrameRate", 24,
+            {{"23.976 fps", 23}, {"24 fps", 24}, {"25 fps", 25}, {"29.97 fps", 29}, {"30 fps", 30}, {"60 fps", 60}},
+            page));
+    timeline->addRow("Pre-roll duration",
+                     intPicker(settings_, "preRollDuration", 3,
+                               {{"None", 0}, {"2 seconds", 2}, {"3 seconds", 3}, {"5 seconds", 5}}, page));
     auto* loop = boolControl(settings_, "loopPlayback", "Loop playback", page, false);
     timeline->addRow(loop);
     auto* audio = section(*column, "Audio");
@@ -161,7 +173,8 @@ QWidget* SettingsView::appearanceTab() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     auto* timeline = section(*column, "Timeline");
-    timeline->addRow("Track height", intPicker(settings_, "timelineTrackHeight", 48, {{"Small", 32}, {"Medium", 48}, {"Large", 64}}, page));
+    timeline->addRow("Track height", intPicker(settings_, "timelineTrackHeight", 48,
+                                               {{"Small", 32}, {"Medium", 48}, {"Large", 64}}, page));
     auto* thumbnails = boolControl(settings_, "showThumbnails", "Show video thumbnails", page);
     thumbnails->setAccessibleName("Show video thumbnails in timeline");
     timeline->addRow(thumbnails);
@@ -202,7 +215,8 @@ KeyboardSettingsTab::KeyboardSettingsTab(KeyboardShortcutManager& manager, QWidg
     for (auto preset : allPresets) preset_->addItem(qs(rawValue(preset)));
     preset_->setCurrentIndex(static_cast<int>(manager_.activePreset()));
     // Choosing a preset applies it, also the active one (which drops every override).
-    connect(preset_, &QComboBox::activated, this, [this](int index) { manager_.applyPreset(allPresets[static_cast<std::size_t>(index)]); });
+    connect(preset_, &QComboBox::activated, this,
+            [this](int index) { manager_.applyPreset(allPresets[static_cast<std::size_t>(index)]); });
     top->addWidget(preset_);
     top->addStretch();
     auto* resetAll = new QPushButton("Reset All", this);

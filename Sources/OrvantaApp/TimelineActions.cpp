@@ -105,12 +105,14 @@ void slipSelected(Engine& engine, const Rational& by) {
 
 void addVideoTrack(Engine& engine) {
     auto& timeline = engine.timeline();
-    timeline.requestTrackInsert(static_cast<std::int64_t>(timeline.videoTracks().size()), CoreMediaPlus::TrackType::video);
+    timeline.requestTrackInsert(static_cast<std::int64_t>(timeline.videoTracks().size()),
+                                CoreMediaPlus::TrackType::video);
 }
 
 void addAudioTrack(Engine& engine) {
     auto& timeline = engine.timeline();
-    timeline.requestTrackInsert(static_cast<std::int64_t>(timeline.audioTracks().size()), CoreMediaPlus::TrackType::audio);
+    timeline.requestTrackInsert(static_cast<std::int64_t>(timeline.audioTracks().size()),
+                                CoreMediaPlus::TrackType::audio);
 }
 
 void playPause(Engine& engine) {

@@ -16,16 +16,23 @@ std::optional<Enum> fromRaw(const std::array<Enum, N>& cases, std::string_view t
 
 std::string_view rawValue(WorkspaceType type) {
     switch (type) {
-    case WorkspaceType::edit: return "Edit";
-    case WorkspaceType::color: return "Color";
-    case WorkspaceType::audio: return "Audio";
-    case WorkspaceType::effects: return "Effects";
-    case WorkspaceType::deliver: return "Deliver";
+    case WorkspaceType::edit:
+        return "Edit";
+    case WorkspaceType::color:
+        return "Color";
+    case WorkspaceType::audio:
+        return "Audio";
+    case WorkspaceType::effects:
+        return "Effects";
+    case WorkspaceType::deliver:
+        return "Deliver";
     }
     return "Edit";
 }
 
-std::optional<WorkspaceType> workspaceTypeFromRawValue(std::string_view text) { return fromRaw(allWorkspaceTypes, text); }
+std::optional<WorkspaceType> workspaceTypeFromRawValue(std::string_view text) {
+    return fromRaw(allWorkspaceTypes, text);
+}
 
 int position(WorkspaceType type) { return static_cast<int>(type) + 1; }
 
@@ -35,9 +42,12 @@ std::optional<SidebarTab> sidebarTabFromRawValue(std::string_view text) { return
 
 std::string_view rawValue(EditingTool tool) {
     switch (tool) {
-    case EditingTool::selection: return "Selection";
-    case EditingTool::trim: return "Trim";
-    case EditingTool::blade: return "Blade";
+    case EditingTool::selection:
+        return "Selection";
+    case EditingTool::trim:
+        return "Trim";
+    case EditingTool::blade:
+        return "Blade";
     }
     return "Selection";
 }
@@ -49,19 +59,25 @@ WorkspaceConfiguration WorkspaceConfiguration::forWorkspace(WorkspaceType type) 
     row.showViewer = true;
     row.showTimeline = type != WorkspaceType::deliver;
     switch (type) {
-    case WorkspaceType::edit: row.showSidebar = true; break;
+    case WorkspaceType::edit:
+        row.showSidebar = true;
+        break;
     case WorkspaceType::color:
         row.showScopes = true;
         row.showColorGrading = true;
         break;
-    case WorkspaceType::audio: row.showAudioMixer = true; break;
+    case WorkspaceType::audio:
+        row.showAudioMixer = true;
+        break;
     case WorkspaceType::effects:
         row.showSidebar = true;
         row.showInspector = true;
         row.showEffectsBrowser = true;
         row.sidebarTab = SidebarTab::effects;
         break;
-    case WorkspaceType::deliver: row.showDeliverPanel = true; break;
+    case WorkspaceType::deliver:
+        row.showDeliverPanel = true;
+        break;
     }
     return row;
 }

@@ -13,9 +13,8 @@
 namespace OrvantaApp {
 
 enum class WorkspaceType { edit, color, audio, effects, deliver };
-inline constexpr std::array<WorkspaceType, 5> allWorkspaceTypes{WorkspaceType::edit, WorkspaceType::color,
-                                                                 WorkspaceType::audio, WorkspaceType::effects,
-                                                                 WorkspaceType::deliver};
+inline constexpr std::array<WorkspaceType, 5> allWorkspaceTypes{
+    WorkspaceType::edit, WorkspaceType::color, WorkspaceType::audio, WorkspaceType::effects, WorkspaceType::deliver};
 /// "Edit", "Color", "Audio", "Effects", "Deliver": the display name too.
 std::string_view rawValue(WorkspaceType type);
 /// Exactly the five raw values (case-sensitive); none for any other text.

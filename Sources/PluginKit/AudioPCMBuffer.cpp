@@ -12,9 +12,7 @@ AudioPCMBuffer::AudioPCMBuffer(double sampleRate, int channelCount, std::size_t 
       frameLength_(frameCapacity),
       samples_(static_cast<std::size_t>(channelCount_) * frameCapacity, 0.0f) {}
 
-void AudioPCMBuffer::setFrameLength(std::size_t frames) {
-    frameLength_ = std::min(frames, frameCapacity_);
-}
+void AudioPCMBuffer::setFrameLength(std::size_t frames) { frameLength_ = std::min(frames, frameCapacity_); }
 
 std::span<float> AudioPCMBuffer::channel(int index) {
     if (index < 0 || index >= channelCount_) throw std::out_of_range("AudioPCMBuffer: no such channel");

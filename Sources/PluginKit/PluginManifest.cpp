@@ -20,19 +20,16 @@ nlohmann::ordered_json orderedJson(const PluginManifest& manifest) {
     json["category"] = std::string(rawValue(manifest.category));
     json["minimumHostVersion"] = manifest.minimumHostVersion;
     json["capabilities"] = nlohmann::ordered_json::array();
-    for (const auto capability : manifest.capabilities) json["capabilities"].push_back(std::string(rawValue(capability)));
+    for (const auto capability : manifest.capabilities)
+        json["capabilities"].push_back(std::string(rawValue(capability)));
     return json;
 }
 
 }  // namespace
 
-Json::Value PluginManifest::toJson() const {
-    return Json::Value(orderedJson(*this));
-}
+Json::Value PluginManifest::toJson() const { return Json::Value(orderedJson(*this)); }
 
-std::string PluginManifest::toJsonText() const {
-    return orderedJson(*this).dump();
-}
+std::string PluginManifest::toJsonText() const { return orderedJson(*this).dump(); }
 
 PluginManifest PluginManifest::fromJson(const Json::Value& json) {
     PluginManifest manifest;

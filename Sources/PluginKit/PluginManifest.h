@@ -3,8 +3,8 @@
 // processor it provides (`category`), the lowest host version it accepts and its capabilities.
 //
 // JSON: {"identifier", "name", "version", "author", "category", "minimumHostVersion", "capabilities"}
-// (`toJsonText` writes them in this order), all required; category and capabilities are their case names, matched exactly. Capabilities are a set:
-// a repeated entry reads once, and they are written in case order.
+// (`toJsonText` writes them in this order), all required; category and capabilities are their case names, matched
+// exactly. Capabilities are a set: a repeated entry reads once, and they are written in case order.
 
 #include "CoreMediaPlus/NamedEnum.h"
 #include "Platform/Core/Json.h"

@@ -24,15 +24,21 @@ struct BinItemData {
                 std::optional<std::string> proxyPath, std::optional<CoreMediaPlus::Rational> duration,
                 std::optional<CoreMediaPlus::VideoParams> videoParams,
                 std::optional<CoreMediaPlus::AudioParams> audioParams, Platform::Core::Dates::TimePoint importDate)
-        : id(id), name(std::move(name)), relativePath(std::move(relativePath)), originalPath(std::move(originalPath)),
-          proxyPath(std::move(proxyPath)), duration(duration), videoParams(videoParams), audioParams(audioParams),
+        : id(id),
+          name(std::move(name)),
+          relativePath(std::move(relativePath)),
+          originalPath(std::move(originalPath)),
+          proxyPath(std::move(proxyPath)),
+          duration(duration),
+          videoParams(videoParams),
+          audioParams(audioParams),
           importDate(importDate) {}
 
     /// An item with no proxy, duration or stream parameters known.
     BinItemData(Platform::Core::Uuid id, std::string name, std::string relativePath, std::string originalPath,
                 Platform::Core::Dates::TimePoint importDate)
-        : BinItemData(id, std::move(name), std::move(relativePath), std::move(originalPath), std::nullopt,
-                      std::nullopt, std::nullopt, std::nullopt, importDate) {}
+        : BinItemData(id, std::move(name), std::move(relativePath), std::move(originalPath), std::nullopt, std::nullopt,
+                      std::nullopt, std::nullopt, importDate) {}
 
     Platform::Core::Uuid id;
     std::string name;

@@ -48,22 +48,21 @@ ClipData ClipData::fromJson(const Json::Value& json) {
     using namespace RecordCoding;
     const Json::Value& object = recordObject(json);
     // Braces: the members are read in declaration order, so the first bad one is the one reported.
-    ClipData clip{required(object, "id", readUuid),
-                    required(object, "sourceAssetID", readUuid),
-                    required(object, "startTime", Rational::fromJson),
-                    required(object, "sourceIn", Rational::fromJson),
-                    required(object, "sourceOut", Rational::fromJson),
-                    required(object, "speed", Rational::fromJson),
-                    required(object, "isEnabled", Json::readBool),
-                    required(object, "effects", [](const Json::Value& effects) {
-                        return list(effects, EffectData::fromJson);
-                    }),
-                    required(object, "volume", Json::readDouble),
-                    required(object, "opacity", Json::readDouble),
-                    required(object, "position", Vector2::fromJson),
-                    required(object, "scale", Vector2::fromJson),
-                    required(object, "rotation", Json::readDouble),
-                    optional(object, "speedRamp", readSpeedRamp)};
+    ClipData clip{
+        required(object, "id", readUuid),
+        required(object, "sourceAssetID", readUuid),
+        required(object, "startTime", Rational::fromJson),
+        required(object, "sourceIn", Rational::fromJson),
+        required(object, "sourceOut", Rational::fromJson),
+        required(object, "speed", Rational::fromJson),
+        required(object, "isEnabled", Json::readBool),
+        required(object, "effects", [](const Json::Value& effects) { return list(effects, EffectData::fromJson); }),
+        required(object, "volume", Json::readDouble),
+        required(object, "opacity", Json::readDouble),
+        required(object, "position", Vector2::fromJson),
+        required(object, "scale", Vector2::fromJson),
+        required(object, "rotation", Json::readDouble),
+        optional(object, "speedRamp", readSpeedRamp)};
     if (const auto* grade = Json::optionalKey(object, "colorGrade"); grade && !grade->is_null()) {
         clip.colorGrade = Json::writeCompact(Json::requireObject(*grade));
     }

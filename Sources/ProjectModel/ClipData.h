@@ -26,23 +26,34 @@ struct ClipData {
              CoreMediaPlus::Rational sourceIn, CoreMediaPlus::Rational sourceOut, CoreMediaPlus::Rational speed,
              bool isEnabled, std::vector<EffectData> effects, double volume, double opacity, Vector2 position,
              Vector2 scale, double rotation, std::optional<CoreMediaPlus::TimeRemapCurve> speedRamp = std::nullopt)
-        : id(id), sourceAssetID(sourceAssetID), startTime(startTime), sourceIn(sourceIn), sourceOut(sourceOut),
-          speed(speed), isEnabled(isEnabled), effects(std::move(effects)), volume(volume), opacity(opacity),
-          position(position), scale(scale), rotation(rotation), speedRamp(std::move(speedRamp)) {}
+        : id(id),
+          sourceAssetID(sourceAssetID),
+          startTime(startTime),
+          sourceIn(sourceIn),
+          sourceOut(sourceOut),
+          speed(speed),
+          isEnabled(isEnabled),
+          effects(std::move(effects)),
+          volume(volume),
+          opacity(opacity),
+          position(position),
+          scale(scale),
+          rotation(rotation),
+          speedRamp(std::move(speedRamp)) {}
 
     Platform::Core::Uuid id;
     Platform::Core::Uuid sourceAssetID;  ///< the bin item / imported asset the clip plays
     CoreMediaPlus::Rational startTime;   ///< position of the clip's first frame on the sequence
     CoreMediaPlus::Rational sourceIn;
     CoreMediaPlus::Rational sourceOut;
-    CoreMediaPlus::Rational speed;       ///< 1/1 is normal speed
+    CoreMediaPlus::Rational speed;  ///< 1/1 is normal speed
     bool isEnabled;
     std::vector<EffectData> effects;
-    double volume;    ///< neutral 1
-    double opacity;   ///< neutral 1
-    Vector2 position; ///< neutral (0, 0)
-    Vector2 scale;    ///< neutral (1, 1)
-    double rotation;  ///< neutral 0
+    double volume;     ///< neutral 1
+    double opacity;    ///< neutral 1
+    Vector2 position;  ///< neutral (0, 0)
+    Vector2 scale;     ///< neutral (1, 1)
+    double rotation;   ///< neutral 0
     std::optional<CoreMediaPlus::TimeRemapCurve> speedRamp;
     /// The clip's colour grade: its stored JSON object as compact text (read and written by the engine);
     /// absent when ungraded.

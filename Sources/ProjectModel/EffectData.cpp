@@ -36,8 +36,10 @@ EffectData EffectData::fromJson(const Json::Value& json) {
     using namespace RecordCoding;
     const Json::Value& object = recordObject(json);
     return EffectData{
-        required(object, "id", readUuid), required(object, "effectID", Json::readString),
-        required(object, "name", Json::readString), required(object, "isEnabled", Json::readBool),
+        required(object, "id", readUuid),
+        required(object, "effectID", Json::readString),
+        required(object, "name", Json::readString),
+        required(object, "isEnabled", Json::readBool),
         required(object, "parameters", [](const Json::Value& map) { return stringMap(map, ParameterValue::fromJson); }),
         required(object, "keyframes", [](const Json::Value& map) { return stringMap(map, readKeyframeList); })};
 }

@@ -23,8 +23,12 @@ struct EffectData {
 
     EffectData(Platform::Core::Uuid id, std::string effectID, std::string name, bool isEnabled, Parameters parameters,
                Keyframes keyframes)
-        : id(id), effectID(std::move(effectID)), name(std::move(name)), isEnabled(isEnabled),
-          parameters(std::move(parameters)), keyframes(std::move(keyframes)) {}
+        : id(id),
+          effectID(std::move(effectID)),
+          name(std::move(name)),
+          isEnabled(isEnabled),
+          parameters(std::move(parameters)),
+          keyframes(std::move(keyframes)) {}
 
     Platform::Core::Uuid id;  ///< this effect instance
     std::string effectID;     ///< the kind of effect

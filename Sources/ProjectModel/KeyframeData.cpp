@@ -25,8 +25,7 @@ KeyframeData KeyframeData::fromJson(const Json::Value& json) {
     // Braces: the members are read in declaration order, so the first bad one is the one reported.
     return KeyframeData{RecordCoding::required(object, "time", Rational::fromJson),
                         RecordCoding::required(object, "value", ParameterValue::fromJson),
-                        RecordCoding::required(object, "interpolation",
-                                               CoreMediaPlus::enumFromJson<InterpolationType>),
+                        RecordCoding::required(object, "interpolation", CoreMediaPlus::enumFromJson<InterpolationType>),
                         RecordCoding::optional(object, "outTangent", Vector2::fromJson),
                         RecordCoding::optional(object, "inTangent", Vector2::fromJson)};
 }

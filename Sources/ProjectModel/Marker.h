@@ -17,7 +17,8 @@ namespace ProjectModel {
 struct Marker {
     enum class MarkerColor { red, orange, yellow, green, blue, purple, pink };
 
-    Marker(Platform::Core::Uuid id, std::string name, CoreMediaPlus::Rational time, MarkerColor color, std::string notes)
+    Marker(Platform::Core::Uuid id, std::string name, CoreMediaPlus::Rational time, MarkerColor color,
+           std::string notes)
         : id(id), name(std::move(name)), time(time), color(color), notes(std::move(notes)) {}
 
     Platform::Core::Uuid id;

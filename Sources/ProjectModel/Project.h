@@ -27,8 +27,14 @@ struct Project {
     Project(std::int64_t version, Platform::Core::Uuid id, std::string name, Platform::Core::Dates::TimePoint createdAt,
             Platform::Core::Dates::TimePoint modifiedAt, ProjectSettings settings, std::vector<Sequence> sequences,
             MediaBinModel bin, ProjectMetadata metadata)
-        : version(version), id(id), name(std::move(name)), createdAt(createdAt), modifiedAt(modifiedAt),
-          settings(std::move(settings)), sequences(std::move(sequences)), bin(std::move(bin)),
+        : version(version),
+          id(id),
+          name(std::move(name)),
+          createdAt(createdAt),
+          modifiedAt(modifiedAt),
+          settings(std::move(settings)),
+          sequences(std::move(sequences)),
+          bin(std::move(bin)),
           metadata(std::move(metadata)) {}
 
     /// A fresh project as the editor starts one: current version, a new random id, both dates `now`, the HD

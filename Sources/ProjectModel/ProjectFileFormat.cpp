@@ -22,7 +22,8 @@ std::optional<std::string> pathOfNonFinite(const Json::Value& value, const std::
         if (!std::isfinite(value.get<double>())) return path;
     } else if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it)
-            if (auto found = pathOfNonFinite(it.value(), KeyPathError::joined(path, KeyPathError::memberSegment(it.key()))))
+            if (auto found =
+                    pathOfNonFinite(it.value(), KeyPathError::joined(path, KeyPathError::memberSegment(it.key()))))
                 return found;
     } else if (value.is_array()) {
         for (std::size_t i = 0; i < value.size(); ++i)

@@ -19,13 +19,13 @@ void createFolderUnlessPresent(const fs::path& folder) {
     std::error_code code;
     const bool present = fs::exists(fs::symlink_status(folder, code));
     if (code && code != std::errc::no_such_file_or_directory)
-        throw Platform::Core::FileError("Cannot inspect the folder \"" + folder.string() + "\" (" + code.message() + ").",
-                                        folder, code);
+        throw Platform::Core::FileError(
+            "Cannot inspect the folder \"" + folder.string() + "\" (" + code.message() + ").", folder, code);
     if (present) return;
     fs::create_directories(folder, code);
     if (code)
-        throw Platform::Core::FileError("Cannot create the folder \"" + folder.string() + "\" (" + code.message() + ").",
-                                        folder, code);
+        throw Platform::Core::FileError(
+            "Cannot create the folder \"" + folder.string() + "\" (" + code.message() + ").", folder, code);
 }
 
 }  // namespace

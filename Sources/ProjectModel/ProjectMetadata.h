@@ -15,7 +15,9 @@ namespace ProjectModel {
 struct ProjectMetadata {
     ProjectMetadata(std::string author, std::string description, std::vector<std::string> tags,
                     std::map<std::string, std::string> customFields)
-        : author(std::move(author)), description(std::move(description)), tags(std::move(tags)),
+        : author(std::move(author)),
+          description(std::move(description)),
+          tags(std::move(tags)),
           customFields(std::move(customFields)) {}
 
     std::string author;       ///< may be empty

@@ -22,12 +22,12 @@ Sequence Sequence::fromJson(const Json::Value& json) {
     using namespace RecordCoding;
     const Json::Value& object = recordObject(json);
     // Braces: the members are read in declaration order, so the first bad one is the one reported.
-    return Sequence{required(object, "id", readUuid), required(object, "name", Json::readString),
-                    required(object, "tracks", [](const Json::Value& tracks) { return list(tracks, TrackData::fromJson); }),
-                    required(object, "markers",
-                             [](const Json::Value& markers) { return list(markers, Marker::fromJson); }),
-                    optional(object, "transitions",
-                             [](const Json::Value& transitions) { return list(transitions, TransitionData::fromJson); })};
+    return Sequence{
+        required(object, "id", readUuid), required(object, "name", Json::readString),
+        required(object, "tracks", [](const Json::Value& tracks) { return list(tracks, TrackData::fromJson); }),
+        required(object, "markers", [](const Json::Value& markers) { return list(markers, Marker::fromJson); }),
+        optional(object, "transitions",
+                 [](const Json::Value& transitions) { return list(transitions, TransitionData::fromJson); })};
 }
 
 }  // namespace ProjectModel

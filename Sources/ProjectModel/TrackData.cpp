@@ -30,15 +30,19 @@ TrackData TrackData::fromJson(const Json::Value& json) {
     using namespace RecordCoding;
     const Json::Value& object = recordObject(json);
     // Braces: the members are read in declaration order, so the first bad one is the one reported.
-    TrackData track{required(object, "id", readUuid), required(object, "name", Json::readString),
-                     required(object, "trackType", CoreMediaPlus::enumFromJson<TrackType>),
-                     required(object, "clips", [](const Json::Value& clips) { return list(clips, ClipData::fromJson); }),
-                     required(object, "isMuted", Json::readBool), required(object, "isLocked", Json::readBool),
-                     optional(object, "isSolo", Json::readBool), optional(object, "volume", Json::readDouble),
-                     optional(object, "pan", Json::readDouble),
-                     optional(object, "audioEffects",
-                              [](const Json::Value& effects) { return list(effects, AudioEffectData::fromJson); }),
-                     optional(object, "cues", [](const Json::Value& cues) { return list(cues, SubtitleCueData::fromJson); })};
+    TrackData track{
+        required(object, "id", readUuid),
+        required(object, "name", Json::readString),
+        required(object, "trackType", CoreMediaPlus::enumFromJson<TrackType>),
+        required(object, "clips", [](const Json::Value& clips) { return list(clips, ClipData::fromJson); }),
+        required(object, "isMuted", Json::readBool),
+        required(object, "isLocked", Json::readBool),
+        optional(object, "isSolo", Json::readBool),
+        optional(object, "volume", Json::readDouble),
+        optional(object, "pan", Json::readDouble),
+        optional(object, "audioEffects",
+                 [](const Json::Value& effects) { return list(effects, AudioEffectData::fromJson); }),
+        optional(object, "cues", [](const Json::Value& cues) { return list(cues, SubtitleCueData::fromJson); })};
     track.isSoundMuted = optional(object, "isSoundMuted", Json::readBool);
     return track;
 }

@@ -23,13 +23,21 @@
 namespace ProjectModel {
 
 struct TrackData {
-    TrackData(Platform::Core::Uuid id, std::string name, CoreMediaPlus::TrackType trackType, std::vector<ClipData> clips,
-              bool isMuted, bool isLocked, std::optional<bool> isSolo = std::nullopt,
+    TrackData(Platform::Core::Uuid id, std::string name, CoreMediaPlus::TrackType trackType,
+              std::vector<ClipData> clips, bool isMuted, bool isLocked, std::optional<bool> isSolo = std::nullopt,
               std::optional<double> volume = std::nullopt, std::optional<double> pan = std::nullopt,
               std::optional<std::vector<AudioEffectData>> audioEffects = std::nullopt,
               std::optional<std::vector<SubtitleCueData>> cues = std::nullopt)
-        : id(id), name(std::move(name)), trackType(trackType), clips(std::move(clips)), isMuted(isMuted),
-          isLocked(isLocked), isSolo(isSolo), volume(volume), pan(pan), audioEffects(std::move(audioEffects)),
+        : id(id),
+          name(std::move(name)),
+          trackType(trackType),
+          clips(std::move(clips)),
+          isMuted(isMuted),
+          isLocked(isLocked),
+          isSolo(isSolo),
+          volume(volume),
+          pan(pan),
+          audioEffects(std::move(audioEffects)),
           cues(std::move(cues)) {}
 
     Platform::Core::Uuid id;

@@ -197,7 +197,8 @@ std::vector<PlannedTransition> plannedTransitions(const TrackBuildData& track, c
         const auto headStart = linearSourceTime(incoming.clip, Rational::zero() - half);
         if (!tailEnd || !headStart) continue;
         const bool incomingEndless = incoming.mediaDuration && incoming.mediaDuration->isPositiveInfinity();
-        if ((!endless && *tailEnd > Rational(*outgoing.mediaDuration)) || (!incomingEndless && *headStart < Rational::zero()))
+        if ((!endless && *tailEnd > Rational(*outgoing.mediaDuration)) ||
+            (!incomingEndless && *headStart < Rational::zero()))
             continue;
         // Of the planned ranges starting before this one ends, the last reaches furthest.
         const auto after = plannedRanges.lower_bound(cut + half);
@@ -254,7 +255,8 @@ Task<BuiltVideoTrack> buildVideoTrack(SharedTrackBuildData records, BuildMedia& 
         if (asset) entry.mediaDuration = media.duration(asset, MediaKind::video);
         if (entry.mediaDuration) {
             for (const TimelineSpan& span : planned.shown[i])
-                if (auto segment = clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start)) {
+                if (auto segment =
+                        clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start)) {
                     built.segments.push_back(std::move(*segment));
                     entry.media = asset;
                 }
@@ -266,7 +268,8 @@ Task<BuiltVideoTrack> buildVideoTrack(SharedTrackBuildData records, BuildMedia& 
         placed.push_back(std::move(entry));
     }
     planned.transitions = plannedTransitions(track, placed);
-    for (const PlannedTransition& transition : planned.transitions) addHandles(built.handleSegments, placed, transition);
+    for (const PlannedTransition& transition : planned.transitions)
+        addHandles(built.handleSegments, placed, transition);
     for (std::size_t i = 0; i < placed.size(); ++i) {
         PlacedClip& entry = placed[i];
         // Missing, unreadable or without a picture; a clip that shows nowhere is no loss.
@@ -312,10 +315,8 @@ Task<BuiltAudioTrack> buildAudioTrack(SharedTrackBuildData records, bool silent,
 // reused (copied as they are, checked when first placed), else the ones just built, leaving the vector empty.
 void placeSegments(Composition& composition, CompositionTrackID trackID, std::vector<CompositionSegment>& built,
                    const Composition* earlier, CompositionTrackID earlierTrackID) {
-    if (earlier)
-        composition.copySegments(trackID, *earlier, earlierTrackID);
-    else
-        composition.insertSegments(trackID, std::move(built));
+    if (earlier) composition.copySegments(trackID, *earlier, earlierTrackID);
+    else composition.insertSegments(trackID, std::move(built));
 }
 
 // The distinct media the track's clips name.
@@ -331,7 +332,8 @@ TrackMedia mediaOf(const TrackBuildData& track) {
 // The media of each of `tracks`: a track handed over as the very same records as the previous build's track
 // at its place names what that one named, so only the others' clips are looked over.
 template <typename Built>
-std::vector<TrackMedia> mediaOfTracks(const std::vector<SharedTrackBuildData>& tracks, const std::vector<Built>& before) {
+std::vector<TrackMedia> mediaOfTracks(const std::vector<SharedTrackBuildData>& tracks,
+                                      const std::vector<Built>& before) {
     std::vector<TrackMedia> media;
     media.reserve(tracks.size());
     for (std::size_t i = 0; i < tracks.size(); ++i)
@@ -373,22 +375,16 @@ std::vector<SharedTrackBuildData> shared(std::vector<TrackBuildData> tracks) {
 
 }  // namespace
 
-Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition(std::vector<TrackBuildData> videoTracks,
-                                                                                 std::vector<TrackBuildData> audioTracks,
-                                                                                 RenderSize renderSize,
-                                                                                 Rational frameDuration,
-                                                                                 CompositionBuildCache* cache,
-                                                                                 Purpose purpose) {
+Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition(
+    std::vector<TrackBuildData> videoTracks, std::vector<TrackBuildData> audioTracks, RenderSize renderSize,
+    Rational frameDuration, CompositionBuildCache* cache, Purpose purpose) {
     co_return co_await buildComposition(shared(std::move(videoTracks)), shared(std::move(audioTracks)), renderSize,
                                         frameDuration, cache, purpose);
 }
 
-Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition(std::vector<SharedTrackBuildData> videoTracks,
-                                                                                 std::vector<SharedTrackBuildData> audioTracks,
-                                                                                 RenderSize renderSize,
-                                                                                 Rational frameDuration,
-                                                                                 CompositionBuildCache* cache,
-                                                                                 Purpose purpose) {
+Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition(
+    std::vector<SharedTrackBuildData> videoTracks, std::vector<SharedTrackBuildData> audioTracks, RenderSize renderSize,
+    Rational frameDuration, CompositionBuildCache* cache, Purpose purpose) {
     auto composition = std::make_shared<Composition>();
     BuildMedia media(urlResolver, purpose);
     // A build that fails half-way leaves the cache empty: the next one builds everything.
@@ -415,9 +411,8 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
     for (std::size_t i = 0; i < videoTracks.size(); ++i) {
         BuiltVideoTrack* before = reusable && i < previous.videoTracks.size() ? &previous.videoTracks[i] : nullptr;
         const auto oldTrackID = before ? before->planned.trackID : 0;
-        const auto oldHandleTrackID = before && !before->planned.transitions.empty()
-                                          ? before->planned.transitions.front().handleTrackID
-                                          : 0;
+        const auto oldHandleTrackID =
+            before && !before->planned.transitions.empty() ? before->planned.transitions.front().handleTrackID : 0;
         const bool reused = before && sameTrackRecords(before->records, videoTracks[i]);
         // (Not a conditional expression: a co_await inside one is miscompiled by some compilers.)
         BuiltVideoTrack built;
@@ -482,12 +477,10 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
     plannedTracks.reserve(builtVideo.size());
     for (const BuiltVideoTrack& track : builtVideo) plannedTracks.push_back(&track.planned);
     PlannedInstructions instructions;
-    if (replanEverySpan)
-        instructions = planInstructions(plannedTracks);
+    if (replanEverySpan) instructions = planInstructions(plannedTracks);
     else if (changed)
         instructions = replanInstructions(plannedTracks, previous.instructions, changed->first, changed->second);
-    else
-        instructions = std::move(previous.instructions);
+    else instructions = std::move(previous.instructions);
 
     auto videoComposition = std::make_shared<Platform::Media::VideoComposition>();
     videoComposition->renderWidth = renderSize.width;
@@ -518,16 +511,15 @@ Task<std::shared_ptr<Platform::Media::PlayerItem>> CompositionBuilder::buildPlay
 }
 
 Task<std::shared_ptr<Platform::Media::PlayerItem>> CompositionBuilder::buildPlayerItem(
-    std::vector<SharedTrackBuildData> videoTracks, std::vector<SharedTrackBuildData> audioTracks,
-    RenderSize renderSize, Rational frameDuration, CompositionBuildCache* cache) {
+    std::vector<SharedTrackBuildData> videoTracks, std::vector<SharedTrackBuildData> audioTracks, RenderSize renderSize,
+    Rational frameDuration, CompositionBuildCache* cache) {
     CompositionResult result =
         co_await buildComposition(std::move(videoTracks), std::move(audioTracks), renderSize, frameDuration, cache);
     if ((playbackFrameCache || recentPlaybackFrames) && result.videoComposition)
-        result.videoComposition = withKeptFrames(*result.videoComposition, playbackFrameCache, recentPlaybackFrames,
-                                                 compositorConfiguration);
-    co_return std::make_shared<Platform::Media::PlayerItem>(std::move(result.composition),
-                                                            std::move(result.videoComposition),
-                                                            std::move(result.audioMix));
+        result.videoComposition =
+            withKeptFrames(*result.videoComposition, playbackFrameCache, recentPlaybackFrames, compositorConfiguration);
+    co_return std::make_shared<Platform::Media::PlayerItem>(
+        std::move(result.composition), std::move(result.videoComposition), std::move(result.audioMix));
 }
 
 }  // namespace RenderEngine

@@ -9,9 +9,9 @@
 // plays its source at its speed (source time = sourceIn + offset × speed, or through its speed ramp) and
 // covers [startTime, startTime + (sourceOut − sourceIn)) on the timeline; a muted video track shows
 // nothing; a muted audio track, and every audio track but the soloed ones when one is soloed, is silent;
-// track volume multiplies each clip's volume, and track pan sets the stereo balance. A transition between two adjacent clips of a video track
-// is centred on their cut; when either clip lacks media inside it, the clips meet with a cut. A video clip
-// whose media is offline (missing, unreadable, without video) shows black with its name written small, and
+// track volume multiplies each clip's volume, and track pan sets the stereo balance. A transition between two adjacent
+// clips of a video track is centred on their cut; when either clip lacks media inside it, the clips meet with a cut. A
+// video clip whose media is offline (missing, unreadable, without video) shows black with its name written small, and
 // is silent.
 //
 // Effect stacks are passed by reference: the compositor reads them live, so effect edits show on the
@@ -117,8 +117,7 @@ public:
     enum class Purpose { playback, delivery };
     /// Maps the file a clip's media is in to the file actually read for `Purpose` (a proxy when playing);
     /// must be safe to call from any thread.
-    using URLResolver =
-        std::function<Platform::Core::Task<std::filesystem::path>(std::filesystem::path, Purpose)>;
+    using URLResolver = std::function<Platform::Core::Task<std::filesystem::path>(std::filesystem::path, Purpose)>;
     /// Empty by default: media is read from its own file.
     URLResolver urlResolver;
     /// The output colour setup of the compositors the video compositions make.

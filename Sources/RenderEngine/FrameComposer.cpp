@@ -20,14 +20,22 @@ namespace {
 
 std::string_view blendFilterName(BlendMode mode) {
     switch (mode) {
-        case BlendMode::normal: return {};
-        case BlendMode::add: return FilterName::additionCompositing;
-        case BlendMode::multiply: return FilterName::multiplyCompositing;
-        case BlendMode::screen: return FilterName::screenBlendMode;
-        case BlendMode::overlay: return FilterName::overlayBlendMode;
-        case BlendMode::softLight: return FilterName::softLightBlendMode;
-        case BlendMode::hardLight: return FilterName::hardLightBlendMode;
-        case BlendMode::difference: return FilterName::differenceBlendMode;
+    case BlendMode::normal:
+        return {};
+    case BlendMode::add:
+        return FilterName::additionCompositing;
+    case BlendMode::multiply:
+        return FilterName::multiplyCompositing;
+    case BlendMode::screen:
+        return FilterName::screenBlendMode;
+    case BlendMode::overlay:
+        return FilterName::overlayBlendMode;
+    case BlendMode::softLight:
+        return FilterName::softLightBlendMode;
+    case BlendMode::hardLight:
+        return FilterName::hardLightBlendMode;
+    case BlendMode::difference:
+        return FilterName::differenceBlendMode;
     }
     return {};
 }
@@ -75,7 +83,8 @@ std::optional<Image> FrameComposer::layerPicture(const LayerInstruction& layer,
     const Platform::Media::VideoFrame* frame = request.sourceFrame(layer.trackID);
     if (!frame || !isComposable(*frame)) {
         if (!layer.offlineName) return std::nullopt;
-        const std::string caption = layer.offlineName->empty() ? "Media Offline" : "Media Offline: " + *layer.offlineName;
+        const std::string caption =
+            layer.offlineName->empty() ? "Media Offline" : "Media Offline: " + *layer.offlineName;
         return withOpacity(Platform::Imaging::captionPicture(caption, request.renderWidth, request.renderHeight),
                            layer.opacity);
     }
@@ -87,7 +96,8 @@ std::optional<Image> FrameComposer::layerPicture(const LayerInstruction& layer,
     }
     if (layer.grade) picture = layer.grade->process(picture);
     for (const PlacedEffectStack& enclosing : layer.enclosingEffects) {
-        if (enclosing.stack) picture = effects_.apply(*enclosing.stack->snapshot(), picture, time - enclosing.clipStart);
+        if (enclosing.stack)
+            picture = effects_.apply(*enclosing.stack->snapshot(), picture, time - enclosing.clipStart);
         if (enclosing.grade) picture = enclosing.grade->process(picture);
     }
     return withOpacity(picture, layer.opacity);

@@ -31,14 +31,19 @@ HDRConfiguration HDRConfiguration::hdrHLG(double edrHeadroom) {
 std::optional<ColorSpace> HDRConfiguration::imagingColorSpace() const {
     const bool sdr = transferFunction == TransferFunction::sdr;
     switch (colorSpace) {
-        case ColorSpaceType::sRGB: return sdr ? ColorSpace::sRGB : ColorSpace::extendedLinearSRGB;
-        case ColorSpaceType::displayP3: return sdr ? ColorSpace::displayP3 : ColorSpace::extendedLinearDisplayP3;
-        case ColorSpaceType::rec2020:
-            switch (transferFunction) {
-                case TransferFunction::sdr: return ColorSpace::itur2020;
-                case TransferFunction::pq: return ColorSpace::itur2100PQ;
-                case TransferFunction::hlg: return ColorSpace::itur2100HLG;
-            }
+    case ColorSpaceType::sRGB:
+        return sdr ? ColorSpace::sRGB : ColorSpace::extendedLinearSRGB;
+    case ColorSpaceType::displayP3:
+        return sdr ? ColorSpace::displayP3 : ColorSpace::extendedLinearDisplayP3;
+    case ColorSpaceType::rec2020:
+        switch (transferFunction) {
+        case TransferFunction::sdr:
+            return ColorSpace::itur2020;
+        case TransferFunction::pq:
+            return ColorSpace::itur2100PQ;
+        case TransferFunction::hlg:
+            return ColorSpace::itur2100HLG;
+        }
     }
     return std::nullopt;
 }
@@ -52,32 +57,32 @@ Platform::Media::ColorDescription HDRConfiguration::colorDescription() const {
     ColorDescription description;
     description.range = ColorRange::full;  // RGB output; a writer converting to Y'CbCr picks its own range
     switch (colorSpace) {
-        case ColorSpaceType::sRGB:
-            description.primaries = ColorPrimaries::bt709;
-            description.matrix = YCbCrMatrix::bt709;
-            break;
-        case ColorSpaceType::displayP3:
-            description.primaries = ColorPrimaries::p3;
-            description.matrix = YCbCrMatrix::bt709;
-            break;
-        case ColorSpaceType::rec2020:
-            description.primaries = ColorPrimaries::bt2020;
-            description.matrix = YCbCrMatrix::bt2020;
-            break;
+    case ColorSpaceType::sRGB:
+        description.primaries = ColorPrimaries::bt709;
+        description.matrix = YCbCrMatrix::bt709;
+        break;
+    case ColorSpaceType::displayP3:
+        description.primaries = ColorPrimaries::p3;
+        description.matrix = YCbCrMatrix::bt709;
+        break;
+    case ColorSpaceType::rec2020:
+        description.primaries = ColorPrimaries::bt2020;
+        description.matrix = YCbCrMatrix::bt2020;
+        break;
     }
     switch (transferFunction) {
-        case TransferFunction::sdr:
-            description.transfer = colorSpace == ColorSpaceType::rec2020 ? Platform::Media::TransferFunction::bt709
-                                                                       : Platform::Media::TransferFunction::srgb;
-            break;
-        case TransferFunction::pq:
-            description.transfer = colorSpace == ColorSpaceType::rec2020 ? Platform::Media::TransferFunction::pq
-                                                                       : Platform::Media::TransferFunction::linear;
-            break;
-        case TransferFunction::hlg:
-            description.transfer = colorSpace == ColorSpaceType::rec2020 ? Platform::Media::TransferFunction::hlg
-                                                                       : Platform::Media::TransferFunction::linear;
-            break;
+    case TransferFunction::sdr:
+        description.transfer = colorSpace == ColorSpaceType::rec2020 ? Platform::Media::TransferFunction::bt709
+                                                                     : Platform::Media::TransferFunction::srgb;
+        break;
+    case TransferFunction::pq:
+        description.transfer = colorSpace == ColorSpaceType::rec2020 ? Platform::Media::TransferFunction::pq
+                                                                     : Platform::Media::TransferFunction::linear;
+        break;
+    case TransferFunction::hlg:
+        description.transfer = colorSpace == ColorSpaceType::rec2020 ? Platform::Media::TransferFunction::hlg
+                                                                     : Platform::Media::TransferFunction::linear;
+        break;
     }
     return description;
 }
@@ -99,12 +104,14 @@ std::optional<TransferFunction> transferFunctionNamed(std::string_view text) {
 
 bool isWideGamut(ColorSpace space) {
     switch (space) {
-        case ColorSpace::displayP3:
-        case ColorSpace::extendedLinearDisplayP3:
-        case ColorSpace::itur2020:
-        case ColorSpace::itur2100PQ:
-        case ColorSpace::itur2100HLG: return true;
-        default: return false;
+    case ColorSpace::displayP3:
+    case ColorSpace::extendedLinearDisplayP3:
+    case ColorSpace::itur2020:
+    case ColorSpace::itur2100PQ:
+    case ColorSpace::itur2100HLG:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -19,8 +19,8 @@ namespace RenderEngine {
 
 /// Output texture formats, numbered as the GPU APIs number them (carried as data).
 enum class RenderPixelFormat : std::uint32_t {
-    bgra8Unorm = 80,   ///< BGRA, 8 bits per channel, normalised
-    rgba16Float = 115, ///< RGBA, 16-bit floats
+    bgra8Unorm = 80,    ///< BGRA, 8 bits per channel, normalised
+    rgba16Float = 115,  ///< RGBA, 16-bit floats
 };
 
 struct HDRConfiguration {

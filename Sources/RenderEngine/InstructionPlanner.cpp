@@ -85,8 +85,14 @@ std::optional<ReplanWindow> replanWindow(const PlannedTracks& tracks, const Rati
 }
 
 LayerInstruction layerFor(const ClipBuildData& clip, CompositionTrackID trackID, bool offline = false) {
-    return {trackID, clip.clipID, clip.opacity, clip.blendMode, clip.effectStack, clip.startTime,
-            offline ? std::optional<std::string>(clip.name) : std::nullopt, clip.enclosingEffects,
+    return {trackID,
+            clip.clipID,
+            clip.opacity,
+            clip.blendMode,
+            clip.effectStack,
+            clip.startTime,
+            offline ? std::optional<std::string>(clip.name) : std::nullopt,
+            clip.enclosingEffects,
             clip.grade};
 }
 
@@ -127,8 +133,9 @@ public:
     // last one starting at or before the span can hold it.
     const PlannedTransition* transitionOver(const Rational& spanStart, const Rational& spanEnd) const {
         const auto& transitions = track_.transitions;
-        const auto after = std::upper_bound(transitions.begin(), transitions.end(), spanStart,
-                                            [](const Rational& time, const PlannedTransition& t) { return time < t.start; });
+        const auto after =
+            std::upper_bound(transitions.begin(), transitions.end(), spanStart,
+                             [](const Rational& time, const PlannedTransition& t) { return time < t.start; });
         if (after == transitions.begin()) return nullptr;
         const PlannedTransition& transition = *std::prev(after);
         return spanEnd <= transition.end() ? &transition : nullptr;
@@ -183,9 +190,8 @@ void planSpans(const std::vector<TrackIndex>& indices, const std::vector<Rationa
         for (const TrackIndex& index : indices) addTrackLayers(index, spanStart, spanEnd, plan);
         if (plan.layers.empty()) continue;
         const Platform::Media::MediaTimeRange range{spanStart.mediaTime(), (spanEnd - spanStart).mediaTime()};
-        instructions.push_back(std::make_shared<CompositorInstruction>(range, takeExact(plan.trackIDs),
-                                                                       takeExact(plan.layers),
-                                                                       takeExact(plan.transitions)));
+        instructions.push_back(std::make_shared<CompositorInstruction>(
+            range, takeExact(plan.trackIDs), takeExact(plan.layers), takeExact(plan.transitions)));
     }
 }
 
@@ -203,8 +209,9 @@ void indexPlannedTrack(PlannedVideoTrack& track) {
     for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
         for (const TimelineSpan& part : track.shown[i]) index.parts.push_back({part.start, part.end, i});
     // Clips come by start, so this is mostly in order already.
-    std::stable_sort(index.parts.begin(), index.parts.end(),
-                     [](const PlannedTrackIndex::Part& a, const PlannedTrackIndex::Part& b) { return a.start < b.start; });
+    std::stable_sort(
+        index.parts.begin(), index.parts.end(),
+        [](const PlannedTrackIndex::Part& a, const PlannedTrackIndex::Part& b) { return a.start < b.start; });
     index.reach.reserve(index.parts.size());
     for (const auto& part : index.parts)
         index.reach.push_back(index.reach.empty() ? part.end : std::max(index.reach.back(), part.end));

@@ -20,8 +20,8 @@ namespace RenderEngine {
 /// `incoming` (indices into the track's clips).
 struct PlannedTransition {
     EffectsEngine::TransitionType type = EffectsEngine::TransitionType::crossDissolve();
-    CoreMediaPlus::Rational start;     ///< cut − duration / 2
-    CoreMediaPlus::Rational cut;       ///< end of the outgoing clip = start of the incoming one
+    CoreMediaPlus::Rational start;  ///< cut − duration / 2
+    CoreMediaPlus::Rational cut;    ///< end of the outgoing clip = start of the incoming one
     CoreMediaPlus::Rational duration;
     std::size_t outgoing = 0;
     std::size_t incoming = 0;

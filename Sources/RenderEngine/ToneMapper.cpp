@@ -38,13 +38,17 @@ double linearToHLG(double light) { return Platform::Imaging::Transfer::sceneToHl
 double hdrToSDR(double x, ToneMappingMethod method, double maxOutput) {
     double v = 0;
     switch (method) {
-        case ToneMappingMethod::reinhard: v = x / (x + 1) * maxOutput; break;
-        case ToneMappingMethod::aces: {
-            const double e = x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14);
-            v = e <= 0 ? 0 : (e > 1 ? maxOutput : e * maxOutput);
-            break;
-        }
-        case ToneMappingMethod::hable: v = hableCurve(x) * hableWhiteScale * maxOutput; break;
+    case ToneMappingMethod::reinhard:
+        v = x / (x + 1) * maxOutput;
+        break;
+    case ToneMappingMethod::aces: {
+        const double e = x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14);
+        v = e <= 0 ? 0 : (e > 1 ? maxOutput : e * maxOutput);
+        break;
+    }
+    case ToneMappingMethod::hable:
+        v = hableCurve(x) * hableWhiteScale * maxOutput;
+        break;
     }
     if (!(v > 0)) return 0;
     return v > maxOutput ? maxOutput : v;

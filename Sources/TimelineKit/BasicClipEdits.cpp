@@ -25,7 +25,8 @@ struct Timing {
 
 /// The clip's start and source range after moving `edge` to `to`.
 Timing resized(const ClipModel& clip, TrimEdge edge, const Rational& to) {
-    if (edge == TrimEdge::trailing) return {clip.startTime(), clip.sourceIn(), clip.sourceIn() + (to - clip.startTime())};
+    if (edge == TrimEdge::trailing)
+        return {clip.startTime(), clip.sourceIn(), clip.sourceIn() + (to - clip.startTime())};
     return {to, clip.sourceIn() + (to - clip.startTime()), clip.sourceOut()};
 }
 
@@ -145,8 +146,9 @@ bool TimelineModel::requestClipMove(const Uuid& clipID, const Uuid& toTrackID, c
 
     const auto weak = weak_from_this();
     StepPair steps;
-    steps.add(modelStep(weak, [=](TimelineModel& model) { return model.performClipMove(clipID, toTrackID, at); }),
-              modelStep(weak, [=](TimelineModel& model) { return model.performClipMove(clipID, fromTrack, fromStart); }));
+    steps.add(
+        modelStep(weak, [=](TimelineModel& model) { return model.performClipMove(clipID, toTrackID, at); }),
+        modelStep(weak, [=](TimelineModel& model) { return model.performClipMove(clipID, fromTrack, fromStart); }));
     if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Move Clip")) return false;
     recalculateDuration();
     events_.send({TimelineEvent::ClipMoved{clipID, toTrackID, at}});

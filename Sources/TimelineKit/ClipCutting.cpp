@@ -10,8 +10,8 @@ std::optional<ClipCut> cutClip(const ClipModel& clip, const Rational& at, const 
     const Rational rightSourceOut = sourceAtCut + remaining;
     if (!leftSourceOut.isValid() || !rightSourceOut.isValid()) return std::nullopt;
 
-    ClipModel::Snapshot right{rightPartID, clip.sourceAssetID(), at, sourceAtCut, rightSourceOut,
-                              clip.speed(),  clip.isEnabled(),   std::nullopt};
+    ClipModel::Snapshot right{rightPartID,  clip.sourceAssetID(), at,          sourceAtCut, rightSourceOut,
+                              clip.speed(), clip.isEnabled(),     std::nullopt};
     if (clip.speedRamp())
         right.speedRamp = rebaseRamp(*clip.speedRamp(), offset.seconds(), (sourceAtCut - clip.sourceIn()).seconds());
     return ClipCut{leftSourceOut, std::move(right)};

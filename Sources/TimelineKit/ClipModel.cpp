@@ -16,8 +16,8 @@ std::shared_ptr<ClipModel> ClipModel::create(Uuid id, Uuid sourceAssetID, Uuid t
 }
 
 std::shared_ptr<ClipModel> ClipModel::create(const Snapshot& snapshot, Uuid trackID) {
-    auto clip = create(snapshot.id, snapshot.sourceAssetID, trackID, snapshot.startTime, snapshot.sourceIn,
-                       snapshot.sourceOut);
+    auto clip =
+        create(snapshot.id, snapshot.sourceAssetID, trackID, snapshot.startTime, snapshot.sourceIn, snapshot.sourceOut);
     clip->speed_ = snapshot.speed;
     clip->isEnabled_ = snapshot.isEnabled;
     clip->speedRamp_ = snapshot.speedRamp;

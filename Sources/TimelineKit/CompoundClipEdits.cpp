@@ -81,17 +81,19 @@ std::optional<Uuid> TimelineModel::requestCreateCompoundClip(const ClipIDSet& cl
             renamings.push_back({inner->second, clip->id(), copy->id()});
     }
     const auto compound = CompoundClipModel::create(Uuid::random(), "Compound Clip", nested);
-    const auto placeholder = ClipModel::create(Uuid::random(), compound->id(), trackID, earliest, Rational::zero(), span);
+    const auto placeholder =
+        ClipModel::create(Uuid::random(), compound->id(), trackID, earliest, Rational::zero(), span);
 
     const auto weak = weak_from_this();
     StepPair steps;
     for (const auto& clip : packed)
         steps.add(EditSteps::remove(weak, clip->id()), EditSteps::restore(weak, clip->snapshot(), trackID));
     for (const auto& renaming : renamings) {
-        steps.add(modelStep(weak, [renaming](TimelineModel&) {
-                      renaming.compound->setParentClipID(renaming.to);
-                      return true;
-                  }),
+        steps.add(modelStep(weak,
+                            [renaming](TimelineModel&) {
+                                renaming.compound->setParentClipID(renaming.to);
+                                return true;
+                            }),
                   modelStep(weak, [renaming](TimelineModel&) {
                       renaming.compound->setParentClipID(renaming.from);
                       return true;
@@ -125,12 +127,13 @@ bool TimelineModel::requestFlattenCompoundClip(const Uuid& compoundClipID) {
     steps.add(EditSteps::remove(weak, plan->placeholder.id),
               EditSteps::restore(weak, plan->placeholder, plan->placeholderTrackID));
     for (const auto& track : plan->newTracks) {
-        steps.add(modelStep(weak,
-                            [track](TimelineModel& model) {
-                                return model.performTrackInsert(track.id, track.name, track.type,
-                                                                std::numeric_limits<std::int64_t>::max());
-                            }),
-                  modelStep(weak, [track](TimelineModel& model) { return model.performTrackRemove(track.id, track.type); }));
+        steps.add(
+            modelStep(weak,
+                      [track](TimelineModel& model) {
+                          return model.performTrackInsert(track.id, track.name, track.type,
+                                                          std::numeric_limits<std::int64_t>::max());
+                      }),
+            modelStep(weak, [track](TimelineModel& model) { return model.performTrackRemove(track.id, track.type); }));
     }
     for (const auto& clip : plan->clips) steps.add(EditSteps::store(weak, clip), EditSteps::remove(weak, clip->id()));
     for (const auto& carried : plan->carriedCompounds) {

@@ -48,9 +48,13 @@ std::optional<std::string> whatCannotComeBack(const TimelineModel& nested) {
 class Planner {
 public:
     Planner(const TimelineModel& timeline, CompoundFlattenPlan& plan, const ClipModel& placeholder)
-        : timeline_(timeline), plan_(plan), shownIn_(placeholder.sourceIn()), shownOut_(placeholder.sourceOut()),
+        : timeline_(timeline),
+          plan_(plan),
+          shownIn_(placeholder.sourceIn()),
+          shownOut_(placeholder.sourceOut()),
           offset_(placeholder.startTime() - placeholder.sourceIn()),
-          span_{placeholder.startTime(), placeholder.endTime()}, enabled_(placeholder.isEnabled()) {
+          span_{placeholder.startTime(), placeholder.endTime()},
+          enabled_(placeholder.isEnabled()) {
         taken_.insert(placeholder.trackID());
     }
 
@@ -181,8 +185,9 @@ std::variant<CompoundFlattenPlan, std::string> planCompoundFlatten(const Timelin
     const auto placeholder = timeline.clip(*compound->parentClipID());
     if (!placeholder) return std::string("The compound clip's placeholder clip is not on the timeline.");
     if (placeholder->speed() != 1.0 || placeholder->speedRamp())
-        return std::string("The compound clip plays at a changed speed or through a speed ramp, which its clips "
-                           "cannot take over.");
+        return std::string(
+            "The compound clip plays at a changed speed or through a speed ramp, which its clips "
+            "cannot take over.");
 
     CompoundFlattenPlan plan{compound, placeholder->snapshot(), placeholder->trackID(), {}, {}, {}, {}};
     const auto& nested = compound->nestedTimeline();

@@ -53,9 +53,8 @@ UndoOperation split(Timeline timeline, SplitTarget target, Rational at) {
 }
 
 UndoOperation unsplit(Timeline timeline, SplitTarget target) {
-    return modelStep(timeline, [target](TimelineModel& model) {
-        return model.performClipUnsplit(target.clipID, target.splitID);
-    });
+    return modelStep(
+        timeline, [target](TimelineModel& model) { return model.performClipUnsplit(target.clipID, target.splitID); });
 }
 
 }  // namespace TimelineKit::EditSteps

@@ -19,7 +19,8 @@ TrackIDSet withTrack(TrackIDSet tracks, const Uuid& trackID) {
 
 }  // namespace
 
-std::vector<ShiftCapture> TimelineModel::captureClipsToShift(const Rational& rightOf, const TrackIDSet& onTracks) const {
+std::vector<ShiftCapture> TimelineModel::captureClipsToShift(const Rational& rightOf,
+                                                             const TrackIDSet& onTracks) const {
     std::vector<ShiftCapture> captures;
     for (const auto& trackID : onTracks) {
         const auto clips = clipIndex_.clipsOnTrackInPlace(trackID);
@@ -37,7 +38,8 @@ std::vector<SplitTarget> TimelineModel::captureSplitTargets(const Rational& at, 
     std::vector<SplitTarget> targets;
     for (const auto& trackID : onTracks) {
         const auto across = clipAt(at, trackID);
-        if (across && across->startTime() < at && at < across->endTime()) targets.push_back({across->id(), Uuid::random()});
+        if (across && across->startTime() < at && at < across->endTime())
+            targets.push_back({across->id(), Uuid::random()});
     }
     return targets;
 }
@@ -157,7 +159,8 @@ std::optional<Uuid> TimelineModel::requestRippleOverwrite(const Uuid& sourceAsse
                 return std::nullopt;
         }
     }
-    if (delta != Rational::zero()) steps.add(shift(weak, captures, delta), shift(weak, captures, Rational::zero() - delta));
+    if (delta != Rational::zero())
+        steps.add(shift(weak, captures, delta), shift(weak, captures, Rational::zero() - delta));
     if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Overwrite")) return std::nullopt;
     recalculateDuration();
     events_.send({TimelineEvent::ClipAdded{clipID, trackID}});

@@ -9,6 +9,8 @@ namespace TimelineKit {
 
 /// Debug check at the top of request operations and store mutators: the caller must be on the main
 /// executor (Platform::Core::isOnMainExecutor). Compiled out with NDEBUG.
-inline void assertOnMainExecutor() { assert(Platform::Core::isOnMainExecutor() && "timeline model used off the main executor"); }
+inline void assertOnMainExecutor() {
+    assert(Platform::Core::isOnMainExecutor() && "timeline model used off the main executor");
+}
 
 }  // namespace TimelineKit

@@ -56,11 +56,12 @@ bool TimelineModel::requestRemoveMarker(const Uuid& id) {
 
     const auto weak = weak_from_this();
     StepPair steps;
-    steps.add(modelStep(weak, [id](TimelineModel& model) { return model.markerManager().removeMarker(id).has_value(); }),
-              modelStep(weak, [kept, index = *index](TimelineModel& model) {
-                  model.markerManager().insertMarker(kept, index);
-                  return true;
-              }));
+    steps.add(
+        modelStep(weak, [id](TimelineModel& model) { return model.markerManager().removeMarker(id).has_value(); }),
+        modelStep(weak, [kept, index = *index](TimelineModel& model) {
+            model.markerManager().insertMarker(kept, index);
+            return true;
+        }));
     return commitEdit(std::move(steps.redo), std::move(steps.undo), "Remove Marker");
 }
 

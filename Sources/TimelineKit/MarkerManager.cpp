@@ -18,8 +18,9 @@ std::vector<TimelineMarker> filtered(const std::vector<TimelineMarker>& markers,
 
 std::vector<TimelineMarker> MarkerManager::sortedMarkers() const {
     auto sorted = markers_;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const TimelineMarker& a, const TimelineMarker& b) { return timeOrderedBefore(a.time, b.time); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TimelineMarker& a, const TimelineMarker& b) {
+        return timeOrderedBefore(a.time, b.time);
+    });
     return sorted;
 }
 
@@ -57,7 +58,8 @@ void MarkerManager::addMarker(TimelineMarker marker) {
 }
 
 std::optional<TimelineMarker> MarkerManager::removeMarker(const Uuid& id) {
-    const auto found = std::find_if(markers_.begin(), markers_.end(), [&id](const TimelineMarker& m) { return m.id == id; });
+    const auto found =
+        std::find_if(markers_.begin(), markers_.end(), [&id](const TimelineMarker& m) { return m.id == id; });
     if (found == markers_.end()) return std::nullopt;
     TimelineMarker removed = std::move(*found);
     markers_.erase(found);
@@ -66,12 +68,14 @@ std::optional<TimelineMarker> MarkerManager::removeMarker(const Uuid& id) {
 }
 
 void MarkerManager::insertMarker(TimelineMarker marker, std::size_t index) {
-    markers_.insert(markers_.begin() + static_cast<std::ptrdiff_t>(std::min(index, markers_.size())), std::move(marker));
+    markers_.insert(markers_.begin() + static_cast<std::ptrdiff_t>(std::min(index, markers_.size())),
+                    std::move(marker));
     changed_.emit(Property::markers);
 }
 
 std::optional<std::size_t> MarkerManager::indexOfMarker(const Uuid& id) const {
-    const auto found = std::find_if(markers_.begin(), markers_.end(), [&id](const TimelineMarker& m) { return m.id == id; });
+    const auto found =
+        std::find_if(markers_.begin(), markers_.end(), [&id](const TimelineMarker& m) { return m.id == id; });
     if (found == markers_.end()) return std::nullopt;
     return static_cast<std::size_t>(found - markers_.begin());
 }
@@ -79,7 +83,8 @@ std::optional<std::size_t> MarkerManager::indexOfMarker(const Uuid& id) const {
 void MarkerManager::updateMarker(const Uuid& id, std::optional<std::string> name,
                                  std::optional<TimelineMarker::Color> color, std::optional<std::string> notes,
                                  std::optional<Rational> duration) {
-    const auto found = std::find_if(markers_.begin(), markers_.end(), [&id](const TimelineMarker& m) { return m.id == id; });
+    const auto found =
+        std::find_if(markers_.begin(), markers_.end(), [&id](const TimelineMarker& m) { return m.id == id; });
     if (found == markers_.end()) return;
     // Re-find by index after each announcement: an observer may add or remove markers meanwhile.
     const auto index = static_cast<std::size_t>(found - markers_.begin());
@@ -91,10 +96,11 @@ void MarkerManager::updateMarker(const Uuid& id, std::optional<std::string> name
     if (name) writeField([&](TimelineMarker& m) { m.name = std::move(*name); });
     if (color) writeField([&](TimelineMarker& m) { m.color = *color; });
     if (notes) writeField([&](TimelineMarker& m) { m.notes = std::move(*notes); });
-    if (duration) writeField([&](TimelineMarker& m) {
-        m.duration = *duration;
-        m.markerType = MarkerType::duration;
-    });
+    if (duration)
+        writeField([&](TimelineMarker& m) {
+            m.duration = *duration;
+            m.markerType = MarkerType::duration;
+        });
 }
 
 }  // namespace TimelineKit

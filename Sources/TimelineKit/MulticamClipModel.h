@@ -38,7 +38,7 @@ class MulticamClipModel {
 public:
     enum class Property { name, angles, activeAngleIndex, angleSwitches };
     struct AngleSwitch {
-        Rational time;  ///< from this time on…
+        Rational time;            ///< from this time on…
         std::int64_t angleIndex;  ///< …this angle is shown
     };
 

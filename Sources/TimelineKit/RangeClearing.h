@@ -17,7 +17,7 @@ void addRemovalSteps(const EditSteps::Timeline& timeline, const std::vector<Over
 /// Adds to `steps` the cutting out of [spanStart, spanEnd) on the track: what lies inside goes, clips
 /// across either end are cut there, and the parts beyond the end move to `spanStart`. Clips that start
 /// at or after `spanEnd` are left to the caller's shift. False when a cut cannot be formed.
-bool addSpanClosingSteps(TimelineModel& model, const Uuid& trackID, const Rational& spanStart,
-                         const Rational& spanEnd, StepPair& steps);
+bool addSpanClosingSteps(TimelineModel& model, const Uuid& trackID, const Rational& spanStart, const Rational& spanEnd,
+                         StepPair& steps);
 
 }  // namespace TimelineKit

@@ -20,7 +20,8 @@ bool addRippleSteps(TimelineModel& model, const Uuid& ownTrack, const Rational& 
     const auto captures = std::make_shared<const std::vector<ShiftCapture>>(model.captureClipsToShift(oldEnd, tracks));
     if (offset < Rational::zero()) {
         for (const auto& trackID : syncLockedTrackIDs) {
-            if (trackID != ownTrack && !addSpanClosingSteps(model, trackID, oldEnd + offset, oldEnd, steps)) return false;
+            if (trackID != ownTrack && !addSpanClosingSteps(model, trackID, oldEnd + offset, oldEnd, steps))
+                return false;
         }
     }
     const auto weak = model.weak_from_this();
@@ -75,7 +76,8 @@ bool TimelineModel::requestRippleTrim(const Uuid& clipID, CoreMediaPlus::TrimEdg
 
     const auto weak = weak_from_this();
     StepPair steps;
-    steps.add(EditSteps::setTiming(weak, clipID, start, newIn, newOut), EditSteps::setTiming(weak, clipID, start, in, out));
+    steps.add(EditSteps::setTiming(weak, clipID, start, newIn, newOut),
+              EditSteps::setTiming(weak, clipID, start, in, out));
     if (!addRippleSteps(*this, target->trackID(), end, endOffset, syncLockedTrackIDs, steps)) return false;
     if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Trim")) return false;
     recalculateDuration();

@@ -22,7 +22,8 @@ std::vector<SubtitleCue> SRTManager::importSRT(const std::filesystem::path& from
     }
     const auto text = decodeSubtitleText(bytes);
     if (!text)
-        throw FileError("Cannot import the SubRip file \"" + from.string() + "\": it is not UTF-8 or UTF-16 text.", from);
+        throw FileError("Cannot import the SubRip file \"" + from.string() + "\": it is not UTF-8 or UTF-16 text.",
+                        from);
     return parseSRT(*text);
 }
 

@@ -53,11 +53,10 @@ std::optional<std::int64_t> parse(std::string_view code) {
 
 std::string format(std::int64_t milliseconds) {
     char buffer[64];
-    const auto written = std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld,%03lld",
-                                       static_cast<long long>(milliseconds / 3'600'000),
-                                       static_cast<long long>(milliseconds % 3'600'000 / 60'000),
-                                       static_cast<long long>(milliseconds % 60'000 / 1'000),
-                                       static_cast<long long>(milliseconds % 1'000));
+    const auto written = std::snprintf(
+        buffer, sizeof buffer, "%02lld:%02lld:%02lld,%03lld", static_cast<long long>(milliseconds / 3'600'000),
+        static_cast<long long>(milliseconds % 3'600'000 / 60'000),
+        static_cast<long long>(milliseconds % 60'000 / 1'000), static_cast<long long>(milliseconds % 1'000));
     return std::string(buffer, static_cast<std::size_t>(std::max(written, 0)));
 }
 

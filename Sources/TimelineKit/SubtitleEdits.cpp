@@ -15,7 +15,8 @@ namespace {
 
 std::shared_ptr<SubtitleTrackModel> subtitleTrack(const TimelineModel& model, const Uuid& trackID) {
     const auto& tracks = model.subtitleTracks();
-    const auto found = std::find_if(tracks.begin(), tracks.end(), [&trackID](const auto& t) { return t->id() == trackID; });
+    const auto found =
+        std::find_if(tracks.begin(), tracks.end(), [&trackID](const auto& t) { return t->id() == trackID; });
     return found == tracks.end() ? nullptr : *found;
 }
 
@@ -108,8 +109,7 @@ bool TimelineModel::requestRemoveSubtitleTrack(const Uuid& trackID) {
 
 std::optional<Uuid> TimelineModel::requestAddSubtitleCue(const Uuid& trackID, const std::string& text,
                                                          const Rational& startTime, const Rational& endTime,
-                                                         const SubtitleStyle& style,
-                                                         const std::optional<Uuid>& cueID) {
+                                                         const SubtitleStyle& style, const std::optional<Uuid>& cueID) {
     assertOnMainExecutor();
     if (!subtitleTrack(*this, trackID)) return std::nullopt;
     if (cueID && std::any_of(subtitleTracks_.begin(), subtitleTracks_.end(),
@@ -125,8 +125,9 @@ std::optional<Uuid> TimelineModel::requestAddSubtitleCue(const Uuid& trackID, co
                                     track.addCue(cue);
                                     return true;
                                 }),
-              subtitleTrackStep(weak, trackID,
-                                [newCueID](SubtitleTrackModel& track) { return track.removeCue(newCueID).has_value(); }));
+              subtitleTrackStep(weak, trackID, [newCueID](SubtitleTrackModel& track) {
+                  return track.removeCue(newCueID).has_value();
+              }));
     if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Subtitle")) return std::nullopt;
     return newCueID;
 }
@@ -141,12 +142,12 @@ bool TimelineModel::requestRemoveSubtitleCue(const Uuid& trackID, const Uuid& cu
 
     const auto weak = weak_from_this();
     StepPair steps;
-    steps.add(subtitleTrackStep(weak, trackID,
-                                [cueID](SubtitleTrackModel& t) { return t.removeCue(cueID).has_value(); }),
-              subtitleTrackStep(weak, trackID, [kept, index = *index](SubtitleTrackModel& t) {
-                  t.insertCue(kept, index);
-                  return true;
-              }));
+    steps.add(
+        subtitleTrackStep(weak, trackID, [cueID](SubtitleTrackModel& t) { return t.removeCue(cueID).has_value(); }),
+        subtitleTrackStep(weak, trackID, [kept, index = *index](SubtitleTrackModel& t) {
+            t.insertCue(kept, index);
+            return true;
+        }));
     return commitEdit(std::move(steps.redo), std::move(steps.undo), "Remove Subtitle");
 }
 

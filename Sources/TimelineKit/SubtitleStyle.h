@@ -25,8 +25,8 @@ struct SubtitleColor {
 
 struct SubtitleStyle {
     SubtitleStyle(std::string fontName, double fontSize, SubtitleColor textColor,
-                  std::optional<SubtitleColor> backgroundColor, SubtitlePosition position,
-                  SubtitleAlignment alignment, bool isBold, bool isItalic)
+                  std::optional<SubtitleColor> backgroundColor, SubtitlePosition position, SubtitleAlignment alignment,
+                  bool isBold, bool isItalic)
         : fontName(std::move(fontName)),
           fontSize(fontSize),
           textColor(textColor),
@@ -38,8 +38,8 @@ struct SubtitleStyle {
     /// The same without a background box.
     SubtitleStyle(std::string fontName, double fontSize, SubtitleColor textColor, SubtitlePosition position,
                   SubtitleAlignment alignment, bool isBold, bool isItalic)
-        : SubtitleStyle(std::move(fontName), fontSize, textColor, std::nullopt, position, alignment, isBold,
-                        isItalic) {}
+        : SubtitleStyle(std::move(fontName), fontSize, textColor, std::nullopt, position, alignment, isBold, isItalic) {
+    }
 
     /// The default look, made once on first use.
     static const SubtitleStyle& defaultStyle();

@@ -37,8 +37,10 @@ std::optional<std::string> fromUtf16(std::string_view units, bool littleEndian) 
 }  // namespace
 
 std::optional<std::string> decodeSubtitleText(std::string_view bytes) {
-    if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xFE) return fromUtf16(bytes.substr(2), true);
-    if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFE && byteAt(bytes, 1) == 0xFF) return fromUtf16(bytes.substr(2), false);
+    if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xFE)
+        return fromUtf16(bytes.substr(2), true);
+    if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFE && byteAt(bytes, 1) == 0xFF)
+        return fromUtf16(bytes.substr(2), false);
     if (!Platform::Core::isValidUtf8(bytes)) return std::nullopt;
     return std::string(bytes);
 }

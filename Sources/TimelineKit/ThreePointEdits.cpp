@@ -59,7 +59,8 @@ std::optional<Uuid> TimelineModel::requestPlaceOnTop(const Uuid& sourceAssetID, 
         if (!hasClipOverlapping(*this, track->id(), at, end))
             return requestAddClip(sourceAssetID, track->id(), at, sourceIn, sourceOut);
     }
-    const auto newTrack = requestTrackInsert(static_cast<std::int64_t>(videoTracks_.size()), CoreMediaPlus::TrackType::video);
+    const auto newTrack =
+        requestTrackInsert(static_cast<std::int64_t>(videoTracks_.size()), CoreMediaPlus::TrackType::video);
     if (!newTrack) return std::nullopt;
     return requestAddClip(sourceAssetID, *newTrack, at, sourceIn, sourceOut);
 }

@@ -4,7 +4,8 @@
 
 namespace TimelineKit {
 
-TimelineUndoManager::TimelineUndoManager(std::function<void()> afterChainRan) : afterChainRan_(std::move(afterChainRan)) {}
+TimelineUndoManager::TimelineUndoManager(std::function<void()> afterChainRan)
+    : afterChainRan_(std::move(afterChainRan)) {}
 
 void TimelineUndoManager::record(OperationChain undo, OperationChain redo, std::string description) {
     if (gatheringDepth_ > 0) {
@@ -13,8 +14,8 @@ void TimelineUndoManager::record(OperationChain undo, OperationChain redo, std::
         prependOperation(gatheredUndo_, undo);
         return;
     }
-    undoStack_.push_back(UndoEntry{std::move(undo), std::move(redo), std::move(description),
-                                   std::chrono::system_clock::now()});
+    undoStack_.push_back(
+        UndoEntry{std::move(undo), std::move(redo), std::move(description), std::chrono::system_clock::now()});
     changed_.emit(Property::undoStack);
     redoStack_.clear();
     changed_.emit(Property::redoStack);

@@ -39,8 +39,8 @@ void restoreOrder(Clips& clips) {
     }
     std::sort(strays.begin(), strays.end(), clipOrderedBefore);
     std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-               std::make_move_iterator(strays.begin()), std::make_move_iterator(strays.end()), std::back_inserter(clips),
-               clipOrderedBefore);
+               std::make_move_iterator(strays.begin()), std::make_move_iterator(strays.end()),
+               std::back_inserter(clips), clipOrderedBefore);
 }
 
 void keepLater(std::optional<Rational>& latest, const Rational& end) {

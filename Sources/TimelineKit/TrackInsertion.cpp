@@ -47,8 +47,9 @@ std::optional<RemovedTrack> findTrack(const Tracks& tracks, const Uuid& trackID,
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const auto& track = *tracks[i];
         if (track.id() != trackID) continue;
-        RemovedTrack found{type, static_cast<std::int64_t>(i), track.id(), track.name(), track.isMuted(),
-                           track.isLocked(), false, 1.0, 0.0};
+        RemovedTrack found{
+            type, static_cast<std::int64_t>(i), track.id(), track.name(), track.isMuted(), track.isLocked(), false, 1.0,
+            0.0};
         if constexpr (requires { track.isSolo(); }) {
             found.isSolo = track.isSolo();
             found.volume = track.volume();

@@ -16,7 +16,8 @@ struct FrameStepper {
     CoreMediaPlus::Rational stepBackward(std::int64_t frames, const CoreMediaPlus::Rational& frameRate,
                                          const CoreMediaPlus::Rational& time) const;
     /// The start of the frame holding `time` (the frame number truncates toward zero).
-    CoreMediaPlus::Rational snapToFrame(const CoreMediaPlus::Rational& time, const CoreMediaPlus::Rational& frameRate) const;
+    CoreMediaPlus::Rational snapToFrame(const CoreMediaPlus::Rational& time,
+                                        const CoreMediaPlus::Rational& frameRate) const;
     CoreMediaPlus::Rational timeForFrame(std::int64_t frame, const CoreMediaPlus::Rational& frameRate) const;
     std::int64_t frameForTime(const CoreMediaPlus::Rational& time, const CoreMediaPlus::Rational& frameRate) const;
 };

@@ -34,7 +34,8 @@ public:
     virtual void seek(const Platform::Core::MediaTime& time) = 0;
     /// Seeks within the tolerances and calls `completion` (on the main executor) when the seek ends.
     virtual void seek(const Platform::Core::MediaTime& time, const Platform::Core::MediaTime& toleranceBefore,
-                      const Platform::Core::MediaTime& toleranceAfter, std::function<void(bool finished)> completion) = 0;
+                      const Platform::Core::MediaTime& toleranceAfter,
+                      std::function<void(bool finished)> completion) = 0;
 
     /// Calls `callback` on `executor` with the player's time every `interval` while the time advances,
     /// and when it jumps or playback starts or stops.

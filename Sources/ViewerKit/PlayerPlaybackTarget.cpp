@@ -9,7 +9,8 @@ namespace ViewerKit {
 
 using Platform::Core::MediaTime;
 
-PlayerPlaybackTarget::PlayerPlaybackTarget(std::shared_ptr<Platform::Media::Player> player) : player_(std::move(player)) {
+PlayerPlaybackTarget::PlayerPlaybackTarget(std::shared_ptr<Platform::Media::Player> player)
+    : player_(std::move(player)) {
     if (!player_) throw std::invalid_argument("A playback target needs a player.");
 }
 
@@ -22,8 +23,8 @@ void PlayerPlaybackTarget::pause() { player_->pause(); }
 void PlayerPlaybackTarget::setRate(float rate) { player_->setRate(rate); }
 void PlayerPlaybackTarget::seek(const MediaTime& time) { player_->seek(time); }
 
-void PlayerPlaybackTarget::seek(const MediaTime& time, const MediaTime& toleranceBefore, const MediaTime& toleranceAfter,
-                                std::function<void(bool finished)> completion) {
+void PlayerPlaybackTarget::seek(const MediaTime& time, const MediaTime& toleranceBefore,
+                                const MediaTime& toleranceAfter, std::function<void(bool finished)> completion) {
     player_->seek(time, toleranceBefore, toleranceAfter, [completion = std::move(completion)](bool finished) {
         if (Platform::Core::isOnMainExecutor()) {
             completion(finished);

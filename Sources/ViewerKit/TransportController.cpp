@@ -44,12 +44,14 @@ void TransportController::installTimeObserver() {
     if (!currentPlayer_) return;
     std::weak_ptr<Lifetime> alive = lifetime_;
     const PlaybackTarget* observed = currentPlayer_.get();
-    timeObserver_ = currentPlayer_->addPeriodicTimeObserver(
-        MediaTime(1, 60), Platform::Core::mainExecutor(), [this, alive, observed](const MediaTime& time) {
-            // A tick already on its way when its player was replaced must not move the playhead.
-            if (alive.expired() || currentPlayer_.get() != observed) return;
-            handleTick(time);
-        });
+    timeObserver_ = currentPlayer_->addPeriodicTimeObserver(MediaTime(1, 60), Platform::Core::mainExecutor(),
+                                                            [this, alive, observed](const MediaTime& time) {
+                                                                // A tick already on its way when its player was
+                                                                // replaced must not move the playhead.
+                                                                if (alive.expired() || currentPlayer_.get() != observed)
+                                                                    return;
+                                                                handleTick(time);
+                                                            });
 }
 
 void TransportController::removeTimeObserver() {

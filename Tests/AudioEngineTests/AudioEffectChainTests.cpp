@@ -129,8 +129,15 @@ TEST(AudioEffectChainTests, MovesUseInsertionPointsAndKeepUnits) {
         std::int64_t from, to;
         std::string expected;
     };
-    for (const auto& c : std::vector<Case>{{0, 2, "BAC"}, {0, 3, "BCA"}, {2, 0, "CAB"}, {0, 1, "ABC"}, {1, 1, "ABC"},
-                                           {3, 0, "ABC"}, {0, 4, "ABC"}, {-1, 0, "ABC"}, {0, -1, "ABC"}}) {
+    for (const auto& c : std::vector<Case>{{0, 2, "BAC"},
+                                           {0, 3, "BCA"},
+                                           {2, 0, "CAB"},
+                                           {0, 1, "ABC"},
+                                           {1, 1, "ABC"},
+                                           {3, 0, "ABC"},
+                                           {0, 4, "ABC"},
+                                           {-1, 0, "ABC"},
+                                           {0, -1, "ABC"}}) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
         AudioEffectChain chain;
         for (const char* name : {"A", "B", "C"}) {
@@ -175,7 +182,8 @@ TEST(AudioEffectChainTests, RemoveForgetsTheUnit) {
 
 TEST(AudioEffectChainTests, CustomComponentsThisPlatformLacksYieldNoUnit) {
     AudioEffectChain chain;
-    const auto missing = effect(AudioEffectType::custom({fourCharCode("aufx"), fourCharCode("none"), fourCharCode("acme"), 0, 0}));
+    const auto missing =
+        effect(AudioEffectType::custom({fourCharCode("aufx"), fourCharCode("none"), fourCharCode("acme"), 0, 0}));
     const auto known = effect(AudioEffectType::custom(EffectUnitComponents::dynamicsProcessor));
     const auto after = effect(AudioEffectType::delay());
     for (const auto& e : {missing, known, after}) chain.append(e);

@@ -12,14 +12,22 @@ using Platform::Core::Uuid;
 
 TEST(AudioEffectInstanceTests, DefaultsPerKind) {
     EXPECT_EQ(AudioEffectInstance::defaultParameters(AudioEffectType::eq()),
-              (AudioEffectParameters{{"lowFrequency", 200}, {"lowGain", 0}, {"midFrequency", 1000}, {"midGain", 0},
-                                     {"highFrequency", 6000}, {"highGain", 0}, {"globalGain", 0}}));
-    EXPECT_EQ(AudioEffectInstance::defaultParameters(AudioEffectType::compressor()),
-              (AudioEffectParameters{{"threshold", -20}, {"headRoom", 5}, {"attackTime", 0.001f},
-                                     {"releaseTime", 0.05f}, {"masterGain", 0}}));
-    EXPECT_EQ(AudioEffectInstance::defaultParameters(AudioEffectType::reverb()), (AudioEffectParameters{{"wetDryMix", 30}}));
-    EXPECT_EQ(AudioEffectInstance::defaultParameters(AudioEffectType::delay()),
-              (AudioEffectParameters{{"delayTime", 0.3f}, {"feedback", 40}, {"lowPassCutoff", 15000}, {"wetDryMix", 20}}));
+              (AudioEffectParameters{{"lowFrequency", 200},
+                                     {"lowGain", 0},
+                                     {"midFrequency", 1000},
+                                     {"midGain", 0},
+                                     {"highFrequency", 6000},
+                                     {"highGain", 0},
+                                     {"globalGain", 0}}));
+    EXPECT_EQ(
+        AudioEffectInstance::defaultParameters(AudioEffectType::compressor()),
+        (AudioEffectParameters{
+            {"threshold", -20}, {"headRoom", 5}, {"attackTime", 0.001f}, {"releaseTime", 0.05f}, {"masterGain", 0}}));
+    EXPECT_EQ(AudioEffectInstance::defaultParameters(AudioEffectType::reverb()),
+              (AudioEffectParameters{{"wetDryMix", 30}}));
+    EXPECT_EQ(
+        AudioEffectInstance::defaultParameters(AudioEffectType::delay()),
+        (AudioEffectParameters{{"delayTime", 0.3f}, {"feedback", 40}, {"lowPassCutoff", 15000}, {"wetDryMix", 20}}));
     // The delay time is the 32-bit value nearest 0.3, as a 64-bit setting would see it.
     EXPECT_EQ(static_cast<double>(AudioEffectInstance::defaultParameters(AudioEffectType::delay()).at("delayTime")),
               0.30000001192092896);
@@ -54,8 +62,8 @@ TEST(AudioEffectInstanceTests, AnnouncesOnlyChanges) {
     reverb.setName("Hall");
     reverb.setParameters({{"wetDryMix", 50}});
     reverb.setParameter("wetDryMix", 50);  // an in-place edit always announces
-    EXPECT_EQ(announced, (std::vector<Property>{Property::isEnabled, Property::name, Property::parameters,
-                                                Property::parameters}));
+    EXPECT_EQ(announced,
+              (std::vector<Property>{Property::isEnabled, Property::name, Property::parameters, Property::parameters}));
     EXPECT_EQ(reverb.parameter("wetDryMix", 0), 50.0f);
     EXPECT_EQ(reverb.parameter("missing", 7), 7.0f);
 }

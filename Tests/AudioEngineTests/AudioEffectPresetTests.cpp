@@ -50,19 +50,21 @@ TEST(AudioEffectPresetTests, ReadsAnyOrderAndRefusesMissingKeys) {
     writeFile(path, R"({"parameters": {}, "name": "Plain", "effectType": {"eq": {}}})");
     const auto plain = AudioEffectPreset::load(path);
     EXPECT_TRUE(plain.parameters.empty());
-    EXPECT_EQ(plain.makeInstance(Uuid::random())->parameters(), AudioEffectInstance::defaultParameters(AudioEffectType::eq()));
+    EXPECT_EQ(plain.makeInstance(Uuid::random())->parameters(),
+              AudioEffectInstance::defaultParameters(AudioEffectType::eq()));
 
     struct Case {
         std::string text;
         Json::DecodeError::Kind kind;
     };
-    for (const auto& c : {Case{R"({"name": "A", "effectType": {"eq": {}}})", Json::DecodeError::Kind::keyNotFound},
-                          Case{R"({"name": "A", "effectType": {}, "parameters": {}})", Json::DecodeError::Kind::typeMismatch},
-                          Case{R"({"name": "A", "effectType": {"eq": {}}, "parameters": {"x": "1"}})",
-                               Json::DecodeError::Kind::typeMismatch},
-                          Case{R"({"name": "A", "effectType": {"eq": {}}, "parameters": {"x": 1e300}})",
-                               Json::DecodeError::Kind::dataCorrupted},
-                          Case{R"({"name": "A", )", Json::DecodeError::Kind::dataCorrupted}}) {
+    for (const auto& c :
+         {Case{R"({"name": "A", "effectType": {"eq": {}}})", Json::DecodeError::Kind::keyNotFound},
+          Case{R"({"name": "A", "effectType": {}, "parameters": {}})", Json::DecodeError::Kind::typeMismatch},
+          Case{R"({"name": "A", "effectType": {"eq": {}}, "parameters": {"x": "1"}})",
+               Json::DecodeError::Kind::typeMismatch},
+          Case{R"({"name": "A", "effectType": {"eq": {}}, "parameters": {"x": 1e300}})",
+               Json::DecodeError::Kind::dataCorrupted},
+          Case{R"({"name": "A", )", Json::DecodeError::Kind::dataCorrupted}}) {
         SCOPED_TRACE(c.text);
         writeFile(path, c.text);
         try {
@@ -77,8 +79,10 @@ TEST(AudioEffectPresetTests, ReadsAnyOrderAndRefusesMissingKeys) {
 
 TEST(AudioEffectPresetTests, FailedSaveLeavesNothingBehind) {
     TempDir dir;
-    EXPECT_THROW(AudioEffectPreset::warmVocal().save(dir.path() / "no-such-folder" / "p.json"), Platform::Core::FileError);
-    const AudioEffectPreset broken{"Broken", AudioEffectType::delay(), {{"feedback", std::numeric_limits<float>::infinity()}}};
+    EXPECT_THROW(AudioEffectPreset::warmVocal().save(dir.path() / "no-such-folder" / "p.json"),
+                 Platform::Core::FileError);
+    const AudioEffectPreset broken{
+        "Broken", AudioEffectType::delay(), {{"feedback", std::numeric_limits<float>::infinity()}}};
     const auto path = dir.path() / "kept.json";
     AudioEffectPreset::slapbackDelay().save(path);
     EXPECT_THROW(broken.save(path), Json::EncodeError);

@@ -98,10 +98,10 @@ TEST(AudioEffectTypeTests, CustomKindsCompareEveryDescriptionField) {
     EXPECT_EQ(AudioEffectType::custom(dynamics), AudioEffectType::custom(dynamics));
     EXPECT_NE(AudioEffectType::eq(), AudioEffectType::compressor());
 
-    const std::unordered_set<AudioEffectType> set{AudioEffectType::eq(),    AudioEffectType::compressor(),
-                                                  AudioEffectType::reverb(), AudioEffectType::delay(),
-                                                  AudioEffectType::custom(dynamics), AudioEffectType::custom(otherMask),
-                                                  AudioEffectType::eq()};
+    const std::unordered_set<AudioEffectType> set{
+        AudioEffectType::eq(),    AudioEffectType::compressor(),     AudioEffectType::reverb(),
+        AudioEffectType::delay(), AudioEffectType::custom(dynamics), AudioEffectType::custom(otherMask),
+        AudioEffectType::eq()};
     EXPECT_EQ(set.size(), 6u);
     EXPECT_EQ(std::hash<AudioEffectType>{}(AudioEffectType::custom(dynamics)),
               std::hash<AudioEffectType>{}(AudioEffectType::custom(dynamics)));

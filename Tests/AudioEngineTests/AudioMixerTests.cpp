@@ -48,9 +48,8 @@ TEST(AudioMixerTests, PanAndVolumeOfTwoTracksInOfflineRender) {
         double expectedLeft, expectedRight;  // peak dBFS; below −90 counts as silent
     };
     const double half = 20 * std::log10(0.5);
-    for (const auto& c : std::vector<Case>{{1.0f, 0.0f, half, -INFINITY},
-                                           {0.0f, 1.0f, -INFINITY, half},
-                                           {1.0f, 0.5f, half, 2 * half}}) {
+    for (const auto& c : std::vector<Case>{
+             {1.0f, 0.0f, half, -INFINITY}, {0.0f, 1.0f, -INFINITY, half}, {1.0f, 0.5f, half, 2 * half}}) {
         SCOPED_TRACE(std::to_string(c.leftVolume) + " / " + std::to_string(c.rightVolume));
         AudioMixer mixer;
         const Uuid left = Uuid::random(), right = Uuid::random();
@@ -101,7 +100,8 @@ TEST(AudioMixerTests, UnclampedExtremeParametersStillRenderFiniteSound) {
     const float huge = 1e30f, nan = std::numeric_limits<float>::quiet_NaN();
     auto chain = std::make_shared<AudioEffectChain>();
     chain->append(effect(AudioEffectType::eq(), {{"lowGain", huge}, {"midFrequency", -5}, {"globalGain", nan}}));
-    chain->append(effect(AudioEffectType::compressor(), {{"threshold", -huge}, {"attackTime", 0}, {"masterGain", huge}}));
+    chain->append(
+        effect(AudioEffectType::compressor(), {{"threshold", -huge}, {"attackTime", 0}, {"masterGain", huge}}));
     chain->append(effect(AudioEffectType::reverb(), {{"wetDryMix", 1000}}));
     chain->append(effect(AudioEffectType::delay(), {{"delayTime", -1}, {"feedback", 100}, {"wetDryMix", nan}}));
     AudioMixer mixer;
@@ -111,7 +111,8 @@ TEST(AudioMixerTests, UnclampedExtremeParametersStillRenderFiniteSound) {
     mixer.setEffectChain(chain, id);
     for (int second = 0; second < 3; ++second) {
         const auto mix = mixer.graph().renderOffline(48000);
-        EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](float v) { return std::isfinite(v); })) << "second " << second;
+        EXPECT_TRUE(std::all_of(mix.begin(), mix.end(), [](float v) { return std::isfinite(v); }))
+            << "second " << second;
     }
 }
 

@@ -99,7 +99,8 @@ TEST(BuiltInAudioEffectsTests, LooksUpByExactIdAndCategory) {
     EXPECT_EQ(BuiltInAudioEffects::createInstance("builtin.audio.Reverb"), nullptr);
     for (const auto category : CoreMediaPlus::allCases<BuiltInAudioEffectCategory>())
         EXPECT_EQ(BuiltInAudioEffects::descriptors(category).size(), 1u);
-    EXPECT_EQ(CoreMediaPlus::fromRawValue<BuiltInAudioEffectCategory>("dynamics"), BuiltInAudioEffectCategory::dynamics);
+    EXPECT_EQ(CoreMediaPlus::fromRawValue<BuiltInAudioEffectCategory>("dynamics"),
+              BuiltInAudioEffectCategory::dynamics);
     EXPECT_EQ(CoreMediaPlus::fromRawValue<BuiltInAudioEffectCategory>("Dynamics"), std::nullopt);
 }
 

@@ -32,7 +32,8 @@ struct Channels {
 };
 
 Channels constant(int channels, std::size_t frames, float value) {
-    return Channels(std::vector<std::vector<float>>(static_cast<std::size_t>(channels), std::vector<float>(frames, value)));
+    return Channels(
+        std::vector<std::vector<float>>(static_cast<std::size_t>(channels), std::vector<float>(frames, value)));
 }
 
 float decibels(float linear) { return 20.0f * std::log10(linear); }
@@ -64,14 +65,14 @@ protected:
 };
 
 TEST_F(AudioMeterTests, StartsSilentAndMeasuresLevels) {
-    for (const float level : {meter.peakLevel(), meter.rmsLevel(), meter.peakHold(), meter.leftPeak(), meter.rightPeak(),
-                              meter.leftRMS(), meter.rightRMS()})
+    for (const float level : {meter.peakLevel(), meter.rmsLevel(), meter.peakHold(), meter.leftPeak(),
+                              meter.rightPeak(), meter.leftRMS(), meter.rightRMS()})
         EXPECT_EQ(level, silence);
     EXPECT_FALSE(meter.clipping());
 
     meter.update(constant(2, 64, 0.0f).block());
-    for (const float level : {meter.peakLevel(), meter.rmsLevel(), meter.peakHold(), meter.leftPeak(), meter.rightPeak(),
-                              meter.leftRMS(), meter.rightRMS()})
+    for (const float level : {meter.peakLevel(), meter.rmsLevel(), meter.peakHold(), meter.leftPeak(),
+                              meter.rightPeak(), meter.leftRMS(), meter.rightRMS()})
         EXPECT_EQ(level, silence);
 
     // Channel 0 constant 0.5, channel 1 a square wave of ±0.25, channel 2 ignored.

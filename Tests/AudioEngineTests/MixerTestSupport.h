@@ -39,7 +39,8 @@ inline std::vector<float> sine(double hertz, float amplitude, std::size_t frames
     for (std::size_t f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
             signal[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
-                amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hertz * static_cast<double>(f) / 48000.0));
+                amplitude *
+                static_cast<float>(std::sin(2.0 * std::numbers::pi * hertz * static_cast<double>(f) / 48000.0));
     return signal;
 }
 
@@ -62,7 +63,8 @@ inline std::vector<float> processByHand(const std::vector<std::shared_ptr<Platfo
     for (std::size_t start = 0; start < frames; start += blockFrames) {
         const std::size_t length = std::min(blockFrames, frames - start);
         auto block = buffer.block(length);
-        const std::span<float> part(signal.data() + start * static_cast<std::size_t>(channels), length * static_cast<std::size_t>(channels));
+        const std::span<float> part(signal.data() + start * static_cast<std::size_t>(channels),
+                                    length * static_cast<std::size_t>(channels));
         Platform::Audio::deinterleave(part, block);
         for (const auto& unit : units) unit->render(block);
         Platform::Audio::interleave(block, part);

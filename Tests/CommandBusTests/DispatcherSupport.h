@@ -55,7 +55,8 @@ public:
     void validate(const SetLevelCommand& command) override {
         events_.push_back("validate");
         if (failValidation && failWithPlainError) throw std::runtime_error("plain refusal");
-        if (failValidation) throw CommandBus::CommandError::validationFailed("Level refused: " + std::to_string(command.level));
+        if (failValidation)
+            throw CommandBus::CommandError::validationFailed("Level refused: " + std::to_string(command.level));
     }
 
     Task<AnyCommand> execute(const SetLevelCommand& command) override {
@@ -91,7 +92,8 @@ public:
 
 class RecordingMiddleware final : public CommandBus::CommandMiddleware {
 public:
-    RecordingMiddleware(std::string name, bool answer, Events& events) : name_(std::move(name)), answer_(answer), events_(events) {}
+    RecordingMiddleware(std::string name, bool answer, Events& events)
+        : name_(std::move(name)), answer_(answer), events_(events) {}
 
     /// After-hooks that did not run on the main executor.
     int afterHooksOffMain = 0;
@@ -102,7 +104,8 @@ public:
     }
     Task<void> afterExecute(AnyCommand, CommandBus::CommandResult result) override {
         if (!Platform::Core::isOnMainExecutor()) ++afterHooksOffMain;
-        events_.push_back("after:" + name_ + (result.kind() == CommandBus::CommandResult::Kind::success ? "" : " (not success)"));
+        events_.push_back("after:" + name_ +
+                          (result.kind() == CommandBus::CommandResult::Kind::success ? "" : " (not success)"));
         co_return;
     }
 
@@ -132,7 +135,8 @@ protected:
         return Platform::Core::runUntilComplete(loop, std::move(task), std::chrono::seconds(30));
     }
 
-    CommandBus::CommandResult dispatchLevel(CommandBus::CommandDispatcher& dispatcher, std::int64_t level, bool mutating = true) {
+    CommandBus::CommandResult dispatchLevel(CommandBus::CommandDispatcher& dispatcher, std::int64_t level,
+                                            bool mutating = true) {
         return run(dispatcher.dispatch(CommandBus::makeCommand(SetLevelCommand(level, mutating))));
     }
 };

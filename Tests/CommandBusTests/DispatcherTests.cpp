@@ -41,34 +41,69 @@ const std::vector<DispatchCase>& dispatchCases() {
     static const std::vector<DispatchCase> cases = {
         {.name = "recorded",
          .events = {"before:first", "before:second", "validate", "execute", "after:first", "after:second"},
-         .undoEntries = 1, .redoEntries = 0},
-        {.name = "firstMiddlewareRefuses", .firstAnswer = false, .outcome = Outcome::failed,
+         .undoEntries = 1,
+         .redoEntries = 0},
+        {.name = "firstMiddlewareRefuses",
+         .firstAnswer = false,
+         .outcome = Outcome::failed,
          .error = CommandError::executionFailed("Aborted by middleware"),
-         .events = {"before:first"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "secondMiddlewareRefuses", .secondAnswer = false, .outcome = Outcome::failed,
+         .events = {"before:first"},
+         .undoEntries = 0,
+         .redoEntries = 1},
+        {.name = "secondMiddlewareRefuses",
+         .secondAnswer = false,
+         .outcome = Outcome::failed,
          .error = CommandError::executionFailed("Aborted by middleware"),
-         .events = {"before:first", "before:second"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "noHandler", .handled = false, .outcome = Outcome::failed,
+         .events = {"before:first", "before:second"},
+         .undoEntries = 0,
+         .redoEntries = 1},
+        {.name = "noHandler",
+         .handled = false,
+         .outcome = Outcome::failed,
          .error = CommandError::handlerNotFound("No handler registered for command type: test.mark"),
-         .events = {"before:first", "before:second"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "validationFails", .failValidation = true, .outcome = Outcome::failed,
+         .events = {"before:first", "before:second"},
+         .undoEntries = 0,
+         .redoEntries = 1},
+        {.name = "validationFails",
+         .failValidation = true,
+         .outcome = Outcome::failed,
          .error = CommandError::validationFailed("Level refused: 7"),
-         .events = {"before:first", "before:second", "validate"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "executionFails", .failExecution = true, .outcome = Outcome::failed,
+         .events = {"before:first", "before:second", "validate"},
+         .undoEntries = 0,
+         .redoEntries = 1},
+        {.name = "executionFails",
+         .failExecution = true,
+         .outcome = Outcome::failed,
          .error = CommandError::executionFailed("Level failed"),
-         .events = {"before:first", "before:second", "validate", "execute"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "validationFailsWithAPlainError", .failValidation = true, .plainError = true, .outcome = Outcome::failed,
+         .events = {"before:first", "before:second", "validate", "execute"},
+         .undoEntries = 0,
+         .redoEntries = 1},
+        {.name = "validationFailsWithAPlainError",
+         .failValidation = true,
+         .plainError = true,
+         .outcome = Outcome::failed,
          .error = CommandError::validationFailed("plain refusal"),
-         .events = {"before:first", "before:second", "validate"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "executionFailsWithAPlainError", .failExecution = true, .plainError = true, .outcome = Outcome::failed,
+         .events = {"before:first", "before:second", "validate"},
+         .undoEntries = 0,
+         .redoEntries = 1},
+        {.name = "executionFailsWithAPlainError",
+         .failExecution = true,
+         .plainError = true,
+         .outcome = Outcome::failed,
          .error = CommandError::executionFailed("plain failure"),
-         .events = {"before:first", "before:second", "validate", "execute"}, .undoEntries = 0, .redoEntries = 1},
-        {.name = "notMutating", .mutating = false,
+         .events = {"before:first", "before:second", "validate", "execute"},
+         .undoEntries = 0,
+         .redoEntries = 1},
+        {.name = "notMutating",
+         .mutating = false,
          .events = {"before:first", "before:second", "validate", "execute", "after:first", "after:second"},
-         .undoEntries = 0, .redoEntries = 1},
-        {.name = "noInverse", .returnInverse = false,
+         .undoEntries = 0,
+         .redoEntries = 1},
+        {.name = "noInverse",
+         .returnInverse = false,
          .events = {"before:first", "before:second", "validate", "execute", "after:first", "after:second"},
-         .undoEntries = 0, .redoEntries = 1},
+         .undoEntries = 0,
+         .redoEntries = 1},
     };
     return cases;
 }
@@ -96,18 +131,18 @@ TEST_P(DispatchTable, RunsTheChainAndRecordsAsExpected) {
 
     AnyCommand command = c.handled ? makeCommand(SetLevelCommand(7, c.mutating)) : makeCommand(MarkCommand());
     switch (c.outcome) {
-        case Outcome::success: {
-            CommandResult result = run(dispatcher->dispatch(command));
-            EXPECT_EQ(result.kind(), CommandResult::Kind::success);
-            EXPECT_EQ(model.level, 7);
-            break;
-        }
-        case Outcome::failed: {
-            CommandResult result = run(dispatcher->dispatch(command));
-            ASSERT_EQ(result.kind(), CommandResult::Kind::failure);
-            EXPECT_EQ(result.error(), *c.error);
-            break;
-        }
+    case Outcome::success: {
+        CommandResult result = run(dispatcher->dispatch(command));
+        EXPECT_EQ(result.kind(), CommandResult::Kind::success);
+        EXPECT_EQ(model.level, 7);
+        break;
+    }
+    case Outcome::failed: {
+        CommandResult result = run(dispatcher->dispatch(command));
+        ASSERT_EQ(result.kind(), CommandResult::Kind::failure);
+        EXPECT_EQ(result.error(), *c.error);
+        break;
+    }
     }
     EXPECT_THAT(events, ElementsAreArray(c.events));
     EXPECT_EQ(dispatcher->undoEntries().size(), c.undoEntries);
@@ -263,7 +298,8 @@ TEST_F(DispatcherTest, AHandlerAwaitingAWorkerLetsAnotherDispatchComplete) {
 
     bool slowDone = false;
     std::exception_ptr slowFailure;
-    Platform::Core::spawn(loop, recordOutcome(dispatcher->dispatch(makeCommand(SetLevelCommand(50))), slowDone, slowFailure));
+    Platform::Core::spawn(loop,
+                          recordOutcome(dispatcher->dispatch(makeCommand(SetLevelCommand(50))), slowDone, slowFailure));
     ASSERT_TRUE(loop.runUntil([&] { return levels->executionsStarted == 1; }, std::chrono::seconds(30)));
 
     EXPECT_EQ(dispatchLevel(*dispatcher, 1).kind(), CommandResult::Kind::success);

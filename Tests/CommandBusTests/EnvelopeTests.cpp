@@ -35,8 +35,9 @@ const PlayCommand fixture("/media/Zoë \"take 2\"?.mov", 48, true);
 TEST(CommandEnvelope, EncodesToExactBytes) {
     EXPECT_EQ(CommandSerializer::writeJson(fixture.toJson()),
               R"({"loop":true,"mediaPath":"\/media\/Zoë \"take 2\"?.mov","startFrame":48})");
-    EXPECT_EQ(CommandSerializer::encode(fixture),
-              R"({"payload":"eyJsb29wIjp0cnVlLCJtZWRpYVBhdGgiOiJcL21lZGlhXC9ab8OrIFwidGFrZSAyXCI\/Lm1vdiIsInN0YXJ0RnJhbWUiOjQ4fQ==","typeIdentifier":"playback.play"})");
+    EXPECT_EQ(
+        CommandSerializer::encode(fixture),
+        R"({"payload":"eyJsb29wIjp0cnVlLCJtZWRpYVBhdGgiOiJcL21lZGlhXC9ab8OrIFwidGFrZSAyXCI\/Lm1vdiIsInN0YXJ0RnJhbWUiOjQ4fQ==","typeIdentifier":"playback.play"})");
 }
 
 TEST(CommandEnvelope, RoundTripsARegisteredCommand) {
@@ -49,7 +50,8 @@ TEST(CommandEnvelope, RoundTripsARegisteredCommand) {
 TEST(CommandEnvelope, ReadsMembersInAnyOrderAndIgnoresOthers) {
     CommandRegistry registry;
     registry.registerType<PauseCommand>();
-    auto decoded = CommandSerializer::decode(R"({"extra":[1,2], "typeIdentifier":"playback.pause", "payload":"e30="})", registry);
+    auto decoded =
+        CommandSerializer::decode(R"({"extra":[1,2], "typeIdentifier":"playback.pause", "payload":"e30="})", registry);
     EXPECT_EQ(typeid(*decoded), typeid(PauseCommand));
 }
 
@@ -97,7 +99,8 @@ TEST(CommandEnvelope, MalformedEnvelopesFailWithTheReadersError) {
 TEST(CommandEnvelope, APayloadTheCommandCannotReadFailsWithTheReadersError) {
     CommandRegistry registry;
     registry.registerType<PlayCommand>();
-    const std::string payload = Json::base64Encode(std::string_view(R"({"loop":true,"mediaPath":"\/a","startFrame":1.5})"));
+    const std::string payload =
+        Json::base64Encode(std::string_view(R"({"loop":true,"mediaPath":"\/a","startFrame":1.5})"));
     const std::string envelope = R"({"payload":")" + payload + R"(","typeIdentifier":"playback.play"})";
     EXPECT_THROW(CommandSerializer::decode(envelope, registry), Json::DecodeError);
 }
@@ -156,7 +159,8 @@ TEST(CommandError, RendersAsCaseNameAndQuotedMessage) {
         {CommandError::validationFailed("Clip not found"), 1, R"(validationFailed("Clip not found"))"},
         {CommandError::executionFailed("Aborted by middleware"), 2, R"(executionFailed("Aborted by middleware"))"},
         {CommandError::undoFailed("x"), 3, R"(undoFailed("x"))"},
-        {CommandError::serializationFailed("Unknown command type: a.b"), 4, R"(serializationFailed("Unknown command type: a.b"))"},
+        {CommandError::serializationFailed("Unknown command type: a.b"), 4,
+         R"(serializationFailed("Unknown command type: a.b"))"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.numericCode(), c.code);

@@ -56,7 +56,8 @@ TEST(CommandMacro, DecodingFailsOnAnElementOfAnUnknownType) {
     json["undoDescription"] = "Mixed";
     json["commands"] = Json::Value::array();
     json["commands"].push_back(Json::base64Encode(CommandSerializer::encode(PauseCommand())));
-    json["commands"].push_back(Json::base64Encode(std::string_view(R"({"payload":"e30=","typeIdentifier":"test.stranger"})")));
+    json["commands"].push_back(
+        Json::base64Encode(std::string_view(R"({"payload":"e30=","typeIdentifier":"test.stranger"})")));
     try {
         CommandMacro::fromJson(json);
         FAIL() << "decoding should have thrown";

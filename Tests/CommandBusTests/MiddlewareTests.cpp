@@ -8,7 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 using namespace CommandBusTests;
 using CommandBus::CommandError;
 using CommandBus::CommandResult;
@@ -56,11 +55,12 @@ TEST(LoggingMiddleware, WritesOneLinePerResultKind) {
     EXPECT_TRUE(syncWait(logging.beforeExecute(play)));
     syncWait(logging.afterExecute(play, CommandResult::success()));
     syncWait(logging.afterExecute(play, CommandResult::successWithValue(42)));
-    syncWait(logging.afterExecute(play, CommandResult::failure(CommandError::executionFailed("Aborted by middleware"))));
-    EXPECT_THAT(capture.lines(), ElementsAre("[CommandBus] Executing: playback.play",
-                                             "[CommandBus] Completed: playback.play",
-                                             "[CommandBus] Completed with value: playback.play",
-                                             R"([CommandBus] Failed: playback.play - executionFailed("Aborted by middleware"))"));
+    syncWait(
+        logging.afterExecute(play, CommandResult::failure(CommandError::executionFailed("Aborted by middleware"))));
+    EXPECT_THAT(capture.lines(),
+                ElementsAre("[CommandBus] Executing: playback.play", "[CommandBus] Completed: playback.play",
+                            "[CommandBus] Completed with value: playback.play",
+                            R"([CommandBus] Failed: playback.play - executionFailed("Aborted by middleware"))"));
 }
 
 TEST(PerformanceMiddleware, ReportsElapsedTimeAgainstTheThreshold) {

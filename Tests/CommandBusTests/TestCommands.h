@@ -29,7 +29,8 @@ struct PlayCommand final : CommandBus::TypedCommand<PlayCommand> {
     bool loop = false;
 
     PlayCommand() = default;
-    PlayCommand(std::string path, std::int64_t frame, bool looping) : mediaPath(std::move(path)), startFrame(frame), loop(looping) {}
+    PlayCommand(std::string path, std::int64_t frame, bool looping)
+        : mediaPath(std::move(path)), startFrame(frame), loop(looping) {}
 
     std::string undoDescription() const override { return "Play"; }
     bool isMutating() const override { return false; }
@@ -37,7 +38,8 @@ struct PlayCommand final : CommandBus::TypedCommand<PlayCommand> {
         return Json::Value{{"mediaPath", mediaPath}, {"startFrame", startFrame}, {"loop", loop}};
     }
     static PlayCommand fromJson(const Json::Value& json) {
-        return PlayCommand(Json::stringAt(json, "mediaPath"), Json::int64At(json, "startFrame"), Json::boolAt(json, "loop"));
+        return PlayCommand(Json::stringAt(json, "mediaPath"), Json::int64At(json, "startFrame"),
+                           Json::boolAt(json, "loop"));
     }
     friend bool operator==(const PlayCommand& a, const PlayCommand& b) {
         return a.mediaPath == b.mediaPath && a.startFrame == b.startFrame && a.loop == b.loop;
@@ -63,7 +65,8 @@ struct SetLevelCommand final : CommandBus::TypedCommand<SetLevelCommand> {
     bool mutating = true;
 
     SetLevelCommand() = default;
-    explicit SetLevelCommand(std::int64_t newLevel, bool isMutatingCommand = true) : level(newLevel), mutating(isMutatingCommand) {}
+    explicit SetLevelCommand(std::int64_t newLevel, bool isMutatingCommand = true)
+        : level(newLevel), mutating(isMutatingCommand) {}
 
     std::string undoDescription() const override { return "Set Level " + std::to_string(level); }
     bool isMutating() const override { return mutating; }

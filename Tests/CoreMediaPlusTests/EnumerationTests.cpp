@@ -30,7 +30,8 @@ struct Expected<TrimEdge> {
 };
 template <>
 struct Expected<BlendMode> {
-    static constexpr std::array names{"normal", "add", "multiply", "screen", "overlay", "softLight", "hardLight", "difference"};
+    static constexpr std::array names{"normal",  "add",       "multiply",  "screen",
+                                      "overlay", "softLight", "hardLight", "difference"};
 };
 template <>
 struct Expected<ColorSpace> {
@@ -46,7 +47,8 @@ struct Expected<ProxyPreset> {
 };
 template <>
 struct Expected<VideoParams::PixelFormat> {
-    static constexpr std::array names{"bgra8Unorm", "rgba16Float", "bgr10a2Unorm", "yuv420BiPlanar8", "yuv420BiPlanar10"};
+    static constexpr std::array names{"bgra8Unorm", "rgba16Float", "bgr10a2Unorm", "yuv420BiPlanar8",
+                                      "yuv420BiPlanar10"};
 };
 
 static_assert(!NamedEnum<LogLevel>, "LogLevel has no text form");
@@ -65,9 +67,8 @@ std::vector<std::string> nearMisses(std::string_view nameView) {
     std::string firstToggled = name;
     const auto first = static_cast<unsigned char>(name[0]);
     firstToggled[0] = static_cast<char>(std::isupper(first) ? std::tolower(first) : std::toupper(first));
-    std::vector<std::string> misses{firstToggled,      mapCase(name, upper), mapCase(name, lower),
-                                    " " + name,        name + " ",             "\t" + name,
-                                    name.substr(1),    name + name.back(),     ""};
+    std::vector<std::string> misses{firstToggled, mapCase(name, upper), mapCase(name, lower), " " + name, name + " ",
+                                    "\t" + name,  name.substr(1),       name + name.back(),   ""};
     std::erase(misses, name);  // the all-lower-case form of a lower-case name is the name itself
     return misses;
 }

@@ -177,12 +177,13 @@ TEST(ParameterDescriptorJson, EveryCaseRoundTripsWithItsFields) {
         EXPECT_EQ(Json::writeCompact(decoded.toJson()), text);
     }
 
-    const auto choice = ParameterDescriptor::fromJson(Json::parse(
-        R"({"choice":{"name":"mode","displayName":"Mode","options":["a","b"],"defaultIndex":7}})"));
+    const auto choice = ParameterDescriptor::fromJson(
+        Json::parse(R"({"choice":{"name":"mode","displayName":"Mode","options":["a","b"],"defaultIndex":7}})"));
     ASSERT_NE(choice.getIf<ParameterDescriptor::Choice>(), nullptr);
     EXPECT_EQ(choice.getIf<ParameterDescriptor::Choice>()->options, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(choice.getIf<ParameterDescriptor::Choice>()->defaultIndex, 7) << "the index is not checked";
-    EXPECT_EQ(ParameterDescriptor::fromJson(Json::parse(R"({"float":{"name":"mix","displayName":"Mix","defaultValue":1,"min":0,"max":1}})"))
+    EXPECT_EQ(ParameterDescriptor::fromJson(
+                  Json::parse(R"({"float":{"name":"mix","displayName":"Mix","defaultValue":1,"min":0,"max":1}})"))
                   .toJson(),
               Json::parse(R"({"float":{"name":"mix","displayName":"Mix","defaultValue":1.0,"min":0.0,"max":1.0}})"));
 }
@@ -233,11 +234,8 @@ TEST(ParameterValues, TypedGettersReturnThePayloadOnlyForTheirOwnCase) {
     };
     // Defaults used below: float 0.3, int 7, bool true.
     const Case cases[] = {
-        {"mix", 0.5, 7, true},
-        {"taps", 0.3, 2, true},
-        {"on", 0.3, 7, false},
-        {"label", 0.3, 7, true},
-        {"absent", 0.3, 7, true},
+        {"mix", 0.5, 7, true},   {"taps", 0.3, 2, true},   {"on", 0.3, 7, false},
+        {"label", 0.3, 7, true}, {"absent", 0.3, 7, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

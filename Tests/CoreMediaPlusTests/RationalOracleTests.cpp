@@ -47,9 +47,7 @@ public:
     static void setInt64(mpz_ptr target, std::int64_t v) { mpz_set_si(target, static_cast<long>(v)); }
 
     /// True when v lies in [-(2^63 - 1), 2^63 - 1].
-    static bool fitsSymmetric(mpz_srcptr v) {
-        return mpz_fits_slong_p(v) && mpz_get_si(v) != LONG_MIN;
-    }
+    static bool fitsSymmetric(mpz_srcptr v) { return mpz_fits_slong_p(v) && mpz_get_si(v) != LONG_MIN; }
 
     /// Compares r with this exact value, or with the invalid value when it does not fit.
     bool matches(const Rational& r) const {
@@ -87,15 +85,33 @@ public:
         };
         std::int64_t v = 0;
         switch (random_() % 9) {
-            case 0: v = static_cast<std::int64_t>(random_() % 2001) - 1000; break;  // small
-            case 1: v = near(twoTo62 + 1000, 2001); break;                          // near 2^62
-            case 2: v = near(maxInt, 1000); break;                                  // near INT64_MAX
-            case 3: v = static_cast<std::int64_t>(random_() >> 1); break;           // anywhere
-            case 4: v = static_cast<std::int64_t>(random_() >> (1 + random_() % 62)); break;  // any magnitude
-            case 5: v = timelineValues[random_() % timelineValues.size()]; break;
-            case 6: v = static_cast<std::int64_t>(random_() % 100'000) * 1001; break;  // frame ticks at 30000/1001
-            case 7: v = INT64_C(1) << (random_() % 63); break;                         // powers of two
-            case 8: v = near(INT64_C(1) << 31, 4); break;                              // around the 32-bit timescale limit
+        case 0:
+            v = static_cast<std::int64_t>(random_() % 2001) - 1000;
+            break;  // small
+        case 1:
+            v = near(twoTo62 + 1000, 2001);
+            break;  // near 2^62
+        case 2:
+            v = near(maxInt, 1000);
+            break;  // near INT64_MAX
+        case 3:
+            v = static_cast<std::int64_t>(random_() >> 1);
+            break;  // anywhere
+        case 4:
+            v = static_cast<std::int64_t>(random_() >> (1 + random_() % 62));
+            break;  // any magnitude
+        case 5:
+            v = timelineValues[random_() % timelineValues.size()];
+            break;
+        case 6:
+            v = static_cast<std::int64_t>(random_() % 100'000) * 1001;
+            break;  // frame ticks at 30000/1001
+        case 7:
+            v = INT64_C(1) << (random_() % 63);
+            break;  // powers of two
+        case 8:
+            v = near(INT64_C(1) << 31, 4);
+            break;  // around the 32-bit timescale limit
         }
         return random_() % 2 ? -v : v;
     }
@@ -105,17 +121,27 @@ public:
         std::int64_t n = component();
         std::int64_t d = component();
         switch (random_() % 64) {
-            case 0: d = 0; break;
-            case 1: n = 0; break;
-            case 2: n = INT64_MIN; break;
-            case 3: d = INT64_MIN; break;
-            default: break;
+        case 0:
+            d = 0;
+            break;
+        case 1:
+            n = 0;
+            break;
+        case 2:
+            n = INT64_MIN;
+            break;
+        case 3:
+            d = INT64_MIN;
+            break;
+        default:
+            break;
         }
         return {n, d};
     }
 
 private:
-    static constexpr std::array<std::int64_t, 10> timelineValues = {1, 24, 25, 30, 48000, 44100, 30000, 1001, 600, 90000};
+    static constexpr std::array<std::int64_t, 10> timelineValues = {1,     24,    25,   30,  48000,
+                                                                    44100, 30000, 1001, 600, 90000};
     std::mt19937_64 random_;
 };
 
@@ -162,8 +188,8 @@ TEST(RationalOracleTest, ArithmeticOrderingAndFramesMatchGmp) {
             return "constructor " + std::to_string(xn) + "/" + std::to_string(xd) + " gave " + a.description();
         });
 
-        const auto check = [&](Tally& tally, const Rational& result, const char* op, void (*exact)(mpq_ptr, mpq_srcptr, mpq_srcptr),
-                               bool defined) {
+        const auto check = [&](Tally& tally, const Rational& result, const char* op,
+                               void (*exact)(mpq_ptr, mpq_srcptr, mpq_srcptr), bool defined) {
             bool ok = false;
             if (aValid && bValid && defined) {
                 exact(r.q(), x.q(), y.q());
@@ -183,10 +209,12 @@ TEST(RationalOracleTest, ArithmeticOrderingAndFramesMatchGmp) {
 
         // Ordering: exact for valid operands; an invalid operand is neither less nor greater.
         const int order = aValid && bValid ? mpq_cmp(x.q(), y.q()) : 0;
-        const bool orderingOk = (a < b) == (aValid && bValid && order < 0) && (a > b) == (aValid && bValid && order > 0) &&
-                                (a <= b) == !(a > b) && (a >= b) == !(a < b) &&
+        const bool orderingOk = (a < b) == (aValid && bValid && order < 0) &&
+                                (a > b) == (aValid && bValid && order > 0) && (a <= b) == !(a > b) &&
+                                (a >= b) == !(a < b) &&
                                 (a == b) == ((aValid && bValid && order == 0) || (!aValid && !bValid));
-        if (!orderingOk && ++orderingFailures <= maxReportedFailures) ADD_FAILURE() << "ordering of " << show(a, "vs", b);
+        if (!orderingOk && ++orderingFailures <= maxReportedFailures)
+            ADD_FAILURE() << "ordering of " << show(a, "vs", b);
 
         // Frame number: (a · b) truncated toward zero; 0 for an invalid operand or a result beyond 64 bits.
         std::int64_t expectedFrame = 0;
@@ -198,7 +226,8 @@ TEST(RationalOracleTest, ArithmeticOrderingAndFramesMatchGmp) {
         }
         const std::int64_t frame = a.frameNumber(b);
         record(frames, frame == expectedFrame, frame != 0, [&] {
-            return show(a, "frame at", b) + " gave " + std::to_string(frame) + ", expected " + std::to_string(expectedFrame);
+            return show(a, "frame at", b) + " gave " + std::to_string(frame) + ", expected " +
+                   std::to_string(expectedFrame);
         });
     }
     mpz_clear(product);

@@ -91,26 +91,37 @@ TEST(RationalTest, ArithmeticIsExactAndPropagatesInvalid) {
         // One denominator on both sides: reduced, and out of range as any other sum.
         {"sixths reduce", Op::add, Rational(1, 6), Rational(1, 6), third},
         {"one denominator cancels to zero", Op::subtract, Rational(7, 600), Rational(7, 600), Rational::zero()},
-        {"one large denominator", Op::add, Rational(maxInt - 2, maxInt), Rational(1, maxInt), Rational(maxInt - 1, maxInt)},
+        {"one large denominator", Op::add, Rational(maxInt - 2, maxInt), Rational(1, maxInt),
+         Rational(maxInt - 1, maxInt)},
         {"whole seconds", Op::subtract, Rational(3, 1), Rational(5, 1), Rational(-2, 1)},
         {"whole seconds below -INT64_MAX", Op::add, Rational(-maxInt, 1), Rational(-1, 1), invalid},
-        {"halves beyond INT64_MAX reduce back", Op::add, Rational(maxInt, 2), Rational(maxInt - 2, 2), Rational(maxInt - 1, 1)},
+        {"halves beyond INT64_MAX reduce back", Op::add, Rational(maxInt, 2), Rational(maxInt - 2, 2),
+         Rational(maxInt - 1, 1)},
         {"thirds beyond range", Op::add, Rational(maxInt, 3), Rational(maxInt, 3), invalid},
         // Results that do not fit are invalid.
         {"sum beyond INT64_MAX", Op::add, Rational(maxInt, 1), Rational(1, 1), invalid},
         {"difference below -INT64_MAX", Op::subtract, Rational(-maxInt, 1), Rational(1, 1), invalid},
         {"product beyond range", Op::multiply, Rational(INT64_C(1) << 32, 1), Rational(INT64_C(1) << 32, 1), invalid},
-        {"denominator beyond range", Op::multiply, Rational(1, INT64_C(1) << 32), Rational(1, INT64_C(1) << 32), invalid},
+        {"denominator beyond range", Op::multiply, Rational(1, INT64_C(1) << 32), Rational(1, INT64_C(1) << 32),
+         invalid},
         {"-2^63 result is invalid", Op::multiply, Rational(-(INT64_C(1) << 62), 1), Rational(2, 1), invalid},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rational result;
         switch (c.op) {
-            case Op::add: result = c.x + c.y; break;
-            case Op::subtract: result = c.x - c.y; break;
-            case Op::multiply: result = c.x * c.y; break;
-            case Op::divide: result = c.x / c.y; break;
+        case Op::add:
+            result = c.x + c.y;
+            break;
+        case Op::subtract:
+            result = c.x - c.y;
+            break;
+        case Op::multiply:
+            result = c.x * c.y;
+            break;
+        case Op::divide:
+            result = c.x / c.y;
+            break;
         }
         EXPECT_EQ(result, c.expected);
     }
@@ -170,7 +181,7 @@ TEST(RationalTest, FrameNumberTruncatesTowardZero) {
 
 TEST(RationalTest, TextSecondsAndAbs) {
     const std::pair<Rational, const char*> texts[] = {
-        {Rational(1, 2), "1/2"}, {Rational(-3, 4), "-3/4"},    {Rational::zero(), "0/1"},
+        {Rational(1, 2), "1/2"},   {Rational(-3, 4), "-3/4"},   {Rational::zero(), "0/1"},
         {Rational(24, 1), "24/1"}, {Rational(5, 0), "invalid"}, {Rational(-maxInt, 1), "-9223372036854775807/1"},
     };
     for (const auto& [value, text] : texts) EXPECT_EQ(value.description(), text);
@@ -237,8 +248,8 @@ TEST(RationalTest, ToMediaTime) {
         {Rational(-3'000'000'001, 3'000'000'000), -1'000'000'000, true},
         {Rational(3, INT64_C(4'000'000'000)), 1, true},  // 0.75 ns
         {Rational(-3, INT64_C(4'000'000'000)), -1, true},
-        {Rational(1, INT64_C(1) << 31), 0, true},          // 0.47 ns
-        {Rational(5, INT64_C(5'000'000'001)), 1, true},    // 0.9999999998 ns
+        {Rational(1, INT64_C(1) << 31), 0, true},        // 0.47 ns
+        {Rational(5, INT64_C(5'000'000'001)), 1, true},  // 0.9999999998 ns
         {Rational(INT64_C(7'000'000'000'000'000'000), INT64_C(7'000'000'001)), INT64_C(999'999'999'857'142'857), true},
         {Rational(maxInt, INT64_C(1) << 31), INT64_C(4294967296000000000), true},
     };

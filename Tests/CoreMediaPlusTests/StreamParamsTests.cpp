@@ -24,8 +24,13 @@ TEST(VideoParams, AspectRatioAndSize) {
         double aspectRatio;
     };
     const Case cases[] = {
-        {1920, 1080, 1920.0 / 1080.0}, {1080, 1920, 0.5625}, {1920, 1, 1920.0}, {1920, 0, 0.0},
-        {1920, -1, 0.0},               {0, 1080, 0.0},       {-1920, 1080, -1920.0 / 1080.0},
+        {1920, 1080, 1920.0 / 1080.0},
+        {1080, 1920, 0.5625},
+        {1920, 1, 1920.0},
+        {1920, 0, 0.0},
+        {1920, -1, 0.0},
+        {0, 1080, 0.0},
+        {-1920, 1080, -1920.0 / 1080.0},
     };
     for (const auto& c : cases) {
         const VideoParams params(c.width, c.height, PixelFormat::bgra8Unorm, ColorSpace::sRGB);
@@ -77,7 +82,8 @@ TEST(VideoParams, DecodeTable) {
         {R"({"width":1920.5,"height":1080,"pixelFormat":"bgra8Unorm","colorSpace":"rec709"})", std::nullopt},
         {R"({"width":1920,"height":1e3,"pixelFormat":"bgra8Unorm","colorSpace":"rec709"})", std::nullopt},
         {R"({"width":"1920","height":1080,"pixelFormat":"bgra8Unorm","colorSpace":"rec709"})", std::nullopt},
-        {R"({"width":9223372036854775808,"height":1080,"pixelFormat":"bgra8Unorm","colorSpace":"rec709"})", std::nullopt},
+        {R"({"width":9223372036854775808,"height":1080,"pixelFormat":"bgra8Unorm","colorSpace":"rec709"})",
+         std::nullopt},
         {R"({"width":1920,"height":1080,"pixelFormat":"BGRA8Unorm","colorSpace":"rec709"})", std::nullopt},
         {R"({"width":1920,"height":1080,"pixelFormat":"bgra8Unorm","colorSpace":"Rec709"})", std::nullopt},
         {R"({"width":1920,"height":1080,"pixelFormat":0,"colorSpace":"rec709"})", std::nullopt},

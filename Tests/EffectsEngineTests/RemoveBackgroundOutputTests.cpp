@@ -52,10 +52,11 @@ float columnsDifference(const Rendered& a, const Rendered& b, int x0, int x1) {
 void expectColumnsAre(const Rendered& image, int x0, int x1, std::array<float, 4> colour, float tolerance) {
     for (int y = 0; y < image.height; ++y)
         for (int x = x0; x < x1; ++x)
-            for (int k = 0; k < 4; ++k) ASSERT_NEAR(image.at(x, y)[k], colour[std::size_t(k)], tolerance) << x << "," << y;
+            for (int k = 0; k < 4; ++k)
+                ASSERT_NEAR(image.at(x, y)[k], colour[std::size_t(k)], tolerance) << x << "," << y;
 }
 
-constexpr int subjectEnd = W / 2 - 2;    // columns surely subject
+constexpr int subjectEnd = W / 2 - 2;       // columns surely subject
 constexpr int backgroundStart = W / 2 + 2;  // columns surely background
 
 TEST(RemoveBackgroundOutput, BackgroundModesReplaceOnlyTheBackground) {
@@ -153,8 +154,8 @@ TEST(RemoveBackgroundOutput, EdgeShiftMovesTheThresholdAndShowMatteShowsIt) {
         const auto parameters = parametersWith({{Names::edgeShift, ParameterValue::ofFloat(c.shift)},
                                                 {Names::edgeSoftness, ParameterValue::ofFloat(0)},
                                                 {Names::showMatte, ParameterValue::ofBool(true)}});
-        const auto shown = render(scene.processor.process(scene.frame, parameters, 0), W, H,
-                                  Imaging::ColorSpace::unmanaged);
+        const auto shown =
+            render(scene.processor.process(scene.frame, parameters, 0), W, H, Imaging::ColorSpace::unmanaged);
         const float* pixel = shown.at(W / 2, H / 2);
         EXPECT_NEAR(pixel[0], c.grey, 1e-4);
         EXPECT_EQ(pixel[1], pixel[0]);
@@ -173,7 +174,8 @@ struct TexturedScene {
         std::mt19937 random(11);
         std::vector<std::array<std::uint8_t, 3>> blocks(std::size_t(width / 4 * (height / 4)));
         for (auto& block : blocks)
-            block = {std::uint8_t(150 + random() % 100), std::uint8_t(40 + random() % 120), std::uint8_t(random() % 60)};
+            block = {std::uint8_t(150 + random() % 100), std::uint8_t(40 + random() % 120),
+                     std::uint8_t(random() % 60)};
         frame = frameOf(width, height, [&](int x, int y) {
             if (radius(x, y) <= 1) return blocks[std::size_t(y / 4 * (width / 4) + x / 4)];
             return x % 4 < 2 ? std::array<std::uint8_t, 3>{40, 90, 160} : std::array<std::uint8_t, 3>{60, 115, 185};
@@ -217,8 +219,8 @@ TEST(RemoveBackgroundOutput, CatalogueEffectRunsTheProcessorAtTheFrameTime) {
     const auto defaults = parametersWith({});
     const auto effect = EffectsEngine::BuiltInEffects::createEffect("builtin.removeBackground");
     ASSERT_NE(effect, nullptr);
-    const auto viaEffect = render(effect->apply(scene.frame, defaults, CoreMediaPlus::Rational(1, 30)), scene.width,
-                                  scene.height);
+    const auto viaEffect =
+        render(effect->apply(scene.frame, defaults, CoreMediaPlus::Rational(1, 30)), scene.width, scene.height);
     RemoveBackgroundProcessor processor;
     const auto direct = render(processor.process(scene.frame, defaults, 1.0 / 30), scene.width, scene.height);
     EXPECT_EQ(largestDifference(viaEffect, direct), 0.0f);

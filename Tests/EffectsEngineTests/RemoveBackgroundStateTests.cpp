@@ -156,21 +156,20 @@ TEST(RemoveBackgroundState, SmoothingMixesWithThePreviousMatteWithinItsBounds) {
         double grey;
     };
     const Case cases[] = {
-        {2.0, 1, 0.7},       // limited to 0.95 (t = 0.9)
-        {0.95, 1, 0.7},
-        {0.5, 0, 0.5},
-        {std::nullopt, 0, 0.5},  // the default 0.5
-        {0.02, -1, 0.18},    // t = 0.1
-        {0.01, -1, 0.1},     // too small to mix: the new matte alone
-        {-1.0, -1, 0.1},     // limited to 0
+        {2.0, 1, 0.7},                                            // limited to 0.95 (t = 0.9)
+        {0.95, 1, 0.7},   {0.5, 0, 0.5}, {std::nullopt, 0, 0.5},  // the default 0.5
+        {0.02, -1, 0.18},                                         // t = 0.1
+        {0.01, -1, 0.1},                                          // too small to mix: the new matte alone
+        {-1.0, -1, 0.1},                                          // limited to 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smoothing.value_or(-99));
         auto parameters = parametersWith({{Names::showMatte, ParameterValue::ofBool(true)},
                                           {Names::edgeSoftness, ParameterValue::ofFloat(0)},
                                           {Names::edgeShift, ParameterValue::ofFloat(c.edgeShift)}});
-        parameters.set(std::string(Names::trackingSmoothing),
-                       c.smoothing ? std::optional<ParameterValue>(ParameterValue::ofFloat(*c.smoothing)) : std::nullopt);
+        parameters.set(
+            std::string(Names::trackingSmoothing),
+            c.smoothing ? std::optional<ParameterValue>(ParameterValue::ofFloat(*c.smoothing)) : std::nullopt);
 
         Harness h;
         h.provider->person = Vision::Mask(4, 4, 255);

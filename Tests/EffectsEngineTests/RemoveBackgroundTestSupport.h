@@ -41,8 +41,8 @@ struct ScriptedProvider final : Vision::SubjectMaskProvider {
         if (fails) throw std::runtime_error("scripted failure");
         return instances;
     }
-    std::optional<Vision::Mask> scaledMask(const Vision::ForegroundInstances& found, std::span<const std::uint8_t> chosen,
-                                           int width, int height) override {
+    std::optional<Vision::Mask> scaledMask(const Vision::ForegroundInstances& found,
+                                           std::span<const std::uint8_t> chosen, int width, int height) override {
         chosenSets.emplace_back(chosen.begin(), chosen.end());
         return SubjectMaskProvider::scaledMask(found, chosen, width, height);
     }
@@ -78,7 +78,8 @@ inline Vision::Mask maskOf(int width, int height, const std::function<std::uint8
 }
 
 /// A picture made from 8-bit sRGB pixels, `colour(x, y)` with y from the top row.
-inline Imaging::Image frameOf(int width, int height, const std::function<std::array<std::uint8_t, 3>(int, int)>& colour) {
+inline Imaging::Image frameOf(int width, int height,
+                              const std::function<std::array<std::uint8_t, 3>(int, int)>& colour) {
     Imaging::PixelBuffer pixels(width, height, Imaging::PixelFormat::rgba8, Imaging::AlphaMode::straight);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

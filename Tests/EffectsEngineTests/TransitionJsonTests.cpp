@@ -62,7 +62,8 @@ TEST(TransitionType, RefusedJsonGivesTheReadersErrors) {
         {R"({"crossDissolve":1})", Kind::typeMismatch, ""},
         {R"({"push":{}})", Kind::keyNotFound, "No value associated with key \"direction\"."},
         {R"({"wipe":{"direction":null}})", Kind::valueNotFound, "Expected a string but found null."},
-        {R"({"push":{"direction":"diagonal"}})", Kind::dataCorrupted, "\"diagonal\" is not a case of TransitionDirection."},
+        {R"({"push":{"direction":"diagonal"}})", Kind::dataCorrupted,
+         "\"diagonal\" is not a case of TransitionDirection."},
         {R"({"slide":{"direction":"Left"}})", Kind::dataCorrupted, "\"Left\" is not a case of TransitionDirection."},
         {R"({"wipe":{"direction":3}})", Kind::typeMismatch, ""},
     };
@@ -125,9 +126,11 @@ TEST(TransitionInstance, RefusedJsonReportsTheFirstBadField) {
     };
     const std::vector<Case> cases = {
         {"id", nullptr, Kind::keyNotFound, "No value associated with key \"id\"."},
-        {"id", R"("not-a-uuid")", Kind::dataCorrupted, "Attempted to decode a UUID from the invalid UUID string \"not-a-uuid\"."},
+        {"id", R"("not-a-uuid")", Kind::dataCorrupted,
+         "Attempted to decode a UUID from the invalid UUID string \"not-a-uuid\"."},
         {"type", R"({})", Kind::typeMismatch, "Invalid number of keys found, expected one."},
-        {"type", R"({"push":{"direction":"sideways"}})", Kind::dataCorrupted, "\"sideways\" is not a case of TransitionDirection."},
+        {"type", R"({"push":{"direction":"sideways"}})", Kind::dataCorrupted,
+         "\"sideways\" is not a case of TransitionDirection."},
         {"duration", R"([1])", Kind::valueNotFound, ""},
         {"duration", R"([1.5,2])", Kind::typeMismatch, ""},
         {"clipAID", R"(7)", Kind::typeMismatch, ""},
@@ -136,10 +139,8 @@ TEST(TransitionInstance, RefusedJsonReportsTheFirstBadField) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + (c.replacement ? c.replacement : "(absent)"));
         Json::Value json = Json::parse(good);
-        if (c.replacement)
-            json[c.field] = Json::parse(c.replacement);
-        else
-            json.erase(c.field);
+        if (c.replacement) json[c.field] = Json::parse(c.replacement);
+        else json.erase(c.field);
         try {
             TransitionInstance::fromJson(json);
             ADD_FAILURE() << "decoded";

@@ -59,26 +59,36 @@ TEST(TransitionRenderer, PushLeftAtHalfShowsTheRightHalfOfAThenTheLeftHalfOfB) {
     const Image frame = TransitionRenderer().render(a, b, TransitionType::push(TransitionDirection::left), 0.5);
     EXPECT_EQ(frame.extent(), (Rect{0, 0, 1920, 1080}));
     const FloatPixels pixels = renderFloats(frame, {0, 0, 1920, 1080});
-    EXPECT_EQ(exactMismatches(pixels, [&](int x, int y) { return x < 960 ? aPixels.at(x + 960, y) : bPixels.at(x - 960, y); }), 0);
+    EXPECT_EQ(exactMismatches(pixels,
+                              [&](int x, int y) { return x < 960 ? aPixels.at(x + 960, y) : bPixels.at(x - 960, y); }),
+              0);
 }
 
 // The offsets of A and B for each direction, as whole pixels of a 64 × 36 union at a progress whose
 // multiples of 64 and 36 are whole.
 Offset outgoingOffset(TransitionDirection d, int w, int h, double p) {
     switch (d) {
-    case TransitionDirection::left: return {int(-w * p), 0};
-    case TransitionDirection::right: return {int(w * p), 0};
-    case TransitionDirection::up: return {0, int(h * p)};
-    case TransitionDirection::down: return {0, int(-h * p)};
+    case TransitionDirection::left:
+        return {int(-w * p), 0};
+    case TransitionDirection::right:
+        return {int(w * p), 0};
+    case TransitionDirection::up:
+        return {0, int(h * p)};
+    case TransitionDirection::down:
+        return {0, int(-h * p)};
     }
     return {};
 }
 Offset incomingOffset(TransitionDirection d, int w, int h, double p) {
     switch (d) {
-    case TransitionDirection::left: return {int(w * (1 - p)), 0};
-    case TransitionDirection::right: return {int(-w * (1 - p)), 0};
-    case TransitionDirection::up: return {0, int(-h * (1 - p))};
-    case TransitionDirection::down: return {0, int(h * (1 - p))};
+    case TransitionDirection::left:
+        return {int(w * (1 - p)), 0};
+    case TransitionDirection::right:
+        return {int(-w * (1 - p)), 0};
+    case TransitionDirection::up:
+        return {0, int(-h * (1 - p))};
+    case TransitionDirection::down:
+        return {0, int(h * (1 - p))};
     }
     return {};
 }
@@ -97,10 +107,10 @@ TEST(TransitionRenderer, PushesAndSlidesMoveTheImagesByTheProgressInEveryDirecti
                 ASSERT_EQ(frame.extent(), (Rect{0, 0, 64, 36}));
                 const Offset aOffset = isPush ? outgoingOffset(direction, 64, 36, p) : Offset{};
                 const Offset bOffset = incomingOffset(direction, 64, 36, p);
-                EXPECT_EQ(exactMismatches(renderFloats(frame), [&](int x, int y) {
-                              return movedPixel(aPixels, aOffset, bPixels, bOffset, x, y);
-                          }),
-                          0);
+                EXPECT_EQ(
+                    exactMismatches(renderFloats(frame),
+                                    [&](int x, int y) { return movedPixel(aPixels, aOffset, bPixels, bOffset, x, y); }),
+                    0);
             }
         }
     }
@@ -123,9 +133,9 @@ TEST(TransitionRenderer, ImagesOfDifferentSizesAreComposedOverTheirUnion) {
     const Rect union_{0, -6, 64, 48};
     const TransitionRenderer renderer;
 
-    for (const auto& type : {TransitionType::wipe(TransitionDirection::left), TransitionType::crossDissolve(),
-                             TransitionType::push(TransitionDirection::down),
-                             TransitionType::slide(TransitionDirection::right)})
+    for (const auto& type :
+         {TransitionType::wipe(TransitionDirection::left), TransitionType::crossDissolve(),
+          TransitionType::push(TransitionDirection::down), TransitionType::slide(TransitionDirection::right)})
         EXPECT_EQ(renderer.render(a, b, type, 0.3).extent(), union_) << describe(type, 0.3);
 
     // The union's width (64) and height (48) set the distances: at 0.25, 16 across or 12 up and down.
@@ -142,9 +152,8 @@ TEST(TransitionRenderer, ImagesOfDifferentSizesAreComposedOverTheirUnion) {
         // The frame is cropped to the union; where neither picture lands it is transparent.
         const Image frame = renderer.render(a, b, c.type, 0.25);
         EXPECT_EQ(frame.extent().unionWith(union_), union_);
-        EXPECT_EQ(exactMismatches(renderFloats(frame, PixelRect{0, -6, 64, 48}), [&](int x, int y) {
-                      return movedPixel(aPixels, c.a, bPixels, c.b, x, y);
-                  }),
+        EXPECT_EQ(exactMismatches(renderFloats(frame, PixelRect{0, -6, 64, 48}),
+                                  [&](int x, int y) { return movedPixel(aPixels, c.a, bPixels, c.b, x, y); }),
                   0);
     }
 }
@@ -156,14 +165,15 @@ TEST(TransitionRenderer, CrossDissolveIsALinearMixAtTheClampedProgress) {
     const TransitionRenderer renderer;
     const struct {
         double progress, mix;
-    } cases[] = {{0, 0}, {0.2, 0.2}, {0.5, 0.5}, {0.9, 0.9}, {1, 1},
-                 {-0.3, 0}, {1.7, 1}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    } cases[] = {{0, 0}, {0.2, 0.2}, {0.5, 0.5}, {0.9, 0.9},
+                 {1, 1}, {-0.3, 0},  {1.7, 1},   {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.progress);
         const FloatPixels frame = renderFloats(renderer.render(a, b, TransitionType::crossDissolve(), c.progress));
         const float t = float(c.mix);
-        EXPECT_LE(maxDifference(frame, combined(aPixels, bPixels, [t](float x, float y) { return x * (1 - t) + y * t; })),
-                  1e-6f);
+        EXPECT_LE(
+            maxDifference(frame, combined(aPixels, bPixels, [t](float x, float y) { return x * (1 - t) + y * t; })),
+            1e-6f);
     }
 }
 
@@ -202,10 +212,18 @@ float wipeMask(TransitionDirection d, int x, int y, int w, int h, double p) {
     const double across = (x + 0.5) / w, upwards = (y + 0.5) / h;
     double level = 0;
     switch (d) {
-    case TransitionDirection::left: level = across; break;
-    case TransitionDirection::right: level = 1 - across; break;
-    case TransitionDirection::up: level = 1 - upwards; break;
-    case TransitionDirection::down: level = upwards; break;
+    case TransitionDirection::left:
+        level = across;
+        break;
+    case TransitionDirection::right:
+        level = 1 - across;
+        break;
+    case TransitionDirection::up:
+        level = 1 - upwards;
+        break;
+    case TransitionDirection::down:
+        level = upwards;
+        break;
     }
     return float(std::clamp(level * std::exp2((p - 0.5) * 20), 0.0, 1.0));
 }
@@ -225,7 +243,8 @@ TEST(TransitionRenderer, WipesRevealBFromTheEntryEdgeThroughAnExposedGradient) {
                 for (int x = 0; x < 64; ++x) {
                     const float m = wipeMask(direction, x, y, 64, 40, p);
                     const Rgba got = frame.at(x, y), from = aPixels.at(x, y), to = bPixels.at(x, y);
-                    for (int i = 0; i < 4; ++i) worst = std::max(worst, std::abs(got[i] - (from[i] + (to[i] - from[i]) * m)));
+                    for (int i = 0; i < 4; ++i)
+                        worst = std::max(worst, std::abs(got[i] - (from[i] + (to[i] - from[i]) * m)));
                 }
             }
             EXPECT_LE(worst, 1e-5f);

@@ -61,8 +61,8 @@ inline FloatPixels renderFloats(const Imaging::Image& image, const Imaging::Pixe
         renderer.render(image, bounds, Imaging::PixelFormat::rgbaFloat, Imaging::ColorSpace::unmanaged);
     FloatPixels pixels{bounds, std::vector<float>(std::size_t(bounds.pixelCount()) * 4)};
     for (int row = 0; row < bounds.height; ++row)
-        std::memcpy(pixels.values.data() + std::size_t(row) * std::size_t(bounds.width) * 4,
-                    buffer.view().row(row), std::size_t(bounds.width) * 4 * sizeof(float));
+        std::memcpy(pixels.values.data() + std::size_t(row) * std::size_t(bounds.width) * 4, buffer.view().row(row),
+                    std::size_t(bounds.width) * 4 * sizeof(float));
     return pixels;
 }
 
@@ -74,7 +74,8 @@ inline FloatPixels renderFloats(const Imaging::Image& image) {
 /// Largest component difference over all pixels; both must cover the same bounds.
 inline float maxDifference(const FloatPixels& lhs, const FloatPixels& rhs) {
     float worst = 0;
-    for (std::size_t i = 0; i < lhs.values.size(); ++i) worst = std::max(worst, std::abs(lhs.values[i] - rhs.values[i]));
+    for (std::size_t i = 0; i < lhs.values.size(); ++i)
+        worst = std::max(worst, std::abs(lhs.values[i] - rhs.values[i]));
     return worst;
 }
 

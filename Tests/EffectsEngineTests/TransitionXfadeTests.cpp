@@ -77,8 +77,8 @@ TEST(TransitionRenderer, PushLeftMatchesFfmpegXfadeSlideLeft) {
     // P = 1 − n/4: frames 1 to 4 are our p = 0.25, 0.5, 0.75 and 1 (whole-pixel moves of 80, 160, 240, 320).
     // Frame 0 (p = 0) is left out: at P = 1 exactly xfade's column 0 reads one pixel past the end of its row.
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const std::vector<std::string> rawInput = {"-stream_loop", "-1", "-f", "rawvideo", "-pixel_format", "rgb24",
-                                               "-video_size", size, "-framerate", "4", "-i"};
+    const std::vector<std::string> rawInput = {
+        "-stream_loop", "-1", "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", "4", "-i"};
     std::vector<std::string> arguments = rawInput;
     arguments.push_back((dir / "a.rgb").string());
     arguments.insert(arguments.end(), rawInput.begin(), rawInput.end());
@@ -101,8 +101,8 @@ TEST(TransitionRenderer, PushLeftMatchesFfmpegXfadeSlideLeft) {
         const double progress = n / 4.0;
         SCOPED_TRACE("p = " + std::to_string(progress));
         const auto frame = renderer.render(a, b, TransitionType::push(TransitionDirection::left), progress);
-        const auto ours = pixels.render(frame, {0, 0, width, height}, Imaging::PixelFormat::rgba8,
-                                        Imaging::ColorSpace::unmanaged);
+        const auto ours =
+            pixels.render(frame, {0, 0, width, height}, Imaging::PixelFormat::rgba8, Imaging::ColorSpace::unmanaged);
         EXPECT_LE(largestDifference(ours, frames, std::size_t(n) * frameBytes), 1);
     }
 }

@@ -26,8 +26,13 @@ TEST(AssetImporter, EmptyListGivesEmptyList) { EXPECT_TRUE(importAll({}).empty()
 
 TEST(AssetImporter, MovieWithSoundGivesBothParameterSetsInTheEditorsFormats) {
     TempDir dir;
-    auto movie = makeIndexedVideo(dir / "take.final.mov", {.width = 320, .height = 180, .frameRate = "30", .seconds = 2.0,
-                                                           .withAudio = true, .audioSampleRate = 44100, .audioChannels = 2});
+    auto movie = makeIndexedVideo(dir / "take.final.mov", {.width = 320,
+                                                           .height = 180,
+                                                           .frameRate = "30",
+                                                           .seconds = 2.0,
+                                                           .withAudio = true,
+                                                           .audioSampleRate = 44100,
+                                                           .audioChannels = 2});
     const auto assets = importAll({movie});
     ASSERT_EQ(assets.size(), 1u);
     const ImportedAsset& asset = assets[0];
@@ -52,7 +57,8 @@ TEST(AssetImporter, PicturesImportAsStills) {
         ASSERT_EQ(assets.size(), 1u);
         EXPECT_TRUE(assets[0].isStillImage);
         EXPECT_EQ(assets[0].duration, stillImageDuration);
-        EXPECT_EQ(assets[0].videoParams, VideoParams(640, 480, VideoParams::PixelFormat::bgra8Unorm, ColorSpace::rec709));
+        EXPECT_EQ(assets[0].videoParams,
+                  VideoParams(640, 480, VideoParams::PixelFormat::bgra8Unorm, ColorSpace::rec709));
     }
 }
 
@@ -111,8 +117,8 @@ TEST(AssetImporter, TheFirstFailureFailsTheCallAndReturnsNothing) {
 
 TEST(ImportedAsset, DisplayNameDropsOnlyTheLastExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/media/clip.mov", "clip"},   {"/media/take.final.mov", "take.final"}, {"/media/a.b.mov", "a.b"},
-        {"/media/README", "README"},  {"relative/sound.wav", "sound"},          {"/media/.hidden", ".hidden"},
+        {"/media/clip.mov", "clip"},  {"/media/take.final.mov", "take.final"}, {"/media/a.b.mov", "a.b"},
+        {"/media/README", "README"},  {"relative/sound.wav", "sound"},         {"/media/.hidden", ".hidden"},
         {"/media/folder/", "folder"},
     };
     for (const auto& [url, name] : cases) EXPECT_EQ(displayName(url), name) << url;

@@ -78,7 +78,9 @@ TEST(ThumbnailGenerator, ConcurrentRequestsForOneThumbnailExtractOnce) {
     ThumbnailGenerator::ImagePtr first, second;
     std::thread leader([&] { first = syncWait(generator.generateThumbnail("/m/a.mov", Rational(1, 1), {160, 90})); });
     ASSERT_TRUE(eventually([&] { return extractions == 1; }));
-    std::thread follower([&] { second = syncWait(generator.generateThumbnail("/m/a.mov", Rational(1, 1), {160, 90})); });
+    std::thread follower([&] {
+        second = syncWait(generator.generateThumbnail("/m/a.mov", Rational(1, 1), {160, 90}));
+    });
     const bool waited = eventually([&] { return generator.waitingRequestCount() == 1; });
     release.set_value();
     leader.join();
@@ -119,12 +121,14 @@ TEST(ThumbnailGenerator, AFailedExtractionReachesEveryWaiterAndCachesNothing) {
 
 TEST(ThumbnailGenerator, StripTimesAreEvenlySpacedFromZero) {
     TempDir dir;
-    auto tenSeconds = makeIndexedVideo(dir / "ten.mp4", {.width = 64, .height = 36, .frameRate = "10", .seconds = 10.0, .drawIndex = false});
+    auto tenSeconds = makeIndexedVideo(
+        dir / "ten.mp4", {.width = 64, .height = 36, .frameRate = "10", .seconds = 10.0, .drawIndex = false});
     RecordingExtractor extractor;
     ThumbnailGenerator generator(extractor.function());
     const auto strip = syncWait(generator.generateThumbnailStrip(tenSeconds, 4, {160, 90}));
     EXPECT_EQ(strip.size(), 4u);
-    EXPECT_EQ(extractor.times, (std::vector<Rational>{Rational(0, 1), Rational(5, 2), Rational(5, 1), Rational(15, 2)}));
+    EXPECT_EQ(extractor.times,
+              (std::vector<Rational>{Rational(0, 1), Rational(5, 2), Rational(5, 1), Rational(15, 2)}));
     // A strip frame answers a later single request for the same time and size.
     syncWait(generator.generateThumbnail(tenSeconds, Rational(5, 2), {160, 90}));
     EXPECT_EQ(extractor.count(), 4u);
@@ -138,8 +142,9 @@ TEST(ThumbnailGenerator, StripTimesAreEvenlySpacedFromZero) {
 TEST(ThumbnailGenerator, StripLeavesOutTimesWithoutAFrame) {
     TempDir dir;
     // Five seconds of picture under ten seconds of sound: the strip over ten seconds finds no frame at 5 and 7.5.
-    auto movie = makeIndexedVideo(dir / "short-picture.mov", {.width = 64, .height = 48, .frameRate = "25", .seconds = 5.0,
-                                                               .withAudio = true, .audioSeconds = 10.0});
+    auto movie = makeIndexedVideo(
+        dir / "short-picture.mov",
+        {.width = 64, .height = 48, .frameRate = "25", .seconds = 5.0, .withAudio = true, .audioSeconds = 10.0});
     ThumbnailGenerator generator;
     std::vector<std::int64_t> reported;
     const auto strip = syncWait(generator.generateThumbnailStripProgressively(
@@ -154,8 +159,10 @@ TEST(ThumbnailGenerator, StripLeavesOutTimesWithoutAFrame) {
 
 TEST(ThumbnailGenerator, FitsFramesIntoTheAskedSize) {
     TempDir dir;
-    auto hd = makeIndexedVideo(dir / "hd.mp4", {.width = 1920, .height = 1080, .frameRate = "30", .seconds = 0.2, .drawIndex = false});
-    auto portrait = makeIndexedVideo(dir / "portrait.mp4", {.width = 320, .height = 180, .seconds = 0.4, .rotation = 90});
+    auto hd = makeIndexedVideo(dir / "hd.mp4",
+                               {.width = 1920, .height = 1080, .frameRate = "30", .seconds = 0.2, .drawIndex = false});
+    auto portrait =
+        makeIndexedVideo(dir / "portrait.mp4", {.width = 320, .height = 180, .seconds = 0.4, .rotation = 90});
     ThumbnailGenerator generator;
     const auto small = syncWait(generator.generateThumbnail(hd, Rational(1, 10), {160, 90}));
     EXPECT_EQ(std::make_pair(small->width, small->height), std::make_pair(160, 90));
@@ -169,7 +176,8 @@ TEST(ThumbnailGenerator, RefusesRequestsItCannotMeaningfullyServe) {
     RecordingExtractor extractor;
     ThumbnailGenerator generator(extractor.function());
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Size2D size : {Size2D{nan, 90}, Size2D{160, std::numeric_limits<double>::infinity()}, Size2D{1e300, 90}, Size2D{-160, 90}})
+    for (const Size2D size :
+         {Size2D{nan, 90}, Size2D{160, std::numeric_limits<double>::infinity()}, Size2D{1e300, 90}, Size2D{-160, 90}})
         EXPECT_THROW(syncWait(generator.generateThumbnail("/m/a.mov", Rational(1, 1), size)), std::invalid_argument);
     EXPECT_THROW(syncWait(generator.generateThumbnailStrip("/m/a.mov", -1, {160, 90})), std::invalid_argument);
     EXPECT_EQ(extractor.count(), 0u);

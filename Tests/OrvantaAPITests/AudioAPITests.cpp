@@ -199,7 +199,8 @@ TEST_F(AudioAPITests, APresetGivesItsValuesAndReachesTheMixerWhenHandedOver) {
     EXPECT_EQ(effects.front()->name(), "Room Reverb");
     EXPECT_TRUE(effects.front()->isEnabled());
     EXPECT_EQ(effects.front()->effectType().kind(), AudioEffectType::Kind::reverb);
-    EXPECT_EQ(audioEffects().effectParameters(track, reverb), (AudioEngine::AudioEffectParameters{{"wetDryMix", 20.0f}}));
+    EXPECT_EQ(audioEffects().effectParameters(track, reverb),
+              (AudioEngine::AudioEffectParameters{{"wetDryMix", 20.0f}}));
 
     // The facade's chains are its own until handed to the mixer.
     EXPECT_FALSE(audio().effectChain(track));
@@ -285,8 +286,8 @@ TEST_F(AudioAPITests, AudioEffectValuesOutsideTheirRangeAreRefused) {
     }
 
     // A kind of its own declares no ranges.
-    const Uuid custom = audioEffects().addEffect(
-        track, "Custom", AudioEffectType::custom(AudioEngine::AudioComponentDescription{}));
+    const Uuid custom =
+        audioEffects().addEffect(track, "Custom", AudioEffectType::custom(AudioEngine::AudioComponentDescription{}));
     EXPECT_FALSE(audioEffects().setEffectParameter(track, custom, "delayTime", 1e9f));
 }
 

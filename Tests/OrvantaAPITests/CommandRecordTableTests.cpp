@@ -63,7 +63,8 @@ json sample(std::string text) {
 
 template <class C>
 RecordRow row(std::string_view type, std::string_view description, bool mutating, Registration registration,
-              const std::string& sampleText, std::vector<std::string> optionalKeys = {}, std::vector<BadValue> refused = {}) {
+              const std::string& sampleText, std::vector<std::string> optionalKeys = {},
+              std::vector<BadValue> refused = {}) {
     return {type,
             description,
             mutating,
@@ -95,8 +96,8 @@ const std::vector<RecordRow>& table() {
         row<TrimClipCommand>("editing.trimClip", "Trim Clip", true, both,
                              R"({"clipID": "$A", "edge": "leading", "toTime": [1, 2]})", {},
                              {{"edge", "middle"}, notATime("toTime")}),
-        row<SplitClipCommand>("editing.splitClip", "Split Clip", true, both, R"({"clipID": "$A", "atTime": [5, 2]})", {},
-                              {notATime("atTime"), {"atTime", "[5, 2]"}}),
+        row<SplitClipCommand>("editing.splitClip", "Split Clip", true, both, R"({"clipID": "$A", "atTime": [5, 2]})",
+                              {}, {notATime("atTime"), {"atTime", "[5, 2]"}}),
         row<DeleteClipCommand>("editing.deleteClip", "Delete Clip", true, both, R"({"clipID": "$A"})", {},
                                {notAUuid("clipID")}),
         row<AddTrackCommand>("editing.addTrack", "Add Track", true, both,
@@ -116,7 +117,8 @@ const std::vector<RecordRow>& table() {
                                R"({"clipID": "$A", "edge": "trailing", "toTime": [9, 2]})", {},
                                {{"edge", "middle"}, notATime("toTime")}),
         row<RollTrimCommand>("editing.rollTrim", "Roll Trim", true, both,
-                             R"({"leftClipID": "$A", "rightClipID": "$B", "toTime": [4, 1]})", {}, {notATime("toTime")}),
+                             R"({"leftClipID": "$A", "rightClipID": "$B", "toTime": [4, 1]})", {},
+                             {notATime("toTime")}),
         row<SlipCommand>("editing.slip", "Slip", true, both, R"({"clipID": "$A", "offset": [-1, 4]})", {},
                          {notATime("offset")}),
         row<SlideCommand>("editing.slide", "Slide", true, both,
@@ -134,9 +136,10 @@ const std::vector<RecordRow>& table() {
         row<AppendAtEndCommand>("editing.appendAtEnd", "Append at End", true, both,
                                 R"({"sourceAssetID": "$A", "trackID": "$B", "sourceIn": [0, 1], "sourceOut": [3, 1]})",
                                 {}, {notATime("sourceIn")}),
-        row<PlaceOnTopCommand>("editing.placeOnTop", "Place on Top", true, both,
-                               R"({"sourceAssetID": "$A", "position": [2, 1], "sourceIn": [0, 1], "sourceOut": [3, 1]})",
-                               {}, {notATime("position")}),
+        row<PlaceOnTopCommand>(
+            "editing.placeOnTop", "Place on Top", true, both,
+            R"({"sourceAssetID": "$A", "position": [2, 1], "sourceIn": [0, 1], "sourceOut": [3, 1]})", {},
+            {notATime("position")}),
         row<RippleOverwriteCommand>("editing.rippleOverwrite", "Ripple Overwrite", true, both,
                                     R"({"sourceAssetID": "$A", "trackID": "$B", "atTime": [2, 1], "sourceIn": [0, 1],
                                         "sourceOut": [3, 1]})",
@@ -186,8 +189,7 @@ const std::vector<RecordRow>& table() {
         row<RemoveTransitionCommand>("effects.removeTransition", "Remove Transition", true, both,
                                      R"({"transitionID": "$A"})"),
         row<SetTransitionDurationCommand>("effects.setTransitionDuration", "Change Transition Duration", true, both,
-                                          R"({"transitionID": "$A", "duration": [3, 2]})", {},
-                                          {notATime("duration")}),
+                                          R"({"transitionID": "$A", "duration": [3, 2]})", {}, {notATime("duration")}),
 
         // Playback
         row<PlayCommand>("playback.play", "Play", false, both, "{}"),

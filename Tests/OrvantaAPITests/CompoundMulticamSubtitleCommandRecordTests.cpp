@@ -40,10 +40,25 @@ const C& as(const CommandBus::AnyCommand& command) {
 }
 
 AddSubtitleCueFields sampleCue() {
-    return {.trackID = idA, .text = "Line one\nLine two", .startTime = Rational(1, 3), .endTime = Rational(5, 2),
-            .fontName = "DejaVu Sans", .fontSize = 28.5, .textColorR = 1, .textColorG = 0.25, .textColorB = 0,
-            .textColorA = 1, .bgColorR = 0, .bgColorG = 0.5, .bgColorB = std::nullopt, .bgColorA = 0.75,
-            .position = "somewhere", .alignment = "right", .isBold = false, .isItalic = true, .cueID = idB};
+    return {.trackID = idA,
+            .text = "Line one\nLine two",
+            .startTime = Rational(1, 3),
+            .endTime = Rational(5, 2),
+            .fontName = "DejaVu Sans",
+            .fontSize = 28.5,
+            .textColorR = 1,
+            .textColorG = 0.25,
+            .textColorB = 0,
+            .textColorA = 1,
+            .bgColorR = 0,
+            .bgColorG = 0.5,
+            .bgColorB = std::nullopt,
+            .bgColorA = 0.75,
+            .position = "somewhere",
+            .alignment = "right",
+            .isBold = false,
+            .isItalic = true,
+            .cueID = idB};
 }
 
 TEST(TimelineExtendedRecords, EveryRecordReadsBackWhatItWrote) {
@@ -65,8 +80,8 @@ TEST(TimelineExtendedRecords, EveryRecordReadsBackWhatItWrote) {
         CommandBus::makeCommand(RemoveSubtitleTrackCommand({.trackID = idA})),
         CommandBus::makeCommand(AddSubtitleCueCommand(sampleCue())),
         CommandBus::makeCommand(RemoveSubtitleCueCommand({.trackID = idA, .cueID = idB})),
-        CommandBus::makeCommand(UpdateSubtitleCueCommand({.trackID = idA, .cueID = idB, .textColorG = 0.5,
-                                                          .positionValue = "top", .isBold = false})),
+        CommandBus::makeCommand(UpdateSubtitleCueCommand(
+            {.trackID = idA, .cueID = idB, .textColorG = 0.5, .positionValue = "top", .isBold = false})),
     };
     for (const auto& sample : samples) {
         SCOPED_TRACE(std::string(sample->typeIdentifier()));
@@ -122,9 +137,14 @@ TEST(TimelineExtendedRecords, ReadingNormalisesTimesCountsRepeatedClipsOnceAndIg
 
 TEST(TimelineExtendedRecords, MalformedRecordsAreRejectedWhole) {
     const json cue = AddSubtitleCueCommand(sampleCue()).toJson();
-    const json multicam = CreateMulticamClipCommand({.angleIDs = {idA}, .angleNames = {"A"}, .angleSourceAssetIDs = {idB},
-                                                     .angleSourceIns = {Rational(0, 1)}, .angleSourceOuts = {Rational(1, 1)},
-                                                     .trackID = idA, .position = Rational(0, 1), .duration = Rational(1, 1)})
+    const json multicam = CreateMulticamClipCommand({.angleIDs = {idA},
+                                                     .angleNames = {"A"},
+                                                     .angleSourceAssetIDs = {idB},
+                                                     .angleSourceIns = {Rational(0, 1)},
+                                                     .angleSourceOuts = {Rational(1, 1)},
+                                                     .trackID = idA,
+                                                     .position = Rational(0, 1),
+                                                     .duration = Rational(1, 1)})
                               .toJson();
     const json switchAngle = SwitchAngleCommand({.clipID = idA, .angleIndex = 1, .atTime = Rational(1, 1)}).toJson();
     struct Case {
@@ -153,14 +173,14 @@ TEST(TimelineExtendedRecords, MalformedRecordsAreRejectedWhole) {
         {"missing angleIndex", "timeline.switchAngle", without(switchAngle, "angleIndex")},
         {"null duration", "timeline.createMulticamClip", with(multicam, "duration", nullptr)},
         {"a name that is no text", "timeline.createMulticamClip", with(multicam, "angleNames", json::parse("[1]"))},
-        {"a source in as a number", "timeline.createMulticamClip", with(multicam, "angleSourceIns", json::parse("[2.5]"))},
+        {"a source in as a number", "timeline.createMulticamClip",
+         with(multicam, "angleSourceIns", json::parse("[2.5]"))},
         {"clipIDs as a string", "timeline.createCompoundClip",
          json::parse(R"({"clipIDs": "0F8FAD5B-D9CB-469F-A165-70867728950E"})")},
         {"missing compoundClipID", "timeline.flattenCompoundClip", json::object()},
         {"missing name", "subtitle.addTrack", json::object()},
         {"missing cueID", "subtitle.removeCue", json::parse(R"({"trackID": "0F8FAD5B-D9CB-469F-A165-70867728950E"})")},
-        {"text as a number", "subtitle.updateCue",
-         json::parse(R"({"trackID": "0F8FAD5B-D9CB-469F-A165-70867728950E",
+        {"text as a number", "subtitle.updateCue", json::parse(R"({"trackID": "0F8FAD5B-D9CB-469F-A165-70867728950E",
                          "cueID": "7C9E6679-7425-40DE-944B-E07FC1F90AE7", "text": 5})")},
         {"not an object", "subtitle.removeTrack", json::parse("[1]")},
     };

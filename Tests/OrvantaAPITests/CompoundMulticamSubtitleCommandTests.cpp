@@ -49,7 +49,8 @@ protected:
 
     template <class C>
     CommandBus::CommandResult dispatch(C command) {
-        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(CommandBus::makeCommand(std::move(command))));
+        return Platform::Core::runUntilComplete(
+            loop, engine->dispatcher().dispatch(CommandBus::makeCommand(std::move(command))));
     }
 
     bool undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }
@@ -118,12 +119,18 @@ TEST_F(TimelineExtendedCommandTest, CreateCompoundClipRefusesAnEmptySetUnknownCl
     const Uuid b = addClip(otherVideoTrack, Rational(0, 1), Rational(2, 1));
     const auto stepsBefore = timeline().undoManager().undoStack().size();
 
-    expectFailure([&] { return dispatch(CreateCompoundClipCommand({.clipIDs = {}})); }, CommandError::Code::validationFailed,
-                  "No clips specified for compound clip");
-    expectFailure([&] { return dispatch(CreateCompoundClipCommand({.clipIDs = {Uuid::random(), Uuid::random()}})); },
-                  CommandError::Code::executionFailed, "Failed to create compound clip");
-    expectFailure([&] { return dispatch(CreateCompoundClipCommand({.clipIDs = {a, b}})); }, CommandError::Code::executionFailed,
-                  "Failed to create compound clip");
+    expectFailure([&] { return dispatch(CreateCompoundClipCommand({.clipIDs = {}})); },
+                  CommandError::Code::validationFailed, "No clips specified for compound clip");
+    expectFailure(
+        [&] {
+            return dispatch(CreateCompoundClipCommand({.clipIDs = {Uuid::random(), Uuid::random()}}));
+        },
+        CommandError::Code::executionFailed, "Failed to create compound clip");
+    expectFailure(
+        [&] {
+            return dispatch(CreateCompoundClipCommand({.clipIDs = {a, b}}));
+        },
+        CommandError::Code::executionFailed, "Failed to create compound clip");
 
     EXPECT_TRUE(timeline().compoundClips().empty());
     EXPECT_EQ(timeline().undoManager().undoStack().size(), stepsBefore);
@@ -192,7 +199,8 @@ TEST_F(TimelineExtendedCommandTest, CreateMulticamClipValidatesInOrder) {
          "No angles specified for multicam clip"},
         {"zero duration", [](auto& f) { f.duration = Rational(0, 5); }, "Duration must be positive"},
         {"negative duration", [](auto& f) { f.duration = Rational(-1, 2); }, "Duration must be positive"},
-        {"unrepresentable duration", [](auto& f) { f.duration = Rational(1, std::int64_t{1} << 40); }, "Invalid duration"},
+        {"unrepresentable duration", [](auto& f) { f.duration = Rational(1, std::int64_t{1} << 40); },
+         "Invalid duration"},
         {"a missing angle name", [](auto& f) { f.angleNames.pop_back(); },
          "Every angle needs a name, a source asset, a source in and a source out"},
         {"a missing source out", [](auto& f) { f.angleSourceOuts = {}; },
@@ -242,18 +250,25 @@ TEST_F(TimelineExtendedCommandTest, MulticamClipTakesAsManyAnglesAsAngleIDsAndSw
     EXPECT_FALSE(engine->dispatcher().canUndo());
     EXPECT_EQ(timeline().undoManager().undoDescription(), "Switch Angle");
 
-    expectFailure([&] { return dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = 2, .atTime = std::nullopt})); },
-                  CommandError::Code::executionFailed, "Failed to switch angle");
-    expectFailure([&] { return dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = -1, .atTime = std::nullopt})); },
-                  CommandError::Code::executionFailed, "Failed to switch angle");
-    const Uuid ordinary = addClip(otherVideoTrack, Rational(0, 1), Rational(1, 1));
-    expectFailure([&] { return dispatch(SwitchAngleCommand({.clipID = ordinary, .angleIndex = 0, .atTime = std::nullopt})); },
-                  CommandError::Code::executionFailed, "Failed to switch angle");
-    const Uuid unknown = Uuid::random();
-    expectFailure([&] { return dispatch(SwitchAngleCommand({.clipID = unknown, .angleIndex = 0, .atTime = std::nullopt})); },
-                  CommandError::Code::validationFailed, "Clip not found: " + unknown.string());
     expectFailure(
-        [&] { return dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = 0, .atTime = Rational(1, std::int64_t{1} << 33)})); },
+        [&] { return dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = 2, .atTime = std::nullopt})); },
+        CommandError::Code::executionFailed, "Failed to switch angle");
+    expectFailure(
+        [&] { return dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = -1, .atTime = std::nullopt})); },
+        CommandError::Code::executionFailed, "Failed to switch angle");
+    const Uuid ordinary = addClip(otherVideoTrack, Rational(0, 1), Rational(1, 1));
+    expectFailure(
+        [&] { return dispatch(SwitchAngleCommand({.clipID = ordinary, .angleIndex = 0, .atTime = std::nullopt})); },
+        CommandError::Code::executionFailed, "Failed to switch angle");
+    const Uuid unknown = Uuid::random();
+    expectFailure(
+        [&] { return dispatch(SwitchAngleCommand({.clipID = unknown, .angleIndex = 0, .atTime = std::nullopt})); },
+        CommandError::Code::validationFailed, "Clip not found: " + unknown.string());
+    expectFailure(
+        [&] {
+            return dispatch(
+                SwitchAngleCommand({.clipID = clipID, .angleIndex = 0, .atTime = Rational(1, std::int64_t{1} << 33)}));
+        },
         CommandError::Code::validationFailed, "Invalid switch time");
     EXPECT_EQ(multicam->angleSwitches().size(), 1u);
     EXPECT_EQ(multicam->activeAngleIndex(), 1);
@@ -296,7 +311,8 @@ TEST_F(TimelineExtendedCommandTest, UndoingAnAddedTrackTakesItsCuesAndARedoWitho
     const Uuid redone = timeline().subtitleTracks().front()->id();
     EXPECT_NE(redone, track) << "a record without an id adds under a new one";
     EXPECT_TRUE(timeline().subtitleTracks().front()->cues().empty());
-    const auto* inverse = dynamic_cast<const RemoveSubtitleTrackCommand*>(engine->dispatcher().undoEntries().back().inverse.get());
+    const auto* inverse =
+        dynamic_cast<const RemoveSubtitleTrackCommand*>(engine->dispatcher().undoEntries().back().inverse.get());
     ASSERT_TRUE(inverse);
     EXPECT_EQ((*inverse)->trackID, redone);
 }
@@ -381,8 +397,10 @@ TEST_F(TimelineExtendedCommandTest, CommandsNamingNoSubtitleTrackAreRefusedAndCh
     const auto code = CommandError::Code::validationFailed;
     expectFailure([&] { return dispatch(AddSubtitleCueCommand(cueFields(unknown))); }, code, message);
     expectFailure([&] { return dispatch(RemoveSubtitleTrackCommand({.trackID = unknown})); }, code, message);
-    expectFailure([&] { return dispatch(RemoveSubtitleCueCommand({.trackID = unknown, .cueID = Uuid::random()})); }, code, message);
-    expectFailure([&] { return dispatch(UpdateSubtitleCueCommand({.trackID = unknown, .cueID = Uuid::random()})); }, code, message);
+    expectFailure([&] { return dispatch(RemoveSubtitleCueCommand({.trackID = unknown, .cueID = Uuid::random()})); },
+                  code, message);
+    expectFailure([&] { return dispatch(UpdateSubtitleCueCommand({.trackID = unknown, .cueID = Uuid::random()})); },
+                  code, message);
 
     auto badTime = cueFields(track);
     badTime.endTime = Rational(1, std::int64_t{1} << 32);
@@ -404,8 +422,12 @@ TEST_F(TimelineExtendedCommandTest, AddCueBuildsItsStyleFromTheFlatFields) {
     };
     const std::vector<Case> cases = {
         {"named placement", [](auto&) {}, SubtitlePosition::top, SubtitleAlignment::left, true},
-        {"unknown texts", [](auto& f) { f.position = "Top"; f.alignment = "middle"; }, SubtitlePosition::bottom,
-         SubtitleAlignment::center, true},
+        {"unknown texts",
+         [](auto& f) {
+             f.position = "Top";
+             f.alignment = "middle";
+         },
+         SubtitlePosition::bottom, SubtitleAlignment::center, true},
         {"three background components", [](auto& f) { f.bgColorB.reset(); }, SubtitlePosition::top,
          SubtitleAlignment::left, false},
     };
@@ -485,10 +507,14 @@ TEST_F(TimelineExtendedCommandTest, UpdateChangesOnlyWhatItCarries) {
     EXPECT_EQ(timeline().undoManager().undoStack().size(), timelineSteps);
 
     const Uuid unknownCue = Uuid::random();
-    expectFailure([&] { return dispatch(UpdateSubtitleCueCommand({.trackID = track, .cueID = unknownCue, .text = "x"})); },
-                  CommandError::Code::validationFailed, "Subtitle cue not found: " + unknownCue.string());
-    expectFailure([&] { return dispatch(UpdateSubtitleCueCommand({.trackID = track, .cueID = cueID, .startTime = Rational(1, 0)})); },
-                  CommandError::Code::validationFailed, "Invalid start time");
+    expectFailure(
+        [&] { return dispatch(UpdateSubtitleCueCommand({.trackID = track, .cueID = unknownCue, .text = "x"})); },
+        CommandError::Code::validationFailed, "Subtitle cue not found: " + unknownCue.string());
+    expectFailure(
+        [&] {
+            return dispatch(UpdateSubtitleCueCommand({.trackID = track, .cueID = cueID, .startTime = Rational(1, 0)}));
+        },
+        CommandError::Code::validationFailed, "Invalid start time");
     EXPECT_EQ(onlyCue(track).startTime, Rational(1, 1));
 }
 

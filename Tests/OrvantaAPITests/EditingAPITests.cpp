@@ -57,57 +57,154 @@ struct DispatchCase {
     std::string operation;
     std::function<Platform::Core::Task<CommandBus::CommandResult>(EditingAPI&)> call;
     std::string identifier;
-    json fields;                 // every field but a fresh id
-    std::string freshIDField;    // a field that must hold a new id, or empty
+    json fields;               // every field but a fresh id
+    std::string freshIDField;  // a field that must hold a new id, or empty
 };
 
 TEST_F(EditingAPITest, EveryOperationDispatchesItsCommandWithTheArgumentsUnchanged) {
     const auto a = asset, t = track, c = clipA, d = clipB;
     const auto A = a.string(), T = t.string(), C = c.string(), D = d.string();
     const std::vector<DispatchCase> cases = {
-        {"addClip", [=](EditingAPI& e) { return e.addClip(a, t, {5, 2}, {1, 3}, {7, 1}); }, "editing.addClip",
-         {{"sourceAssetID", A}, {"trackID", T}, {"position", time(5, 2)}, {"sourceIn", time(1, 3)}, {"sourceOut", time(7, 1)}},
+        {"addClip",
+         [=](EditingAPI& e) {
+             return e.addClip(a, t, {5, 2}, {1, 3}, {7, 1});
+         },
+         "editing.addClip",
+         {{"sourceAssetID", A},
+          {"trackID", T},
+          {"position", time(5, 2)},
+          {"sourceIn", time(1, 3)},
+          {"sourceOut", time(7, 1)}},
          ""},
-        {"moveClip", [=](EditingAPI& e) { return e.moveClip(c, t, {9, 4}); }, "editing.moveClip",
-         {{"clipID", C}, {"toTrackID", T}, {"position", time(9, 4)}}, ""},
-        {"trimClip", [=](EditingAPI& e) { return e.trimClip(c, TrimEdge::leading, {1, 2}); }, "editing.trimClip",
-         {{"clipID", C}, {"edge", "leading"}, {"toTime", time(1, 2)}}, ""},
-        {"splitClip", [=](EditingAPI& e) { return e.splitClip(c, {3, 1}); }, "editing.splitClip",
-         {{"clipID", C}, {"atTime", time(3, 1)}}, ""},
+        {"moveClip",
+         [=](EditingAPI& e) {
+             return e.moveClip(c, t, {9, 4});
+         },
+         "editing.moveClip",
+         {{"clipID", C}, {"toTrackID", T}, {"position", time(9, 4)}},
+         ""},
+        {"trimClip",
+         [=](EditingAPI& e) {
+             return e.trimClip(c, TrimEdge::leading, {1, 2});
+         },
+         "editing.trimClip",
+         {{"clipID", C}, {"edge", "leading"}, {"toTime", time(1, 2)}},
+         ""},
+        {"splitClip",
+         [=](EditingAPI& e) {
+             return e.splitClip(c, {3, 1});
+         },
+         "editing.splitClip",
+         {{"clipID", C}, {"atTime", time(3, 1)}},
+         ""},
         {"deleteClip", [=](EditingAPI& e) { return e.deleteClip(c); }, "editing.deleteClip", {{"clipID", C}}, ""},
         {"lift", [=](EditingAPI& e) { return e.lift(c); }, "editing.deleteClip", {{"clipID", C}}, ""},
-        {"addTrack", [=](EditingAPI& e) { return e.addTrack(TrackType::audio, -1); }, "editing.addTrack",
-         {{"trackType", "audio"}, {"atIndex", -1}}, "trackID"},
+        {"addTrack",
+         [=](EditingAPI& e) { return e.addTrack(TrackType::audio, -1); },
+         "editing.addTrack",
+         {{"trackType", "audio"}, {"atIndex", -1}},
+         "trackID"},
         {"removeTrack", [=](EditingAPI& e) { return e.removeTrack(t); }, "editing.removeTrack", {{"trackID", T}}, ""},
-        {"insertEdit", [=](EditingAPI& e) { return e.insertEdit(a, t, {1, 1}, {0, 1}, {2, 1}); }, "editing.insertEdit",
-         {{"sourceAssetID", A}, {"trackID", T}, {"atTime", time(1, 1)}, {"sourceIn", time(0, 1)}, {"sourceOut", time(2, 1)}},
+        {"insertEdit",
+         [=](EditingAPI& e) {
+             return e.insertEdit(a, t, {1, 1}, {0, 1}, {2, 1});
+         },
+         "editing.insertEdit",
+         {{"sourceAssetID", A},
+          {"trackID", T},
+          {"atTime", time(1, 1)},
+          {"sourceIn", time(0, 1)},
+          {"sourceOut", time(2, 1)}},
          ""},
-        {"overwriteEdit", [=](EditingAPI& e) { return e.overwriteEdit(a, t, {1, 1}, {0, 1}, {2, 1}); },
+        {"overwriteEdit",
+         [=](EditingAPI& e) {
+             return e.overwriteEdit(a, t, {1, 1}, {0, 1}, {2, 1});
+         },
          "editing.overwriteEdit",
-         {{"sourceAssetID", A}, {"trackID", T}, {"atTime", time(1, 1)}, {"sourceIn", time(0, 1)}, {"sourceOut", time(2, 1)}},
+         {{"sourceAssetID", A},
+          {"trackID", T},
+          {"atTime", time(1, 1)},
+          {"sourceIn", time(0, 1)},
+          {"sourceOut", time(2, 1)}},
          ""},
         {"rippleDelete", [=](EditingAPI& e) { return e.rippleDelete(c); }, "editing.rippleDelete", {{"clipID", C}}, ""},
-        {"rippleTrim", [=](EditingAPI& e) { return e.rippleTrim(c, TrimEdge::trailing, {8, 1}); }, "editing.rippleTrim",
-         {{"clipID", C}, {"edge", "trailing"}, {"toTime", time(8, 1)}}, ""},
-        {"rollTrim", [=](EditingAPI& e) { return e.rollTrim(c, d, {6, 1}); }, "editing.rollTrim",
-         {{"leftClipID", C}, {"rightClipID", D}, {"toTime", time(6, 1)}}, ""},
-        {"slip", [=](EditingAPI& e) { return e.slip(c, {-1, 2}); }, "editing.slip", {{"clipID", C}, {"offset", time(-1, 2)}}, ""},
-        {"slide with neighbours", [=](EditingAPI& e) { return e.slide(c, {1, 4}, d, a); }, "editing.slide",
-         {{"clipID", C}, {"offset", time(1, 4)}, {"leftNeighborID", D}, {"rightNeighborID", A}}, ""},
-        {"slide alone", [=](EditingAPI& e) { return e.slide(c, {1, 4}, std::nullopt, std::nullopt); }, "editing.slide",
-         {{"clipID", C}, {"offset", time(1, 4)}}, ""},
-        {"bladeAll", [=](EditingAPI& e) { return e.bladeAll({7, 3}); }, "editing.bladeAll", {{"atTime", time(7, 3)}}, ""},
-        {"setSpeed", [=](EditingAPI& e) { return e.setSpeed(c, 1.5); }, "editing.speedChange",
-         {{"clipID", C}, {"newSpeed", 1.5}}, ""},
-        {"appendAtEnd", [=](EditingAPI& e) { return e.appendAtEnd(a, t, {0, 1}, {4, 1}); }, "editing.appendAtEnd",
-         {{"sourceAssetID", A}, {"trackID", T}, {"sourceIn", time(0, 1)}, {"sourceOut", time(4, 1)}}, ""},
-        {"placeOnTop", [=](EditingAPI& e) { return e.placeOnTop(a, {2, 1}, {0, 1}, {4, 1}); }, "editing.placeOnTop",
-         {{"sourceAssetID", A}, {"position", time(2, 1)}, {"sourceIn", time(0, 1)}, {"sourceOut", time(4, 1)}}, ""},
-        {"rippleOverwrite", [=](EditingAPI& e) { return e.rippleOverwrite(a, t, {1, 1}, {0, 1}, {3, 1}); },
-         "editing.rippleOverwrite",
-         {{"sourceAssetID", A}, {"trackID", T}, {"atTime", time(1, 1)}, {"sourceIn", time(0, 1)}, {"sourceOut", time(3, 1)}},
+        {"rippleTrim",
+         [=](EditingAPI& e) {
+             return e.rippleTrim(c, TrimEdge::trailing, {8, 1});
+         },
+         "editing.rippleTrim",
+         {{"clipID", C}, {"edge", "trailing"}, {"toTime", time(8, 1)}},
          ""},
-        {"fitToFill", [=](EditingAPI& e) { return e.fitToFill(a, t, {1, 1}, {0, 1}, {3, 1}, {6, 1}); }, "editing.fitToFill",
+        {"rollTrim",
+         [=](EditingAPI& e) {
+             return e.rollTrim(c, d, {6, 1});
+         },
+         "editing.rollTrim",
+         {{"leftClipID", C}, {"rightClipID", D}, {"toTime", time(6, 1)}},
+         ""},
+        {"slip",
+         [=](EditingAPI& e) {
+             return e.slip(c, {-1, 2});
+         },
+         "editing.slip",
+         {{"clipID", C}, {"offset", time(-1, 2)}},
+         ""},
+        {"slide with neighbours",
+         [=](EditingAPI& e) {
+             return e.slide(c, {1, 4}, d, a);
+         },
+         "editing.slide",
+         {{"clipID", C}, {"offset", time(1, 4)}, {"leftNeighborID", D}, {"rightNeighborID", A}},
+         ""},
+        {"slide alone",
+         [=](EditingAPI& e) {
+             return e.slide(c, {1, 4}, std::nullopt, std::nullopt);
+         },
+         "editing.slide",
+         {{"clipID", C}, {"offset", time(1, 4)}},
+         ""},
+        {"bladeAll",
+         [=](EditingAPI& e) {
+             return e.bladeAll({7, 3});
+         },
+         "editing.bladeAll",
+         {{"atTime", time(7, 3)}},
+         ""},
+        {"setSpeed",
+         [=](EditingAPI& e) { return e.setSpeed(c, 1.5); },
+         "editing.speedChange",
+         {{"clipID", C}, {"newSpeed", 1.5}},
+         ""},
+        {"appendAtEnd",
+         [=](EditingAPI& e) {
+             return e.appendAtEnd(a, t, {0, 1}, {4, 1});
+         },
+         "editing.appendAtEnd",
+         {{"sourceAssetID", A}, {"trackID", T}, {"sourceIn", time(0, 1)}, {"sourceOut", time(4, 1)}},
+         ""},
+        {"placeOnTop",
+         [=](EditingAPI& e) {
+             return e.placeOnTop(a, {2, 1}, {0, 1}, {4, 1});
+         },
+         "editing.placeOnTop",
+         {{"sourceAssetID", A}, {"position", time(2, 1)}, {"sourceIn", time(0, 1)}, {"sourceOut", time(4, 1)}},
+         ""},
+        {"rippleOverwrite",
+         [=](EditingAPI& e) {
+             return e.rippleOverwrite(a, t, {1, 1}, {0, 1}, {3, 1});
+         },
+         "editing.rippleOverwrite",
+         {{"sourceAssetID", A},
+          {"trackID", T},
+          {"atTime", time(1, 1)},
+          {"sourceIn", time(0, 1)},
+          {"sourceOut", time(3, 1)}},
+         ""},
+        {"fitToFill",
+         [=](EditingAPI& e) {
+             return e.fitToFill(a, t, {1, 1}, {0, 1}, {3, 1}, {6, 1});
+         },
+         "editing.fitToFill",
          {{"sourceAssetID", A},
           {"trackID", T},
           {"atTime", time(1, 1)},
@@ -115,12 +212,28 @@ TEST_F(EditingAPITest, EveryOperationDispatchesItsCommandWithTheArgumentsUnchang
           {"sourceOut", time(3, 1)},
           {"fillDuration", time(6, 1)}},
          ""},
-        {"replaceEdit", [=](EditingAPI& e) { return e.replaceEdit(a, t, {1, 2}, {5, 1}); }, "editing.replaceEdit",
-         {{"sourceAssetID", A}, {"trackID", T}, {"sourcePlayheadTime", time(1, 2)}, {"timelinePlayheadTime", time(5, 1)}},
+        {"replaceEdit",
+         [=](EditingAPI& e) {
+             return e.replaceEdit(a, t, {1, 2}, {5, 1});
+         },
+         "editing.replaceEdit",
+         {{"sourceAssetID", A},
+          {"trackID", T},
+          {"sourcePlayheadTime", time(1, 2)},
+          {"timelinePlayheadTime", time(5, 1)}},
          ""},
-        {"addMarker", [=](EditingAPI& e) { return e.addMarker("Cue", {12, 1}, "teal"); }, "editing.addMarker",
-         {{"name", "Cue"}, {"atTime", time(12, 1)}, {"color", "teal"}}, "markerID"},
-        {"removeMarker", [=](EditingAPI& e) { return e.removeMarker(c); }, "editing.removeMarker", {{"markerID", C}}, ""},
+        {"addMarker",
+         [=](EditingAPI& e) {
+             return e.addMarker("Cue", {12, 1}, "teal");
+         },
+         "editing.addMarker",
+         {{"name", "Cue"}, {"atTime", time(12, 1)}, {"color", "teal"}},
+         "markerID"},
+        {"removeMarker",
+         [=](EditingAPI& e) { return e.removeMarker(c); },
+         "editing.removeMarker",
+         {{"markerID", C}},
+         ""},
     };
 
     auto recorder = std::make_shared<RefusingRecorder>();

@@ -181,8 +181,9 @@ TEST_F(EditingCommandTest, SpeedMustBePositive) {
                       CommandError::Code::validationFailed, "Speed must be positive");
     // No upper bound of the handler's own; an infinite speed is the model's refusal.
     dispatch(makeCommand(SpeedChangeCommand({.clipID = clipA, .newSpeed = 1000.0})));
-    expectRefused(makeCommand(SpeedChangeCommand({.clipID = clipB, .newSpeed = std::numeric_limits<double>::infinity()})),
-                  CommandError::Code::executionFailed, "Speed change failed");
+    expectRefused(
+        makeCommand(SpeedChangeCommand({.clipID = clipB, .newSpeed = std::numeric_limits<double>::infinity()})),
+        CommandError::Code::executionFailed, "Speed change failed");
 }
 
 TEST_F(EditingCommandTest, AnIncompleteOrEmptyRestoreRangeIsRefused) {
@@ -197,7 +198,8 @@ TEST_F(EditingCommandTest, UnknownClipsAreRefusedInValidation) {
     const Uuid missing = Uuid::random();
     const std::string named = "Clip not found: " + missing.string();
     const auto invalid = CommandError::Code::validationFailed;
-    expectRefused(makeCommand(MoveClipCommand({.clipID = missing, .toTrackID = v1, .position = sec(0)})), invalid, named);
+    expectRefused(makeCommand(MoveClipCommand({.clipID = missing, .toTrackID = v1, .position = sec(0)})), invalid,
+                  named);
     expectRefused(makeCommand(TrimClipCommand({.clipID = missing, .edge = TrimEdge::leading, .toTime = sec(1)})),
                   invalid, named);
     expectRefused(makeCommand(SplitClipCommand({.clipID = missing, .atTime = sec(1)})), invalid, named);
@@ -209,8 +211,9 @@ TEST_F(EditingCommandTest, UnknownClipsAreRefusedInValidation) {
     expectRefused(makeCommand(SlideCommand({.clipID = missing, .offset = sec(1)})), invalid, "Clip not found");
     expectRefused(makeCommand(SpeedChangeCommand({.clipID = missing, .newSpeed = 2.0})), invalid, "Clip not found");
     // Roll trim leaves unknown clips to the model.
-    expectRefused(makeCommand(RollTrimCommand({.leftClipID = missing, .rightClipID = Uuid::random(), .toTime = sec(1)})),
-                  CommandError::Code::executionFailed, "Roll trim failed");
+    expectRefused(
+        makeCommand(RollTrimCommand({.leftClipID = missing, .rightClipID = Uuid::random(), .toTime = sec(1)})),
+        CommandError::Code::executionFailed, "Roll trim failed");
 }
 
 TEST_F(EditingCommandTest, UnknownTracksAreRefusedInValidation) {
@@ -219,29 +222,41 @@ TEST_F(EditingCommandTest, UnknownTracksAreRefusedInValidation) {
     for (const Uuid& track : {Uuid::random(), subtitles}) {
         const std::string message = "Track not found: " + track.string();
         const auto invalid = CommandError::Code::validationFailed;
-        expectRefused(makeCommand(AddClipCommand({.sourceAssetID = asset, .trackID = track, .position = sec(0),
-                                                  .sourceIn = sec(0), .sourceOut = sec(1)})),
+        expectRefused(makeCommand(AddClipCommand({.sourceAssetID = asset,
+                                                  .trackID = track,
+                                                  .position = sec(0),
+                                                  .sourceIn = sec(0),
+                                                  .sourceOut = sec(1)})),
                       invalid, message);
         expectRefused(makeCommand(MoveClipCommand({.clipID = clipA, .toTrackID = track, .position = sec(0)})), invalid,
                       message);
         expectRefused(makeCommand(RemoveTrackCommand({.trackID = track})), invalid, message);
-        expectRefused(makeCommand(InsertEditCommand({.sourceAssetID = asset, .trackID = track, .atTime = sec(0),
-                                                     .sourceIn = sec(0), .sourceOut = sec(1)})),
-                      invalid, message);
-        expectRefused(makeCommand(OverwriteEditCommand({.sourceAssetID = asset, .trackID = track, .atTime = sec(0),
-                                                        .sourceIn = sec(0), .sourceOut = sec(1)})),
-                      invalid, message);
+        expectRefused(
+            makeCommand(InsertEditCommand(
+                {.sourceAssetID = asset, .trackID = track, .atTime = sec(0), .sourceIn = sec(0), .sourceOut = sec(1)})),
+            invalid, message);
+        expectRefused(
+            makeCommand(OverwriteEditCommand(
+                {.sourceAssetID = asset, .trackID = track, .atTime = sec(0), .sourceIn = sec(0), .sourceOut = sec(1)})),
+            invalid, message);
         expectRefused(makeCommand(AppendAtEndCommand(
                           {.sourceAssetID = asset, .trackID = track, .sourceIn = sec(0), .sourceOut = sec(1)})),
                       invalid, message);
-        expectRefused(makeCommand(RippleOverwriteCommand({.sourceAssetID = asset, .trackID = track, .atTime = sec(0),
-                                                          .sourceIn = sec(0), .sourceOut = sec(1)})),
+        expectRefused(
+            makeCommand(RippleOverwriteCommand(
+                {.sourceAssetID = asset, .trackID = track, .atTime = sec(0), .sourceIn = sec(0), .sourceOut = sec(1)})),
+            invalid, message);
+        expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset,
+                                                    .trackID = track,
+                                                    .atTime = sec(0),
+                                                    .sourceIn = sec(0),
+                                                    .sourceOut = sec(1),
+                                                    .fillDuration = sec(2)})),
                       invalid, message);
-        expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset, .trackID = track, .atTime = sec(0),
-                                                    .sourceIn = sec(0), .sourceOut = sec(1), .fillDuration = sec(2)})),
-                      invalid, message);
-        expectRefused(makeCommand(ReplaceEditCommand({.sourceAssetID = asset, .trackID = track,
-                                                      .sourcePlayheadTime = sec(0), .timelinePlayheadTime = sec(1)})),
+        expectRefused(makeCommand(ReplaceEditCommand({.sourceAssetID = asset,
+                                                      .trackID = track,
+                                                      .sourcePlayheadTime = sec(0),
+                                                      .timelinePlayheadTime = sec(1)})),
                       invalid, message);
     }
 }
@@ -253,14 +268,19 @@ TEST_F(EditingCommandTest, TimesTheMediaLayerCannotCarryAreRefused) {
         expectRefused(makeCommand(SplitClipCommand({.clipID = clipA, .atTime = bad})), invalid, "Invalid atTime");
         expectRefused(makeCommand(MoveClipCommand({.clipID = clipA, .toTrackID = v1, .position = bad})), invalid,
                       "Invalid position");
-        expectRefused(makeCommand(InsertEditCommand({.sourceAssetID = asset, .trackID = v1, .atTime = sec(1),
-                                                     .sourceIn = sec(0), .sourceOut = bad})),
-                      invalid, "Invalid sourceOut");
+        expectRefused(
+            makeCommand(InsertEditCommand(
+                {.sourceAssetID = asset, .trackID = v1, .atTime = sec(1), .sourceIn = sec(0), .sourceOut = bad})),
+            invalid, "Invalid sourceOut");
         expectRefused(makeCommand(PlaceOnTopCommand(
                           {.sourceAssetID = asset, .position = sec(0), .sourceIn = bad, .sourceOut = sec(1)})),
                       invalid, "Invalid sourceIn");
-        expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset, .trackID = v1, .atTime = sec(0),
-                                                    .sourceIn = sec(0), .sourceOut = sec(1), .fillDuration = bad})),
+        expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset,
+                                                    .trackID = v1,
+                                                    .atTime = sec(0),
+                                                    .sourceIn = sec(0),
+                                                    .sourceOut = sec(1),
+                                                    .fillDuration = bad})),
                       invalid, "Invalid fillDuration");
         expectRefused(makeCommand(SlipCommand({.clipID = clipA, .offset = bad})), invalid, "Invalid offset");
         expectRefused(makeCommand(RollTrimCommand({.leftClipID = clipA, .rightClipID = clipB, .toTime = bad})), invalid,
@@ -283,7 +303,8 @@ TEST_F(EditingCommandTest, TimesBeyondAHundredHoursAreRefused) {
         expectRefused(makeCommand(PlaceOnTopCommand(
                           {.sourceAssetID = asset, .position = far, .sourceIn = sec(0), .sourceOut = sec(1)})),
                       invalid, "Invalid position: beyond 100 hours");
-        expectRefused(makeCommand(SlipCommand({.clipID = clipA, .offset = far})), invalid, "Invalid offset: beyond 100 hours");
+        expectRefused(makeCommand(SlipCommand({.clipID = clipA, .offset = far})), invalid,
+                      "Invalid offset: beyond 100 hours");
     }
 }
 
@@ -295,22 +316,32 @@ TEST_F(EditingCommandTest, EditsThatWouldMakeTheTimelineLongerThanAHundredHoursA
     const Rational hours99 = sec(99 * 3600);
     const auto oneSecond = *timeline().requestAddClip(asset, v2, sec(0), sec(0), sec(1));
     expectRefused(makeCommand(SpeedChangeCommand({.clipID = oneSecond, .newSpeed = 1e-6})), invalid, tooLong);
-    expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset, .trackID = v2, .atTime = sec(7200),
-                                                .sourceIn = sec(0), .sourceOut = sec(1), .fillDuration = hours99})),
+    expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset,
+                                                .trackID = v2,
+                                                .atTime = sec(7200),
+                                                .sourceIn = sec(0),
+                                                .sourceOut = sec(1),
+                                                .fillDuration = hours99})),
                   invalid, tooLong);
-    expectRefused(makeCommand(AddClipCommand({.sourceAssetID = asset, .trackID = v2, .position = hours99,
-                                              .sourceIn = sec(0), .sourceOut = hours99})),
-                  invalid, tooLong);
+    expectRefused(
+        makeCommand(AddClipCommand(
+            {.sourceAssetID = asset, .trackID = v2, .position = hours99, .sourceIn = sec(0), .sourceOut = hours99})),
+        invalid, tooLong);
     expectRefused(makeCommand(MoveClipCommand({.clipID = clipB, .toTrackID = v1, .position = sec(360000)})), invalid,
                   tooLong);
-    expectRefused(makeCommand(InsertEditCommand({.sourceAssetID = asset, .trackID = v1, .atTime = sec(0),
-                                                 .sourceIn = sec(0), .sourceOut = sec(360000)})),
-                  invalid, tooLong);
+    expectRefused(
+        makeCommand(InsertEditCommand(
+            {.sourceAssetID = asset, .trackID = v1, .atTime = sec(0), .sourceIn = sec(0), .sourceOut = sec(360000)})),
+        invalid, tooLong);
     expectRefused(makeCommand(SpeedChangeCommand({.clipID = oneSecond, .newSpeed = 1e-9})), invalid,
                   "Speed must be at least 0.000001: a slower clip would play nothing");
     // Fitting into 99 hours from the start is allowed: the bound is the timeline's end.
-    dispatch(makeCommand(FitToFillCommand({.sourceAssetID = asset, .trackID = v2, .atTime = sec(3600),
-                                           .sourceIn = sec(0), .sourceOut = sec(1), .fillDuration = hours99})));
+    dispatch(makeCommand(FitToFillCommand({.sourceAssetID = asset,
+                                           .trackID = v2,
+                                           .atTime = sec(3600),
+                                           .sourceIn = sec(0),
+                                           .sourceOut = sec(1),
+                                           .fillDuration = hours99})));
     EXPECT_EQ(timeline().duration(), sec(360000));
 }
 
@@ -330,19 +361,26 @@ TEST_F(EditingCommandTest, TheModelsRefusalsBecomeExecutionFailures) {
     const auto failed = CommandError::Code::executionFailed;
     expectRefused(makeCommand(AddTrackCommand({.trackType = TrackType::subtitle, .atIndex = 0})), failed,
                   "Add track failed");
-    expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset, .trackID = v2, .atTime = sec(0),
-                                                .sourceIn = sec(0), .sourceOut = sec(1), .fillDuration = sec(0)})),
+    expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset,
+                                                .trackID = v2,
+                                                .atTime = sec(0),
+                                                .sourceIn = sec(0),
+                                                .sourceOut = sec(1),
+                                                .fillDuration = sec(0)})),
                   failed, "Fit to fill failed");
-    expectRefused(makeCommand(ReplaceEditCommand({.sourceAssetID = asset, .trackID = v1, .sourcePlayheadTime = sec(3),
-                                                  .timelinePlayheadTime = sec(25)})),
-                  failed, "Replace edit failed");
+    expectRefused(
+        makeCommand(ReplaceEditCommand(
+            {.sourceAssetID = asset, .trackID = v1, .sourcePlayheadTime = sec(3), .timelinePlayheadTime = sec(25)})),
+        failed, "Replace edit failed");
     expectRefused(makeCommand(BladeAllCommand({.atTime = sec(10)})), failed, "Blade all failed");
-    expectRefused(makeCommand(InsertEditCommand({.sourceAssetID = asset, .trackID = v1, .atTime = sec(1),
-                                                 .sourceIn = sec(2), .sourceOut = sec(2)})),
-                  failed, "Insert edit failed");
-    expectRefused(makeCommand(OverwriteEditCommand({.sourceAssetID = asset, .trackID = v1, .atTime = sec(1),
-                                                    .sourceIn = sec(3), .sourceOut = sec(2)})),
-                  failed, "Overwrite edit failed");
+    expectRefused(
+        makeCommand(InsertEditCommand(
+            {.sourceAssetID = asset, .trackID = v1, .atTime = sec(1), .sourceIn = sec(2), .sourceOut = sec(2)})),
+        failed, "Insert edit failed");
+    expectRefused(
+        makeCommand(OverwriteEditCommand(
+            {.sourceAssetID = asset, .trackID = v1, .atTime = sec(1), .sourceIn = sec(3), .sourceOut = sec(2)})),
+        failed, "Overwrite edit failed");
     expectRefused(makeCommand(AppendAtEndCommand(
                       {.sourceAssetID = asset, .trackID = v1, .sourceIn = sec(1), .sourceOut = sec(1)})),
                   failed, "Append at end failed");
@@ -401,11 +439,17 @@ TEST_F(EditingCommandEditTest, EachEditCommandDoesItsEdit) {
     const std::vector<EditCase> cases = {
         {"add clip",
          [](T& t) {
-             return makeCommand(AddClipCommand(
-                 {.sourceAssetID = t.asset, .trackID = t.v2, .position = sec(3), .sourceIn = sec(0), .sourceOut = sec(2)}));
+             return makeCommand(AddClipCommand({.sourceAssetID = t.asset,
+                                                .trackID = t.v2,
+                                                .position = sec(3),
+                                                .sourceIn = sec(0),
+                                                .sourceOut = sec(2)}));
          },
          "Add Clip", [](T& t) { EXPECT_EQ(t.clipCount(t.v2), 1u); }},
-        {"trim clip", [](T& t) { return makeCommand(TrimClipCommand({.clipID = t.clipA, .edge = TrimEdge::trailing, .toTime = sec(6)})); },
+        {"trim clip",
+         [](T& t) {
+             return makeCommand(TrimClipCommand({.clipID = t.clipA, .edge = TrimEdge::trailing, .toTime = sec(6)}));
+         },
          "Trim Clip",
          [](T& t) {
              EXPECT_EQ(t.clip(t.clipA)->endTime(), sec(6));
@@ -418,8 +462,11 @@ TEST_F(EditingCommandEditTest, EachEditCommandDoesItsEdit) {
          }},
         {"insert edit",
          [](T& t) {
-             return makeCommand(InsertEditCommand(
-                 {.sourceAssetID = t.asset, .trackID = t.v1, .atTime = sec(5), .sourceIn = sec(0), .sourceOut = sec(2)}));
+             return makeCommand(InsertEditCommand({.sourceAssetID = t.asset,
+                                                   .trackID = t.v1,
+                                                   .atTime = sec(5),
+                                                   .sourceIn = sec(0),
+                                                   .sourceOut = sec(2)}));
          },
          "Insert Edit",
          [](T& t) {
@@ -431,8 +478,11 @@ TEST_F(EditingCommandEditTest, EachEditCommandDoesItsEdit) {
          }},
         {"overwrite edit",
          [](T& t) {
-             return makeCommand(OverwriteEditCommand(
-                 {.sourceAssetID = t.asset, .trackID = t.v1, .atTime = sec(5), .sourceIn = sec(0), .sourceOut = sec(2)}));
+             return makeCommand(OverwriteEditCommand({.sourceAssetID = t.asset,
+                                                      .trackID = t.v1,
+                                                      .atTime = sec(5),
+                                                      .sourceIn = sec(0),
+                                                      .sourceOut = sec(2)}));
          },
          "Overwrite Edit",
          [](T& t) {
@@ -476,7 +526,9 @@ TEST_F(EditingCommandEditTest, EachEditCommandDoesItsEdit) {
              EXPECT_EQ(t.clip(t.clipC)->startTime(), sec(0));
          }},
         {"ripple trim",
-         [](T& t) { return makeCommand(RippleTrimCommand({.clipID = t.clipA, .edge = TrimEdge::trailing, .toTime = sec(8)})); },
+         [](T& t) {
+             return makeCommand(RippleTrimCommand({.clipID = t.clipA, .edge = TrimEdge::trailing, .toTime = sec(8)}));
+         },
          "Ripple Trim",
          [](T& t) {
              EXPECT_EQ(t.clip(t.clipA)->endTime(), sec(8));
@@ -484,7 +536,9 @@ TEST_F(EditingCommandEditTest, EachEditCommandDoesItsEdit) {
              EXPECT_EQ(t.clip(t.clipC)->endTime(), sec(10));
          }},
         {"roll trim",
-         [](T& t) { return makeCommand(RollTrimCommand({.leftClipID = t.clipA, .rightClipID = t.clipB, .toTime = sec(8)})); },
+         [](T& t) {
+             return makeCommand(RollTrimCommand({.leftClipID = t.clipA, .rightClipID = t.clipB, .toTime = sec(8)}));
+         },
          "Roll Trim",
          [](T& t) {
              EXPECT_EQ(t.clip(t.clipA)->endTime(), sec(8));
@@ -500,7 +554,9 @@ TEST_F(EditingCommandEditTest, EachEditCommandDoesItsEdit) {
              EXPECT_EQ(t.clip(t.clipA)->sourceOut(), sec(7));
          }},
         {"slide",
-         [](T& t) { return makeCommand(SlideCommand({.clipID = t.clipB, .offset = sec(-2), .leftNeighborID = t.clipA})); },
+         [](T& t) {
+             return makeCommand(SlideCommand({.clipID = t.clipB, .offset = sec(-2), .leftNeighborID = t.clipA}));
+         },
          "Slide",
          [](T& t) {
              EXPECT_EQ(t.clip(t.clipB)->startTime(), sec(8));
@@ -513,8 +569,11 @@ TEST_F(EditingCommandEditTest, EachEditCommandDoesItsEdit) {
          }},
         {"ripple overwrite",
          [](T& t) {
-             return makeCommand(RippleOverwriteCommand(
-                 {.sourceAssetID = t.asset, .trackID = t.v1, .atTime = sec(5), .sourceIn = sec(0), .sourceOut = sec(4)}));
+             return makeCommand(RippleOverwriteCommand({.sourceAssetID = t.asset,
+                                                        .trackID = t.v1,
+                                                        .atTime = sec(5),
+                                                        .sourceIn = sec(0),
+                                                        .sourceOut = sec(4)}));
          },
          "Ripple Overwrite",
          [](T& t) {
@@ -524,8 +583,12 @@ TEST_F(EditingCommandEditTest, EachEditCommandDoesItsEdit) {
          }},
         {"fit to fill",
          [](T& t) {
-             return makeCommand(FitToFillCommand({.sourceAssetID = t.asset, .trackID = t.v2, .atTime = sec(0),
-                                                  .sourceIn = sec(0), .sourceOut = sec(4), .fillDuration = sec(2)}));
+             return makeCommand(FitToFillCommand({.sourceAssetID = t.asset,
+                                                  .trackID = t.v2,
+                                                  .atTime = sec(0),
+                                                  .sourceIn = sec(0),
+                                                  .sourceOut = sec(4),
+                                                  .fillDuration = sec(2)}));
          },
          "Speed Change",
          [](T& t) {
@@ -536,8 +599,10 @@ TEST_F(EditingCommandEditTest, EachEditCommandDoesItsEdit) {
          }},
         {"replace edit",
          [](T& t) {
-             return makeCommand(ReplaceEditCommand({.sourceAssetID = t.asset, .trackID = t.v1,
-                                                    .sourcePlayheadTime = sec(7), .timelinePlayheadTime = sec(5)}));
+             return makeCommand(ReplaceEditCommand({.sourceAssetID = t.asset,
+                                                    .trackID = t.v1,
+                                                    .sourcePlayheadTime = sec(7),
+                                                    .timelinePlayheadTime = sec(5)}));
          },
          "Add Clip",
          [](T& t) {
@@ -621,8 +686,9 @@ TEST_F(EditingCommandTest, MarkerAddUndoRedoKeepsTheId) {
     ASSERT_EQ(timeline().markerManager().markers().size(), 1u);
     EXPECT_EQ(timeline().markerManager().markers()[0].id, chosen);
 
-    expectRefused(makeCommand(AddMarkerCommand({.name = "Again", .atTime = sec(0), .color = "red", .markerID = chosen})),
-                  CommandError::Code::validationFailed, "Marker already exists: " + chosen.string());
+    expectRefused(
+        makeCommand(AddMarkerCommand({.name = "Again", .atTime = sec(0), .color = "red", .markerID = chosen})),
+        CommandError::Code::validationFailed, "Marker already exists: " + chosen.string());
 }
 
 TEST_F(EditingCommandTest, MarkerUndoRemovesExactlyTheMarkerAdded) {
@@ -648,9 +714,9 @@ TEST_F(EditingCommandTest, MarkerUndoRemovesExactlyTheMarkerAdded) {
 TEST_F(EditingCommandTest, MarkerColoursMatchTheSevenNamesExactly) {
     using Color = TimelineKit::TimelineMarker::Color;
     const std::vector<std::pair<std::string, Color>> cases = {
-        {"red", Color::red},       {"orange", Color::orange}, {"yellow", Color::yellow}, {"green", Color::green},
-        {"blue", Color::blue},     {"purple", Color::purple}, {"pink", Color::pink},     {"Green", Color::blue},
-        {"magenta", Color::blue},  {"", Color::blue},
+        {"red", Color::red},      {"orange", Color::orange}, {"yellow", Color::yellow}, {"green", Color::green},
+        {"blue", Color::blue},    {"purple", Color::purple}, {"pink", Color::pink},     {"Green", Color::blue},
+        {"magenta", Color::blue}, {"", Color::blue},
     };
     for (const auto& [text, color] : cases) {
         dispatch(makeCommand(AddMarkerCommand({.name = text, .atTime = sec(1), .color = text})));

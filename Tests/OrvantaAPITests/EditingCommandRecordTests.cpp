@@ -28,15 +28,18 @@ const Uuid idB = *Uuid::parse("AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE");
 /// One record of every editing type, every optional field set.
 auto samples() {
     return std::tuple{
-        AddClipCommand({.sourceAssetID = idA, .trackID = idB, .position = {5, 2}, .sourceIn = {1, 3}, .sourceOut = {7, 1}}),
+        AddClipCommand(
+            {.sourceAssetID = idA, .trackID = idB, .position = {5, 2}, .sourceIn = {1, 3}, .sourceOut = {7, 1}}),
         MoveClipCommand({.clipID = idA, .toTrackID = idB, .position = {-1, 2}}),
         TrimClipCommand({.clipID = idA, .edge = TrimEdge::leading, .toTime = {3, 1}}),
         SplitClipCommand({.clipID = idA, .atTime = {5, 2}}),
         DeleteClipCommand({.clipID = idA}),
         AddTrackCommand({.trackType = TrackType::audio, .atIndex = 3, .trackID = idB}),
         RemoveTrackCommand({.trackID = idB}),
-        InsertEditCommand({.sourceAssetID = idA, .trackID = idB, .atTime = {1, 1}, .sourceIn = {0, 1}, .sourceOut = {2, 1}}),
-        OverwriteEditCommand({.sourceAssetID = idA, .trackID = idB, .atTime = {1, 1}, .sourceIn = {0, 1}, .sourceOut = {2, 1}}),
+        InsertEditCommand(
+            {.sourceAssetID = idA, .trackID = idB, .atTime = {1, 1}, .sourceIn = {0, 1}, .sourceOut = {2, 1}}),
+        OverwriteEditCommand(
+            {.sourceAssetID = idA, .trackID = idB, .atTime = {1, 1}, .sourceIn = {0, 1}, .sourceOut = {2, 1}}),
         RippleDeleteCommand({.clipID = idA}),
         RippleTrimCommand({.clipID = idA, .edge = TrimEdge::trailing, .toTime = {9, 4}}),
         RollTrimCommand({.leftClipID = idA, .rightClipID = idB, .toTime = {9, 4}}),
@@ -47,10 +50,16 @@ auto samples() {
         SetSpeedRampCommand({.clipID = idA, .curve = std::nullopt}),
         AppendAtEndCommand({.sourceAssetID = idA, .trackID = idB, .sourceIn = {0, 1}, .sourceOut = {4, 1}}),
         PlaceOnTopCommand({.sourceAssetID = idA, .position = {6, 1}, .sourceIn = {0, 1}, .sourceOut = {4, 1}}),
-        RippleOverwriteCommand({.sourceAssetID = idA, .trackID = idB, .atTime = {1, 1}, .sourceIn = {0, 1}, .sourceOut = {2, 1}}),
-        FitToFillCommand({.sourceAssetID = idA, .trackID = idB, .atTime = {1, 1}, .sourceIn = {0, 1}, .sourceOut = {2, 1},
+        RippleOverwriteCommand(
+            {.sourceAssetID = idA, .trackID = idB, .atTime = {1, 1}, .sourceIn = {0, 1}, .sourceOut = {2, 1}}),
+        FitToFillCommand({.sourceAssetID = idA,
+                          .trackID = idB,
+                          .atTime = {1, 1},
+                          .sourceIn = {0, 1},
+                          .sourceOut = {2, 1},
                           .fillDuration = {3, 2}}),
-        ReplaceEditCommand({.sourceAssetID = idA, .trackID = idB, .sourcePlayheadTime = {7, 1}, .timelinePlayheadTime = {5, 1}}),
+        ReplaceEditCommand(
+            {.sourceAssetID = idA, .trackID = idB, .sourcePlayheadTime = {7, 1}, .timelinePlayheadTime = {5, 1}}),
         AddMarkerCommand({.name = "Intro \"A\"/1", .atTime = {3, 2}, .color = "green", .markerID = idB}),
         RemoveMarkerCommand({.markerID = idA}),
     };
@@ -63,7 +72,8 @@ TEST(EditingCommandRecordTest, EveryRecordReadsBackWhatItWrote) {
                 using Record = std::remove_cvref_t<decltype(sample)>;
                 SCOPED_TRACE(std::string(Record::staticTypeIdentifier));
                 const Json json = sample.toJson();
-                const Record decoded = Record::fromJson(Platform::Core::Json::parse(Platform::Core::Json::writeCompact(json)));
+                const Record decoded =
+                    Record::fromJson(Platform::Core::Json::parse(Platform::Core::Json::writeCompact(json)));
                 EXPECT_EQ(decoded.toJson(), json);
                 EXPECT_TRUE(decoded.isMutating());
                 // An extra "type" key, as a script posts it, is ignored.
@@ -160,8 +170,9 @@ TEST(EditingCommandRecordTest, TheRegistryHoldsEveryEditingType) {
 
 TEST(EditingCommandRecordTest, IdentifiersAndUndoDescriptions) {
     std::vector<std::pair<std::string, std::string>> seen;
-    std::apply([&](const auto&... record) { (seen.emplace_back(record.typeIdentifier(), record.undoDescription()), ...); },
-               samples());
+    std::apply(
+        [&](const auto&... record) { (seen.emplace_back(record.typeIdentifier(), record.undoDescription()), ...); },
+        samples());
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"editing.addClip", "Add Clip"},
         {"editing.moveClip", "Move Clip"},

@@ -27,15 +27,16 @@ protected:
 
     template <class C>
     CommandBus::CommandResult dispatch(C command) {
-        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(CommandBus::makeCommand(std::move(command))));
+        return Platform::Core::runUntilComplete(
+            loop, engine->dispatcher().dispatch(CommandBus::makeCommand(std::move(command))));
     }
     /// A clip on a new video track (its media does not matter to effect commands).
     Platform::Core::Uuid makeClip() {
         auto& timeline = engine->timeline();
         if (!clipTrack_) clipTrack_ = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         const auto start = CoreMediaPlus::Rational(static_cast<std::int64_t>(timeline.allClips().size()) * 10, 1);
-        return *timeline.requestAddClip(Platform::Core::Uuid::random(), *clipTrack_, start, CoreMediaPlus::Rational(0, 1),
-                                        CoreMediaPlus::Rational(5, 1));
+        return *timeline.requestAddClip(Platform::Core::Uuid::random(), *clipTrack_, start,
+                                        CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(5, 1));
     }
 
     bool undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }

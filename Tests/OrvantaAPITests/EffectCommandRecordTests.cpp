@@ -39,9 +39,15 @@ C roundTrip(const C& command) {
 
 OrvantaAPI::EffectKeyframeTracks sampleTracks() {
     KeyframeTrack track;
-    track.addKeyframe({.time = Rational(3, 2), .value = ParameterValue::ofFloat(1), .interpolation = KeyframeTrack::Keyframe::Hold{}});
-    track.addKeyframe({.time = Rational(0, 1), .value = ParameterValue::ofColor(1, 0, 0, 1), .interpolation = KeyframeTrack::easeIn.bezier()});
-    track.addKeyframe({.time = Rational(5, 1), .value = ParameterValue::ofInt(2), .interpolation = KeyframeTrack::Keyframe::Linear{}});
+    track.addKeyframe({.time = Rational(3, 2),
+                       .value = ParameterValue::ofFloat(1),
+                       .interpolation = KeyframeTrack::Keyframe::Hold{}});
+    track.addKeyframe({.time = Rational(0, 1),
+                       .value = ParameterValue::ofColor(1, 0, 0, 1),
+                       .interpolation = KeyframeTrack::easeIn.bezier()});
+    track.addKeyframe({.time = Rational(5, 1),
+                       .value = ParameterValue::ofInt(2),
+                       .interpolation = KeyframeTrack::Keyframe::Linear{}});
     return {{{"amount", track}, {"empty", KeyframeTrack{}}}};
 }
 
@@ -52,15 +58,31 @@ TEST(EffectCommandRecords, TypeIdentifiersDescriptionsAndFlags) {
         const char* description;
     };
     const std::vector<Row> rows = {
-        {CommandBus::makeCommand(AddEffectCommand({.clipID = clip, .pluginID = "p", .effectName = "n"})), "effects.addEffect", "Add Effect"},
-        {CommandBus::makeCommand(RemoveEffectCommand({.clipID = clip, .effectID = effect})), "effects.removeEffect", "Remove Effect"},
-        {CommandBus::makeCommand(SetEffectParameterCommand({.clipID = clip, .effectID = effect, .parameterName = "p", .value = ParameterValue::ofBool(true)})), "effects.setParameter", "Set Effect Parameter"},
-        {CommandBus::makeCommand(ToggleEffectCommand({.clipID = clip, .effectID = effect, .isEnabled = true})), "effects.toggleEffect", "Toggle Effect"},
-        {CommandBus::makeCommand(MoveEffectCommand({.clipID = clip, .fromIndex = 0, .toIndex = 1})), "effects.moveEffect", "Reorder Effect"},
-        {CommandBus::makeCommand(AddKeyframeCommand({.clipID = clip, .effectID = effect, .parameterName = "p", .time = {}, .value = ParameterValue::ofInt(1)})), "effects.addKeyframe", "Add Keyframe"},
-        {CommandBus::makeCommand(RemoveKeyframeCommand({.clipID = clip, .effectID = effect, .parameterName = "p", .time = {}})), "effects.removeKeyframe", "Remove Keyframe"},
-        {CommandBus::makeCommand(AddTransitionCommand({.clipAID = clip, .clipBID = effect, .transitionType = "t", .duration = {}})), "effects.addTransition", "Add Transition"},
-        {CommandBus::makeCommand(RemoveTransitionCommand({.transitionID = effect})), "effects.removeTransition", "Remove Transition"},
+        {CommandBus::makeCommand(AddEffectCommand({.clipID = clip, .pluginID = "p", .effectName = "n"})),
+         "effects.addEffect", "Add Effect"},
+        {CommandBus::makeCommand(RemoveEffectCommand({.clipID = clip, .effectID = effect})), "effects.removeEffect",
+         "Remove Effect"},
+        {CommandBus::makeCommand(SetEffectParameterCommand(
+             {.clipID = clip, .effectID = effect, .parameterName = "p", .value = ParameterValue::ofBool(true)})),
+         "effects.setParameter", "Set Effect Parameter"},
+        {CommandBus::makeCommand(ToggleEffectCommand({.clipID = clip, .effectID = effect, .isEnabled = true})),
+         "effects.toggleEffect", "Toggle Effect"},
+        {CommandBus::makeCommand(MoveEffectCommand({.clipID = clip, .fromIndex = 0, .toIndex = 1})),
+         "effects.moveEffect", "Reorder Effect"},
+        {CommandBus::makeCommand(AddKeyframeCommand({.clipID = clip,
+                                                     .effectID = effect,
+                                                     .parameterName = "p",
+                                                     .time = {},
+                                                     .value = ParameterValue::ofInt(1)})),
+         "effects.addKeyframe", "Add Keyframe"},
+        {CommandBus::makeCommand(
+             RemoveKeyframeCommand({.clipID = clip, .effectID = effect, .parameterName = "p", .time = {}})),
+         "effects.removeKeyframe", "Remove Keyframe"},
+        {CommandBus::makeCommand(
+             AddTransitionCommand({.clipAID = clip, .clipBID = effect, .transitionType = "t", .duration = {}})),
+         "effects.addTransition", "Add Transition"},
+        {CommandBus::makeCommand(RemoveTransitionCommand({.transitionID = effect})), "effects.removeTransition",
+         "Remove Transition"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.command->typeIdentifier(), row.identifier);
@@ -70,7 +92,8 @@ TEST(EffectCommandRecords, TypeIdentifiersDescriptionsAndFlags) {
 }
 
 TEST(EffectCommandRecords, RequiredFieldsRoundTripUnderTheirKeys) {
-    const auto set = SetEffectParameterCommand({.clipID = clip, .effectID = effect, .parameterName = "center", .value = ParameterValue::ofPoint(0.5, 0.25)});
+    const auto set = SetEffectParameterCommand(
+        {.clipID = clip, .effectID = effect, .parameterName = "center", .value = ParameterValue::ofPoint(0.5, 0.25)});
     EXPECT_EQ(set.toJson(), Json::parse(R"({"clipID": "11111111-2222-4333-8444-555555555555",
         "effectID": "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE", "parameterName": "center",
         "value": {"point": {"x": 0.5, "y": 0.25}}})"));
@@ -101,32 +124,57 @@ TEST(EffectCommandRecords, OptionalFieldsAreLeftOutWhenEmptyAndReadFromMissingOr
     const auto read = AddEffectCommand::fromJson(withNulls);
     EXPECT_FALSE(read->effectID || read->index || read->isEnabled || read->parameters || read->keyframeTracks);
 
-    const auto full = roundTrip(AddEffectCommand({.clipID = clip,
-                                                  .pluginID = "builtin.brightness",
-                                                  .effectName = "Brightness",
-                                                  .effectID = effect,
-                                                  .index = 2,
-                                                  .isEnabled = false,
-                                                  .parameters = OrvantaAPI::EffectParameterMap{{{"amount", ParameterValue::ofFloat(0.5)}, {"label", ParameterValue::ofString("x")}}},
-                                                  .keyframeTracks = sampleTracks()}));
+    const auto full = roundTrip(
+        AddEffectCommand({.clipID = clip,
+                          .pluginID = "builtin.brightness",
+                          .effectName = "Brightness",
+                          .effectID = effect,
+                          .index = 2,
+                          .isEnabled = false,
+                          .parameters = OrvantaAPI::EffectParameterMap{{{"amount", ParameterValue::ofFloat(0.5)},
+                                                                        {"label", ParameterValue::ofString("x")}}},
+                          .keyframeTracks = sampleTracks()}));
     EXPECT_EQ(full->effectID, effect);
     EXPECT_EQ(full->index, 2);
     EXPECT_EQ(full->isEnabled, false);
     EXPECT_EQ(full->parameters->values.at("label"), ParameterValue::ofString("x"));
     EXPECT_EQ(full->keyframeTracks, sampleTracks());
 
-    const auto keyframe = roundTrip(AddKeyframeCommand({.clipID = clip, .effectID = effect, .parameterName = "amount", .time = Rational(1, 3), .value = ParameterValue::ofSize(2, 3), .interpolation = OrvantaAPI::KeyframeInterpolation{KeyframeTrack::easeOut.bezier()}}));
+    const auto keyframe = roundTrip(
+        AddKeyframeCommand({.clipID = clip,
+                            .effectID = effect,
+                            .parameterName = "amount",
+                            .time = Rational(1, 3),
+                            .value = ParameterValue::ofSize(2, 3),
+                            .interpolation = OrvantaAPI::KeyframeInterpolation{KeyframeTrack::easeOut.bezier()}}));
     EXPECT_EQ(keyframe->time, Rational(1, 3));
-    EXPECT_EQ(keyframe->interpolation->value, KeyframeTrack::Keyframe::InterpolationType(KeyframeTrack::easeOut.bezier()));
-    EXPECT_FALSE(AddKeyframeCommand({.clipID = clip, .effectID = effect, .parameterName = "a", .time = {}, .value = ParameterValue::ofInt(0)}).toJson().contains("interpolation"));
+    EXPECT_EQ(keyframe->interpolation->value,
+              KeyframeTrack::Keyframe::InterpolationType(KeyframeTrack::easeOut.bezier()));
+    EXPECT_FALSE(
+        AddKeyframeCommand(
+            {.clipID = clip, .effectID = effect, .parameterName = "a", .time = {}, .value = ParameterValue::ofInt(0)})
+            .toJson()
+            .contains("interpolation"));
 
-    const auto transition = AddTransitionCommand({.clipAID = clip, .clipBID = effect, .transitionType = "wipeLeft", .duration = Rational(1, 2)});
+    const auto transition = AddTransitionCommand(
+        {.clipAID = clip, .clipBID = effect, .transitionType = "wipeLeft", .duration = Rational(1, 2)});
     EXPECT_FALSE(transition.toJson().contains("transitionID"));
-    EXPECT_EQ(roundTrip(AddTransitionCommand({.clipAID = clip, .clipBID = effect, .transitionType = "wipeLeft", .duration = Rational(1, 2), .transitionID = clip}))->transitionID, clip);
+    EXPECT_EQ(roundTrip(AddTransitionCommand({.clipAID = clip,
+                                              .clipBID = effect,
+                                              .transitionType = "wipeLeft",
+                                              .duration = Rational(1, 2),
+                                              .transitionID = clip}))
+                  ->transitionID,
+              clip);
 }
 
 TEST(EffectCommandRecords, MalformedObjectsAreRejected) {
-    const auto valid = AddKeyframeCommand({.clipID = clip, .effectID = effect, .parameterName = "amount", .time = Rational(1, 2), .value = ParameterValue::ofFloat(1)}).toJson();
+    const auto valid = AddKeyframeCommand({.clipID = clip,
+                                           .effectID = effect,
+                                           .parameterName = "amount",
+                                           .time = Rational(1, 2),
+                                           .value = ParameterValue::ofFloat(1)})
+                           .toJson();
     struct Case {
         const char* what;
         const char* key;
@@ -149,10 +197,16 @@ TEST(EffectCommandRecords, MalformedObjectsAreRejected) {
         else json[c.key] = c.value;
         EXPECT_THROW(AddKeyframeCommand::fromJson(json), DecodeError) << c.what;
     }
-    EXPECT_THROW(MoveEffectCommand::fromJson(Json::parse(R"({"clipID": "11111111-2222-4333-8444-555555555555", "fromIndex": 1.5, "toIndex": 0})")), DecodeError);
-    EXPECT_THROW(ToggleEffectCommand::fromJson(Json::parse(R"({"clipID": "11111111-2222-4333-8444-555555555555", "effectID": "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE", "isEnabled": 1})")), DecodeError);
+    EXPECT_THROW(MoveEffectCommand::fromJson(Json::parse(
+                     R"({"clipID": "11111111-2222-4333-8444-555555555555", "fromIndex": 1.5, "toIndex": 0})")),
+                 DecodeError);
+    EXPECT_THROW(
+        ToggleEffectCommand::fromJson(Json::parse(
+            R"({"clipID": "11111111-2222-4333-8444-555555555555", "effectID": "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE", "isEnabled": 1})")),
+        DecodeError);
     auto effectJson = AddEffectCommand({.clipID = clip, .pluginID = "p", .effectName = "n"}).toJson();
-    effectJson["keyframeTracks"] = Json::parse(R"({"amount": [{"time": [0, 0], "value": {"int": {"_0": 1}}, "interpolation": {"linear": {}}}]})");
+    effectJson["keyframeTracks"] =
+        Json::parse(R"({"amount": [{"time": [0, 0], "value": {"int": {"_0": 1}}, "interpolation": {"linear": {}}}]})");
     EXPECT_THROW(AddEffectCommand::fromJson(effectJson), DecodeError) << "an invalid keyframe time";
     effectJson["keyframeTracks"] = Json::parse(R"({"amount": {}})");
     EXPECT_THROW(AddEffectCommand::fromJson(effectJson), DecodeError);
@@ -165,8 +219,9 @@ class EffectCommandRegistryTest : public CommandEngineTest {};
 
 TEST_F(EffectCommandRegistryTest, TheNineTypesDecodeThroughTheSharedRegistry) {
     auto& registry = CommandBus::CommandRegistry::shared();
-    for (const char* id : {"effects.addEffect", "effects.removeEffect", "effects.setParameter", "effects.toggleEffect", "effects.moveEffect",
-                           "effects.addKeyframe", "effects.removeKeyframe", "effects.addTransition", "effects.removeTransition"})
+    for (const char* id : {"effects.addEffect", "effects.removeEffect", "effects.setParameter", "effects.toggleEffect",
+                           "effects.moveEffect", "effects.addKeyframe", "effects.removeKeyframe",
+                           "effects.addTransition", "effects.removeTransition"})
         EXPECT_TRUE(registry.commandType(id)) << id;
     const auto decoded = registry.commandType("effects.addTransition")
                              ->decode(Json::parse(R"({"clipAID": "11111111-2222-4333-8444-555555555555",

@@ -89,18 +89,21 @@ TEST_F(EffectCommandTest, AddUnderAGivenIdAndPositionRefusesAnIdInUseAndABadInde
     addEffect("builtin.brightness", "A");
     addEffect("builtin.contrast", "B");
     const auto chosen = Uuid::random();
-    dispatch(AddEffectCommand({.clipID = clip, .pluginID = "builtin.exposure", .effectName = "C", .effectID = chosen, .index = 1}));
+    dispatch(AddEffectCommand(
+        {.clipID = clip, .pluginID = "builtin.exposure", .effectName = "C", .effectID = chosen, .index = 1}));
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "C", "B"}));
     EXPECT_TRUE(effect(chosen));
 
     const auto otherClip = makeClip();
-    EXPECT_EQ(refusal(AddEffectCommand({.clipID = otherClip, .pluginID = "CIColorMatrix", .effectName = "D", .effectID = chosen})),
+    EXPECT_EQ(refusal(AddEffectCommand(
+                  {.clipID = otherClip, .pluginID = "CIColorMatrix", .effectName = "D", .effectID = chosen})),
               validationError("Effect already exists: " + chosen.string()))
         << "effect ids are unique across clips";
     EXPECT_FALSE(engine->effectStacks().existingStack(otherClip));
     for (const std::int64_t index : {std::int64_t{-1}, std::int64_t{4}})
-        EXPECT_EQ(refusal(AddEffectCommand({.clipID = clip, .pluginID = "CIColorMatrix", .effectName = "E", .index = index})),
-                  validationError("Effect index out of range"))
+        EXPECT_EQ(
+            refusal(AddEffectCommand({.clipID = clip, .pluginID = "CIColorMatrix", .effectName = "E", .index = index})),
+            validationError("Effect index out of range"))
             << index;
     dispatch(AddEffectCommand({.clipID = clip, .pluginID = "CIColorMatrix", .effectName = "Last", .index = 3}));
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "C", "B", "Last"}));
@@ -142,14 +145,21 @@ TEST_F(EffectCommandTest, RemovalIsUndoneUnderTheOriginalIdWithItsStateAndPositi
 TEST_F(EffectCommandTest, CommandsNamingAMissingEffectFailAndChangeNothing) {
     const auto other = Uuid::random();
     const auto missing = Uuid::random();
-    EXPECT_EQ(refusal(RemoveEffectCommand({.clipID = other, .effectID = missing})), executionError("Effect not found on clip"));
-    EXPECT_EQ(refusal(SetEffectParameterCommand({.clipID = other, .effectID = missing, .parameterName = "p", .value = ParameterValue::ofInt(1)})),
+    EXPECT_EQ(refusal(RemoveEffectCommand({.clipID = other, .effectID = missing})),
+              executionError("Effect not found on clip"));
+    EXPECT_EQ(refusal(SetEffectParameterCommand(
+                  {.clipID = other, .effectID = missing, .parameterName = "p", .value = ParameterValue::ofInt(1)})),
               executionError("Effect not found"));
     EXPECT_EQ(refusal(ToggleEffectCommand({.clipID = other, .effectID = missing, .isEnabled = false})),
               executionError("Effect not found"));
-    EXPECT_EQ(refusal(AddKeyframeCommand({.clipID = other, .effectID = missing, .parameterName = "p", .time = Rational(1, 1), .value = ParameterValue::ofInt(1)})),
+    EXPECT_EQ(refusal(AddKeyframeCommand({.clipID = other,
+                                          .effectID = missing,
+                                          .parameterName = "p",
+                                          .time = Rational(1, 1),
+                                          .value = ParameterValue::ofInt(1)})),
               executionError("Effect not found"));
-    EXPECT_EQ(refusal(RemoveKeyframeCommand({.clipID = other, .effectID = missing, .parameterName = "p", .time = Rational(1, 1)})),
+    EXPECT_EQ(refusal(RemoveKeyframeCommand(
+                  {.clipID = other, .effectID = missing, .parameterName = "p", .time = Rational(1, 1)})),
               executionError("Effect not found"));
     EXPECT_FALSE(engine->effectStacks().existingStack(other)) << "a failed command makes no stack";
 
@@ -164,12 +174,14 @@ TEST_F(EffectCommandTest, CommandsNamingAMissingEffectFailAndChangeNothing) {
 TEST_F(EffectCommandTest, SetParameterIsUndoableOnlyWhenTheNameHeldAValue) {
     const auto id = addEffect("CIColorMatrix", "Custom");
     const auto before = undoCount();
-    dispatch(SetEffectParameterCommand({.clipID = clip, .effectID = id, .parameterName = "radius", .value = ParameterValue::ofFloat(2)}));
+    dispatch(SetEffectParameterCommand(
+        {.clipID = clip, .effectID = id, .parameterName = "radius", .value = ParameterValue::ofFloat(2)}));
     EXPECT_EQ(effect(id)->parameters().get("radius"), ParameterValue::ofFloat(2));
     EXPECT_EQ(undoCount(), before) << "the first value of a name leaves no undo entry";
 
     // A later set, of another kind even, is stored unchanged and undone to the previous value.
-    dispatch(SetEffectParameterCommand({.clipID = clip, .effectID = id, .parameterName = "radius", .value = ParameterValue::ofInt(7)}));
+    dispatch(SetEffectParameterCommand(
+        {.clipID = clip, .effectID = id, .parameterName = "radius", .value = ParameterValue::ofInt(7)}));
     EXPECT_EQ(effect(id)->parameters().get("radius"), ParameterValue::ofInt(7));
     EXPECT_EQ(engine->dispatcher().undoDescription(), "Set Effect Parameter");
     ASSERT_TRUE(undo());
@@ -236,7 +248,11 @@ TEST_F(EffectCommandTest, MovesFollowTheStackRuleAndAreUndoneExactly) {
 TEST_F(EffectCommandTest, KeyframesAreAddedSortedAndLinearWithOnePerTime) {
     const auto id = addEffect("builtin.vibrance", "A");
     for (const auto& [seconds, value] : std::vector<std::pair<std::int64_t, double>>{{2, 0.2}, {1, 0.1}, {3, 0.3}})
-        dispatch(AddKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = Rational(seconds, 1), .value = ParameterValue::ofFloat(value)}));
+        dispatch(AddKeyframeCommand({.clipID = clip,
+                                     .effectID = id,
+                                     .parameterName = "amount",
+                                     .time = Rational(seconds, 1),
+                                     .value = ParameterValue::ofFloat(value)}));
     auto track = keyframes(id, "amount");
     ASSERT_EQ(track.size(), 3u);
     EXPECT_EQ(track[0].time, Rational(1, 1));
@@ -258,12 +274,20 @@ TEST_F(EffectCommandTest, KeyframesAreAddedSortedAndLinearWithOnePerTime) {
 
 TEST_F(EffectCommandTest, AddingAtAnOccupiedTimeReplacesAndItsUndoRestoresTheReplacedKeyframe) {
     const auto id = addEffect("builtin.vibrance", "A");
-    const KeyframeTrack::Keyframe held{.time = Rational(1, 2), .value = ParameterValue::ofFloat(0.5), .interpolation = KeyframeTrack::Keyframe::Hold{}};
+    const KeyframeTrack::Keyframe held{.time = Rational(1, 2),
+                                       .value = ParameterValue::ofFloat(0.5),
+                                       .interpolation = KeyframeTrack::Keyframe::Hold{}};
     effect(id)->addKeyframe("amount", held);
-    effect(id)->addKeyframe("amount", {.time = Rational(2, 1), .value = ParameterValue::ofFloat(1), .interpolation = KeyframeTrack::Keyframe::Linear{}});
+    effect(id)->addKeyframe("amount", {.time = Rational(2, 1),
+                                       .value = ParameterValue::ofFloat(1),
+                                       .interpolation = KeyframeTrack::Keyframe::Linear{}});
 
     // [2, 4] and [1, 2] name the same time.
-    dispatch(AddKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = Rational(2, 4), .value = ParameterValue::ofFloat(0.9)}));
+    dispatch(AddKeyframeCommand({.clipID = clip,
+                                 .effectID = id,
+                                 .parameterName = "amount",
+                                 .time = Rational(2, 4),
+                                 .value = ParameterValue::ofFloat(0.9)}));
     auto track = keyframes(id, "amount");
     ASSERT_EQ(track.size(), 2u);
     EXPECT_EQ(track[0].value, ParameterValue::ofFloat(0.9));
@@ -282,16 +306,22 @@ TEST_F(EffectCommandTest, AddingAtAnOccupiedTimeReplacesAndItsUndoRestoresTheRep
 TEST_F(EffectCommandTest, RemoveKeyframeTakesExactlyThatTimeAndIsNotUndoable) {
     const auto id = addEffect("builtin.vibrance", "A");
     for (const std::int64_t seconds : {1, 2})
-        dispatch(AddKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = Rational(seconds, 1), .value = ParameterValue::ofFloat(0)}));
+        dispatch(AddKeyframeCommand({.clipID = clip,
+                                     .effectID = id,
+                                     .parameterName = "amount",
+                                     .time = Rational(seconds, 1),
+                                     .value = ParameterValue::ofFloat(0)}));
     const auto steps = undoCount();
 
-    dispatch(RemoveKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = Rational(4, 2)}));
+    dispatch(
+        RemoveKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = Rational(4, 2)}));
     auto track = keyframes(id, "amount");
     ASSERT_EQ(track.size(), 1u);
     EXPECT_EQ(track[0].time, Rational(1, 1));
 
     // Nothing at that time, or no track at all: success without change.
-    dispatch(RemoveKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = Rational(3, 1)}));
+    dispatch(
+        RemoveKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = Rational(3, 1)}));
     dispatch(RemoveKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "other", .time = Rational(1, 1)}));
     EXPECT_EQ(keyframes(id, "amount").size(), 1u);
     EXPECT_FALSE(effect(id)->keyframeTracks().contains("other"));
@@ -301,10 +331,17 @@ TEST_F(EffectCommandTest, RemoveKeyframeTakesExactlyThatTimeAndIsNotUndoable) {
 TEST_F(EffectCommandTest, KeyframeTimesTheMediaLayerCannotCarryAreRefused) {
     const auto id = addEffect("builtin.vibrance", "A");
     for (const auto& time : {Rational::invalid(), Rational(1, std::int64_t{1} << 40)}) {
-        EXPECT_EQ(refusal(AddKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = time, .value = ParameterValue::ofFloat(0)})).code(),
+        EXPECT_EQ(refusal(AddKeyframeCommand({.clipID = clip,
+                                              .effectID = id,
+                                              .parameterName = "amount",
+                                              .time = time,
+                                              .value = ParameterValue::ofFloat(0)}))
+                      .code(),
                   CommandBus::CommandError::Code::validationFailed);
-        EXPECT_EQ(refusal(RemoveKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = time})).code(),
-                  CommandBus::CommandError::Code::validationFailed);
+        EXPECT_EQ(
+            refusal(RemoveKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "amount", .time = time}))
+                .code(),
+            CommandBus::CommandError::Code::validationFailed);
     }
     EXPECT_TRUE(effect(id)->keyframeTracks().empty());
 }
@@ -316,16 +353,22 @@ TEST_F(EffectCommandTest, UnknownClipsAndParameterNamesAreRefusedAndChangeNothin
     EXPECT_EQ(refusal(AddEffectCommand({.clipID = missing, .pluginID = "builtin.brightness", .effectName = "B"})),
               validationError("Clip not found: " + missing.string()));
     EXPECT_FALSE(engine->effectStacks().existingStack(missing));
-    EXPECT_EQ(refusal(SetEffectParameterCommand({.clipID = clip, .effectID = id, .parameterName = "radiuss", .value = ParameterValue::ofFloat(3)})),
+    EXPECT_EQ(refusal(SetEffectParameterCommand(
+                  {.clipID = clip, .effectID = id, .parameterName = "radiuss", .value = ParameterValue::ofFloat(3)})),
               validationError("Effect Blur has no parameter radiuss"));
-    EXPECT_EQ(refusal(AddKeyframeCommand({.clipID = clip, .effectID = id, .parameterName = "strength", .time = Rational(1, 1), .value = ParameterValue::ofFloat(1)})),
+    EXPECT_EQ(refusal(AddKeyframeCommand({.clipID = clip,
+                                          .effectID = id,
+                                          .parameterName = "strength",
+                                          .time = Rational(1, 1),
+                                          .value = ParameterValue::ofFloat(1)})),
               validationError("Effect Blur has no parameter strength"));
     EXPECT_FALSE(effect(id)->parameters().get("radiuss"));
     EXPECT_TRUE(effect(id)->keyframeTracks().empty());
     EXPECT_EQ(names(), std::vector<std::string>{"Blur"});
     EXPECT_EQ(undoCount(), steps);
     // The effect's own parameter is taken.
-    dispatch(SetEffectParameterCommand({.clipID = clip, .effectID = id, .parameterName = "radius", .value = ParameterValue::ofFloat(3)}));
+    dispatch(SetEffectParameterCommand(
+        {.clipID = clip, .effectID = id, .parameterName = "radius", .value = ParameterValue::ofFloat(3)}));
     EXPECT_EQ(effect(id)->parameters().get("radius"), ParameterValue::ofFloat(3));
 }
 

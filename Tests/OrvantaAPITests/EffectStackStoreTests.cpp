@@ -20,8 +20,9 @@ using OrvantaAPI::EffectStackStore;
 using Platform::Core::Uuid;
 
 std::shared_ptr<EffectInstance> makeBlur() {
-    return std::make_shared<EffectInstance>(Uuid::random(), "builtin.gaussianBlur", "Gaussian Blur",
-                                            CoreMediaPlus::ParameterValues::Map{{"radius", ParameterValue::ofFloat(10)}});
+    return std::make_shared<EffectInstance>(
+        Uuid::random(), "builtin.gaussianBlur", "Gaussian Blur",
+        CoreMediaPlus::ParameterValues::Map{{"radius", ParameterValue::ofFloat(10)}});
 }
 
 /// A store with a recorder of the clip ids it announces.

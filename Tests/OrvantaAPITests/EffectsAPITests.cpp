@@ -110,8 +110,8 @@ TEST_F(EffectsAPITests, ToggleAndKeyframesGoThroughTheDispatcher) {
     ASSERT_TRUE(undo());
     EXPECT_TRUE(effects().effects(clip)->effects().front()->isEnabled());
 
-    ASSERT_FALSE(run(effects().addKeyframe(clip, effect, "radius", Rational(1, 1), ParameterValue::ofFloat(4)))
-                     .isFailure());
+    ASSERT_FALSE(
+        run(effects().addKeyframe(clip, effect, "radius", Rational(1, 1), ParameterValue::ofFloat(4))).isFailure());
     EXPECT_EQ(engine->dispatcher().undoDescription(), "Add Keyframe");
     ASSERT_FALSE(run(effects().removeKeyframe(clip, effect, "radius", Rational(1, 1))).isFailure());
 }

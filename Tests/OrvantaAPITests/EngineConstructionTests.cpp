@@ -55,16 +55,16 @@ TEST_F(EngineTest, AnEmptyProjectNameIsKept) {
 
 TEST_F(EngineTest, PlaybackStopNeedsTheRegistrationTaskAndThenSucceeds) {
     ASSERT_FALSE(engine->handlersRegistered());
-    const auto early =
-        Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(CommandBus::makeCommand(OrvantaAPI::StopCommand())));
+    const auto early = Platform::Core::runUntilComplete(
+        loop, engine->dispatcher().dispatch(CommandBus::makeCommand(OrvantaAPI::StopCommand())));
     ASSERT_TRUE(early.isFailure()) << "dispatched before its handler was registered";
     EXPECT_EQ(early.error().code(), CommandError::Code::handlerNotFound);
     EXPECT_EQ(early.error().message(), "No handler registered for command type: playback.stop");
 
     ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
     Platform::Core::runUntilComplete(loop, engine->transport().seek(Rational(3, 2)));
-    const auto result =
-        Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(CommandBus::makeCommand(OrvantaAPI::StopCommand())));
+    const auto result = Platform::Core::runUntilComplete(
+        loop, engine->dispatcher().dispatch(CommandBus::makeCommand(OrvantaAPI::StopCommand())));
     EXPECT_EQ(result.kind(), CommandBus::CommandResult::Kind::success);
     EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
     EXPECT_FALSE(engine->dispatcher().canUndo()) << "transport commands are not undoable";
@@ -102,7 +102,8 @@ TEST_F(EngineTest, TransportCommandsStepAtTheProjectRateAndRefuseUnrepresentable
     loop.runUntilIdle();
     EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
 
-    EXPECT_TRUE(dispatch(CommandBus::makeCommand(OrvantaAPI::SeekCommand({.time = Rational(1, std::int64_t{1} << 40)}))).isFailure());
+    EXPECT_TRUE(dispatch(CommandBus::makeCommand(OrvantaAPI::SeekCommand({.time = Rational(1, std::int64_t{1} << 40)})))
+                    .isFailure());
     EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
 }
 

@@ -19,8 +19,8 @@ protected:
     }
 
     static std::shared_ptr<OrvantaAPI::OrvantaEngine> makeEngine(std::string name = "Untitled") {
-        return OrvantaAPI::OrvantaEngine::make(
-            std::move(name), {.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink});
+        return OrvantaAPI::OrvantaEngine::make(std::move(name),
+                                               {.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink});
     }
 
     Platform::Core::RunLoop loop;

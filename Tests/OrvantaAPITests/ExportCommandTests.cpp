@@ -52,8 +52,8 @@ std::vector<std::string> files(const fs::path& folder) {
     return names;
 }
 
-Platform::Core::Task<> dispatchRecordingFailure(CommandBus::CommandDispatcher& dispatcher, CommandBus::AnyCommand command,
-                                        std::string& error, bool& finished) {
+Platform::Core::Task<> dispatchRecordingFailure(CommandBus::CommandDispatcher& dispatcher,
+                                                CommandBus::AnyCommand command, std::string& error, bool& finished) {
     const auto result = co_await dispatcher.dispatch(std::move(command));
     if (result.isFailure()) error = result.error().message();
     finished = true;
@@ -75,7 +75,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
         progressConnection_ = engine->exportProgress().changed().connect([this](ExportProgress::Property property) {
-            if (property == ExportProgress::Property::progress) progressValues.push_back(engine->exportProgress().progress());
+            if (property == ExportProgress::Property::progress)
+                progressValues.push_back(engine->exportProgress().progress());
         });
     }
 
@@ -99,7 +100,9 @@ protected:
         ASSERT_TRUE(timeline.requestAddClip(tone.id, *audioTrack, Rational(0, 1), Rational(0, 1), duration));
     }
 
-    void useHandler(std::shared_ptr<ExportHandler> handler) { engine->dispatcher().registerHandler(std::move(handler)); }
+    void useHandler(std::shared_ptr<ExportHandler> handler) {
+        engine->dispatcher().registerHandler(std::move(handler));
+    }
 
     /// An export handler whose builder waits at the first media lookup until `released` is set.
     std::shared_ptr<ExportHandler> makeGatedExportHandler(std::shared_future<void> released) {
@@ -129,7 +132,8 @@ protected:
     }
 
     std::string exportError(const fs::path& output, ExportPreset preset = ExportPreset::h264_1080p) {
-        const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = output, .preset = preset}));
+        const auto result =
+            dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = output, .preset = preset}));
         return result.isFailure() ? result.error().message() : "no error";
     }
 
@@ -162,7 +166,8 @@ TEST_F(ExportCommandTest, WritesTheEditAtTheProjectRateAndThePresetSize) {
     EXPECT_NE(videoStream.find("height=1080"), std::string::npos) << videoStream;
     EXPECT_NE(videoStream.find("r_frame_rate=30/1"), std::string::npos) << videoStream;
     EXPECT_NE(videoStream.find("nb_frames=60"), std::string::npos) << videoStream;
-    const auto audioStream = ffprobe({"-select_streams", "a", "-show_entries", "stream=codec_type", "-of", "csv=p=0"}, movie);
+    const auto audioStream =
+        ffprobe({"-select_streams", "a", "-show_entries", "stream=codec_type", "-of", "csv=p=0"}, movie);
     EXPECT_NE(audioStream.find("audio"), std::string::npos) << audioStream;
     EXPECT_EQ(files(out.path()), std::vector<std::string>{"movie.mp4"});
 
@@ -182,11 +187,14 @@ TEST_F(ExportCommandTest, WritesTheSizeAndFrameRateTheCommandNames) {
     useHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
     TestSupport::TempDir out;
     const fs::path movie = out / "movie.mov";
-    const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{
-        .outputURL = movie, .preset = ExportPreset::proresProxy, .width = 1280, .height = 720, .frameRate = Rational(30000, 1001)}));
+    const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = movie,
+                                                                              .preset = ExportPreset::proresProxy,
+                                                                              .width = 1280,
+                                                                              .height = 720,
+                                                                              .frameRate = Rational(30000, 1001)}));
     ASSERT_FALSE(result.isFailure()) << result.error().message();
-    const auto stream = ffprobe({"-select_streams", "v:0", "-show_entries", "stream=codec_name,profile,width,height,r_frame_rate",
-                                 "-of", "default=nw=1"},
+    const auto stream = ffprobe({"-select_streams", "v:0", "-show_entries",
+                                 "stream=codec_name,profile,width,height,r_frame_rate", "-of", "default=nw=1"},
                                 movie);
     EXPECT_NE(stream.find("codec_name=prores"), std::string::npos) << stream;
     EXPECT_NE(stream.find("profile=Proxy"), std::string::npos) << stream;
@@ -198,14 +206,18 @@ TEST_F(ExportCommandTest, WritesTheSizeAndFrameRateTheCommandNames) {
         std::optional<std::int64_t> width, height;
         std::optional<Rational> rate;
         const char* error;
-    } refused[] = {{1280, std::nullopt, std::nullopt, "The picture size must be two even numbers of pixels from 16 to 8192"},
-                   {1281, 720, std::nullopt, "The picture size must be two even numbers of pixels from 16 to 8192"},
-                   {16384, 720, std::nullopt, "The picture size must be two even numbers of pixels from 16 to 8192"},
-                   {std::nullopt, std::nullopt, Rational(0, 1), "The frame rate must be from 1 to 240 frames per second"},
-                   {std::nullopt, std::nullopt, Rational(241, 1), "The frame rate must be from 1 to 240 frames per second"}};
+    } refused[] = {
+        {1280, std::nullopt, std::nullopt, "The picture size must be two even numbers of pixels from 16 to 8192"},
+        {1281, 720, std::nullopt, "The picture size must be two even numbers of pixels from 16 to 8192"},
+        {16384, 720, std::nullopt, "The picture size must be two even numbers of pixels from 16 to 8192"},
+        {std::nullopt, std::nullopt, Rational(0, 1), "The frame rate must be from 1 to 240 frames per second"},
+        {std::nullopt, std::nullopt, Rational(241, 1), "The frame rate must be from 1 to 240 frames per second"}};
     for (const auto& c : refused) {
-        const auto refusal = dispatch(std::make_shared<ExportCommand>(ExportFields{
-            .outputURL = out / "other.mp4", .preset = ExportPreset::h264_1080p, .width = c.width, .height = c.height, .frameRate = c.rate}));
+        const auto refusal = dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = out / "other.mp4",
+                                                                                   .preset = ExportPreset::h264_1080p,
+                                                                                   .width = c.width,
+                                                                                   .height = c.height,
+                                                                                   .frameRate = c.rate}));
         ASSERT_TRUE(refusal.isFailure());
         EXPECT_EQ(refusal.error().message(), c.error);
     }
@@ -226,7 +238,8 @@ TEST_P(ShortExportTest, EveryFrameReachesTheMovieInEachCodec) {
         const fs::path movie = out / (name + (preset == ExportPreset::prores422 ? ".mov" : ".mp4"));
         ASSERT_EQ(exportError(movie, preset), "no error");
         const auto counted = ffprobe(
-            {"-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"}, movie);
+            {"-count_frames", "-select_streams", "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0"},
+            movie);
         EXPECT_EQ(counted, std::to_string(frames) + "\n");
     }
 }
@@ -270,7 +283,8 @@ TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
     auto empty = makeEngine();
     ASSERT_TRUE(loop.runUntil([&] { return empty->handlersRegistered(); }));
     EXPECT_TRUE(Platform::Core::runUntilComplete(
-        loop, empty->dispatcher().dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = movie, .preset = ExportPreset::h264_1080p})))
+                    loop, empty->dispatcher().dispatch(std::make_shared<ExportCommand>(
+                              ExportFields{.outputURL = movie, .preset = ExportPreset::h264_1080p})))
                     .isFailure());
     EXPECT_EQ(TestSupport::readFile(movie), "the previous movie");
     EXPECT_LT(empty->exportProgress().progress(), 1.0f);
@@ -279,7 +293,8 @@ TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
     EXPECT_EQ(exportError(movie), "no error");
     EXPECT_EQ(progressValues.front(), 0.0f);
     EXPECT_EQ(progressValues.back(), 1.0f);
-    const auto codec = ffprobe({"-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height", "-of", "default=nw=1"}, movie);
+    const auto codec = ffprobe(
+        {"-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height", "-of", "default=nw=1"}, movie);
     EXPECT_NE(codec.find("codec_name=h264"), std::string::npos) << codec;
     EXPECT_NE(codec.find("width=1920"), std::string::npos) << codec;
 }
@@ -293,9 +308,11 @@ TEST_F(ExportCommandTest, RefusesASecondExportWhileOneRuns) {
     TestSupport::TempDir out;
     std::string firstError;
     bool firstFinished = false;
-    Platform::Core::spawn(loop, dispatchRecordingFailure(engine->dispatcher(),
-                                                 std::make_shared<ExportCommand>(ExportFields{.outputURL = out / "a.mp4", .preset = ExportPreset::h264_1080p}),
-                                                 firstError, firstFinished));
+    Platform::Core::spawn(loop,
+                          dispatchRecordingFailure(engine->dispatcher(),
+                                                   std::make_shared<ExportCommand>(ExportFields{
+                                                       .outputURL = out / "a.mp4", .preset = ExportPreset::h264_1080p}),
+                                                   firstError, firstFinished));
     ASSERT_TRUE(loop.runUntil([&] { return engine->exportProgress().isExporting(); }));
 
     EXPECT_EQ(exportError(out / "b.mp4"), "An export is already in progress");
@@ -319,9 +336,11 @@ TEST_F(ExportCommandTest, AnEngineReleasedDuringAnExportCancelsItAndEndsCleanly)
     TestSupport::TempDir out;
     std::string error;
     bool finished = false;
-    Platform::Core::spawn(loop, dispatchRecordingFailure(engine->dispatcher(),
-                                                 std::make_shared<ExportCommand>(ExportFields{.outputURL = out / "a.mp4", .preset = ExportPreset::h264_1080p}),
-                                                 error, finished));
+    Platform::Core::spawn(loop,
+                          dispatchRecordingFailure(engine->dispatcher(),
+                                                   std::make_shared<ExportCommand>(ExportFields{
+                                                       .outputURL = out / "a.mp4", .preset = ExportPreset::h264_1080p}),
+                                                   error, finished));
     ASSERT_TRUE(loop.runUntil([&] { return engine->exportProgress().isExporting(); }));
 
     progressConnection_.disconnect();
@@ -350,8 +369,8 @@ TEST_F(ExportCommandTest, TheSmartRenderListenerReceivesThePlanOfEachExport) {
     dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {file}}));
     ASSERT_EQ(engine->allImportedAssets().size(), 1u);
     const auto track = engine->timeline().requestTrackInsert(0, TrackType::video);
-    ASSERT_TRUE(engine->timeline().requestAddClip(engine->allImportedAssets()[0].id, *track, Rational(0, 1), Rational(0, 1),
-                                                  Rational(2, 1)));
+    ASSERT_TRUE(engine->timeline().requestAddClip(engine->allImportedAssets()[0].id, *track, Rational(0, 1),
+                                                  Rational(0, 1), Rational(2, 1)));
     auto handler = makeExportHandler(*engine, fastEncoding);
     std::vector<std::pair<std::vector<RenderEngine::ExportSegment>, double>> plans;
     handler->setSmartRenderListener([&plans](const std::vector<RenderEngine::ExportSegment>& segments, double ratio) {
@@ -365,8 +384,11 @@ TEST_F(ExportCommandTest, TheSmartRenderListenerReceivesThePlanOfEachExport) {
         double ratio;
     } cases[] = {{Rational(25, 1), "", 1.0}, {std::nullopt, "frame rate mismatch: 25/1 vs 30/1", 0.0}};
     for (const auto& c : cases) {
-        const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{
-            .outputURL = out / "movie.mp4", .preset = ExportPreset::h264_1080p, .width = 320, .height = 240, .frameRate = c.rate}));
+        const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{.outputURL = out / "movie.mp4",
+                                                                                  .preset = ExportPreset::h264_1080p,
+                                                                                  .width = 320,
+                                                                                  .height = 240,
+                                                                                  .frameRate = c.rate}));
         ASSERT_FALSE(result.isFailure()) << result.error().message();
         ASSERT_FALSE(plans.empty());
         ASSERT_EQ(plans.back().first.size(), 1u);

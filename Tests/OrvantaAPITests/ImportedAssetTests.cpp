@@ -19,8 +19,8 @@ class ImportedAssetTest : public EngineTest {
 protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<TestSupport::TempDir>("orvanta-engine-assets");
-        const TestSupport::VideoFixtureOptions shortVideo{.width = 64, .height = 48, .seconds = 0.5,
-                                                          .extraOutputArguments = {"-preset", "ultrafast"}};
+        const TestSupport::VideoFixtureOptions shortVideo{
+            .width = 64, .height = 48, .seconds = 0.5, .extraOutputArguments = {"-preset", "ultrafast"}};
         files = {TestSupport::makeIndexedVideo(*folder / "one.mp4", shortVideo),
                  TestSupport::makeIndexedVideo(*folder / "two.mov", shortVideo),
                  TestSupport::makeToneAudio(*folder / "three.wav")};
@@ -62,7 +62,8 @@ TEST_F(ImportedAssetTest, ThreeImportedFilesGiveThreeEntriesEachOpeningItsOwnFil
     EXPECT_EQ(opened.size(), 3u) << "one asset per file";
     EXPECT_FALSE(engine->importedAsset(Platform::Core::Uuid::random()));
     EXPECT_EQ(engine->openedAsset(Platform::Core::Uuid::random()), nullptr);
-    EXPECT_EQ(notifications, (std::map<Table, int>{{Table::importedAssets, 3}, {Table::assetCache, 3}, {Table::allImportedAssets, 1}}));
+    EXPECT_EQ(notifications, (std::map<Table, int>{
+                                 {Table::importedAssets, 3}, {Table::assetCache, 3}, {Table::allImportedAssets, 1}}));
 }
 
 TEST_F(ImportedAssetTest, ALaterRecordWithTheSameIdReplacesTheEarlierAndAnEmptyListStillAnnouncesTheList) {

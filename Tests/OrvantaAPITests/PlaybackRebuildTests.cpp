@@ -34,9 +34,12 @@ protected:
         folder = std::make_unique<TestSupport::TempDir>("orvanta-engine-playback");
         const auto make = [](const char* name, const char* colour) {
             return TestSupport::makeIndexedVideo(
-                *folder / name, {.width = 160, .height = 120, .seconds = 2.0,
-                                 .extraFilter = std::string("drawbox=x=0:y=ih*3/4:w=iw:h=ih/4:color=") + colour + ":t=fill",
-                                 .extraOutputArguments = {"-preset", "ultrafast", "-g", "10"}});
+                *folder / name,
+                {.width = 160,
+                 .height = 120,
+                 .seconds = 2.0,
+                 .extraFilter = std::string("drawbox=x=0:y=ih*3/4:w=iw:h=ih/4:color=") + colour + ":t=fill",
+                 .extraOutputArguments = {"-preset", "ultrafast", "-g", "10"}});
         };
         redFile = make("red.mp4", "red");
         greenFile = make("green.mp4", "green");
@@ -44,8 +47,7 @@ protected:
     static void TearDownTestSuite() { folder.reset(); }
 
     void SetUp() override {
-        const auto records =
-            Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({redFile, greenFile}));
+        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({redFile, greenFile}));
         red = records.at(0).id;
         green = records.at(1).id;
         engine->registerImportedAssets(records);
@@ -61,7 +63,8 @@ protected:
     Marker markerAt(Rational time) {
         const auto frame = programFrameAt(loop, *engine, time);
         if (!frame) return Marker::none;
-        const std::uint8_t* p = frame->plane(0).data + static_cast<std::ptrdiff_t>(1000) * frame->plane(0).stride + 960 * 4;
+        const std::uint8_t* p =
+            frame->plane(0).data + static_cast<std::ptrdiff_t>(1000) * frame->plane(0).stride + 960 * 4;
         if (p[2] > 200 && p[1] < 60 && p[0] < 60) return Marker::red;
         if (p[1] > 100 && p[2] < 60 && p[0] < 60) return Marker::green;
         return Marker::none;
@@ -125,9 +128,8 @@ TEST_F(PlaybackRebuildTest, ATransitionOrAnEffectStackChangeRebuildsToo) {
     ASSERT_TRUE(waitForRebuild(before)) << "a new transition rebuilt the program player";
 
     before = engine->playbackRebuildCount();
-    engine->effectStacks().stack(*second)->append(
-        std::make_shared<EffectsEngine::EffectInstance>(Uuid::random(), "CIColorInvert", "Invert",
-                                                        CoreMediaPlus::ParameterValues::Map{}));
+    engine->effectStacks().stack(*second)->append(std::make_shared<EffectsEngine::EffectInstance>(
+        Uuid::random(), "CIColorInvert", "Invert", CoreMediaPlus::ParameterValues::Map{}));
     ASSERT_TRUE(waitForRebuild(before)) << "an effect added to a clip rebuilt the program player";
 }
 

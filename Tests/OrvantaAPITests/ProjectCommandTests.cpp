@@ -87,11 +87,11 @@ TEST(ProjectCommandRecordTests, IdentifiersDescriptionsAndFlags) {
 
 TEST(ProjectCommandRecordTests, RefusesMalformedObjects) {
     const std::vector<std::string> badExports = {
-        R"({"outputURL": "file:///o.mp4"})",                                // missing preset
-        R"({"preset": "h264_1080p"})",                                      // missing outputURL
-        R"({"outputURL": "file:///o.mp4", "preset": "H264_1080p"})",        // letter case
-        R"({"outputURL": "file:///o.mp4", "preset": "h264-1080p"})",        // no such preset
-        R"({"outputURL": "file:///o.mp4", "preset": null})",                // null
+        R"({"outputURL": "file:///o.mp4"})",                                      // missing preset
+        R"({"preset": "h264_1080p"})",                                            // missing outputURL
+        R"({"outputURL": "file:///o.mp4", "preset": "H264_1080p"})",              // letter case
+        R"({"outputURL": "file:///o.mp4", "preset": "h264-1080p"})",              // no such preset
+        R"({"outputURL": "file:///o.mp4", "preset": null})",                      // null
         R"({"outputURL": "https://example.com/o.mp4", "preset": "h264_1080p"})",  // not a file URL
         R"({"outputURL": "file://relative", "preset": "h264_1080p"})",
         R"({"outputURL": 3, "preset": "h264_1080p"})",
@@ -104,8 +104,8 @@ TEST(ProjectCommandRecordTests, RefusesMalformedObjects) {
     EXPECT_THROW(NewProjectCommand::fromJson(Json::parse(R"({"name": 5})")), DecodeError);
 
     // Extra keys are ignored.
-    const auto exportCommand =
-        ExportCommand::fromJson(Json::parse(R"({"type": "export.start", "outputURL": "file:///o.mp4", "preset": "h264_1080p"})"));
+    const auto exportCommand = ExportCommand::fromJson(
+        Json::parse(R"({"type": "export.start", "outputURL": "file:///o.mp4", "preset": "h264_1080p"})"));
     EXPECT_EQ(exportCommand->preset, ExportPreset::h264_1080p);
 }
 
@@ -126,7 +126,9 @@ protected:
     }
     static void TearDownTestSuite() { media_.reset(); }
 
-    void SetUp() override { ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); })); }
+    void SetUp() override {
+        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
+    }
 
     CommandBus::CommandResult dispatch(OrvantaAPI::OrvantaEngine& target, CommandBus::AnyCommand command) {
         return Platform::Core::runUntilComplete(loop, target.dispatcher().dispatch(std::move(command)));
@@ -162,8 +164,9 @@ protected:
 };
 
 TEST_F(ProjectCommandTest, ImportRegistersEveryFileAndRefusesAnEmptyList) {
-    EXPECT_EQ(errorMessage([&] { return dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {}})); }),
-              "No URLs provided");
+    EXPECT_EQ(
+        errorMessage([&] { return dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {}})); }),
+        "No URLs provided");
     EXPECT_TRUE(engine->allImportedAssets().empty());
 
     const auto assets = importBoth();
@@ -188,7 +191,9 @@ TEST_F(ProjectCommandTest, ImportWithAnUnreadableFileRecordsNothing) {
     EXPECT_NE(message, "no error");
     EXPECT_TRUE(engine->allImportedAssets().empty());
     // A folder is no media file either.
-    EXPECT_NE(errorMessage([&] { return dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {folder.path()}})); }),
+    EXPECT_NE(errorMessage([&] {
+                  return dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {folder.path()}}));
+              }),
               "no error");
     EXPECT_TRUE(engine->allImportedAssets().empty());
 }
@@ -212,10 +217,13 @@ TEST_F(ProjectCommandTest, SaveAndLoadRoundTripTheWork) {
     auto brightness = std::make_shared<EffectsEngine::EffectInstance>(
         Uuid::random(), "builtin.brightness", "Brightness",
         CoreMediaPlus::ParameterValues::Map{{"brightness", ParameterValue::ofFloat(0.25)}});
-    brightness->addKeyframe("brightness", {Rational(0, 1), ParameterValue::ofFloat(0.0), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});
-    brightness->addKeyframe("brightness", {Rational(1, 2), ParameterValue::ofFloat(1.0), EffectsEngine::KeyframeTrack::Keyframe::Hold{}});
+    brightness->addKeyframe(
+        "brightness", {Rational(0, 1), ParameterValue::ofFloat(0.0), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});
+    brightness->addKeyframe(
+        "brightness", {Rational(1, 2), ParameterValue::ofFloat(1.0), EffectsEngine::KeyframeTrack::Keyframe::Hold{}});
     auto blur = std::make_shared<EffectsEngine::EffectInstance>(
-        Uuid::random(), "builtin.gaussianBlur", "Blur", CoreMediaPlus::ParameterValues::Map{{"radius", ParameterValue::ofInt(4)}});
+        Uuid::random(), "builtin.gaussianBlur", "Blur",
+        CoreMediaPlus::ParameterValues::Map{{"radius", ParameterValue::ofInt(4)}});
     blur->setEnabled(false);
     engine->effectStacks().stack(*second)->append(brightness);
     engine->effectStacks().stack(*second)->append(blur);
@@ -295,9 +303,10 @@ TEST_F(ProjectCommandTest, LoadReplacesThePreviousWork) {
     auto& timeline = engine->timeline();
     const auto track = timeline.requestTrackInsert(0, TrackType::video);
     const auto clip = timeline.requestAddClip(Uuid::random(), *track, Rational(0, 1), Rational(0, 1), Rational(1, 1));
-    timeline.requestAddMarker("Old", Rational(0, 1), TimelineKit::MarkerType::standard, TimelineKit::TimelineMarker::Color::red, "");
-    engine->effectStacks().stack(*clip)->append(
-        std::make_shared<EffectsEngine::EffectInstance>(Uuid::random(), "builtin.brightness", "B", CoreMediaPlus::ParameterValues::Map{}));
+    timeline.requestAddMarker("Old", Rational(0, 1), TimelineKit::MarkerType::standard,
+                              TimelineKit::TimelineMarker::Color::red, "");
+    engine->effectStacks().stack(*clip)->append(std::make_shared<EffectsEngine::EffectInstance>(
+        Uuid::random(), "builtin.brightness", "B", CoreMediaPlus::ParameterValues::Map{}));
 
     // A project without sequences.
     TestSupport::TempDir projects;
@@ -321,19 +330,21 @@ TEST_F(ProjectCommandTest, FailedLoadsChangeNothing) {
 
     TestSupport::TempDir projects;
     const auto expectUnchanged = [&](const fs::path& folder) {
-        EXPECT_NE(errorMessage([&] { return dispatch(std::make_shared<LoadProjectCommand>(ProjectFolderFields{.url = folder})); }),
+        EXPECT_NE(errorMessage([&] {
+                      return dispatch(std::make_shared<LoadProjectCommand>(ProjectFolderFields{.url = folder}));
+                  }),
                   "no error")
             << folder;
         EXPECT_EQ(timeline.videoTracks().size(), 1u);
         EXPECT_TRUE(timeline.undoManager().canUndo());
         EXPECT_EQ(engine->project(), projectBefore);
     };
-    expectUnchanged(projects.path());                 // no project.json
-    expectUnchanged(projects / "missing");            // no folder
+    expectUnchanged(projects.path());       // no project.json
+    expectUnchanged(projects / "missing");  // no folder
     TestSupport::writeFile(projects / "project.json", R"({"version": 1, "name": "half"})");
-    expectUnchanged(projects.path());                 // not a project
+    expectUnchanged(projects.path());  // not a project
     TestSupport::writeFile(projects / "project.json", "{");
-    expectUnchanged(projects.path());                 // not JSON
+    expectUnchanged(projects.path());  // not JSON
 }
 
 TEST_F(ProjectCommandTest, MissingMediaIsReportedAndKept) {
@@ -387,8 +398,11 @@ TEST_F(ProjectCommandTest, SaveReplacesTheFileAndKeepsTheSequenceIdentity) {
 
     // A folder that cannot be made: the save fails and says so.
     TestSupport::writeFile(projects / "file", "x");
-    EXPECT_NE(errorMessage([&] { return dispatch(std::make_shared<SaveProjectCommand>(ProjectFolderFields{.url = projects / "file" / "p"})); }),
-              "no error");
+    EXPECT_NE(
+        errorMessage([&] {
+            return dispatch(std::make_shared<SaveProjectCommand>(ProjectFolderFields{.url = projects / "file" / "p"}));
+        }),
+        "no error");
 }
 
 TEST_F(ProjectCommandTest, RegistryHoldsSaveLoadNewAndExport) {
@@ -398,7 +412,8 @@ TEST_F(ProjectCommandTest, RegistryHoldsSaveLoadNewAndExport) {
     EXPECT_TRUE(decodes(SaveProjectCommand({.url = "/p"})));
     EXPECT_TRUE(decodes(LoadProjectCommand({.url = "/p"})));
     EXPECT_TRUE(decodes(ExportCommand({.outputURL = "/o.mp4", .preset = ExportPreset::prores422})));
-    EXPECT_EQ(errorMessage([&] { decodes(ImportMediaCommand({.urls = {"/a.mov"}})); }), "Unknown command type: media.import");
+    EXPECT_EQ(errorMessage([&] { decodes(ImportMediaCommand({.urls = {"/a.mov"}})); }),
+              "Unknown command type: media.import");
     EXPECT_TRUE(decodes(NewProjectCommand({.name = "n"})));
 }
 

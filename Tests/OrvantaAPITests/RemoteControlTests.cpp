@@ -47,8 +47,8 @@ class RemoteControlTest : public EngineTest {
 protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<TestSupport::TempDir>("orvanta-remote");
-        const TestSupport::VideoFixtureOptions shortVideo{.width = 64, .height = 48, .seconds = 0.5,
-                                                          .extraOutputArguments = {"-preset", "ultrafast"}};
+        const TestSupport::VideoFixtureOptions shortVideo{
+            .width = 64, .height = 48, .seconds = 0.5, .extraOutputArguments = {"-preset", "ultrafast"}};
         video = TestSupport::makeIndexedVideo(*folder / "shot.mp4", shortVideo);
         tone = TestSupport::makeToneAudio(*folder / "tone.wav", {.seconds = 0.5});
     }
@@ -70,7 +70,8 @@ protected:
 
     Reply send(std::vector<std::string> pieces) {
         Reply reply;
-        reply.raw = whileServing([pieces = std::move(pieces), port = port] { return TestSupport::exchange(port, pieces); });
+        reply.raw =
+            whileServing([pieces = std::move(pieces), port = port] { return TestSupport::exchange(port, pieces); });
         const auto parsed = TestSupport::parseReply(reply.raw);
         reply.status = parsed.status;
         reply.body = parsed.body;
@@ -109,8 +110,9 @@ protected:
 
 TEST_F(RemoteControlTest, HealthIsFramedAsSpecifiedOverARawSocketAndCurl) {
     const auto raw = get("/health").raw;
-    EXPECT_EQ(raw, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\nConnection: close\r\n\r\n"
-                   "{\"status\":\"ok\"}");
+    EXPECT_EQ(raw,
+              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\nConnection: close\r\n\r\n"
+              "{\"status\":\"ok\"}");
     const auto curl = whileServing([url = "http://127.0.0.1:" + std::to_string(port) + "/health"] {
         return TestSupport::runProcess({"curl", "-s", "-i", url});
     });
@@ -135,9 +137,13 @@ TEST_F(RemoteControlTest, RequestCutOffAfterTheMethodIsABadRequest) {
 }
 
 TEST_F(RemoteControlTest, RoutesMatchMethodAndPathExactly) {
-    for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
-             {"GET", "/health?x=1"}, {"GET", "/health/"}, {"GET", "/Health"}, {"get", "/health"},
-             {"POST", "/health"}, {"GET", "/import"}, {"GET", "/nothing"}}) {
+    for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{{"GET", "/health?x=1"},
+                                                                                         {"GET", "/health/"},
+                                                                                         {"GET", "/Health"},
+                                                                                         {"get", "/health"},
+                                                                                         {"POST", "/health"},
+                                                                                         {"GET", "/import"},
+                                                                                         {"GET", "/nothing"}}) {
         const auto reply = send({TestSupport::httpRequest(method, target, port)});
         EXPECT_EQ(reply.status, 404) << method << " " << target;
         EXPECT_EQ(reply.body, "{\"error\":\"Not Found\"}");
@@ -145,7 +151,8 @@ TEST_F(RemoteControlTest, RoutesMatchMethodAndPathExactly) {
 }
 
 TEST_F(RemoteControlTest, EmptyTimelineAndStoppedTransport) {
-    EXPECT_EQ(get("/timeline").json, Json::parse(R"({"audioTracks":[],"duration":0,"subtitleTracks":[],"videoTracks":[]})"));
+    EXPECT_EQ(get("/timeline").json,
+              Json::parse(R"({"audioTracks":[],"duration":0,"subtitleTracks":[],"videoTracks":[]})"));
     EXPECT_EQ(get("/transport").json, Json::parse(R"({"currentTime":0,"isPlaying":false})"));
 }
 
@@ -170,19 +177,24 @@ TEST_F(RemoteControlTest, ImportRegistersTheFilesAndTimelineReportsExactValues) 
     auto& timeline = engine->timeline();
     const auto clip = addVideoClip(videoAsset);
     const auto audioTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
-    const auto audioClip = *timeline.requestAddClip(toneAsset, audioTrack, Rational(0, 1), Rational(1, 4), Rational(3, 4));
+    const auto audioClip =
+        *timeline.requestAddClip(toneAsset, audioTrack, Rational(0, 1), Rational(1, 4), Rational(3, 4));
     timeline.clip(clip)->setSpeed(2.0);
 
-    const Json expected = {
-        {"duration", 1.5},
-        {"videoTracks",
-         {{{"id", timeline.videoTracks()[0]->id().string()},
-           {"clips",
-            {{{"id", clip.string()}, {"startTime", 1.0}, {"duration", 0.5}, {"sourceAssetID", videoAsset.string()},
-              {"isEnabled", true}, {"speed", 2.0}}}}}}},
-        {"audioTracks",
-         {{{"id", audioTrack.string()}, {"clips", {{{"id", audioClip.string()}, {"startTime", 0.0}, {"duration", 0.5}}}}}}},
-        {"subtitleTracks", Json::array()}};
+    const Json expected = {{"duration", 1.5},
+                           {"videoTracks",
+                            {{{"id", timeline.videoTracks()[0]->id().string()},
+                              {"clips",
+                               {{{"id", clip.string()},
+                                 {"startTime", 1.0},
+                                 {"duration", 0.5},
+                                 {"sourceAssetID", videoAsset.string()},
+                                 {"isEnabled", true},
+                                 {"speed", 2.0}}}}}}},
+                           {"audioTracks",
+                            {{{"id", audioTrack.string()},
+                              {"clips", {{{"id", audioClip.string()}, {"startTime", 0.0}, {"duration", 0.5}}}}}}},
+                           {"subtitleTracks", Json::array()}};
     EXPECT_EQ(get("/timeline").json, expected);
     // The reply kept for the timeline as it was is not handed out once a clip changed.
     timeline.clip(clip)->setEnabled(false);
@@ -230,7 +242,8 @@ TEST_F(RemoteControlTest, ProjectFilesInAnotherEncodingAreRefusedByName) {
     for (const auto& [bytes, named] : files) {
         TestSupport::TempDir project;
         TestSupport::writeFile(project / "project.json", bytes);
-        const auto reply = post("/commands", Json{{"type", "project.load"}, {"url", "file://" + project.path().string()}});
+        const auto reply =
+            post("/commands", Json{{"type", "project.load"}, {"url", "file://" + project.path().string()}});
         EXPECT_EQ(reply.status, 422) << reply.body;
         EXPECT_NE(reply.json["error"].get<std::string>().find(named), std::string::npos) << reply.body;
     }
@@ -245,7 +258,8 @@ TEST_F(RemoteControlTest, ProjectFilesInAnotherEncodingAreRefusedByName) {
 std::vector<std::string> malformedRequests(std::uint16_t port) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
     auto post = [&](const std::string& target, const std::string& body) {
-        return "POST " + target + " HTTP/1.1\r\n" + host + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return "POST " + target + " HTTP/1.1\r\n" + host + "Content-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body;
     };
     auto padded = [&](std::size_t size) {  // a /commands body of exactly `size` bytes
         std::string body = "{\"type\":\"editing.splitClip\",\"pad\":\"";
@@ -269,8 +283,9 @@ std::vector<std::string> malformedRequests(std::uint16_t port) {
         post("/commands", "{\"type\":\"editing.moveClip\",\"position\":[1e400,1]}"),
         post("/commands", "{\"type\":\"editing.splitClip\",\"atTime\":[99999999999999999999999,1]}"),
         post("/commands", "{\"type\":\"editing.bladeAll\",\"atTime\":[4611686018427387904,1]}"),
-        post("/effects", "{\"action\":\"setParameter\",\"clipID\":\"3F2504E0-4F89-11D3-9A0C-0305E82C3301\","
-                         "\"effectIndex\":9223372036854775807,\"parameterName\":\"radius\",\"value\":1e308}"),
+        post("/effects",
+             "{\"action\":\"setParameter\",\"clipID\":\"3F2504E0-4F89-11D3-9A0C-0305E82C3301\","
+             "\"effectIndex\":9223372036854775807,\"parameterName\":\"radius\",\"value\":1e308}"),
         post("/commands", "{\"type\":\"no.such.command\"}"),
         post("/commands", "{\"type\":42}"),
         post("/script", "[{\"type\":\"addTrack\",\"index\":\"first\"}]"),
@@ -303,9 +318,11 @@ TEST_F(RemoteControlTest, AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
         // A hundred connections that never send, and one that sends a byte every 50 ms.
         std::thread idle([&] {
             std::vector<std::unique_ptr<TestSupport::LoopbackSocket>> sockets;
-            for (int i = 0; i < 100 && !done; ++i) sockets.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
+            for (int i = 0; i < 100 && !done; ++i)
+                sockets.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
             std::unique_ptr<TestSupport::LoopbackSocket> slow;
-            const std::string head = "POST /commands HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Pad: ";
+            const std::string head =
+                "POST /commands HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Pad: ";
             for (std::size_t sent = 0; !done; ++sent) {
                 try {
                     if (!slow || sent % 400 == 0) slow = std::make_unique<TestSupport::LoopbackSocket>(port);
@@ -335,7 +352,8 @@ TEST_F(RemoteControlTest, AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
                 ++result.healthDropped;
                 reply = TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/health", port)});
             }
-            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
             if (TestSupport::parseReply(reply).status != 200 && result.healthFailures++ == 0)
                 result.firstHealthFailure = reply.substr(0, 200);
             result.slowestHealth = std::max(result.slowestHealth, took);
@@ -365,8 +383,11 @@ TEST_F(RemoteControlTest, CommandsAreDecodedThroughTheRegistryAndDispatched) {
     auto& timeline = engine->timeline();
     const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
 
-    const auto insert = post("/commands", Json{{"type", "editing.insertEdit"}, {"sourceAssetID", videoAsset.string()},
-                                               {"trackID", track.string()}, {"atTime", {0, 1}}, {"sourceIn", {0, 1}},
+    const auto insert = post("/commands", Json{{"type", "editing.insertEdit"},
+                                               {"sourceAssetID", videoAsset.string()},
+                                               {"trackID", track.string()},
+                                               {"atTime", {0, 1}},
+                                               {"sourceIn", {0, 1}},
                                                {"sourceOut", {4, 1}}});
     ASSERT_EQ(insert.status, 200) << insert.body;
     EXPECT_EQ(insert.json, Json::parse(R"({"success":true,"type":"editing.insertEdit"})"));
@@ -376,13 +397,15 @@ TEST_F(RemoteControlTest, CommandsAreDecodedThroughTheRegistryAndDispatched) {
     EXPECT_EQ(timelineReply["duration"], 4.0);
     EXPECT_EQ(timelineReply["videoTracks"][0]["clips"][0]["sourceAssetID"], videoAsset.string());
 
-    const auto split = post("/commands", Json{{"type", "editing.splitClip"}, {"clipID", clips[0]->id().string()}, {"atTime", {5, 2}}});
+    const auto split =
+        post("/commands", Json{{"type", "editing.splitClip"}, {"clipID", clips[0]->id().string()}, {"atTime", {5, 2}}});
     EXPECT_EQ(split.status, 200) << split.body;
     EXPECT_EQ(split.json, Json::parse(R"({"success":true,"type":"editing.splitClip"})"));
     ASSERT_EQ(timeline.clipsOnTrack(track).size(), 2u);
     EXPECT_EQ(timeline.clipsOnTrack(track)[1]->startTime(), Rational(5, 2));
 
-    const auto refused = post("/commands", Json{{"type", "editing.splitClip"}, {"clipID", clips[0]->id().string()}, {"atTime", {40, 1}}});
+    const auto refused = post(
+        "/commands", Json{{"type", "editing.splitClip"}, {"clipID", clips[0]->id().string()}, {"atTime", {40, 1}}});
     EXPECT_EQ(refused.status, 422);
     EXPECT_EQ(refused.json["error"], "executionFailed(\"Split failed\")");
     EXPECT_EQ(timeline.clipsOnTrack(track).size(), 2u);
@@ -395,8 +418,10 @@ TEST_F(RemoteControlTest, CommandsThatWouldDoNothingAreRefusedAndChangeNothing) 
     // Two clips of the whole half-second movie: no media beyond their cut for a transition.
     const auto first = *timeline.requestAddClip(videoAsset, track, Rational(0, 1), Rational(0, 1), Rational(1, 2));
     const auto second = *timeline.requestAddClip(videoAsset, track, Rational(1, 2), Rational(0, 1), Rational(1, 2));
-    const auto added = post("/commands", Json{{"type", "effects.addEffect"}, {"clipID", first.string()},
-                                              {"pluginID", "builtin.gaussianBlur"}, {"effectName", "Blur"}});
+    const auto added = post("/commands", Json{{"type", "effects.addEffect"},
+                                              {"clipID", first.string()},
+                                              {"pluginID", "builtin.gaussianBlur"},
+                                              {"effectName", "Blur"}});
     ASSERT_EQ(added.status, 200) << added.body;
     const auto effect = engine->effectStacks().existingStack(first)->effects().front();
     const auto parameterNames = effect->parameters().allKeys();
@@ -411,34 +436,57 @@ TEST_F(RemoteControlTest, CommandsThatWouldDoNothingAreRefusedAndChangeNothing) 
     };
     const std::vector<Case> cases = {
         {"a transition without media to overlap",
-         {{"type", "effects.addTransition"}, {"clipAID", first.string()}, {"clipBID", second.string()},
-          {"transitionType", "wipeLeft"}, {"duration", {1, 5}}},
+         {{"type", "effects.addTransition"},
+          {"clipAID", first.string()},
+          {"clipBID", second.string()},
+          {"transitionType", "wipeLeft"},
+          {"duration", {1, 5}}},
          "validationFailed(\"Not enough media beyond the cut for this transition\")"},
         {"a transition naming no clip",
-         {{"type", "effects.addTransition"}, {"clipAID", first.string()}, {"clipBID", nobody},
-          {"transitionType", "dissolve"}, {"duration", {1, 5}}},
+         {{"type", "effects.addTransition"},
+          {"clipAID", first.string()},
+          {"clipBID", nobody},
+          {"transitionType", "dissolve"},
+          {"duration", {1, 5}}},
          "validationFailed(\"Clip not found: " + nobody + "\")"},
         {"a parameter the effect does not have",
-         {{"type", "effects.setParameter"}, {"clipID", first.string()}, {"effectID", effect->id().string()},
-          {"parameterName", "strength"}, {"value", {{"float", {{"_0", 2.0}}}}}},
+         {{"type", "effects.setParameter"},
+          {"clipID", first.string()},
+          {"effectID", effect->id().string()},
+          {"parameterName", "strength"},
+          {"value", {{"float", {{"_0", 2.0}}}}}},
          "validationFailed(\"Effect Blur has no parameter strength\")"},
         {"an effect on no clip",
          {{"type", "effects.addEffect"}, {"clipID", nobody}, {"pluginID", "builtin.brightness"}, {"effectName", "B"}},
          "validationFailed(\"Clip not found: " + nobody + "\")"},
         {"a clip of no asset",
-         {{"type", "editing.addClip"}, {"sourceAssetID", nobody}, {"trackID", track.string()}, {"position", {2, 1}},
-          {"sourceIn", {0, 1}}, {"sourceOut", {1, 2}}},
+         {{"type", "editing.addClip"},
+          {"sourceAssetID", nobody},
+          {"trackID", track.string()},
+          {"position", {2, 1}},
+          {"sourceIn", {0, 1}},
+          {"sourceOut", {1, 2}}},
          "validationFailed(\"Asset not found: " + nobody + "\")"},
         {"an insert of no asset",
-         {{"type", "editing.insertEdit"}, {"sourceAssetID", nobody}, {"trackID", track.string()}, {"atTime", {0, 1}},
-          {"sourceIn", {0, 1}}, {"sourceOut", {1, 2}}},
+         {{"type", "editing.insertEdit"},
+          {"sourceAssetID", nobody},
+          {"trackID", track.string()},
+          {"atTime", {0, 1}},
+          {"sourceIn", {0, 1}},
+          {"sourceOut", {1, 2}}},
          "validationFailed(\"Asset not found: " + nobody + "\")"},
         {"an append of no asset",
-         {{"type", "editing.appendAtEnd"}, {"sourceAssetID", nobody}, {"trackID", track.string()},
-          {"sourceIn", {0, 1}}, {"sourceOut", {1, 2}}},
+         {{"type", "editing.appendAtEnd"},
+          {"sourceAssetID", nobody},
+          {"trackID", track.string()},
+          {"sourceIn", {0, 1}},
+          {"sourceOut", {1, 2}}},
          "validationFailed(\"Asset not found: " + nobody + "\")"},
         {"a connected clip of no asset",
-         {{"type", "editing.placeOnTop"}, {"sourceAssetID", nobody}, {"position", {0, 1}}, {"sourceIn", {0, 1}},
+         {{"type", "editing.placeOnTop"},
+          {"sourceAssetID", nobody},
+          {"position", {0, 1}},
+          {"sourceIn", {0, 1}},
           {"sourceOut", {1, 2}}},
          "validationFailed(\"Asset not found: " + nobody + "\")"},
     };
@@ -505,7 +553,8 @@ TEST_F(RemoteControlTest, NewProjectAndSpeedRampWorkThroughCommands) {
 }
 
 TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
-    auto reply = post("/script", Json::parse(R"([{"type":"addTrack"},{"type":"addTrack","trackType":"audio","index":7}])"));
+    auto reply =
+        post("/script", Json::parse(R"([{"type":"addTrack"},{"type":"addTrack","trackType":"audio","index":7}])"));
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"total":2})"));
     EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
     EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
@@ -568,16 +617,21 @@ TEST_F(RemoteControlTest, CommandsSentBeforeTheHandlersAreRegisteredWaitForThem)
     ASSERT_FALSE(engine->handlersRegistered());
 
     // Answered on the server's own thread while the main executor has not turned yet.
-    const auto early = TestSupport::parseReply(
-        std::async(std::launch::async, [port = port] { return TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/health", port)}); }).get());
+    const auto early = TestSupport::parseReply(std::async(std::launch::async, [port = port] {
+                                                   return TestSupport::exchange(
+                                                       port, {TestSupport::httpRequest("GET", "/health", port)});
+                                               }).get());
     EXPECT_EQ(early.status, 503);
     EXPECT_EQ(early.body, R"({"status":"starting"})");
 
     auto command = std::async(std::launch::async, [port = port] {
-        return TestSupport::exchange(port, {TestSupport::httpRequest("POST", "/commands", port, R"({"type":"editing.addTrack","trackType":"video","atIndex":0})")});
+        return TestSupport::exchange(
+            port, {TestSupport::httpRequest("POST", "/commands", port,
+                                            R"({"type":"editing.addTrack","trackType":"video","atIndex":0})")});
     });
     auto script = std::async(std::launch::async, [port = port] {
-        return TestSupport::exchange(port, {TestSupport::httpRequest("POST", "/script", port, R"([{"type":"addTrack","trackType":"audio"}])")});
+        return TestSupport::exchange(
+            port, {TestSupport::httpRequest("POST", "/script", port, R"([{"type":"addTrack","trackType":"audio"}])")});
     });
     // Both have reached the main executor's queue behind the registration.
     while (counting.foreignPosts.load() < 2) std::this_thread::yield();
@@ -588,7 +642,8 @@ TEST_F(RemoteControlTest, CommandsSentBeforeTheHandlersAreRegisteredWaitForThem)
     }));
     const auto commandReply = TestSupport::parseReply(command.get());
     EXPECT_EQ(commandReply.status, 200) << commandReply.body;
-    EXPECT_EQ(Json::parse(TestSupport::parseReply(script.get()).body), Json::parse(R"({"errors":[],"executed":1,"total":1})"));
+    EXPECT_EQ(Json::parse(TestSupport::parseReply(script.get()).body),
+              Json::parse(R"({"errors":[],"executed":1,"total":1})"));
     EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
     EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
     EXPECT_EQ(get("/health").json, Json::parse(R"({"status":"ok"})"));
@@ -662,9 +717,11 @@ TEST_F(RemoteControlTest, BodiesAreReadWholeUpToTheLimit) {
 }
 
 TEST_F(RemoteControlTest, WebPagesAndForeignHostsAreRefused) {
-    const auto origin = send({"GET /timeline HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\nOrigin: http://example.org\r\n\r\n"});
+    const auto origin = send({"GET /timeline HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
+                              "\r\nOrigin: http://example.org\r\n\r\n"});
     EXPECT_EQ(origin.status, 403);
-    const auto host = send({"POST /script HTTP/1.1\r\nHost: attacker.example\r\nContent-Length: 20\r\n\r\n[{\"type\":\"addTrack\"}]"});
+    const auto host = send(
+        {"POST /script HTTP/1.1\r\nHost: attacker.example\r\nContent-Length: 20\r\n\r\n[{\"type\":\"addTrack\"}]"});
     EXPECT_EQ(host.status, 403);
     EXPECT_TRUE(engine->timeline().videoTracks().empty());
     EXPECT_EQ(send({"GET /health HTTP/1.0\r\n\r\n"}).status, 200);
@@ -687,10 +744,18 @@ TEST_F(RemoteControlTest, EffectsEditStacksThroughTheEffectCommands) {
     EXPECT_EQ(stack->effects()[0]->id().string(), reply.json["effectID"]);
     EXPECT_TRUE(engine->dispatcher().canUndo());
 
-    reply = post("/effects", Json{{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", 0.25}});
+    reply = post("/effects", Json{{"action", "setParameter"},
+                                  {"clipID", clip},
+                                  {"effectIndex", 0},
+                                  {"parameterName", parameter},
+                                  {"value", 0.25}});
     EXPECT_EQ(reply.status, 200) << reply.body;
-    reply = post("/effects", Json{{"action", "addKeyframe"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter},
-                                  {"value", 0.5}, {"time", {1, 2}}});
+    reply = post("/effects", Json{{"action", "addKeyframe"},
+                                  {"clipID", clip},
+                                  {"effectIndex", 0},
+                                  {"parameterName", parameter},
+                                  {"value", 0.5},
+                                  {"time", {1, 2}}});
     EXPECT_EQ(reply.status, 200) << reply.body;
     EXPECT_EQ(stack->effects()[0]->keyframeTracks().size(), 1u);
 
@@ -702,27 +767,79 @@ TEST_F(RemoteControlTest, EffectsEditStacksThroughTheEffectCommands) {
     };
     const auto unknownClip = Platform::Core::Uuid::random().string();
     const std::vector<Case> cases{
-        {"not in catalogue", {{"action", "add"}, {"clipID", clip}, {"effectName", "bogus"}}, 422, "validationFailed(\"Unknown effect: bogus\")"},
-        {"unknown clip", {{"action", "add"}, {"clipID", unknownClip}, {"effectName", "builtin.brightness"}}, 422,
+        {"not in catalogue",
+         {{"action", "add"}, {"clipID", clip}, {"effectName", "bogus"}},
+         422,
+         "validationFailed(\"Unknown effect: bogus\")"},
+        {"unknown clip",
+         {{"action", "add"}, {"clipID", unknownClip}, {"effectName", "builtin.brightness"}},
+         422,
          "validationFailed(\"Unknown clip: " + unknownClip + "\")"},
-        {"index out of range", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 3}, {"parameterName", parameter}, {"value", 1}},
-         422, "executionFailed(\"Effect index 3 out of range\")"},
-        {"negative index", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", -1}, {"parameterName", parameter}, {"value", 1}},
-         422, "executionFailed(\"Effect index -1 out of range\")"},
-        {"unknown parameter", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", "nope"}, {"value", 1}}, 422, ""},
+        {"index out of range",
+         {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 3}, {"parameterName", parameter}, {"value", 1}},
+         422,
+         "executionFailed(\"Effect index 3 out of range\")"},
+        {"negative index",
+         {{"action", "setParameter"},
+          {"clipID", clip},
+          {"effectIndex", -1},
+          {"parameterName", parameter},
+          {"value", 1}},
+         422,
+         "executionFailed(\"Effect index -1 out of range\")"},
+        {"unknown parameter",
+         {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", "nope"}, {"value", 1}},
+         422,
+         ""},
         // Beyond the declared range: refused by name and range, before the renderer could stall on it.
-        {"out of range", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", 1e6}},
-         422, ""},
-        {"keyframe out of range", {{"action", "addKeyframe"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", -3e8}, {"time", {1, 1}}},
-         422, ""},
-        {"zero denominator", {{"action", "addKeyframe"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", 1}, {"time", {1, 0}}},
-         400, "Invalid time: the denominator is zero"},
-        {"three numbers", {{"action", "addKeyframe"}, {"clipID", clip}, {"effectIndex", 0}, {"parameterName", parameter}, {"value", 1}, {"time", {1, 2, 3}}},
-         400, "Missing effectIndex/parameterName/value/time"},
+        {"out of range",
+         {{"action", "setParameter"},
+          {"clipID", clip},
+          {"effectIndex", 0},
+          {"parameterName", parameter},
+          {"value", 1e6}},
+         422,
+         ""},
+        {"keyframe out of range",
+         {{"action", "addKeyframe"},
+          {"clipID", clip},
+          {"effectIndex", 0},
+          {"parameterName", parameter},
+          {"value", -3e8},
+          {"time", {1, 1}}},
+         422,
+         ""},
+        {"zero denominator",
+         {{"action", "addKeyframe"},
+          {"clipID", clip},
+          {"effectIndex", 0},
+          {"parameterName", parameter},
+          {"value", 1},
+          {"time", {1, 0}}},
+         400,
+         "Invalid time: the denominator is zero"},
+        {"three numbers",
+         {{"action", "addKeyframe"},
+          {"clipID", clip},
+          {"effectIndex", 0},
+          {"parameterName", parameter},
+          {"value", 1},
+          {"time", {1, 2, 3}}},
+         400,
+         "Missing effectIndex/parameterName/value/time"},
         {"no effect name", {{"action", "add"}, {"clipID", clip}}, 400, "Missing effectName"},
-        {"fractional index", {{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0.5}, {"parameterName", parameter}, {"value", 1}},
-         400, "Missing effectIndex/parameterName/value"},
-        {"bad clip id", {{"action", "add"}, {"clipID", "nope"}, {"effectName", "builtin.brightness"}}, 400, "Expected {action, clipID, ...}"},
+        {"fractional index",
+         {{"action", "setParameter"},
+          {"clipID", clip},
+          {"effectIndex", 0.5},
+          {"parameterName", parameter},
+          {"value", 1}},
+         400,
+         "Missing effectIndex/parameterName/value"},
+        {"bad clip id",
+         {{"action", "add"}, {"clipID", "nope"}, {"effectName", "builtin.brightness"}},
+         400,
+         "Expected {action, clipID, ...}"},
         {"unknown action", {{"action", "explode"}, {"clipID", clip}}, 400, "Unknown action: explode"},
     };
     for (const auto& c : cases) {
@@ -735,8 +852,13 @@ TEST_F(RemoteControlTest, EffectsEditStacksThroughTheEffectCommands) {
     EXPECT_EQ(stack->effects().size(), 1u);
     EXPECT_EQ(stack->effects()[0]->keyframeTracks().size(), 1u);
     EXPECT_EQ(stack->effects()[0]->parameters().get(parameter), CoreMediaPlus::ParameterValue::ofFloat(0.25));
-    const auto outOfRange = post("/effects", Json{{"action", "setParameter"}, {"clipID", clip}, {"effectIndex", 0},
-                                                  {"parameterName", parameter}, {"value", 2}}).json["error"].get<std::string>();
+    const auto outOfRange = post("/effects", Json{{"action", "setParameter"},
+                                                  {"clipID", clip},
+                                                  {"effectIndex", 0},
+                                                  {"parameterName", parameter},
+                                                  {"value", 2}})
+                                .json["error"]
+                                .get<std::string>();
     EXPECT_NE(outOfRange.find(parameter), std::string::npos) << outOfRange;
     EXPECT_NE(outOfRange.find("-1...1"), std::string::npos) << outOfRange;
     EXPECT_FALSE(engine->effectStacks().existingStack(*Platform::Core::Uuid::parse(unknownClip)));
@@ -769,7 +891,8 @@ std::vector<std::string> listenersOn(const std::string& table, std::uint16_t por
         std::istringstream fields(line);
         std::string slot, local, remote, state;
         fields >> slot >> local >> remote >> state;
-        if (state == "0A" && local.substr(local.find(':') + 1) == portHex) found.push_back(local.substr(0, local.find(':')));
+        if (state == "0A" && local.substr(local.find(':') + 1) == portHex)
+            found.push_back(local.substr(0, local.find(':')));
     }
     return found;
 }

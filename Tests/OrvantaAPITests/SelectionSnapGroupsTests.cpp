@@ -106,8 +106,8 @@ TEST_F(TimelineFacadeTest, SnappingFollowsEditsOfTheTimeline) {
     const Uuid video = addTrack(TrackType::video);
     const Uuid clip = addClip(video, {0, 1}, {10, 1});
     EXPECT_EQ(snap.threshold(), Rational(1, 10));
-    EXPECT_EQ(snap.snap({199, 20}), Rational(10, 1));   // 9.95 is nearer than a tenth
-    EXPECT_EQ(snap.snap({99, 10}), Rational(99, 10));   // 9.9 is exactly a tenth away: no snap
+    EXPECT_EQ(snap.snap({199, 20}), Rational(10, 1));  // 9.95 is nearer than a tenth
+    EXPECT_EQ(snap.snap({99, 10}), Rational(99, 10));  // 9.9 is exactly a tenth away: no snap
 
     ASSERT_TRUE(timeline().requestClipMove(clip, video, {5, 1}));
     EXPECT_EQ(snap.snap({199, 20}), Rational(199, 20));  // the old end is no point any more
@@ -145,12 +145,12 @@ TEST_F(TimelineFacadeTest, ASnapTargetLeavesOutTheDraggedClipsOwnEdges) {
         std::optional<Rational> target;
     } cases[] = {
         {{41, 10}, {}, Rational(4, 1)},
-        {{41, 10}, ownOfMiddle, std::nullopt},          // 4 is only the dragged clip's end
-        {{21, 10}, ownOfMiddle, Rational(2, 1)},         // 2 is also the first clip's end
+        {{41, 10}, ownOfMiddle, std::nullopt},    // 4 is only the dragged clip's end
+        {{21, 10}, ownOfMiddle, Rational(2, 1)},  // 2 is also the first clip's end
         {{61, 10}, ownOfLast, std::nullopt},
         {{59, 10}, ownOfMiddle, Rational(6, 1)},
-        {{5, 1}, {}, std::nullopt},                      // a second from anything
-        {{17, 4}, {}, std::nullopt},                     // exactly the distance away: no snap
+        {{5, 1}, {}, std::nullopt},   // a second from anything
+        {{17, 4}, {}, std::nullopt},  // exactly the distance away: no snap
     };
     for (const auto& c : cases)
         EXPECT_EQ(snap.snapTarget(c.time, within, c.ignoring), c.target) << c.time.description();

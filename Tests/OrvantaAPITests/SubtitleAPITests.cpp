@@ -150,7 +150,8 @@ TEST_F(SubtitleAPITests, AddsCarryTheStyleAndUndoRedoKeepsIds) {
 TEST_F(SubtitleAPITests, AnUpdateWithOnlyATextKeepsTheRest) {
     Uuid trackID, cueID;
     run(subtitles().addSubtitleTrack("Captions", &trackID));
-    run(subtitles().addSubtitleCue(trackID, "Before", Rational(1, 1), Rational(3, 1), SubtitleStyle::defaultStyle(), &cueID));
+    run(subtitles().addSubtitleCue(trackID, "Before", Rational(1, 1), Rational(3, 1), SubtitleStyle::defaultStyle(),
+                                   &cueID));
     run(subtitles().updateSubtitleCue(trackID, cueID, "After", std::nullopt, std::nullopt, std::nullopt));
     const auto cue = subtitles().cue(Rational(2, 1), trackID);
     ASSERT_TRUE(cue);

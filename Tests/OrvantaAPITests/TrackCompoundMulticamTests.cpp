@@ -177,7 +177,8 @@ TEST_F(NestedClipFacadeTest, CompoundAndMulticamClipsThroughTheirHandlers) {
     for (const auto& [id, clip] : timeline().allClips())
         if (engine->compoundClips().isCompoundClip(id)) standIn = id;
     ASSERT_TRUE(engine->compoundClips().nestedTimeline(standIn) != nullptr);
-    EXPECT_EQ(failureOf(engine->compoundClips().flattenCompoundClip(standIn)), "Compound clip not found: " + standIn.string());
+    EXPECT_EQ(failureOf(engine->compoundClips().flattenCompoundClip(standIn)),
+              "Compound clip not found: " + standIn.string());
     // The one undo history still undoes the creation (a timeline step).
     EXPECT_EQ(engine->editing().undoDescription(), "Create Compound Clip");
     ASSERT_TRUE(Platform::Core::runUntilComplete(loop, engine->editing().undo()));
@@ -192,7 +193,8 @@ TEST_F(NestedClipFacadeTest, CompoundAndMulticamClipsThroughTheirHandlers) {
                                                MulticamAngle(Uuid::random(), "B", mediaB, {0, 1}, {10, 1})};
     EXPECT_EQ(failureOf(engine->multicam().createMulticamClip({}, video, {0, 1}, {0, 1})),
               "No angles specified for multicam clip");
-    EXPECT_EQ(failureOf(engine->multicam().createMulticamClip(angles, video, {20, 1}, {0, 1})), "Duration must be positive");
+    EXPECT_EQ(failureOf(engine->multicam().createMulticamClip(angles, video, {20, 1}, {0, 1})),
+              "Duration must be positive");
     ASSERT_FALSE(run(engine->multicam().createMulticamClip(angles, video, {20, 1}, {5, 1})).isFailure());
     const auto multicamClip = timeline().clipAt({21, 1}, video);
     ASSERT_TRUE(multicamClip != nullptr);

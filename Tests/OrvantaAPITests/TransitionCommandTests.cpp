@@ -59,18 +59,21 @@ TEST(TransitionNames, EveryNameOfTheTableMapsToItsKindWithoutRegardToCase) {
         {"wipeleftx", TransitionType::crossDissolve()},
         {"", TransitionType::crossDissolve()},
     };
-    for (const auto& c : table) EXPECT_EQ(AddTransitionHandler::parseTransitionType(c.name), c.type) << '"' << c.name << '"';
+    for (const auto& c : table)
+        EXPECT_EQ(AddTransitionHandler::parseTransitionType(c.name), c.type) << '"' << c.name << '"';
 }
 
 TEST(TransitionNames, EveryKindIsWrittenBackUnderANameThatReadsAsTheSameKind) {
-    std::vector<std::pair<TransitionType, std::string>> kinds = {{TransitionType::crossDissolve(), "crossDissolve"},
-                                                                 {TransitionType::dipToBlack(), "dipToBlack"},
-                                                                 {TransitionType::dipToWhite(), "dipToWhite"},
-                                                                 {TransitionType::wipe(TransitionDirection::left), "wipeLeft"},
-                                                                 {TransitionType::push(TransitionDirection::up), "pushUp"},
-                                                                 {TransitionType::slide(TransitionDirection::down), "slideDown"},
-                                                                 {TransitionType::push(TransitionDirection::right), "pushRight"}};
-    for (const auto direction : {TransitionDirection::left, TransitionDirection::right, TransitionDirection::up, TransitionDirection::down})
+    std::vector<std::pair<TransitionType, std::string>> kinds = {
+        {TransitionType::crossDissolve(), "crossDissolve"},
+        {TransitionType::dipToBlack(), "dipToBlack"},
+        {TransitionType::dipToWhite(), "dipToWhite"},
+        {TransitionType::wipe(TransitionDirection::left), "wipeLeft"},
+        {TransitionType::push(TransitionDirection::up), "pushUp"},
+        {TransitionType::slide(TransitionDirection::down), "slideDown"},
+        {TransitionType::push(TransitionDirection::right), "pushRight"}};
+    for (const auto direction :
+         {TransitionDirection::left, TransitionDirection::right, TransitionDirection::up, TransitionDirection::down})
         for (const auto make : {&TransitionType::wipe, &TransitionType::push, &TransitionType::slide})
             kinds.emplace_back(make(direction), "");
     for (const auto& [type, name] : kinds) {
@@ -87,8 +90,9 @@ class TransitionCommandTest : public CommandEngineTest {
 protected:
     static void SetUpTestSuite() {
         media = std::make_unique<TestSupport::TempDir>("orvanta-transition-commands");
-        movie = TestSupport::makeIndexedVideo(*media / "shot.mp4", {.width = 64, .height = 48, .seconds = 4.0,
-                                                                    .extraOutputArguments = {"-preset", "ultrafast"}});
+        movie = TestSupport::makeIndexedVideo(
+            *media / "shot.mp4",
+            {.width = 64, .height = 48, .seconds = 4.0, .extraOutputArguments = {"-preset", "ultrafast"}});
     }
     static void TearDownTestSuite() { media.reset(); }
 
@@ -111,7 +115,8 @@ protected:
 };
 
 TEST_F(TransitionCommandTest, AddThenRemoveThenUndoAndRedoKeepTheTransitionId) {
-    dispatch(AddTransitionCommand({.clipAID = clipA, .clipBID = clipB, .transitionType = "PushUp", .duration = Rational(1, 2)}));
+    dispatch(AddTransitionCommand(
+        {.clipAID = clipA, .clipBID = clipB, .transitionType = "PushUp", .duration = Rational(1, 2)}));
     ASSERT_EQ(store().all().size(), 1u);
     const auto added = store().all().front();
     EXPECT_EQ(added.type(), TransitionType::push(TransitionDirection::up));
@@ -139,25 +144,30 @@ TEST_F(TransitionCommandTest, AddThenRemoveThenUndoAndRedoKeepTheTransitionId) {
 }
 
 TEST_F(TransitionCommandTest, ASecondTransitionBetweenTheSameClipsIsRefusedInEitherOrder) {
-    dispatch(AddTransitionCommand({.clipAID = clipA, .clipBID = clipB, .transitionType = "dissolve", .duration = Rational(1, 1)}));
+    dispatch(AddTransitionCommand(
+        {.clipAID = clipA, .clipBID = clipB, .transitionType = "dissolve", .duration = Rational(1, 1)}));
     const auto steps = undoCount();
     for (const auto& [first, second] : {std::pair{clipA, clipB}, std::pair{clipB, clipA}})
-        EXPECT_EQ(refusal(AddTransitionCommand({.clipAID = first, .clipBID = second, .transitionType = "wipeLeft", .duration = Rational(1, 1)})),
+        EXPECT_EQ(refusal(AddTransitionCommand(
+                      {.clipAID = first, .clipBID = second, .transitionType = "wipeLeft", .duration = Rational(1, 1)})),
                   validationError("A transition already exists between these clips"));
     EXPECT_EQ(store().all().size(), 1u);
     EXPECT_EQ(undoCount(), steps);
 
     // A clip does not meet itself.
-    EXPECT_EQ(refusal(AddTransitionCommand({.clipAID = clipA, .clipBID = clipA, .transitionType = "x", .duration = Rational(1, 1)})),
+    EXPECT_EQ(refusal(AddTransitionCommand(
+                  {.clipAID = clipA, .clipBID = clipA, .transitionType = "x", .duration = Rational(1, 1)})),
               validationError("A transition joins two clips that meet on one track"));
 }
 
 TEST_F(TransitionCommandTest, UndoingARemovalIsRefusedWhenTheClipsWereJoinedAgain) {
-    dispatch(AddTransitionCommand({.clipAID = clipA, .clipBID = clipB, .transitionType = "wipeLeft", .duration = Rational(1, 1)}));
+    dispatch(AddTransitionCommand(
+        {.clipAID = clipA, .clipBID = clipB, .transitionType = "wipeLeft", .duration = Rational(1, 1)}));
     const auto id = store().all().front().id();
     dispatch(RemoveTransitionCommand({.transitionID = id}));
     // Added outside the command path, so the removal stays the newest undo step.
-    store().add(EffectsEngine::TransitionInstance(Uuid::random(), TransitionType::crossDissolve(), Rational(1, 1), clipB, clipA));
+    store().add(EffectsEngine::TransitionInstance(Uuid::random(), TransitionType::crossDissolve(), Rational(1, 1),
+                                                  clipB, clipA));
     EXPECT_THROW(undo(), CommandBus::CommandError);
     EXPECT_EQ(store().all().size(), 1u);
     EXPECT_FALSE(store().transition(id));
@@ -165,18 +175,28 @@ TEST_F(TransitionCommandTest, UndoingARemovalIsRefusedWhenTheClipsWereJoinedAgai
 
 TEST_F(TransitionCommandTest, AnAddWithAnIdCreatesUnderItAndRefusesAnIdInUse) {
     const auto id = Uuid::random();
-    dispatch(AddTransitionCommand({.clipAID = clipA, .clipBID = clipB, .transitionType = "dipToWhite", .duration = Rational(1, 1), .transitionID = id}));
+    dispatch(AddTransitionCommand({.clipAID = clipA,
+                                   .clipBID = clipB,
+                                   .transitionType = "dipToWhite",
+                                   .duration = Rational(1, 1),
+                                   .transitionID = id}));
     ASSERT_TRUE(store().transition(id));
     EXPECT_EQ(store().transition(id)->type(), TransitionType::dipToWhite());
-    EXPECT_EQ(refusal(AddTransitionCommand({.clipAID = clipB, .clipBID = clipA, .transitionType = "x", .duration = Rational(1, 1), .transitionID = id})),
+    EXPECT_EQ(refusal(AddTransitionCommand({.clipAID = clipB,
+                                            .clipBID = clipA,
+                                            .transitionType = "x",
+                                            .duration = Rational(1, 1),
+                                            .transitionID = id})),
               validationError("Transition already exists: " + id.string()));
     EXPECT_EQ(store().all().size(), 1u);
 }
 
 TEST_F(TransitionCommandTest, UnknownIdsAndBadDurationsAreRefusedAndChangeNothing) {
-    EXPECT_EQ(refusal(RemoveTransitionCommand({.transitionID = Uuid::random()})), validationError("Transition not found"));
+    EXPECT_EQ(refusal(RemoveTransitionCommand({.transitionID = Uuid::random()})),
+              validationError("Transition not found"));
     for (const auto& duration : {Rational::invalid(), Rational(-1, 2), Rational(1, std::int64_t{1} << 40)})
-        EXPECT_EQ(refusal(AddTransitionCommand({.clipAID = clipA, .clipBID = clipB, .transitionType = "dissolve", .duration = duration})),
+        EXPECT_EQ(refusal(AddTransitionCommand(
+                      {.clipAID = clipA, .clipBID = clipB, .transitionType = "dissolve", .duration = duration})),
                   validationError("Invalid transition duration"))
             << duration;
     EXPECT_TRUE(store().isEmpty());
@@ -185,14 +205,16 @@ TEST_F(TransitionCommandTest, UnknownIdsAndBadDurationsAreRefusedAndChangeNothin
 
 TEST_F(TransitionCommandTest, TheFacadeDispatchesAndPassesRefusalsOn) {
     auto& facade = engine->transitions();
-    const auto result = Platform::Core::runUntilComplete(loop, facade.addTransition(clipA, clipB, "crossDissolve", Rational(1, 1)));
+    const auto result =
+        Platform::Core::runUntilComplete(loop, facade.addTransition(clipA, clipB, "crossDissolve", Rational(1, 1)));
     EXPECT_EQ(result.kind(), CommandBus::CommandResult::Kind::success);
     const auto added = facade.transition(clipB, clipA);
     ASSERT_TRUE(added);
     EXPECT_TRUE(engine->dispatcher().canUndo());
 
     {
-        const auto refused = Platform::Core::runUntilComplete(loop, facade.addTransition(clipB, clipA, "wipeLeft", Rational(1, 1)));
+        const auto refused =
+            Platform::Core::runUntilComplete(loop, facade.addTransition(clipB, clipA, "wipeLeft", Rational(1, 1)));
         ASSERT_TRUE(refused.isFailure()) << "a second transition between the clips was added";
         const auto& error = refused.error();
         EXPECT_EQ(error, validationError("A transition already exists between these clips"));
@@ -236,7 +258,8 @@ TEST_F(TransitionCommandTest, ATransitionThatCouldNotBeDrawnIsRefusedAndChangesN
         {spare, fromZero, Rational(1, 1), "Not enough media beyond the cut for this transition"},
     };
     for (const Case& c : table) {
-        EXPECT_EQ(refusal(AddTransitionCommand({.clipAID = c.a, .clipBID = c.b, .transitionType = "dissolve", .duration = c.duration})),
+        EXPECT_EQ(refusal(AddTransitionCommand(
+                      {.clipAID = c.a, .clipBID = c.b, .transitionType = "dissolve", .duration = c.duration})),
                   validationError(c.message))
             << c.message;
     }
@@ -244,7 +267,8 @@ TEST_F(TransitionCommandTest, ATransitionThatCouldNotBeDrawnIsRefusedAndChangesN
     EXPECT_EQ(undoCount(), 0u);
 
     // Named in either order, adjacent clips with media to spare take a transition; an unknown name dissolves.
-    dispatch(AddTransitionCommand({.clipAID = clipB, .clipBID = clipA, .transitionType = "no such name", .duration = Rational(2, 1)}));
+    dispatch(AddTransitionCommand(
+        {.clipAID = clipB, .clipBID = clipA, .transitionType = "no such name", .duration = Rational(2, 1)}));
     ASSERT_EQ(store().all().size(), 1u);
     EXPECT_EQ(store().all().front().type(), TransitionType::crossDissolve());
 }

@@ -109,7 +109,8 @@ public:
     void validate(const TestTwoStepCommand&) override {}
     Platform::Core::Task<CommandBus::AnyCommand> execute(const TestTwoStepCommand& command) override {
         const auto clip = timeline_.clip(command->clipID);
-        timeline_.requestClipResize(command->clipID, CoreMediaPlus::TrimEdge::trailing, clip->endTime() - Rational(1, 1));
+        timeline_.requestClipResize(command->clipID, CoreMediaPlus::TrimEdge::trailing,
+                                    clip->endTime() - Rational(1, 1));
         timeline_.requestClipMove(command->clipID, clip->trackID(), clip->startTime() + Rational(20, 1));
         co_return CommandBus::AnyCommand();
     }
@@ -139,9 +140,10 @@ protected:
     bool redo() { return Platform::Core::runUntilComplete(loop, coordinator->redo()); }
 
     void splitMoveAndChangeLevel() {
-        ASSERT_TRUE(timeline->requestClipSplit(clip, Rational(4, 1)));  // the timeline road
+        ASSERT_TRUE(timeline->requestClipSplit(clip, Rational(4, 1)));      // the timeline road
         dispatch(CommandBus::makeCommand(TestLevelCommand({.level = 7})));  // the command road
-        dispatch(CommandBus::makeCommand(TestMoveCommand({.clipID = clip, .toTrackID = videoB, .position = Rational(30, 1)})));
+        dispatch(CommandBus::makeCommand(
+            TestMoveCommand({.clipID = clip, .toTrackID = videoB, .position = Rational(30, 1)})));
     }
 
     Platform::Core::RunLoop loop;
@@ -195,7 +197,8 @@ TEST_F(UndoCoordinatorTest, UndoAndRedoFollowTheOrderOfEditsWhicheverRoadTheyToo
     // the timeline the split and the move, all on their undo stacks again.
     EXPECT_EQ(dispatcher.undoEntries().size(), 2u);
     EXPECT_FALSE(dispatcher.canRedo());
-    EXPECT_EQ(timeline->undoManager().undoStack().size(), 3u + 2u);  // the setup (two tracks, a clip), the split, the move
+    EXPECT_EQ(timeline->undoManager().undoStack().size(),
+              3u + 2u);  // the setup (two tracks, a clip), the split, the move
     EXPECT_FALSE(timeline->undoManager().canRedo());
 }
 

@@ -56,7 +56,8 @@ bool processUntil(const std::function<bool()>& done) {
 }
 
 AppTest::AppTest() {
-    settings = std::make_unique<QSettings>(QString::fromStdString((folder / "settings.ini").string()), QSettings::IniFormat);
+    settings =
+        std::make_unique<QSettings>(QString::fromStdString((folder / "settings.ini").string()), QSettings::IniFormat);
     OrvantaApp::KeyboardShortcutManager::shared().applyPreset(OrvantaApp::NLEPreset::davinciResolve);
     makeApp();
 }
@@ -70,7 +71,9 @@ void AppTest::makeApp(std::optional<std::chrono::milliseconds> autoSaveInterval)
         openStartedIn = start;
         return chosenFolder;
     };
-    options.chooseNewProjectFolder = [this](QWidget*, const std::filesystem::path&, const QString&) { return chosenFolder; };
+    options.chooseNewProjectFolder = [this](QWidget*, const std::filesystem::path&, const QString&) {
+        return chosenFolder;
+    };
     options.askToSaveChanges = [this](QWidget*, const QString& name) {
         ++saveQuestions;
         askedName = name;

@@ -15,7 +15,8 @@ class ShortcutStore : public ::testing::Test {
 protected:
     QSettings& store() {
         if (!settings) {
-            settings = std::make_unique<QSettings>(QString::fromStdString((folder / "keys.ini").string()), QSettings::IniFormat);
+            settings = std::make_unique<QSettings>(QString::fromStdString((folder / "keys.ini").string()),
+                                                   QSettings::IniFormat);
         }
         return *settings;
     }
@@ -53,7 +54,8 @@ const PresetRow presetRows[] = {
     {ActionID::selectAll, "edit.selectAll", "Select All", "Edit", "Ctrl+A", "Ctrl+A", "Ctrl+A"},
     {ActionID::deselectAll, "edit.deselectAll", "Deselect All", "Edit", "Ctrl+Shift+A", "Ctrl+Shift+A", "Ctrl+Shift+A"},
     {ActionID::deleteClips, "edit.delete", "Delete (Lift)", "Edit", "DELETE", "DELETE", "DELETE"},
-    {ActionID::rippleDelete, "edit.rippleDelete", "Ripple Delete", "Edit", "Shift+DELETE", "Shift+DELETE", "Shift+DELETE"},
+    {ActionID::rippleDelete, "edit.rippleDelete", "Ripple Delete", "Edit", "Shift+DELETE", "Shift+DELETE",
+     "Shift+DELETE"},
     {ActionID::playPause, "playback.playPause", "Play/Pause", "Playback", "SPACE", "SPACE", "SPACE"},
     {ActionID::stop, "playback.stop", "Stop", "Playback", "ESCAPE", "S", "ESCAPE"},
     {ActionID::stepForward, "playback.stepForward", "Step Forward", "Playback", "RIGHT", "RIGHT", "RIGHT"},
@@ -82,10 +84,13 @@ const PresetRow presetRows[] = {
     {ActionID::workspaceEdit, "workspace.edit", "Edit Workspace", "Workspace", "Shift+1", "Shift+1", "Shift+1"},
     {ActionID::workspaceColor, "workspace.color", "Color Workspace", "Workspace", "Shift+2", "Shift+2", "Shift+2"},
     {ActionID::workspaceAudio, "workspace.audio", "Audio Workspace", "Workspace", "Shift+3", "Shift+3", "Shift+3"},
-    {ActionID::workspaceEffects, "workspace.effects", "Effects Workspace", "Workspace", "Shift+4", "Shift+4", "Shift+4"},
-    {ActionID::workspaceDeliver, "workspace.deliver", "Deliver Workspace", "Workspace", "Shift+5", "Shift+5", "Shift+5"},
+    {ActionID::workspaceEffects, "workspace.effects", "Effects Workspace", "Workspace", "Shift+4", "Shift+4",
+     "Shift+4"},
+    {ActionID::workspaceDeliver, "workspace.deliver", "Deliver Workspace", "Workspace", "Shift+5", "Shift+5",
+     "Shift+5"},
     {ActionID::toggleSidebar, "view.toggleSidebar", "Toggle Sidebar", "View", "Ctrl+Alt+S", "Ctrl+Alt+S", "Ctrl+0"},
-    {ActionID::toggleInspector, "view.toggleInspector", "Toggle Inspector", "View", "Ctrl+Alt+I", "Ctrl+Alt+I", "Ctrl+4"},
+    {ActionID::toggleInspector, "view.toggleInspector", "Toggle Inspector", "View", "Ctrl+Alt+I", "Ctrl+Alt+I",
+     "Ctrl+4"},
 };
 
 }  // namespace
@@ -102,7 +107,7 @@ TEST_F(ShortcutStore, EveryActionAndPresetShowsItsCombination) {
         EXPECT_EQ(displayName(row.action), row.name);
         EXPECT_EQ(category(row.action), row.category);
     }
-    const std::pair<NLEPreset, const char* PresetRow::*> columns[] = {
+    const std::pair<NLEPreset, const char * PresetRow::*> columns[] = {
         {NLEPreset::davinciResolve, &PresetRow::resolve},
         {NLEPreset::premierePro, &PresetRow::premiere},
         {NLEPreset::finalCutPro, &PresetRow::finalCut},
@@ -139,7 +144,7 @@ TEST_F(ShortcutStore, StoredOverridesAndUnknownPresetNames) {
          NLEPreset::premierePro, 41, "Ctrl+U", "none"},
         {"Another Editor", R"({"timeline.addVideoTrack":{"key":"y","modifiers":3}})", NLEPreset::davinciResolve, 42,
          "Ctrl+Z", "Ctrl+Shift+Y"},
-        {"", R"({"edit.undo":{"key":"u"}})", NLEPreset::davinciResolve, 41, "Ctrl+Z", "none"},        // lacks modifiers
+        {"", R"({"edit.undo":{"key":"u"}})", NLEPreset::davinciResolve, 41, "Ctrl+Z", "none"},  // lacks modifiers
         {"Final Cut Pro", R"({"edit.undo":{"key":"u","modifiers":1.5}})", NLEPreset::finalCutPro, 41, "Ctrl+Z", "none"},
         {"Final Cut Pro", "not json", NLEPreset::finalCutPro, 41, "Ctrl+Z", "none"},
         {"Final Cut Pro", "[1,2]", NLEPreset::finalCutPro, 41, "Ctrl+Z", "none"},
@@ -158,7 +163,8 @@ TEST_F(ShortcutStore, StoredOverridesAndUnknownPresetNames) {
 }
 
 TEST_F(ShortcutStore, ResetsAndPresetChangesStoreBothValues) {
-    storeOverrides(R"({"edit.undo":{"key":"u","modifiers":1},"edit.redo":{"key":"r","modifiers":1},"gone":{"key":"g","modifiers":0}})");
+    storeOverrides(
+        R"({"edit.undo":{"key":"u","modifiers":1},"edit.redo":{"key":"r","modifiers":1},"gone":{"key":"g","modifiers":0}})");
     KeyboardShortcutManager manager(store());
     ASSERT_TRUE(manager.hasOverride(ActionID::undo));
     QSignalSpy changes(&manager, &KeyboardShortcutManager::changed);

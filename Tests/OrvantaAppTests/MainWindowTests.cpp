@@ -31,10 +31,10 @@ bool hasPane(QWidget& window, const char* name) {
 }
 
 std::vector<std::string> panes(QWidget& window) {
-    static const char* const all[] = {"pane.sidebar", "pane.mediaBrowser", "pane.effectsBrowser", "pane.viewer",
-                                      "pane.transportBar", "pane.inspector", "pane.timelineToolbar", "pane.timeline",
-                                      "pane.scopes", "pane.colorGrading", "pane.audioMixer", "pane.nodeEditor",
-                                      "pane.deliver"};
+    static const char* const all[] = {
+        "pane.sidebar",    "pane.mediaBrowser",    "pane.effectsBrowser", "pane.viewer", "pane.transportBar",
+        "pane.inspector",  "pane.timelineToolbar", "pane.timeline",       "pane.scopes", "pane.colorGrading",
+        "pane.audioMixer", "pane.nodeEditor",      "pane.deliver"};
     std::vector<std::string> present;
     for (const char* name : all) {
         if (hasPane(window, name)) present.emplace_back(name);
@@ -56,7 +56,8 @@ protected:
     TimelineKit::TimelineModel& timeline() { return app->engine().timeline(); }
     Platform::Core::Uuid addTrack(CoreMediaPlus::TrackType type) {
         auto& model = timeline();
-        const auto count = type == CoreMediaPlus::TrackType::video ? model.videoTracks().size() : model.audioTracks().size();
+        const auto count =
+            type == CoreMediaPlus::TrackType::video ? model.videoTracks().size() : model.audioTracks().size();
         return *model.requestTrackInsert(static_cast<std::int64_t>(count), type);
     }
     Platform::Core::Uuid addClip(const Platform::Core::Uuid& track, Rational start, Rational length) {
@@ -94,8 +95,8 @@ TEST_F(MainWindowTest, OpensInEditWithTheEditLayoutAtLeast1200By700) {
     EXPECT_EQ(w.tabBar().tab(WorkspaceType::deliver)->accessibleDescription(),
               "Switch to the Deliver workspace. Shortcut: Shift+5");
     EXPECT_EQ(w.selectedTool(), EditingTool::selection);
-    EXPECT_EQ(panes(w), (std::vector<std::string>{"pane.sidebar", "pane.mediaBrowser", "pane.viewer", "pane.transportBar",
-                                                  "pane.timelineToolbar", "pane.timeline"}));
+    EXPECT_EQ(panes(w), (std::vector<std::string>{"pane.sidebar", "pane.mediaBrowser", "pane.viewer",
+                                                  "pane.transportBar", "pane.timelineToolbar", "pane.timeline"}));
     EXPECT_EQ(app->engine().project().name, "Untitled");
     EXPECT_EQ(app->serverStartRequests(), 1);
 }
@@ -103,12 +104,15 @@ TEST_F(MainWindowTest, OpensInEditWithTheEditLayoutAtLeast1200By700) {
 TEST_F(MainWindowTest, EachTabInstallsItsWorkspaceLayout) {
     using V = std::vector<std::string>;
     const std::pair<WorkspaceType, V> expected[] = {
-        {WorkspaceType::color, V{"pane.viewer", "pane.transportBar", "pane.timelineToolbar", "pane.timeline", "pane.scopes", "pane.colorGrading"}},
-        {WorkspaceType::audio, V{"pane.viewer", "pane.transportBar", "pane.timelineToolbar", "pane.timeline", "pane.audioMixer"}},
-        {WorkspaceType::effects, V{"pane.sidebar", "pane.effectsBrowser", "pane.viewer", "pane.transportBar", "pane.inspector",
-                                   "pane.timelineToolbar", "pane.timeline", "pane.nodeEditor"}},
+        {WorkspaceType::color, V{"pane.viewer", "pane.transportBar", "pane.timelineToolbar", "pane.timeline",
+                                 "pane.scopes", "pane.colorGrading"}},
+        {WorkspaceType::audio,
+         V{"pane.viewer", "pane.transportBar", "pane.timelineToolbar", "pane.timeline", "pane.audioMixer"}},
+        {WorkspaceType::effects, V{"pane.sidebar", "pane.effectsBrowser", "pane.viewer", "pane.transportBar",
+                                   "pane.inspector", "pane.timelineToolbar", "pane.timeline", "pane.nodeEditor"}},
         {WorkspaceType::deliver, V{"pane.viewer", "pane.transportBar", "pane.deliver"}},
-        {WorkspaceType::edit, V{"pane.sidebar", "pane.mediaBrowser", "pane.viewer", "pane.transportBar", "pane.timelineToolbar", "pane.timeline"}},
+        {WorkspaceType::edit, V{"pane.sidebar", "pane.mediaBrowser", "pane.viewer", "pane.transportBar",
+                                "pane.timelineToolbar", "pane.timeline"}},
     };
     auto& w = window();
     for (const auto& [type, present] : expected) {
@@ -245,7 +249,8 @@ TEST_F(MainWindowTest, SaveAsksForAFolderOnceAndShowsFailures) {
     std::filesystem::remove_all(folder / "Project One");
     TestSupport::writeFile(folder / "Project One", "a file where the folder was");
     w.menus().save();
-    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return w.statusBar()->currentMessage().startsWith("Save failed"); }));
+    ASSERT_TRUE(
+        OrvantaAppTesting::processUntil([&] { return w.statusBar()->currentMessage().startsWith("Save failed"); }));
 }
 
 // The File menu's project items reach the project facade; the folder chooser is the test's stub.
@@ -270,7 +275,8 @@ TEST_F(MainWindowTest, FileMenuSavesAsStartsNewAndOpensProjects) {
     chosenFolder = folder / "Empty";
     std::filesystem::create_directories(*chosenFolder);
     trigger("File", "Open Project...");
-    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return w.statusBar()->currentMessage().startsWith("Open failed"); }));
+    ASSERT_TRUE(
+        OrvantaAppTesting::processUntil([&] { return w.statusBar()->currentMessage().startsWith("Open failed"); }));
     EXPECT_EQ(timeline().videoTracks().size(), 1u);
     EXPECT_EQ(app->context().projectFolder, folder / "Copy");
 

@@ -98,12 +98,13 @@ TEST_F(SettingsTest, KeyboardTabFiltersByCategoryAndDisplayName) {
     SettingsView view(store(), shortcuts);
     auto& tab = view.keyboardTab();
     EXPECT_EQ(tab.filteredActions().size(), actionCount);
-    EXPECT_EQ(KeyboardSettingsTab::categories(),
-              (std::vector<QString>{"Clip", "Edit", "File", "Mark", "Playback", "Timeline", "Tools", "View", "Workspace"}));
+    EXPECT_EQ(KeyboardSettingsTab::categories(), (std::vector<QString>{"Clip", "Edit", "File", "Mark", "Playback",
+                                                                       "Timeline", "Tools", "View", "Workspace"}));
     tab.setSelectedCategory("Mark");
-    EXPECT_EQ(tab.filteredActions(), (std::vector<ActionID>{ActionID::setInPoint, ActionID::setOutPoint, ActionID::clearInPoint,
-                                                            ActionID::clearOutPoint, ActionID::addMarker, ActionID::nextMarker,
-                                                            ActionID::previousMarker}));
+    EXPECT_EQ(tab.filteredActions(),
+              (std::vector<ActionID>{ActionID::setInPoint, ActionID::setOutPoint, ActionID::clearInPoint,
+                                     ActionID::clearOutPoint, ActionID::addMarker, ActionID::nextMarker,
+                                     ActionID::previousMarker}));
     tab.setSearchText("PREV");
     EXPECT_EQ(tab.filteredActions(), std::vector<ActionID>{ActionID::previousMarker});
     tab.setSelectedCategory("");
@@ -113,7 +114,8 @@ TEST_F(SettingsTest, KeyboardTabFiltersByCategoryAndDisplayName) {
 }
 
 TEST_F(SettingsTest, KeyboardTabShowsAndResetsOverrides) {
-    shortcutStore.setValue(KeyboardShortcutManager::customShortcutsKey, QByteArray(R"({"edit.undo":{"key":"u","modifiers":1}})"));
+    shortcutStore.setValue(KeyboardShortcutManager::customShortcutsKey,
+                           QByteArray(R"({"edit.undo":{"key":"u","modifiers":1}})"));
     KeyboardShortcutManager manager(shortcutStore);
     SettingsView view(store(), manager);
     auto& list = view.keyboardTab().list();
@@ -147,7 +149,8 @@ TEST_F(SettingsTest, ReferenceWindowListsTheShortcutsInForce) {
     EXPECT_EQ(total, actionCount);
     EXPECT_EQ(groups[2].first, "Playback");
     EXPECT_EQ(groups[2].second.size(), 9u);
-    EXPECT_EQ(groups[6].second, (std::vector<ActionID>{ActionID::addVideoTrack, ActionID::addAudioTrack, ActionID::toggleSnapping}));
+    EXPECT_EQ(groups[6].second,
+              (std::vector<ActionID>{ActionID::addVideoTrack, ActionID::addAudioTrack, ActionID::toggleSnapping}));
 
     KeyboardShortcutsHelpView view(shortcuts);
     EXPECT_EQ(view.findChild<QLabel*>("presetLabel")->text(), "Preset: DaVinci Resolve");
@@ -203,18 +206,20 @@ TEST_F(MulticamTest, ShowsThePlaceholderThenTheSelectedClipsAnglesAndSwitches) {
     const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     std::vector<TimelineKit::MulticamAngle> angles;
     for (const char* name : {"Wide", "Close", "Side"}) {
-        angles.emplace_back(Platform::Core::Uuid::random(), name, Platform::Core::Uuid::random(), CoreMediaPlus::Rational(0, 1),
-                            CoreMediaPlus::Rational(10, 1));
+        angles.emplace_back(Platform::Core::Uuid::random(), name, Platform::Core::Uuid::random(),
+                            CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(10, 1));
     }
     MulticamViewerView view(app->context().engine);
     EXPECT_NE(view.findChild<QWidget*>("multicamPlaceholder"), nullptr);
-    ASSERT_TRUE(timeline.requestCreateMulticamClip(angles, track, CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(10, 1)));
+    ASSERT_TRUE(timeline.requestCreateMulticamClip(angles, track, CoreMediaPlus::Rational(0, 1),
+                                                   CoreMediaPlus::Rational(10, 1)));
     ASSERT_EQ(timeline.clipsOnTrack(track).size(), 1u);
     const std::optional<Platform::Core::Uuid> clip = timeline.clipsOnTrack(track).front()->id();
     CoreMediaPlus::SelectionState selection;
     selection.selectedClipIDs.insert(*clip);
     timeline.setSelection(selection);
-    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return view.findChild<QPushButton*>("angleTile.2") != nullptr; }));
+    ASSERT_TRUE(
+        OrvantaAppTesting::processUntil([&] { return view.findChild<QPushButton*>("angleTile.2") != nullptr; }));
     const auto stepsBefore = timeline.undoManager().undoStack().size();
     view.findChild<QPushButton*>("angleTile.1")->click();
     EXPECT_EQ(timeline.undoManager().undoStack().size(), stepsBefore + 1);

@@ -86,7 +86,8 @@ TEST(AudioGraphSwapStress, RebuildingWhileTheRenderThreadRunsIsClean) {
         rewire(graph, track, round % 4 == 3 ? std::vector<std::shared_ptr<EffectUnit>>{} : makeUnits());
         // Reattaching the same units, as a rebuild of an unchanged chain does.
         if (round % 5 == 0) rewire(graph, track, track.units);
-        const auto tap = graph.installTap(graph.mainMixer(), 1024, [&](const AudioBlock&, std::int64_t) { tapCalls.fetch_add(1); });
+        const auto tap =
+            graph.installTap(graph.mainMixer(), 1024, [&](const AudioBlock&, std::int64_t) { tapCalls.fetch_add(1); });
         track.player->setVolume(static_cast<float>(round % 7) / 7.0f);
         track.player->setPan(static_cast<float>(round % 3) - 1.0f);
         track.player->setSource(std::make_shared<ConstantSource>(0.05f * static_cast<float>(round % 3)));

@@ -70,10 +70,8 @@ TEST(AudioGraph, VolumeIsLinearGainAndPanIsABalance) {
         double leftDecibels, rightDecibels;
     };
     const Case cases[] = {
-        {0.5f, 0.0f, -6.0206, -6.0206},
-        {1.0f, 0.5f, -3.0103, 0.0},  // cos(π/4) on the side panned away from
-        {1.0f, -0.5f, 0.0, -3.0103},
-        {2.0f, 0.0f, 6.0206, 6.0206},
+        {0.5f, 0.0f, -6.0206, -6.0206}, {1.0f, 0.5f, -3.0103, 0.0},  // cos(π/4) on the side panned away from
+        {1.0f, -0.5f, 0.0, -3.0103},    {2.0f, 0.0f, 6.0206, 6.0206},
         {NAN, 0.0f, -400.0, -400.0},  // a non-finite volume is silence
         {1.0f, 7.0f, -400.0, 0.0},    // pan beyond the ends is the end
     };
@@ -82,10 +80,12 @@ TEST(AudioGraph, VolumeIsLinearGainAndPanIsABalance) {
         const auto player = addPlayer(graph, std::make_shared<ConstantSource>(0.25f));
         player->setVolume(c.volume);
         player->setPan(c.pan);
-        EXPECT_TRUE(std::isnan(c.volume) ? std::isnan(player->volume()) : player->volume() == c.volume);  // stored as given
+        EXPECT_TRUE(std::isnan(c.volume) ? std::isnan(player->volume())
+                                         : player->volume() == c.volume);  // stored as given
         const auto out = graph.renderOffline(1024);
         const auto level = [&](int channel) {
-            return 20.0 * std::log10(std::max(std::abs(static_cast<double>(sampleAt(out, 2, 500, channel))) / 0.25, 1e-20));
+            return 20.0 *
+                   std::log10(std::max(std::abs(static_cast<double>(sampleAt(out, 2, 500, channel))) / 0.25, 1e-20));
         };
         EXPECT_NEAR(level(0), c.leftDecibels, 1e-4) << c.volume << " / " << c.pan;
         EXPECT_NEAR(level(1), c.rightDecibels, 1e-4) << c.volume << " / " << c.pan;
@@ -231,10 +231,10 @@ TEST(AudioGraph, RefusesConnectionsThatCannotBe) {
 
     EXPECT_THROW(graph.attach(nullptr), std::invalid_argument);
     EXPECT_THROW(other.attach(unit), std::invalid_argument);            // belongs to another graph
-    EXPECT_THROW(graph.connect(*stray, *unit), std::invalid_argument);   // not attached
-    EXPECT_THROW(graph.connect(*unit, *player), std::logic_error);       // a player has no input
+    EXPECT_THROW(graph.connect(*stray, *unit), std::invalid_argument);  // not attached
+    EXPECT_THROW(graph.connect(*unit, *player), std::logic_error);      // a player has no input
     EXPECT_THROW(graph.connect(graph.mainMixer(), *unit), std::logic_error);
-    EXPECT_THROW(graph.connect(*second, *unit), std::logic_error);       // a loop
+    EXPECT_THROW(graph.connect(*second, *unit), std::logic_error);  // a loop
     EXPECT_THROW(graph.connect(*unit, *unit), std::logic_error);
     EXPECT_EQ(graph.publishedPlanCount(), plans);
     EXPECT_EQ(graph.outputOf(*second), &graph.mainMixer());
@@ -307,17 +307,21 @@ TEST(AudioGraph, AfterFaderTapsSeeTheChainAsItEntersItsMixer) {
     graph.connect(*player, *doubling);
     graph.connect(*doubling, graph.mainMixer());
     player->setVolume(0.25f);
-    player->setPan(0.5f);  // the left side by cos(π/4)
+    player->setPan(0.5f);                                                          // the left side by cos(π/4)
     const auto second = addPlayer(graph, std::make_shared<ConstantSource>(0.1f));  // untapped: not in the reading
 
     float faderLeft = -1, faderRight = -1, plainRight = -1;
     std::vector<float> outputs;
-    graph.installTap(*player, 0, [&](const AudioBlock& block, std::int64_t) {
-        faderLeft = block.channel(0)[0];
-        faderRight = block.channel(1)[0];
-    }, AudioGraph::TapPoint::afterFader);
+    graph.installTap(
+        *player, 0,
+        [&](const AudioBlock& block, std::int64_t) {
+            faderLeft = block.channel(0)[0];
+            faderRight = block.channel(1)[0];
+        },
+        AudioGraph::TapPoint::afterFader);
     graph.installTap(*player, 0, [&](const AudioBlock& block, std::int64_t) { plainRight = block.channel(1)[0]; });
-    graph.installTap(graph.mainMixer(), 0, [&](const AudioBlock& block, std::int64_t) { outputs.push_back(block.channel(0)[0]); });
+    graph.installTap(graph.mainMixer(), 0,
+                     [&](const AudioBlock& block, std::int64_t) { outputs.push_back(block.channel(0)[0]); });
     graph.renderOffline(256);
     EXPECT_FLOAT_EQ(plainRight, 0.5f) << "the player's own output, before its fader";
     EXPECT_NEAR(faderRight, 0.25f, 1e-6f) << "0.5, doubled by the unit, at volume 0.25";
@@ -355,7 +359,8 @@ TEST(AudioGraph, RequestsLongerThanABlockAreCut) {
     AudioGraph graph({48000, 2}, 64);
     std::vector<std::size_t> blocks;
     addPlayer(graph, std::make_shared<ConstantSource>(0.5f));
-    graph.installTap(graph.mainMixer(), 0, [&](const AudioBlock& block, std::int64_t) { blocks.push_back(block.frameCount()); });
+    graph.installTap(graph.mainMixer(), 0,
+                     [&](const AudioBlock& block, std::int64_t) { blocks.push_back(block.frameCount()); });
     const auto out = graph.renderOffline(150);
     EXPECT_EQ(blocks, (std::vector<std::size_t>{64, 64, 22}));
     EXPECT_EQ(out.back(), 0.5f);

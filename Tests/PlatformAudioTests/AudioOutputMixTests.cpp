@@ -10,8 +10,8 @@
 
 using namespace Platform::Audio;
 using AudioTestSupport::CountingSource;
-using AudioTestSupport::ToneSource;
 using AudioTestSupport::toneSample;
+using AudioTestSupport::ToneSource;
 
 namespace {
 

@@ -44,7 +44,8 @@ TEST(DelayUnit, AnImpulseBecomesEchoesEveryDelayTimeEachFeedbackTimesThePrevious
         EXPECT_GT(std::abs(rendered[n * period * 2]), std::abs(rendered[(n * period - 1) * 2]));
     }
     EXPECT_NEAR(echoes[0], 1.0, 1e-3);
-    for (std::size_t n = 1; n < echoes.size(); ++n) EXPECT_NEAR(echoes[n] / echoes[n - 1], 0.4, 1e-3) << "echo " << n + 1;
+    for (std::size_t n = 1; n < echoes.size(); ++n)
+        EXPECT_NEAR(echoes[n] / echoes[n - 1], 0.4, 1e-3) << "echo " << n + 1;
     // Fully wet: nothing before the first echo or between echoes.
     EXPECT_LT(peak(std::span<const float>(rendered).subspan(0, period * 2)), 1e-6);
     EXPECT_LT(peak(std::span<const float>(rendered).subspan((period + window) * 2, (period - window) * 2)), 1e-6);

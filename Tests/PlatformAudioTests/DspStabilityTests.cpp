@@ -45,17 +45,21 @@ const HostileCase cases[] = {
     {"delay, feedback -100 %, shortest time", [] { return delayWith(0.0, -100.0f, 1e9f, 100.0f); }},
     {"delay, huge and negative values", [] { return delayWith(1e12, 1e9f, -5.0f, 1e9f); }},
     {"delay, not-a-number values", [] { return delayWith(NAN, NAN, NAN, NAN); }},
-    {"equaliser, +1e9 dB peaks at 0 Hz", [] { return equalizerWith(EqualizerFilterType::parametric, 0.0f, 1e9f, 0.0f); }},
+    {"equaliser, +1e9 dB peaks at 0 Hz",
+     [] { return equalizerWith(EqualizerFilterType::parametric, 0.0f, 1e9f, 0.0f); }},
     {"equaliser, shelves at 1e12 Hz", [] { return equalizerWith(EqualizerFilterType::lowShelf, 1e12f, 1e9f, 1e9f); }},
-    {"equaliser, resonant low pass, narrowest", [] { return equalizerWith(EqualizerFilterType::resonantLowPass, 30.0f, 24.0f, -1.0f); }},
-    {"equaliser, infinite values", [] { return equalizerWith(EqualizerFilterType::resonantHighShelf, INFINITY, -INFINITY, INFINITY); }},
+    {"equaliser, resonant low pass, narrowest",
+     [] { return equalizerWith(EqualizerFilterType::resonantLowPass, 30.0f, 24.0f, -1.0f); }},
+    {"equaliser, infinite values",
+     [] { return equalizerWith(EqualizerFilterType::resonantHighShelf, INFINITY, -INFINITY, INFINITY); }},
     {"compressor, +1e9 dB make-up, zero times",
      [] {
          auto unit = std::make_unique<DynamicsProcessorUnit>();
          unit->setSettings({-1e9f, 0.0f, 1e9f, 0.0f, 0.0f, 0.0f, 1e9f, 1e9f});
          return std::unique_ptr<EffectUnit>(std::move(unit));
      }},
-    {"reverb, cathedral, mix 1e9", [] {
+    {"reverb, cathedral, mix 1e9",
+     [] {
          auto unit = std::make_unique<ReverbUnit>();
          unit->loadFactoryPreset(ReverbPreset::cathedral);
          unit->setWetDryMix(1e9f);

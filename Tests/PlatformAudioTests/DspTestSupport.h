@@ -33,7 +33,8 @@ inline std::vector<float> sine(double hertz, double amplitude, std::size_t frame
     std::vector<float> signal(frames * static_cast<std::size_t>(channels));
     for (std::size_t f = 0; f < frames; ++f) {
         const auto value = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hertz * f / sampleRate));
-        for (int c = 0; c < channels; ++c) signal[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = value;
+        for (int c = 0; c < channels; ++c)
+            signal[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = value;
     }
     return signal;
 }
@@ -67,8 +68,8 @@ inline std::vector<float> processThrough(Platform::Audio::EffectUnit& unit, std:
 
 /// The amplitude of the `hertz` component of one channel over [first, first + count) frames (one DFT
 /// bin; `count` should span whole cycles), in dB.
-inline double toneLevelDecibels(std::span<const float> signal, int channels, int channel, double hertz, std::size_t first,
-                                std::size_t count) {
+inline double toneLevelDecibels(std::span<const float> signal, int channels, int channel, double hertz,
+                                std::size_t first, std::size_t count) {
     std::complex<double> sum = 0.0;
     for (std::size_t f = first; f < first + count; ++f) {
         const double phase = 2.0 * std::numbers::pi * hertz * static_cast<double>(f) / sampleRate;
@@ -79,7 +80,8 @@ inline double toneLevelDecibels(std::span<const float> signal, int channels, int
 }
 
 /// RMS of one channel over [first, first + count) frames, in dB.
-inline double rmsDecibels(std::span<const float> signal, int channels, int channel, std::size_t first, std::size_t count) {
+inline double rmsDecibels(std::span<const float> signal, int channels, int channel, std::size_t first,
+                          std::size_t count) {
     double sum = 0.0;
     for (std::size_t f = first; f < first + count; ++f) {
         const double v = signal[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
@@ -110,9 +112,10 @@ inline std::vector<float> ffmpegFilter(const std::string& filter, std::span<cons
     TestSupport::writeFile(input, std::string(reinterpret_cast<const char*>(signal.data()), signal.size_bytes()));
     const std::string rate = std::to_string(format.sampleRate);
     const std::string channels = std::to_string(format.channelCount);
-    const auto result = TestSupport::runProcess({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "f32le",
-                                                 "-ar", rate, "-ac", channels, "-i", input.string(), "-af", filter, "-f",
-                                                 "f32le", "-ar", rate, "-ac", channels, "-y", output.string()});
+    const auto result = TestSupport::runProcess(
+        {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",        "-f",  "f32le",        "-ar",
+         rate,     "-ac",      channels,       "-i",        input.string(), "-af", filter,         "-f",
+         "f32le",  "-ar",      rate,           "-ac",       channels,       "-y",  output.string()});
     if (result.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + result.output);
     const std::string bytes = TestSupport::readFile(output);
     std::vector<float> samples(bytes.size() / sizeof(float));

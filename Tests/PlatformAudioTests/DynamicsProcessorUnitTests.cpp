@@ -75,7 +75,8 @@ TEST(DynamicsProcessorUnit, StaticCurveMatchesFfmpegAcompressor) {
         ASSERT_EQ(theirs.size(), ours.size());
         for (std::size_t i = 0; i < steps.levels.size(); ++i) {
             const double expected = unit.staticCurveDecibels(steps.levels[i]) + c.masterGain;
-            EXPECT_NEAR(steps.level(ours, i), expected, 0.1) << "threshold " << c.threshold << " at " << steps.levels[i];
+            EXPECT_NEAR(steps.level(ours, i), expected, 0.1)
+                << "threshold " << c.threshold << " at " << steps.levels[i];
             EXPECT_NEAR(steps.level(ours, i), steps.level(theirs, i), 0.25)
                 << "threshold " << c.threshold << " at " << steps.levels[i];
         }

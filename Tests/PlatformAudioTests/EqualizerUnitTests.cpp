@@ -73,8 +73,8 @@ TEST(EqualizerUnit, EachBandShapeHasItsCharacteristicResponse) {
     struct Case {
         EqualizerFilterType type;
         float gain;
-        double probe;       // Hz
-        double expected;    // dB at the probe
+        double probe;     // Hz
+        double expected;  // dB at the probe
         double tolerance;
     };
     const Case cases[] = {
@@ -82,7 +82,7 @@ TEST(EqualizerUnit, EachBandShapeHasItsCharacteristicResponse) {
         {EqualizerFilterType::parametric, -12.0f, 1000.0, -12.0, 0.01},
         {EqualizerFilterType::highShelf, 6.0f, 16000.0, 6.0, 0.3},
         {EqualizerFilterType::highShelf, 6.0f, 100.0, 0.0, 0.1},
-        {EqualizerFilterType::lowPass, 0.0f, 1000.0, -3.01, 0.05},   // Butterworth corner
+        {EqualizerFilterType::lowPass, 0.0f, 1000.0, -3.01, 0.05},    // Butterworth corner
         {EqualizerFilterType::lowPass, 0.0f, 10000.0, -42.74, 0.05},  // 12 dB per octave, and the warp near Nyquist
         {EqualizerFilterType::highPass, 0.0f, 1000.0, -3.01, 0.05},
         {EqualizerFilterType::highPass, 0.0f, 100.0, -40.0, 1.0},
@@ -109,7 +109,8 @@ TEST(EqualizerUnit, RenderedPeakMatchesTheComputedResponse) {
     const SteppedSweep sweep({60.0, 1000.0, 12000.0});
     const auto rendered = processThrough(unit, sweep.signal);
     for (std::size_t i = 0; i < sweep.frequencies.size(); ++i)
-        EXPECT_NEAR(sweep.level(rendered, i) - 20.0 * std::log10(0.25), unit.responseDecibels(sweep.frequencies[i]), 0.05);
+        EXPECT_NEAR(sweep.level(rendered, i) - 20.0 * std::log10(0.25), unit.responseDecibels(sweep.frequencies[i]),
+                    0.05);
 }
 
 TEST(EqualizerUnit, BypassedBandsAndABypassedUnitPassTheSignalUnchanged) {

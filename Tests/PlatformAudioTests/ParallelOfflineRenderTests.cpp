@@ -61,9 +61,8 @@ struct TestGraph {
         addChain(graph, *submix, 1);
         for (int i = 2; i < chainCount; ++i) addChain(graph, graph.mainMixer(), i);
         const auto tapped = addChain(graph, graph.mainMixer(), chainCount);
-        graph.installTap(*tapped, 0, [this](const AudioBlock&, std::int64_t) {
-            tapThreads.push_back(std::this_thread::get_id());
-        });
+        graph.installTap(*tapped, 0,
+                         [this](const AudioBlock&, std::int64_t) { tapThreads.push_back(std::this_thread::get_id()); });
     }
 };
 

@@ -37,7 +37,10 @@ protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<TestSupport::TempDir>("orvanta-player-audio");
         clip = TestSupport::makeIndexedVideo(*folder / "tone.mp4",
-                                             {.width = 160, .height = 120, .frameRate = "25", .seconds = 6.0,
+                                             {.width = 160,
+                                              .height = 120,
+                                              .frameRate = "25",
+                                              .seconds = 6.0,
                                               .withAudio = true,
                                               .extraOutputArguments = {"-preset", "ultrafast", "-g", "25"}});
     }
@@ -82,7 +85,8 @@ TEST_F(PlayerAudioSinkTest, APlayersSoundReachesTheMixAndItsTimeFollowsTheOutput
     ASSERT_TRUE(sounded) << "the player's tone never reached the output";
     EXPECT_LT(rms(block), 0.2);
 
-    const double pulled = static_cast<double>(output.clock().framesRendered() - framesAtPlay) / output.format().sampleRate;
+    const double pulled =
+        static_cast<double>(output.clock().framesRendered() - framesAtPlay) / output.format().sampleRate;
     EXPECT_NEAR(seconds(player->currentTime()), pulled, 0.11) << "the player runs on the output's clock";
 
     player->setAudioSink(nullptr);

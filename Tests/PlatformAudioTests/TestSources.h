@@ -14,7 +14,8 @@ namespace AudioTestSupport {
 
 /// The value of a tone of `frequency` Hz and `amplitude` at `frame`, as ToneSource renders it.
 inline float toneSample(double frequency, float amplitude, std::int64_t frame, int sampleRate) {
-    return amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(frame) / sampleRate));
+    return amplitude *
+           static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(frame) / sampleRate));
 }
 
 /// The same sine on every channel, placed by the output's frame position, so blocks line up only when

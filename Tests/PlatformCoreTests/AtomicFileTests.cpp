@@ -178,7 +178,8 @@ TEST(RegularFile, RefusesEverythingElse) {
     fs::create_directory(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);  // would block forever if opened for reading
     fs::create_symlink(dir / "folder", dir / "linkToFolder");
-    for (const fs::path& path : {dir / "folder", dir / "pipe", dir / "linkToFolder", dir / "missing", fs::path("/dev/zero")}) {
+    for (const fs::path& path :
+         {dir / "folder", dir / "pipe", dir / "linkToFolder", dir / "missing", fs::path("/dev/zero")}) {
         SCOPED_TRACE(path.string());
         EXPECT_THROW(readRegularFile(path), FileError);
     }

@@ -33,10 +33,11 @@ TEST(Json, ReadInt64AcceptsOnlyIntegersThatFit) {
         const char* text;
         Kind kind;
     };
-    for (auto [text, kind] : {Case{"1.5", Kind::typeMismatch}, Case{"1e3", Kind::typeMismatch}, Case{"1.0", Kind::typeMismatch},
-                              Case{"9223372036854775808", Kind::dataCorrupted}, Case{"18446744073709551616", Kind::typeMismatch},
-                              Case{"-9223372036854775809", Kind::typeMismatch}, Case{"\"1\"", Kind::typeMismatch},
-                              Case{"true", Kind::typeMismatch}, Case{"null", Kind::valueNotFound}}) {
+    for (auto [text, kind] :
+         {Case{"1.5", Kind::typeMismatch}, Case{"1e3", Kind::typeMismatch}, Case{"1.0", Kind::typeMismatch},
+          Case{"9223372036854775808", Kind::dataCorrupted}, Case{"18446744073709551616", Kind::typeMismatch},
+          Case{"-9223372036854775809", Kind::typeMismatch}, Case{"\"1\"", Kind::typeMismatch},
+          Case{"true", Kind::typeMismatch}, Case{"null", Kind::valueNotFound}}) {
         EXPECT_EQ(decodeFailure(text, Json::readInt64), kind) << text;
     }
 }
@@ -57,9 +58,11 @@ TEST(Json, KeyedReaders) {
     EXPECT_EQ(Json::optionalKey(object, "gone"), nullptr);
     EXPECT_EQ(Json::optionalKey(object, "absent"), nullptr);
     ASSERT_NE(Json::optionalKey(object, "name"), nullptr);
-    EXPECT_EQ(decodeFailure(R"({"a": 1})", [](const Json::Value& v) { return Json::int64At(v, "b"); }), Kind::keyNotFound);
+    EXPECT_EQ(decodeFailure(R"({"a": 1})", [](const Json::Value& v) { return Json::int64At(v, "b"); }),
+              Kind::keyNotFound);
     EXPECT_EQ(decodeFailure("[1]", [](const Json::Value& v) { return Json::int64At(v, "a"); }), Kind::typeMismatch);
-    EXPECT_EQ(decodeFailure(R"({"a": "x"})", [](const Json::Value& v) { return Json::int64At(v, "a"); }), Kind::typeMismatch);
+    EXPECT_EQ(decodeFailure(R"({"a": "x"})", [](const Json::Value& v) { return Json::int64At(v, "a"); }),
+              Kind::typeMismatch);
 }
 
 TEST(Json, MalformedTextIsDataCorrupted) {
@@ -108,9 +111,7 @@ TEST(Json, RefusesToWriteNonFiniteNumbersAnywhere) {
     }
 }
 
-TEST(Json, RefusesToWriteInvalidUtf8) {
-    EXPECT_THROW(Json::writeCompact(Json::Value("\xff")), Json::EncodeError);
-}
+TEST(Json, RefusesToWriteInvalidUtf8) { EXPECT_THROW(Json::writeCompact(Json::Value("\xff")), Json::EncodeError); }
 
 TEST(Json, DeepNestingIsRefusedWithoutCrashing) {
     auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
@@ -134,8 +135,9 @@ TEST(Json, Base64RoundTripsEveryLengthAndByte) {
 }
 
 TEST(Json, Base64KnownValues) {
-    for (auto [plain, encoded] : {std::pair{"", ""}, std::pair{"f", "Zg=="}, std::pair{"fo", "Zm8="}, std::pair{"foo", "Zm9v"},
-                                  std::pair{"foobar", "Zm9vYmFy"}, std::pair{"\xfb\xff", "+/8="}}) {
+    for (auto [plain, encoded] :
+         {std::pair{"", ""}, std::pair{"f", "Zg=="}, std::pair{"fo", "Zm8="}, std::pair{"foo", "Zm9v"},
+          std::pair{"foobar", "Zm9vYmFy"}, std::pair{"\xfb\xff", "+/8="}}) {
         EXPECT_EQ(Json::base64Encode(std::string_view(plain)), encoded);
         EXPECT_EQ(Json::base64Decode(encoded), plain);
     }
@@ -143,8 +145,8 @@ TEST(Json, Base64KnownValues) {
 
 TEST(Json, MalformedBase64GivesNothing) {
     using namespace std::string_view_literals;
-    for (auto text : {"Zm9"sv, "Zm9v="sv, "Zg="sv, "Z==="sv, "===="sv, "Zg=a"sv, "=Zm9"sv, "Zm=v"sv, "Zg==Zg=="sv, "Zm9v\n"sv,
-                      "Zm 9v"sv, "Zm9v_-=="sv, "Zm9v\0\0\0\0"sv, "Zg\xc3\xa9"sv}) {
+    for (auto text : {"Zm9"sv, "Zm9v="sv, "Zg="sv, "Z==="sv, "===="sv, "Zg=a"sv, "=Zm9"sv, "Zm=v"sv, "Zg==Zg=="sv,
+                      "Zm9v\n"sv, "Zm 9v"sv, "Zm9v_-=="sv, "Zm9v\0\0\0\0"sv, "Zg\xc3\xa9"sv}) {
         EXPECT_FALSE(Json::base64Decode(text)) << text;
     }
 }

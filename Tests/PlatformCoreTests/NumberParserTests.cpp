@@ -15,8 +15,8 @@ TEST(NumberParser, Int64) {
     EXPECT_EQ(parseInt64("9223372036854775807"), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(parseInt64("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(parseInt64("+5", {.allowPlusSign = true}), 5);
-    for (const char* text : {"", "-", "+", "+5", "--5", "-+5", " 5", "5 ", "5x", "0x10", "1.0", "1e3", "9223372036854775808",
-                             "-9223372036854775809", "\xd9\xa1"}) {
+    for (const char* text : {"", "-", "+", "+5", "--5", "-+5", " 5", "5 ", "5x", "0x10", "1.0", "1e3",
+                             "9223372036854775808", "-9223372036854775809", "\xd9\xa1"}) {
         EXPECT_FALSE(parseInt64(text)) << text;
     }
 }
@@ -33,8 +33,9 @@ TEST(NumberParser, Double) {
     EXPECT_EQ(parseDouble("4.9e-324"), std::numeric_limits<double>::denorm_min());
     EXPECT_TRUE(std::signbit(*parseDouble("-0")));
     EXPECT_EQ(parseDouble("+1.5", {.allowPlusSign = true}), 1.5);
-    for (const char* text : {"", "-", ".5", "5.", "1.e3", "1e", "1e+", "e3", "+1", " 1", "1 ", "1,5", "0x1p3", "1e400",
-                             "-1e400", "1e-400", "inf", "nan", "Infinity", "1.5.5", "1_000"}) {
+    for (const char* text :
+         {"",    "-",     ".5",    "5.",     "1.e3",   "1e",  "1e+", "e3",       "+1",    " 1",   "1 ",
+          "1,5", "0x1p3", "1e400", "-1e400", "1e-400", "inf", "nan", "Infinity", "1.5.5", "1_000"}) {
         EXPECT_FALSE(parseDouble(text)) << text;
     }
     EXPECT_FALSE(parseDouble("1e3", {.allowExponent = false}));

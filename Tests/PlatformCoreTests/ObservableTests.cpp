@@ -17,7 +17,8 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 template <class T>
 struct Watched {
     explicit Watched(T initial, typename Observable<T>::Announce policy = Observable<T>::Announce::whenChanged)
-        : value(std::move(initial), policy), connection(value.observe([this](const T& v) { announced.push_back(v); })) {}
+        : value(std::move(initial), policy),
+          connection(value.observe([this](const T& v) { announced.push_back(v); })) {}
     Observable<T> value;
     std::vector<T> announced;
     Platform::Core::ScopedConnection connection;

@@ -135,7 +135,8 @@ TEST(Task, SpawnRunsOnTheExecutorAndFreesItself) {
     auto resource = std::make_shared<int>(0);
     std::atomic<bool> onWorker{false};
     std::latch finished(1);
-    auto body = [](ThreadPool& workers, std::shared_ptr<int> held, std::atomic<bool>& flag, std::latch& done) -> Task<> {
+    auto body = [](ThreadPool& workers, std::shared_ptr<int> held, std::atomic<bool>& flag,
+                   std::latch& done) -> Task<> {
         flag = workers.isCurrent();
         (void)held;
         done.count_down();

@@ -23,17 +23,23 @@ double hardLight(double cd, double cs) { return cs <= 0.5 ? cd * 2 * cs : cd + (
 
 double formula(BlendMode mode, double cd, double cs) {
     switch (mode) {
-        case BlendMode::multiply: return cd * cs;
-        case BlendMode::screen: return cd + cs - cd * cs;
-        case BlendMode::overlay: return hardLight(cs, cd);
-        case BlendMode::hardLight: return hardLight(cd, cs);
-        case BlendMode::softLight: {
-            if (cs <= 0.5) return cd - (1 - 2 * cs) * cd * (1 - cd);
-            const double d = cd <= 0.25 ? ((16 * cd - 12) * cd + 4) * cd : std::sqrt(cd);
-            return cd + (2 * cs - 1) * (d - cd);
-        }
-        case BlendMode::difference: return std::abs(cd - cs);
-        default: return cs;
+    case BlendMode::multiply:
+        return cd * cs;
+    case BlendMode::screen:
+        return cd + cs - cd * cs;
+    case BlendMode::overlay:
+        return hardLight(cs, cd);
+    case BlendMode::hardLight:
+        return hardLight(cd, cs);
+    case BlendMode::softLight: {
+        if (cs <= 0.5) return cd - (1 - 2 * cs) * cd * (1 - cd);
+        const double d = cd <= 0.25 ? ((16 * cd - 12) * cd + 4) * cd : std::sqrt(cd);
+        return cd + (2 * cs - 1) * (d - cd);
+    }
+    case BlendMode::difference:
+        return std::abs(cd - cs);
+    default:
+        return cs;
     }
 }
 
@@ -76,10 +82,14 @@ TEST(BlendModes, EachModeEqualsItsFormulaOnTwoRealFrames) {
     const Image backdrop = Image::fromPixels(bottom.view(), ColorSpace::sRGB);
     const auto s = workingFromBgra8(top), d = workingFromBgra8(bottom);
     const std::pair<std::string_view, BlendMode> modes[] = {
-        {FilterName::sourceOverCompositing, BlendMode::normal}, {FilterName::additionCompositing, BlendMode::add},
-        {FilterName::multiplyCompositing, BlendMode::multiply}, {FilterName::screenBlendMode, BlendMode::screen},
-        {FilterName::overlayBlendMode, BlendMode::overlay},     {FilterName::softLightBlendMode, BlendMode::softLight},
-        {FilterName::hardLightBlendMode, BlendMode::hardLight}, {FilterName::differenceBlendMode, BlendMode::difference},
+        {FilterName::sourceOverCompositing, BlendMode::normal},
+        {FilterName::additionCompositing, BlendMode::add},
+        {FilterName::multiplyCompositing, BlendMode::multiply},
+        {FilterName::screenBlendMode, BlendMode::screen},
+        {FilterName::overlayBlendMode, BlendMode::overlay},
+        {FilterName::softLightBlendMode, BlendMode::softLight},
+        {FilterName::hardLightBlendMode, BlendMode::hardLight},
+        {FilterName::differenceBlendMode, BlendMode::difference},
     };
     for (const auto& [name, mode] : modes) {
         const Image blended =
@@ -115,8 +125,8 @@ TEST(Compositing, DissolveMixesPremultipliedPixelsOverTheUnionOfExtents) {
     const Image b = Image::fromPixels(second.view(), ColorSpace::sRGB);
     const auto wa = workingFromBgra8(first), wb = workingFromBgra8(second);
     for (double t : {-0.5, 0.0, 0.3, 1.0, 2.0}) {
-        const Image mixed = FilterRegistry::shared().apply(FilterName::dissolveTransition,
-                                                           {{"inputImage", a}, {"inputTargetImage", b}, {"inputTime", t}});
+        const Image mixed = FilterRegistry::shared().apply(
+            FilterName::dissolveTransition, {{"inputImage", a}, {"inputTargetImage", b}, {"inputTime", t}});
         const float tc = float(std::clamp(t, 0.0, 1.0));
         std::vector<float> expected(wa.size());
         for (std::size_t i = 0; i < wa.size(); ++i) expected[i] = wa[i] * (1 - tc) + wb[i] * tc;
@@ -132,7 +142,8 @@ TEST(Compositing, BlendWithMaskWeighsByTheMaskLuminance) {
     // White on the left fading to black on the right, as the wipe transition uses it.
     const Image mask = linearGradient({0, 0}, {kWidth, 0}, Color::white(), Color::black());
     const Image blended = FilterRegistry::shared().apply(
-        FilterName::blendWithMask, {{"inputImage", foreground}, {"inputBackgroundImage", background}, {"inputMaskImage", mask}});
+        FilterName::blendWithMask,
+        {{"inputImage", foreground}, {"inputBackgroundImage", background}, {"inputMaskImage", mask}});
     const auto f = workingFromBgra8(first), g = workingFromBgra8(second);
     const auto m = renderWorking(mask, {0, 0, kWidth, kHeight});
     std::vector<float> expected(f.size());
@@ -145,10 +156,12 @@ TEST(Compositing, BlendWithMaskWeighsByTheMaskLuminance) {
     // An R8 matte whose red is copied into every channel masks by its value.
     const std::uint8_t matte[2] = {51, 204};
     const Image r8 = Image::fromR8(matte, 2, 1, 2);
-    const Image halfAndHalf = blendWithMask(Image::constantWorkingColor({1, 1, 1, 1}).cropped({0, 0, 2, 1}), Image(), r8);
+    const Image halfAndHalf =
+        blendWithMask(Image::constantWorkingColor({1, 1, 1, 1}).cropped({0, 0, 2, 1}), Image(), r8);
     const auto out = renderWorking(halfAndHalf, {0, 0, 2, 1});
     EXPECT_NEAR(out[3], 0.2126f * 0.2f, 1e-6f);  // (v, 0, 0, 1) has the luminance of its red alone
-    EXPECT_FALSE(FilterRegistry::shared().outputImage(FilterName::blendWithMask, {{"inputImage", foreground}}).has_value());
+    EXPECT_FALSE(
+        FilterRegistry::shared().outputImage(FilterName::blendWithMask, {{"inputImage", foreground}}).has_value());
 }
 
 }  // namespace

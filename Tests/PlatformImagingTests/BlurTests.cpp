@@ -33,9 +33,10 @@ TEST_P(GaussianBlurAgainstOpenCV, AgreesWithinOneLevelInsideTheExtent) {
     const PixelRect bounds{0, 0, kWidth, kHeight};
 
     // The editor's blur of a picture: clamp to the extent, blur, crop back.
-    const Image blurred = FilterRegistry::shared()
-                              .apply(FilterName::gaussianBlur, {{"inputImage", image.clampedToExtent()}, {"inputRadius", radius}})
-                              .cropped(image.extent());
+    const Image blurred =
+        FilterRegistry::shared()
+            .apply(FilterName::gaussianBlur, {{"inputImage", image.clampedToExtent()}, {"inputRadius", radius}})
+            .cropped(image.extent());
     auto ours = renderWorking(blurred, bounds);
 
     auto input = renderWorking(image, bounds);
@@ -90,17 +91,18 @@ TEST(SharpenLuminance, AddsTheLuminanceDetailToEveryComponent) {
     const Image image = Image::fromPixels(frame.view(), ColorSpace::sRGB);
     const PixelRect bounds{0, 0, kWidth, kHeight};
     constexpr double sharpness = 0.8, radius = 1.69;
-    const auto ours = renderWorking(FilterRegistry::shared().apply(
-                                        FilterName::sharpenLuminance,
-                                        {{"inputImage", image}, {"inputSharpness", sharpness}, {"inputRadius", radius}}),
-                                    bounds);
+    const auto ours = renderWorking(
+        FilterRegistry::shared().apply(FilterName::sharpenLuminance,
+                                       {{"inputImage", image}, {"inputSharpness", sharpness}, {"inputRadius", radius}}),
+        bounds);
     auto input = renderWorking(image, bounds);
     std::vector<float> luminance(std::size_t(kWidth) * kHeight);
     for (std::size_t i = 0; i < luminance.size(); ++i) {
         luminance[i] = 0.2126f * input[4 * i] + 0.7152f * input[4 * i + 1] + 0.0722f * input[4 * i + 2];
     }
     cv::Mat blurred;
-    cv::GaussianBlur(asMat(luminance, kWidth, kHeight, 1), blurred, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
+    cv::GaussianBlur(asMat(luminance, kWidth, kHeight, 1), blurred, cv::Size(0, 0), radius, radius,
+                     cv::BORDER_REPLICATE);
     std::vector<float> expected(input.size());
     for (std::size_t i = 0; i < luminance.size(); ++i) {
         const float detail = float(sharpness) * (luminance[i] - blurred.at<float>(int(i) / kWidth, int(i) % kWidth));
@@ -112,8 +114,12 @@ TEST(SharpenLuminance, AddsTheLuminanceDetailToEveryComponent) {
     EXPECT_TRUE(sharpenLuminance(image, 0, 2).isSameRecipe(image));
     // A flat picture has no detail to add (up to the recursive blur's accuracy, times the sharpness).
     const Image flat = Image::constantColor({0.3, 0.5, 0.7, 1}).cropped({0, 0, 16, 16});
-    EXPECT_LT(maxDifference(renderWorking(sharpenLuminance(flat, 2, 3), {0, 0, 16, 16}), renderWorking(flat, {0, 0, 16, 16})), 4e-4f);
-    EXPECT_LT(maxDifference(renderWorking(sharpenLuminance(flat, 2, 1), {0, 0, 16, 16}), renderWorking(flat, {0, 0, 16, 16})), 1e-6f);
+    EXPECT_LT(
+        maxDifference(renderWorking(sharpenLuminance(flat, 2, 3), {0, 0, 16, 16}), renderWorking(flat, {0, 0, 16, 16})),
+        4e-4f);
+    EXPECT_LT(
+        maxDifference(renderWorking(sharpenLuminance(flat, 2, 1), {0, 0, 16, 16}), renderWorking(flat, {0, 0, 16, 16})),
+        1e-6f);
 }
 
 }  // namespace

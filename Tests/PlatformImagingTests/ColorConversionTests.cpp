@@ -49,9 +49,8 @@ TEST(ColorConversion, TranslucentPremultipliedAndStraightFramesRoundTripToOne) {
     for (std::size_t i = 0; i < straight.bytes.size(); i += 4) straight.bytes[i + 3] = std::uint8_t(40 + (i / 4) % 200);
     const Image fromStraight = Image::fromPixels(straight.view(AlphaMode::straight), ColorSpace::sRGB);
     Bgra8Frame back{160, 120, std::vector<std::uint8_t>(straight.bytes.size())};
-    renderToBuffer(fromStraight,
-                   {back.bytes.data(), 160, 120, 160 * 4, PixelFormat::bgra8, AlphaMode::straight}, {0, 0, 160, 120},
-                   ColorSpace::sRGB);
+    renderToBuffer(fromStraight, {back.bytes.data(), 160, 120, 160 * 4, PixelFormat::bgra8, AlphaMode::straight},
+                   {0, 0, 160, 120}, ColorSpace::sRGB);
     EXPECT_LE(maxDifference(straight.bytes, back.bytes), 1);
 }
 
@@ -104,8 +103,8 @@ TEST(ColorConversion, WorkingValuesFollowTheSrgbCurveAndHdrReferenceWhite) {
     // Working 1.0 is the BT.2408 reference white: 203 cd/m² in PQ, 0.75 in HLG.
     const Image white = Image::constantWorkingColor({1, 1, 1, 1}).cropped({0, 0, 1, 1});
     Renderer renderer;
-    for (const auto& [space, signal] : {std::pair{ColorSpace::itur2100PQ, Transfer::nitsToPq(203)},
-                                        std::pair{ColorSpace::itur2100HLG, 0.75}}) {
+    for (const auto& [space, signal] :
+         {std::pair{ColorSpace::itur2100PQ, Transfer::nitsToPq(203)}, std::pair{ColorSpace::itur2100HLG, 0.75}}) {
         const PixelBuffer out = renderer.render(white, {0, 0, 1, 1}, PixelFormat::rgbaFloat, space);
         const auto* value = reinterpret_cast<const float*>(out.data());
         EXPECT_NEAR(value[0], signal, 1e-5) << colorSpaceName(space);

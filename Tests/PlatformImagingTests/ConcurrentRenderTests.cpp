@@ -43,7 +43,8 @@ TEST(ConcurrentRendering, ThreadsRenderingOneRecipeGetTheSamePixels) {
             const Renderer renderer({1});
             for (int round = 0; round < 5; ++round) {
                 // Each thread also goes through the shared registry.
-                const Image mine = FilterRegistry::shared().apply(FilterName::hueAdjust, {{"inputImage", recipe}, {"inputAngle", 0.0}});
+                const Image mine = FilterRegistry::shared().apply(FilterName::hueAdjust,
+                                                                  {{"inputImage", recipe}, {"inputAngle", 0.0}});
                 if (renderWith(renderer, mine).bytes != expected.bytes) ++mismatches[t];
             }
         });

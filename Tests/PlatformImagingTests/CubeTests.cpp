@@ -23,7 +23,8 @@ std::array<double, 3> grade(double r, double g, double b) {
 }
 
 // Cube entries, red fastest, as both the .cube file and the filter's data hold them.
-std::vector<float> cubeEntries(int n, const std::function<std::array<double, 3>(double, double, double)>& f, bool withAlpha) {
+std::vector<float> cubeEntries(int n, const std::function<std::array<double, 3>(double, double, double)>& f,
+                               bool withAlpha) {
     std::vector<float> entries;
     for (int b = 0; b < n; ++b) {
         for (int g = 0; g < n; ++g) {
@@ -49,21 +50,35 @@ TEST(ColorCube, ThirtyThreePointCubeOnARealFrameAgreesWithFfmpegLut3d) {
     for (std::size_t i = 0; i < rgb.size(); i += 3) cube << rgb[i] << ' ' << rgb[i + 1] << ' ' << rgb[i + 2] << '\n';
     TestSupport::writeFile(folder / "grade.cube", cube.str());
     TestSupport::writeFile(folder / "in.bgra", std::string(frame.bytes.begin(), frame.bytes.end()));
-    const auto result = TestSupport::runProcess(
-        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
-         std::to_string(width) + "x" + std::to_string(height), "-i", (folder / "in.bgra").string(), "-vf",
-         "lut3d=file=" + (folder / "grade.cube").string() + ":interp=trilinear", "-f", "rawvideo", "-pix_fmt", "bgra",
-         (folder / "out.bgra").string()});
+    const auto result = TestSupport::runProcess({"ffmpeg",
+                                                 "-nostdin",
+                                                 "-v",
+                                                 "error",
+                                                 "-y",
+                                                 "-f",
+                                                 "rawvideo",
+                                                 "-pix_fmt",
+                                                 "bgra",
+                                                 "-s",
+                                                 std::to_string(width) + "x" + std::to_string(height),
+                                                 "-i",
+                                                 (folder / "in.bgra").string(),
+                                                 "-vf",
+                                                 "lut3d=file=" + (folder / "grade.cube").string() + ":interp=trilinear",
+                                                 "-f",
+                                                 "rawvideo",
+                                                 "-pix_fmt",
+                                                 "bgra",
+                                                 (folder / "out.bgra").string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string theirs = TestSupport::readFile(folder / "out.bgra");
     ASSERT_EQ(theirs.size(), frame.bytes.size());
 
     const Image graded = FilterRegistry::shared().apply(
-        FilterName::colorCubeWithColorSpace,
-        {{"inputImage", Image::fromPixels(frame.view(), ColorSpace::sRGB)},
-         {"inputCubeDimension", double(n)},
-         {"inputCubeData", DataBlob::fromFloats(cubeEntries(n, grade, true))},
-         {"inputColorSpace", std::string("sRGB")}});
+        FilterName::colorCubeWithColorSpace, {{"inputImage", Image::fromPixels(frame.view(), ColorSpace::sRGB)},
+                                              {"inputCubeDimension", double(n)},
+                                              {"inputCubeData", DataBlob::fromFloats(cubeEntries(n, grade, true))},
+                                              {"inputColorSpace", std::string("sRGB")}});
     const Bgra8Frame ours = renderBgra8(graded, {0, 0, width, height});
     EXPECT_LE(maxDifference(ours.bytes, std::vector<std::uint8_t>(theirs.begin(), theirs.end())), 1);
 }
@@ -114,12 +129,17 @@ TEST(ColorCube, DataOfTheWrongSizeOrDimensionGivesNoOutput) {
     EXPECT_FALSE(colorCube(image, 3, eight).has_value());
     EXPECT_FALSE(colorCube(image, 1, DataBlob::fromFloats(std::vector<float>(4, 0.5f))).has_value());
     const FilterRegistry& registry = FilterRegistry::shared();
-    EXPECT_FALSE(registry.outputImage(FilterName::colorCube, {{"inputImage", image}, {"inputCubeDimension", 3.0},
-                                                              {"inputCubeData", eight}}).has_value());
-    EXPECT_TRUE(registry.apply(FilterName::colorCube, {{"inputImage", image}, {"inputCubeDimension", 3.0},
-                                                       {"inputCubeData", eight}}).isSameRecipe(image));
+    EXPECT_FALSE(registry
+                     .outputImage(FilterName::colorCube,
+                                  {{"inputImage", image}, {"inputCubeDimension", 3.0}, {"inputCubeData", eight}})
+                     .has_value());
+    EXPECT_TRUE(registry
+                    .apply(FilterName::colorCube,
+                           {{"inputImage", image}, {"inputCubeDimension", 3.0}, {"inputCubeData", eight}})
+                    .isSameRecipe(image));
     // The default dimension is 2.
-    EXPECT_TRUE(registry.outputImage(FilterName::colorCube, {{"inputImage", image}, {"inputCubeData", eight}}).has_value());
+    EXPECT_TRUE(
+        registry.outputImage(FilterName::colorCube, {{"inputImage", image}, {"inputCubeData", eight}}).has_value());
 }
 
 }  // namespace

@@ -13,21 +13,24 @@ using namespace Platform::Imaging;
 using namespace ImagingTest;
 
 TEST(Generators, ConstantColourIsTheColourInTheWorkingSpaceEverywhere) {
-    const Image grey = FilterRegistry::shared().apply(FilterName::constantColorGenerator,
-                                                      {{"inputColor", Color{0.5, 0.5, 0.5, 0.5}}});
+    const Image grey =
+        FilterRegistry::shared().apply(FilterName::constantColorGenerator, {{"inputColor", Color{0.5, 0.5, 0.5, 0.5}}});
     EXPECT_TRUE(grey.extent().isInfinite());
     const auto out = renderWorking(grey, {-1000, 5000, 2, 1});
     EXPECT_NEAR(out[0], Transfer::srgbToLinear(0.5) * 0.5, 1e-6);
     EXPECT_FLOAT_EQ(out[3], 0.5f);
     EXPECT_EQ(out[0], out[4]);
-    const auto black = renderWorking(FilterRegistry::shared().apply(FilterName::constantColorGenerator, {}), {0, 0, 1, 1});
+    const auto black =
+        renderWorking(FilterRegistry::shared().apply(FilterName::constantColorGenerator, {}), {0, 0, 1, 1});
     EXPECT_EQ(black, (std::vector<float>{0, 0, 0, 1}));
 }
 
 TEST(Generators, LinearGradientInterpolatesBetweenItsPointsAndHoldsBeyond) {
-    const Image gradient = FilterRegistry::shared().apply(
-        FilterName::linearGradient, {{"inputPoint0", Vector(0, 0)}, {"inputPoint1", Vector(10, 0)},
-                                     {"inputColor0", Color::white()}, {"inputColor1", Color::black()}});
+    const Image gradient =
+        FilterRegistry::shared().apply(FilterName::linearGradient, {{"inputPoint0", Vector(0, 0)},
+                                                                    {"inputPoint1", Vector(10, 0)},
+                                                                    {"inputColor0", Color::white()},
+                                                                    {"inputColor1", Color::black()}});
     EXPECT_TRUE(gradient.extent().isInfinite());
     const auto out = renderWorking(gradient, {-2, 3, 14, 1});
     for (int x = -2; x < 12; ++x) {

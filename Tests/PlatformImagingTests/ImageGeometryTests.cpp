@@ -17,7 +17,8 @@ using namespace ImagingTest;
 
 // The working value of a rendered pixel (x, y in image space) from a render of `bounds`.
 const float* pixelAt(const std::vector<float>& render, const PixelRect& bounds, int x, int y) {
-    return render.data() + (std::size_t(bounds.maxY() - 1 - y) * std::size_t(bounds.width) + std::size_t(x - bounds.x)) * 4;
+    return render.data() +
+           (std::size_t(bounds.maxY() - 1 - y) * std::size_t(bounds.width) + std::size_t(x - bounds.x)) * 4;
 }
 
 TEST(Geometry, RectanglesIntersectUniteAndStayInfinite) {
@@ -85,7 +86,8 @@ TEST(ImageGeometry, FractionalTranslationSamplesBilinearly) {
     for (int y = 0; y < 48; y += 7) {
         for (int x = 1; x < 64; x += 5) {
             for (int k = 0; k < 4; ++k) {
-                const float expected = 0.75f * pixelAt(original, bounds, x, y)[k] + 0.25f * pixelAt(original, bounds, x - 1, y)[k];
+                const float expected =
+                    0.75f * pixelAt(original, bounds, x, y)[k] + 0.25f * pixelAt(original, bounds, x - 1, y)[k];
                 EXPECT_NEAR(pixelAt(shifted, bounds, x, y)[k], expected, 1e-6f);
             }
         }
@@ -98,8 +100,8 @@ TEST(ImageGeometry, QuarterTurnMovesEveryPixelOntoAPixel) {
     const Bgra8Frame frame = realFrame(64, 48);
     const Image image = Image::fromPixels(frame.view(), ColorSpace::sRGB);
     // Turned counter-clockwise about the origin, then moved back to x ≥ 0: (x, y) → (47 − y, x).
-    const Image turned = image.transformed(AffineTransform::rotation(std::numbers::pi / 2).concatenating(
-        AffineTransform::translation(48, 0)));
+    const Image turned = image.transformed(
+        AffineTransform::rotation(std::numbers::pi / 2).concatenating(AffineTransform::translation(48, 0)));
     const PixelRect source{0, 0, 64, 48}, target{0, 0, 48, 64};
     const auto before = renderWorking(image, source), after = renderWorking(turned, target);
     for (int y = 0; y < 48; y += 3) {

@@ -27,7 +27,8 @@ Bgra8Frame makeRealFrame(int width, int height, int variant) {
                                                  "rawvideo", "-pix_fmt", "bgra", raw.string()});
     if (result.exitCode != 0) throw std::runtime_error("ffmpeg could not decode the frame: " + result.output);
     std::string bytes = TestSupport::readFile(raw);
-    if (bytes.size() != std::size_t(width) * scale * height * scale * 4) throw std::runtime_error("unexpected frame size");
+    if (bytes.size() != std::size_t(width) * scale * height * scale * 4)
+        throw std::runtime_error("unexpected frame size");
     cv::Mat bgra(height * scale, width * scale, CV_8UC4, bytes.data());
     if (scale != 1) {
         cv::Mat smaller;
@@ -35,7 +36,8 @@ Bgra8Frame makeRealFrame(int width, int height, int variant) {
         cv::flip(smaller, bgra, 1);
     }
     Bgra8Frame frame{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
-    for (int y = 0; y < height; ++y) std::copy_n(bgra.ptr<std::uint8_t>(y), std::size_t(width) * 4, frame.bytes.data() + std::size_t(y) * width * 4);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(bgra.ptr<std::uint8_t>(y), std::size_t(width) * 4, frame.bytes.data() + std::size_t(y) * width * 4);
     return frame;
 }
 
@@ -67,15 +69,18 @@ Bgra8Frame withAlphaRamp(const Bgra8Frame& frame) {
 
 std::vector<float> renderWorking(const Image& image, const PixelRect& bounds) {
     std::vector<float> out(std::size_t(bounds.width) * bounds.height * 4);
-    const PixelBufferView view{reinterpret_cast<std::uint8_t*>(out.data()), bounds.width, bounds.height,
-                               std::ptrdiff_t(bounds.width) * 16, PixelFormat::rgbaFloat, AlphaMode::premultiplied};
+    const PixelBufferView view{
+        reinterpret_cast<std::uint8_t*>(out.data()), bounds.width,           bounds.height,
+        std::ptrdiff_t(bounds.width) * 16,           PixelFormat::rgbaFloat, AlphaMode::premultiplied};
     renderToBuffer(image, view, bounds, ColorSpace::extendedLinearSRGB);
     return out;
 }
 
 Bgra8Frame renderBgra8(const Image& image, const PixelRect& bounds) {
-    Bgra8Frame frame{bounds.width, bounds.height, std::vector<std::uint8_t>(std::size_t(bounds.width) * bounds.height * 4)};
-    const PixelBufferView view{frame.bytes.data(), bounds.width, bounds.height, std::ptrdiff_t(bounds.width) * 4,
+    Bgra8Frame frame{bounds.width, bounds.height,
+                     std::vector<std::uint8_t>(std::size_t(bounds.width) * bounds.height * 4)};
+    const PixelBufferView view{frame.bytes.data(), bounds.width,
+                               bounds.height,      std::ptrdiff_t(bounds.width) * 4,
                                PixelFormat::bgra8, AlphaMode::premultiplied};
     renderToBuffer(image, view, bounds, ColorSpace::sRGB);
     return frame;

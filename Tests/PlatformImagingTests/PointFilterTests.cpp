@@ -46,7 +46,8 @@ TEST(PointFilters, EveryPointFilterAtItsIdentityParametersReturnsItsInput) {
         {FilterName::colorPolynomial, {}},
         {FilterName::colorClamp, {}},
         {FilterName::vibrance, {{"inputAmount", 0.0}}},
-        {FilterName::temperatureAndTint, {{"inputNeutral", Vector(5000, 10)}, {"inputTargetNeutral", Vector(5000, 10)}}},
+        {FilterName::temperatureAndTint,
+         {{"inputNeutral", Vector(5000, 10)}, {"inputTargetNeutral", Vector(5000, 10)}}},
         {FilterName::toneCurve, {}},
     };
     for (const Bgra8Frame& frame : {realFrame(160, 120), withAlphaRamp(realFrame(160, 120))}) {
@@ -73,7 +74,9 @@ TEST(PointFilters, FiltersFollowedByTheirInversesRunTheFusedChainAndComeBackToOn
 }
 
 TEST(PointFilters, ColorControlsSaturateThenBrightenThenContrastOnStraightColour) {
-    const auto out = filteredPixel({0.1f, 0.2f, 0.3f, 0.5f}, [](const Image& i) { return colorControls(i, {0.1, 1.5, 0.5}); });
+    const auto out = filteredPixel({0.1f, 0.2f, 0.3f, 0.5f}, [](const Image& i) {
+        return colorControls(i, {0.1, 1.5, 0.5});
+    });
     const double straight[3] = {0.2, 0.4, 0.6};
     const double luma = 0.2126 * 0.2 + 0.7152 * 0.4 + 0.0722 * 0.6;
     for (int k = 0; k < 3; ++k) {
@@ -100,7 +103,9 @@ TEST(PointFilters, ExposureGammaPolynomialClampAndMatrixFollowTheirFormulas) {
     EXPECT_NEAR(out[0], (0.1f + 0.5f * 0.2f + 0.2f * 0.2f) * 0.25f, 1e-6f);
     EXPECT_NEAR(out[1], 0.4f * 0.25f, 1e-6f);
 
-    out = filteredPixel({0.6f, -0.1f, 0.3f, 0.5f}, [](const Image& i) { return colorClamp(i, {0, 0, 0, 0}, {0.8, 1, 1, 0.4}); });
+    out = filteredPixel({0.6f, -0.1f, 0.3f, 0.5f}, [](const Image& i) {
+        return colorClamp(i, {0, 0, 0, 0}, {0.8, 1, 1, 0.4});
+    });
     EXPECT_NEAR(out[0], 0.8f * 0.4f, 1e-6f);
     EXPECT_NEAR(out[1], 0.0f, 1e-6f);
     EXPECT_NEAR(out[3], 0.4f, 1e-6f);
@@ -146,11 +151,14 @@ TEST(PointFilters, TemperatureAndTintMapTheNeutralWhiteOntoTheTargetWhite) {
     };
     const WhitePoint neutral{4000, 15}, target{6500, 0};
     const auto from = rgbOf(neutral), to = rgbOf(target);
-    const auto out = filteredPixel({from[0], from[1], from[2], 1}, [&](const Image& i) { return temperatureAndTint(i, neutral, target); });
+    const auto out = filteredPixel({from[0], from[1], from[2], 1},
+                                   [&](const Image& i) { return temperatureAndTint(i, neutral, target); });
     for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(out[k], to[k], 2e-3f);
 
     // A neutral warmer than the target cools a grey picture; positive tint moves the white towards green.
-    const auto grey = filteredPixel({0.5f, 0.5f, 0.5f, 1}, [](const Image& i) { return temperatureAndTint(i, {4000, 0}, {6500, 0}); });
+    const auto grey = filteredPixel({0.5f, 0.5f, 0.5f, 1}, [](const Image& i) {
+        return temperatureAndTint(i, {4000, 0}, {6500, 0});
+    });
     EXPECT_GT(grey[2], grey[0]);
     EXPECT_GT(whitePointChromaticity({6500, 50}).y, whitePointChromaticity({6500, 0}).y);
 }
@@ -180,12 +188,18 @@ TEST(PointFilters, AFusedChainEqualsTheStepsRenderedOneByOne) {
     ColorMatrixParameters raise;
     raise.bias = {0.2, 0.1, 0, 0.5};
     const std::vector<std::function<Image(const Image&)>> steps{
-        [](const Image& i) { return colorControls(i, {0.05, 1.2, 1.3}); },
+        [](const Image& i) {
+            return colorControls(i, {0.05, 1.2, 1.3});
+        },
         [](const Image& i) { return exposureAdjust(i, 0.4); },
         [](const Image& i) { return vibrance(i, -0.5); },
-        [](const Image& i) { return toneCurve(i, {{{0, 0.05}, {0.25, 0.3}, {0.5, 0.5}, {0.75, 0.7}, {1, 0.95}}}); },
+        [](const Image& i) {
+            return toneCurve(i, {{{0, 0.05}, {0.25, 0.3}, {0.5, 0.5}, {0.75, 0.7}, {1, 0.95}}});
+        },
         [](const Image& i) { return gammaAdjust(i, 1.2); },
-        [](const Image& i) { return colorClamp(i, {0, 0, 0, 0}, {0.9, 0.9, 0.9, 1}); },
+        [](const Image& i) {
+            return colorClamp(i, {0, 0, 0, 0}, {0.9, 0.9, 0.9, 1});
+        },
         [&](const Image& i) { return colorMatrix(i, fade); },
         [&](const Image& i) { return colorMatrix(i, raise); },
     };
@@ -213,7 +227,8 @@ TEST(FilterRegistry, UnknownNamesAndMissingImagesPassTheInputThrough) {
     EXPECT_FALSE(registry().outputImage(FilterName::multiplyCompositing, {{"inputImage", image}}).has_value());
 
     // A key of the wrong kind is ignored: the filter's default (0.5 EV) applies.
-    const auto defaulted = renderWorking(applyFilter(FilterName::exposureAdjust, image, {{"inputEV", std::string("2")}}), {0, 0, 64, 48});
+    const auto defaulted =
+        renderWorking(applyFilter(FilterName::exposureAdjust, image, {{"inputEV", std::string("2")}}), {0, 0, 64, 48});
     const auto halfStop = renderWorking(exposureAdjust(image, 0.5), {0, 0, 64, 48});
     EXPECT_EQ(defaulted, halfStop);
 
@@ -227,16 +242,35 @@ TEST(FilterRegistry, UnknownNamesAndMissingImagesPassTheInputThrough) {
 }
 
 TEST(FilterRegistry, HoldsEveryFilterItNames) {
-    for (std::string_view name :
-         {FilterName::colorMatrix, FilterName::colorControls, FilterName::exposureAdjust, FilterName::gammaAdjust,
-          FilterName::hueAdjust, FilterName::colorPolynomial, FilterName::colorClamp, FilterName::vibrance,
-          FilterName::temperatureAndTint, FilterName::toneCurve, FilterName::colorCube,
-          FilterName::colorCubeWithColorSpace, FilterName::sourceOverCompositing, FilterName::additionCompositing,
-          FilterName::multiplyCompositing, FilterName::screenBlendMode, FilterName::overlayBlendMode,
-          FilterName::softLightBlendMode, FilterName::hardLightBlendMode, FilterName::differenceBlendMode,
-          FilterName::blendWithMask, FilterName::dissolveTransition, FilterName::gaussianBlur,
-          FilterName::sharpenLuminance, FilterName::constantColorGenerator, FilterName::linearGradient,
-          FilterName::affineTransform, FilterName::crop, FilterName::affineClamp}) {
+    for (std::string_view name : {FilterName::colorMatrix,
+                                  FilterName::colorControls,
+                                  FilterName::exposureAdjust,
+                                  FilterName::gammaAdjust,
+                                  FilterName::hueAdjust,
+                                  FilterName::colorPolynomial,
+                                  FilterName::colorClamp,
+                                  FilterName::vibrance,
+                                  FilterName::temperatureAndTint,
+                                  FilterName::toneCurve,
+                                  FilterName::colorCube,
+                                  FilterName::colorCubeWithColorSpace,
+                                  FilterName::sourceOverCompositing,
+                                  FilterName::additionCompositing,
+                                  FilterName::multiplyCompositing,
+                                  FilterName::screenBlendMode,
+                                  FilterName::overlayBlendMode,
+                                  FilterName::softLightBlendMode,
+                                  FilterName::hardLightBlendMode,
+                                  FilterName::differenceBlendMode,
+                                  FilterName::blendWithMask,
+                                  FilterName::dissolveTransition,
+                                  FilterName::gaussianBlur,
+                                  FilterName::sharpenLuminance,
+                                  FilterName::constantColorGenerator,
+                                  FilterName::linearGradient,
+                                  FilterName::affineTransform,
+                                  FilterName::crop,
+                                  FilterName::affineClamp}) {
         EXPECT_TRUE(registry().contains(name)) << name;
     }
     EXPECT_EQ(registry().names().size(), 29u);

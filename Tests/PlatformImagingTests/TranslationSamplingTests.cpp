@@ -57,9 +57,7 @@ const TranslationCase kCases[] = {
 
 class TranslationSampling : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        frame_ = std::make_unique<Bgra8Frame>(withAlphaRamp(realFrame(300, 24)));
-    }
+    static void SetUpTestSuite() { frame_ = std::make_unique<Bgra8Frame>(withAlphaRamp(realFrame(300, 24))); }
     static void TearDownTestSuite() { frame_.reset(); }
 
     static Image picture() { return Image::fromPixels(frame_->view(), ColorSpace::sRGB); }
@@ -95,7 +93,8 @@ TEST_F(TranslationSampling, MatchesTheGeneralResamplerForMaterialisedAndCroppedI
 TEST_F(TranslationSampling, MatchesTheGeneralResamplerUnderACompositeAndCrop) {
     // The shape of a push transition: both pictures moved by fractions, one over the other, cropped.
     const Image moved = picture().translated(-120.4, 0).compositedOver(picture().translated(179.6, 0.3));
-    const Image general = generallyTranslated(picture(), -120.4, 0).compositedOver(generallyTranslated(picture(), 179.6, 0.3));
+    const Image general =
+        generallyTranslated(picture(), -120.4, 0).compositedOver(generallyTranslated(picture(), 179.6, 0.3));
     const Rect crop{0, 0, 300, 24};
     const PixelRect bounds{-2, -2, 304, 28};
     EXPECT_LE(maxDifference(renderWorking(moved.cropped(crop), bounds), renderWorking(general.cropped(crop), bounds)),

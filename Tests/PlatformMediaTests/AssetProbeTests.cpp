@@ -22,12 +22,14 @@ using MediaTestSupport::seconds;
 
 // value/timescale == numerator/denominator, exactly.
 bool isExactly(const MediaTime& time, std::int64_t numerator, std::int64_t denominator) {
-    return time.isNumeric() && static_cast<__int128>(time.value) * denominator == static_cast<__int128>(numerator) * time.timescale;
+    return time.isNumeric() &&
+           static_cast<__int128>(time.value) * denominator == static_cast<__int128>(numerator) * time.timescale;
 }
 
 TEST(AssetProbe, ThreeHundredFramesAtThirtyLastExactlyTenSeconds) {
     TempDir dir;
-    auto movie = makeIndexedVideo(dir / "hd.mp4", {.width = 1920, .height = 1080, .frameRate = "30", .seconds = 10.0, .drawIndex = false});
+    auto movie = makeIndexedVideo(
+        dir / "hd.mp4", {.width = 1920, .height = 1080, .frameRate = "30", .seconds = 10.0, .drawIndex = false});
     AssetInfo info = probeAsset(movie);
     EXPECT_TRUE(isExactly(info.duration, 10, 1)) << info.duration.value << "/" << info.duration.timescale;
     ASSERT_EQ(info.videoTracks.size(), 1u);
@@ -71,7 +73,8 @@ TEST(AssetProbe, RotatedMovieReportsItsStoredSizeAndTheTurn) {
 
 TEST(AssetProbe, MovieWithSoundHasBothTracks) {
     TempDir dir;
-    auto movie = makeIndexedVideo(dir / "av.mov", {.seconds = 1.0, .withAudio = true, .audioSampleRate = 44100, .audioChannels = 1});
+    auto movie = makeIndexedVideo(dir / "av.mov",
+                                  {.seconds = 1.0, .withAudio = true, .audioSampleRate = 44100, .audioChannels = 1});
     AssetInfo info = probeAsset(movie);
     ASSERT_EQ(info.videoTracks.size(), 1u);
     ASSERT_EQ(info.audioTracks.size(), 1u);
@@ -105,8 +108,14 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfClip, ProbedDuration, testing::ValuesIn(Medi
 TEST(AssetProbe, LongMatroskaIsMeasuredFromItsLastPackets) {
     TempDir dir;
     // Longer than the scan window, so the scan starts near the end instead of reading everything.
-    auto movie = makeIndexedVideo(dir / "long.mkv", {.width = 64, .height = 36, .frameRate = "10", .seconds = 24.0, .withAudio = true,
-                                                     .audioSampleRate = 8000, .audioChannels = 1, .drawIndex = false});
+    auto movie = makeIndexedVideo(dir / "long.mkv", {.width = 64,
+                                                     .height = 36,
+                                                     .frameRate = "10",
+                                                     .seconds = 24.0,
+                                                     .withAudio = true,
+                                                     .audioSampleRate = 8000,
+                                                     .audioChannels = 1,
+                                                     .drawIndex = false});
     const AssetInfo info = probeAsset(movie);
     ASSERT_EQ(info.videoTracks.size(), 1u);
     ASSERT_EQ(info.audioTracks.size(), 1u);
@@ -118,13 +127,17 @@ TEST(AssetProbe, LongMatroskaIsMeasuredFromItsLastPackets) {
 
 TEST(AssetProbe, ColourTagsAndProfileAreReported) {
     TempDir dir;
-    auto tagged = makeIndexedVideo(dir / "tagged.mp4",
-                                   {.seconds = 0.2, .extraOutputArguments = {"-colorspace", "bt709", "-color_primaries", "bt709",
-                                                                             "-color_trc", "bt709", "-color_range", "tv"}});
-    EXPECT_EQ(probeAsset(tagged).videoTracks.at(0).color,
-              (ColorDescription{YCbCrMatrix::bt709, ColorRange::limited, ColorPrimaries::bt709, TransferFunction::bt709}));
+    auto tagged = makeIndexedVideo(
+        dir / "tagged.mp4", {.seconds = 0.2,
+                             .extraOutputArguments = {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                                                      "bt709", "-color_range", "tv"}});
+    EXPECT_EQ(
+        probeAsset(tagged).videoTracks.at(0).color,
+        (ColorDescription{YCbCrMatrix::bt709, ColorRange::limited, ColorPrimaries::bt709, TransferFunction::bt709}));
 
-    auto prores = makeIndexedVideo(dir / "hq.mov", {.seconds = 0.2, .codec = "prores_ks", .pixelFormat = "yuv422p10le",
+    auto prores = makeIndexedVideo(dir / "hq.mov", {.seconds = 0.2,
+                                                    .codec = "prores_ks",
+                                                    .pixelFormat = "yuv422p10le",
                                                     .extraOutputArguments = {"-profile:v", "3"}});
     const VideoTrackInfo video = probeAsset(prores).videoTracks.at(0);
     EXPECT_EQ(video.codec, "prores");

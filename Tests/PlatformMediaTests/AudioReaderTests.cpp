@@ -89,7 +89,8 @@ TEST(AudioReader, SeekStartsAtTheExactSample) {
         ASSERT_TRUE(buffer);
         EXPECT_EQ(buffer->time, MediaTime(sample, 44100));
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(buffer->samples[static_cast<std::size_t>(2 * i)], all.samples[static_cast<std::size_t>(2 * (sample + i))]);
+            EXPECT_EQ(buffer->samples[static_cast<std::size_t>(2 * i)],
+                      all.samples[static_cast<std::size_t>(2 * (sample + i))]);
     }
     EXPECT_THROW(reader.seek(MediaTime(-1, 44100)), MediaError);
     EXPECT_THROW(reader.seek(MediaTime::invalid()), MediaError);
@@ -112,7 +113,8 @@ TEST(AudioReader, ReadsCompressedSoundOfAMovie) {
 // silence and no fade-in, at the start and after a seek into the middle.
 TEST(AudioReader, AacStartsWholeAfterItsPrimingSamples) {
     TempDir dir;
-    const auto m4a = makeToneAudio(dir / "tone.m4a", {.sampleRate = 48000, .channels = 2, .seconds = 1.0, .codec = "aac"});
+    const auto m4a =
+        makeToneAudio(dir / "tone.m4a", {.sampleRate = 48000, .channels = 2, .seconds = 1.0, .codec = "aac"});
     const auto decoded = runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", m4a.string(), "-f", "f32le", "-"});
     ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
     std::vector<float> reference(decoded.output.size() / sizeof(float));
@@ -124,11 +126,13 @@ TEST(AudioReader, AacStartsWholeAfterItsPrimingSamples) {
         reader.seek(MediaTime(start, 48000));
         AudioBuffer first = *reader.read();
         while (first.frameCount() < 960)
-            if (auto more = reader.read()) first.samples.insert(first.samples.end(), more->samples.begin(), more->samples.end());
+            if (auto more = reader.read())
+                first.samples.insert(first.samples.end(), more->samples.begin(), more->samples.end());
         EXPECT_EQ(first.time, MediaTime(start, 48000));
         double worst = 0;
         for (std::size_t i = 0; i < 960 * 2; ++i)
-            worst = std::max(worst, std::abs(double(first.samples[i]) - reference[static_cast<std::size_t>(start) * 2 + i]));
+            worst = std::max(worst,
+                             std::abs(double(first.samples[i]) - reference[static_cast<std::size_t>(start) * 2 + i]));
         EXPECT_LT(worst, 1e-4) << "the first 20 ms after a seek to sample " << start;
         // From its first millisecond the tone is at its level.
         AudioBuffer firstMillisecond = first;

@@ -112,15 +112,17 @@ TEST(AudioMix, VolumeStepsHoldAndRampsInterpolate) {
     const struct {
         double at;
         float gain;
-    } cases[] = {{0, 1.0f}, {1, 0.5f}, {1.9, 0.5f}, {2, 0.5f}, {3, 0.75f}, {4, 1.0f}, {5, 1.0f}, {6, 0.75f}, {100, 0.75f}};
+    } cases[] = {{0, 1.0f}, {1, 0.5f}, {1.9, 0.5f}, {2, 0.5f},   {3, 0.75f},
+                 {4, 1.0f}, {5, 1.0f}, {6, 0.75f},  {100, 0.75f}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(mix.volumeAt(3, secondsTime(c.at)), c.gain) << c.at;
     EXPECT_FLOAT_EQ(mix.volumeAt(4, MediaTime(1, 1)), 1.0f);
 }
 
 TEST(VideoComposition, FindsTheInstructionCoveringATime) {
     VideoComposition video;
-    video.instructions = {std::make_shared<VideoCompositionInstruction>(range(0, 2), std::vector<CompositionTrackID>{2, 1}),
-                          std::make_shared<VideoCompositionInstruction>(range(3, 2), std::vector<CompositionTrackID>{1})};
+    video.instructions = {
+        std::make_shared<VideoCompositionInstruction>(range(0, 2), std::vector<CompositionTrackID>{2, 1}),
+        std::make_shared<VideoCompositionInstruction>(range(3, 2), std::vector<CompositionTrackID>{1})};
     EXPECT_EQ(video.instructionAt(MediaTime(1, 1)), video.instructions[0]);
     EXPECT_EQ(video.instructionAt(MediaTime(2, 1)), nullptr);
     EXPECT_EQ(video.instructionAt(MediaTime(3, 1)), video.instructions[1]);
@@ -229,7 +231,8 @@ TEST(CompositionPlayback, TheCompositorReceivesTheFramesOfTheActiveLayers) {
     composition->insertSegment(upper, asset, range(3, 1), MediaTime(1, 1));
     auto video = recordingVideoComposition(
         {std::make_shared<VideoCompositionInstruction>(range(0, 1), std::vector<CompositionTrackID>{lower}),
-         std::make_shared<VideoCompositionInstruction>(range(1, 1), std::vector<CompositionTrackID>{lower, upper, lower})});
+         std::make_shared<VideoCompositionInstruction>(range(1, 1),
+                                                       std::vector<CompositionTrackID>{lower, upper, lower})});
     RecordingCompositor::seen.clear();
 
     auto item = std::make_shared<PlayerItem>(composition, video);

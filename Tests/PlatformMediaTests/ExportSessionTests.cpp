@@ -31,7 +31,8 @@ std::map<std::string, std::string> keyValues(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line))
-        if (auto equals = line.find('='); equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+        if (auto equals = line.find('='); equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
     return values;
 }
 
@@ -44,9 +45,9 @@ std::map<std::string, std::string> probeStream(const std::filesystem::path& file
 }
 
 std::map<std::string, std::string> probeFormat(const std::filesystem::path& file) {
-    return keyValues(ffprobe({"-show_entries", "format=format_name,duration:format_tags=major_brand", "-of",
-                              "default=noprint_wrappers=1"},
-                             file));
+    return keyValues(ffprobe(
+        {"-show_entries", "format=format_name,duration:format_tags=major_brand", "-of", "default=noprint_wrappers=1"},
+        file));
 }
 
 // The loudest sample of the whole file in dBFS as ffmpeg's astats measures it; -inf for silence.
@@ -132,7 +133,8 @@ protected:
         hd.withAudio = true;
         hd.colorfulBackground = true;
         // Tagged, so that ffmpeg's reference decode and ours read the same matrix.
-        hd.extraOutputArguments = {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
+        hd.extraOutputArguments = {"-colorspace", "bt709", "-color_primaries", "bt709",
+                                   "-color_trc",  "bt709", "-color_range",     "tv"};
         hdSource = TestSupport::makeIndexedVideo(*folder / "hd-source.mp4", hd);
         TestSupport::VideoFixtureOptions small;
         small.frameRate = "24";
@@ -213,8 +215,8 @@ TEST_F(ExportSessionTest, ThreeSegmentsInH264MatchTheCompositionAndReportProgres
     const std::string reference = ffmpegRgbaFrame({"-ss", "2"}, hdSource);
     ASSERT_EQ(exported.size(), 1920u * 1080u * 4u);
     ASSERT_EQ(reference.size(), exported.size());
-    EXPECT_GT(psnr(reinterpret_cast<const std::uint8_t*>(exported.data()), reinterpret_cast<const std::uint8_t*>(reference.data()),
-                   1920u * 1080u),
+    EXPECT_GT(psnr(reinterpret_cast<const std::uint8_t*>(exported.data()),
+                   reinterpret_cast<const std::uint8_t*>(reference.data()), 1920u * 1080u),
               35.0);
 }
 
@@ -237,7 +239,9 @@ TEST_F(ExportSessionTest, EachPresetWritesItsCodecProfileSizeAndContainer) {
         SCOPED_TRACE(std::string(rawValue(c.preset)));
         Timeline timeline = shortTimeline();
         const auto output = dir / (std::string(rawValue(c.preset)) + ".movie");
-        ExportSession(timeline.composition, timeline.video, timeline.mix, c.preset, output, {.speedPreset = "ultrafast"}).run();
+        ExportSession(timeline.composition, timeline.video, timeline.mix, c.preset, output,
+                      {.speedPreset = "ultrafast"})
+            .run();
         auto video = probeStream(output, "v:0");
         EXPECT_EQ(video["codec_name"], c.codec);
         EXPECT_EQ(video["profile"], c.profile);
@@ -254,8 +258,9 @@ TEST_F(ExportSessionTest, OneAndTwoFrameExportsKeepEveryFrameInEachCodec) {
     for (const ExportPreset preset : {ExportPreset::h264_1080p, ExportPreset::h265_1080p, ExportPreset::prores422}) {
         for (const int frames : {1, 2}) {
             SCOPED_TRACE(std::string(rawValue(preset)) + ", " + std::to_string(frames) + " frame(s)");
-            const Timeline timeline = makeTimeline(smallSource, {{MediaTime(0, 1), MediaTime(0, 1), MediaTime(frames, 24)}},
-                                                   320, 240, 24, [] { return std::make_shared<PassThroughCompositor>(); });
+            const Timeline timeline =
+                makeTimeline(smallSource, {{MediaTime(0, 1), MediaTime(0, 1), MediaTime(frames, 24)}}, 320, 240, 24,
+                             [] { return std::make_shared<PassThroughCompositor>(); });
             const auto output = dir / (std::string(rawValue(preset)) + "-" + std::to_string(frames) + ".movie");
             ASSERT_NO_THROW(ExportSession(timeline.composition, timeline.video, timeline.mix, preset, output,
                                           {.speedPreset = "ultrafast"})
@@ -311,7 +316,8 @@ TEST_F(ExportSessionTest, CancelledOrFailedExportsLeaveTheTargetAsItWas) {
         ExportSession::Status status;
     } cases[] = {
         {"cancelled before", Ending::cancelledBeforeRun, MediaError::Kind::cancelled, ExportSession::Status::cancelled},
-        {"cancelled midway", Ending::cancelledWhileComposing, MediaError::Kind::cancelled, ExportSession::Status::cancelled},
+        {"cancelled midway", Ending::cancelledWhileComposing, MediaError::Kind::cancelled,
+         ExportSession::Status::cancelled},
         {"compositor fails", Ending::compositorFails, MediaError::Kind::encodingFailed, ExportSession::Status::failed},
     };
     for (const Case& c : cases) {
@@ -341,7 +347,9 @@ TEST_F(ExportSessionTest, CancelledOrFailedExportsLeaveTheTargetAsItWas) {
         EXPECT_EQ(session.status(), c.status);
         EXPECT_LT(session.progress(), 1.0);
         EXPECT_EQ(TestSupport::readFile(output), "the previous export");
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.path()), std::filesystem::directory_iterator()), 1);
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(target.path()), std::filesystem::directory_iterator()),
+            1);
     }
 }
 

@@ -18,14 +18,19 @@ using MediaTestSupport::ffmpegRgbaFrame;
 using MediaTestSupport::frameIndexOf;
 using MediaTestSupport::psnr;
 
-const std::vector<std::string> bt709Tags = {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
+const std::vector<std::string> bt709Tags = {"-colorspace", "bt709", "-color_primaries", "bt709",
+                                            "-color_trc",  "bt709", "-color_range",     "tv"};
 
 TEST(ImageGenerator, MatchesTheCommandLinesFrameInALongGroupOfPictures) {
     TempDir dir;
     std::vector<std::string> arguments = {"-preset", "veryfast", "-g", "250", "-bf", "3"};
     arguments.insert(arguments.end(), bt709Tags.begin(), bt709Tags.end());
-    auto movie = makeIndexedVideo(dir / "gop250.mp4", {.width = 320, .height = 180, .frameRate = "30", .seconds = 4.0,
-                                                       .colorfulBackground = true, .extraOutputArguments = arguments});
+    auto movie = makeIndexedVideo(dir / "gop250.mp4", {.width = 320,
+                                                       .height = 180,
+                                                       .frameRate = "30",
+                                                       .seconds = 4.0,
+                                                       .colorfulBackground = true,
+                                                       .extraOutputArguments = arguments});
     ImageGenerator generator(movie);
     const Image image = generator.imageAt(MediaTime(5, 2));
     ASSERT_EQ(image.width, 320);
@@ -68,8 +73,12 @@ TEST(ImageGenerator, OutputSizeFitsTheMaximumAndKeepsTheAspect) {
 
 TEST(ImageGenerator, RotatedSourceComesOutUprightAsTheCommandLineShowsIt) {
     TempDir dir;
-    auto movie = makeIndexedVideo(dir / "rotated.mp4", {.width = 320, .height = 180, .seconds = 1.0, .colorfulBackground = true,
-                                                        .extraOutputArguments = bt709Tags, .rotation = 90});
+    auto movie = makeIndexedVideo(dir / "rotated.mp4", {.width = 320,
+                                                        .height = 180,
+                                                        .seconds = 1.0,
+                                                        .colorfulBackground = true,
+                                                        .extraOutputArguments = bt709Tags,
+                                                        .rotation = 90});
     ImageGenerator small(movie, {.maximumWidth = 160, .maximumHeight = 160, .appliesRotation = true});
     const Image thumbnail = small.imageAt(MediaTime(1, 2));
     EXPECT_EQ(thumbnail.width, 90);

@@ -96,7 +96,8 @@ TEST(LocalFilePolicy, ListsAndPlaylistsNamingOtherFilesAreRefusedUnread) {
     writeFile(dir / "manifest.mpd",
               "<?xml version=\"1.0\"?><MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
               "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><Period><AdaptationSet>"
-              "<Representation id=\"1\" bandwidth=\"1\"><BaseURL>other.mp4</BaseURL></Representation></AdaptationSet></Period></MPD>\n");
+              "<Representation id=\"1\" "
+              "bandwidth=\"1\"><BaseURL>other.mp4</BaseURL></Representation></AdaptationSet></Period></MPD>\n");
     for (const char* name : {"list.ffconcat", "list.m3u8", "manifest.mpd"}) {
         SCOPED_TRACE(name);
         AccessWatch watch(other);

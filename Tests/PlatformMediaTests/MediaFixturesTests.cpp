@@ -20,7 +20,8 @@ std::string grayFrame(const std::filesystem::path& movie, int index) {
 
 TEST(MediaFixtures, IndexedVideoFramesCarryTheirIndex) {
     TempDir dir;
-    auto movie = makeIndexedVideo(dir / "indexed.mp4", {.width = 320, .height = 240, .frameRate = "25", .seconds = 2.0});
+    auto movie =
+        makeIndexedVideo(dir / "indexed.mp4", {.width = 320, .height = 240, .frameRate = "25", .seconds = 2.0});
     for (int index : {0, 1, 13, 37, 49}) {
         std::string luma = grayFrame(movie, index);
         ASSERT_EQ(luma.size(), 320u * 240u);

@@ -24,12 +24,18 @@ int frameIndexOf(const VideoFrame& frame) {
         for (int x = 0; x < width; ++x) {
             std::uint8_t value = 0;
             switch (frame.format()) {
-                case PixelFormat::rgba8:
-                case PixelFormat::bgra8: value = row[4 * x + 1]; break;  // green follows luma closely
-                case PixelFormat::yuv420p10:
-                case PixelFormat::yuv422p10:
-                case PixelFormat::yuv444p10: value = static_cast<std::uint8_t>((row[2 * x] | (row[2 * x + 1] << 8)) >> 2); break;
-                default: value = row[x]; break;
+            case PixelFormat::rgba8:
+            case PixelFormat::bgra8:
+                value = row[4 * x + 1];
+                break;  // green follows luma closely
+            case PixelFormat::yuv420p10:
+            case PixelFormat::yuv422p10:
+            case PixelFormat::yuv444p10:
+                value = static_cast<std::uint8_t>((row[2 * x] | (row[2 * x + 1] << 8)) >> 2);
+                break;
+            default:
+                value = row[x];
+                break;
             }
             luma[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = value;
         }
@@ -47,7 +53,8 @@ VideoFrame indexedFrame(int index, int width, int height) {
     VideoFrame frame = VideoFrame::allocate(PixelFormat::yuv420p, width, height);
     for (int plane = 0; plane < 3; ++plane) {
         const int rows = plane == 0 ? height : (height + 1) / 2;
-        std::memset(frame.mutableData(plane), 128, static_cast<std::size_t>(frame.plane(plane).stride) * static_cast<std::size_t>(rows));
+        std::memset(frame.mutableData(plane), 128,
+                    static_cast<std::size_t>(frame.plane(plane).stride) * static_cast<std::size_t>(rows));
     }
     for (int y = 0; y < height / 4; ++y)
         for (int x = 0; x < width; ++x) {
@@ -78,7 +85,8 @@ std::string ffprobe(const std::vector<std::string>& arguments, const std::filesy
 
 FrameTimes ffprobeFrameTimes(const std::filesystem::path& file) {
     FrameTimes times;
-    std::istringstream base(ffprobe({"-select_streams", "v:0", "-show_entries", "stream=time_base", "-of", "csv=p=0"}, file));
+    std::istringstream base(
+        ffprobe({"-select_streams", "v:0", "-show_entries", "stream=time_base", "-of", "csv=p=0"}, file));
     char slash = 0;
     base >> times.timeBaseNumerator >> slash >> times.timeBaseDenominator;
     std::istringstream frames(

@@ -61,9 +61,12 @@ const ToTimestampCase toTimestampCases[] = {
 
 AVRounding avRounding(TimestampRounding rounding) {
     switch (rounding) {
-        case TimestampRounding::nearest: return AV_ROUND_NEAR_INF;
-        case TimestampRounding::down: return AV_ROUND_DOWN;
-        case TimestampRounding::up: return AV_ROUND_UP;
+    case TimestampRounding::nearest:
+        return AV_ROUND_NEAR_INF;
+    case TimestampRounding::down:
+        return AV_ROUND_DOWN;
+    case TimestampRounding::up:
+        return AV_ROUND_UP;
     }
     return AV_ROUND_NEAR_INF;
 }

@@ -22,14 +22,16 @@ using TestSupport::TempDir;
 
 // ffprobe's key=value lines for the first stream of a kind, as a map.
 std::map<std::string, std::string> probeStream(const std::filesystem::path& file, const char* stream) {
-    std::istringstream text(ffprobe({"-count_frames", "-select_streams", stream, "-show_entries",
-                                     "stream=codec_name,profile,width,height,pix_fmt,nb_read_frames,duration,sample_rate,channels",
-                                     "-of", "default=noprint_wrappers=1"},
-                                    file));
+    std::istringstream text(
+        ffprobe({"-count_frames", "-select_streams", stream, "-show_entries",
+                 "stream=codec_name,profile,width,height,pix_fmt,nb_read_frames,duration,sample_rate,channels", "-of",
+                 "default=noprint_wrappers=1"},
+                file));
     std::map<std::string, std::string> values;
     std::string line;
     while (std::getline(text, line))
-        if (auto equals = line.find('='); equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+        if (auto equals = line.find('='); equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
     return values;
 }
 
@@ -40,7 +42,8 @@ AudioBuffer tone(int sampleRate, int channels, double seconds, double amplitude 
     const auto frames = static_cast<std::size_t>(std::lround(seconds * sampleRate));
     for (std::size_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            buffer.samples.push_back(static_cast<float>(amplitude * std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / sampleRate)));
+            buffer.samples.push_back(
+                static_cast<float>(amplitude * std::sin(2 * M_PI * 440.0 * static_cast<double>(i) / sampleRate)));
     return buffer;
 }
 
@@ -73,7 +76,8 @@ TEST(MovieWriter, EachEncoderWritesWhatWasAskedFor) {
         {"ProRes LT", ContainerFormat::quickTime, VideoCodec::prores, "lt", "prores", "LT", "yuv422p10le"},
         {"ProRes 422", ContainerFormat::quickTime, VideoCodec::prores, "standard", "prores", "Standard", "yuv422p10le"},
         {"ProRes HQ", ContainerFormat::quickTime, VideoCodec::prores, "hq", "prores", "HQ", "yuv422p10le"},
-        {"ProRes 4444", ContainerFormat::quickTime, VideoCodec::prores, "4444", "prores", "4444", "yuv444p12le"},  // as decoded
+        {"ProRes 4444", ContainerFormat::quickTime, VideoCodec::prores, "4444", "prores", "4444",
+         "yuv444p12le"},  // as decoded
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -83,7 +87,10 @@ TEST(MovieWriter, EachEncoderWritesWhatWasAskedFor) {
                                        (c.container == ContainerFormat::mp4 ? ".mp4" : ".mov"));
             {
                 MovieWriter writer(target, {.container = c.container,
-                                            .video = VideoEncoding{.codec = c.codec, .width = 192, .height = 108, .profile = c.profile,
+                                            .video = VideoEncoding{.codec = c.codec,
+                                                                   .width = 192,
+                                                                   .height = 108,
+                                                                   .profile = c.profile,
                                                                    .speedPreset = "veryfast"}});
                 writeIndexedFrames(writer, frames, 192, 108);
                 writer.finish();
@@ -104,7 +111,8 @@ TEST(MovieWriter, FramesComeBackInOrderScaledAndConverted) {
     TempDir dir;
     const auto target = dir / "scaled.mp4";
     {
-        MovieWriter writer(target, {.video = VideoEncoding{.width = 320, .height = 180, .frameRate = {25, 1}, .quality = 12}});
+        MovieWriter writer(target,
+                           {.video = VideoEncoding{.width = 320, .height = 180, .frameRate = {25, 1}, .quality = 12}});
         for (int i = 0; i < 30; ++i) writer.appendVideo(indexedFrame(i, 160, 90));  // scaled up on the way
         writer.finish();
         EXPECT_EQ(writer.videoFrameCount(), 30);
@@ -155,8 +163,9 @@ TEST(MovieWriter, MonoSoundKeepsItsLevelOnBothSides) {
     const auto target = dir / "mono.mov";
     const AudioBuffer mono = tone(48000, 1, 0.25, 0.5);
     {
-        MovieWriter writer(target, {.container = ContainerFormat::quickTime,
-                                    .audio = AudioEncoding{.codec = AudioCodec::pcm24, .sampleRate = 48000, .channelCount = 2}});
+        MovieWriter writer(
+            target, {.container = ContainerFormat::quickTime,
+                     .audio = AudioEncoding{.codec = AudioCodec::pcm24, .sampleRate = 48000, .channelCount = 2}});
         writer.appendAudio(mono);
         writer.finish();
     }
@@ -165,7 +174,9 @@ TEST(MovieWriter, MonoSoundKeepsItsLevelOnBothSides) {
     ASSERT_EQ(back.channelCount, 2);
     ASSERT_EQ(back.frameCount(), mono.frameCount());
     for (std::int64_t i = 0; i < back.frameCount(); i += 97)
-        for (int c = 0; c < 2; ++c) ASSERT_NEAR(back.samples[static_cast<std::size_t>(2 * i + c)], mono.samples[static_cast<std::size_t>(i)], 1e-5);
+        for (int c = 0; c < 2; ++c)
+            ASSERT_NEAR(back.samples[static_cast<std::size_t>(2 * i + c)], mono.samples[static_cast<std::size_t>(i)],
+                        1e-5);
 }
 
 TEST(MovieWriter, CancelledOrFailedWritesLeaveTheTargetAsItWas) {
@@ -202,7 +213,7 @@ TEST(MovieWriter, CancelledOrFailedWritesLeaveTheTargetAsItWas) {
     {  // a failure in the middle of the write
         MovieWriter writer(target, settings);
         writeIndexedFrames(writer, 5, 64, 36);
-        EXPECT_THROW(writer.appendAudio(tone(48000, 2, 0.1)), MediaError);  // the movie has no audio
+        EXPECT_THROW(writer.appendAudio(tone(48000, 2, 0.1)), MediaError);      // the movie has no audio
         EXPECT_THROW(writer.appendVideo(indexedFrame(5, 64, 36)), MediaError);  // the write is over
     }
     {  // given up without finishing
@@ -210,9 +221,11 @@ TEST(MovieWriter, CancelledOrFailedWritesLeaveTheTargetAsItWas) {
         writeIndexedFrames(writer, 5, 64, 36);
     }
     // settings refused before anything is written
-    EXPECT_THROW(MovieWriter(target, {.audio = AudioEncoding{.codec = AudioCodec::pcm16}}), MediaError);  // no PCM in MP4
+    EXPECT_THROW(MovieWriter(target, {.audio = AudioEncoding{.codec = AudioCodec::pcm16}}),
+                 MediaError);  // no PCM in MP4
     EXPECT_THROW(MovieWriter(target, {.video = VideoEncoding{.width = 63, .height = 36}}), MediaError);
-    EXPECT_THROW(MovieWriter(target, {.video = VideoEncoding{.width = 64, .height = 36, .profile = "extreme"}}), MediaError);
+    EXPECT_THROW(MovieWriter(target, {.video = VideoEncoding{.width = 64, .height = 36, .profile = "extreme"}}),
+                 MediaError);
     EXPECT_THROW(MovieWriter(dir / "no-such-folder" / "movie.mp4", settings), MediaError);
 
     EXPECT_EQ(TestSupport::readFile(target), "the previous movie");

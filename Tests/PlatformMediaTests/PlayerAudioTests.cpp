@@ -45,15 +45,15 @@ public:
     // One block of `frames` for each of `tracks`: asked for all at once, or, as the audio mixer's nodes do,
     // track by track with the same clock time.
     std::vector<std::vector<float>> pull(const std::vector<CompositionTrackID>& tracks, int frames) {
-        std::vector<std::vector<float>> blocks(tracks.size(), std::vector<float>(static_cast<std::size_t>(frames * channels), 1.0f));
+        std::vector<std::vector<float>> blocks(tracks.size(),
+                                               std::vector<float>(static_cast<std::size_t>(frames * channels), 1.0f));
         std::vector<float*> outputs;
         for (auto& block : blocks) outputs.push_back(block.data());
         const AudioRenderRequest request{clock_->now(), rate, channels, frames};
         if (source_ && eachTrackAlone)
             for (std::size_t i = 0; i < tracks.size(); ++i)
                 source_->render(request, std::span(tracks).subspan(i, 1), std::span(outputs).subspan(i, 1));
-        else if (source_)
-            source_->render(request, tracks, outputs);
+        else if (source_) source_->render(request, tracks, outputs);
         jitterSign_ = -jitterSign_;
         clock_->advance(static_cast<std::int64_t>(frames) * 1'000'000'000 / rate + jitterSign_ * clockJitter);
         return blocks;
@@ -89,7 +89,8 @@ int zeroCrossings(const std::vector<float>& interleaved) {
 // player's workers meanwhile. Each pull moves the playhead on by its block whether or not the workers have
 // decoded it, so the wait between pulls grows: on a loaded machine fixed waits let the pulls carry the playhead
 // past short segments before they sound.
-std::vector<std::vector<float>> pullUntilSounding(MainLoop& main, ManualSink& sink, const std::vector<CompositionTrackID>& tracks) {
+std::vector<std::vector<float>> pullUntilSounding(MainLoop& main, ManualSink& sink,
+                                                  const std::vector<CompositionTrackID>& tracks) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto blocks = sink.pull(tracks, 4800);
         // The player looks for audio to decode every 20 ms; a device would also wait for its block to play.
@@ -201,7 +202,8 @@ TEST(PlayerAudio, TracksAskedOneByOneContinueEachBlock) {
     for (int block = 0; block < 20; ++block) {
         const auto blocks = sink->pull({first, second}, frames);
         for (std::size_t track = 0; track < 2; ++track)
-            for (int frame = 0; frame < frames; ++frame) heard[track].push_back(blocks[track][frame * ManualSink::channels]);
+            for (int frame = 0; frame < frames; ++frame)
+                heard[track].push_back(blocks[track][frame * ManualSink::channels]);
     }
     for (std::size_t track = 0; track < 2; ++track) {
         SCOPED_TRACE(track);

@@ -18,22 +18,35 @@ namespace {
 std::pair<const char*, VideoFixtureOptions> recipeFor(PlayerClip clip) {
     const std::vector<std::string> fast = {"-preset", "ultrafast"};
     switch (clip) {
-        case PlayerClip::shortGroups:
-            return {"short-groups.mp4",
-                    {.width = 160, .height = 120, .frameRate = "25", .seconds = 4.0,
-                     .extraOutputArguments = {"-preset", "veryfast", "-g", "25", "-bf", "2"}}};
-        case PlayerClip::longGroup:
-            return {"long-group.mp4",
-                    {.width = 160, .height = 120, .frameRate = "30", .seconds = 6.0,
-                     .extraOutputArguments = {"-preset", "veryfast", "-g", "250", "-keyint_min", "250", "-bf", "3"}}};
-        case PlayerClip::shuttle:
-            return {"shuttle.mp4",
-                    {.width = 160, .height = 120, .frameRate = "25", .seconds = 24.0,
-                     .extraOutputArguments = {"-preset", "ultrafast", "-g", "25"}}};
-        case PlayerClip::withTone:
-            return {"with-tone.mp4",
-                    {.width = 160, .height = 120, .frameRate = "25", .seconds = 2.0, .withAudio = true,
-                     .extraOutputArguments = {"-preset", "ultrafast", "-g", "25"}}};
+    case PlayerClip::shortGroups:
+        return {"short-groups.mp4",
+                {.width = 160,
+                 .height = 120,
+                 .frameRate = "25",
+                 .seconds = 4.0,
+                 .extraOutputArguments = {"-preset", "veryfast", "-g", "25", "-bf", "2"}}};
+    case PlayerClip::longGroup:
+        return {"long-group.mp4",
+                {.width = 160,
+                 .height = 120,
+                 .frameRate = "30",
+                 .seconds = 6.0,
+                 .extraOutputArguments = {"-preset", "veryfast", "-g", "250", "-keyint_min", "250", "-bf", "3"}}};
+    case PlayerClip::shuttle:
+        return {"shuttle.mp4",
+                {.width = 160,
+                 .height = 120,
+                 .frameRate = "25",
+                 .seconds = 24.0,
+                 .extraOutputArguments = {"-preset", "ultrafast", "-g", "25"}}};
+    case PlayerClip::withTone:
+        return {"with-tone.mp4",
+                {.width = 160,
+                 .height = 120,
+                 .frameRate = "25",
+                 .seconds = 2.0,
+                 .withAudio = true,
+                 .extraOutputArguments = {"-preset", "ultrafast", "-g", "25"}}};
     }
     return {};
 }
@@ -89,7 +102,8 @@ std::vector<SeenFrame> watch(MainLoop& main, Platform::Media::VideoOutput& outpu
 
 }  // namespace
 
-std::vector<SeenFrame> watchOutput(MainLoop& main, Platform::Media::VideoOutput& output, std::chrono::milliseconds duration) {
+std::vector<SeenFrame> watchOutput(MainLoop& main, Platform::Media::VideoOutput& output,
+                                   std::chrono::milliseconds duration) {
     return watch(main, output, duration, SIZE_MAX);
 }
 

@@ -26,10 +26,10 @@ inline constexpr int slowBuildFactor = 1;
 #endif
 
 enum class PlayerClip {
-    shortGroups,   ///< 160×120, 25 fps, 4 s, a key frame every second, B-frames
-    longGroup,     ///< 160×120, 30 fps, 6 s, one group of 180 frames, B-frames
-    shuttle,       ///< 160×120, 25 fps, 24 s, a key frame every second
-    withTone,      ///< 160×120, 25 fps, 2 s, with a 48 kHz stereo tone
+    shortGroups,  ///< 160×120, 25 fps, 4 s, a key frame every second, B-frames
+    longGroup,    ///< 160×120, 30 fps, 6 s, one group of 180 frames, B-frames
+    shuttle,      ///< 160×120, 25 fps, 24 s, a key frame every second
+    withTone,     ///< 160×120, 25 fps, 2 s, with a 48 kHz stereo tone
 };
 
 /// Made on first use, shared by the run's tests.
@@ -56,7 +56,8 @@ struct SeenFrame {
     Platform::Core::MediaTime time;
     std::chrono::steady_clock::time_point seenAt;
 };
-std::vector<SeenFrame> watchOutput(MainLoop& main, Platform::Media::VideoOutput& output, std::chrono::milliseconds duration);
+std::vector<SeenFrame> watchOutput(MainLoop& main, Platform::Media::VideoOutput& output,
+                                   std::chrono::milliseconds duration);
 /// The same until `count` frames were seen (or 20 s passed).
 std::vector<SeenFrame> watchOutputFor(MainLoop& main, Platform::Media::VideoOutput& output, std::size_t count);
 

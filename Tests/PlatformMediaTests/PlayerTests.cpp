@@ -50,7 +50,8 @@ TEST(Player, ExactSeekLandsOnTheFrameShownAtTheTime) {
     const struct {
         double seconds;
         int frame;
-    } cases[] = {{2.5, 75}, {0.0, 0}, {5.99, 179}, {1.0 / 30 - 0.001, 0}, {1.0 / 30, 1}, {4.02, 120}, {3.5, 105}, {0.7, 21}};
+    } cases[] = {{2.5, 75},     {0.0, 0},    {5.99, 179}, {1.0 / 30 - 0.001, 0},
+                 {1.0 / 30, 1}, {4.02, 120}, {3.5, 105},  {0.7, 21}};
     for (const auto& c : cases) {
         const MediaTime target = secondsTime(c.seconds);
         const std::optional<bool> finished = seekAndWait(f.main, *f.player, target);
@@ -114,13 +115,15 @@ TEST(Player, AnOutputAttachedToAPausedItemReceivesThePictureOnScreen) {
 TEST(Player, OneSecondOfPlaybackTicksAboutSixtyTimesWithRisingTimes) {
     Fixture f(PlayerClip::shortGroups);
     std::vector<MediaTime> ticks;
-    const auto token = f.player->addPeriodicTimeObserver(MediaTime(1, 60), [&](const MediaTime& time) { ticks.push_back(time); });
+    const auto token =
+        f.player->addPeriodicTimeObserver(MediaTime(1, 60), [&](const MediaTime& time) { ticks.push_back(time); });
     f.player->play();
     f.main.loop.runFor(1s);
     f.player->pause();
     EXPECT_GE(ticks.size(), 55u);
     EXPECT_LE(ticks.size(), 65u);
-    EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end(), [](const auto& a, const auto& b) { return isBefore(a, b); }));
+    EXPECT_TRUE(
+        std::is_sorted(ticks.begin(), ticks.end(), [](const auto& a, const auto& b) { return isBefore(a, b); }));
     const double played = toSeconds(f.player->currentTime());
     EXPECT_NEAR(played, 1.0, 0.1);
     // The frames shown followed the clock: the output holds the frame at the player's time.
@@ -137,7 +140,8 @@ TEST(Player, PlaysForwardInOrderFromTheFramesTime) {
     ASSERT_EQ(seen.size(), 13u);
     EXPECT_EQ(seen.front().index, 37);
     for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i].index, seen[i - 1].index);
-    for (const SeenFrame& frame : seen) EXPECT_EQ(frame.index, static_cast<int>(std::lround(toSeconds(frame.time) * 25)));
+    for (const SeenFrame& frame : seen)
+        EXPECT_EQ(frame.index, static_cast<int>(std::lround(toSeconds(frame.time) * 25)));
 }
 
 TEST(Player, ReversePlayShowsDescendingFrames) {
@@ -190,9 +194,8 @@ TEST(Player, ShuttleAtThirtyTwoTimesKeepsThePictureMoving) {
             ASSERT_EQ(seekAndWait(f.main, *f.player, MediaTime(23, 1)), std::optional<bool>(true));
         }
         Instants ticks;
-        const auto token = f.player->addPeriodicTimeObserver(MediaTime(1, 60), [&](const MediaTime&) {
-            ticks.push_back(std::chrono::steady_clock::now());
-        });
+        const auto token = f.player->addPeriodicTimeObserver(
+            MediaTime(1, 60), [&](const MediaTime&) { ticks.push_back(std::chrono::steady_clock::now()); });
         f.player->setRate(rate);
         const std::vector<SeenFrame> seen = watchOutput(f.main, *f.output, 500ms);
         // Under sanitizers the path runs, but its pace is not judged.
@@ -241,12 +244,15 @@ TEST(Player, TimeStaysWithinTheItemAtTheFastestRates) {
             latest = laterOf(latest, time);
         });
         f.player->setRate(rate);
-        ASSERT_TRUE(f.main.loop.runUntil([&] {
-            const MediaTime now = f.player->currentTime();
-            earliest = earlierOf(earliest, now);
-            latest = laterOf(latest, now);
-            return f.player->rate() == 0;
-        }, 5s)) << rate;
+        ASSERT_TRUE(f.main.loop.runUntil(
+            [&] {
+                const MediaTime now = f.player->currentTime();
+                earliest = earlierOf(earliest, now);
+                latest = laterOf(latest, now);
+                return f.player->rate() == 0;
+            },
+            5s))
+            << rate;
         EXPECT_FALSE(isBefore(earliest, MediaTime(0, 1))) << toSeconds(earliest);
         EXPECT_FALSE(isBefore(MediaTime(4, 1), latest)) << toSeconds(latest);
         f.player->removeTimeObserver(token);
@@ -257,7 +263,8 @@ TEST(Player, PlaybackStopsAtTheEndOfTheItem) {
     Fixture f(PlayerClip::shortGroups);
     ASSERT_EQ(seekAndWait(f.main, *f.player, secondsTime(3.8)), std::optional<bool>(true));
     std::vector<MediaTime> ticks;
-    const auto token = f.player->addPeriodicTimeObserver(MediaTime(1, 60), [&](const MediaTime& time) { ticks.push_back(time); });
+    const auto token =
+        f.player->addPeriodicTimeObserver(MediaTime(1, 60), [&](const MediaTime& time) { ticks.push_back(time); });
     f.player->play();
     ASSERT_TRUE(f.main.loop.runUntil([&] { return f.player->rate() == 0; }, 5s));
     f.main.loop.runFor(30ms);

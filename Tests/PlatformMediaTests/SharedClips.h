@@ -14,15 +14,15 @@ struct Clip {
 };
 
 enum class ClipKind {
-    h264LongGop,    ///< H.264, 300 frames at 30 fps, one 250-frame group of pictures, B-frames
-    hevc10,         ///< HEVC 10-bit
-    prores,         ///< ProRes 422 in QuickTime
-    mjpeg,          ///< MJPEG (full-range "J" layout) in QuickTime
-    variableRate,   ///< H.264 whose frames are unevenly spaced
-    matroska,       ///< H.264 in Matroska at 30000/1001 fps, whose streams state no duration
+    h264LongGop,   ///< H.264, 300 frames at 30 fps, one 250-frame group of pictures, B-frames
+    hevc10,        ///< HEVC 10-bit
+    prores,        ///< ProRes 422 in QuickTime
+    mjpeg,         ///< MJPEG (full-range "J" layout) in QuickTime
+    variableRate,  ///< H.264 whose frames are unevenly spaced
+    matroska,      ///< H.264 in Matroska at 30000/1001 fps, whose streams state no duration
 };
-inline constexpr ClipKind allClipKinds[] = {ClipKind::h264LongGop, ClipKind::hevc10, ClipKind::prores,
-                                            ClipKind::mjpeg, ClipKind::variableRate, ClipKind::matroska};
+inline constexpr ClipKind allClipKinds[] = {ClipKind::h264LongGop, ClipKind::hevc10,       ClipKind::prores,
+                                            ClipKind::mjpeg,       ClipKind::variableRate, ClipKind::matroska};
 
 const Clip& decoderClip(ClipKind kind);
 std::string clipName(ClipKind kind);

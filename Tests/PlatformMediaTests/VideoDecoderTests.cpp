@@ -29,7 +29,8 @@ MediaTime referenceTime(const FrameTimes& reference, std::size_t index) {
 std::size_t expectedIndex(const FrameTimes& reference, const MediaTime& time) {
     std::size_t index = 0;
     for (std::size_t i = 0; i < reference.timestamps.size(); ++i) {
-        const Int128 start = static_cast<Int128>(reference.timestamps[i]) * reference.timeBaseNumerator * time.timescale;
+        const Int128 start =
+            static_cast<Int128>(reference.timestamps[i]) * reference.timeBaseNumerator * time.timescale;
         if (static_cast<Int128>(time.value) * reference.timeBaseDenominator >= start) index = i;
     }
     return index;
@@ -43,15 +44,18 @@ std::vector<MediaTime> randomTimes(const FrameTimes& reference, int count, std::
     while (static_cast<int>(times.size()) < count) {
         const MediaTime start = referenceTime(reference, frame(random));
         switch (kind(random)) {
-            case 0: times.push_back(start); break;
-            case 1:
-                if (start.value > 0) times.push_back(MediaTime(start.value * 1000 - 1, start.timescale * 1000));
-                break;
-            default: {
-                const double end = static_cast<double>(referenceTime(reference, reference.timestamps.size() - 1).value) /
-                                   referenceTime(reference, reference.timestamps.size() - 1).timescale;
-                times.push_back(MediaTime(std::uniform_int_distribution<std::int64_t>(0, static_cast<std::int64_t>(end * 90000))(random), 90000));
-            }
+        case 0:
+            times.push_back(start);
+            break;
+        case 1:
+            if (start.value > 0) times.push_back(MediaTime(start.value * 1000 - 1, start.timescale * 1000));
+            break;
+        default: {
+            const double end = static_cast<double>(referenceTime(reference, reference.timestamps.size() - 1).value) /
+                               referenceTime(reference, reference.timestamps.size() - 1).timescale;
+            times.push_back(MediaTime(
+                std::uniform_int_distribution<std::int64_t>(0, static_cast<std::int64_t>(end * 90000))(random), 90000));
+        }
         }
     }
     return times;
@@ -70,7 +74,8 @@ TEST_P(DecodingEveryKindOfClip, RandomExactSeeksReturnTheFrameShownAtThatTime) {
         const std::size_t expected = expectedIndex(reference, time);
         const VideoFrame frame = decoder.frameAt(time);
         const int index = frameIndexOf(frame);
-        const bool ok = index == static_cast<int>(expected) && sameInstant(frame.time, referenceTime(reference, expected));
+        const bool ok =
+            index == static_cast<int>(expected) && sameInstant(frame.time, referenceTime(reference, expected));
         EXPECT_TRUE(ok) << "at " << time.value << "/" << time.timescale << ": frame " << index << " at "
                         << frame.time.value << "/" << frame.time.timescale << ", expected frame " << expected;
         if (!ok && ++failures > 5) break;
@@ -89,7 +94,8 @@ TEST_P(DecodingEveryKindOfClip, ReadsEveryFrameInOrderAndContinuesAfterASeek) {
             ASSERT_TRUE(sameInstant(frame->time, referenceTime(reference, count)));
             if (count + 1 < reference.timestamps.size()) {
                 const std::int64_t ticks = reference.timestamps[count + 1] - reference.timestamps[count];
-                ASSERT_TRUE(sameInstant(frame->duration, MediaTime(ticks * reference.timeBaseNumerator, reference.timeBaseDenominator)));
+                ASSERT_TRUE(sameInstant(frame->duration,
+                                        MediaTime(ticks * reference.timeBaseNumerator, reference.timeBaseDenominator)));
             }
             ++count;
         }
@@ -97,7 +103,8 @@ TEST_P(DecodingEveryKindOfClip, ReadsEveryFrameInOrderAndContinuesAfterASeek) {
 
         const std::size_t middle = reference.timestamps.size() / 2;
         decoder.seek(referenceTime(reference, middle));
-        for (std::size_t i = middle; i < middle + 3; ++i) EXPECT_EQ(frameIndexOf(*decoder.nextFrame()), static_cast<int>(i));
+        for (std::size_t i = middle; i < middle + 3; ++i)
+            EXPECT_EQ(frameIndexOf(*decoder.nextFrame()), static_cast<int>(i));
         EXPECT_EQ(frameIndexOf(decoder.frameAt(referenceTime(reference, 2))), 2);  // and back again
         EXPECT_EQ(frameIndexOf(*decoder.nextFrame()), 3);
     }

@@ -59,7 +59,11 @@ TEST(YCbCrToRgb, LimitedRangeDecodesToRgbByTheStreamsMatrix) {
         SCOPED_TRACE(c.name);
         // 4:4:4 so that every pixel has its own chroma: the equations need no upsampling rule.
         auto movie = makeIndexedVideo(dir / (std::string(c.colorspace) + ".mp4"),
-                                      {.width = 160, .height = 96, .seconds = 0.2, .pixelFormat = "yuv444p", .colorfulBackground = true,
+                                      {.width = 160,
+                                       .height = 96,
+                                       .seconds = 0.2,
+                                       .pixelFormat = "yuv444p",
+                                       .colorfulBackground = true,
                                        .extraOutputArguments = {"-colorspace", c.colorspace, "-color_range", "tv"}});
         VideoDecoder native(movie);
         VideoDecoder rgb(movie, {.outputFormat = PixelFormat::rgba8});
@@ -88,7 +92,8 @@ TEST(YCbCrToRgb, RgbRoundTripThroughLimitedRangeYCbCrStaysClose) {
     int worst = 0;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64 * 4; ++x)
-            worst = std::max(worst, std::abs(rgba.plane(0).data[y * rgba.plane(0).stride + x] - back.plane(0).data[y * back.plane(0).stride + x]));
+            worst = std::max(worst, std::abs(rgba.plane(0).data[y * rgba.plane(0).stride + x] -
+                                             back.plane(0).data[y * back.plane(0).stride + x]));
     EXPECT_LE(worst, 1);
 }
 

@@ -33,7 +33,8 @@ protected:
                 std::lock_guard lock(mutex);
                 lastBody = request.body;
             }
-            respond(HttpResponse{200, request.method + " " + request.target + " " + std::to_string(request.body.size())});
+            respond(
+                HttpResponse{200, request.method + " " + request.target + " " + std::to_string(request.body.size())});
         });
         server->start();
         port = server->port();
@@ -59,8 +60,9 @@ protected:
 TEST_F(EchoServerTest, ReplyIsFramedWithTheThreeHeadersInOneMessage) {
     const auto reply = exchange(port, {"GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                                        "\r\nUser-Agent: test\r\nAccept: */*\r\n\r\n"});
-    EXPECT_EQ(reply, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 13\r\nConnection: close\r\n\r\n"
-                     "GET /health 0");
+    EXPECT_EQ(reply,
+              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 13\r\nConnection: close\r\n\r\n"
+              "GET /health 0");
 }
 
 TEST_F(EchoServerTest, ContentLengthCountsBytes) {
@@ -86,7 +88,8 @@ TEST_F(EchoServerTest, RequestCutOffBeforeItsHeadEndsIsABadRequest) {
 }
 
 TEST_F(EchoServerTest, MalformedRequestLinesAreBadRequests) {
-    for (const std::string text : {"\r\n\r\n", "GET\r\n\r\n", "GET /health HTTP/1.1\nHost: x\n\n", "\xFF\xFE /x HTTP/1.1\r\n\r\n"}) {
+    for (const std::string text :
+         {"\r\n\r\n", "GET\r\n\r\n", "GET /health HTTP/1.1\nHost: x\n\n", "\xFF\xFE /x HTTP/1.1\r\n\r\n"}) {
         const auto reply = parseReply(exchange(port, {text}));
         EXPECT_EQ(reply.status, 400) << text;
     }
@@ -100,7 +103,8 @@ TEST_F(EchoServerTest, ConnectionClosedWithoutSendingGetsNoReply) {
 
 TEST_F(EchoServerTest, BodyIsReadWholeWhenItArrivesInPieces) {
     const std::string body(60000, 'x');
-    const auto head = httpRequest("POST", "/script", port, body).substr(0, httpRequest("POST", "/script", port, body).size() - body.size());
+    const auto head = httpRequest("POST", "/script", port, body)
+                          .substr(0, httpRequest("POST", "/script", port, body).size() - body.size());
     const auto reply = parseReply(exchange(port, {head, body.substr(0, 1), body.substr(1, 30000), body.substr(30001)}));
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "POST /script 60000");
@@ -117,7 +121,8 @@ TEST_F(EchoServerTest, BodyLimits) {
     const std::vector<Case> cases{
         {"exactly the limit", httpRequest("POST", "/x", port, std::string(65536, 'a')), 200},
         {"one byte over", httpRequest("POST", "/x", port, std::string(65537, 'a')), 413},
-        {"announced over", "POST /x HTTP/1.1\r\n" + host + "Content-Length: 70000\r\n\r\n" + std::string(70000, 'a'), 413},
+        {"announced over", "POST /x HTTP/1.1\r\n" + host + "Content-Length: 70000\r\n\r\n" + std::string(70000, 'a'),
+         413},
         {"chunked", "POST /x HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
         {"body without length", "POST /x HTTP/1.1\r\n" + host + "\r\n{\"a\":1}", 411},
     };
@@ -310,7 +315,8 @@ TEST(HttpServerLimitTest, ConnectionsWaitingForRepliesHoldTheirSlotsUntilAnswere
     std::vector<std::thread> clients;
     std::vector<std::string> replies(2);
     for (int i = 0; i < 2; ++i)
-        clients.emplace_back([&, i] { replies[static_cast<std::size_t>(i)] = exchange(port, {httpRequest("GET", "/slow", port)}); });
+        clients.emplace_back(
+            [&, i] { replies[static_cast<std::size_t>(i)] = exchange(port, {httpRequest("GET", "/slow", port)}); });
     for (;;) {
         std::lock_guard lock(mutex);
         if (pending.size() == 2) break;

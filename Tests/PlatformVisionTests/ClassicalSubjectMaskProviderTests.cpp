@@ -84,7 +84,8 @@ TEST(ClassicalSubjectMaskProvider, TexturedSubjectOverPlainBackdropGivesAccurate
         {"centred ellipse", paint(480, 320, slate, warm, ellipse(240, 160, 90, 110))},
         {"bust touching the bottom edge", paint(480, 320, slate, warm, bust(480, 320))},
         // Half the texture is the backdrop's own colour: only texture and region filling find those pixels.
-        {"texture sharing the backdrop colour", paint(480, 320, slate, {slate, {220, 220, 60}}, ellipse(200, 150, 80, 90))},
+        {"texture sharing the backdrop colour",
+         paint(480, 320, slate, {slate, {220, 220, 60}}, ellipse(200, 150, 80, 90))},
         {"small off-centre subject", paint(640, 360, {30, 140, 60}, warm, ellipse(480, 120, 50, 60))},
     };
     for (const auto& [name, scene] : cases) {
@@ -113,7 +114,8 @@ TEST(ClassicalSubjectMaskProvider, SeparateSubjectsAreSeparateInstancesLargestFi
 
     // Label 1 covers the big subject, label 2 the small one.
     const auto labelAt = [&](int x, int y) {
-        return instances->labels.at(x * instances->labels.width / scene.width, y * instances->labels.height / scene.height);
+        return instances->labels.at(x * instances->labels.width / scene.width,
+                                    y * instances->labels.height / scene.height);
     };
     EXPECT_EQ(labelAt(150, 160), 1);
     EXPECT_EQ(labelAt(380, 160), 2);

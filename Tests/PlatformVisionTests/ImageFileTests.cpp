@@ -38,8 +38,8 @@ TEST(ImageFile, AnythingButAReadablePictureInARegularFileGivesNothing) {
     TestSupport::writeFile(folder / "garbage.png", "this is not a picture");
     TestSupport::writeFile(folder / "empty.jpg", "");
     std::filesystem::create_directory(folder / "folder.png");
-    const std::vector<std::filesystem::path> paths{folder / "missing.png", folder / "garbage.png", folder / "empty.jpg",
-                                                   folder / "folder.png", "/dev/zero", ""};
+    const std::vector<std::filesystem::path> paths{
+        folder / "missing.png", folder / "garbage.png", folder / "empty.jpg", folder / "folder.png", "/dev/zero", ""};
     for (const auto& path : paths) {
         SCOPED_TRACE(path.string());
         EXPECT_FALSE(readImageFile(path).has_value());

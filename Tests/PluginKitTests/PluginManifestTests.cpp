@@ -16,8 +16,13 @@ namespace Json = Platform::Core::Json;
 using Kind = Json::DecodeError::Kind;
 
 PluginManifest sampleManifest() {
-    return {"sample.invertEffect", "Invert", "1.0.0",          "Orvanta",
-            Category::videoEffect, "1.0.0",  {Capability::keyframeable, Capability::gpuAccelerated}};
+    return {"sample.invertEffect",
+            "Invert",
+            "1.0.0",
+            "Orvanta",
+            Category::videoEffect,
+            "1.0.0",
+            {Capability::keyframeable, Capability::gpuAccelerated}};
 }
 
 Json::Value sampleJson() {
@@ -27,9 +32,10 @@ Json::Value sampleJson() {
 }
 
 TEST(PluginManifestTests, WritesTheSevenKeysInFieldOrder) {
-    EXPECT_EQ(sampleManifest().toJsonText(),
-              R"({"identifier":"sample.invertEffect","name":"Invert","version":"1.0.0","author":"Orvanta",)"
-              R"("category":"videoEffect","minimumHostVersion":"1.0.0","capabilities":["gpuAccelerated","keyframeable"]})");
+    EXPECT_EQ(
+        sampleManifest().toJsonText(),
+        R"({"identifier":"sample.invertEffect","name":"Invert","version":"1.0.0","author":"Orvanta",)"
+        R"("category":"videoEffect","minimumHostVersion":"1.0.0","capabilities":["gpuAccelerated","keyframeable"]})");
 }
 
 TEST(PluginManifestTests, RoundTripsEveryCategoryAndCapability) {

@@ -73,8 +73,8 @@ public:
     std::shared_ptr<ProcessingNode> createProcessingNode() override { return std::make_shared<InvertEffect>(); }
 
 private:
-    PluginManifest manifest_{"sample.invertEffect", "Invert", "1.0.0", "Orvanta",
-                             PluginManifest::PluginCategory::videoEffect, "1.0.0", {}};
+    PluginManifest manifest_{
+        "sample.invertEffect", "Invert", "1.0.0", "Orvanta", PluginManifest::PluginCategory::videoEffect, "1.0.0", {}};
 };
 
 std::shared_ptr<PixelBuffer> onePixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
@@ -102,7 +102,8 @@ TEST(ProcessorProtocolTests, AVideoEffectRunsOnCpuBuffersWithoutACommandBuffer) 
 
     for (const auto& result : {before, during}) {
         ASSERT_NE(result, input);
-        EXPECT_EQ(std::vector<std::uint8_t>(result->data(), result->data() + 4), (std::vector<std::uint8_t>{245, 235, 225, 255}));
+        EXPECT_EQ(std::vector<std::uint8_t>(result->data(), result->data() + 4),
+                  (std::vector<std::uint8_t>{245, 235, 225, 255}));
     }
     EXPECT_FALSE(effect->sawCommandBuffer);
     EXPECT_EQ(host->messages, std::vector<std::string>{"sample.invertEffect: inverted"});

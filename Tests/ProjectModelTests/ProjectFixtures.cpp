@@ -54,13 +54,11 @@ Project sampleProject(std::string name, int clipCount, int seed) {
     std::vector<ClipData> clips;
     clips.reserve(static_cast<std::size_t>(clipCount));
     for (int i = 0; i < clipCount; ++i) {
-        EffectData effect(seededId(seed, 2, i), "gaussianBlur", "Blur", true,
-                          {{"radius", ParameterValue::ofFloat(2.5)}},
-                          {{"radius",
-                            {KeyframeData(Rational(0, 1), ParameterValue::ofFloat(0.0),
-                                          KeyframeData::InterpolationType::linear),
-                             KeyframeData(Rational(1, 1), ParameterValue::ofFloat(5.0),
-                                          KeyframeData::InterpolationType::bezier)}}});
+        EffectData effect(
+            seededId(seed, 2, i), "gaussianBlur", "Blur", true, {{"radius", ParameterValue::ofFloat(2.5)}},
+            {{"radius",
+              {KeyframeData(Rational(0, 1), ParameterValue::ofFloat(0.0), KeyframeData::InterpolationType::linear),
+               KeyframeData(Rational(1, 1), ParameterValue::ofFloat(5.0), KeyframeData::InterpolationType::bezier)}}});
         clips.emplace_back(seededId(seed, 3, i), assetID, Rational(2 * i, 1), Rational(0, 1), Rational(2, 1),
                            Rational(1, 1), true, std::vector<EffectData>{effect}, 1.0, 0.75, Vector2{10.0, -5.0},
                            Vector2{1.0, 1.0}, 0.0);

@@ -113,8 +113,8 @@ TEST(ProjectFileFormat, RoundTripKeepsEverythingButFractionsOfSeconds) {
     project.createdAt = date("2025-06-01T12:00:00.750Z");
     project.modifiedAt = date("1999-12-31T23:59:59.999Z");
     project.version = 7;
-    project.bin.subfolders.push_back(MediaBinModel("Level 1", {project.bin.items[0]},
-                                                   {MediaBinModel("Level 2", {project.bin.items[0]}, {})}));
+    project.bin.subfolders.push_back(
+        MediaBinModel("Level 1", {project.bin.items[0]}, {MediaBinModel("Level 2", {project.bin.items[0]}, {})}));
     project.bin.items[0].proxyPath = "";
     project.bin.items[0].duration = Rational(1001, 30000);
     project.bin.items[0].audioParams = CoreMediaPlus::AudioParams(44100, 1, 16);
@@ -142,9 +142,12 @@ TEST(ProjectFileFormat, TextEqualsThePrettyPrintedValueWithEveryOptional) {
     track.volume = 0.25;
     track.pan = -1.0;
     track.isSoundMuted = true;
-    track.audioEffects = std::vector<AudioEffectData>{
-        AudioEffectData{uuid("A0000000-0000-4000-8000-000000000001"), "EQ", AudioEffectData::Kind::eq,
-                        AudioComponentData{1, 2, 3, 4, 5}, true, {{"gain", -3.5}, {"q", 0.7}}}};
+    track.audioEffects = std::vector<AudioEffectData>{AudioEffectData{uuid("A0000000-0000-4000-8000-000000000001"),
+                                                                      "EQ",
+                                                                      AudioEffectData::Kind::eq,
+                                                                      AudioComponentData{1, 2, 3, 4, 5},
+                                                                      true,
+                                                                      {{"gain", -3.5}, {"q", 0.7}}}};
     SubtitleCueData cue;
     cue.id = uuid("C0000000-0000-4000-8000-000000000001");
     cue.text = "Line\nwith \xe2\x82\xac";
@@ -160,8 +163,8 @@ TEST(ProjectFileFormat, TextEqualsThePrettyPrintedValueWithEveryOptional) {
     full.sequences[0].transitions = std::vector<TransitionData>{
         TransitionData{uuid("70000000-0000-4000-8000-000000000001"), TransitionData::Kind::wipe,
                        TransitionData::Direction::up, Rational(1, 2), track.clips[0].id, track.clips[1].id},
-        TransitionData{uuid("70000000-0000-4000-8000-000000000002"), TransitionData::Kind::crossDissolve,
-                       std::nullopt, Rational(1001, 30000), track.clips[1].id, track.clips[2].id}};
+        TransitionData{uuid("70000000-0000-4000-8000-000000000002"), TransitionData::Kind::crossDissolve, std::nullopt,
+                       Rational(1001, 30000), track.clips[1].id, track.clips[2].id}};
 
     Project plain = sampleProject("Plain", 2);
     plain.sequences[0].transitions = std::vector<TransitionData>{};

@@ -23,7 +23,7 @@ struct FailureCase {
     std::optional<Json> replacement;  ///< the new value; nothing removes the key
     std::string keyPath;              ///< the path the error must name
     Kind kind;
-    std::string reasonPart = {};      ///< text the reason must contain
+    std::string reasonPart = {};  ///< text the reason must contain
 };
 
 KeyPathError readFailure(const Json& document) {

@@ -31,9 +31,14 @@ TEST(ProjectWriter, NonFiniteNumbersAreRefusedWithTheirKeyPath) {
         {[](Project& p) { firstClip(p).rotation = -infinity; }, clip + ".rotation"},
         {[](Project& p) { firstClip(p).position.y = nan; }, clip + ".position[1]"},
         {[](Project& p) { firstClip(p).scale.x = infinity; }, clip + ".scale[0]"},
-        {[](Project& p) { firstClip(p).effects[0].parameters.insert_or_assign("radius", ParameterValue::ofFloat(nan)); },
+        {[](Project& p) {
+             firstClip(p).effects[0].parameters.insert_or_assign("radius", ParameterValue::ofFloat(nan));
+         },
          clip + ".effects[0].parameters.radius.float._0"},
-        {[](Project& p) { firstClip(p).effects[0].parameters.insert_or_assign("tint color", ParameterValue::ofColor(1, infinity, 0, 1)); },
+        {[](Project& p) {
+             firstClip(p).effects[0].parameters.insert_or_assign("tint color",
+                                                                 ParameterValue::ofColor(1, infinity, 0, 1));
+         },
          clip + ".effects[0].parameters[\"tint color\"].color.g"},
         {[](Project& p) { firstClip(p).effects[0].keyframes.at("radius")[1].value = ParameterValue::ofPoint(nan, 0); },
          clip + ".effects[0].keyframes.radius[1].value.point.x"},

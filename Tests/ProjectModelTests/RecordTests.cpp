@@ -16,7 +16,8 @@ using CoreMediaPlus::TimeRemapCurve;
 namespace {
 
 TimeRemapCurve rampEndingAt(double outputTime) {
-    return TimeRemapCurve({{0.0, 0.0, {0.333, 0.333}, {0.667, 0.667}}, {outputTime, 1.0, {0.333, 0.333}, {0.667, 0.667}}});
+    return TimeRemapCurve(
+        {{0.0, 0.0, {0.333, 0.333}, {0.667, 0.667}}, {outputTime, 1.0, {0.333, 0.333}, {0.667, 0.667}}});
 }
 
 }  // namespace
@@ -50,8 +51,9 @@ TEST(ClipData, DurationIsTheTimelineLengthWhateverTheSpeedOrRamp) {
 
 TEST(ProjectSettings, PresetsMatchTheirFormats) {
     const ProjectSettings& hd = ProjectSettings::defaultHD();
-    EXPECT_EQ(hd.videoParams, CoreMediaPlus::VideoParams(1920, 1080, CoreMediaPlus::VideoParams::PixelFormat::bgra8Unorm,
-                                                         CoreMediaPlus::ColorSpace::rec709));
+    EXPECT_EQ(hd.videoParams,
+              CoreMediaPlus::VideoParams(1920, 1080, CoreMediaPlus::VideoParams::PixelFormat::bgra8Unorm,
+                                         CoreMediaPlus::ColorSpace::rec709));
     EXPECT_EQ(hd.audioParams, CoreMediaPlus::AudioParams(48000, 2, 32));
     EXPECT_EQ(hd.frameRate, Rational(24, 1));
 

@@ -24,7 +24,8 @@ struct ChannelLevels {
 // Peak levels of the first audio track of a build of `tracks`, over its first half second.
 std::vector<ChannelLevels> renderedLevels(std::vector<Builder::TrackBuildData> tracks) {
     Builder builder;
-    const auto result = Platform::Core::syncWait(builder.buildComposition({}, std::move(tracks), {640, 360}, Rational(1, 25)));
+    const auto result =
+        Platform::Core::syncWait(builder.buildComposition({}, std::move(tracks), {640, 360}, Rational(1, 25)));
     std::vector<ChannelLevels> levels;
     for (const auto* track : result.composition->tracks(Platform::Media::MediaKind::audio)) {
         Platform::Media::Internal::AudioTrackRenderer renderer(*track, result.audioMix, 48000, 2);
@@ -42,7 +43,8 @@ std::vector<ChannelLevels> renderedLevels(std::vector<Builder::TrackBuildData> t
 
 TEST(AudioMixRender, MuteSoloVolumeAndPanReachTheSound) {
     TestSupport::TempDir directory;
-    const auto tone = std::make_shared<const Platform::Media::MediaAsset>(TestSupport::makeToneAudio(directory / "tone.wav"));
+    const auto tone =
+        std::make_shared<const Platform::Media::MediaAsset>(TestSupport::makeToneAudio(directory / "tone.wav"));
     const auto trackWith = [&](auto adjust) {
         Builder::TrackBuildData track;
         Builder::ClipBuildData clip;
@@ -60,7 +62,10 @@ TEST(AudioMixRender, MuteSoloVolumeAndPanReachTheSound) {
 
     const auto levels = renderedLevels({
         trackWith([](auto& t) { t.pan = -1.0f; }),
-        trackWith([](auto& t) { t.volume = 0.5f; t.pan = 0.5f; }),
+        trackWith([](auto& t) {
+            t.volume = 0.5f;
+            t.pan = 0.5f;
+        }),
         trackWith([](auto& t) { t.isMuted = true; }),
     });
     EXPECT_NEAR(levels[0].left, plain.left, tolerance) << "panned left: the near side is kept";

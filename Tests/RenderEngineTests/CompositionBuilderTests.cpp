@@ -32,9 +32,11 @@ Builder::TrackBuildData track(std::vector<Builder::ClipBuildData> clips) {
     return data;
 }
 
-Builder::CompositionResult build(std::vector<Builder::TrackBuildData> video, std::vector<Builder::TrackBuildData> audio = {}) {
+Builder::CompositionResult build(std::vector<Builder::TrackBuildData> video,
+                                 std::vector<Builder::TrackBuildData> audio = {}) {
     Builder builder;
-    return Platform::Core::syncWait(builder.buildComposition(std::move(video), std::move(audio), {1280, 720}, Rational(1, 25)));
+    return Platform::Core::syncWait(
+        builder.buildComposition(std::move(video), std::move(audio), {1280, 720}, Rational(1, 25)));
 }
 
 // Each instruction as (start, end, [clip ids of its layers]).
@@ -92,7 +94,8 @@ TEST(CompositionBuilder, SpansBetweenClipBoundaries) {
         auto off = clip(1, 1);
         off.isEnabled = false;
         const auto result = build({track({a, off}), track({b})});
-        EXPECT_EQ(spansOf(result), (std::vector<Span>{{0, 2, {a.clipID}}, {2, 4, {a.clipID, b.clipID}}, {4, 6, {b.clipID}}}));
+        EXPECT_EQ(spansOf(result),
+                  (std::vector<Span>{{0, 2, {a.clipID}}, {2, 4, {a.clipID, b.clipID}}, {4, 6, {b.clipID}}}));
         const auto& layered = dynamic_cast<const CompositorInstruction&>(*result.videoComposition->instructions[1]);
         EXPECT_EQ(layered.requiredSourceTrackIDs(), (std::vector<Platform::Media::CompositionTrackID>{1, 2}));
         EXPECT_EQ(layered.layerInstructions()[1].clipStart, Rational(2, 1)) << "layers carry their clip's start";
@@ -115,7 +118,7 @@ TEST(CompositionBuilder, SpansBetweenClipBoundaries) {
 TEST(CompositionBuilder, OverlapsOnOneTrackShowTheLaterClipFromItsStart) {
     struct Case {
         const char* what;
-        std::vector<std::pair<double, double>> clips;  // (start, length), in track order
+        std::vector<std::pair<double, double>> clips;                // (start, length), in track order
         std::vector<std::tuple<double, double, std::size_t>> spans;  // (start, end, index of the clip shown)
     };
     const std::vector<Case> table = {
@@ -191,8 +194,8 @@ TEST(CompositionBuilder, AudioMixFollowsClipAndTrackSettings) {
 TEST(CompositionBuilder, TransitionWithoutMediaInTheOverlapIsACut) {
     const auto a = clip(0, 2), b = clip(2, 2);
     auto withTransition = track({a, b});
-    withTransition.transitions.emplace_back(Uuid::random(), EffectsEngine::TransitionType::crossDissolve(), Rational(1, 1),
-                                            a.clipID, b.clipID);
+    withTransition.transitions.emplace_back(Uuid::random(), EffectsEngine::TransitionType::crossDissolve(),
+                                            Rational(1, 1), a.clipID, b.clipID);
     const auto result = build({withTransition});
     EXPECT_EQ(spansOf(result), (std::vector<Span>{{0, 2, {a.clipID}}, {2, 4, {b.clipID}}}));
     EXPECT_EQ(result.composition->tracks(Platform::Media::MediaKind::video).size(), 1u) << "no handle track";

@@ -39,7 +39,8 @@ LayerInstruction layer(int track, double opacity = 1.0, BlendMode mode = BlendMo
     return {track, Uuid::random(), opacity, mode, std::move(stack), Rational::zero()};
 }
 
-std::shared_ptr<EffectsEngine::EffectStack> stackWith(std::string pluginID, CoreMediaPlus::ParameterValues::Map values) {
+std::shared_ptr<EffectsEngine::EffectStack> stackWith(std::string pluginID,
+                                                      CoreMediaPlus::ParameterValues::Map values) {
     auto stack = std::make_shared<EffectsEngine::EffectStack>();
     stack->append(std::make_shared<EffectsEngine::EffectInstance>(Uuid::random(), std::move(pluginID), "effect",
                                                                   std::move(values)));
@@ -60,7 +61,8 @@ TEST(VideoCompositor, OneLayerWithoutEffectsReproducesItsSource) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const Bgra a = pixelAt(source, x, y), b = pixelAt(out, x, y);
-            worst = std::max({worst, std::abs(a.b - b.b), std::abs(a.g - b.g), std::abs(a.r - b.r), std::abs(a.a - b.a)});
+            worst =
+                std::max({worst, std::abs(a.b - b.b), std::abs(a.g - b.g), std::abs(a.r - b.r), std::abs(a.a - b.a)});
         }
     EXPECT_LE(worst, 1);
 }
@@ -69,10 +71,12 @@ TEST(VideoCompositor, ScreenWithHalfOpacityOverAnEmptyMiddleLayerFollowsTheFormu
     const Bgra bottomColour{40, 200, 100};  // B, G, R
     const Bgra topColour{180, 60, 220};
     // Track 2 (the middle) has no frame: the top blends straight over the bottom.
-    const auto instruction = instructionWith({layer(1, 1.0, BlendMode::multiply), layer(2), layer(3, 0.5, BlendMode::screen)});
+    const auto instruction =
+        instructionWith({layer(1, 1.0, BlendMode::multiply), layer(2), layer(3, 0.5, BlendMode::screen)});
     VideoCompositor compositor;
     const VideoFrame out = compositor.compose(makeRequest(
-        instruction, {{1, solidFrame(width, height, bottomColour)}, {3, solidFrame(width, height, topColour)}}, width, height));
+        instruction, {{1, solidFrame(width, height, bottomColour)}, {3, solidFrame(width, height, topColour)}}, width,
+        height));
     // Premultiplied linear: s = 0.5·Cs, αs = 0.5; d = Cd, αd = 1:
     // colour = d·(1 − αs) + αs·αd·(Cd + Cs − Cd·Cs), alpha = 1.
     const auto expected = [](int top, int bottom) {
@@ -88,8 +92,8 @@ TEST(VideoCompositor, ScreenWithHalfOpacityOverAnEmptyMiddleLayerFollowsTheFormu
 
 TEST(VideoCompositor, OpacityScalesAlpha) {
     VideoCompositor compositor;
-    const VideoFrame out = compositor.compose(
-        makeRequest(instructionWith({layer(1, 0.5)}), {{1, solidFrame(width, height, {255, 255, 255})}}, width, height));
+    const VideoFrame out = compositor.compose(makeRequest(
+        instructionWith({layer(1, 0.5)}), {{1, solidFrame(width, height, {255, 255, 255})}}, width, height));
     const Bgra p = pixelAt(out, 3, 3);
     EXPECT_NEAR(p.a, 128, 1);
     EXPECT_NEAR(p.r, 128, 1) << "premultiplied output";
@@ -99,17 +103,19 @@ TEST(VideoCompositor, EffectsOutsideTheCatalogueAreAppliedAsFilterNamesOrPassedT
     const VideoFrame source = solidFrame(width, height, {50, 100, 150});
     VideoCompositor compositor;
     // A filter name nobody knows: the picture passes unchanged.
-    const VideoFrame unknown = compositor.compose(makeRequest(
-        instructionWith({layer(1, 1.0, BlendMode::normal, stackWith("NoSuchFilter", {{"inputAmount", ParameterValue::ofFloat(3)}}))}),
-        {{1, source}}, width, height));
+    const VideoFrame unknown = compositor.compose(
+        makeRequest(instructionWith({layer(1, 1.0, BlendMode::normal,
+                                           stackWith("NoSuchFilter", {{"inputAmount", ParameterValue::ofFloat(3)}}))}),
+                    {{1, source}}, width, height));
     const Bgra u = pixelAt(unknown, 5, 5);
     EXPECT_NEAR(u.r, 150, 1);
     EXPECT_NEAR(u.g, 100, 1);
     EXPECT_NEAR(u.b, 50, 1);
     // An imaging filter name with its input keys as parameter names is applied directly: +1 EV doubles light.
-    const VideoFrame exposed = compositor.compose(makeRequest(
-        instructionWith({layer(1, 1.0, BlendMode::normal, stackWith("CIExposureAdjust", {{"inputEV", ParameterValue::ofFloat(1)}}))}),
-        {{1, source}}, width, height));
+    const VideoFrame exposed = compositor.compose(
+        makeRequest(instructionWith({layer(1, 1.0, BlendMode::normal,
+                                           stackWith("CIExposureAdjust", {{"inputEV", ParameterValue::ofFloat(1)}}))}),
+                    {{1, source}}, width, height));
     EXPECT_NEAR(pixelAt(exposed, 5, 5).g, linearToSrgb(2 * linearOf(100)) * 255, 1.0);
     EXPECT_EQ(compositor.cachedEffectCount(), 0u) << "filter-name effects are never cached";
 }
@@ -117,15 +123,19 @@ TEST(VideoCompositor, EffectsOutsideTheCatalogueAreAppliedAsFilterNamesOrPassedT
 TEST(VideoCompositor, KeyframesAreEvaluatedInClipTime) {
     // Exposure keyframed from 0 EV at clip time 0 to 2 EV at clip time 2; the clip starts at 10 s.
     auto stack = stackWith("CIExposureAdjust", {{"inputEV", ParameterValue::ofFloat(0)}});
-    stack->effects().front()->addKeyframe("inputEV", {Rational(0, 1), ParameterValue::ofFloat(0), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});
-    stack->effects().front()->addKeyframe("inputEV", {Rational(2, 1), ParameterValue::ofFloat(2), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});
+    stack->effects().front()->addKeyframe(
+        "inputEV", {Rational(0, 1), ParameterValue::ofFloat(0), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});
+    stack->effects().front()->addKeyframe(
+        "inputEV", {Rational(2, 1), ParameterValue::ofFloat(2), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});
     LayerInstruction clipLayer = layer(1, 1.0, BlendMode::normal, stack);
     clipLayer.clipStart = Rational(10, 1);
     VideoCompositor compositor;
     const VideoFrame source = solidFrame(width, height, {60, 60, 60});
     const auto valueAt = [&](std::int64_t seconds) {
         return pixelAt(compositor.compose(makeRequest(instructionWith({clipLayer}), {{1, source}}, width, height,
-                                                      MediaTime(seconds, 1))), 1, 1).g;
+                                                      MediaTime(seconds, 1))),
+                       1, 1)
+            .g;
     };
     EXPECT_NEAR(valueAt(10), 60, 1) << "clip time 0: 0 EV";
     EXPECT_NEAR(valueAt(11), linearToSrgb(2 * linearOf(60)) * 255, 1.0) << "clip time 1: 1 EV";
@@ -136,8 +146,8 @@ TEST(VideoCompositor, BuiltInEffectFilterIsMadeOncePerInstance) {
     VideoCompositor compositor;
     const VideoFrame source = solidFrame(width, height, {60, 60, 60});
     for (int i = 0; i < 5; ++i)
-        compositor.compose(makeRequest(instructionWith({layer(1, 1.0, BlendMode::normal, stack)}), {{1, source}}, width, height,
-                                       MediaTime(i, 25)));
+        compositor.compose(makeRequest(instructionWith({layer(1, 1.0, BlendMode::normal, stack)}), {{1, source}}, width,
+                                       height, MediaTime(i, 25)));
     EXPECT_EQ(compositor.cachedEffectCount(), 1u);
 }
 
@@ -151,7 +161,8 @@ TEST(VideoCompositor, RequestsOutsideItsInstructionsAreBlackPassedThroughOrFaile
     // A foreign instruction: the first source frame, unchanged.
     auto foreign = std::make_shared<Platform::Media::VideoCompositionInstruction>(
         MediaTimeRange{MediaTime(0, 1), MediaTime(1, 1)}, std::vector<Platform::Media::CompositionTrackID>{4});
-    EXPECT_EQ(compositor.compose(makeRequest(foreign, {{4, source}}, width, height)).plane(0).data, source.plane(0).data);
+    EXPECT_EQ(compositor.compose(makeRequest(foreign, {{4, source}}, width, height)).plane(0).data,
+              source.plane(0).data);
     // Ours, but no frame at all.
     try {
         compositor.compose(makeRequest(instructionWith({layer(1)}), {}, width, height));
@@ -215,7 +226,8 @@ TEST(VideoCompositor, HdrConfigurationGivesHalfFloatFramesInItsColourSpace) {
     const auto buffer = compositor.renderImage(Platform::Imaging::Image(), 1920, 1080);
     EXPECT_EQ(buffer.format(), Platform::Imaging::PixelFormat::rgbaHalf);
     EXPECT_EQ(buffer.width(), 1920);
-    EXPECT_EQ(VideoCompositor().renderImage(Platform::Imaging::Image(), 16, 8).format(), Platform::Imaging::PixelFormat::bgra8);
+    EXPECT_EQ(VideoCompositor().renderImage(Platform::Imaging::Image(), 16, 8).format(),
+              Platform::Imaging::PixelFormat::bgra8);
 }
 
 TEST(VideoCompositor, TransitionJoinsItsTwoLayersAtItsProgress) {

@@ -36,11 +36,12 @@ TEST(HDRConfiguration, ColourSpaceTable) {
         TF transfer;
         ColorSpace expected;
     };
-    for (const Case& c : {Case{CST::sRGB, TF::sdr, ColorSpace::sRGB}, Case{CST::sRGB, TF::pq, ColorSpace::extendedLinearSRGB},
-                          Case{CST::sRGB, TF::hlg, ColorSpace::extendedLinearSRGB},
-                          Case{CST::displayP3, TF::sdr, ColorSpace::displayP3},
-                          Case{CST::displayP3, TF::hlg, ColorSpace::extendedLinearDisplayP3},
-                          Case{CST::rec2020, TF::sdr, ColorSpace::itur2020}}) {
+    for (const Case& c :
+         {Case{CST::sRGB, TF::sdr, ColorSpace::sRGB}, Case{CST::sRGB, TF::pq, ColorSpace::extendedLinearSRGB},
+          Case{CST::sRGB, TF::hlg, ColorSpace::extendedLinearSRGB},
+          Case{CST::displayP3, TF::sdr, ColorSpace::displayP3},
+          Case{CST::displayP3, TF::hlg, ColorSpace::extendedLinearDisplayP3},
+          Case{CST::rec2020, TF::sdr, ColorSpace::itur2020}}) {
         EXPECT_EQ((HDRConfiguration{c.space, c.transfer, 80, 1.0}.imagingColorSpace()), c.expected)
             << name(c.space) << "/" << name(c.transfer);
     }

@@ -107,26 +107,27 @@ TEST_F(TimelineRender, ShowsTheRightClipAndSourceFrameAtSampledTimes) {
     Builder builder;
     auto result = Platform::Core::syncWait(
         builder.buildComposition({lower, upper}, {}, {projectWidth, projectHeight}, Rational(1, 25)));
-    auto source = Platform::Media::Internal::makeCompositionVideoSource(result.composition, result.videoComposition, {});
+    auto source =
+        Platform::Media::Internal::makeCompositionVideoSource(result.composition, result.videoComposition, {});
     ASSERT_NE(source, nullptr);
 
     struct Sample {
-        int frame;          // composition time in 1/25 s
-        Marker clip;        // marker colour at the picture's bottom centre
-        Region region;      // where the source picture lies
-        int sourceFrame;    // -1: not read (mixed or empty)
+        int frame;        // composition time in 1/25 s
+        Marker clip;      // marker colour at the picture's bottom centre
+        Region region;    // where the source picture lies
+        int sourceFrame;  // -1: not read (mixed or empty)
     };
     const std::vector<Sample> samples = {
-        {0, Marker::red, fullFrame, 10},        {10, Marker::red, fullFrame, 20},
-        {20, Marker::red, fullFrame, 30},       {30, Marker::red, fullFrame, 40},
-        {38, Marker::red, fullFrame, 48},       {40, Marker::red, fullFrame, 50},  // dissolve at progress 0
-        {45, Marker::none, fullFrame, -1},      {50, Marker::none, fullFrame, -1},
-        {55, Marker::none, fullFrame, -1},      {60, Marker::green, pillarboxed, 45},  // dissolve over
-        {70, Marker::green, pillarboxed, 65},   {80, Marker::green, pillarboxed, 85},
-        {90, Marker::green, pillarboxed, 105},  {99, Marker::green, pillarboxed, 123},
-        {100, Marker::none, fullFrame, -1},     {105, Marker::none, fullFrame, -1},  // C is off: nothing
-        {110, Marker::blue, pillarboxed, 0},    {115, Marker::blue, pillarboxed, 5},
-        {120, Marker::blue, pillarboxed, 10},   {124, Marker::blue, pillarboxed, 14},
+        {0, Marker::red, fullFrame, 10},       {10, Marker::red, fullFrame, 20},
+        {20, Marker::red, fullFrame, 30},      {30, Marker::red, fullFrame, 40},
+        {38, Marker::red, fullFrame, 48},      {40, Marker::red, fullFrame, 50},  // dissolve at progress 0
+        {45, Marker::none, fullFrame, -1},     {50, Marker::none, fullFrame, -1},
+        {55, Marker::none, fullFrame, -1},     {60, Marker::green, pillarboxed, 45},  // dissolve over
+        {70, Marker::green, pillarboxed, 65},  {80, Marker::green, pillarboxed, 85},
+        {90, Marker::green, pillarboxed, 105}, {99, Marker::green, pillarboxed, 123},
+        {100, Marker::none, fullFrame, -1},    {105, Marker::none, fullFrame, -1},  // C is off: nothing
+        {110, Marker::blue, pillarboxed, 0},   {115, Marker::blue, pillarboxed, 5},
+        {120, Marker::blue, pillarboxed, 10},  {124, Marker::blue, pillarboxed, 14},
     };
     ASSERT_EQ(samples.size(), 20u);
     std::map<int, VideoFrame> frames;
@@ -168,16 +169,16 @@ TEST_F(TimelineRender, SpeedRampMapsClipTimeThroughItsCurve) {
     // Source offset = ramp(clip offset): slow (0.5×) over the first second, then fast (2×).
     auto ramped = clip(standardB, Rational(1, 1), Rational(1, 2), Rational(2, 1));
     ramped.speedRamp = CoreMediaPlus::TimeRemapCurve({{0, 0, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}},
-                                                       {1, 0.5, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}},
-                                                       {2, 2.5, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}}});
+                                                      {1, 0.5, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}},
+                                                      {2, 2.5, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}}});
     Builder::TrackBuildData track;
     track.clips = {ramped};
     Builder builder;
-    const auto result =
-        Platform::Core::syncWait(builder.buildComposition({track}, {}, {640, 360}, Rational(1, 25)));
+    const auto result = Platform::Core::syncWait(builder.buildComposition({track}, {}, {640, 360}, Rational(1, 25)));
     const auto& segments = result.composition->tracks().at(0).segments;
     ASSERT_EQ(segments.size(), 1u);
-    for (const auto& [timeline, source] : {std::pair{1.0, 0.5}, std::pair{1.5, 0.75}, std::pair{2.0, 1.0}, std::pair{2.5, 2.0}}) {
+    for (const auto& [timeline, source] :
+         {std::pair{1.0, 0.5}, std::pair{1.5, 0.75}, std::pair{2.0, 1.0}, std::pair{2.5, 2.0}}) {
         const double expected = 0.5 + ramped.speedRamp->sourceTime(timeline - 1.0);
         EXPECT_NEAR(expected, source, 0.01) << "slow, then fast";
         EXPECT_NEAR(Platform::Media::toSeconds(segments[0].sourceTime(MediaTime::fromSeconds(timeline, 600))), expected,

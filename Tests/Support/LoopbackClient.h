@@ -96,8 +96,8 @@ inline ParsedReply parseReply(const std::string& reply) {
 /// A request with Host and, when there is a body, Content-Length.
 inline std::string httpRequest(std::string_view method, std::string_view target, std::uint16_t port,
                                std::string_view body = {}, std::string_view extraHeaders = {}) {
-    std::string out = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                      std::to_string(port) + "\r\n" + std::string(extraHeaders);
+    std::string out = std::string(method) + " " + std::string(target) +
+                      " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + std::string(extraHeaders);
     if (!body.empty() || method == "POST") out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     out += "\r\n";
     out += body;

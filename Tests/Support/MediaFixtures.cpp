@@ -15,8 +15,9 @@ namespace {
 const std::string indexBit = "255*mod(floor(N/pow(2,X)),2)";
 
 std::string indexBars(int width, int height, const std::string& rate, const std::string& duration) {
-    return "color=c=black:s=16x2:r=" + rate + ":d=" + duration + ",geq=lum='" + indexBit + "':cb=128:cr=128,scale=" +
-           std::to_string(width) + ":" + std::to_string(std::max(1, height / 4)) + ":flags=neighbor";
+    return "color=c=black:s=16x2:r=" + rate + ":d=" + duration + ",geq=lum='" + indexBit +
+           "':cb=128:cr=128,scale=" + std::to_string(width) + ":" + std::to_string(std::max(1, height / 4)) +
+           ":flags=neighbor";
 }
 
 std::string videoSource(const VideoFixtureOptions& o) {
@@ -49,7 +50,8 @@ std::filesystem::path makeIndexedVideo(const std::filesystem::path& path, const 
     if (o.withAudio) {
         const std::string audioDuration = o.audioSeconds > 0 ? std::to_string(o.audioSeconds) : duration;
         args.insert(args.end(), {"-f", "lavfi", "-i",
-                                 "sine=frequency=440:sample_rate=" + std::to_string(o.audioSampleRate) + ":duration=" + audioDuration});
+                                 "sine=frequency=440:sample_rate=" + std::to_string(o.audioSampleRate) +
+                                     ":duration=" + audioDuration});
         args.insert(args.end(), {"-ac", std::to_string(o.audioChannels)});
     }
     args.insert(args.end(), {"-c:v", o.codec, "-pix_fmt", o.pixelFormat});
@@ -67,7 +69,8 @@ std::filesystem::path makeIndexedVideo(const std::filesystem::path& path, const 
     // Encoding drops a rotation tag; a second pass copying the streams keeps it.
     const std::filesystem::path unrotated = path.parent_path() / ("unrotated-" + path.filename().string());
     runFfmpeg(args, unrotated);
-    runFfmpeg({"-i", unrotated.string(), "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(o.rotation)}, path);
+    runFfmpeg({"-i", unrotated.string(), "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(o.rotation)},
+              path);
     std::filesystem::remove(unrotated);
     return path;
 }
@@ -78,13 +81,15 @@ std::filesystem::path makeMovingSquareVideo(const std::filesystem::path& path, c
     const std::string background = "nullsrc=s=" + std::to_string(o.width) + "x" + std::to_string(o.height) + rate +
                                    ",geq=lum='110+50*sin(X/17)*cos(Y/23)':cb=150:cr=120,format=yuv420p";
     const std::string side = std::to_string(o.side);
-    const std::string square = "nullsrc=s=" + side + "x" + side + rate +
-                               ",geq=lum='128+90*sin(X*0.45)*sin(Y*0.6)+30*mod(floor(X/16)+floor(Y/16),2)':cb=90:cr=200,format=yuv420p";
-    const std::string growing = o.sideExpression.empty() ? std::string()
-                                                         : ",scale=w='" + o.sideExpression + "':h='" + o.sideExpression +
-                                                               "':eval=frame";
-    runFfmpeg({"-f", "lavfi", "-i", background + "[bg];" + square + growing + "[fg];[bg][fg]overlay=x='" + o.x + "':y='" + o.y +
-                                        "':shortest=1,format=yuv420p",
+    const std::string square =
+        "nullsrc=s=" + side + "x" + side + rate +
+        ",geq=lum='128+90*sin(X*0.45)*sin(Y*0.6)+30*mod(floor(X/16)+floor(Y/16),2)':cb=90:cr=200,format=yuv420p";
+    const std::string growing = o.sideExpression.empty()
+                                    ? std::string()
+                                    : ",scale=w='" + o.sideExpression + "':h='" + o.sideExpression + "':eval=frame";
+    runFfmpeg({"-f", "lavfi", "-i",
+               background + "[bg];" + square + growing + "[fg];[bg][fg]overlay=x='" + o.x + "':y='" + o.y +
+                   "':shortest=1,format=yuv420p",
                "-c:v", "libx264", "-preset", "ultrafast", "-crf", "16"},
               path);
     return path;

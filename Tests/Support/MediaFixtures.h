@@ -23,10 +23,10 @@ struct VideoFixtureOptions {
     int audioSampleRate = 48000;
     int audioChannels = 2;
     double audioSeconds = 0.0;  // with audio: its length when not the video's (the file is not cut to the shorter)
-    bool colorfulBackground = false;  // testsrc2 below the index bars instead of flat gray
-    std::string extraFilter{};          // appended to the video filter chain, such as "setpts=…"
+    bool colorfulBackground = false;                  // testsrc2 below the index bars instead of flat gray
+    std::string extraFilter{};                        // appended to the video filter chain, such as "setpts=…"
     std::vector<std::string> extraOutputArguments{};  // after the codec options: "-g", "250", "-bf", "3"…
-    int rotation = 0;  // when not 0, the video track is tagged to be shown turned by this many degrees
+    int rotation = 0;       // when not 0, the video track is tagged to be shown turned by this many degrees
     bool drawIndex = true;  // false: plain frames, much faster to make at large sizes (no index to read back)
 };
 

@@ -7,7 +7,7 @@
 namespace TestSupport {
 
 struct ProcessResult {
-    int exitCode = -1;  // -1 when the program could not be started or ended by a signal
+    int exitCode = -1;   // -1 when the program could not be started or ended by a signal
     std::string output;  // standard output and standard error, interleaved
 };
 

@@ -96,7 +96,7 @@ TEST_F(BasicClipEdit, SplitKeepsWhatTheClipPlays) {
         const char* name;
         double speed;
         bool enabled;
-        Rational rightIn;   // clip of start 10, source 2 to 8 (length 6), cut at 13
+        Rational rightIn;  // clip of start 10, source 2 to 8 (length 6), cut at 13
         Rational rightOut;
     } cases[] = {
         {"normal speed", 1.0, true, sec(5), sec(8)},
@@ -110,7 +110,8 @@ TEST_F(BasicClipEdit, SplitKeepsWhatTheClipPlays) {
         clip->setEnabled(c.enabled);
         const auto playedBefore = clip->usedSourceRange();
         ASSERT_TRUE(timeline->requestClipSplit(clip->id(), sec(13))) << c.name;
-        const auto right = timeline->clip(std::get<TimelineEvent::ClipSplit>(recorder.events().back().payload).newClipID);
+        const auto right =
+            timeline->clip(std::get<TimelineEvent::ClipSplit>(recorder.events().back().payload).newClipID);
         ASSERT_NE(right, nullptr);
         expectTiming(*clip, {sec(10), sec(2), sec(5)}, c.name);
         expectTiming(*right, {sec(13), c.rightIn, c.rightOut}, c.name);
@@ -167,15 +168,16 @@ TEST_F(BasicClipEdit, EachEditRecordsOneStepAndPublishesAfterIt) {
 
     EXPECT_EQ(undoDescriptions(*timeline),
               (std::vector<std::string>{"Add Clip", "Move Clip", "Move Clip", "Trim Clip", "Delete Clip"}));
-    EXPECT_EQ(recorder.texts(), (std::vector<std::string>{clipAdded(*added, v1), clipMoved(*added, a1, sec(20)),
-                                                           clipMoved(*added, a1, sec(20)), clipResized(*added),
-                                                           clipRemoved(*added, a1)}));
+    EXPECT_EQ(recorder.texts(),
+              (std::vector<std::string>{clipAdded(*added, v1), clipMoved(*added, a1, sec(20)),
+                                        clipMoved(*added, a1, sec(20)), clipResized(*added), clipRemoved(*added, a1)}));
     EXPECT_EQ(recorder.undoTopAtEach(), undoDescriptions(*timeline));
 
     // Undo as far back as the add: each step puts back the state before it.
     ASSERT_TRUE(timeline->undoManager().undo());
     EXPECT_EQ(timeline->clip(*added)->startTime(), sec(20)) << "deletion undone under the same id";
-    while (timeline->undoManager().undo()) {}
+    while (timeline->undoManager().undo()) {
+    }
     EXPECT_TRUE(timeline->allClips().empty());
     ASSERT_TRUE(timeline->undoManager().redo());
     EXPECT_EQ(timeline->clip(*added), clip) << "redo of the add stores the very same object";

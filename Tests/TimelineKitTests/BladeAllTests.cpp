@@ -29,8 +29,8 @@ TEST_F(BladeAll, CutsEachTrackWhoseClipStraddlesTheTime) {
     ASSERT_EQ(recorder.events().size(), 2u);
     const Uuid aRight = recorder.events()[0].as<TimelineEvent::ClipSplit>()->newClipID;
     const Uuid cRight = recorder.events()[1].as<TimelineEvent::ClipSplit>()->newClipID;
-    EXPECT_EQ(recorder.texts(), (std::vector<std::string>{clipSplit(a->id(), aRight, sec(4)),
-                                                          clipSplit(c->id(), cRight, sec(4))}));
+    EXPECT_EQ(recorder.texts(),
+              (std::vector<std::string>{clipSplit(a->id(), aRight, sec(4)), clipSplit(c->id(), cRight, sec(4))}));
     EXPECT_EQ(recorder.undoTopAtEach(), (std::vector<std::string>{"Split Clip", "Split Clip"}));
     EXPECT_EQ(undoDescriptions(*timeline), (std::vector<std::string>{"Split Clip", "Split Clip"}));
     EXPECT_EQ(a->endTime(), sec(4));

@@ -23,7 +23,8 @@ struct Timing {
     Rational start, sourceIn, sourceOut;
     friend bool operator==(const Timing&, const Timing&) = default;
     friend std::ostream& operator<<(std::ostream& out, const Timing& t) {
-        return out << t.start.description() << " [" << t.sourceIn.description() << ", " << t.sourceOut.description() << ")";
+        return out << t.start.description() << " [" << t.sourceIn.description() << ", " << t.sourceOut.description()
+                   << ")";
     }
 };
 
@@ -83,20 +84,29 @@ TEST_F(CompoundEdit, CreationPacksTheClipsAndLeavesThePlaceholder) {
         const char* what;
         std::vector<Placed> clips;
         bool withUnknownID;
-        std::vector<Timing> nested;       // the copies on the nested timeline's only track
+        std::vector<Timing> nested;  // the copies on the nested timeline's only track
         Timing placeholder;
         std::vector<Timing> leftOnTrack;  // the clips of V1 after creation, placeholder included, by start
     } cases[] = {
         {"one clip at 10 with source [2, 5)", {{10, 2, 5, true}}, false, {at(0, 2, 5)}, at(10, 0, 3), {at(10, 0, 3)}},
-        {"an unknown id besides changes nothing", {{10, 2, 5, true}}, true, {at(0, 2, 5)}, at(10, 0, 3), {at(10, 0, 3)}},
+        {"an unknown id besides changes nothing",
+         {{10, 2, 5, true}},
+         true,
+         {at(0, 2, 5)},
+         at(10, 0, 3),
+         {at(10, 0, 3)}},
         {"a gap with an unpacked clip in it",
          {{0, 0, 2, true}, {5, 0, 1, true}, {2, 0, 3, false}},
          false,
          {at(0, 0, 2), at(5, 0, 1)},
          at(0, 0, 6),
          {at(0, 0, 6), at(2, 0, 3)}},
-        {"the latest end need not be the last start", {{3, 0, 10, true}, {4, 0, 1, true}}, false,
-         {at(0, 0, 10), at(1, 0, 1)}, at(3, 0, 10), {at(3, 0, 10)}},
+        {"the latest end need not be the last start",
+         {{3, 0, 10, true}, {4, 0, 1, true}},
+         false,
+         {at(0, 0, 10), at(1, 0, 1)},
+         at(3, 0, 10),
+         {at(3, 0, 10)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,9 +269,9 @@ TEST_F(CompoundEdit, FlattenCutsTheClipsToThePlaceholdersRange) {
 
     ASSERT_TRUE(timeline->requestFlattenCompoundClip(compoundID));
     EXPECT_EQ(timingsOn(*timeline, v2), (std::vector<Timing>{
-                                            at(21, 2, 3),                            // its second half, at speed 2
-                                            at(22, 10, 12),                          // whole
-                                            {sec(25), sec(0), Rational(1, 2)},       // its first half
+                                            at(21, 2, 3),                       // its second half, at speed 2
+                                            at(22, 10, 12),                     // whole
+                                            {sec(25), sec(0), Rational(1, 2)},  // its first half
                                         }));
     EXPECT_TRUE(timeline->clipsOnTrack(v1).empty());
 }
@@ -291,8 +301,7 @@ TEST_F(CompoundEdit, FlattenRefusalsSayWhyAndChangeNothing) {
              timeline->requestClipDelete(placeholderID);
              return compoundID;
          },
-         [&] { timeline->undoManager().undo(); },
-         "The compound clip's placeholder clip is not on the timeline."},
+         [&] { timeline->undoManager().undo(); }, "The compound clip's placeholder clip is not on the timeline."},
         {"placeholder at speed 2",
          [&] {
              timeline->clip(placeholderID)->setSpeed(2.0);
@@ -345,7 +354,8 @@ TEST_F(CompoundEdit, FlattenOfAnEmptyNestedTimelineRemovesThePlaceholder) {
     for (const bool removeTrack : {false, true}) {
         const auto compoundID = makeCompound();
         const auto nested = nestedOf(compoundID);
-        for (const auto& clip : nested->clipsOnTrack(nested->videoTracks()[0]->id())) nested->requestClipDelete(clip->id());
+        for (const auto& clip : nested->clipsOnTrack(nested->videoTracks()[0]->id()))
+            nested->requestClipDelete(clip->id());
         if (removeTrack) nested->requestTrackRemove(nested->videoTracks()[0]->id());
         const Uuid placeholderID = placeholderOf(compoundID)->id();
         ASSERT_TRUE(timeline->requestFlattenCompoundClip(compoundID));
@@ -400,7 +410,9 @@ TEST_F(CompoundEdit, TenLevelsNestedInsideEachOther) {
     }
     const auto packedDeep = captureState(*timeline);
     EXPECT_EQ(std::count_if(packedDeep.fields.begin(), packedDeep.fields.end(),
-                            [](const auto& field) { return field.first.ends_with(".name") && field.second == "\"Compound Clip\""; }),
+                            [](const auto& field) {
+                                return field.first.ends_with(".name") && field.second == "\"Compound Clip\"";
+                            }),
               10);
 
     // Each flatten at the top brings out the next level's placeholder with its compound.

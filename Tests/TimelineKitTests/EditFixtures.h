@@ -32,11 +32,11 @@ inline TimelineKit::Uuid addAudioTrack(TimelineKit::TimelineModel& timeline) {
 
 /// Stores a new clip (speed 1, enabled, no ramp) and brings the duration up to date.
 inline std::shared_ptr<TimelineKit::ClipModel> placeClip(TimelineKit::TimelineModel& timeline,
-                                                         const TimelineKit::Uuid& trackID,
-                                                         TimelineKit::Rational start, TimelineKit::Rational sourceIn,
+                                                         const TimelineKit::Uuid& trackID, TimelineKit::Rational start,
+                                                         TimelineKit::Rational sourceIn,
                                                          TimelineKit::Rational sourceOut) {
-    auto clip = TimelineKit::ClipModel::create(TimelineKit::Uuid::random(), TimelineKit::Uuid::random(), trackID,
-                                               start, sourceIn, sourceOut);
+    auto clip = TimelineKit::ClipModel::create(TimelineKit::Uuid::random(), TimelineKit::Uuid::random(), trackID, start,
+                                               sourceIn, sourceOut);
     timeline.storeClip(clip);
     timeline.recalculateDuration();
     return clip;

@@ -7,7 +7,9 @@ namespace TimelineKitTesting {
 
 using namespace TimelineKit;
 
-std::string clipAdded(const Uuid& clip, const Uuid& track) { return "clipAdded " + clip.string() + " " + track.string(); }
+std::string clipAdded(const Uuid& clip, const Uuid& track) {
+    return "clipAdded " + clip.string() + " " + track.string();
+}
 std::string clipRemoved(const Uuid& clip, const Uuid& track) {
     return "clipRemoved " + clip.string() + " " + track.string();
 }

@@ -151,7 +151,9 @@ TEST_F(ThreePoint, OverwriteCases) {
         std::vector<Span> after;  // what is left of it, by start
     } cases[] = {
         {"covers the range", {sec(0), sec(0), sec(20)}, 1.0, {{sec(0), sec(0), sec(5)}, {sec(9), sec(9), sec(20)}}},
-        {"covers the range at double speed", {sec(0), sec(0), sec(20)}, 2.0,
+        {"covers the range at double speed",
+         {sec(0), sec(0), sec(20)},
+         2.0,
          {{sec(0), sec(0), sec(5)}, {sec(9), sec(18), sec(29)}}},
         {"head under the range at double speed", {sec(7), sec(0), sec(10)}, 2.0, {{sec(9), sec(4), sec(12)}}},
         {"tail under the range at double speed", {sec(1), sec(3), sec(10)}, 2.0, {{sec(1), sec(3), sec(7)}}},
@@ -189,13 +191,16 @@ TEST_F(ThreePoint, RippleOverwriteCases) {
         std::vector<Span> onV;  // A, the new clip, C
         std::vector<Span> onS;  // D (and its right part), E
     } cases[] = {
-        {"same length: nothing moves", sec(5),
+        {"same length: nothing moves",
+         sec(5),
          {{sec(0), sec(0), sec(5)}, {sec(5), sec(0), sec(5)}, {sec(12), sec(0), sec(2)}},
          {{sec(3), sec(0), sec(8)}, {sec(11), sec(0), sec(2)}}},
-        {"shorter: the span closes on every track", sec(3),
+        {"shorter: the span closes on every track",
+         sec(3),
          {{sec(0), sec(0), sec(5)}, {sec(5), sec(0), sec(3)}, {sec(10), sec(0), sec(2)}},
          {{sec(3), sec(0), sec(5)}, {sec(8), sec(7), sec(8)}, {sec(9), sec(0), sec(2)}}},
-        {"longer: the later clips move right", sec(8),
+        {"longer: the later clips move right",
+         sec(8),
          {{sec(0), sec(0), sec(5)}, {sec(5), sec(0), sec(8)}, {sec(15), sec(0), sec(2)}},
          {{sec(3), sec(0), sec(8)}, {sec(14), sec(0), sec(2)}}},
     };
@@ -340,8 +345,8 @@ TEST(ThreePointProperties, InsertMovesCapturedClipsByTheLengthAndCutsContiguousl
         RandomTracks fixture(random);
         auto& model = *fixture.model;
         const Uuid track = fixture.tracks[static_cast<std::size_t>(round) % 3];
-        const TrackIDSet syncLocked = round % 2 ? TrackIDSet{fixture.tracks[(static_cast<std::size_t>(round) + 1) % 3]}
-                                                : TrackIDSet{};
+        const TrackIDSet syncLocked =
+            round % 2 ? TrackIDSet{fixture.tracks[(static_cast<std::size_t>(round) + 1) % 3]} : TrackIDSet{};
         TrackIDSet moving = syncLocked;
         moving.insert(track);
         const Rational at(std::uniform_int_distribution<std::int64_t>(-8, 60)(random), 4);
@@ -355,14 +360,16 @@ TEST(ThreePointProperties, InsertMovesCapturedClipsByTheLengthAndCutsContiguousl
         const auto added = model.requestInsertEdit(Uuid::random(), track, at, sec(0), length, syncLocked);
         ASSERT_TRUE(added);
         for (const auto& capture : captured)
-            EXPECT_EQ(model.clip(capture.clipID)->startTime(), startsBefore[capture.clipID] + length) << "round " << round;
+            EXPECT_EQ(model.clip(capture.clipID)->startTime(), startsBefore[capture.clipID] + length)
+                << "round " << round;
         for (const auto& [id, clip] : model.allClips()) {
             if (id == *added || startsBefore.contains(id)) continue;
             // A right part: it follows its left part, which now ends at `at`, and plays on contiguously.
             EXPECT_EQ(clip->startTime(), at + length) << "round " << round;
             const auto left = model.clipsOnTrack(clip->trackID());
             const auto leftPart = std::find_if(left.begin(), left.end(), [&](const auto& c) {
-                return startsBefore.contains(c->id()) && c->endTime() == at && c->sourceAssetID() == clip->sourceAssetID();
+                return startsBefore.contains(c->id()) && c->endTime() == at &&
+                       c->sourceAssetID() == clip->sourceAssetID();
             });
             ASSERT_NE(leftPart, left.end()) << "round " << round;
             const auto& original = playedBefore.at((*leftPart)->id());
@@ -372,7 +379,8 @@ TEST(ThreePointProperties, InsertMovesCapturedClipsByTheLengthAndCutsContiguousl
         }
         for (const auto& [id, clip] : model.allClips()) {
             if (!moving.contains(clip->trackID()) && startsBefore.contains(id)) {
-                EXPECT_EQ(clip->startTime(), startsBefore[id]) << "round " << round << ": a track outside the set moved";
+                EXPECT_EQ(clip->startTime(), startsBefore[id])
+                    << "round " << round << ": a track outside the set moved";
             }
         }
         if (::testing::Test::HasFailure()) return;

@@ -118,7 +118,7 @@ TEST_F(MulticamEdit, SwitchesAndTheirUndo) {
         {sec(5), 2, "2/1→1 5/1→2", 0, {{sec(4), 1}, {sec(5), 2}}},
         {sec(5), 0, "2/1→1 5/1→0", 0, {{sec(5), 0}}},  // replaces the switch at 5
         {sec(3), 2, "2/1→1 3/1→2 5/1→0", 0, {{sec(3), 2}, {sec(4), 2}}},
-        {Rational(4, 2), 0, "2/1→0 3/1→2 5/1→0", 0, {{sec(2), 0}}},  // 4/2 is the time 2
+        {Rational(4, 2), 0, "2/1→0 3/1→2 5/1→0", 0, {{sec(2), 0}}},             // 4/2 is the time 2
         {std::nullopt, 1, "2/1→0 3/1→2 5/1→0", 1, {{sec(1), 1}, {sec(2), 0}}},  // before the first switch
     };
     timeline->requestCreateMulticamClip(anglesNamed({"A", "B", "C"}), v1, sec(0), sec(10));

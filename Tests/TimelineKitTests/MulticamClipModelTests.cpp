@@ -30,7 +30,7 @@ TEST(MulticamClipModel, AngleInEffectAndSwitchEditing) {
         Rational time;
         std::int64_t index;
     };
-    const Case cases[] = {{Rational(199, 100), 0}, {Rational(2, 1), 1}, {Rational(499, 100), 1},
+    const Case cases[] = {{Rational(199, 100), 0}, {Rational(2, 1), 1},   {Rational(499, 100), 1},
                           {Rational(5, 1), 2},     {Rational(100, 1), 2}, {Rational(-1, 1), 0}};
     for (const auto& c : cases) EXPECT_EQ(multicam->angleIndex(c.time), c.index) << "at " << c.time;
     EXPECT_EQ(multicam->activeAngle(Rational(3, 1))->name, "Angle 2");

@@ -36,7 +36,9 @@ const RandomEditRegistration registration{{
          return singleStep<E::ClipRemoved>(c.timeline->requestClipDelete(c.anyClipID()), "Delete Clip");
      }},
     {"lift",
-     [](RandomEditContext& c) { return singleStep<E::ClipRemoved>(c.timeline->requestLift(c.anyClipID()), "Delete Clip"); }},
+     [](RandomEditContext& c) {
+         return singleStep<E::ClipRemoved>(c.timeline->requestLift(c.anyClipID()), "Delete Clip");
+     }},
     {"split",
      [](RandomEditContext& c) {
          const Uuid clipID = c.anyClipID();

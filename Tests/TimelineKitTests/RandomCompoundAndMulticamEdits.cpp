@@ -88,15 +88,16 @@ const RandomEditRegistration registration{{
                  attempt.eventKinds.push_back(eventKind<E::ClipResized>());
              }
          }
-         if (c.timeline->requestFlattenCompoundClip(*compoundID)) attempt.descriptions.push_back("Flatten Compound Clip");
+         if (c.timeline->requestFlattenCompoundClip(*compoundID))
+             attempt.descriptions.push_back("Flatten Compound Clip");
          return attempt;
      }},
     {"create multicam, switch twice",
      [](RandomEditContext& c) {
          auto angles = anyAngles(c);
          angles.emplace_back(Uuid::random(), "Main", Uuid::random(), Rational(0, 1), Rational(60, 1));
-         const auto created = c.timeline->requestCreateMulticamClip(angles, c.anyTrackID(), c.anyTime(),
-                                                                   Rational(c.between(1, 32), 4));
+         const auto created =
+             c.timeline->requestCreateMulticamClip(angles, c.anyTrackID(), c.anyTime(), Rational(c.between(1, 32), 4));
          if (!created) return EditAttempt{};
          EditAttempt attempt{true, {"Create Multicam Clip"}, {eventKind<E::ClipAdded>()}};
          const Uuid placeholderID = anyMulticamPlaceholder(c);

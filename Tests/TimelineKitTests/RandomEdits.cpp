@@ -44,13 +44,17 @@ Rational RandomEditContext::anyTime() { return quarters(between(-4, 120)); }
 
 Rational RandomEditContext::timeNear(const ClipModel& clip) {
     switch (between(0, 5)) {
-    case 0: return clip.startTime();
-    case 1: return clip.endTime();
-    case 2: return anyTime();
+    case 0:
+        return clip.startTime();
+    case 1:
+        return clip.endTime();
+    case 2:
+        return anyTime();
     default: {
         // a quarter-second point inside, or a 1/600 second in from the start when the clip is shorter
         const Rational scaled = clip.duration() * Rational(4, 1);
-        const std::int64_t inside = scaled.isValid() && scaled.numerator() > 0 ? scaled.numerator() / scaled.denominator() : 0;
+        const std::int64_t inside =
+            scaled.isValid() && scaled.numerator() > 0 ? scaled.numerator() / scaled.denominator() : 0;
         return inside > 1 ? clip.startTime() + quarters(between(1, inside - 1)) : clip.startTime() + Rational(1, 600);
     }
     }
@@ -98,8 +102,9 @@ std::shared_ptr<TimelineModel> makeRandomTimeline(std::mt19937_64& random) {
         timeline->markerManager().addMarker(TimelineMarker(Uuid::random(), "M" + std::to_string(i), quarters(i * 8),
                                                            std::nullopt, MarkerType::standard,
                                                            TimelineMarker::Color::blue, ""));
-        timeline->subtitleTracks().front()->addCue(SubtitleCue(Uuid::random(), "Cue " + std::to_string(i), quarters(i * 8),
-                                                               quarters(i * 8 + 6), SubtitleStyle::defaultStyle()));
+        timeline->subtitleTracks().front()->addCue(SubtitleCue(Uuid::random(), "Cue " + std::to_string(i),
+                                                               quarters(i * 8), quarters(i * 8 + 6),
+                                                               SubtitleStyle::defaultStyle()));
     }
 
     RandomEditContext context(timeline, random);
@@ -108,8 +113,9 @@ std::shared_ptr<TimelineModel> makeRandomTimeline(std::mt19937_64& random) {
         const Rational start = quarters(context.between(0, 100));
         const Rational sourceIn = quarters(context.between(0, 40));
         const Rational length = quarters(context.between(1, 32));
-        auto clip = ClipModel::create(Uuid::random(), Uuid::random(), tracks[static_cast<std::size_t>(i) % tracks.size()],
-                                      start, sourceIn, sourceIn + length);
+        auto clip =
+            ClipModel::create(Uuid::random(), Uuid::random(), tracks[static_cast<std::size_t>(i) % tracks.size()],
+                              start, sourceIn, sourceIn + length);
         clip->setSpeed(speeds[static_cast<std::size_t>(context.between(0, speeds.size() - 1))]);
         if (context.chance(0.15)) clip->setEnabled(false);
         if (context.chance(0.15))

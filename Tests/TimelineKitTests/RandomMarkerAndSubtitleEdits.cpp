@@ -46,7 +46,9 @@ const RandomEditRegistration registration{{
          return withoutEvent(true, "Add Marker");
      }},
     {"remove marker",
-     [](RandomEditContext& c) { return withoutEvent(c.timeline->requestRemoveMarker(anyMarkerID(c)), "Remove Marker"); }},
+     [](RandomEditContext& c) {
+         return withoutEvent(c.timeline->requestRemoveMarker(anyMarkerID(c)), "Remove Marker");
+     }},
     {"add subtitle track",
      [](RandomEditContext& c) {
          c.timeline->requestAddSubtitleTrack("S" + std::to_string(c.between(1, 9)));
@@ -59,8 +61,8 @@ const RandomEditRegistration registration{{
     {"add subtitle",
      [](RandomEditContext& c) {
          const Rational start = c.anyTime();
-         const auto added = c.timeline->requestAddSubtitleCue(anySubtitleTrackID(c), "Text", start, start + c.anyLength(),
-                                                              SubtitleStyle::defaultStyle());
+         const auto added = c.timeline->requestAddSubtitleCue(anySubtitleTrackID(c), "Text", start,
+                                                              start + c.anyLength(), SubtitleStyle::defaultStyle());
          return withoutEvent(added.has_value(), "Add Subtitle");
      }},
     {"remove subtitle",

@@ -65,7 +65,9 @@ const RandomEditRegistration registration{{
                       {eventKind<E::ClipResized>(), eventKind<E::ClipResized>()});
      }},
     {"slip",
-     [](RandomEditContext& c) { return singleStep<E::ClipResized>(c.timeline->requestSlip(c.anyClipID(), offset(c)), "Slip"); }},
+     [](RandomEditContext& c) {
+         return singleStep<E::ClipResized>(c.timeline->requestSlip(c.anyClipID(), offset(c)), "Slip");
+     }},
     {"slide",
      [](RandomEditContext& c) {
          const Uuid clipID = c.anyClipID();
@@ -86,15 +88,17 @@ const RandomEditRegistration registration{{
      [](RandomEditContext& c) {
          const Uuid clipID = c.anyClipID();
          const auto clip = c.timeline->clip(clipID);
-         const double speeds[] = {2.0, 0.5, 1.5, 1.0 / 3.0, 3.0, clip ? clip->speed() : 1.0, 0.0, -1.0,
-                                  std::numeric_limits<double>::quiet_NaN()};
+         const double speeds[] = {2.0,       0.5,  1.5,
+                                  1.0 / 3.0, 3.0,  clip ? clip->speed() : 1.0,
+                                  0.0,       -1.0, std::numeric_limits<double>::quiet_NaN()};
          const double speed = speeds[static_cast<std::size_t>(c.between(0, std::ssize(speeds) - 1))];
          return singleStep<E::ClipResized>(c.timeline->requestSpeedChange(clipID, speed), "Speed Change");
      }},
     {"speed ramp",
      [](RandomEditContext& c) {
          std::optional<CoreMediaPlus::TimeRemapCurve> curve;
-         if (c.chance(0.6)) curve = CoreMediaPlus::TimeRemapCurve::constantSpeed(1.5, static_cast<double>(c.between(1, 8)));
+         if (c.chance(0.6))
+             curve = CoreMediaPlus::TimeRemapCurve::constantSpeed(1.5, static_cast<double>(c.between(1, 8)));
          return singleStep<E::ClipResized>(c.timeline->requestSetSpeedRamp(c.anyClipID(), curve), "Speed Ramp");
      }},
     {"append at end",

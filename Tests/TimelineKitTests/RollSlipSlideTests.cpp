@@ -27,7 +27,9 @@ struct RollSlipSlideEdit : ::testing::Test {
     Uuid track = addVideoTrack(*timeline);
     EventRecorder recorder{*timeline};
 
-    std::shared_ptr<ClipModel> clip(const Timing& t) { return placeClip(*timeline, track, t.start, t.sourceIn, t.sourceOut); }
+    std::shared_ptr<ClipModel> clip(const Timing& t) {
+        return placeClip(*timeline, track, t.start, t.sourceIn, t.sourceOut);
+    }
 };
 
 struct RollCase {
@@ -38,14 +40,30 @@ struct RollCase {
 };
 
 const RollCase rollCases[] = {
-    {"touching, later", {sec(0), sec(10), sec(15)}, {sec(5), sec(30), sec(34)}, sec(6),
-     {sec(0), sec(10), sec(16)}, {sec(6), sec(31), sec(34)}},
-    {"touching, earlier", {sec(0), sec(10), sec(15)}, {sec(5), sec(30), sec(34)}, sec(4),
-     {sec(0), sec(10), sec(14)}, {sec(4), sec(29), sec(34)}},
-    {"gap closed", {sec(0), sec(0), sec(5)}, {sec(7), sec(20), sec(22)}, sec(6),
-     {sec(0), sec(0), sec(6)}, {sec(6), sec(19), sec(22)}},
-    {"overlap resolved", {sec(0), sec(0), sec(5)}, {sec(3), sec(0), sec(6)}, sec(4),
-     {sec(0), sec(0), sec(4)}, {sec(4), sec(1), sec(6)}},
+    {"touching, later",
+     {sec(0), sec(10), sec(15)},
+     {sec(5), sec(30), sec(34)},
+     sec(6),
+     {sec(0), sec(10), sec(16)},
+     {sec(6), sec(31), sec(34)}},
+    {"touching, earlier",
+     {sec(0), sec(10), sec(15)},
+     {sec(5), sec(30), sec(34)},
+     sec(4),
+     {sec(0), sec(10), sec(14)},
+     {sec(4), sec(29), sec(34)}},
+    {"gap closed",
+     {sec(0), sec(0), sec(5)},
+     {sec(7), sec(20), sec(22)},
+     sec(6),
+     {sec(0), sec(0), sec(6)},
+     {sec(6), sec(19), sec(22)}},
+    {"overlap resolved",
+     {sec(0), sec(0), sec(5)},
+     {sec(3), sec(0), sec(6)},
+     sec(4),
+     {sec(0), sec(0), sec(4)},
+     {sec(4), sec(1), sec(6)}},
 };
 
 class RollTrim : public RollSlipSlideEdit, public ::testing::WithParamInterface<RollCase> {};
@@ -89,10 +107,10 @@ TEST_P(Slip, ShiftsTheSourceRangeAndKeepsThePlace) {
 }
 
 // Slipping before the start of the source is carried out: nothing here knows the source's bounds.
-INSTANTIATE_TEST_SUITE_P(Examples, Slip,
-                         ::testing::Values(SlipCase{sec(2), {sec(5), sec(22), sec(25)}},
-                                           SlipCase{sec(-30), {sec(5), sec(-10), sec(-7)}},
-                                           SlipCase{Rational(1, 600), {sec(5), Rational(12001, 600), Rational(13801, 600)}}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Slip,
+    ::testing::Values(SlipCase{sec(2), {sec(5), sec(22), sec(25)}}, SlipCase{sec(-30), {sec(5), sec(-10), sec(-7)}},
+                      SlipCase{Rational(1, 600), {sec(5), Rational(12001, 600), Rational(13801, 600)}}));
 
 struct SlideCase {
     const char* name;
@@ -103,13 +121,37 @@ struct SlideCase {
 
 // B [5, 8) between A [0, 5) and C [8, 12) whose sourceIn is 40.
 const SlideCase slideCases[] = {
-    {"both neighbours", true, true, false, sec(1), {sec(6), sec(10), sec(13)}, {sec(0), sec(0), sec(6)},
+    {"both neighbours",
+     true,
+     true,
+     false,
+     sec(1),
+     {sec(6), sec(10), sec(13)},
+     {sec(0), sec(0), sec(6)},
      {sec(9), sec(41), sec(44)}},
-    {"to the left", true, true, false, sec(-2), {sec(3), sec(10), sec(13)}, {sec(0), sec(0), sec(3)},
+    {"to the left",
+     true,
+     true,
+     false,
+     sec(-2),
+     {sec(3), sec(10), sec(13)},
+     {sec(0), sec(0), sec(3)},
      {sec(6), sec(38), sec(44)}},
-    {"right id names no clip", true, true, true, sec(1), {sec(6), sec(10), sec(13)}, {sec(0), sec(0), sec(6)},
+    {"right id names no clip",
+     true,
+     true,
+     true,
+     sec(1),
+     {sec(6), sec(10), sec(13)},
+     {sec(0), sec(0), sec(6)},
      {sec(8), sec(40), sec(44)}},
-    {"no neighbours", false, false, false, sec(1), {sec(6), sec(10), sec(13)}, {sec(0), sec(0), sec(5)},
+    {"no neighbours",
+     false,
+     false,
+     false,
+     sec(1),
+     {sec(6), sec(10), sec(13)},
+     {sec(0), sec(0), sec(5)},
      {sec(8), sec(40), sec(44)}},
 };
 

@@ -18,12 +18,34 @@ constexpr int inputCount = 150'000;  // the sanitizers slow each input about twe
 constexpr int inputCount = 1'000'000;
 #endif
 
-const std::array<std::string_view, 24> tokens{
-    "\n", "\n\n", "\r\n", "\r", " ", "\t", "-->", " --> ", ":", ",", ".", "-", "+", "1", "00", "59",
-    "999", "99999999999", "18446744073709551616", "\xEF\xBB\xBF", "X1:100 X2:600", "text", "\xC3\xA9", "\xFF"};
+const std::array<std::string_view, 24> tokens{"\n",
+                                              "\n\n",
+                                              "\r\n",
+                                              "\r",
+                                              " ",
+                                              "\t",
+                                              "-->",
+                                              " --> ",
+                                              ":",
+                                              ",",
+                                              ".",
+                                              "-",
+                                              "+",
+                                              "1",
+                                              "00",
+                                              "59",
+                                              "999",
+                                              "99999999999",
+                                              "18446744073709551616",
+                                              "\xEF\xBB\xBF",
+                                              "X1:100 X2:600",
+                                              "text",
+                                              "\xC3\xA9",
+                                              "\xFF"};
 
 const std::string seed =
-    "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,500 X1:10\r\nHello\r\n\r\n"
+    "\xEF\xBB\xBF"
+    "1\r\n00:00:01,000 --> 00:00:02,500 X1:10\r\nHello\r\n\r\n"
     "2\n00:01:39 --> 00:01:41,04\nTwo\nlines\n \n"
     "00:02:12.16 --> 00:02:15.20\rNo number\r\r"
     "4\n00:00:-1,-500 --> 00:00:02,000\nNegative\n";
@@ -44,12 +66,18 @@ std::string mutatedSeed(std::mt19937_64& random) {
     for (int i = 0; i < mutations; ++i) {
         const std::size_t at = input.empty() ? 0 : random() % (input.size() + 1);
         switch (random() % 4) {
-        case 0: input.insert(at, tokens[random() % tokens.size()]); break;
-        case 1: input.erase(at, random() % 8); break;
+        case 0:
+            input.insert(at, tokens[random() % tokens.size()]);
+            break;
+        case 1:
+            input.erase(at, random() % 8);
+            break;
         case 2:
             if (at < input.size()) input[at] = static_cast<char>(random() & 0xFF);
             break;
-        default: input.insert(at, input.substr(random() % (input.size() + 1), random() % 32)); break;
+        default:
+            input.insert(at, input.substr(random() % (input.size() + 1), random() % 32));
+            break;
         }
     }
     return input;

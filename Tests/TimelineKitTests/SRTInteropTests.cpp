@@ -22,13 +22,25 @@ using TimelineKit::Testing::timed;
 
 namespace {
 
-
 /// Words of letters, digits, punctuation and some non-ASCII text; a line never starts with a digit, so
 /// no text line can pass for a cue number.
 std::string randomLine(std::mt19937_64& random) {
-    static const std::vector<std::string> words{"Hello", "world", "caf\u00e9", "\u65e5\u672c\u8a9e", "na\u00efve",
-                                                "it's", "42", "(music)", "<i>yes</i>", "\u2014", "x=1,", "Stra\u00dfe",
-                                                "?!", "end.", "\u00bfqu\u00e9?", "ok"};
+    static const std::vector<std::string> words{"Hello",
+                                                "world",
+                                                "caf\u00e9",
+                                                "\u65e5\u672c\u8a9e",
+                                                "na\u00efve",
+                                                "it's",
+                                                "42",
+                                                "(music)",
+                                                "<i>yes</i>",
+                                                "\u2014",
+                                                "x=1,",
+                                                "Stra\u00dfe",
+                                                "?!",
+                                                "end.",
+                                                "\u00bfqu\u00e9?",
+                                                "ok"};
     std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
     std::string line = "A";
     const int count = std::uniform_int_distribution<int>(1, 8)(random);
@@ -106,7 +118,8 @@ std::string assScript(const std::vector<Timed>& cues) {
         "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
     for (const auto& c : cues) {
         std::string text = c.text;
-        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.replace(at, 1, "\\N");
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.replace(at, 1, "\\N");
         script += "Dialogue: 0," + assTime(c.start) + "," + assTime(c.end) + ",Default,,0,0,0,," + text + "\n";
     }
     return script;
@@ -139,8 +152,8 @@ TEST(SRTInterop, WeReadTheSubRipThatFfmpegMakesFromAnAssScript) {
     const auto cues = randomCues(random, 300, 10);
     TestSupport::TempDir dir;
     TestSupport::writeFile(dir / "cues.ass", assScript(cues));
-    const auto converted = TestSupport::runProcess(
-        {"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", (dir / "cues.ass").string(), (dir / "cues.srt").string()});
+    const auto converted = TestSupport::runProcess({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i",
+                                                    (dir / "cues.ass").string(), (dir / "cues.srt").string()});
     ASSERT_EQ(converted.exitCode, 0) << converted.output;
     EXPECT_TRUE(sameCues(timed(SRTManager().importSRT(dir / "cues.srt")), cues));
 }

@@ -19,7 +19,6 @@ using TimelineKit::Testing::timed;
 
 namespace {
 
-
 SubtitleCue cue(Rational start, Rational end, std::string text) {
     return SubtitleCue(Uuid::random(), std::move(text), start, end, SubtitleStyle::defaultStyle());
 }
@@ -82,26 +81,31 @@ TEST(SRTManager, ReadingCorpusAsATable) {
     const std::vector<Timed> twoCues{{1'000, 2'000, "One"}, {3'000, 4'000, "Two"}};
     const Case cases[] = {
         {"plain", two, twoCues},
-        {"CRLF", "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n", twoCues},
+        {"CRLF", "1\r\n00:00:01,000 --> 00:00:02,000\r\nOne\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n",
+         twoCues},
         {"lone CR", "1\r00:00:01,000 --> 00:00:02,000\rOne\r\r2\r00:00:03,000 --> 00:00:04,000\rTwo\r", twoCues},
         {"byte-order mark", "\xEF\xBB\xBF" + two, twoCues},
         {"separator of spaces and tabs",
          "1\n00:00:01,000 --> 00:00:02,000\nOne\n \t \n2\n00:00:03,000 --> 00:00:04,000\nTwo", twoCues},
         {"several blank lines and leading ones", "\n\n\n" + two + "\n\n\n", twoCues},
-        {"position settings", "1\n00:00:01,000 --> 00:00:02,000 X1:100 X2:600 Y1:20 Y2:50\nOne\n", {{1'000, 2'000, "One"}}},
+        {"position settings",
+         "1\n00:00:01,000 --> 00:00:02,000 X1:100 X2:600 Y1:20 Y2:50\nOne\n",
+         {{1'000, 2'000, "One"}}},
         {"arrow without spaces, tabs around", "1\n00:00:01,000-->\t00:00:02,000\nOne\n", {{1'000, 2'000, "One"}}},
         {"no number lines", "00:00:01,000 --> 00:00:02,000\nOne\n\n00:00:03,000 --> 00:00:04,000\nTwo\n", twoCues},
-        {"multi-line text kept unchanged", "1\n00:00:01,000 --> 00:00:02,000\n  indented\n<i>two</i> \n",
+        {"multi-line text kept unchanged",
+         "1\n00:00:01,000 --> 00:00:02,000\n  indented\n<i>two</i> \n",
          {{1'000, 2'000, "  indented\n<i>two</i> "}}},
-        {"negative times make a bad block that is skipped",
-         "1\n00:00:-1,-500 --> 00:00:02,000\nBad\n\n" + two, twoCues},
+        {"negative times make a bad block that is skipped", "1\n00:00:-1,-500 --> 00:00:02,000\nBad\n\n" + two,
+         twoCues},
         {"bad blocks between good ones",
          "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\nno time line\nx\n\n3\n00:00:05,000 --> \nx\n\n4\n"
          "00:00:03,000 --> 00:00:04,000\nTwo\n\n5\n00:00:06,000 --> 00:00:07,000\n",
          twoCues},
         {"overflowing fields", "1\n99999999999:00:00,000 --> 00:00:02,000\nBad\n\n" + two, twoCues},
         {"end before start is kept", "1\n00:00:05,000 --> 00:00:01,000\nBack\n", {{5'000, 1'000, "Back"}}},
-        {"file order kept", "2\n00:00:03,000 --> 00:00:04,000\nTwo\n\n1\n00:00:01,000 --> 00:00:02,000\nOne\n",
+        {"file order kept",
+         "2\n00:00:03,000 --> 00:00:04,000\nTwo\n\n1\n00:00:01,000 --> 00:00:02,000\nOne\n",
          {{3'000, 4'000, "Two"}, {1'000, 2'000, "One"}}},
         {"empty", "", {}},
         {"only blank lines", "\n \n\r\n\t\n", {}},
@@ -111,7 +115,8 @@ TEST(SRTManager, ReadingCorpusAsATable) {
 }
 
 TEST(SRTManager, ReadCuesGetNewIdsAndTheDefaultStyle) {
-    const auto cues = SRTManager().parseSRT("1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:01,000 --> 00:00:02,000\nA\n");
+    const auto cues =
+        SRTManager().parseSRT("1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:01,000 --> 00:00:02,000\nA\n");
     ASSERT_EQ(cues.size(), 2u);
     EXPECT_NE(cues[0].id, cues[1].id);
     EXPECT_EQ(cues[0].style.fontName, SubtitleStyle::defaultStyle().fontName);
@@ -183,9 +188,7 @@ TEST(SRTManager, ImportRefusals) {
 
     // One byte over the limit: a sparse file, so nothing large is written.
     const auto big = dir / "big.srt";
-    {
-        std::ofstream out(big, std::ios::binary);
-    }
+    { std::ofstream out(big, std::ios::binary); }
     std::filesystem::resize_file(big, SRTManager::maxFileBytes + 1);
     try {
         manager.importSRT(big);
@@ -217,14 +220,15 @@ TEST(SRTManager, ReadsTheSharedSubRipFiles) {
 
     const auto carriageReturns = timed(manager.importSRT(folder / "astisub_example-in-carriage-return.srt"));
     ASSERT_EQ(carriageReturns.size(), 3u);
-    EXPECT_EQ(carriageReturns[0], (Timed{0, 3'766, "Did one of the last stories strike you as\nmore interesting than the other?"}));
+    EXPECT_EQ(carriageReturns[0],
+              (Timed{0, 3'766, "Did one of the last stories strike you as\nmore interesting than the other?"}));
     EXPECT_EQ(carriageReturns[1].text, "That's true. You don\u2019t often find 632\npieces of gum stuck on a sidewalk");
 
     const auto styled = timed(manager.importSRT(folder / "astisub_example-in-styled.srt"));
     ASSERT_EQ(styled.size(), 10u);
     EXPECT_EQ(styled[0], (Timed{17'985, 20'521, "<font color=\"#00ff00\"><b>[instrumental music]</b></font>"}));
     EXPECT_EQ(styled[6], (Timed{480'000, 540'000, "<i>Test with multi line italics\nTerminated on the next line</i>"}));
-    EXPECT_EQ(styled[7], (Timed{540'000, 600'000, "<i>Unterminated styles"}));  // no text after a blank line
+    EXPECT_EQ(styled[7], (Timed{540'000, 600'000, "<i>Unterminated styles"}));       // no text after a blank line
     EXPECT_EQ(styled[9], (Timed{720'000, 780'000, "<i>x</i>^3 * <i>x</i> = 100"}));  // no line end at the end
 
     const auto entities = timed(manager.importSRT(folder / "astisub_example-in-html-entities.srt"));

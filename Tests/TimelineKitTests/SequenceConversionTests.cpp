@@ -206,11 +206,16 @@ TEST_F(SequenceConversion, SpeedsAreWrittenToTheNearestMillionth) {
         double speed;
         Rational record;
     } cases[] = {
-        {1.0, Rational(1, 1)},         {1.5, Rational(3, 2)},
-        {0.25, Rational(1, 4)},        {1.0 / 3.0, Rational(333333, 1000000)},
-        {2.0 / 3.0, Rational(666667, 1000000)}, {1.001, Rational(1001, 1000)},
-        {0.0000004, Rational(0, 1)},   {0.0000006, Rational(1, 1000000)},
-        {-2.0, Rational(-2, 1)},       {0.0, Rational(0, 1)},
+        {1.0, Rational(1, 1)},
+        {1.5, Rational(3, 2)},
+        {0.25, Rational(1, 4)},
+        {1.0 / 3.0, Rational(333333, 1000000)},
+        {2.0 / 3.0, Rational(666667, 1000000)},
+        {1.001, Rational(1001, 1000)},
+        {0.0000004, Rational(0, 1)},
+        {0.0000006, Rational(1, 1000000)},
+        {-2.0, Rational(-2, 1)},
+        {0.0, Rational(0, 1)},
         {std::numeric_limits<double>::quiet_NaN(), Rational::invalid()},
         {std::numeric_limits<double>::infinity(), Rational::invalid()},
         {1e13, Rational::invalid()},  // a millionfold beyond the 64-bit range
@@ -236,8 +241,8 @@ TEST_F(SequenceConversion, LoadResetsEverythingOfThePreviousProject) {
     ASSERT_TRUE(timeline->undoManager().undo());
     const auto clipID = timeline->allClips().begin()->first;
     timeline->setSelection({{clipID}, {v1}, std::nullopt});
-    timeline->markerManager().addMarker(
-        TimelineMarker(Uuid::random(), "M", sec(1), std::nullopt, MarkerType::standard, TimelineMarker::Color::red, ""));
+    timeline->markerManager().addMarker(TimelineMarker(Uuid::random(), "M", sec(1), std::nullopt, MarkerType::standard,
+                                                       TimelineMarker::Color::red, ""));
     timeline->setSubtitleTracks({SubtitleTrackModel::create(Uuid::random(), "S1")});
     timeline->setCompoundClips({{clipID, CompoundClipModel::create(clipID, "C", TimelineModel::create())}});
     timeline->setMulticamClips({{clipID, MulticamClipModel::create(clipID, "M", {}, 0)}});

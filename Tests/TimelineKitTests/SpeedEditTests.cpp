@@ -32,7 +32,7 @@ TEST(RescaledLength, IsExactThenRoundedToTheNearestTick) {
         {sec(10), 1.0, 3.0, Rational(10, 3)},  // the double product 1999.99… would truncate to 1999/600
         {sec(10), 1.0, 1.0 / 3.0, sec(30)},
         {sec(5), 1.0, 5.0 / 13.0, sec(13)},
-        {sec(1), 1.0, 7.0, Rational(86, 600)},  // 85.71 ticks: nearest, not truncated
+        {sec(1), 1.0, 7.0, Rational(86, 600)},            // 85.71 ticks: nearest, not truncated
         {Rational(1, 1200), 1.0, 1.0, Rational(1, 600)},  // half a tick rounds away from zero
         {Rational(-1, 1200), 1.0, 1.0, Rational(-1, 600)},
         {sec(-10), 1.0, 2.0, sec(-5)},

@@ -25,7 +25,8 @@ struct Timed {
 inline std::vector<Timed> timed(const std::vector<SubtitleCue>& cues) {
     std::vector<Timed> result;
     for (const auto& cue : cues)
-        result.push_back({*SubRipTimecode::milliseconds(cue.startTime), *SubRipTimecode::milliseconds(cue.endTime), cue.text});
+        result.push_back(
+            {*SubRipTimecode::milliseconds(cue.startTime), *SubRipTimecode::milliseconds(cue.endTime), cue.text});
     return result;
 }
 

@@ -41,8 +41,8 @@ TEST_F(SubtitleEdit, EachRequestRecordsOneStepAndSendsNoEvent) {
     EXPECT_EQ(cue.endTime, Rational(2, 1));
     ASSERT_TRUE(timeline->requestRemoveSubtitleCue(trackID, *cueID));
     ASSERT_TRUE(timeline->requestRemoveSubtitleTrack(trackID));
-    EXPECT_EQ(undoDescriptions(*timeline),
-              (std::vector<std::string>{"Add Subtitle Track", "Add Subtitle", "Remove Subtitle", "Remove Subtitle Track"}));
+    EXPECT_EQ(undoDescriptions(*timeline), (std::vector<std::string>{"Add Subtitle Track", "Add Subtitle",
+                                                                     "Remove Subtitle", "Remove Subtitle Track"}));
     EXPECT_TRUE(recorder.events().empty());
     EXPECT_EQ(timeline->duration(), Rational::zero());
 }
@@ -53,7 +53,7 @@ TEST_F(SubtitleEdit, RefusalsChangeNothing) {
     ASSERT_TRUE(timeline->undoManager().undo());  // leave a redo step that a refusal must keep
     const Observation before = observe(*timeline, recorder);
     EXPECT_FALSE(addCue(Uuid::random(), "x", Rational(0, 1), Rational(1, 1)));
-    EXPECT_FALSE(timeline->requestRemoveSubtitleCue(trackID, *cueID));        // the cue is not there now
+    EXPECT_FALSE(timeline->requestRemoveSubtitleCue(trackID, *cueID));         // the cue is not there now
     EXPECT_FALSE(timeline->requestRemoveSubtitleCue(Uuid::random(), *cueID));  // unknown track
     EXPECT_FALSE(timeline->requestRemoveSubtitleTrack(Uuid::random()));
     EXPECT_TRUE(unchanged(before, observe(*timeline, recorder)));

@@ -18,13 +18,36 @@ TEST(SubtitleTextDecoding, AsATable) {
     };
     const Case cases[] = {
         {"ASCII", "1\n00:00:01,000", "1\n00:00:01,000"},
-        {"UTF-8 with its mark kept", "\xEF\xBB\xBF" "caf\xC3\xA9 \xF0\x9F\x8E\xAC", "\xEF\xBB\xBF" "caf\xC3\xA9 \xF0\x9F\x8E\xAC"},
-        {"UTF-16LE", "\xFF\xFE" "A\0\xE9\0\n\0"s, "A\xC3\xA9\n"},
-        {"UTF-16BE", "\xFE\xFF" "\0A\x65\xE5"s, "A\xE6\x97\xA5"},
-        {"UTF-16LE surrogate pair", "\xFF\xFE" "\x3C\xD8\xAC\xDF"s, "\xF0\x9F\x8E\xAC"},
-        {"UTF-16 unpaired high surrogate", "\xFF\xFE" "\x3C\xD8" "A\0"s, std::nullopt},
-        {"UTF-16 lone low surrogate", "\xFF\xFE" "\xAC\xDF"s, std::nullopt},
-        {"UTF-16 odd length", "\xFF\xFE" "A"s, std::nullopt},
+        {"UTF-8 with its mark kept",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9 \xF0\x9F\x8E\xAC",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9 \xF0\x9F\x8E\xAC"},
+        {"UTF-16LE",
+         "\xFF\xFE"
+         "A\0\xE9\0\n\0"s,
+         "A\xC3\xA9\n"},
+        {"UTF-16BE",
+         "\xFE\xFF"
+         "\0A\x65\xE5"s,
+         "A\xE6\x97\xA5"},
+        {"UTF-16LE surrogate pair",
+         "\xFF\xFE"
+         "\x3C\xD8\xAC\xDF"s,
+         "\xF0\x9F\x8E\xAC"},
+        {"UTF-16 unpaired high surrogate",
+         "\xFF\xFE"
+         "\x3C\xD8"
+         "A\0"s,
+         std::nullopt},
+        {"UTF-16 lone low surrogate",
+         "\xFF\xFE"
+         "\xAC\xDF"s,
+         std::nullopt},
+        {"UTF-16 odd length",
+         "\xFF\xFE"
+         "A"s,
+         std::nullopt},
         {"Latin-1", "caf\xE9", std::nullopt},
         {"overlong UTF-8", "\xC0\xAF", std::nullopt},
         {"UTF-8 surrogate", "\xED\xA0\x80", std::nullopt},

@@ -33,8 +33,8 @@ TEST(SubtitleTrackModel, CueQueriesAsATable) {
         const char* expected;
     };
     const Case cases[] = {
-        {Rational(1, 1), "A"},     {Rational(7, 2), "A"},     {Rational(5, 1), "C"}, {Rational(7, 1), "none"},
-        {Rational(17, 2), "none"}, {Rational(1, 2), "none"},
+        {Rational(1, 1), "A"},    {Rational(7, 2), "A"},     {Rational(5, 1), "C"},
+        {Rational(7, 1), "none"}, {Rational(17, 2), "none"}, {Rational(1, 2), "none"},
     };
     for (const auto& c : cases) EXPECT_EQ(textOf(track->cue(c.time)), c.expected) << "at " << c.time;
 }
@@ -52,8 +52,9 @@ TEST(SubtitleTrackModel, UpdateKeepsThePlaceAndAnnouncesEachField) {
     EXPECT_EQ(track->cues().front().duration(), Rational(-1, 1));
     EXPECT_FALSE(track->cue(Rational(0, 1))) << "a cue ending before it starts is never shown";
 
-    track->updateCue(first.id, "uno", Rational(10, 1), Rational(11, 1),
-                     SubtitleStyle("Mono", 12, {1, 0, 0, 1}, SubtitlePosition::top, SubtitleAlignment::left, true, false));
+    track->updateCue(
+        first.id, "uno", Rational(10, 1), Rational(11, 1),
+        SubtitleStyle("Mono", 12, {1, 0, 0, 1}, SubtitlePosition::top, SubtitleAlignment::left, true, false));
     EXPECT_EQ(announcements, 5);
     EXPECT_EQ(track->cues().front().text, "uno") << "the cue keeps its place";
     EXPECT_EQ(track->sortedCues().back().text, "uno");

@@ -26,7 +26,7 @@ TEST_F(ThreePointEdit, AppendGoesAfterTheLatestEnd) {
     const Uuid v1 = addVideoTrack(*timeline);
     const Uuid v2 = addVideoTrack(*timeline);
     placeClip(*timeline, v2, sec(0), sec(0), sec(10));
-    placeClip(*timeline, v2, sec(2), sec(0), sec(2));  // starts last, ends earlier
+    placeClip(*timeline, v2, sec(2), sec(0), sec(2));   // starts last, ends earlier
     placeClip(*timeline, v1, sec(-8), sec(0), sec(2));  // ends before zero
 
     const auto onEmpty = clipOf(timeline->requestAppendAtEnd(asset, v1, sec(3), sec(5)));
@@ -39,7 +39,8 @@ TEST_F(ThreePointEdit, AppendGoesAfterTheLatestEnd) {
     EXPECT_EQ(afterOverlap->sourceAssetID(), asset);
     EXPECT_EQ(timeline->duration(), sec(12));
     EXPECT_EQ(undoDescriptions(*timeline), (std::vector<std::string>{"Add Clip", "Add Clip"}));
-    EXPECT_EQ(recorder.texts(), (std::vector<std::string>{clipAdded(onEmpty->id(), v1), clipAdded(afterOverlap->id(), v2)}));
+    EXPECT_EQ(recorder.texts(),
+              (std::vector<std::string>{clipAdded(onEmpty->id(), v1), clipAdded(afterOverlap->id(), v2)}));
     EXPECT_EQ(recorder.undoTopAtEach(), (std::vector<std::string>{"Add Clip", "Add Clip"}));
 }
 

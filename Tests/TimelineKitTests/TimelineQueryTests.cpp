@@ -108,11 +108,21 @@ TEST(TimelineQueries, AgreeWithBruteForceOnRandomTimelines) {
             const auto& [id, clip] = *std::next(timeline->allClips().begin(),
                                                 static_cast<std::ptrdiff_t>(r.pick(timeline->allClips().size())));
             switch (r.pick(7)) {
-            case 0: clip->setStartTime(r.time()); break;
-            case 1: clip->setSourceOut(clip->sourceIn() + r.length()); break;
-            case 2: clip->setTrackID(r.track()); break;
-            case 3: clip->setSourceIn(clip->sourceIn() + Rational(1, 2)); break;
-            case 4: timeline->storeClip(ClipModel::create(clip->snapshot(), r.track())); break;
+            case 0:
+                clip->setStartTime(r.time());
+                break;
+            case 1:
+                clip->setSourceOut(clip->sourceIn() + r.length());
+                break;
+            case 2:
+                clip->setTrackID(r.track());
+                break;
+            case 3:
+                clip->setSourceIn(clip->sourceIn() + Rational(1, 2));
+                break;
+            case 4:
+                timeline->storeClip(ClipModel::create(clip->snapshot(), r.track()));
+                break;
             case 5: {
                 // After a query has put the track in order: a clip at or after its latest start, as a track
                 // built from its start gets them (sometimes inside an earlier clip, sometimes beyond all).
@@ -154,8 +164,22 @@ TEST(TimelineQueries, ClipsOutOfPlaceAmongOrderedOnesGoBackInOrder) {
         {"one right, one left", {{5, 180}, {180, 5}}},
         {"the first after the last", {{0, 400}}},
         {"a run moved right, past the others", {{60, 260}, {61, 261}, {62, 262}, {63, 263}, {64, 264}}},
-        {"many out of place", {{3, 90}, {17, 2}, {40, 300}, {41, 7}, {77, 11}, {90, 150}, {91, 149}, {120, 1},
-                               {130, 500}, {140, 60}, {160, 61}, {170, 3}, {171, 4}, {190, 33}, {198, 0}}},
+        {"many out of place",
+         {{3, 90},
+          {17, 2},
+          {40, 300},
+          {41, 7},
+          {77, 11},
+          {90, 150},
+          {91, 149},
+          {120, 1},
+          {130, 500},
+          {140, 60},
+          {160, 61},
+          {170, 3},
+          {171, 4},
+          {190, 33},
+          {198, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +188,8 @@ TEST(TimelineQueries, ClipsOutOfPlaceAmongOrderedOnesGoBackInOrder) {
         std::vector<std::shared_ptr<ClipModel>> clips;
         for (int i = 0; i < 200; ++i) clips.push_back(addTestClip(*timeline, track, Rational(i, 1), Rational(1, 1)));
         ASSERT_EQ(timeline->clipsOnTrack(track), bruteClipsOnTrack(*timeline, track));
-        for (const auto& [index, start] : c.newStarts) clips[static_cast<std::size_t>(index)]->setStartTime(Rational(start, 1));
+        for (const auto& [index, start] : c.newStarts)
+            clips[static_cast<std::size_t>(index)]->setStartTime(Rational(start, 1));
         timeline->recalculateDuration();
         EXPECT_EQ(timeline->duration(), bruteDuration(*timeline));
         EXPECT_EQ(timeline->clipsOnTrack(track), bruteClipsOnTrack(*timeline, track));
@@ -175,19 +200,18 @@ TEST(TimelineQueries, ClipsOutOfPlaceAmongOrderedOnesGoBackInOrder) {
 
 TEST(TimelineQueries, HalfOpenRangesTiesAndTracksNoneHas) {
     const auto timeline = TimelineModel::create();
-    const Uuid track = Uuid::random();  // no track object has this id
-    const auto a = addTestClip(*timeline, track, Rational(10, 1), Rational(6, 1));  // [10, 16)
-    const auto b = addTestClip(*timeline, track, Rational(10, 1), Rational(2, 1));  // [10, 12)
-    const auto c = addTestClip(*timeline, track, Rational(12, 1), Rational(10, 1)); // [12, 22)
+    const Uuid track = Uuid::random();                                               // no track object has this id
+    const auto a = addTestClip(*timeline, track, Rational(10, 1), Rational(6, 1));   // [10, 16)
+    const auto b = addTestClip(*timeline, track, Rational(10, 1), Rational(2, 1));   // [10, 12)
+    const auto c = addTestClip(*timeline, track, Rational(12, 1), Rational(10, 1));  // [12, 22)
     const auto& [first, second] = a->id() < b->id() ? std::pair(a, b) : std::pair(b, a);
     struct Case {
         Rational time;
         std::shared_ptr<ClipModel> expected;
     };
     const Case cases[] = {
-        {Rational(10, 1), first},  {Rational(11, 1), first}, {Rational(15, 1), a},
-        {Rational(16, 1), c},      {Rational(22, 1), nullptr}, {Rational(19, 2), nullptr},
-        {Rational::invalid(), nullptr},
+        {Rational(10, 1), first},   {Rational(11, 1), first},   {Rational(15, 1), a},           {Rational(16, 1), c},
+        {Rational(22, 1), nullptr}, {Rational(19, 2), nullptr}, {Rational::invalid(), nullptr},
     };
     for (const auto& cs : cases) EXPECT_EQ(timeline->clipAt(cs.time, track), cs.expected) << "at " << cs.time;
     EXPECT_EQ(timeline->clipsOnTrack(track), (std::vector<std::shared_ptr<ClipModel>>{first, second, c}));

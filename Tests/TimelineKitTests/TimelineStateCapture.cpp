@@ -25,9 +25,7 @@ template <CoreMediaPlus::NamedEnum E>
 std::string text(E value) {
     return std::string(CoreMediaPlus::rawValue(value));
 }
-std::string text(const SubtitleColor& c) {
-    return text(c.r) + "," + text(c.g) + "," + text(c.b) + "," + text(c.a);
-}
+std::string text(const SubtitleColor& c) { return text(c.r) + "," + text(c.g) + "," + text(c.b) + "," + text(c.a); }
 std::string text(const CoreMediaPlus::TimeRemapCurve& curve) {
     std::ostringstream out;
     for (const auto& k : curve.keyframes)
@@ -87,7 +85,8 @@ public:
             put(p + "parentClipID", text(compound->parentClipID()));
             if (compound->nestedTimeline()) timeline(*compound->nestedTimeline(), p + "nested.");
         }
-        for (const auto& [id, multicam] : model.multicamClips()) multicamClip(*multicam, prefix + "multicam " + text(id) + ".");
+        for (const auto& [id, multicam] : model.multicamClips())
+            multicamClip(*multicam, prefix + "multicam " + text(id) + ".");
         const auto& selection = model.selection();
         put(prefix + "selection.clips", sortedIDs(selection.selectedClipIDs));
         put(prefix + "selection.tracks", sortedIDs(selection.selectedTrackIDs));

@@ -16,7 +16,9 @@ OperationChain chainOf(std::vector<UndoOperation> steps) {
     return chain;
 }
 
-OperationChain succeeding() { return chainOf({[] { return true; }}); }
+OperationChain succeeding() {
+    return chainOf({[] { return true; }});
+}
 
 // Records steps "1", "2", ... with chains that always succeed.
 void recordSteps(TimelineUndoManager& manager, int count, int firstNumber = 1) {
@@ -135,7 +137,8 @@ TEST(TimelineUndoManager, ChainsRunInCallOrderAndShortCircuit) {
              appendOperation(c, step("B"));
              return c;
          },
-         true, {"A", "B"}},
+         true,
+         {"A", "B"}},
         {"prepend A' then B' runs B', A'",
          [&] {
              OperationChain c;
@@ -143,7 +146,8 @@ TEST(TimelineUndoManager, ChainsRunInCallOrderAndShortCircuit) {
              prependOperation(c, step("B'"));
              return c;
          },
-         true, {"B'", "A'"}},
+         true,
+         {"B'", "A'"}},
         {"a failing step stops an appended chain",
          [&] {
              OperationChain c;
@@ -151,7 +155,8 @@ TEST(TimelineUndoManager, ChainsRunInCallOrderAndShortCircuit) {
              appendOperation(c, step("B"));
              return c;
          },
-         false, {"A"}},
+         false,
+         {"A"}},
         {"a failing first step stops a prepended chain",
          [&] {
              OperationChain c;
@@ -159,7 +164,8 @@ TEST(TimelineUndoManager, ChainsRunInCallOrderAndShortCircuit) {
              prependOperation(c, step("B'", false));
              return c;
          },
-         false, {"B'"}},
+         false,
+         {"B'"}},
         {"appending a whole chain keeps its order",
          [&] {
              OperationChain inner, c;
@@ -170,7 +176,8 @@ TEST(TimelineUndoManager, ChainsRunInCallOrderAndShortCircuit) {
              prependOperation(c, inner);
              return c;
          },
-         true, {"B", "C", "A", "B", "C"}},
+         true,
+         {"B", "C", "A", "B", "C"}},
         {"an empty chain succeeds", [] { return OperationChain{}; }, true, {}},
     };
     for (const auto& c : cases) {
@@ -248,7 +255,12 @@ TEST(TimelineUndoManager, AFailingChainIsRolledBackAndDropped) {
 
 TEST(TimelineUndoManager, AGatheringRecordsItsStepsAsOne) {
     std::vector<std::string> log;
-    const auto logging = [&log](std::string what) { return chainOf({[&log, what] { log.push_back(what); return true; }}); };
+    const auto logging = [&log](std::string what) {
+        return chainOf({[&log, what] {
+            log.push_back(what);
+            return true;
+        }});
+    };
     TimelineUndoManager manager;
     int recorded = 0;
     auto watching = manager.history().connect([&](TimelineUndoManager::HistoryEvent event) {

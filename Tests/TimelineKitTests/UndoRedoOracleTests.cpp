@@ -52,7 +52,8 @@ bool runSequence(std::uint64_t seed) {
             current = captureState(*timeline);
         }
         const RandomEdit& edit = table[static_cast<std::size_t>(context.between(0, std::ssize(table) - 1))];
-        const std::string where = "seed " + std::to_string(seed) + ", edit " + std::to_string(step) + " (" + edit.name + ")";
+        const std::string where =
+            "seed " + std::to_string(seed) + ", edit " + std::to_string(step) + " (" + edit.name + ")";
         const Observation before{current, undoDescriptions(*timeline), redoDescriptions(*timeline),
                                  recorder.events().size()};
         depth.kinds.clear();
@@ -78,10 +79,12 @@ bool runSequence(std::uint64_t seed) {
             EXPECT_EQ(depth.depths.back(), before.undoStack.size() + 1) << where;
         }
 
-        for (std::size_t i = 0; i < attempt.descriptions.size(); ++i) EXPECT_TRUE(timeline->undoManager().undo()) << where;
+        for (std::size_t i = 0; i < attempt.descriptions.size(); ++i)
+            EXPECT_TRUE(timeline->undoManager().undo()) << where;
         const auto undone = sameState(before.state, captureState(*timeline));
         EXPECT_TRUE(undone) << where << ": undo";
-        for (std::size_t i = 0; i < attempt.descriptions.size(); ++i) EXPECT_TRUE(timeline->undoManager().redo()) << where;
+        for (std::size_t i = 0; i < attempt.descriptions.size(); ++i)
+            EXPECT_TRUE(timeline->undoManager().redo()) << where;
         const auto redone = sameState(after, captureState(*timeline));
         EXPECT_TRUE(redone) << where << ": redo";
         if (!undone || !redone || ::testing::Test::HasFailure()) return false;

@@ -30,8 +30,8 @@ TEST(FrameStepper, StepsByExactFrameDurations) {
     for (const auto& c : cases) {
         SCOPED_TRACE((c.backward ? "back " : "forward ") + std::to_string(c.frames) + " at " + c.rate.description() +
                      " from " + c.from.description());
-        const auto result = c.backward ? stepper.stepBackward(c.frames, c.rate, c.from)
-                                       : stepper.stepForward(c.frames, c.rate, c.from);
+        const auto result =
+            c.backward ? stepper.stepBackward(c.frames, c.rate, c.from) : stepper.stepForward(c.frames, c.rate, c.from);
         EXPECT_EQ(result, c.expected);
     }
 }

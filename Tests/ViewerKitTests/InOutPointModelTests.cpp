@@ -24,14 +24,27 @@ TEST(InOutPointModel, MarkedDurationAndContainment) {
         std::vector<Rational> outside;
     };
     const std::vector<Case> cases{
-        {"2 to 5", Rational(2, 1), Rational(5, 1), Rational(3, 1), {Rational(2, 1), Rational(9, 2)},
+        {"2 to 5",
+         Rational(2, 1),
+         Rational(5, 1),
+         Rational(3, 1),
+         {Rational(2, 1), Rational(9, 2)},
          {Rational(5, 1), Rational(1, 1), Rational(6, 1)}},
         {"empty range", Rational(3, 1), Rational(3, 1), std::nullopt, {}, {Rational(3, 1), Rational(2, 1)}},
-        {"reversed", Rational(5, 1), Rational(2, 1), std::nullopt, {}, {Rational(3, 1), Rational(5, 1), Rational(2, 1)}},
+        {"reversed",
+         Rational(5, 1),
+         Rational(2, 1),
+         std::nullopt,
+         {},
+         {Rational(3, 1), Rational(5, 1), Rational(2, 1)}},
         {"in only", Rational(2, 1), std::nullopt, std::nullopt, {}, {Rational(2, 1), Rational(100, 1)}},
         {"out only", std::nullopt, Rational(5, 1), std::nullopt, {}, {Rational(0, 1), Rational(4, 1)}},
         {"no marks", std::nullopt, std::nullopt, std::nullopt, {}, {Rational(0, 1)}},
-        {"29.97 frames", Rational(1001, 30000), Rational(1001, 10000), Rational(1001, 15000), {Rational(1001, 30000)},
+        {"29.97 frames",
+         Rational(1001, 30000),
+         Rational(1001, 10000),
+         Rational(1001, 15000),
+         {Rational(1001, 30000)},
          {Rational(1001, 10000), Rational(1, 30)}},
     };
     for (const auto& c : cases) {
@@ -50,12 +63,12 @@ TEST(InOutPointModel, AnnouncesOnlyRealChanges) {
     std::vector<InOutPointModel::Property> changes;
     auto connection = marks.changed().connect([&](InOutPointModel::Property p) { changes.push_back(p); });
 
-    marks.clearIn();                // nothing to clear
-    marks.setIn(Rational(2, 1));    // announced
-    marks.setIn(Rational(4, 2));    // the same value
-    marks.setOut(Rational(1, 1));   // before the in point: stored unchanged
-    marks.clearBoth();              // in, then out
-    marks.clearBoth();              // nothing left
+    marks.clearIn();               // nothing to clear
+    marks.setIn(Rational(2, 1));   // announced
+    marks.setIn(Rational(4, 2));   // the same value
+    marks.setOut(Rational(1, 1));  // before the in point: stored unchanged
+    marks.clearBoth();             // in, then out
+    marks.clearBoth();             // nothing left
     using P = InOutPointModel::Property;
     EXPECT_EQ(changes, (std::vector<P>{P::inPoint, P::outPoint, P::inPoint, P::outPoint}));
 }

@@ -22,10 +22,17 @@ protected:
     }
     void press(char key) {
         switch (key) {
-        case 'J': shuttle.pressJ(); break;
-        case 'K': shuttle.pressK(); break;
-        case 'L': shuttle.pressL(); break;
-        default: FAIL() << "no key " << key;
+        case 'J':
+            shuttle.pressJ();
+            break;
+        case 'K':
+            shuttle.pressK();
+            break;
+        case 'L':
+            shuttle.pressL();
+            break;
+        default:
+            FAIL() << "no key " << key;
         }
     }
     static TransportState stateForSpeed(double speed) {
@@ -62,9 +69,15 @@ TEST_F(JKLShuttleTest, KeysWalkTheSpeedLadder) {
         std::vector<float> expectedRates;
         for (std::size_t i = 0; i < c.keys.size(); ++i) {
             switch (c.keys[i]) {
-            case 'J': caseShuttle.pressJ(); break;
-            case 'K': caseShuttle.pressK(); break;
-            default: caseShuttle.pressL(); break;
+            case 'J':
+                caseShuttle.pressJ();
+                break;
+            case 'K':
+                caseShuttle.pressK();
+                break;
+            default:
+                caseShuttle.pressL();
+                break;
             }
             EXPECT_EQ(caseShuttle.currentSpeed(), c.speeds[i]) << "after key " << i;
             EXPECT_EQ(transportForCase->transportState(), stateForSpeed(c.speeds[i])) << "after key " << i;

@@ -20,7 +20,8 @@ namespace {
 class TransportControllerTest : public ViewerKitTestSupport::TransportTest {
 protected:
     void recordChanges() {
-        changeConnection = transport->changed().connect([this](TransportController::Property p) { changes.push_back(p); });
+        changeConnection =
+            transport->changed().connect([this](TransportController::Property p) { changes.push_back(p); });
     }
     int changesOf(TransportController::Property property) const {
         return static_cast<int>(std::count(changes.begin(), changes.end(), property));
@@ -139,8 +140,8 @@ TEST_F(TransportControllerTest, FrameStepsSeekByExactFrameDurations) {
     };
     transport->setPlayer(player);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.from.description() + (c.backward ? " back " : " forward ") + std::to_string(c.frames) +
-                     " at " + c.rate.description());
+        SCOPED_TRACE(c.from.description() + (c.backward ? " back " : " forward ") + std::to_string(c.frames) + " at " +
+                     c.rate.description());
         setTimeWithoutPlayer(*transport, c.from);
         if (c.backward) {
             transport->stepBackward(c.frames, c.rate);

@@ -30,7 +30,10 @@ protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<TestSupport::TempDir>("orvanta-transport");
         clip = TestSupport::makeIndexedVideo(*folder / "clip.mp4",
-                                             {.width = 160, .height = 120, .frameRate = "25", .seconds = 6.0,
+                                             {.width = 160,
+                                              .height = 120,
+                                              .frameRate = "25",
+                                              .seconds = 6.0,
                                               .extraOutputArguments = {"-preset", "ultrafast", "-g", "25"}});
     }
     static void TearDownTestSuite() { folder.reset(); }

@@ -16,7 +16,9 @@ extern char** environ;
 namespace Bench {
 
 namespace {
-double seconds(const timeval& value) { return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) / 1e6; }
+double seconds(const timeval& value) {
+    return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) / 1e6;
+}
 }  // namespace
 
 double runProgram(const std::vector<std::string>& arguments) {

@@ -17,15 +17,15 @@ Platform::Core::Task<bool> LoggingMiddleware::beforeExecute(AnyCommand command) 
 Platform::Core::Task<void> LoggingMiddleware::afterExecute(AnyCommand command, CommandResult result) {
     const std::string typeIdentifier(command->typeIdentifier());
     switch (result.kind()) {
-        case CommandResult::Kind::success:
-            Platform::Core::Log::line(prefix, "Completed: " + typeIdentifier);
-            break;
-        case CommandResult::Kind::successWithValue:
-            Platform::Core::Log::line(prefix, "Completed with value: " + typeIdentifier);
-            break;
-        case CommandResult::Kind::failure:
-            Platform::Core::Log::line(prefix, "Failed: " + typeIdentifier + " - " + toString(result.error()));
-            break;
+    case CommandResult::Kind::success:
+        Platform::Core::Log::line(prefix, "Completed: " + typeIdentifier);
+        break;
+    case CommandResult::Kind::successWithValue:
+        Platform::Core::Log::line(prefix, "Completed with value: " + typeIdentifier);
+        break;
+    case CommandResult::Kind::failure:
+        Platform::Core::Log::line(prefix, "Failed: " + typeIdentifier + " - " + toString(result.error()));
+        break;
     }
     co_return;
 }

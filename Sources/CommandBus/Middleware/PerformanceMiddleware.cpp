@@ -14,7 +14,8 @@ constexpr std::string_view prefix = "[Performance] ";
 // "%.3f" without the locale's decimal separator.
 std::string threeDecimals(double seconds) {
     std::array<char, 64> buffer{};
-    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds, std::chars_format::fixed, 3);
+    auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds, std::chars_format::fixed, 3);
     if (error != std::errc()) return "?";
     return std::string(buffer.data(), end);
 }
@@ -44,8 +45,7 @@ Platform::Core::Task<void> PerformanceMiddleware::afterExecute(AnyCommand comman
     if (elapsed > warningThreshold_)
         Platform::Core::Log::line(prefix, "WARNING: " + typeIdentifier + " took " + threeDecimals(elapsed) +
                                               "s (threshold: " + threeDecimals(warningThreshold_) + "s)");
-    else
-        Platform::Core::Log::line(prefix, typeIdentifier + " completed in " + threeDecimals(elapsed) + "s");
+    else Platform::Core::Log::line(prefix, typeIdentifier + " completed in " + threeDecimals(elapsed) + "s");
 }
 
 void PerformanceMiddleware::TimingStorage::store(const std::string& typeIdentifier, double start) {

@@ -83,7 +83,8 @@ struct SwitchAngleFields {
     /// From when on the angle is shown; absent: the angle shown before the first switch changes.
     std::optional<CoreMediaPlus::Rational> atTime;
     static constexpr auto describe() {
-        return std::tuple{field("clipID", &SwitchAngleFields::clipID), field("angleIndex", &SwitchAngleFields::angleIndex),
+        return std::tuple{field("clipID", &SwitchAngleFields::clipID),
+                          field("angleIndex", &SwitchAngleFields::angleIndex),
                           field("atTime", &SwitchAngleFields::atTime)};
     }
 };
@@ -97,7 +98,8 @@ struct AddSubtitleTrackFields {
     /// The id the new track gets; absent: a new one.
     std::optional<Platform::Core::Uuid> trackID;
     static constexpr auto describe() {
-        return std::tuple{field("name", &AddSubtitleTrackFields::name), field("trackID", &AddSubtitleTrackFields::trackID)};
+        return std::tuple{field("name", &AddSubtitleTrackFields::name),
+                          field("trackID", &AddSubtitleTrackFields::trackID)};
     }
 };
 
@@ -141,15 +143,24 @@ struct AddSubtitleCueFields {
     std::optional<Platform::Core::Uuid> cueID;
     static constexpr auto describe() {
         using F = AddSubtitleCueFields;
-        return std::tuple{field("trackID", &F::trackID),       field("text", &F::text),
-                          field("startTime", &F::startTime),   field("endTime", &F::endTime),
-                          field("fontName", &F::fontName),     field("fontSize", &F::fontSize),
-                          field("textColorR", &F::textColorR), field("textColorG", &F::textColorG),
-                          field("textColorB", &F::textColorB), field("textColorA", &F::textColorA),
-                          field("bgColorR", &F::bgColorR),     field("bgColorG", &F::bgColorG),
-                          field("bgColorB", &F::bgColorB),     field("bgColorA", &F::bgColorA),
-                          field("position", &F::position),     field("alignment", &F::alignment),
-                          field("isBold", &F::isBold),         field("isItalic", &F::isItalic),
+        return std::tuple{field("trackID", &F::trackID),
+                          field("text", &F::text),
+                          field("startTime", &F::startTime),
+                          field("endTime", &F::endTime),
+                          field("fontName", &F::fontName),
+                          field("fontSize", &F::fontSize),
+                          field("textColorR", &F::textColorR),
+                          field("textColorG", &F::textColorG),
+                          field("textColorB", &F::textColorB),
+                          field("textColorA", &F::textColorA),
+                          field("bgColorR", &F::bgColorR),
+                          field("bgColorG", &F::bgColorG),
+                          field("bgColorB", &F::bgColorB),
+                          field("bgColorA", &F::bgColorA),
+                          field("position", &F::position),
+                          field("alignment", &F::alignment),
+                          field("isBold", &F::isBold),
+                          field("isItalic", &F::isItalic),
                           field("cueID", &F::cueID)};
     }
 };
@@ -160,7 +171,8 @@ struct RemoveSubtitleCueFields {
     Platform::Core::Uuid trackID;
     Platform::Core::Uuid cueID;
     static constexpr auto describe() {
-        return std::tuple{field("trackID", &RemoveSubtitleCueFields::trackID), field("cueID", &RemoveSubtitleCueFields::cueID)};
+        return std::tuple{field("trackID", &RemoveSubtitleCueFields::trackID),
+                          field("cueID", &RemoveSubtitleCueFields::cueID)};
     }
 };
 
@@ -193,15 +205,24 @@ struct UpdateSubtitleCueFields {
     std::optional<bool> isItalic;
     static constexpr auto describe() {
         using F = UpdateSubtitleCueFields;
-        return std::tuple{field("trackID", &F::trackID),         field("cueID", &F::cueID),
-                          field("text", &F::text),               field("startTime", &F::startTime),
-                          field("endTime", &F::endTime),         field("fontName", &F::fontName),
-                          field("fontSize", &F::fontSize),       field("textColorR", &F::textColorR),
-                          field("textColorG", &F::textColorG),   field("textColorB", &F::textColorB),
-                          field("textColorA", &F::textColorA),   field("bgColorR", &F::bgColorR),
-                          field("bgColorG", &F::bgColorG),       field("bgColorB", &F::bgColorB),
-                          field("bgColorA", &F::bgColorA),       field("positionValue", &F::positionValue),
-                          field("alignmentValue", &F::alignmentValue), field("isBold", &F::isBold),
+        return std::tuple{field("trackID", &F::trackID),
+                          field("cueID", &F::cueID),
+                          field("text", &F::text),
+                          field("startTime", &F::startTime),
+                          field("endTime", &F::endTime),
+                          field("fontName", &F::fontName),
+                          field("fontSize", &F::fontSize),
+                          field("textColorR", &F::textColorR),
+                          field("textColorG", &F::textColorG),
+                          field("textColorB", &F::textColorB),
+                          field("textColorA", &F::textColorA),
+                          field("bgColorR", &F::bgColorR),
+                          field("bgColorG", &F::bgColorG),
+                          field("bgColorB", &F::bgColorB),
+                          field("bgColorA", &F::bgColorA),
+                          field("positionValue", &F::positionValue),
+                          field("alignmentValue", &F::alignmentValue),
+                          field("isBold", &F::isBold),
                           field("isItalic", &F::isItalic)};
     }
 };

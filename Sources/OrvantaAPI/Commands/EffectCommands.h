@@ -42,9 +42,11 @@ struct AddEffectFields {
     /// The instance's keyframe tracks; none when absent.
     std::optional<EffectKeyframeTracks> keyframeTracks = std::nullopt;
     static constexpr auto describe() {
-        return std::tuple{field("clipID", &AddEffectFields::clipID), field("pluginID", &AddEffectFields::pluginID),
+        return std::tuple{field("clipID", &AddEffectFields::clipID),
+                          field("pluginID", &AddEffectFields::pluginID),
                           field("effectName", &AddEffectFields::effectName),
-                          field("effectID", &AddEffectFields::effectID), field("index", &AddEffectFields::index),
+                          field("effectID", &AddEffectFields::effectID),
+                          field("index", &AddEffectFields::index),
                           field("isEnabled", &AddEffectFields::isEnabled),
                           field("parameters", &AddEffectFields::parameters),
                           field("keyframeTracks", &AddEffectFields::keyframeTracks)};
@@ -87,7 +89,8 @@ struct ToggleEffectFields {
     /// The new state: true applies the effect, false keeps it in the stack without applying it.
     bool isEnabled;
     static constexpr auto describe() {
-        return std::tuple{field("clipID", &ToggleEffectFields::clipID), field("effectID", &ToggleEffectFields::effectID),
+        return std::tuple{field("clipID", &ToggleEffectFields::clipID),
+                          field("effectID", &ToggleEffectFields::effectID),
                           field("isEnabled", &ToggleEffectFields::isEnabled)};
     }
 };
@@ -121,9 +124,11 @@ struct AddKeyframeFields {
     /// How the value travels to the next keyframe; linear when absent.
     std::optional<KeyframeInterpolation> interpolation = std::nullopt;
     static constexpr auto describe() {
-        return std::tuple{field("clipID", &AddKeyframeFields::clipID), field("effectID", &AddKeyframeFields::effectID),
+        return std::tuple{field("clipID", &AddKeyframeFields::clipID),
+                          field("effectID", &AddKeyframeFields::effectID),
                           field("parameterName", &AddKeyframeFields::parameterName),
-                          field("time", &AddKeyframeFields::time), field("value", &AddKeyframeFields::value),
+                          field("time", &AddKeyframeFields::time),
+                          field("value", &AddKeyframeFields::value),
                           field("interpolation", &AddKeyframeFields::interpolation)};
     }
 };
@@ -137,10 +142,9 @@ struct RemoveKeyframeFields {
     /// The time of the keyframe to remove (numerator and denominator compared after normalising).
     CoreMediaPlus::Rational time;
     static constexpr auto describe() {
-        return std::tuple{field("clipID", &RemoveKeyframeFields::clipID),
-                          field("effectID", &RemoveKeyframeFields::effectID),
-                          field("parameterName", &RemoveKeyframeFields::parameterName),
-                          field("time", &RemoveKeyframeFields::time)};
+        return std::tuple{
+            field("clipID", &RemoveKeyframeFields::clipID), field("effectID", &RemoveKeyframeFields::effectID),
+            field("parameterName", &RemoveKeyframeFields::parameterName), field("time", &RemoveKeyframeFields::time)};
     }
 };
 
@@ -159,7 +163,8 @@ struct AddTransitionFields {
     /// Create the transition under this id; refused when a transition already has it.
     std::optional<Platform::Core::Uuid> transitionID = std::nullopt;
     static constexpr auto describe() {
-        return std::tuple{field("clipAID", &AddTransitionFields::clipAID), field("clipBID", &AddTransitionFields::clipBID),
+        return std::tuple{field("clipAID", &AddTransitionFields::clipAID),
+                          field("clipBID", &AddTransitionFields::clipBID),
                           field("transitionType", &AddTransitionFields::transitionType),
                           field("duration", &AddTransitionFields::duration),
                           field("transitionID", &AddTransitionFields::transitionID)};
@@ -188,7 +193,7 @@ struct SetTransitionDurationFields {
     }
 };
 
-using SetTransitionDurationCommand = Record<SetTransitionDurationFields, "effects.setTransitionDuration",
-                                            "Change Transition Duration", Mutating::yes>;
+using SetTransitionDurationCommand =
+    Record<SetTransitionDurationFields, "effects.setTransitionDuration", "Change Transition Duration", Mutating::yes>;
 
 }  // namespace OrvantaAPI

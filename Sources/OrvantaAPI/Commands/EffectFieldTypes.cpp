@@ -52,7 +52,8 @@ EffectParameterMap EffectParameterMap::fromJson(const Json::Value& json) {
     const auto& object = Json::requireObject(json);
     for (auto member = object.begin(); member != object.end(); ++member) {
         const Json::Value& value = member.value();
-        map.values.emplace(member.key(), within(member.key(), [&] { return CoreMediaPlus::ParameterValue::fromJson(value); }));
+        map.values.emplace(member.key(),
+                           within(member.key(), [&] { return CoreMediaPlus::ParameterValue::fromJson(value); }));
     }
     return map;
 }
@@ -109,9 +110,12 @@ EffectKeyframeTracks EffectKeyframeTracks::fromJson(const Json::Value& json) {
         within(name, [&] {
             for (const auto& element : Json::requireArray(keyframes)) {
                 const auto& keyframe = Json::requireObject(element);
-                auto time = within("time", [&] { return CoreMediaPlus::Rational::fromJson(Json::requireKey(keyframe, "time")); });
+                auto time = within(
+                    "time", [&] { return CoreMediaPlus::Rational::fromJson(Json::requireKey(keyframe, "time")); });
                 if (!time.isValid()) throw DecodeError(DecodeError::Kind::dataCorrupted, "time: not a valid time");
-                auto value = within("value", [&] { return CoreMediaPlus::ParameterValue::fromJson(Json::requireKey(keyframe, "value")); });
+                auto value = within("value", [&] {
+                    return CoreMediaPlus::ParameterValue::fromJson(Json::requireKey(keyframe, "value"));
+                });
                 auto interpolation = within("interpolation", [&] {
                     return KeyframeInterpolation::fromJson(Json::requireKey(keyframe, "interpolation"));
                 });

@@ -77,7 +77,7 @@ struct ValueCoding<std::filesystem::path> {
 };
 
 template <class E>
-    requires CoreMediaPlus::NamedEnum<E>
+requires CoreMediaPlus::NamedEnum<E>
 struct ValueCoding<E> {
     static Json::Value write(E value) { return CoreMediaPlus::enumToJson(value); }
     static E read(const Json::Value& json) { return CoreMediaPlus::enumFromJson<E>(json); }
@@ -111,10 +111,10 @@ struct ValueCoding<CoreMediaPlus::TimeRemapCurve> {
 
 /// Values with a JSON form of their own: a `toJson()` member and a static `fromJson`.
 template <class T>
-    requires requires(const T& value, const Json::Value& json) {
-        { value.toJson() } -> std::same_as<Json::Value>;
-        { T::fromJson(json) } -> std::same_as<T>;
-    }
+requires requires(const T& value, const Json::Value& json) {
+    { value.toJson() } -> std::same_as<Json::Value>;
+    { T::fromJson(json) } -> std::same_as<T>;
+}
 struct ValueCoding<T> {
     static Json::Value write(const T& value) { return value.toJson(); }
     static T read(const Json::Value& json) { return T::fromJson(json); }
@@ -131,7 +131,8 @@ struct ArrayCoding {
     }
     static Container read(const Json::Value& json) {
         Container values;
-        for (const auto& element : Json::requireArray(json)) values.insert(values.end(), ValueCoding<Element>::read(element));
+        for (const auto& element : Json::requireArray(json))
+            values.insert(values.end(), ValueCoding<Element>::read(element));
         return values;
     }
 };
@@ -191,8 +192,8 @@ std::string fileURLText(const std::filesystem::path& path) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string text = "file://";
     for (const unsigned char c : path.generic_string()) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             text += static_cast<char>(c);
         } else {
@@ -228,9 +229,9 @@ std::optional<std::filesystem::path> pathFromFileURL(std::string_view text) {
 }
 
 // The closed set of field types.
-#define ORVANTA_RECORD_FIELD_TYPE(T)                                                       \
-    template void RecordFieldWriter::put<T>(std::string_view, const T&);                  \
-    template T RecordFieldReader::required<T>(std::string_view) const;                    \
+#define ORVANTA_RECORD_FIELD_TYPE(T)                                     \
+    template void RecordFieldWriter::put<T>(std::string_view, const T&); \
+    template T RecordFieldReader::required<T>(std::string_view) const;   \
     template std::optional<T> RecordFieldReader::optional<T>(std::string_view) const;
 
 ORVANTA_RECORD_FIELD_TYPE(Uuid)

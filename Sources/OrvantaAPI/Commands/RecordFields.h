@@ -92,10 +92,8 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
 T readField(const RecordFieldReader& reader, std::string_view key) {
-    if constexpr (IsOptional<T>::value)
-        return reader.optional<typename T::value_type>(key);
-    else
-        return reader.required<T>(key);
+    if constexpr (IsOptional<T>::value) return reader.optional<typename T::value_type>(key);
+    else return reader.required<T>(key);
 }
 
 /// The JSON object of an empty field list, written out of line so no full JSON type is needed here.
@@ -183,9 +181,7 @@ public:
 
     using Base::Base;
     /// A record without fields needs no arguments.
-    Record()
-        requires std::is_empty_v<Data>
-        : Base(Data{}) {}
+    Record() requires std::is_empty_v<Data> : Base(Data{}) {}
 };
 
 /// The field struct of a record without fields.

@@ -38,7 +38,8 @@ public:
     using MeteringHandler = std::function<void(float leftPeak, float rightPeak)>;
     using MeteringSubscription = std::uint64_t;
     /// Linear peaks of one track's sound after its fader, by track id.
-    using TrackMeteringHandler = std::function<void(const Platform::Core::Uuid& trackID, float leftPeak, float rightPeak)>;
+    using TrackMeteringHandler =
+        std::function<void(const Platform::Core::Uuid& trackID, float leftPeak, float rightPeak)>;
 
     AudioAPI(AudioEngine::AudioMixer& mixer, TimelineKit::TimelineModel& timeline);
     ~AudioAPI();
@@ -55,7 +56,9 @@ public:
     void stopEngine() { mixer_.stop(); }
     bool isEngineRunning() const { return mixer_.isRunning(); }
 
-    std::shared_ptr<Platform::Audio::PlayerNode> addTrack(const Platform::Core::Uuid& id) { return mixer_.addTrack(id); }
+    std::shared_ptr<Platform::Audio::PlayerNode> addTrack(const Platform::Core::Uuid& id) {
+        return mixer_.addTrack(id);
+    }
     void removeTrack(const Platform::Core::Uuid& id) { mixer_.removeTrack(id); }
     void setEffectChain(std::shared_ptr<AudioEngine::AudioEffectChain> chain, const Platform::Core::Uuid& id) {
         mixer_.setEffectChain(std::move(chain), id);

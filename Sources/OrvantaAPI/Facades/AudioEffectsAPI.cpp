@@ -23,7 +23,8 @@ bool AudioEffectsAPI::hasChain(const Uuid& trackID) const {
     return chains_.contains(trackID);
 }
 
-Uuid AudioEffectsAPI::addEffect(const Uuid& trackID, const std::string& name, const AudioEngine::AudioEffectType& type) {
+Uuid AudioEffectsAPI::addEffect(const Uuid& trackID, const std::string& name,
+                                const AudioEngine::AudioEffectType& type) {
     auto effect = std::make_shared<AudioEffectInstance>(Uuid::random(), name, type, true);
     const Uuid id = effect->id();
     chain(trackID)->append(std::move(effect));
@@ -45,13 +46,17 @@ Uuid AudioEffectsAPI::applyPreset(const Uuid& trackID, const AudioEngine::AudioE
     return id;
 }
 
-void AudioEffectsAPI::removeEffect(const Uuid& trackID, const Uuid& effectID) { (void)chain(trackID)->remove(effectID); }
+void AudioEffectsAPI::removeEffect(const Uuid& trackID, const Uuid& effectID) {
+    (void)chain(trackID)->remove(effectID);
+}
 
 void AudioEffectsAPI::moveEffect(const Uuid& trackID, std::int64_t fromIndex, std::int64_t toIndex) {
     chain(trackID)->move(fromIndex, toIndex);
 }
 
-void AudioEffectsAPI::toggleEffect(const Uuid& trackID, const Uuid& effectID) { chain(trackID)->toggleEnabled(effectID); }
+void AudioEffectsAPI::toggleEffect(const Uuid& trackID, const Uuid& effectID) {
+    chain(trackID)->toggleEnabled(effectID);
+}
 
 std::shared_ptr<AudioEffectInstance> AudioEffectsAPI::findEffect(const Uuid& trackID, const Uuid& effectID) {
     for (const auto& effect : chain(trackID)->effects())
@@ -70,7 +75,7 @@ std::optional<std::string> AudioEffectsAPI::setEffectParameter(const Uuid& track
 }
 
 std::optional<AudioEngine::AudioEffectParameters> AudioEffectsAPI::effectParameters(const Uuid& trackID,
-                                                                                   const Uuid& effectID) {
+                                                                                    const Uuid& effectID) {
     if (auto effect = findEffect(trackID, effectID)) return effect->parameters();
     return std::nullopt;
 }

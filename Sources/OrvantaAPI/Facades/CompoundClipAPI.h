@@ -57,8 +57,8 @@ public:
                                                                        CoreMediaPlus::Rational at,
                                                                        CoreMediaPlus::Rational duration);
     /// "timeline.switchAngle"; without `at` the active angle changes, with it a switch is added at that time.
-    Platform::Core::Task<CommandBus::CommandResult> switchAngle(Platform::Core::Uuid clipID, std::int64_t angleIndex,
-                                                                std::optional<CoreMediaPlus::Rational> at = std::nullopt);
+    Platform::Core::Task<CommandBus::CommandResult> switchAngle(
+        Platform::Core::Uuid clipID, std::int64_t angleIndex, std::optional<CoreMediaPlus::Rational> at = std::nullopt);
 
     bool isMulticamClip(const Platform::Core::Uuid& clipID) const { return timeline_.isMulticamClip(clipID); }
     std::shared_ptr<TimelineKit::MulticamClipModel> multicamModel(const Platform::Core::Uuid& clipID) const {

@@ -35,7 +35,8 @@ EditingAPI::Result EditingAPI::deleteClip(Uuid clipID) {
 EditingAPI::Result EditingAPI::lift(Uuid clipID) { return deleteClip(clipID); }
 
 EditingAPI::Result EditingAPI::addTrack(CoreMediaPlus::TrackType type, std::int64_t at) {
-    return dispatcher_.dispatch(makeCommand(AddTrackCommand({.trackType = type, .atIndex = at, .trackID = Uuid::random()})));
+    return dispatcher_.dispatch(
+        makeCommand(AddTrackCommand({.trackType = type, .atIndex = at, .trackID = Uuid::random()})));
 }
 
 EditingAPI::Result EditingAPI::removeTrack(Uuid trackID) {
@@ -44,14 +45,20 @@ EditingAPI::Result EditingAPI::removeTrack(Uuid trackID) {
 
 EditingAPI::Result EditingAPI::insertEdit(Uuid sourceAssetID, Uuid trackID, Rational at, Rational sourceIn,
                                           Rational sourceOut) {
-    return dispatcher_.dispatch(makeCommand(InsertEditCommand(
-        {.sourceAssetID = sourceAssetID, .trackID = trackID, .atTime = at, .sourceIn = sourceIn, .sourceOut = sourceOut})));
+    return dispatcher_.dispatch(makeCommand(InsertEditCommand({.sourceAssetID = sourceAssetID,
+                                                               .trackID = trackID,
+                                                               .atTime = at,
+                                                               .sourceIn = sourceIn,
+                                                               .sourceOut = sourceOut})));
 }
 
 EditingAPI::Result EditingAPI::overwriteEdit(Uuid sourceAssetID, Uuid trackID, Rational at, Rational sourceIn,
                                              Rational sourceOut) {
-    return dispatcher_.dispatch(makeCommand(OverwriteEditCommand(
-        {.sourceAssetID = sourceAssetID, .trackID = trackID, .atTime = at, .sourceIn = sourceIn, .sourceOut = sourceOut})));
+    return dispatcher_.dispatch(makeCommand(OverwriteEditCommand({.sourceAssetID = sourceAssetID,
+                                                                  .trackID = trackID,
+                                                                  .atTime = at,
+                                                                  .sourceIn = sourceIn,
+                                                                  .sourceOut = sourceOut})));
 }
 
 EditingAPI::Result EditingAPI::rippleDelete(Uuid clipID) {
@@ -97,8 +104,11 @@ EditingAPI::Result EditingAPI::placeOnTop(Uuid sourceAssetID, Rational at, Ratio
 
 EditingAPI::Result EditingAPI::rippleOverwrite(Uuid sourceAssetID, Uuid trackID, Rational at, Rational sourceIn,
                                                Rational sourceOut) {
-    return dispatcher_.dispatch(makeCommand(RippleOverwriteCommand(
-        {.sourceAssetID = sourceAssetID, .trackID = trackID, .atTime = at, .sourceIn = sourceIn, .sourceOut = sourceOut})));
+    return dispatcher_.dispatch(makeCommand(RippleOverwriteCommand({.sourceAssetID = sourceAssetID,
+                                                                    .trackID = trackID,
+                                                                    .atTime = at,
+                                                                    .sourceIn = sourceIn,
+                                                                    .sourceOut = sourceOut})));
 }
 
 EditingAPI::Result EditingAPI::fitToFill(Uuid sourceAssetID, Uuid trackID, Rational at, Rational sourceIn,

@@ -40,7 +40,8 @@ public:
     using Rational = CoreMediaPlus::Rational;
     using Result = Platform::Core::Task<CommandBus::CommandResult>;
 
-    EditingAPI(CommandBus::CommandDispatcher& dispatcher, TimelineKit::TimelineModel& timeline, UndoCoordinator& history)
+    EditingAPI(CommandBus::CommandDispatcher& dispatcher, TimelineKit::TimelineModel& timeline,
+               UndoCoordinator& history)
         : dispatcher_(dispatcher), timeline_(timeline), history_(history) {}
     EditingAPI(const EditingAPI&) = delete;
     EditingAPI& operator=(const EditingAPI&) = delete;
@@ -89,7 +90,9 @@ public:
     std::vector<TimelineKit::TimelineMarker> markers(const Uuid& forClip) const {
         return timeline_.markerManager().markers(forClip);
     }
-    std::vector<TimelineKit::TimelineMarker> timelineMarkers() const { return timeline_.markerManager().timelineMarkers(); }
+    std::vector<TimelineKit::TimelineMarker> timelineMarkers() const {
+        return timeline_.markerManager().timelineMarkers();
+    }
     std::optional<TimelineKit::TimelineMarker> nextMarker(const Rational& after) const {
         return timeline_.markerManager().nextMarker(after);
     }

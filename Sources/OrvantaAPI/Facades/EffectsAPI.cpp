@@ -19,22 +19,26 @@ EffectsAPI::EffectsAPI(CommandBus::CommandDispatcher& dispatcher, EffectStackSto
 Task<CommandResult> EffectsAPI::addEffect(Uuid clipID, std::string pluginID, std::string name, Uuid* newEffectID) {
     const Uuid effectID = Uuid::random();
     if (newEffectID) *newEffectID = effectID;
-    return dispatcher_.dispatch(makeCommand(AddEffectCommand(
-        {.clipID = clipID, .pluginID = std::move(pluginID), .effectName = std::move(name),
-                           .effectID = effectID,
-                           .index = std::nullopt,
-                           .isEnabled = std::nullopt,
-                           .parameters = std::nullopt,
-                           .keyframeTracks = std::nullopt})));
+    return dispatcher_.dispatch(makeCommand(AddEffectCommand({.clipID = clipID,
+                                                              .pluginID = std::move(pluginID),
+                                                              .effectName = std::move(name),
+                                                              .effectID = effectID,
+                                                              .index = std::nullopt,
+                                                              .isEnabled = std::nullopt,
+                                                              .parameters = std::nullopt,
+                                                              .keyframeTracks = std::nullopt})));
 }
 
 Task<CommandResult> EffectsAPI::removeEffect(Uuid clipID, Uuid effectID) {
     return dispatcher_.dispatch(makeCommand(RemoveEffectCommand({.clipID = clipID, .effectID = effectID})));
 }
 
-Task<CommandResult> EffectsAPI::setParameter(Uuid clipID, Uuid effectID, std::string parameterName, ParameterValue value) {
-    return dispatcher_.dispatch(makeCommand(SetEffectParameterCommand(
-        {.clipID = clipID, .effectID = effectID, .parameterName = std::move(parameterName), .value = std::move(value)})));
+Task<CommandResult> EffectsAPI::setParameter(Uuid clipID, Uuid effectID, std::string parameterName,
+                                             ParameterValue value) {
+    return dispatcher_.dispatch(makeCommand(SetEffectParameterCommand({.clipID = clipID,
+                                                                       .effectID = effectID,
+                                                                       .parameterName = std::move(parameterName),
+                                                                       .value = std::move(value)})));
 }
 
 Task<CommandResult> EffectsAPI::toggleEffect(Uuid clipID, Uuid effectID, bool isEnabled) {

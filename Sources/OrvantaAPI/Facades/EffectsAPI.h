@@ -38,17 +38,20 @@ public:
     Platform::Core::Task<CommandBus::CommandResult> addEffect(Platform::Core::Uuid clipID, std::string pluginID,
                                                               std::string name,
                                                               Platform::Core::Uuid* newEffectID = nullptr);
-    Platform::Core::Task<CommandBus::CommandResult> removeEffect(Platform::Core::Uuid clipID, Platform::Core::Uuid effectID);
+    Platform::Core::Task<CommandBus::CommandResult> removeEffect(Platform::Core::Uuid clipID,
+                                                                 Platform::Core::Uuid effectID);
     /// Undoable only when the parameter had a value before.
-    Platform::Core::Task<CommandBus::CommandResult> setParameter(Platform::Core::Uuid clipID, Platform::Core::Uuid effectID,
+    Platform::Core::Task<CommandBus::CommandResult> setParameter(Platform::Core::Uuid clipID,
+                                                                 Platform::Core::Uuid effectID,
                                                                  std::string parameterName,
                                                                  CoreMediaPlus::ParameterValue value);
-    Platform::Core::Task<CommandBus::CommandResult> toggleEffect(Platform::Core::Uuid clipID, Platform::Core::Uuid effectID,
-                                                                 bool isEnabled);
+    Platform::Core::Task<CommandBus::CommandResult> toggleEffect(Platform::Core::Uuid clipID,
+                                                                 Platform::Core::Uuid effectID, bool isEnabled);
     /// Positions in the clip's stack, counted from 0, as EffectStack::move reads them.
     Platform::Core::Task<CommandBus::CommandResult> moveEffect(Platform::Core::Uuid clipID, std::int64_t fromIndex,
                                                                std::int64_t toIndex);
-    Platform::Core::Task<CommandBus::CommandResult> addKeyframe(Platform::Core::Uuid clipID, Platform::Core::Uuid effectID,
+    Platform::Core::Task<CommandBus::CommandResult> addKeyframe(Platform::Core::Uuid clipID,
+                                                                Platform::Core::Uuid effectID,
                                                                 std::string parameterName, CoreMediaPlus::Rational time,
                                                                 CoreMediaPlus::ParameterValue value);
     Platform::Core::Task<CommandBus::CommandResult> removeKeyframe(Platform::Core::Uuid clipID,
@@ -63,7 +66,8 @@ public:
     std::shared_ptr<EffectsEngine::EffectStack> effects(const Platform::Core::Uuid& clipID) const;
     const std::vector<EffectsEngine::BuiltInEffectDescriptor>& builtInEffects() const;
     /// The catalogue's rows of one category, in catalogue order.
-    std::vector<EffectsEngine::BuiltInEffectDescriptor> builtInEffects(EffectsEngine::BuiltInEffectCategory category) const;
+    std::vector<EffectsEngine::BuiltInEffectDescriptor> builtInEffects(
+        EffectsEngine::BuiltInEffectCategory category) const;
     EffectStackStore& effectStacks() const { return effectStacks_; }
 
 private:

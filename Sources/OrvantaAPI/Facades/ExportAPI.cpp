@@ -12,8 +12,8 @@ using Platform::Core::Task;
 
 ExportAPI::ExportAPI(CommandBus::CommandDispatcher& dispatcher, ExportProgress& handlerProgress)
     : dispatcher_(dispatcher), handlerProgress_(handlerProgress), isExporting_(handlerProgress.isExporting()) {
-    handlerConnection_ =
-        handlerProgress_.changed().connect([this](ExportProgress::Property property) { handlerProgressChanged(property); });
+    handlerConnection_ = handlerProgress_.changed().connect(
+        [this](ExportProgress::Property property) { handlerProgressChanged(property); });
 }
 
 void ExportAPI::setProgress(float value) {
@@ -66,7 +66,8 @@ void ExportAPI::finish(std::filesystem::path outputURL, bool succeeded, std::str
 
 Task<CommandResult> ExportAPI::exportTo(std::filesystem::path outputURL, Platform::Media::ExportPreset preset,
                                         Settings settings) {
-    if (isExporting_) co_return CommandResult::failure(CommandError::validationFailed(std::string(alreadyExportingMessage)));
+    if (isExporting_)
+        co_return CommandResult::failure(CommandError::validationFailed(std::string(alreadyExportingMessage)));
     cancelRequested_ = false;
     ownExport_ = true;
     ownBegan_ = false;

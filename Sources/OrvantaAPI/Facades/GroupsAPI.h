@@ -21,7 +21,9 @@ public:
     /// Dissolves the group; an id that is no group changes nothing.
     void ungroup(const Platform::Core::Uuid& groupID) { timeline_.groupsModel().ungroup(groupID); }
     /// The outermost group above the id, or the id itself.
-    Platform::Core::Uuid rootGroup(const Platform::Core::Uuid& id) const { return timeline_.groupsModel().rootGroup(id); }
+    Platform::Core::Uuid rootGroup(const Platform::Core::Uuid& id) const {
+        return timeline_.groupsModel().rootGroup(id);
+    }
     /// The clip ids under a group at any depth; {id} for an id that is no group.
     IDSet leaves(const Platform::Core::Uuid& of) const { return timeline_.groupsModel().leaves(of); }
     bool isGrouped(const Platform::Core::Uuid& id) const { return timeline_.groupsModel().isGrouped(id); }

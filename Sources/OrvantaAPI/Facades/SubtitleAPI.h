@@ -46,10 +46,12 @@ public:
     Platform::Core::Task<CommandBus::CommandResult> removeSubtitleCue(Platform::Core::Uuid trackID,
                                                                       Platform::Core::Uuid cueID);
     /// Absent parts keep the cue's present value.
-    Platform::Core::Task<CommandBus::CommandResult> updateSubtitleCue(
-        Platform::Core::Uuid trackID, Platform::Core::Uuid cueID, std::optional<std::string> text,
-        std::optional<CoreMediaPlus::Rational> startTime, std::optional<CoreMediaPlus::Rational> endTime,
-        std::optional<TimelineKit::SubtitleStyle> style);
+    Platform::Core::Task<CommandBus::CommandResult> updateSubtitleCue(Platform::Core::Uuid trackID,
+                                                                      Platform::Core::Uuid cueID,
+                                                                      std::optional<std::string> text,
+                                                                      std::optional<CoreMediaPlus::Rational> startTime,
+                                                                      std::optional<CoreMediaPlus::Rational> endTime,
+                                                                      std::optional<TimelineKit::SubtitleStyle> style);
 
     /// Adds the file's cues, in file order, to `trackID`, or without one to a new track named after the
     /// file (its name without the extension); returns the id of the track. The whole import is one undo step,
@@ -65,7 +67,8 @@ public:
 
     const TimelineKit::TimelineModel::SubtitleTracks& subtitleTracks() const { return timeline_.subtitleTracks(); }
     /// The track's first cue (in stored order) with start ≤ time < end.
-    std::optional<TimelineKit::SubtitleCue> cue(const CoreMediaPlus::Rational& at, const Platform::Core::Uuid& trackID) const;
+    std::optional<TimelineKit::SubtitleCue> cue(const CoreMediaPlus::Rational& at,
+                                                const Platform::Core::Uuid& trackID) const;
 
 private:
     std::shared_ptr<TimelineKit::SubtitleTrackModel> track(const Platform::Core::Uuid& trackID) const;

@@ -23,8 +23,9 @@ bool TrackAPI::withTrack(const Platform::Core::Uuid& trackID, Apply apply) const
 std::optional<TrackInfo> TrackAPI::trackInfo(const Platform::Core::Uuid& trackID) const {
     std::optional<TrackInfo> info;
     withTrack(trackID, [&](const auto& track, CoreMediaPlus::TrackType type) {
-        info = TrackInfo{track.id(), track.name(), type, track.isMuted(), track.isLocked(),
-                         static_cast<std::int64_t>(timeline_.clipsOnTrack(trackID).size())};
+        info = TrackInfo{
+            track.id(),      track.name(),     type,
+            track.isMuted(), track.isLocked(), static_cast<std::int64_t>(timeline_.clipsOnTrack(trackID).size())};
     });
     return info;
 }
@@ -46,4 +47,3 @@ void TrackAPI::setClipEnabled(const Platform::Core::Uuid& clipID, bool enabled) 
 }
 
 }  // namespace OrvantaAPI
-

@@ -32,8 +32,9 @@ public:
     /// to case; an unknown name gives a cross dissolve). A refusal is a failure result: "A transition
     /// already exists between these clips" when the two clips are already joined in either order, "Invalid
     /// transition duration" for a negative or unrepresentable duration.
-    Platform::Core::Task<CommandBus::CommandResult> addTransition(Platform::Core::Uuid clipAID, Platform::Core::Uuid clipBID,
-                                                                  std::string type, CoreMediaPlus::Rational duration);
+    Platform::Core::Task<CommandBus::CommandResult> addTransition(Platform::Core::Uuid clipAID,
+                                                                  Platform::Core::Uuid clipBID, std::string type,
+                                                                  CoreMediaPlus::Rational duration);
     /// Dispatches "effects.removeTransition"; fails with "Transition not found" for an id not in the store.
     Platform::Core::Task<CommandBus::CommandResult> removeTransition(Platform::Core::Uuid transitionID);
 

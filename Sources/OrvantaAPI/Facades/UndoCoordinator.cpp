@@ -118,10 +118,16 @@ void UndoCoordinator::onTimelineHistory(TimelineKit::TimelineUndoManager::Histor
                   .description = timeline_.undoManager().undoDescription().value_or(""),
                   .serial = 0});
         return;
-    case Event::undone: takeOverOutsideStep(Direction::undo); return;
-    case Event::redone: takeOverOutsideStep(Direction::redo); return;
+    case Event::undone:
+        takeOverOutsideStep(Direction::undo);
+        return;
+    case Event::redone:
+        takeOverOutsideStep(Direction::redo);
+        return;
     case Event::failed:
-    case Event::cleared: reset(); return;
+    case Event::cleared:
+        reset();
+        return;
     }
 }
 
@@ -136,7 +142,8 @@ void UndoCoordinator::onDispatcherHistory(CommandBus::CommandDispatcher::History
     case Event::executed: {
         if (command.get() != executing_) {
             // Another dispatch ran in between: its timeline steps cannot be told apart, keep them separate.
-            if (recorded) push(Step{.timelineSteps = 0, .commandEntry = true, .description = command->undoDescription()});
+            if (recorded)
+                push(Step{.timelineSteps = 0, .commandEntry = true, .description = command->undoDescription()});
             return;
         }
         executing_ = nullptr;

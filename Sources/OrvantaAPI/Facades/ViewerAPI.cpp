@@ -16,8 +16,8 @@ bool usableRate(const Rational& rate) { return rate.isValid() && rate > Rational
 
 ViewerAPI::ViewerAPI(std::unique_ptr<ViewerKit::InOutPointModel> inOutModel,
                      std::unique_ptr<ViewerKit::JKLShuttleController> shuttle,
-                     std::unique_ptr<ViewerKit::SourceViewerState> sourceViewer, ViewerKit::TransportController& transport,
-                     FrameRateProvider projectFrameRate)
+                     std::unique_ptr<ViewerKit::SourceViewerState> sourceViewer,
+                     ViewerKit::TransportController& transport, FrameRateProvider projectFrameRate)
     : inOutModel_(std::move(inOutModel)),
       shuttle_(std::move(shuttle)),
       sourceViewer_(std::move(sourceViewer)),

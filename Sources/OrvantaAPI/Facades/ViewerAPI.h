@@ -71,7 +71,9 @@ public:
     bool isSourceVisible() const { return sourceViewer_->isSourceLoaded(); }
     const std::optional<Platform::Core::Uuid>& sourceAssetID() const { return sourceViewer_->sourceAssetID(); }
     const std::optional<std::filesystem::path>& sourceAssetURL() const { return sourceViewer_->sourceAssetURL(); }
-    const std::optional<CoreMediaPlus::Rational>& sourceInPoint() const { return sourceViewer_->inOutPoints().inPoint(); }
+    const std::optional<CoreMediaPlus::Rational>& sourceInPoint() const {
+        return sourceViewer_->inOutPoints().inPoint();
+    }
     const std::optional<CoreMediaPlus::Rational>& sourceOutPoint() const {
         return sourceViewer_->inOutPoints().outPoint();
     }

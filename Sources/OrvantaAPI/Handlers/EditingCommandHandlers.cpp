@@ -57,7 +57,13 @@ void AddClipHandler::validate(const AddClipCommand& command) {
 
 Task<AnyCommand> AddClipHandler::execute(const AddClipCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestAddClip(f.sourceAssetID, f.trackID, f.position, f.sourceIn, f.sourceOut).has_value(); }, "Failed to add clip");
+    co_return refuseUnless(
+        timeline_,
+        [&] {
+            return timeline_.requestAddClip(f.sourceAssetID, f.trackID, f.position, f.sourceIn, f.sourceOut)
+                .has_value();
+        },
+        "Failed to add clip");
 }
 
 void MoveClipHandler::validate(const MoveClipCommand& command) {
@@ -83,7 +89,9 @@ void TrimClipHandler::validate(const TrimClipCommand& command) {
 }
 
 Task<AnyCommand> TrimClipHandler::execute(const TrimClipCommand& command) {
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestClipResize(command->clipID, command->edge, command->toTime); }, "Trim failed");
+    co_return refuseUnless(
+        timeline_, [&] { return timeline_.requestClipResize(command->clipID, command->edge, command->toTime); },
+        "Trim failed");
 }
 
 void SplitClipHandler::validate(const SplitClipCommand& command) {
@@ -92,13 +100,15 @@ void SplitClipHandler::validate(const SplitClipCommand& command) {
 }
 
 Task<AnyCommand> SplitClipHandler::execute(const SplitClipCommand& command) {
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestClipSplit(command->clipID, command->atTime); }, "Split failed");
+    co_return refuseUnless(
+        timeline_, [&] { return timeline_.requestClipSplit(command->clipID, command->atTime); }, "Split failed");
 }
 
 void DeleteClipHandler::validate(const DeleteClipCommand& command) { requireClip(timeline_, command->clipID); }
 
 Task<AnyCommand> DeleteClipHandler::execute(const DeleteClipCommand& command) {
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestClipDelete(command->clipID); }, "Delete failed");
+    co_return refuseUnless(
+        timeline_, [&] { return timeline_.requestClipDelete(command->clipID); }, "Delete failed");
 }
 
 void AddTrackHandler::validate(const AddTrackCommand& command) {
@@ -120,7 +130,8 @@ Task<AnyCommand> AddTrackHandler::execute(const AddTrackCommand& command) {
 void RemoveTrackHandler::validate(const RemoveTrackCommand& command) { requireMediaTrack(timeline_, command->trackID); }
 
 Task<AnyCommand> RemoveTrackHandler::execute(const RemoveTrackCommand& command) {
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestTrackRemove(command->trackID); }, "Remove track failed");
+    co_return refuseUnless(
+        timeline_, [&] { return timeline_.requestTrackRemove(command->trackID); }, "Remove track failed");
 }
 
 void RippleOverwriteHandler::validate(const RippleOverwriteCommand& command) {
@@ -132,7 +143,13 @@ void RippleOverwriteHandler::validate(const RippleOverwriteCommand& command) {
 Task<AnyCommand> RippleOverwriteHandler::execute(const RippleOverwriteCommand& command) {
     const auto& f = command.fields();
     // No sync-locked tracks: only the target track's later clips move.
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestRippleOverwrite(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {}).has_value(); }, "Ripple overwrite failed");
+    co_return refuseUnless(
+        timeline_,
+        [&] {
+            return timeline_.requestRippleOverwrite(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {})
+                .has_value();
+        },
+        "Ripple overwrite failed");
 }
 
 void FitToFillHandler::validate(const FitToFillCommand& command) {
@@ -144,8 +161,14 @@ void FitToFillHandler::validate(const FitToFillCommand& command) {
 
 Task<AnyCommand> FitToFillHandler::execute(const FitToFillCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestFitToFill(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, f.fillDuration)
-            .has_value(); }, "Fit to fill failed");
+    co_return refuseUnless(
+        timeline_,
+        [&] {
+            return timeline_
+                .requestFitToFill(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, f.fillDuration)
+                .has_value();
+        },
+        "Fit to fill failed");
 }
 
 void ReplaceEditHandler::validate(const ReplaceEditCommand& command) {
@@ -157,8 +180,14 @@ void ReplaceEditHandler::validate(const ReplaceEditCommand& command) {
 
 Task<AnyCommand> ReplaceEditHandler::execute(const ReplaceEditCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestReplaceEdit(f.sourceAssetID, f.trackID, f.sourcePlayheadTime, f.timelinePlayheadTime)
-            .has_value(); }, "Replace edit failed");
+    co_return refuseUnless(
+        timeline_,
+        [&] {
+            return timeline_
+                .requestReplaceEdit(f.sourceAssetID, f.trackID, f.sourcePlayheadTime, f.timelinePlayheadTime)
+                .has_value();
+        },
+        "Replace edit failed");
 }
 
 // Insert, overwrite and append
@@ -172,7 +201,13 @@ void InsertEditHandler::validate(const InsertEditCommand& command) {
 Task<AnyCommand> InsertEditHandler::execute(const InsertEditCommand& command) {
     const auto& f = command.fields();
     // No sync-locked tracks: only the target track opens up.
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestInsertEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {}).has_value(); }, "Insert edit failed");
+    co_return refuseUnless(
+        timeline_,
+        [&] {
+            return timeline_.requestInsertEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {})
+                .has_value();
+        },
+        "Insert edit failed");
 }
 
 void OverwriteEditHandler::validate(const OverwriteEditCommand& command) {
@@ -183,7 +218,13 @@ void OverwriteEditHandler::validate(const OverwriteEditCommand& command) {
 
 Task<AnyCommand> OverwriteEditHandler::execute(const OverwriteEditCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestOverwriteEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut).has_value(); }, "Overwrite edit failed");
+    co_return refuseUnless(
+        timeline_,
+        [&] {
+            return timeline_.requestOverwriteEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut)
+                .has_value();
+        },
+        "Overwrite edit failed");
 }
 
 void AppendAtEndHandler::validate(const AppendAtEndCommand& command) {
@@ -193,7 +234,10 @@ void AppendAtEndHandler::validate(const AppendAtEndCommand& command) {
 
 Task<AnyCommand> AppendAtEndHandler::execute(const AppendAtEndCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestAppendAtEnd(f.sourceAssetID, f.trackID, f.sourceIn, f.sourceOut).has_value(); }, "Append at end failed");
+    co_return refuseUnless(
+        timeline_,
+        [&] { return timeline_.requestAppendAtEnd(f.sourceAssetID, f.trackID, f.sourceIn, f.sourceOut).has_value(); },
+        "Append at end failed");
 }
 
 void PlaceOnTopHandler::validate(const PlaceOnTopCommand& command) {
@@ -204,13 +248,17 @@ void PlaceOnTopHandler::validate(const PlaceOnTopCommand& command) {
 
 Task<AnyCommand> PlaceOnTopHandler::execute(const PlaceOnTopCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestPlaceOnTop(f.sourceAssetID, f.position, f.sourceIn, f.sourceOut).has_value(); }, "Place on top failed");
+    co_return refuseUnless(
+        timeline_,
+        [&] { return timeline_.requestPlaceOnTop(f.sourceAssetID, f.position, f.sourceIn, f.sourceOut).has_value(); },
+        "Place on top failed");
 }
 
 void BladeAllHandler::validate(const BladeAllCommand& command) { requireRepresentableTime(command->atTime, "atTime"); }
 
 Task<AnyCommand> BladeAllHandler::execute(const BladeAllCommand& command) {
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestBladeAll(command->atTime); }, "Blade all failed");
+    co_return refuseUnless(
+        timeline_, [&] { return timeline_.requestBladeAll(command->atTime); }, "Blade all failed");
 }
 
 // Trim, slip, slide and speed
@@ -221,7 +269,8 @@ void RippleDeleteHandler::validate(const RippleDeleteCommand& command) {
 
 Task<AnyCommand> RippleDeleteHandler::execute(const RippleDeleteCommand& command) {
     // No sync-locked tracks: only the clip's own track closes up.
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestRippleDelete(command->clipID, {}); }, "Ripple delete failed");
+    co_return refuseUnless(
+        timeline_, [&] { return timeline_.requestRippleDelete(command->clipID, {}); }, "Ripple delete failed");
 }
 
 void RippleTrimHandler::validate(const RippleTrimCommand& command) {
@@ -230,13 +279,18 @@ void RippleTrimHandler::validate(const RippleTrimCommand& command) {
 }
 
 Task<AnyCommand> RippleTrimHandler::execute(const RippleTrimCommand& command) {
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestRippleTrim(command->clipID, command->edge, command->toTime, {}); }, "Ripple trim failed");
+    co_return refuseUnless(
+        timeline_, [&] { return timeline_.requestRippleTrim(command->clipID, command->edge, command->toTime, {}); },
+        "Ripple trim failed");
 }
 
 void RollTrimHandler::validate(const RollTrimCommand& command) { requireRepresentableTime(command->toTime, "toTime"); }
 
 Task<AnyCommand> RollTrimHandler::execute(const RollTrimCommand& command) {
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestRollTrim(command->leftClipID, command->rightClipID, command->toTime); }, "Roll trim failed");
+    co_return refuseUnless(
+        timeline_,
+        [&] { return timeline_.requestRollTrim(command->leftClipID, command->rightClipID, command->toTime); },
+        "Roll trim failed");
 }
 
 void SlipHandler::validate(const SlipCommand& command) {
@@ -245,7 +299,8 @@ void SlipHandler::validate(const SlipCommand& command) {
 }
 
 Task<AnyCommand> SlipHandler::execute(const SlipCommand& command) {
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestSlip(command->clipID, command->offset); }, "Slip failed");
+    co_return refuseUnless(
+        timeline_, [&] { return timeline_.requestSlip(command->clipID, command->offset); }, "Slip failed");
 }
 
 void SlideHandler::validate(const SlideCommand& command) {
@@ -258,7 +313,9 @@ void SlideHandler::validate(const SlideCommand& command) {
 
 Task<AnyCommand> SlideHandler::execute(const SlideCommand& command) {
     const auto& f = command.fields();
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestSlide(f.clipID, f.offset, f.leftNeighborID, f.rightNeighborID); }, "Slide failed");
+    co_return refuseUnless(
+        timeline_, [&] { return timeline_.requestSlide(f.clipID, f.offset, f.leftNeighborID, f.rightNeighborID); },
+        "Slide failed");
 }
 
 void SpeedChangeHandler::validate(const SpeedChangeCommand& command) {
@@ -349,7 +406,8 @@ Task<AnyCommand> AddMarkerHandler::execute(const AddMarkerCommand& command) {
 void RemoveMarkerHandler::validate(const RemoveMarkerCommand&) {}
 
 Task<AnyCommand> RemoveMarkerHandler::execute(const RemoveMarkerCommand& command) {
-    co_return refuseUnless(timeline_, [&] { return timeline_.requestRemoveMarker(command->markerID); }, "Remove marker failed");
+    co_return refuseUnless(
+        timeline_, [&] { return timeline_.requestRemoveMarker(command->markerID); }, "Remove marker failed");
 }
 
 // One wiring row per command.

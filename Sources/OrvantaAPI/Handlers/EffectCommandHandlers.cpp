@@ -36,7 +36,8 @@ std::optional<FoundEffect> findEffect(const EffectStackStore& store, const Uuid&
     auto stack = store.existingStack(clipID);
     if (!stack) return std::nullopt;
     const auto& effects = stack->effects();
-    const auto found = std::find_if(effects.begin(), effects.end(), [&](const auto& effect) { return effect->id() == effectID; });
+    const auto found =
+        std::find_if(effects.begin(), effects.end(), [&](const auto& effect) { return effect->id() == effectID; });
     if (found == effects.end()) return std::nullopt;
     return FoundEffect{stack, found - effects.begin(), *found};
 }
@@ -65,14 +66,15 @@ bool effectIDInUse(const EffectStackStore& store, const Uuid& effectID) {
 }
 
 // A built-in effect names its parameters; an effect from outside the catalogue takes any name.
-void requireParameter(const EffectStackStore& store, const Uuid& clipID, const Uuid& effectID, const std::string& name) {
+void requireParameter(const EffectStackStore& store, const Uuid& clipID, const Uuid& effectID,
+                      const std::string& name) {
     const auto found = findEffect(store, clipID, effectID);
     if (!found) return;  // execution reports the missing effect
     const auto* descriptor = EffectsEngine::BuiltInEffects::descriptor(found->effect->pluginID());
     if (!descriptor) return;
-    const bool known = std::ranges::any_of(descriptor->parameterDescriptors, [&](const auto& p) { return p.name() == name; });
-    if (!known)
-        throw CommandError::validationFailed("Effect " + found->effect->name() + " has no parameter " + name);
+    const bool known =
+        std::ranges::any_of(descriptor->parameterDescriptors, [&](const auto& p) { return p.name() == name; });
+    if (!known) throw CommandError::validationFailed("Effect " + found->effect->name() + " has no parameter " + name);
 }
 
 std::int64_t effectCount(const EffectStackStore& store, const Uuid& clipID) {
@@ -200,19 +202,20 @@ Task<AnyCommand> AddKeyframeHandler::execute(const AddKeyframeCommand& command) 
             if (keyframe.time == command->time) replaced = keyframe;
         }
     }
-    found.effect->addKeyframe(
-        command->parameterName,
-        {.time = command->time,
-         .value = command->value,
-         .interpolation = command->interpolation ? command->interpolation->value
-                                                 : KeyframeTrack::Keyframe::InterpolationType(KeyframeTrack::Keyframe::Linear{})});
+    found.effect->addKeyframe(command->parameterName,
+                              {.time = command->time,
+                               .value = command->value,
+                               .interpolation = command->interpolation ? command->interpolation->value
+                                                                       : KeyframeTrack::Keyframe::InterpolationType(
+                                                                             KeyframeTrack::Keyframe::Linear{})});
     if (replaced) {
-        co_return CommandBus::makeCommand(AddKeyframeCommand({.clipID = command->clipID,
-                                                              .effectID = command->effectID,
-                                                              .parameterName = command->parameterName,
-                                                              .time = replaced->time,
-                                                              .value = replaced->value,
-                                                              .interpolation = KeyframeInterpolation{replaced->interpolation}}));
+        co_return CommandBus::makeCommand(
+            AddKeyframeCommand({.clipID = command->clipID,
+                                .effectID = command->effectID,
+                                .parameterName = command->parameterName,
+                                .time = replaced->time,
+                                .value = replaced->value,
+                                .interpolation = KeyframeInterpolation{replaced->interpolation}}));
     }
     co_return CommandBus::makeCommand(RemoveKeyframeCommand({.clipID = command->clipID,
                                                              .effectID = command->effectID,

@@ -71,19 +71,23 @@ void AddTransitionHandler::validate(const AddTransitionCommand& command) {
 
 Task<AnyCommand> AddTransitionHandler::execute(const AddTransitionCommand& command) {
     const Uuid id = command->transitionID.value_or(Uuid::random());
-    store_.add(TransitionInstance(id, parseTransitionType(command->transitionType), command->duration,
-                                  command->clipAID, command->clipBID));
+    store_.add(TransitionInstance(id, parseTransitionType(command->transitionType), command->duration, command->clipAID,
+                                  command->clipBID));
     co_return CommandBus::makeCommand(RemoveTransitionCommand({.transitionID = id}));
 }
 
 std::string RemoveTransitionHandler::transitionTypeString(const TransitionType& type) {
     switch (type.kind()) {
-        case TransitionType::Kind::crossDissolve: return "crossDissolve";
-        case TransitionType::Kind::dipToBlack: return "dipToBlack";
-        case TransitionType::Kind::dipToWhite: return "dipToWhite";
-        case TransitionType::Kind::wipe:
-        case TransitionType::Kind::push:
-        case TransitionType::Kind::slide: break;
+    case TransitionType::Kind::crossDissolve:
+        return "crossDissolve";
+    case TransitionType::Kind::dipToBlack:
+        return "dipToBlack";
+    case TransitionType::Kind::dipToWhite:
+        return "dipToWhite";
+    case TransitionType::Kind::wipe:
+    case TransitionType::Kind::push:
+    case TransitionType::Kind::slide:
+        break;
     }
     std::string name(type.caseName());
     for (const auto& [text, value] : directions) {
@@ -122,8 +126,8 @@ Task<AnyCommand> SetTransitionDurationHandler::execute(const SetTransitionDurati
     auto removed = store_.remove(command->transitionID);
     if (!removed) throw CommandError::executionFailed("Transition not found");
     const auto previous = removed->duration();
-    store_.add(TransitionInstance(removed->id(), removed->type(), command->duration, removed->clipAID(),
-                                  removed->clipBID()));
+    store_.add(
+        TransitionInstance(removed->id(), removed->type(), command->duration, removed->clipAID(), removed->clipBID()));
     co_return CommandBus::makeCommand(
         SetTransitionDurationCommand({.transitionID = command->transitionID, .duration = previous}));
 }

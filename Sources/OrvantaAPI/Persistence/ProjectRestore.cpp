@@ -103,8 +103,7 @@ Platform::Core::Task<ProjectRestorePlan> prepareProjectRestore(ProjectModel::Pro
 namespace {
 
 // A grade the file holds in a form we cannot read leaves that clip ungraded; the rest of the project loads.
-void restoreColorGrade(ColorGradingStore& grades, const Platform::Core::Uuid& clipID,
-                       const std::string& stored) {
+void restoreColorGrade(ColorGradingStore& grades, const Platform::Core::Uuid& clipID, const std::string& stored) {
     try {
         auto graph = colorGradeFromText(stored);
         const auto live = grades.graph(clipID);
@@ -112,7 +111,8 @@ void restoreColorGrade(ColorGradingStore& grades, const Platform::Core::Uuid& cl
         live->setEnabled(graph.isEnabled());
         grades.announce(clipID);
     } catch (const Platform::Core::Json::DecodeError& error) {
-        std::printf("[OrvantaEngine] Colour grade of clip %s not restored: %s\n", clipID.string().c_str(), error.what());
+        std::printf("[OrvantaEngine] Colour grade of clip %s not restored: %s\n", clipID.string().c_str(),
+                    error.what());
     }
 }
 
@@ -144,8 +144,9 @@ void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
     auto& timeline = engine.timeline();
     timeline.load(sequence);
     for (const auto& marker : sequence.markers)
-        timeline.markerManager().addMarker(TimelineKit::TimelineMarker(
-            marker.id, marker.name, marker.time, std::nullopt, TimelineKit::MarkerType::standard, marker.color, marker.notes));
+        timeline.markerManager().addMarker(TimelineKit::TimelineMarker(marker.id, marker.name, marker.time,
+                                                                       std::nullopt, TimelineKit::MarkerType::standard,
+                                                                       marker.color, marker.notes));
 
     for (const auto& track : sequence.tracks) {
         for (const auto& clip : track.clips) {

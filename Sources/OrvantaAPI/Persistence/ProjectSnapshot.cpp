@@ -36,9 +36,12 @@ KeyframeData storedKeyframe(const KeyframeTrack::Keyframe& keyframe) {
 
 KeyframeTrack::Keyframe::InterpolationType liveInterpolation(const KeyframeData& keyframe) {
     switch (keyframe.interpolation) {
-        case KeyframeData::InterpolationType::linear: return KeyframeTrack::Keyframe::Linear{};
-        case KeyframeData::InterpolationType::hold: return KeyframeTrack::Keyframe::Hold{};
-        case KeyframeData::InterpolationType::bezier: break;
+    case KeyframeData::InterpolationType::linear:
+        return KeyframeTrack::Keyframe::Linear{};
+    case KeyframeData::InterpolationType::hold:
+        return KeyframeTrack::Keyframe::Hold{};
+    case KeyframeData::InterpolationType::bezier:
+        break;
     }
     // A file written before the handles were stored has none: the standard ease in and out.
     KeyframeTrack::Keyframe::Bezier bezier = KeyframeTrack::easeInOut.bezier();
@@ -49,20 +52,22 @@ KeyframeTrack::Keyframe::InterpolationType liveInterpolation(const KeyframeData&
 
 /// The effect chain a track's sound plays through: the facade's when it has one, else the mixer's; none when empty.
 std::optional<std::vector<ProjectModel::AudioEffectData>> storedChain(const ProjectSnapshotSources& sources,
-                                                                     const Platform::Core::Uuid& trackID) {
-    std::shared_ptr<AudioEngine::AudioEffectChain> chain =
-        sources.audioEffects.hasChain(trackID) ? sources.audioEffects.chain(trackID) : sources.audio.effectChain(trackID);
+                                                                      const Platform::Core::Uuid& trackID) {
+    std::shared_ptr<AudioEngine::AudioEffectChain> chain = sources.audioEffects.hasChain(trackID)
+                                                               ? sources.audioEffects.chain(trackID)
+                                                               : sources.audio.effectChain(trackID);
     if (!chain || chain->effects().empty()) return std::nullopt;
     std::vector<ProjectModel::AudioEffectData> effects;
     for (const auto& effect : chain->effects()) effects.push_back(audioEffectData(*effect));
     return effects;
 }
 
-ProjectModel::BinItemData binItem(const MediaManager::ImportedAsset& asset, Platform::Core::Dates::TimePoint importDate) {
+ProjectModel::BinItemData binItem(const MediaManager::ImportedAsset& asset,
+                                  Platform::Core::Dates::TimePoint importDate) {
     std::optional<CoreMediaPlus::Rational> duration;
     if (asset.duration.isValid()) duration = asset.duration;
-    return ProjectModel::BinItemData(asset.id, asset.name, asset.url.filename().string(), asset.url.string(), std::nullopt,
-                                     duration, asset.videoParams, asset.audioParams, importDate);
+    return ProjectModel::BinItemData(asset.id, asset.name, asset.url.filename().string(), asset.url.string(),
+                                     std::nullopt, duration, asset.videoParams, asset.audioParams, importDate);
 }
 
 ProjectModel::Marker markerRecord(const TimelineKit::TimelineMarker& marker) {
@@ -106,7 +111,8 @@ std::shared_ptr<EffectsEngine::EffectInstance> effectInstance(const ProjectModel
     for (const auto& [parameter, value] : data.parameters)
         if (EffectsEngine::takesParameter(data.effectID, parameter))
             parameters.insert_or_assign(parameter, withinRange(parameter, value));
-    auto instance = std::make_shared<EffectsEngine::EffectInstance>(data.id, data.effectID, data.name, std::move(parameters));
+    auto instance =
+        std::make_shared<EffectsEngine::EffectInstance>(data.id, data.effectID, data.name, std::move(parameters));
     EffectsEngine::KeyframeTracks tracks;
     for (const auto& [parameter, stored] : data.keyframes) {
         if (!EffectsEngine::takesParameter(data.effectID, parameter)) continue;
@@ -148,7 +154,8 @@ ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, con
             for (const auto& effect : stack->effects()) clip.effects.push_back(effectData(*effect->state()));
         }
     }
-    for (const auto& marker : sources.timeline.markerManager().markers()) sequence.markers.push_back(markerRecord(marker));
+    for (const auto& marker : sources.timeline.markerManager().markers())
+        sequence.markers.push_back(markerRecord(marker));
     std::vector<ProjectModel::TransitionData> transitions;
     for (const auto& transition : sources.transitions.all()) transitions.push_back(transitionData(transition));
     sequence.transitions = std::move(transitions);

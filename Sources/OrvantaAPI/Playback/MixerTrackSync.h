@@ -18,7 +18,8 @@ namespace OrvantaAPI {
 
 class MixerTrackSync {
 public:
-    MixerTrackSync(std::shared_ptr<TimelineKit::TimelineModel> timeline, std::shared_ptr<AudioEngine::AudioMixer> mixer);
+    MixerTrackSync(std::shared_ptr<TimelineKit::TimelineModel> timeline,
+                   std::shared_ptr<AudioEngine::AudioMixer> mixer);
     MixerTrackSync(const MixerTrackSync&) = delete;
     MixerTrackSync& operator=(const MixerTrackSync&) = delete;
 

@@ -34,7 +34,8 @@ struct RecordSources {
     std::map<Uuid, double>* compoundSpeeds = nullptr;
     const ColorGradingStore* grades = nullptr;
     /// The names of the imported assets met so far: thousands of clips share a few assets.
-    std::shared_ptr<std::unordered_map<Uuid, std::string>> names = std::make_shared<std::unordered_map<Uuid, std::string>>();
+    std::shared_ptr<std::unordered_map<Uuid, std::string>> names =
+        std::make_shared<std::unordered_map<Uuid, std::string>>();
 
     const std::string& assetName(const Uuid& id) const {
         const auto [entry, added] = names->try_emplace(id);
@@ -55,7 +56,8 @@ Builder::ClipBuildData clipRecord(const TimelineKit::ClipModel& clip, const Reco
     record.speed = clip.speed();
     record.speedRamp = clip.speedRamp();
     record.name = from.assetName(clip.sourceAssetID());
-    if (from.video && from.effectStacks.hasEffects(clip.id())) record.effectStack = from.effectStacks.existingStack(clip.id());
+    if (from.video && from.effectStacks.hasEffects(clip.id()))
+        record.effectStack = from.effectStacks.existingStack(clip.id());
     if (from.video && from.grades) record.grade = from.grades->snapshot(clip.id());
     return record;
 }
@@ -139,7 +141,8 @@ Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKi
     if (!used.isValid() || !(Rational::zero() < used)) used = duration;
     const double speed = used == duration ? 1.0 : used.seconds() / duration.seconds();
     std::shared_ptr<const EffectsEngine::EffectStack> placeholderEffects;
-    if (from.video && from.effectStacks.hasEffects(clip.id())) placeholderEffects = from.effectStacks.existingStack(clip.id());
+    if (from.video && from.effectStacks.hasEffects(clip.id()))
+        placeholderEffects = from.effectStacks.existingStack(clip.id());
     std::shared_ptr<const EffectsEngine::ColorGradingGraph> placeholderGrade;
     if (from.video && from.grades) placeholderGrade = from.grades->snapshot(clip.id());
 
@@ -151,7 +154,8 @@ Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKi
             for (auto& slot : shown) {
                 ClipRecords kept;
                 for (auto& record : slot)
-                    if (auto part = window(std::move(record), clip.sourceIn(), clip.sourceIn() + used, clip.startTime(), speed)) {
+                    if (auto part = window(std::move(record), clip.sourceIn(), clip.sourceIn() + used, clip.startTime(),
+                                           speed)) {
                         if (!clip.isEnabled()) part->isEnabled = false;
                         if (placeholderEffects || placeholderGrade)
                             part->enclosingEffects.push_back({placeholderEffects, clip.startTime(), placeholderGrade});
@@ -177,8 +181,8 @@ Layers compoundLayers(const TimelineKit::TimelineModel& nested, const TimelineKi
 // True when the clip shows a nested timeline followed at this depth, or a multicam clip's angles.
 bool showsNested(const TimelineKit::TimelineModel& timeline, const TimelineKit::ClipModel& clip, int depth) {
     const auto& compounds = timeline.compoundClips();
-    if (const auto found = compounds.find(clip.sourceAssetID()); found != compounds.end() && depth < maxNesting &&
-                                                                   found->second->nestedTimeline().get() != &timeline)
+    if (const auto found = compounds.find(clip.sourceAssetID());
+        found != compounds.end() && depth < maxNesting && found->second->nestedTimeline().get() != &timeline)
         return true;
     return timeline.multicamClips().contains(clip.sourceAssetID());
 }
@@ -201,8 +205,8 @@ Layers clipLayers(const TimelineKit::TimelineModel& timeline, const TimelineKit:
         return layers;
     }
     const auto& compounds = timeline.compoundClips();
-    if (const auto found = compounds.find(clip.sourceAssetID()); found != compounds.end() && depth < maxNesting &&
-                                                                   found->second->nestedTimeline().get() != &timeline)
+    if (const auto found = compounds.find(clip.sourceAssetID());
+        found != compounds.end() && depth < maxNesting && found->second->nestedTimeline().get() != &timeline)
         return compoundLayers(*found->second->nestedTimeline(), clip, from, depth);
     return multicamLayers(*timeline.multicamClips().at(clip.sourceAssetID()), clip, from);
 }
@@ -230,10 +234,10 @@ Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::C
     return layers;
 }
 
-std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vector<Builder::ClipBuildData>& clips,
-                                                                 const TransitionStore& transitions,
-                                                                 const std::map<Uuid, double>& compoundSpeeds,
-                                                                 const std::vector<EffectsEngine::TransitionInstance>* fromTrack = nullptr) {
+std::vector<EffectsEngine::TransitionInstance> transitionsWithin(
+    const std::vector<Builder::ClipBuildData>& clips, const TransitionStore& transitions,
+    const std::map<Uuid, double>& compoundSpeeds,
+    const std::vector<EffectsEngine::TransitionInstance>* fromTrack = nullptr) {
     // The track's clip ids sorted once (no node per clip), each once.
     std::vector<Uuid> clipIDs;
     clipIDs.reserve(clips.size());
@@ -270,7 +274,8 @@ std::vector<EffectsEngine::TransitionInstance> transitionsWithin(const std::vect
 }
 
 // The transitions `grouped` holds for the track (none when it holds none); null without `grouped`.
-const std::vector<EffectsEngine::TransitionInstance>* groupedFor(const TransitionsByTrack* grouped, const Uuid& trackID) {
+const std::vector<EffectsEngine::TransitionInstance>* groupedFor(const TransitionsByTrack* grouped,
+                                                                 const Uuid& trackID) {
     static const std::vector<EffectsEngine::TransitionInstance> none;
     if (!grouped) return nullptr;
     const auto found = grouped->find(trackID);
@@ -298,20 +303,23 @@ Builder::TrackBuildData soundTrackRecord(const TimelineKit::TimelineModel& timel
 TransitionsByTrack transitionsByTrack(const TimelineKit::TimelineModel& timeline, const TransitionStore& transitions) {
     TransitionsByTrack grouped;
     for (auto& transition : transitions.all())
-        if (const auto clip = timeline.clip(transition.clipAID())) grouped[clip->trackID()].push_back(std::move(transition));
+        if (const auto clip = timeline.clip(transition.clipAID()))
+            grouped[clip->trackID()].push_back(std::move(transition));
     return grouped;
 }
 
 Builder::SharedTrackBuildData makeVideoTrackRecords(const TimelineKit::TimelineModel& timeline,
                                                     const TimelineKit::VideoTrackModel& track,
-                                                    const PlaybackRecordSources& from, const TransitionsByTrack* grouped) {
+                                                    const PlaybackRecordSources& from,
+                                                    const TransitionsByTrack* grouped) {
     std::map<Uuid, double> compoundSpeeds;  // stays empty without compound clips
     const RecordSources sources{from.assets, from.effectStacks, true, &compoundSpeeds, from.grades};
     auto record = std::make_shared<Builder::TrackBuildData>();
     record->trackID = track.id();
     record->isMuted = track.isMuted();
     record->clips = std::move(trackLayers(timeline, track.id(), sources).front());
-    record->transitions = transitionsWithin(record->clips, from.transitions, compoundSpeeds, groupedFor(grouped, track.id()));
+    record->transitions =
+        transitionsWithin(record->clips, from.transitions, compoundSpeeds, groupedFor(grouped, track.id()));
     return record;
 }
 
@@ -319,19 +327,22 @@ Builder::SharedTrackBuildData makeAudioTrackRecords(const TimelineKit::TimelineM
                                                     const TimelineKit::AudioTrackModel& track,
                                                     const PlaybackRecordSources& from) {
     const RecordSources sources{from.assets, from.effectStacks, false};
-    return std::make_shared<const Builder::TrackBuildData>(soundTrackRecord(timeline, track, sources, from.audioTrackSettings));
+    return std::make_shared<const Builder::TrackBuildData>(
+        soundTrackRecord(timeline, track, sources, from.audioTrackSettings));
 }
 
 Builder::SharedTrackBuildData makeVideoSoundRecords(const TimelineKit::TimelineModel& timeline,
                                                     const TimelineKit::VideoTrackModel& track,
                                                     const PlaybackRecordSources& from) {
     const RecordSources sources{from.assets, from.effectStacks, false};
-    return std::make_shared<const Builder::TrackBuildData>(soundTrackRecord(timeline, track, sources, from.audioTrackSettings));
+    return std::make_shared<const Builder::TrackBuildData>(
+        soundTrackRecord(timeline, track, sources, from.audioTrackSettings));
 }
 
 bool PlaybackBuildRecords::hasMedia() const {
     const auto trackHasMedia = [](const Builder::SharedTrackBuildData& track) {
-        return std::ranges::any_of(track->clips, [](const Builder::ClipBuildData& clip) { return clip.asset != nullptr; });
+        return std::ranges::any_of(track->clips,
+                                   [](const Builder::ClipBuildData& clip) { return clip.asset != nullptr; });
     };
     return std::ranges::any_of(videoTracks, trackHasMedia) || std::ranges::any_of(audioTracks, trackHasMedia);
 }

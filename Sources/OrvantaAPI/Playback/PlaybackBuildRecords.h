@@ -13,9 +13,9 @@
 // A compound clip shows its nested timeline at the placeholder's place and source range: each nested video
 // track becomes a layer of its own (the bottom one on the placeholder's track, the others right above it),
 // the sound of all its nested tracks joins the placeholder's track. A multicam clip shows the angle in
-// effect at each time, cut at every switch, under the placeholder's id and effects. A clip whose media is not known keeps no media and
-// carries the name of what it stands for, so it renders as offline.
-// Main executor only (it reads live models).
+// effect at each time, cut at every switch, under the placeholder's id and effects. A clip whose media is not known
+// keeps no media and carries the name of what it stands for, so it renders as offline. Main executor only (it reads
+// live models).
 //
 // Where an audio track's own settings (mute, solo, volume, pan) are applied depends on who plays the
 // result: playback hands every track to the audio mixer, which applies them, so its records carry the
@@ -64,10 +64,9 @@ TransitionsByTrack transitionsByTrack(const TimelineKit::TimelineModel& timeline
 
 /// The records of one video track of a timeline without compound or multicam clips: one layer. With `grouped`,
 /// its transitions are taken from there.
-RenderEngine::CompositionBuilder::SharedTrackBuildData makeVideoTrackRecords(const TimelineKit::TimelineModel& timeline,
-                                                                             const TimelineKit::VideoTrackModel& track,
-                                                                             const PlaybackRecordSources& from,
-                                                                             const TransitionsByTrack* grouped = nullptr);
+RenderEngine::CompositionBuilder::SharedTrackBuildData makeVideoTrackRecords(
+    const TimelineKit::TimelineModel& timeline, const TimelineKit::VideoTrackModel& track,
+    const PlaybackRecordSources& from, const TransitionsByTrack* grouped = nullptr);
 /// The records of one audio track of a timeline without compound or multicam clips.
 RenderEngine::CompositionBuilder::SharedTrackBuildData makeAudioTrackRecords(const TimelineKit::TimelineModel& timeline,
                                                                              const TimelineKit::AudioTrackModel& track,

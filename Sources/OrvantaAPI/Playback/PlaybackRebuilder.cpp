@@ -21,7 +21,9 @@ std::shared_ptr<PlaybackRebuilder> PlaybackRebuilder::make(Sources sources, Plat
 }
 
 PlaybackRebuilder::PlaybackRebuilder(CreationToken, Sources sources, Platform::Core::ThreadPool& buildPool)
-    : sources_(std::move(sources)), buildPool_(buildPool), timer_(Platform::Core::mainExecutor(), [this] { startScheduledBuild(); }),
+    : sources_(std::move(sources)),
+      buildPool_(buildPool),
+      timer_(Platform::Core::mainExecutor(), [this] { startScheduledBuild(); }),
       buildCache_(std::make_shared<RenderEngine::SharedBuildCache>()),
       records_({*sources_.assets, *sources_.effectStacks, *sources_.transitions,
                 sources_.audioSink ? AudioTrackSettings::inMixer : AudioTrackSettings::inComposition, sources_.grades}),
@@ -30,7 +32,8 @@ PlaybackRebuilder::PlaybackRebuilder(CreationToken, Sources sources, Platform::C
 void PlaybackRebuilder::watch() {
     auto& timeline = *sources_.timeline;
     connections_.push_back(timeline.changed().connect([this](TimelineKit::TimelineModel::Property) { schedule(); }));
-    connections_.push_back(timeline.events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
+    connections_.push_back(
+        timeline.events().publisher().subscribe([this](const TimelineKit::TimelineEvent&) { schedule(); }));
     // Every clip's own field changes, through one connection rather than one per clip.
     connections_.push_back(timeline.clipWritten().connect([this] { schedule(); }));
     const auto lookChanged = [this](Platform::Core::Uuid clipID) {
@@ -112,7 +115,8 @@ PlaybackBuildRecords PlaybackRebuilder::currentRecords() {
 
 void PlaybackRebuilder::startScheduledBuild() {
     if (auto records = beginBuild())
-        Platform::Core::spawn(buildPool_, runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records), buildCache_));
+        Platform::Core::spawn(
+            buildPool_, runBuild(weak_from_this(), sources_.builder, buildPool_, std::move(*records), buildCache_));
 }
 
 Task<> PlaybackRebuilder::rebuild() {

@@ -125,7 +125,8 @@ private:
     /// The records of a build about to start, or nothing when no build is to start now.
     std::optional<PlaybackBuildRecords> beginBuild();
     void startScheduledBuild();
-    void install(std::shared_ptr<Platform::Media::PlayerItem> item, const std::vector<Platform::Core::Uuid>& audioTracks);
+    void install(std::shared_ptr<Platform::Media::PlayerItem> item,
+                 const std::vector<Platform::Core::Uuid>& audioTracks);
     void reportFailure(const std::string& reason);
     using Stacks = std::unordered_set<std::shared_ptr<const EffectsEngine::EffectStack>>;
     /// The effect stacks the records' pictures read.

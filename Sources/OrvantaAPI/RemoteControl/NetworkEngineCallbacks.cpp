@@ -31,7 +31,8 @@ std::shared_ptr<OrvantaEngine> requireEngine(const EngineRef& ref) {
     return engine;
 }
 
-Task<NetworkServer::ImportReply> importFiles(std::shared_ptr<EngineRef> ref, std::shared_ptr<Platform::Core::ThreadPool> pool,
+Task<NetworkServer::ImportReply> importFiles(std::shared_ptr<EngineRef> ref,
+                                             std::shared_ptr<Platform::Core::ThreadPool> pool,
                                              std::vector<std::filesystem::path> urls) {
     // Probing opens and reads files: off the main executor.
     co_await resumeOn(*pool);
@@ -126,7 +127,8 @@ void requireParameter(const EffectsEngine::EffectInstance& effect, const std::st
     if (!descriptor) return;  // not a catalogue effect: its parameters are not known here
     for (const auto& known : descriptor->parameterDescriptors)
         if (known.name() == parameter) return;
-    throw CommandBus::CommandError::validationFailed("Unknown parameter \"" + parameter + "\" of effect " + effect.name());
+    throw CommandBus::CommandError::validationFailed("Unknown parameter \"" + parameter + "\" of effect " +
+                                                     effect.name());
 }
 
 // Runs one effect command through the engine's dispatcher (so the edit is logged and can be undone); a
@@ -152,20 +154,27 @@ Task<NetworkServer::EffectsReply> editEffects(std::shared_ptr<EngineRef> ref, Ne
         if (!descriptor) throw CommandBus::CommandError::validationFailed("Unknown effect: " + add->effectName);
         const auto effectID = Platform::Core::Uuid::random();
         // Commands are built before the co_await: g++ 12 mishandles temporaries inside an awaited expression.
-        auto command = CommandBus::makeCommand(AddEffectCommand({.clipID = clipID, .pluginID = descriptor->id,
-                                                                 .effectName = descriptor->name, .effectID = effectID,
-                                                                 .index = std::nullopt, .isEnabled = std::nullopt,
-                                                                 .parameters = std::nullopt, .keyframeTracks = std::nullopt}));
+        auto command = CommandBus::makeCommand(AddEffectCommand({.clipID = clipID,
+                                                                 .pluginID = descriptor->id,
+                                                                 .effectName = descriptor->name,
+                                                                 .effectID = effectID,
+                                                                 .index = std::nullopt,
+                                                                 .isEnabled = std::nullopt,
+                                                                 .parameters = std::nullopt,
+                                                                 .keyframeTracks = std::nullopt}));
         co_await dispatchEffectCommand(std::move(engine), std::move(command));
-        co_return NetworkServer::EffectsReply{{"success", true}, {"effectID", effectID.string()}, {"effectName", add->effectName}};
+        co_return NetworkServer::EffectsReply{
+            {"success", true}, {"effectID", effectID.string()}, {"effectName", add->effectName}};
     }
     if (const auto* set = std::get_if<Action::SetParameter>(&action.action)) {
         const auto effect = effectAt(*engine, clipID, set->effectIndex);
         requireParameter(*effect, set->parameterName);
         const auto effectID = effect->id();
-        auto command = CommandBus::makeCommand(SetEffectParameterCommand(
-            {.clipID = clipID, .effectID = effectID, .parameterName = set->parameterName,
-             .value = CoreMediaPlus::ParameterValue::ofFloat(set->value)}));
+        auto command = CommandBus::makeCommand(
+            SetEffectParameterCommand({.clipID = clipID,
+                                       .effectID = effectID,
+                                       .parameterName = set->parameterName,
+                                       .value = CoreMediaPlus::ParameterValue::ofFloat(set->value)}));
         co_await dispatchEffectCommand(std::move(engine), std::move(command));
         co_return NetworkServer::EffectsReply{{"success", true}, {"effectID", effectID.string()}};
     }
@@ -173,9 +182,13 @@ Task<NetworkServer::EffectsReply> editEffects(std::shared_ptr<EngineRef> ref, Ne
     const auto effect = effectAt(*engine, clipID, keyframe.effectIndex);
     requireParameter(*effect, keyframe.parameterName);
     const auto effectID = effect->id();
-    auto command = CommandBus::makeCommand(AddKeyframeCommand(
-        {.clipID = clipID, .effectID = effectID, .parameterName = keyframe.parameterName, .time = keyframe.time,
-         .value = CoreMediaPlus::ParameterValue::ofFloat(keyframe.value), .interpolation = std::nullopt}));
+    auto command =
+        CommandBus::makeCommand(AddKeyframeCommand({.clipID = clipID,
+                                                    .effectID = effectID,
+                                                    .parameterName = keyframe.parameterName,
+                                                    .time = keyframe.time,
+                                                    .value = CoreMediaPlus::ParameterValue::ofFloat(keyframe.value),
+                                                    .interpolation = std::nullopt}));
     co_await dispatchEffectCommand(std::move(engine), std::move(command));
     co_return NetworkServer::EffectsReply{{"success", true}, {"effectID", effectID.string()}};
 }
@@ -200,9 +213,13 @@ NetworkServer::Callbacks makeNetworkEngineCallbacks(std::shared_ptr<EngineRef> r
     };
     // One worker of its own for probing, shared by the copies of these callbacks.
     auto pool = std::make_shared<Platform::Core::ThreadPool>(1);
-    callbacks.importHandler = [ref, pool](std::vector<std::filesystem::path> urls) { return importFiles(ref, pool, std::move(urls)); };
+    callbacks.importHandler = [ref, pool](std::vector<std::filesystem::path> urls) {
+        return importFiles(ref, pool, std::move(urls));
+    };
     callbacks.rebuildHandler = [ref] { return rebuildPlayer(ref); };
-    callbacks.effectsHandler = [ref](NetworkServer::EffectsAction action) { return editEffects(ref, std::move(action)); };
+    callbacks.effectsHandler = [ref](NetworkServer::EffectsAction action) {
+        return editEffects(ref, std::move(action));
+    };
     callbacks.undoHandler = [ref] { return stepHistory(ref, true); };
     callbacks.redoHandler = [ref] { return stepHistory(ref, false); };
     return callbacks;

@@ -44,8 +44,8 @@ NetworkServer::NetworkServer(NetworkServerConfiguration configuration, CommandBu
     options.maxConnections = configuration_.maxConnections;
     options.requestDeadline = configuration_.requestDeadline;
     http_ = std::make_unique<Platform::Net::HttpServer>(
-        options, [context = std::shared_ptr<const RouteContext>(context_)](Platform::Net::HttpRequest request,
-                                                                           Platform::Net::HttpServer::Responder responder) {
+        options, [context = std::shared_ptr<const RouteContext>(context_)](
+                     Platform::Net::HttpRequest request, Platform::Net::HttpServer::Responder responder) {
             handleRequest(context, std::move(request), std::move(responder));
         });
     context_->serverExecutor = &http_->executor();

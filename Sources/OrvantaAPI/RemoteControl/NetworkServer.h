@@ -126,7 +126,7 @@ private:
 };
 
 /// The reply to one parsed request (RemoteControlRoutes.cpp). Never throws: every failure is a reply.
-Platform::Core::Task<Platform::Net::HttpResponse> routeRequest(std::shared_ptr<const NetworkServer::RouteContext> context,
-                                                               Platform::Net::HttpRequest request);
+Platform::Core::Task<Platform::Net::HttpResponse> routeRequest(
+    std::shared_ptr<const NetworkServer::RouteContext> context, Platform::Net::HttpRequest request);
 
 }  // namespace OrvantaAPI

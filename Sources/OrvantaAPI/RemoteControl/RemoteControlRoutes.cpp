@@ -186,7 +186,8 @@ Task<HttpResponse> importPaths(Context context, const Json::Value& body) {
     for (const auto& path : paths)
         if (Platform::Core::containsNul(path)) co_return errorReply(400, "Expected file paths without NUL characters");
     for (const auto& path : paths)
-        if (!path.is_absolute()) co_return errorReply(400, "Expected absolute file paths, got \"" + path.string() + "\"");
+        if (!path.is_absolute())
+            co_return errorReply(400, "Expected absolute file paths, got \"" + path.string() + "\"");
     if (!context->callbacks.importHandler) co_return errorReply(501, "Import not configured");
     if (!co_await toMain(context)) co_return engineGone();
 
@@ -302,14 +303,16 @@ Task<> runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEn
     auto timeline = context.callbacks.timelineProvider ? context.callbacks.timelineProvider() : nullptr;
     if (!timeline) throw std::runtime_error("Timeline not available");
     if (entry.type == "addTrack") {
-        const auto type = entry.trackType == "audio" ? CoreMediaPlus::TrackType::audio : CoreMediaPlus::TrackType::video;
+        const auto type =
+            entry.trackType == "audio" ? CoreMediaPlus::TrackType::audio : CoreMediaPlus::TrackType::video;
         // The model clamps the index: a negative one puts the track first, one beyond the end last.
         const std::int64_t index = std::max<std::int64_t>(entry.index.value_or(0), 0);
-        co_await dispatchScriptEdit(context, CommandBus::makeCommand(AddTrackCommand({.trackType = type, .atIndex = index})));
+        co_await dispatchScriptEdit(context,
+                                    CommandBus::makeCommand(AddTrackCommand({.trackType = type, .atIndex = index})));
     } else if (entry.type == "bladeAll") {
         if (!entry.time) throw std::runtime_error("Missing field: time");
-        co_await dispatchScriptEdit(context,
-                                    CommandBus::makeCommand(BladeAllCommand({.atTime = CoreMediaPlus::Rational(*entry.time, 1)})));
+        co_await dispatchScriptEdit(
+            context, CommandBus::makeCommand(BladeAllCommand({.atTime = CoreMediaPlus::Rational(*entry.time, 1)})));
     } else if (entry.type == "undo" || entry.type == "redo") {
         const auto& step = entry.type == "undo" ? context.callbacks.undoHandler : context.callbacks.redoHandler;
         if (!step) throw std::runtime_error("Undo not configured");
@@ -404,16 +407,20 @@ std::variant<NetworkServer::EffectsAction, HttpResponse> decodeEffectsAction(con
         auto parameter = string("parameterName");
         auto value = number("value");
         const bool keyframe = name == "addKeyframe";
-        const char* missing = keyframe ? "Missing effectIndex/parameterName/value/time" : "Missing effectIndex/parameterName/value";
+        const char* missing =
+            keyframe ? "Missing effectIndex/parameterName/value/time" : "Missing effectIndex/parameterName/value";
         if (!index || !parameter || parameter->empty() || !value) return errorReply(400, missing);
-        if (!keyframe) return NetworkServer::EffectsAction{NetworkServer::EffectsAction::SetParameter{*clipID, *index, *parameter, *value}};
+        if (!keyframe)
+            return NetworkServer::EffectsAction{
+                NetworkServer::EffectsAction::SetParameter{*clipID, *index, *parameter, *value}};
         const auto* timeValue = Json::optionalKey(object, "time");
         auto time = timeValue ? timePair(*timeValue) : std::nullopt;
         if (!time) return errorReply(400, missing);
         if (time->second == 0) return errorReply(400, "Invalid time: the denominator is zero");
         const CoreMediaPlus::Rational rational(time->first, time->second);
         if (!rational.isValid() || rational.numerator() < 0) return errorReply(400, "Invalid time: out of range");
-        return NetworkServer::EffectsAction{NetworkServer::EffectsAction::AddKeyframe{*clipID, *index, *parameter, rational, *value}};
+        return NetworkServer::EffectsAction{
+            NetworkServer::EffectsAction::AddKeyframe{*clipID, *index, *parameter, rational, *value}};
     }
     return errorReply(400, "Unknown action: " + name);
 }
@@ -433,8 +440,7 @@ Task<HttpResponse> postEffects(Context context, const HttpRequest& request) {
     co_await resumeOn(*context->serverExecutor);
     if (failure) co_return errorReply(422, errorText(failure));
     Json::Value object = Json::Value::object();
-    for (const auto& [key, value] : result)
-        std::visit([&, &key = key](const auto& v) { object[key] = v; }, value);
+    for (const auto& [key, value] : result) std::visit([&, &key = key](const auto& v) { object[key] = v; }, value);
     co_return reply(200, object);
 }
 

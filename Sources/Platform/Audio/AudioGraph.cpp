@@ -49,7 +49,8 @@ void AudioGraph::detach(const AudioNode& node) {
     d.removeOutput(&node);
     d.removeInputs(&node);
     const bool hadTaps = std::erase_if(d.taps, [&node](const auto& tap) { return tap.node == &node; }) > 0;
-    const auto found = std::find_if(d.nodes.begin(), d.nodes.end(), [&node](const auto& n) { return n.get() == &node; });
+    const auto found =
+        std::find_if(d.nodes.begin(), d.nodes.end(), [&node](const auto& n) { return n.get() == &node; });
     (*found)->graph_.store(nullptr);
     d.nodes.erase(found);  // a plan still rendering with the node holds its own reference
     edited();
@@ -64,10 +65,10 @@ void AudioGraph::connect(const AudioNode& source, const AudioNode& destination) 
     if (!isAttached(source) || !isAttached(destination))
         throw std::invalid_argument("Both audio nodes must be attached to the graph before they are connected.");
     if (&source == mainMixer_.get()) throw std::logic_error("The main mixer's output is the graph's output.");
-    if (dynamic_cast<const PlayerNode*>(&destination))
-        throw std::logic_error("A player node has no input.");
+    if (dynamic_cast<const PlayerNode*>(&destination)) throw std::logic_error("A player node has no input.");
     auto& d = *description_;
-    if (d.reaches(&destination, &source)) throw std::logic_error("The connection would close a loop in the audio graph.");
+    if (d.reaches(&destination, &source))
+        throw std::logic_error("The connection would close a loop in the audio graph.");
     const auto current = d.outputs.find(&source);
     if (current != d.outputs.end() && current->second == &destination) return;
     d.removeOutput(&source);
@@ -104,9 +105,9 @@ AudioGraph::TapId AudioGraph::installTap(const AudioNode& node, std::size_t buff
     if (!isAttached(node)) throw std::invalid_argument("A tap needs a node attached to the graph.");
     if (!function) throw std::invalid_argument("A tap needs a function to call.");
     const TapId id = nextTapId_++;
-    description_->taps.push_back({id, &node,
-                                  std::make_shared<Internal::Tap>(std::move(function), bufferFrames, format_.channelCount),
-                                  point == TapPoint::afterFader});
+    description_->taps.push_back(
+        {id, &node, std::make_shared<Internal::Tap>(std::move(function), bufferFrames, format_.channelCount),
+         point == TapPoint::afterFader});
     edited();
     return id;
 }

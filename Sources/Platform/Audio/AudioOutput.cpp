@@ -9,7 +9,8 @@
 namespace Platform::Audio {
 
 AudioOutput::AudioOutput(AudioOutputOptions options) : framesPerBuffer_(options.framesPerBuffer) {
-    if (!options.format.isValid()) throw std::invalid_argument("An audio output needs a positive rate and channel count.");
+    if (!options.format.isValid())
+        throw std::invalid_argument("An audio output needs a positive rate and channel count.");
     if (framesPerBuffer_ == 0) throw std::invalid_argument("An audio output needs at least one frame per buffer.");
     if (options.device == AudioOutputOptions::Device::automatic)
         sink_ = Internal::openDeviceSink(options.format, framesPerBuffer_);

@@ -38,8 +38,7 @@ void DelayUnit::clearState() noexcept {
 void DelayUnit::process(AudioBlock& block) noexcept {
     const double sampleRate = format().sampleRate;
     // At least one sample, so the loop always has a delay in it; at most what the line holds.
-    const double delaySamples =
-        std::clamp(delayTime() * sampleRate, 1.0, static_cast<double>(lineLength_ - 2));
+    const double delaySamples = std::clamp(delayTime() * sampleRate, 1.0, static_cast<double>(lineLength_ - 2));
     const auto whole = static_cast<std::size_t>(delaySamples);
     const double fraction = delaySamples - static_cast<double>(whole);
     const double loopGain = feedback() / 100.0;

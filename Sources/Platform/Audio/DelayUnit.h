@@ -37,8 +37,8 @@ protected:
 private:
     // One block's loop parameters, read once from the settings.
     struct LoopSettings {
-        std::size_t whole;    // whole samples of delay
-        double fraction;      // and the fraction of one, interpolated
+        std::size_t whole;  // whole samples of delay
+        double fraction;    // and the fraction of one, interpolated
         double loopGain, smoothing, keep, wet, dry;
     };
     /// Runs the delay lines of `Channels` channels from `firstChannel` over the block.

@@ -9,7 +9,7 @@ namespace Platform::Audio {
 
 namespace {
 
-constexpr double minimumPower = 1e-30;      // −300 dB: the detector's floor, so the log stays finite
+constexpr double minimumPower = 1e-30;       // −300 dB: the detector's floor, so the log stays finite
 constexpr double maximumReduction = -120.0;  // dB: expansion never cuts deeper
 constexpr std::size_t gainInterval = 16;
 
@@ -64,7 +64,7 @@ void DynamicsProcessorUnit::setSettings(const DynamicsSettings& s) {
 }
 
 DynamicsSettings DynamicsProcessorUnit::settings() const {
-    return {threshold_.load(), headRoom_.load(),    expansionRatio_.load(), expansionThreshold_.load(),
+    return {threshold_.load(),  headRoom_.load(),    expansionRatio_.load(), expansionThreshold_.load(),
             attackTime_.load(), releaseTime_.load(), masterGain_.load(),     kneeWidth_.load()};
 }
 

@@ -24,8 +24,9 @@ constexpr double shelfSlopeOneQ = std::numbers::sqrt2 / 2.0;
 
 EqualizerFilterType sanitisedType(EqualizerFilterType type) {
     const int value = static_cast<int>(type);
-    return value >= 0 && value <= static_cast<int>(EqualizerFilterType::resonantHighShelf) ? type
-                                                                                          : EqualizerFilterType::parametric;
+    return value >= 0 && value <= static_cast<int>(EqualizerFilterType::resonantHighShelf)
+               ? type
+               : EqualizerFilterType::parametric;
 }
 
 BiquadCoefficients designBand(const EqualizerBand& band, double sampleRate) {
@@ -35,17 +36,28 @@ BiquadCoefficients designBand(const EqualizerBand& band, double sampleRate) {
         return Internal::designBiquad(shape, sampleRate, frequency, band.gain, q);
     };
     switch (band.filterType) {
-    case EqualizerFilterType::parametric: return design(BiquadShape::peaking, bandwidthQ);
-    case EqualizerFilterType::lowPass: return design(BiquadShape::lowPass, butterworthQ);
-    case EqualizerFilterType::highPass: return design(BiquadShape::highPass, butterworthQ);
-    case EqualizerFilterType::resonantLowPass: return design(BiquadShape::lowPass, bandwidthQ);
-    case EqualizerFilterType::resonantHighPass: return design(BiquadShape::highPass, bandwidthQ);
-    case EqualizerFilterType::bandPass: return design(BiquadShape::bandPass, bandwidthQ);
-    case EqualizerFilterType::bandStop: return design(BiquadShape::notch, bandwidthQ);
-    case EqualizerFilterType::lowShelf: return design(BiquadShape::lowShelf, shelfSlopeOneQ);
-    case EqualizerFilterType::highShelf: return design(BiquadShape::highShelf, shelfSlopeOneQ);
-    case EqualizerFilterType::resonantLowShelf: return design(BiquadShape::lowShelf, bandwidthQ);
-    case EqualizerFilterType::resonantHighShelf: return design(BiquadShape::highShelf, bandwidthQ);
+    case EqualizerFilterType::parametric:
+        return design(BiquadShape::peaking, bandwidthQ);
+    case EqualizerFilterType::lowPass:
+        return design(BiquadShape::lowPass, butterworthQ);
+    case EqualizerFilterType::highPass:
+        return design(BiquadShape::highPass, butterworthQ);
+    case EqualizerFilterType::resonantLowPass:
+        return design(BiquadShape::lowPass, bandwidthQ);
+    case EqualizerFilterType::resonantHighPass:
+        return design(BiquadShape::highPass, bandwidthQ);
+    case EqualizerFilterType::bandPass:
+        return design(BiquadShape::bandPass, bandwidthQ);
+    case EqualizerFilterType::bandStop:
+        return design(BiquadShape::notch, bandwidthQ);
+    case EqualizerFilterType::lowShelf:
+        return design(BiquadShape::lowShelf, shelfSlopeOneQ);
+    case EqualizerFilterType::highShelf:
+        return design(BiquadShape::highShelf, shelfSlopeOneQ);
+    case EqualizerFilterType::resonantLowShelf:
+        return design(BiquadShape::lowShelf, bandwidthQ);
+    case EqualizerFilterType::resonantHighShelf:
+        return design(BiquadShape::highShelf, bandwidthQ);
     }
     return {};
 }
@@ -57,8 +69,10 @@ bool isIdentity(const EqualizerBand& band) {
     case EqualizerFilterType::lowShelf:
     case EqualizerFilterType::highShelf:
     case EqualizerFilterType::resonantLowShelf:
-    case EqualizerFilterType::resonantHighShelf: return band.gain == 0.0f;
-    default: return false;
+    case EqualizerFilterType::resonantHighShelf:
+        return band.gain == 0.0f;
+    default:
+        return false;
     }
 }
 
@@ -70,8 +84,8 @@ EqualizerUnit::~EqualizerUnit() = default;
 
 EqualizerBand EqualizerUnit::band(int index) const {
     const AtomicBand& b = bands_[static_cast<std::size_t>(std::clamp(index, 0, bandCount_ - 1))];
-    return {static_cast<EqualizerFilterType>(b.filterType.load()), b.frequency.load(), b.gain.load(), b.bandwidth.load(),
-            b.bypass.load()};
+    return {static_cast<EqualizerFilterType>(b.filterType.load()), b.frequency.load(), b.gain.load(),
+            b.bandwidth.load(), b.bypass.load()};
 }
 
 void EqualizerUnit::setBand(int index, const EqualizerBand& band) {
@@ -160,9 +174,12 @@ void EqualizerUnit::processChannelPair(std::size_t channel, AudioBlock& block, s
     std::array<Internal::BiquadState*, bandsPerPass> firstFilters{}, secondFilters{};
     std::size_t pending = 0;
     const auto flush = [&] {
-        if (pending == 3) Internal::processPairCascade<3>(firstFilters.data(), first, secondFilters.data(), second, frames);
-        if (pending == 2) Internal::processPairCascade<2>(firstFilters.data(), first, secondFilters.data(), second, frames);
-        if (pending == 1) Internal::processPairCascade<1>(firstFilters.data(), first, secondFilters.data(), second, frames);
+        if (pending == 3)
+            Internal::processPairCascade<3>(firstFilters.data(), first, secondFilters.data(), second, frames);
+        if (pending == 2)
+            Internal::processPairCascade<2>(firstFilters.data(), first, secondFilters.data(), second, frames);
+        if (pending == 1)
+            Internal::processPairCascade<1>(firstFilters.data(), first, secondFilters.data(), second, frames);
         pending = 0;
     };
     for (int i = 0; i < bandCount_; ++i) {

@@ -5,9 +5,9 @@
 //
 // Band shapes: `parametric` is a peaking filter of the band's bandwidth; `lowShelf`/`highShelf` are
 // shelves of the cookbook's slope 1, the steepest without overshoot (the bandwidth is not used); the
-// `resonant` shelves take their Q from the bandwidth; `lowPass`/`highPass` are Butterworth (Q 1/√2) and the `resonant` ones take Q
-// from the bandwidth; `bandPass` (0 dB peak) and `bandStop` (notch) use the bandwidth. Gain is used by
-// the peaking and shelving shapes only.
+// `resonant` shelves take their Q from the bandwidth; `lowPass`/`highPass` are Butterworth (Q 1/√2) and the `resonant`
+// ones take Q from the bandwidth; `bandPass` (0 dB peak) and `bandStop` (notch) use the bandwidth. Gain is used by the
+// peaking and shelving shapes only.
 //
 // Values are sanitised, not refused: frequency within 10 Hz … 0.49 × the sample rate, gain within
 // -96 … +24 dB, bandwidth within 0.05 … 5 octaves, global gain within -96 … +24 dB; a non-finite value

@@ -65,8 +65,7 @@ private:
 
 }  // namespace
 
-PlayerAudioSink::PlayerAudioSink(AudioOutput& output)
-    : output_(output), clock_(makeOutputPlaybackClock(output)) {}
+PlayerAudioSink::PlayerAudioSink(AudioOutput& output) : output_(output), clock_(makeOutputPlaybackClock(output)) {}
 
 PlayerAudioSink::~PlayerAudioSink() {
     std::lock_guard lock(mutex_);

@@ -10,11 +10,13 @@ PlayerTrackSource::PlayerTrackSource(std::shared_ptr<Media::AudioRenderSource> p
                                      std::int64_t latencyNanoseconds)
     : player_(std::move(player)), track_(track), latencyNanoseconds_(latencyNanoseconds) {}
 
-void PlayerTrackSource::render(std::span<float> destination, const AudioFormat& format, std::int64_t firstFrame) noexcept {
+void PlayerTrackSource::render(std::span<float> destination, const AudioFormat& format,
+                               std::int64_t firstFrame) noexcept {
     const auto frames = static_cast<int>(destination.size() / static_cast<std::size_t>(format.channelCount));
     try {
-        const Media::AudioRenderRequest request{framesToNanoseconds(firstFrame, format.sampleRate) + latencyNanoseconds_,
-                                                format.sampleRate, format.channelCount, frames};
+        const Media::AudioRenderRequest request{
+            framesToNanoseconds(firstFrame, format.sampleRate) + latencyNanoseconds_, format.sampleRate,
+            format.channelCount, frames};
         float* const output = destination.data();
         player_->render(request, std::span<const Media::CompositionTrackID>(&track_, 1),
                         std::span<float* const>(&output, 1));

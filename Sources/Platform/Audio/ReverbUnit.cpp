@@ -44,7 +44,8 @@ void ReverbUnit::setWetDryMix(float percent) {
 }
 
 void ReverbUnit::allocate(const AudioFormat& format, std::size_t maxFramesPerBlock) {
-    tank_ = std::make_unique<Internal::ReverbTank>(format.sampleRate, format.channelCount >= 2 ? 2 : 1, maxFramesPerBlock);
+    tank_ =
+        std::make_unique<Internal::ReverbTank>(format.sampleRate, format.channelCount >= 2 ? 2 : 1, maxFramesPerBlock);
     appliedPreset_ = -1;
 }
 

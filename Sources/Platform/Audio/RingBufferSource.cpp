@@ -40,7 +40,8 @@ void RingBufferSource::render(std::span<float> destination, const AudioFormat& f
         std::copy_n(ring_.data() + slot * channels, channels, destination.data() + f * channels);
     }
     readFrames_.store(read + frames, std::memory_order_release);
-    if (frames < wanted) underrunFrames_.fetch_add(static_cast<std::int64_t>(wanted - frames), std::memory_order_relaxed);
+    if (frames < wanted)
+        underrunFrames_.fetch_add(static_cast<std::int64_t>(wanted - frames), std::memory_order_relaxed);
 }
 
 }  // namespace Platform::Audio

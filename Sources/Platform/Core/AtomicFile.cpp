@@ -99,7 +99,8 @@ void AtomicFile::write(const fs::path& target, std::string_view bytes, const Opt
 
     step(Step::createTemporary);
     TemporaryFile temporary(folder, target);
-    if (keptMode && ::fchmod(temporary.fd(), *keptMode) != 0) fail(target, "cannot set the permissions of the temporary file", errno);
+    if (keptMode && ::fchmod(temporary.fd(), *keptMode) != 0)
+        fail(target, "cannot set the permissions of the temporary file", errno);
 
     step(Step::writeContents);
     writeAll(temporary.fd(), bytes, target);

@@ -45,7 +45,8 @@ double secondsSinceReferenceDate(TimePoint time) {
     // Split into whole seconds and a fraction: the nanosecond difference could overflow near the
     // ends of the clock's range.
     const auto whole = floor<seconds>(time);
-    const auto wholeSince = whole.time_since_epoch().count() - floor<seconds>(referenceDate()).time_since_epoch().count();
+    const auto wholeSince =
+        whole.time_since_epoch().count() - floor<seconds>(referenceDate()).time_since_epoch().count();
     return static_cast<double>(wholeSince) + duration<double>(time - whole).count();
 }
 
@@ -111,7 +112,8 @@ std::optional<TimePoint> parseIso8601(std::string_view text, Fraction fraction) 
     } else if (hasCharacter(text, position, '+') || hasCharacter(text, position, '-')) {
         const int sign = text[position] == '-' ? -1 : 1;
         auto offsetHours = fixedDigits(text, position + 1, 2), offsetMinutes = fixedDigits(text, position + 4, 2);
-        if (!offsetHours || !offsetMinutes || !hasCharacter(text, position + 3, ':') || *offsetHours > 23 || *offsetMinutes > 59)
+        if (!offsetHours || !offsetMinutes || !hasCharacter(text, position + 3, ':') || *offsetHours > 23 ||
+            *offsetMinutes > 59)
             return std::nullopt;
         *seconds -= sign * (*offsetHours * 3600 + *offsetMinutes * 60);
         position += 6;
@@ -122,10 +124,10 @@ std::optional<TimePoint> parseIso8601(std::string_view text, Fraction fraction) 
 
     // Four-digit years reach beyond the nanosecond clock's range.
     Nanoseconds::rep count = 0;
-    if (__builtin_mul_overflow(*seconds, Nanoseconds::rep{1'000'000'000}, &count) || __builtin_add_overflow(count, nanos, &count))
+    if (__builtin_mul_overflow(*seconds, Nanoseconds::rep{1'000'000'000}, &count) ||
+        __builtin_add_overflow(count, nanos, &count))
         return std::nullopt;
     return TimePoint(Nanoseconds(count));
 }
 
 }  // namespace Platform::Core::Dates
-

@@ -18,9 +18,7 @@ constexpr std::uint64_t magnitude(std::int64_t v) {
     return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
 
-constexpr UInt128 magnitude(Int128 v) {
-    return v < 0 ? UInt128{0} - static_cast<UInt128>(v) : static_cast<UInt128>(v);
-}
+constexpr UInt128 magnitude(Int128 v) { return v < 0 ? UInt128{0} - static_cast<UInt128>(v) : static_cast<UInt128>(v); }
 
 /// True when v lies in [-(2^63 - 1), 2^63 - 1]: the symmetric range, so that negating the result is safe.
 constexpr bool fitsSymmetricInt64(Int128 v) {

@@ -13,7 +13,8 @@ namespace {
 using Kind = DecodeError::Kind;
 
 [[noreturn]] void mismatch(const char* expected, const Value& found) {
-    throw DecodeError(Kind::typeMismatch, std::string("Expected ") + expected + " but found " + describeType(found) + ".");
+    throw DecodeError(Kind::typeMismatch,
+                      std::string("Expected ") + expected + " but found " + describeType(found) + ".");
 }
 
 // Measures nesting outside strings so that hostile input cannot exhaust the stack of the recursive parser.
@@ -42,16 +43,25 @@ constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi
 
 std::string describeType(const Value& value) {
     switch (value.type()) {
-        case Value::value_t::null: return "null";
-        case Value::value_t::object: return "an object";
-        case Value::value_t::array: return "an array";
-        case Value::value_t::string: return "a string";
-        case Value::value_t::boolean: return "a boolean";
-        case Value::value_t::number_integer:
-        case Value::value_t::number_unsigned: return "an integer";
-        case Value::value_t::number_float: return "a number with a fraction or exponent";
-        case Value::value_t::binary: return "binary data";
-        case Value::value_t::discarded: return "a discarded value";
+    case Value::value_t::null:
+        return "null";
+    case Value::value_t::object:
+        return "an object";
+    case Value::value_t::array:
+        return "an array";
+    case Value::value_t::string:
+        return "a string";
+    case Value::value_t::boolean:
+        return "a boolean";
+    case Value::value_t::number_integer:
+    case Value::value_t::number_unsigned:
+        return "an integer";
+    case Value::value_t::number_float:
+        return "a number with a fraction or exponent";
+    case Value::value_t::binary:
+        return "binary data";
+    case Value::value_t::discarded:
+        return "a discarded value";
     }
     return "an unknown value";
 }
@@ -62,11 +72,14 @@ namespace {
 void requireUtf8(std::string_view text) {
     const auto startsWith = [&](std::string_view mark) { return text.substr(0, mark.size()) == mark; };
     if (startsWith(std::string_view("\xFF\xFE\x00\x00", 4)) || startsWith(std::string_view("\x00\x00\xFE\xFF", 4)))
-        throw DecodeError(Kind::dataCorrupted, "The JSON text is UTF-32 (it starts with a UTF-32 byte-order mark); expected UTF-8.");
+        throw DecodeError(Kind::dataCorrupted,
+                          "The JSON text is UTF-32 (it starts with a UTF-32 byte-order mark); expected UTF-8.");
     if (startsWith("\xFF\xFE") || startsWith("\xFE\xFF"))
-        throw DecodeError(Kind::dataCorrupted, "The JSON text is UTF-16 (it starts with a UTF-16 byte-order mark); expected UTF-8.");
+        throw DecodeError(Kind::dataCorrupted,
+                          "The JSON text is UTF-16 (it starts with a UTF-16 byte-order mark); expected UTF-8.");
     if (const auto offset = firstInvalidUtf8(text))
-        throw DecodeError(Kind::dataCorrupted, "The JSON text is not valid UTF-8 (malformed byte at offset " + std::to_string(*offset) + ").");
+        throw DecodeError(Kind::dataCorrupted, "The JSON text is not valid UTF-8 (malformed byte at offset " +
+                                                   std::to_string(*offset) + ").");
 }
 
 }  // namespace
@@ -74,7 +87,8 @@ void requireUtf8(std::string_view text) {
 Value parse(std::string_view text) {
     requireUtf8(text);
     if (!nestingWithinLimit(text))
-        throw DecodeError(Kind::dataCorrupted, "The JSON text is nested more than " + std::to_string(maxNestingDepth) + " levels deep.");
+        throw DecodeError(Kind::dataCorrupted,
+                          "The JSON text is nested more than " + std::to_string(maxNestingDepth) + " levels deep.");
     try {
         return Value::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {
@@ -84,14 +98,15 @@ Value parse(std::string_view text) {
 
 void requireFinite(const Value& value) {
     switch (value.type()) {
-        case Value::value_t::number_float:
-            if (!std::isfinite(value.get<double>())) throw EncodeError("Unable to encode a non-finite number in JSON.");
-            return;
-        case Value::value_t::array:
-        case Value::value_t::object:
-            for (const auto& element : value) requireFinite(element);
-            return;
-        default: return;
+    case Value::value_t::number_float:
+        if (!std::isfinite(value.get<double>())) throw EncodeError("Unable to encode a non-finite number in JSON.");
+        return;
+    case Value::value_t::array:
+    case Value::value_t::object:
+        for (const auto& element : value) requireFinite(element);
+        return;
+    default:
+        return;
     }
 }
 
@@ -114,7 +129,8 @@ std::int64_t readInt64(const Value& value) {
     if (value.is_number_unsigned()) {
         auto u = value.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            throw DecodeError(Kind::dataCorrupted, "The number " + std::to_string(u) + " does not fit a signed 64-bit integer.");
+            throw DecodeError(Kind::dataCorrupted,
+                              "The number " + std::to_string(u) + " does not fit a signed 64-bit integer.");
         return static_cast<std::int64_t>(u);
     }
     if (value.is_null()) throw DecodeError(Kind::valueNotFound, "Expected an integer but found null.");
@@ -200,7 +216,8 @@ std::optional<std::string> base64Decode(std::string_view text) {
     static const auto table = [] {
         std::array<int, 256> t{};
         t.fill(-1);
-        for (std::size_t i = 0; i < base64Alphabet.size(); ++i) t[static_cast<unsigned char>(base64Alphabet[i])] = static_cast<int>(i);
+        for (std::size_t i = 0; i < base64Alphabet.size(); ++i)
+            t[static_cast<unsigned char>(base64Alphabet[i])] = static_cast<int>(i);
         return t;
     }();
     if (text.size() % 4 != 0) return std::nullopt;

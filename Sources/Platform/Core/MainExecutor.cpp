@@ -10,7 +10,9 @@ std::atomic<Executor*> installedMainExecutor{nullptr};
 
 }  // namespace
 
-Executor* setMainExecutor(Executor* executor) { return installedMainExecutor.exchange(executor, std::memory_order_acq_rel); }
+Executor* setMainExecutor(Executor* executor) {
+    return installedMainExecutor.exchange(executor, std::memory_order_acq_rel);
+}
 
 Executor& mainExecutor() {
     Executor* executor = installedMainExecutor.load(std::memory_order_acquire);

@@ -43,10 +43,8 @@ std::optional<double> specialValue(std::string_view unsignedText, bool negative)
     double value;
     if (equalsIgnoringCase(unsignedText, "inf") || equalsIgnoringCase(unsignedText, "infinity"))
         value = std::numeric_limits<double>::infinity();
-    else if (equalsIgnoringCase(unsignedText, "nan"))
-        value = std::numeric_limits<double>::quiet_NaN();
-    else
-        return std::nullopt;
+    else if (equalsIgnoringCase(unsignedText, "nan")) value = std::numeric_limits<double>::quiet_NaN();
+    else return std::nullopt;
     return negative ? -value : value;
 }
 
@@ -93,8 +91,8 @@ std::optional<double> parseDouble(std::string_view text, DecimalFormat format) {
     if (!matchesDecimalGrammar(body, format.allowExponent)) return std::nullopt;
     std::string_view signedBody = *negative ? text.substr(text.size() - body.size() - 1) : body;
     double value = 0;
-    auto [end, error] = std::from_chars(signedBody.data(), signedBody.data() + signedBody.size(), value,
-                                        std::chars_format::general);
+    auto [end, error] =
+        std::from_chars(signedBody.data(), signedBody.data() + signedBody.size(), value, std::chars_format::general);
     if (error != std::errc() || end != signedBody.data() + signedBody.size()) return std::nullopt;
     return value;
 }

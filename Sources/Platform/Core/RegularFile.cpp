@@ -66,7 +66,8 @@ std::string readRegularFile(const fs::path& path, std::size_t maxBytes) {
             fail(path, "cannot read the file", errno);
         }
         if (count == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(count) > maxBytes) fail(path, "it is larger than the allowed size", EFBIG);
+        if (bytes.size() + static_cast<std::size_t>(count) > maxBytes)
+            fail(path, "it is larger than the allowed size", EFBIG);
         bytes.append(buffer, static_cast<std::size_t>(count));
     }
     return bytes;

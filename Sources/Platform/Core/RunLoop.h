@@ -42,10 +42,12 @@ public:
     /// Runs jobs until `done()` holds or `timeout` passes or `stop()` is called; `done()` is checked
     /// after each job and every few milliseconds while idle, so it may watch work of other threads.
     /// Returns whether `done()` held. Meant for tests and tools.
-    bool runUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration timeout = std::chrono::seconds(60));
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::steady_clock::duration timeout = std::chrono::seconds(60));
     /// As `runUntil`, for a condition that only the loop's own jobs change: `done()` is checked after each
     /// job and never polled, so a long wait costs no wake-ups.
-    bool runJobsUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration timeout = std::chrono::seconds(60));
+    bool runJobsUntil(const std::function<bool()>& done,
+                      std::chrono::steady_clock::duration timeout = std::chrono::seconds(60));
 
 private:
     // Runs jobs until `done()` holds; an idle loop re-checks it every `pollInterval` (never when it is zero).

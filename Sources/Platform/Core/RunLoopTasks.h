@@ -51,7 +51,8 @@ DetachedCoroutine driveOnLoop(RunLoop& loop, Task<T> task, std::shared_ptr<LoopC
 /// finishes; returns its result or rethrows its exception. Throws std::runtime_error when the task has
 /// not finished within `timeout`.
 template <class T>
-T runUntilComplete(RunLoop& loop, Task<T> task, std::chrono::steady_clock::duration timeout = std::chrono::seconds(60)) {
+T runUntilComplete(RunLoop& loop, Task<T> task,
+                   std::chrono::steady_clock::duration timeout = std::chrono::seconds(60)) {
     auto completion = std::make_shared<detail::LoopCompletion<T>>();
     if (!loop.isCurrent()) throw std::logic_error("runUntilComplete must be called on the loop's thread.");
     detail::driveOnLoop(loop, std::move(task), completion);

@@ -14,14 +14,21 @@ using namespace Internal;
 
 float separableBlend(BlendMode mode, float backdrop, float source) {
     switch (mode) {
-        case BlendMode::multiply: return blendFormula<BlendMode::multiply>(backdrop, source);
-        case BlendMode::screen: return blendFormula<BlendMode::screen>(backdrop, source);
-        case BlendMode::overlay: return blendFormula<BlendMode::overlay>(backdrop, source);
-        case BlendMode::softLight: return blendFormula<BlendMode::softLight>(backdrop, source);
-        case BlendMode::hardLight: return blendFormula<BlendMode::hardLight>(backdrop, source);
-        case BlendMode::difference: return blendFormula<BlendMode::difference>(backdrop, source);
-        case BlendMode::normal:
-        case BlendMode::add: break;
+    case BlendMode::multiply:
+        return blendFormula<BlendMode::multiply>(backdrop, source);
+    case BlendMode::screen:
+        return blendFormula<BlendMode::screen>(backdrop, source);
+    case BlendMode::overlay:
+        return blendFormula<BlendMode::overlay>(backdrop, source);
+    case BlendMode::softLight:
+        return blendFormula<BlendMode::softLight>(backdrop, source);
+    case BlendMode::hardLight:
+        return blendFormula<BlendMode::hardLight>(backdrop, source);
+    case BlendMode::difference:
+        return blendFormula<BlendMode::difference>(backdrop, source);
+    case BlendMode::normal:
+    case BlendMode::add:
+        break;
     }
     return source;
 }
@@ -46,10 +53,14 @@ Image blendWithMask(const Image& foreground, const Image& background, const Imag
 
 void registerBlendFilters(FilterRegistry& registry) {
     const std::pair<std::string_view, BlendMode> modes[] = {
-        {FilterName::sourceOverCompositing, BlendMode::normal}, {FilterName::additionCompositing, BlendMode::add},
-        {FilterName::multiplyCompositing, BlendMode::multiply}, {FilterName::screenBlendMode, BlendMode::screen},
-        {FilterName::overlayBlendMode, BlendMode::overlay},     {FilterName::softLightBlendMode, BlendMode::softLight},
-        {FilterName::hardLightBlendMode, BlendMode::hardLight}, {FilterName::differenceBlendMode, BlendMode::difference},
+        {FilterName::sourceOverCompositing, BlendMode::normal},
+        {FilterName::additionCompositing, BlendMode::add},
+        {FilterName::multiplyCompositing, BlendMode::multiply},
+        {FilterName::screenBlendMode, BlendMode::screen},
+        {FilterName::overlayBlendMode, BlendMode::overlay},
+        {FilterName::softLightBlendMode, BlendMode::softLight},
+        {FilterName::hardLightBlendMode, BlendMode::hardLight},
+        {FilterName::differenceBlendMode, BlendMode::difference},
     };
     for (const auto& [name, mode] : modes) {
         registry.add(std::string(name), [mode = mode](const FilterInputs& inputs) -> std::optional<Image> {

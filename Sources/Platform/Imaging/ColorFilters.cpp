@@ -131,7 +131,8 @@ Image colorMatrix(const Image& image, const ColorMatrixParameters& p) {
     }
     if (p.alpha == identity.alpha && p.bias[3] == 0 && p.red[3] == 0 && p.green[3] == 0 && p.blue[3] == 0) {
         AffineColorOp op;
-        op.m = {{{p.red[0], p.red[1], p.red[2]}, {p.green[0], p.green[1], p.green[2]}, {p.blue[0], p.blue[1], p.blue[2]}}};
+        op.m = {
+            {{p.red[0], p.red[1], p.red[2]}, {p.green[0], p.green[1], p.green[2]}, {p.blue[0], p.blue[1], p.blue[2]}}};
         op.bias = {p.bias[0], p.bias[1], p.bias[2]};
         return applyPointOp(image, op);
     }
@@ -145,7 +146,8 @@ Image colorControls(const Image& image, const ColorControlsParameters& p) {
     if (p.brightness == 0 && p.contrast == 1 && p.saturation == 1) return image;
     AffineColorOp saturation;
     for (std::size_t i = 0; i < 3; ++i) {
-        for (std::size_t j = 0; j < 3; ++j) saturation.m[i][j] = (1 - p.saturation) * kLuma[j] + (i == j ? p.saturation : 0);
+        for (std::size_t j = 0; j < 3; ++j)
+            saturation.m[i][j] = (1 - p.saturation) * kLuma[j] + (i == j ? p.saturation : 0);
     }
     AffineColorOp brightness;
     brightness.bias = {p.brightness, p.brightness, p.brightness};

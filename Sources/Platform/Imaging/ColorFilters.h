@@ -7,26 +7,38 @@
 // BT.709 luminance of linear colour. Consecutive point filters are fused when rendered.
 //
 // Filter                (registered name)       inputs (default)                        per pixel
-// colorMatrix           "CIColorMatrix"          inputRVector (1,0,0,0) inputGVector     out_k = V_k · (r, g, b, a) + bias_k
+// colorMatrix           "CIColorMatrix"          inputRVector (1,0,0,0) inputGVector     out_k = V_k · (r, g, b, a) +
+// bias_k
 //                                                (0,1,0,0) inputBVector (0,0,1,0)        for k = r, g, b, a (alpha too)
 //                                                inputAVector (0,0,0,1) inputBiasVector 0
 // colorControls         "CIColorControls"        inputSaturation 1, inputBrightness 0,   c ← L + s·(c − L); c ← c + b;
-//                                                inputContrast 1                          c ← (c − 0.5)·k + 0.5  (in that order)
+//                                                inputContrast 1                          c ← (c − 0.5)·k + 0.5  (in
+//                                                that order)
 // exposureAdjust        "CIExposureAdjust"       inputEV 0.5                              c ← c · 2^ev
 // gammaAdjust           "CIGammaAdjust"          inputPower 0.75                          c ← sign(c)·|c|^p
-// hueAdjust             "CIHueAdjust"            inputAngle 0 (radians)                   c rotated by the angle about the grey
-//                                                                                         axis (1,1,1)/√3 (Rodrigues), so greys stay
-// colorPolynomial       "CIColorPolynomial"      input{Red,Green,Blue,Alpha}Coefficients  x ← k0 + k1·x + k2·x² + k3·x³ per
+// hueAdjust             "CIHueAdjust"            inputAngle 0 (radians)                   c rotated by the angle about
+// the grey
+//                                                                                         axis (1,1,1)/√3 (Rodrigues),
+//                                                                                         so greys stay
+// colorPolynomial       "CIColorPolynomial"      input{Red,Green,Blue,Alpha}Coefficients  x ← k0 + k1·x + k2·x² + k3·x³
+// per
 //                                                (0,1,0,0)                                component, alpha included
-// colorClamp            "CIColorClamp"           inputMinComponents (0,0,0,0)             x ← min(max(x, lo), hi) per component,
+// colorClamp            "CIColorClamp"           inputMinComponents (0,0,0,0)             x ← min(max(x, lo), hi) per
+// component,
 //                                                inputMaxComponents (1,1,1,1)             alpha included
-// vibrance              "CIVibrance"             inputAmount 0                            s = clamp(max(c) − min(c), 0, 1);
-//                                                                                         f = 1 + amount·(1 − s); c ← L + f·(c − L)
-// temperatureAndTint    "CITemperatureAndTint"   inputNeutral (6500, 0)                   c ← M·c with M the Bradford adaptation
-//                                                inputTargetNeutral (6500, 0)             (via XYZ) from white W(neutral) to white
+// vibrance              "CIVibrance"             inputAmount 0                            s = clamp(max(c) − min(c), 0,
+// 1);
+//                                                                                         f = 1 + amount·(1 − s); c ← L
+//                                                                                         + f·(c − L)
+// temperatureAndTint    "CITemperatureAndTint"   inputNeutral (6500, 0)                   c ← M·c with M the Bradford
+// adaptation
+//                                                inputTargetNeutral (6500, 0)             (via XYZ) from white
+//                                                W(neutral) to white
 //                                                                                         W(target); see below
-// toneCurve             "CIToneCurve"            inputPoint0…4 (0,0) (0.25,0.25)          per colour component, on sRGB-encoded
-//                                                (0.5,0.5) (0.75,0.75) (1,1)              values: monotone cubic through the
+// toneCurve             "CIToneCurve"            inputPoint0…4 (0,0) (0.25,0.25)          per colour component, on
+// sRGB-encoded
+//                                                (0.5,0.5) (0.75,0.75) (1,1)              values: monotone cubic
+//                                                through the
 //                                                                                         points; see below
 //
 // White of (temperature T in kelvin, tint t): the Planckian-locus chromaticity of T (Kim et al. cubic

@@ -52,7 +52,8 @@ private:
 class Filter {
 public:
     /// Nothing when `registry` knows no filter called `name`.
-    static std::optional<Filter> named(std::string_view name, const FilterRegistry& registry = FilterRegistry::shared());
+    static std::optional<Filter> named(std::string_view name,
+                                       const FilterRegistry& registry = FilterRegistry::shared());
 
     const std::string& name() const { return name_; }
     const FilterInputs& inputs() const { return inputs_; }

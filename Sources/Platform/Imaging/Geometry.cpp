@@ -9,9 +9,7 @@ namespace {
 
 constexpr int kPixelLimit = 1 << 29;
 
-int clampToPixelLimit(double v) {
-    return int(std::clamp(v, double(-kPixelLimit), double(kPixelLimit)));
-}
+int clampToPixelLimit(double v) { return int(std::clamp(v, double(-kPixelLimit), double(kPixelLimit))); }
 
 }  // namespace
 
@@ -94,8 +92,8 @@ AffineTransform AffineTransform::rotation(double radians) {
 }
 
 AffineTransform AffineTransform::concatenating(const AffineTransform& n) const {
-    return {a * n.a + b * n.c,          a * n.b + b * n.d,          c * n.a + d * n.c,
-            c * n.b + d * n.d,          tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
+    return {a * n.a + b * n.c, a * n.b + b * n.d,          c * n.a + d * n.c,
+            c * n.b + d * n.d, tx * n.a + ty * n.c + n.tx, tx * n.b + ty * n.d + n.ty};
 }
 
 bool AffineTransform::isInvertible() const {

@@ -28,7 +28,9 @@ struct Rect {
     /// min/max arithmetic stays exact.
     static constexpr double infiniteHalfSpan = 1.0e300;
 
-    static Rect infinite() { return {-infiniteHalfSpan, -infiniteHalfSpan, 2 * infiniteHalfSpan, 2 * infiniteHalfSpan}; }
+    static Rect infinite() {
+        return {-infiniteHalfSpan, -infiniteHalfSpan, 2 * infiniteHalfSpan, 2 * infiniteHalfSpan};
+    }
     static Rect empty() { return {}; }
 
     double minX() const { return x; }

@@ -7,11 +7,15 @@ namespace Platform::Imaging {
 
 int bytesPerPixel(PixelFormat format) {
     switch (format) {
-        case PixelFormat::bgra8:
-        case PixelFormat::rgba8: return 4;
-        case PixelFormat::r8: return 1;
-        case PixelFormat::rgbaHalf: return 8;
-        case PixelFormat::rgbaFloat: return 16;
+    case PixelFormat::bgra8:
+    case PixelFormat::rgba8:
+        return 4;
+    case PixelFormat::r8:
+        return 1;
+    case PixelFormat::rgbaHalf:
+        return 8;
+    case PixelFormat::rgbaFloat:
+        return 16;
     }
     return 4;
 }
@@ -28,9 +32,7 @@ PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, AlphaMode al
     bytes_.reset(memory);
 }
 
-PixelBufferView PixelBuffer::view() {
-    return {bytes_.get(), width_, height_, bytesPerRow_, format_, alphaMode_};
-}
+PixelBufferView PixelBuffer::view() { return {bytes_.get(), width_, height_, bytesPerRow_, format_, alphaMode_}; }
 
 ConstPixelBufferView PixelBuffer::view() const {
     return {bytes_.get(), width_, height_, bytesPerRow_, format_, alphaMode_};

@@ -45,7 +45,11 @@ struct ConstPixelBufferView {
                          AlphaMode alpha = AlphaMode::premultiplied)
         : data(bytes), width(w), height(h), bytesPerRow(stride), format(pixelFormat), alphaMode(alpha) {}
     ConstPixelBufferView(const PixelBufferView& v)  // NOLINT(google-explicit-constructor): a view narrows to const
-        : data(v.data), width(v.width), height(v.height), bytesPerRow(v.bytesPerRow), format(v.format),
+        : data(v.data),
+          width(v.width),
+          height(v.height),
+          bytesPerRow(v.bytesPerRow),
+          format(v.format),
           alphaMode(v.alphaMode) {}
 
     const std::uint8_t* row(int y) const { return data + y * bytesPerRow; }

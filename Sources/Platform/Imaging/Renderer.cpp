@@ -13,8 +13,7 @@ using namespace Internal;
 
 struct Renderer::Implementation {
     tbb::task_arena arena;
-    explicit Implementation(int maxThreads)
-        : arena(maxThreads > 0 ? maxThreads : tbb::task_arena::automatic) {}
+    explicit Implementation(int maxThreads) : arena(maxThreads > 0 ? maxThreads : tbb::task_arena::automatic) {}
 };
 
 Renderer::Renderer(RendererOptions options) : implementation_(std::make_unique<Implementation>(options.maxThreads)) {}
@@ -23,8 +22,7 @@ Renderer::~Renderer() = default;
 
 namespace {
 
-void renderWith(const Evaluator& root, const PixelBufferView& destination, const PixelRect& bounds,
-                ColorSpace space) {
+void renderWith(const Evaluator& root, const PixelBufferView& destination, const PixelRect& bounds, ColorSpace space) {
     const int pixelBytes = bytesPerPixel(destination.format);
     // Small bands keep the threads busy; each band reuses one set of scratch spans.
     parallelRows(bounds.y, bounds.maxY(), 2, [&](int y0, int y1) {

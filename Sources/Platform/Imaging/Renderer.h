@@ -32,8 +32,8 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     /// Draws the pixels of `bounds` (image space) into `destination`, whose size must equal the size of
-    /// `bounds` (std::invalid_argument otherwise): buffer row 0 receives image row bounds.maxY() − 1. Pixels outside the image's extent
-    /// come out transparent. Numbers are converted to `space`; `unmanaged` copies working values.
+    /// `bounds` (std::invalid_argument otherwise): buffer row 0 receives image row bounds.maxY() − 1. Pixels outside
+    /// the image's extent come out transparent. Numbers are converted to `space`; `unmanaged` copies working values.
     void render(const Image& image, const PixelBufferView& destination, const PixelRect& bounds,
                 ColorSpace space) const;
 

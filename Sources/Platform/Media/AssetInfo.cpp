@@ -7,8 +7,8 @@ namespace {
 
 int aspectAdjustedWidth(const VideoTrackInfo& track) {
     if (track.pixelAspectNumerator <= 0 || track.pixelAspectDenominator <= 0) return track.width;
-    return static_cast<int>(std::lround(static_cast<double>(track.width) * track.pixelAspectNumerator /
-                                        track.pixelAspectDenominator));
+    return static_cast<int>(
+        std::lround(static_cast<double>(track.width) * track.pixelAspectNumerator / track.pixelAspectDenominator));
 }
 
 bool isQuarterTurn(int rotation) { return rotation == 90 || rotation == 270; }

@@ -83,8 +83,9 @@ AssetInfo probeAsset(const std::filesystem::path& path) {
         if (isTrack(stream) && (stream.duration == AV_NOPTS_VALUE || stream.duration <= 0)) needsScan = true;
     }
     const bool hasTimestamps = !(container.iformat->flags & AVFMT_NOTIMESTAMPS);
-    const std::vector<std::int64_t> scannedEnds =
-        needsScan && hasTimestamps ? scanStreamEnds(container) : std::vector<std::int64_t>(container.nb_streams, AV_NOPTS_VALUE);
+    const std::vector<std::int64_t> scannedEnds = needsScan && hasTimestamps
+                                                      ? scanStreamEnds(container)
+                                                      : std::vector<std::int64_t>(container.nb_streams, AV_NOPTS_VALUE);
 
     AssetInfo info;
     info.formatName = container.iformat->name;
@@ -96,8 +97,7 @@ AssetInfo probeAsset(const std::filesystem::path& path) {
         if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             info.videoTracks.push_back(describeVideoTrack(stream, span.duration));
             info.videoTracks.back().isStillImage = isStillImageContainer(container);
-        }
-        else info.audioTracks.push_back(describeAudioTrack(stream, span.duration));
+        } else info.audioTracks.push_back(describeAudioTrack(stream, span.duration));
     }
     if (!info.duration.isNumeric() && container.duration > 0 && hasTimestamps &&
         container.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)

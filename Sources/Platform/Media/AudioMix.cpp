@@ -12,9 +12,8 @@ void VolumeAutomation::setVolume(float volume, const MediaTime& time) {
 
 void VolumeAutomation::setVolumeRamp(float startVolume, float endVolume, const MediaTimeRange& range) {
     if (!range.start.isNumeric() || !range.duration.isNumeric()) return;
-    const auto position = std::partition_point(changes_.begin(), changes_.end(), [&](const Change& change) {
-        return isBefore(change.start, range.start);
-    });
+    const auto position = std::partition_point(
+        changes_.begin(), changes_.end(), [&](const Change& change) { return isBefore(change.start, range.start); });
     const Change change{range.start, range.duration, startVolume, endVolume};
     if (position != changes_.end() && isSameInstant(position->start, range.start)) *position = change;
     else changes_.insert(position, change);
@@ -22,9 +21,8 @@ void VolumeAutomation::setVolumeRamp(float startVolume, float endVolume, const M
 
 float VolumeAutomation::volumeAt(const MediaTime& time) const {
     // The last change starting at or before `time`.
-    const auto after = std::partition_point(changes_.begin(), changes_.end(), [&](const Change& change) {
-        return !isBefore(time, change.start);
-    });
+    const auto after = std::partition_point(changes_.begin(), changes_.end(),
+                                            [&](const Change& change) { return !isBefore(time, change.start); });
     if (after == changes_.begin()) return 1.0f;
     const Change& change = *std::prev(after);
     const double length = toSeconds(change.duration);

@@ -43,7 +43,7 @@ struct AudioReader::State {
     bool draining = false;
     std::int64_t packetsRead = 0;  // of the track since its start; -1 once a seek has moved the reading
     bool finished = false;
-    std::int64_t position = AV_NOPTS_VALUE;  // next output sample, counted from time zero at the output rate
+    std::int64_t position = AV_NOPTS_VALUE;   // next output sample, counted from time zero at the output rate
     std::int64_t skipUntil = AV_NOPTS_VALUE;  // after a seek: first input sample (at the input rate) to keep
     std::int64_t seekedTo = AV_NOPTS_VALUE;   // where the last seek went, in stream ticks
 
@@ -53,7 +53,8 @@ struct AudioReader::State {
 
     void open() {
         if (options.sampleRate < 0 || options.channelCount < 0)
-            throw MediaError(MediaError::Kind::invalidArgument, "Audio sample rate and channel count cannot be negative");
+            throw MediaError(MediaError::Kind::invalidArgument,
+                             "Audio sample rate and channel count cannot be negative");
         input = openLocalInput(path);
         const std::optional<int> index = audioStreamIndex(*input.get(), options.audioTrack);
         if (!index)
@@ -88,7 +89,8 @@ struct AudioReader::State {
                 check(received, MediaError::Kind::decodingFailed, "Cannot decode audio of " + quoted(path), path);
             if (draining) return false;
             if (const int read = av_read_frame(input.get(), packet.get()); read < 0) {
-                if (options.failOnDamage) refuseDamagedEnd(read, *stream, packetsRead, "audio of " + quoted(path), path);
+                if (options.failOnDamage)
+                    refuseDamagedEnd(read, *stream, packetsRead, "audio of " + quoted(path), path);
                 avcodec_send_packet(codec.get(), nullptr);
                 draining = true;
                 continue;
@@ -105,7 +107,8 @@ struct AudioReader::State {
 
     void setUpResampler(const AVFrame& source) {
         ChannelLayout outputLayout;
-        if (outputChannels == source.ch_layout.nb_channels) av_channel_layout_copy(&outputLayout.layout, &source.ch_layout);
+        if (outputChannels == source.ch_layout.nb_channels)
+            av_channel_layout_copy(&outputLayout.layout, &source.ch_layout);
         else av_channel_layout_default(&outputLayout.layout, outputChannels);
         SwrContext* context = nullptr;
         // FFmpeg 5.1 takes the input layout through a non-const pointer but does not change it.
@@ -120,7 +123,8 @@ struct AudioReader::State {
             check(swr_set_matrix(context, everyChannelGetsTheSignal.data(), 1), MediaError::Kind::decodingFailed,
                   "Cannot set up mono audio conversion for " + quoted(path), path);
         }
-        check(swr_init(context), MediaError::Kind::decodingFailed, "Cannot set up audio conversion for " + quoted(path), path);
+        check(swr_init(context), MediaError::Kind::decodingFailed, "Cannot set up audio conversion for " + quoted(path),
+              path);
     }
 
     // The input sample of the frame's first sample, at the input rate, counted from time zero.
@@ -135,7 +139,8 @@ struct AudioReader::State {
         AudioBuffer buffer;
         buffer.sampleRate = outputRate;
         buffer.channelCount = outputChannels;
-        buffer.samples.resize(static_cast<std::size_t>(std::max(capacity, 0)) * static_cast<std::size_t>(outputChannels));
+        buffer.samples.resize(static_cast<std::size_t>(std::max(capacity, 0)) *
+                              static_cast<std::size_t>(outputChannels));
         std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(buffer.samples.data())};
         const int produced = check(swr_convert(resampler.get(), out, capacity, data, sampleCount),
                                    MediaError::Kind::decodingFailed, "Cannot convert audio of " + quoted(path), path);
@@ -175,7 +180,8 @@ struct AudioReader::State {
             const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
             const int planes = planar ? frame->ch_layout.nb_channels : 1;
             const int step = bytesPerSample * (planar ? 1 : frame->ch_layout.nb_channels);
-            for (int i = 0; i < planes && i < AV_NUM_DATA_POINTERS; ++i) data[i] = frame->extended_data[i] + offset * step;
+            for (int i = 0; i < planes && i < AV_NUM_DATA_POINTERS; ++i)
+                data[i] = frame->extended_data[i] + offset * step;
             AudioBuffer buffer = convert(data, frame->nb_samples - offset);
             av_frame_unref(frame.get());
             if (!buffer.samples.empty()) return buffer;
@@ -183,7 +189,9 @@ struct AudioReader::State {
         return std::nullopt;
     }
 
-    std::int64_t streamStart() const { return stream->start_time != AV_NOPTS_VALUE ? stream->start_time : clock->origin(); }
+    std::int64_t streamStart() const {
+        return stream->start_time != AV_NOPTS_VALUE ? stream->start_time : clock->origin();
+    }
 
     // The first packet's timestamp: the encoder's priming packets (AAC in MP4) come before the stream's
     // start, and decoding must begin with them for the first samples to come out whole.
@@ -203,7 +211,8 @@ struct AudioReader::State {
 
     void restartAt(std::int64_t timestamp) {
         if (av_seek_frame(input.get(), stream->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
-            avformat_seek_file(input.get(), stream->index, INT64_MIN, firstPacketTimestamp(), firstPacketTimestamp(), 0) < 0)
+            avformat_seek_file(input.get(), stream->index, INT64_MIN, firstPacketTimestamp(), firstPacketTimestamp(),
+                               0) < 0)
             fail(MediaError::Kind::decodingFailed, "Cannot seek");
         avcodec_flush_buffers(codec.get());
         packetsRead = -1;
@@ -225,7 +234,8 @@ struct AudioReader::State {
             throw MediaError(MediaError::Kind::invalidArgument, "An audio position must be a time of at least zero");
         const auto outputSample = timestampFromMediaTime(time, TimeBase{1, outputRate}, TimestampRounding::nearest);
         const auto ticks = clock->timestampAtOrBefore(time);
-        if (!outputSample || !ticks) throw MediaError(MediaError::Kind::invalidArgument, "An audio position this far out");
+        if (!outputSample || !ticks)
+            throw MediaError(MediaError::Kind::invalidArgument, "An audio position this far out");
         restartAt(std::max(firstPacketTimestamp(), *ticks - preRollTicks()));
         position = *outputSample;
         skipUntil = av_rescale(*outputSample, track.sampleRate, outputRate);

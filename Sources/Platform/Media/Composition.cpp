@@ -31,10 +31,8 @@ const std::vector<CompositionSegment>& SegmentList::all() const {
 
 std::vector<CompositionSegment>& SegmentList::editable() {
     // Only the lists holding this block can copy it, so a count of one cannot grow behind this check.
-    if (!block_)
-        block_ = std::make_shared<std::vector<CompositionSegment>>();
-    else if (block_.use_count() > 1)
-        block_ = std::make_shared<std::vector<CompositionSegment>>(*block_);
+    if (!block_) block_ = std::make_shared<std::vector<CompositionSegment>>();
+    else if (block_.use_count() > 1) block_ = std::make_shared<std::vector<CompositionSegment>>(*block_);
     return *block_;
 }
 
@@ -67,8 +65,8 @@ bool placeableInOrder(const std::vector<CompositionSegment>& segments) {
     for (const CompositionSegment& segment : segments) {
         const MediaTimeRange& placed = segment.compositionRange;
         if (refusal(segment)) return false;
-        if (previous && (isBefore(placed.start, previous->compositionRange.start) ||
-                         previous->compositionRange.overlaps(placed)))
+        if (previous &&
+            (isBefore(placed.start, previous->compositionRange.start) || previous->compositionRange.overlaps(placed)))
             return false;
         previous = &segment;
     }
@@ -108,7 +106,8 @@ void Composition::insertSegment(CompositionTrackID trackID, CompositionSegment s
     const auto position = std::partition_point(segments.begin(), segments.end(), [&](const CompositionSegment& s) {
         return isBefore(s.compositionRange.start, compositionRange.start);
     });
-    const bool overlapsPrevious = position != segments.begin() && std::prev(position)->compositionRange.overlaps(compositionRange);
+    const bool overlapsPrevious =
+        position != segments.begin() && std::prev(position)->compositionRange.overlaps(compositionRange);
     const bool overlapsNext = position != segments.end() && position->compositionRange.overlaps(compositionRange);
     if (overlapsPrevious || overlapsNext)
         invalid("A segment overlaps another one on composition track " + std::to_string(trackID));

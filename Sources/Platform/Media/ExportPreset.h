@@ -38,7 +38,7 @@ std::optional<ExportPreset> exportPresetFromRawValue(std::string_view raw);
 struct ExportFormat {
     ContainerFormat container = ContainerFormat::mp4;
     VideoCodec codec = VideoCodec::h264;
-    std::string profile;     ///< for SDR 8-bit pictures; HEVC switches to "main10" for HDR or deeper sources
+    std::string profile;  ///< for SDR 8-bit pictures; HEVC switches to "main10" for HDR or deeper sources
     int width = 0;
     int height = 0;
     AudioCodec audio = AudioCodec::aac;

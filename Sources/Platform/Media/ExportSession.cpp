@@ -83,8 +83,9 @@ FrameRate frameRateOf(const MediaTime& frameDuration) {
 }  // namespace
 
 ExportSession::ExportSession(std::shared_ptr<const Composition> composition,
-                             std::shared_ptr<const VideoComposition> videoComposition, std::shared_ptr<const AudioMix> audioMix,
-                             ExportPreset preset, fs::path output, ExportOptions options)
+                             std::shared_ptr<const VideoComposition> videoComposition,
+                             std::shared_ptr<const AudioMix> audioMix, ExportPreset preset, fs::path output,
+                             ExportOptions options)
     : composition_(std::move(composition)),
       videoComposition_(std::move(videoComposition)),
       audioMix_(std::move(audioMix)),
@@ -104,7 +105,8 @@ void ExportSession::run() {
         reportProgress(1.0);
         status_.store(Status::completed, std::memory_order_release);
     } catch (const MediaError& error) {
-        status_.store(error.kind() == MediaError::Kind::cancelled ? Status::cancelled : Status::failed, std::memory_order_release);
+        status_.store(error.kind() == MediaError::Kind::cancelled ? Status::cancelled : Status::failed,
+                      std::memory_order_release);
         throw;
     } catch (...) {
         status_.store(Status::failed, std::memory_order_release);
@@ -120,7 +122,8 @@ void ExportSession::checkOutputPath() const {
         refuse("Cannot export to " + Internal::quoted(output_) + ": it is a folder, not a movie file", output_);
     const fs::path folder = output_.has_parent_path() ? output_.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, error))
-        refuse("Cannot export to " + Internal::quoted(output_) + ": the folder " + Internal::quoted(folder) + " does not exist",
+        refuse("Cannot export to " + Internal::quoted(output_) + ": the folder " + Internal::quoted(folder) +
+                   " does not exist",
                output_);
 }
 
@@ -133,7 +136,8 @@ void ExportSession::reportProgress(double value) {
 void ExportSession::exportMovie() {
     const std::stop_token cancellation = stopSource_.get_token();
     if (cancellation.stop_requested())
-        throw MediaError(MediaError::Kind::cancelled, "Exporting " + Internal::quoted(output_) + " was cancelled", output_);
+        throw MediaError(MediaError::Kind::cancelled, "Exporting " + Internal::quoted(output_) + " was cancelled",
+                         output_);
 
     const MediaTime duration = composition_->duration();
     const ExportFormat format = exportFormat(preset_);
@@ -142,7 +146,8 @@ void ExportSession::exportMovie() {
     const std::string profile = deepMaster ? "main10" : format.profile;
     // The compositor writes the encoder's own layout directly: 8-bit 4:2:0 for H.264 and HEVC Main, 10-bit 4:2:0 for
     // HEVC Main 10, 10-bit 4:2:2 for ProRes 422 and 10-bit 4:4:4 for ProRes 4444.
-    const PixelFormat encoderFormat = Internal::encoderPixelFormat(VideoEncoding{.codec = format.codec, .profile = profile});
+    const PixelFormat encoderFormat =
+        Internal::encoderPixelFormat(VideoEncoding{.codec = format.codec, .profile = profile});
     std::unique_ptr<Internal::PlaybackVideoSource> source = Internal::makeCompositionVideoSource(
         composition_, videoComposition_, Internal::VideoSourceOptions{options_.decoderThreads, encoderFormat});
     if (!source) refuse("Cannot export " + Internal::quoted(output_) + ": the composition has no video track", output_);
@@ -168,14 +173,16 @@ void ExportSession::exportMovie() {
     video.profile = format.codec == VideoCodec::hevc && isHighDynamicRange(*first) ? "main10" : profile;
     video.quality = options_.quality;
     if (video.quality == 0 && format.codec != VideoCodec::prores)
-        video.bitRate = std::llround(nominalVideoMegabitsPerSecond(preset_) * frameSizeBitRateFactor(video.width, video.height) * 1e6);
+        video.bitRate = std::llround(nominalVideoMegabitsPerSecond(preset_) *
+                                     frameSizeBitRateFactor(video.width, video.height) * 1e6);
     video.speedPreset = options_.speedPreset;
 
     auto tracks = std::make_shared<CompositionAudio>(*composition_, audioMix_, options_.audioSampleRate,
                                                      options_.audioChannelCount);
     std::shared_ptr<ExportAudioMixer> mixer;
     if (!tracks->trackIDs().empty())
-        mixer = options_.audioMixer ? options_.audioMixer(tracks) : std::make_shared<Internal::OfflineAudioMixdown>(tracks);
+        mixer =
+            options_.audioMixer ? options_.audioMixer(tracks) : std::make_shared<Internal::OfflineAudioMixdown>(tracks);
     WriterSettings settings;
     settings.container = format.container;
     settings.video = video;
@@ -194,7 +201,8 @@ void ExportSession::exportMovie() {
             buffer.sampleRate = options_.audioSampleRate;
             buffer.channelCount = options_.audioChannelCount;
             buffer.time = MediaTime(samplesWritten, options_.audioSampleRate);
-            buffer.samples.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(options_.audioChannelCount), 0.0f);
+            buffer.samples.assign(
+                static_cast<std::size_t>(count) * static_cast<std::size_t>(options_.audioChannelCount), 0.0f);
             mixer->render(buffer.samples);
             writer.appendAudio(std::move(buffer));
             samplesWritten += count;

@@ -5,9 +5,9 @@
 // - Pictures: the frames the player would show (same decoders, same compositor hook), one for every
 //   frame duration of the video composition from time zero to the composition's end; without a video
 //   composition, the topmost track's frames at the sources' own rate. Each frame is scaled to the
-//   preset's size, or the options' when they name one. HDR frames (half-float RGBA, or tagged PQ or HLG) keep their primaries and transfer
-//   function in the file's tags (BT.2020 and PQ where the frames state none); HEVC then uses Main 10, as it does
-//   for a composition with a video source deeper than 8 bits.
+//   preset's size, or the options' when they name one. HDR frames (half-float RGBA, or tagged PQ or HLG) keep their
+//   primaries and transfer function in the file's tags (BT.2020 and PQ where the frames state none); HEVC then uses
+//   Main 10, as it does for a composition with a video source deeper than 8 bits.
 // - Sound: every audio track rendered as the player renders it (CompositionAudio), mixed by the options'
 //   audio mixer (summed without one), for exactly the composition's duration; a composition without audio
 //   tracks gives a movie without sound.
@@ -55,9 +55,9 @@ class ExportSession {
 public:
     enum class Status { waiting, exporting, completed, failed, cancelled };
 
-    ExportSession(std::shared_ptr<const Composition> composition, std::shared_ptr<const VideoComposition> videoComposition,
-                  std::shared_ptr<const AudioMix> audioMix, ExportPreset preset, std::filesystem::path output,
-                  ExportOptions options = {});
+    ExportSession(std::shared_ptr<const Composition> composition,
+                  std::shared_ptr<const VideoComposition> videoComposition, std::shared_ptr<const AudioMix> audioMix,
+                  ExportPreset preset, std::filesystem::path output, ExportOptions options = {});
     ExportSession(const ExportSession&) = delete;
     ExportSession& operator=(const ExportSession&) = delete;
 

@@ -15,11 +15,14 @@ struct Image {
 
     Image() = default;
     Image(int imageWidth, int imageHeight)
-        : width(imageWidth), height(imageHeight),
+        : width(imageWidth),
+          height(imageHeight),
           pixels(static_cast<std::size_t>(imageWidth) * static_cast<std::size_t>(imageHeight) * 4) {}
 
     int stride() const { return width * 4; }
-    std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride()); }
+    std::uint8_t* row(int y) {
+        return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride());
+    }
     const std::uint8_t* row(int y) const {
         return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride());
     }

@@ -26,12 +26,23 @@ Image rotatedCopy(const VideoFrame& frame, int rotation) {
         for (int x = 0; x < width; ++x) {
             int targetX = x, targetY = y;
             switch (rotation) {
-                case 90: targetX = height - 1 - y; targetY = x; break;
-                case 180: targetX = width - 1 - x; targetY = height - 1 - y; break;
-                case 270: targetX = y; targetY = width - 1 - x; break;
-                default: break;
+            case 90:
+                targetX = height - 1 - y;
+                targetY = x;
+                break;
+            case 180:
+                targetX = width - 1 - x;
+                targetY = height - 1 - y;
+                break;
+            case 270:
+                targetX = y;
+                targetY = width - 1 - x;
+                break;
+            default:
+                break;
             }
-            std::memcpy(image.row(targetY) + static_cast<std::ptrdiff_t>(targetX) * 4, sourceRow + static_cast<std::ptrdiff_t>(x) * 4, 4);
+            std::memcpy(image.row(targetY) + static_cast<std::ptrdiff_t>(targetX) * 4,
+                        sourceRow + static_cast<std::ptrdiff_t>(x) * 4, 4);
         }
     }
     return image;
@@ -64,15 +75,17 @@ ImageGenerator::~ImageGenerator() = default;
 
 ImageGenerator::Size ImageGenerator::outputSize(const VideoTrackInfo& track, const ImageGeneratorOptions& options) {
     const bool quarter = options.appliesRotation && (track.rotation == 90 || track.rotation == 270);
-    const double naturalWidth = track.pixelAspectDenominator > 0
-                                    ? static_cast<double>(track.width) * track.pixelAspectNumerator / track.pixelAspectDenominator
-                                    : track.width;
+    const double naturalWidth =
+        track.pixelAspectDenominator > 0
+            ? static_cast<double>(track.width) * track.pixelAspectNumerator / track.pixelAspectDenominator
+            : track.width;
     const double width = quarter ? track.height : naturalWidth;
     const double height = quarter ? naturalWidth : track.height;
     double scale = 1.0;
     if (options.maximumWidth > 0 && width > 0) scale = std::min(scale, options.maximumWidth / width);
     if (options.maximumHeight > 0 && height > 0) scale = std::min(scale, options.maximumHeight / height);
-    return {std::max(1, static_cast<int>(std::lround(width * scale))), std::max(1, static_cast<int>(std::lround(height * scale)))};
+    return {std::max(1, static_cast<int>(std::lround(width * scale))),
+            std::max(1, static_cast<int>(std::lround(height * scale)))};
 }
 
 Image ImageGenerator::imageAt(const Core::MediaTime& time) {

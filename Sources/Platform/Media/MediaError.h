@@ -12,15 +12,15 @@ namespace Platform::Media {
 class MediaError : public std::runtime_error {
 public:
     enum class Kind {
-        fileNotFound,       ///< nothing at the path
-        refusedSource,      ///< not a local regular file (URL, device, folder), or a format that pulls in other files
-        unreadableMedia,    ///< the file is not media FFmpeg can read, or is damaged
-        noSuchTrack,        ///< the asked-for video or audio track does not exist
-        noFrameAtTime,      ///< the time lies outside the track's frames
+        fileNotFound,     ///< nothing at the path
+        refusedSource,    ///< not a local regular file (URL, device, folder), or a format that pulls in other files
+        unreadableMedia,  ///< the file is not media FFmpeg can read, or is damaged
+        noSuchTrack,      ///< the asked-for video or audio track does not exist
+        noFrameAtTime,    ///< the time lies outside the track's frames
         decodingFailed,
-        invalidArgument,    ///< a setting or argument the layer cannot honour
+        invalidArgument,  ///< a setting or argument the layer cannot honour
         encodingFailed,
-        writingFailed,      ///< the output file could not be created, written or put in place
+        writingFailed,  ///< the output file could not be created, written or put in place
         cancelled,
     };
 

@@ -73,7 +73,8 @@ MediaTime multiplyByRatio(const MediaTime& a, std::int64_t numerator, std::int64
 }
 
 MediaTime scale(const MediaTime& a, const MediaTime& numerator, const MediaTime& denominator) {
-    if (!a.isNumeric() || !numerator.isNumeric() || !denominator.isNumeric() || denominator.value == 0) return MediaTime();
+    if (!a.isNumeric() || !numerator.isNumeric() || !denominator.isNumeric() || denominator.value == 0)
+        return MediaTime();
     // a · (n.value / n.timescale) / (d.value / d.timescale) = a · (n.value · d.timescale) / (d.value · n.timescale)
     Int128 top = static_cast<Int128>(numerator.value) * denominator.timescale;
     Int128 bottom = static_cast<Int128>(denominator.value) * numerator.timescale;

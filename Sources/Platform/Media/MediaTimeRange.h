@@ -20,9 +20,7 @@ struct MediaTimeRange {
         return start.isNumeric() && duration.isNumeric() && compareTimes(duration, Core::MediaTime(0, 1)) > 0;
     }
     /// start ≤ time < end.
-    bool contains(const Core::MediaTime& time) const {
-        return !isBefore(time, start) && isBefore(time, end());
-    }
+    bool contains(const Core::MediaTime& time) const { return !isBefore(time, start) && isBefore(time, end()); }
     /// True when the two ranges share some time (ranges that only touch do not).
     bool overlaps(const MediaTimeRange& other) const {
         return isBefore(start, other.end()) && isBefore(other.start, end());

@@ -87,14 +87,17 @@ struct MovieWriter::State {
         if (!settings.video && !settings.audio) refuse("A movie needs a video or an audio encoding");
         const char* muxer = settings.container == ContainerFormat::mp4 ? "mp4" : "mov";
         const AVOutputFormat* format = av_guess_format(muxer, nullptr, nullptr);
-        if (!format) throw MediaError(MediaError::Kind::writingFailed, std::string("FFmpeg has no ") + muxer + " muxer", target);
+        if (!format)
+            throw MediaError(MediaError::Kind::writingFailed, std::string("FFmpeg has no ") + muxer + " muxer", target);
         file = std::make_shared<PendingFile>(target);
 
         AVFormatContext* context = nullptr;
         check(avformat_alloc_output_context2(&context, format, nullptr, nullptr), MediaError::Kind::writingFailed,
               "Cannot set up writing " + quoted(target), target);
         auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
-        AVIOContext* io = buffer ? avio_alloc_context(buffer, ioBufferSize, 1, file.get(), nullptr, writeToFile, seekInFile) : nullptr;
+        AVIOContext* io =
+            buffer ? avio_alloc_context(buffer, ioBufferSize, 1, file.get(), nullptr, writeToFile, seekInFile)
+                   : nullptr;
         if (!io) {
             av_free(buffer);
             avformat_free_context(context);
@@ -115,7 +118,8 @@ struct MovieWriter::State {
 
     void requireContainerSupport(AVCodecID codec, const char* what) const {
         if (avformat_query_codec(output->oformat, codec, FF_COMPLIANCE_NORMAL) != 1)
-            refuse(std::string(settings.container == ContainerFormat::mp4 ? "MP4" : "QuickTime") + " cannot hold " + what);
+            refuse(std::string(settings.container == ContainerFormat::mp4 ? "MP4" : "QuickTime") + " cannot hold " +
+                   what);
     }
 
     void addVideoStream(const VideoEncoding& encoding, bool globalHeader) {
@@ -124,8 +128,8 @@ struct MovieWriter::State {
         requireContainerSupport(videoEncoder->codec_id, "this video codec");
         videoStream = avformat_new_stream(output.get(), nullptr);
         if (!videoStream) throw std::bad_alloc();
-        check(avcodec_parameters_from_context(videoStream->codecpar, videoEncoder.get()), MediaError::Kind::encodingFailed,
-              "Cannot describe the video stream of " + quoted(target), target);
+        check(avcodec_parameters_from_context(videoStream->codecpar, videoEncoder.get()),
+              MediaError::Kind::encodingFailed, "Cannot describe the video stream of " + quoted(target), target);
         videoStream->time_base = videoEncoder->time_base;
         videoStream->avg_frame_rate = videoEncoder->framerate;
         if (encoding.codec == VideoCodec::hevc) videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
@@ -147,8 +151,8 @@ struct MovieWriter::State {
         requireContainerSupport(audioEncoder->codec_id, "this audio codec");
         audioStream = avformat_new_stream(output.get(), nullptr);
         if (!audioStream) throw std::bad_alloc();
-        check(avcodec_parameters_from_context(audioStream->codecpar, audioEncoder.get()), MediaError::Kind::encodingFailed,
-              "Cannot describe the audio stream of " + quoted(target), target);
+        check(avcodec_parameters_from_context(audioStream->codecpar, audioEncoder.get()),
+              MediaError::Kind::encodingFailed, "Cannot describe the audio stream of " + quoted(target), target);
         audioStream->time_base = audioEncoder->time_base;
         fifo.reset(av_audio_fifo_alloc(audioEncoder->sample_fmt, encoding.channelCount, 4 * variableAudioFrameSize));
         if (!fifo) throw std::bad_alloc();
@@ -161,7 +165,8 @@ struct MovieWriter::State {
 
     // Sends a frame (or the end, for null) to an encoder and writes every packet it gives back.
     void encode(AVCodecContext& encoder, AVStream& stream, const AVFrame* frame) {
-        check(avcodec_send_frame(&encoder, frame), MediaError::Kind::encodingFailed, "Cannot encode " + quoted(target), target);
+        check(avcodec_send_frame(&encoder, frame), MediaError::Kind::encodingFailed, "Cannot encode " + quoted(target),
+              target);
         while (true) {
             const int received = avcodec_receive_packet(&encoder, packet.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
@@ -188,9 +193,11 @@ struct MovieWriter::State {
         const bool first = videoPacketsEncoded++ == 0;
         if (packet.pts != AV_NOPTS_VALUE) {
             const bool plausible = packet.dts != AV_NOPTS_VALUE && packet.dts <= packet.pts &&
-                                   packet.dts >= packet.pts - reorderingReach && (first || packet.dts > lastVideoDecodeTime);
+                                   packet.dts >= packet.pts - reorderingReach &&
+                                   (first || packet.dts > lastVideoDecodeTime);
             if (!plausible)
-                packet.dts = std::min(packet.pts, first ? -std::int64_t(encoder.has_b_frames) : lastVideoDecodeTime + 1);
+                packet.dts =
+                    std::min(packet.pts, first ? -std::int64_t(encoder.has_b_frames) : lastVideoDecodeTime + 1);
         }
         lastVideoDecodeTime = packet.dts;
     }
@@ -210,7 +217,8 @@ struct MovieWriter::State {
         const VideoFrame converted =
             ready ? frame
             : frame.format() == PixelFormat::rgbaHalf
-                ? halfFloatScaler.convert(halfFloatPicture.widen(frame), videoFormat, encoding.width, encoding.height, encoding.color)
+                ? halfFloatScaler.convert(halfFloatPicture.widen(frame), videoFormat, encoding.width, encoding.height,
+                                          encoding.color)
                 : converter.convert(frame, videoFormat, encoding.width, encoding.height, encoding.color);
 
         FrameHandle picture = encoderPicture(converted);
@@ -230,9 +238,10 @@ struct MovieWriter::State {
         picture->width = frame.width();
         picture->height = frame.height();
         auto* owner = new VideoFrame(frame);
-        picture->buf[0] = av_buffer_create(const_cast<std::uint8_t*>(frame.plane(0).data), 1,
-                                           [](void* opaque, std::uint8_t*) { delete static_cast<VideoFrame*>(opaque); },
-                                           owner, AV_BUFFER_FLAG_READONLY);
+        picture->buf[0] = av_buffer_create(
+            const_cast<std::uint8_t*>(frame.plane(0).data), 1,
+            [](void* opaque, std::uint8_t*) { delete static_cast<VideoFrame*>(opaque); }, owner,
+            AV_BUFFER_FLAG_READONLY);
         if (!picture->buf[0]) {
             delete owner;
             throw std::bad_alloc();
@@ -248,15 +257,17 @@ struct MovieWriter::State {
         AVChannelLayout inputLayout{};
         av_channel_layout_default(&inputLayout, channels);
         SwrContext* context = nullptr;
-        const int made = swr_alloc_set_opts2(&context, &audioEncoder->ch_layout, audioEncoder->sample_fmt,
-                                             audioEncoder->sample_rate, &inputLayout, AV_SAMPLE_FMT_FLT, rate, 0, nullptr);
+        const int made =
+            swr_alloc_set_opts2(&context, &audioEncoder->ch_layout, audioEncoder->sample_fmt, audioEncoder->sample_rate,
+                                &inputLayout, AV_SAMPLE_FMT_FLT, rate, 0, nullptr);
         av_channel_layout_uninit(&inputLayout);
         check(made, MediaError::Kind::encodingFailed, "Cannot set up audio conversion");
         resampler.reset(context);
         if (channels == 1 && audioEncoder->ch_layout.nb_channels > 1) {
             // FFmpeg's default matrix lowers mono by 3 dB on each side; a mono recording should play at its level.
             const std::vector<double> fullLevel(static_cast<std::size_t>(audioEncoder->ch_layout.nb_channels), 1.0);
-            check(swr_set_matrix(context, fullLevel.data(), 1), MediaError::Kind::encodingFailed, "Cannot set up audio conversion");
+            check(swr_set_matrix(context, fullLevel.data(), 1), MediaError::Kind::encodingFailed,
+                  "Cannot set up audio conversion");
         }
         check(swr_init(context), MediaError::Kind::encodingFailed, "Cannot set up audio conversion");
         resamplerRate = rate;
@@ -267,8 +278,8 @@ struct MovieWriter::State {
     void resampleIntoFifo(const std::uint8_t* input, int frames) {
         const int capacity = swr_get_out_samples(resampler.get(), frames);
         if (capacity <= 0) return;
-        check(av_audio_fifo_realloc(fifo.get(), av_audio_fifo_size(fifo.get()) + capacity), MediaError::Kind::encodingFailed,
-              "Cannot buffer audio");
+        check(av_audio_fifo_realloc(fifo.get(), av_audio_fifo_size(fifo.get()) + capacity),
+              MediaError::Kind::encodingFailed, "Cannot buffer audio");
         std::vector<std::uint8_t*> planes(static_cast<std::size_t>(audioEncoder->ch_layout.nb_channels));
         FrameHandle staging = allocateFrame();
         staging->format = audioEncoder->sample_fmt;
@@ -277,14 +288,17 @@ struct MovieWriter::State {
               "Cannot buffer audio");
         check(av_frame_get_buffer(staging.get(), 0), MediaError::Kind::encodingFailed, "Cannot buffer audio");
         const std::uint8_t* in[1] = {input};
-        const int produced = check(swr_convert(resampler.get(), staging->extended_data, capacity, input ? in : nullptr, frames),
-                                   MediaError::Kind::encodingFailed, "Cannot convert audio");
+        const int produced =
+            check(swr_convert(resampler.get(), staging->extended_data, capacity, input ? in : nullptr, frames),
+                  MediaError::Kind::encodingFailed, "Cannot convert audio");
         if (produced > 0)
             check(av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(staging->extended_data), produced),
                   MediaError::Kind::encodingFailed, "Cannot buffer audio");
     }
 
-    int audioFrameSize() const { return audioEncoder->frame_size > 0 ? audioEncoder->frame_size : variableAudioFrameSize; }
+    int audioFrameSize() const {
+        return audioEncoder->frame_size > 0 ? audioEncoder->frame_size : variableAudioFrameSize;
+    }
 
     // Encodes whole frames from the FIFO; at the end also the last, shorter one.
     void encodeBufferedAudio(bool atEnd) {
@@ -306,13 +320,15 @@ struct MovieWriter::State {
 
     void appendAudio(const AudioBuffer& audio) {
         if (!audioEncoder) refuse("The movie " + quoted(target) + " has no audio");
-        if (audio.sampleRate <= 0 || audio.channelCount <= 0) refuse("Audio needs a positive sample rate and channel count");
+        if (audio.sampleRate <= 0 || audio.channelCount <= 0)
+            refuse("Audio needs a positive sample rate and channel count");
         checkCancellation();
         if (!resampler || audio.sampleRate != resamplerRate || audio.channelCount != resamplerChannels) {
             if (resampler) resampleIntoFifo(nullptr, 0);
             setUpResampler(audio.sampleRate, audio.channelCount);
         }
-        resampleIntoFifo(reinterpret_cast<const std::uint8_t*>(audio.samples.data()), static_cast<int>(audio.frameCount()));
+        resampleIntoFifo(reinterpret_cast<const std::uint8_t*>(audio.samples.data()),
+                         static_cast<int>(audio.frameCount()));
         encodeBufferedAudio(false);
     }
 
@@ -324,7 +340,8 @@ struct MovieWriter::State {
             encode(*audioEncoder, *audioStream, nullptr);
         }
         if (videoEncoder) encode(*videoEncoder, *videoStream, nullptr);
-        check(av_write_trailer(output.get()), MediaError::Kind::writingFailed, "Cannot complete " + quoted(target), target);
+        check(av_write_trailer(output.get()), MediaError::Kind::writingFailed, "Cannot complete " + quoted(target),
+              target);
         avio_flush(output->pb);
         check(output->pb->error, MediaError::Kind::writingFailed, "Cannot write " + quoted(target), target);
         checkCancellation();

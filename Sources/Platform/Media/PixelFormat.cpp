@@ -4,11 +4,14 @@ namespace Platform::Media {
 
 int planeCount(PixelFormat format) {
     switch (format) {
-        case PixelFormat::nv12: return 2;
-        case PixelFormat::rgba8:
-        case PixelFormat::bgra8:
-        case PixelFormat::rgbaHalf: return 1;
-        default: return 3;
+    case PixelFormat::nv12:
+        return 2;
+    case PixelFormat::rgba8:
+    case PixelFormat::bgra8:
+    case PixelFormat::rgbaHalf:
+        return 1;
+    default:
+        return 3;
     }
 }
 
@@ -18,12 +21,16 @@ bool isRgb(PixelFormat format) {
 
 int bitsPerComponent(PixelFormat format) {
     switch (format) {
-        case PixelFormat::yuv420p10:
-        case PixelFormat::yuv422p10:
-        case PixelFormat::yuv444p10: return 10;
-        case PixelFormat::yuv444p12: return 12;
-        case PixelFormat::rgbaHalf: return 16;
-        default: return 8;
+    case PixelFormat::yuv420p10:
+    case PixelFormat::yuv422p10:
+    case PixelFormat::yuv444p10:
+        return 10;
+    case PixelFormat::yuv444p12:
+        return 12;
+    case PixelFormat::rgbaHalf:
+        return 16;
+    default:
+        return 8;
     }
 }
 
@@ -31,12 +38,14 @@ bool isPlanarYCbCr(PixelFormat format) { return planeCount(format) == 3; }
 
 bool hasHalfWidthChroma(PixelFormat format) {
     switch (format) {
-        case PixelFormat::yuv420p:
-        case PixelFormat::yuv422p:
-        case PixelFormat::yuv420p10:
-        case PixelFormat::yuv422p10:
-        case PixelFormat::nv12: return true;
-        default: return false;
+    case PixelFormat::yuv420p:
+    case PixelFormat::yuv422p:
+    case PixelFormat::yuv420p10:
+    case PixelFormat::yuv422p10:
+    case PixelFormat::nv12:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -46,17 +55,28 @@ bool hasHalfHeightChroma(PixelFormat format) {
 
 std::string_view pixelFormatName(PixelFormat format) {
     switch (format) {
-        case PixelFormat::yuv420p: return "yuv420p";
-        case PixelFormat::yuv422p: return "yuv422p";
-        case PixelFormat::yuv444p: return "yuv444p";
-        case PixelFormat::yuv420p10: return "yuv420p10";
-        case PixelFormat::yuv422p10: return "yuv422p10";
-        case PixelFormat::yuv444p10: return "yuv444p10";
-        case PixelFormat::yuv444p12: return "yuv444p12";
-        case PixelFormat::nv12: return "nv12";
-        case PixelFormat::rgba8: return "rgba8";
-        case PixelFormat::bgra8: return "bgra8";
-        case PixelFormat::rgbaHalf: return "rgbaHalf";
+    case PixelFormat::yuv420p:
+        return "yuv420p";
+    case PixelFormat::yuv422p:
+        return "yuv422p";
+    case PixelFormat::yuv444p:
+        return "yuv444p";
+    case PixelFormat::yuv420p10:
+        return "yuv420p10";
+    case PixelFormat::yuv422p10:
+        return "yuv422p10";
+    case PixelFormat::yuv444p10:
+        return "yuv444p10";
+    case PixelFormat::yuv444p12:
+        return "yuv444p12";
+    case PixelFormat::nv12:
+        return "nv12";
+    case PixelFormat::rgba8:
+        return "rgba8";
+    case PixelFormat::bgra8:
+        return "bgra8";
+    case PixelFormat::rgbaHalf:
+        return "rgbaHalf";
     }
     return "unknown";
 }

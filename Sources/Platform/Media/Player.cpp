@@ -207,7 +207,8 @@ struct Player::State {
             }
             if (!job->loaded) {
                 lock.unlock();
-                Internal::LoadedItem loaded = Internal::loadPlayerItem(*job->item, {.decoderThreads = options.decoderThreads, .decoderShelf = options.decoderShelf});
+                Internal::LoadedItem loaded = Internal::loadPlayerItem(
+                    *job->item, {.decoderThreads = options.decoderThreads, .decoderShelf = options.decoderShelf});
                 lock.lock();
                 applyLoaded(job, std::move(loaded));
                 continue;
@@ -357,7 +358,8 @@ struct Player::State {
 
     // Outputs attached to the item since the last look; they are given the timing (and, by the caller,
     // the frame on screen), so a viewer attached to a paused item shows its picture.
-    std::vector<std::shared_ptr<VideoOutput>> outputsNotServedYet(const std::vector<std::shared_ptr<VideoOutput>>& outputs) {
+    std::vector<std::shared_ptr<VideoOutput>> outputsNotServedYet(
+        const std::vector<std::shared_ptr<VideoOutput>>& outputs) {
         std::vector<std::shared_ptr<VideoOutput>> newcomers;
         for (const auto& output : outputs)
             if (std::none_of(servedOutputs.begin(), servedOutputs.end(),
@@ -405,9 +407,9 @@ struct Player::State {
             const std::optional<PixelFormat> wanted = output->settings().pixelFormat;
             const VideoFrame& chosen = frame.in(wanted);
             if (wanted && chosen.format() != *wanted)
-                output->deliverFrame(presenterConverters[*wanted].convert(chosen, *wanted, chosen.width(), chosen.height()));
-            else
-                output->deliverFrame(chosen);
+                output->deliverFrame(
+                    presenterConverters[*wanted].convert(chosen, *wanted, chosen.width(), chosen.height()));
+            else output->deliverFrame(chosen);
         }
     }
 };
@@ -505,7 +507,8 @@ void Player::seek(const MediaTime& time) {
     seek(time, MediaTime::positiveInfinity(), MediaTime::positiveInfinity(), nullptr);
 }
 
-void Player::seek(const MediaTime& time, const MediaTime&, const MediaTime&, std::function<void(bool finished)> completion) {
+void Player::seek(const MediaTime& time, const MediaTime&, const MediaTime&,
+                  std::function<void(bool finished)> completion) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
     if (!time.isNumeric() || !s.session) {
@@ -531,13 +534,15 @@ TimeObserverToken Player::addPeriodicTimeObserver(const MediaTime& interval, Cor
                                                   std::function<void(const MediaTime&)> callback) {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
-    const std::int64_t period = interval.isNumeric() && interval.value > 0 ? toNanoseconds(interval) : 1'000'000'000 / 60;
+    const std::int64_t period =
+        interval.isNumeric() && interval.value > 0 ? toNanoseconds(interval) : 1'000'000'000 / 60;
     const TimeObserverToken token(s.observers.add(period, executor, std::move(callback), s.timeline.now()));
     s.markDirty();
     return token;
 }
 
-TimeObserverToken Player::addPeriodicTimeObserver(const MediaTime& interval, std::function<void(const MediaTime&)> callback) {
+TimeObserverToken Player::addPeriodicTimeObserver(const MediaTime& interval,
+                                                  std::function<void(const MediaTime&)> callback) {
     return addPeriodicTimeObserver(interval, *state_->callbacks, std::move(callback));
 }
 

@@ -93,8 +93,8 @@ public:
     /// Seeks to `time`, clamped to the item's range. Tolerances say how far before and after the time
     /// the player may land; this player always lands on the frame at the time. Not-numeric times end
     /// the seek unfinished.
-    void seek(const Core::MediaTime& time, const Core::MediaTime& toleranceBefore, const Core::MediaTime& toleranceAfter,
-              std::function<void(bool finished)> completion);
+    void seek(const Core::MediaTime& time, const Core::MediaTime& toleranceBefore,
+              const Core::MediaTime& toleranceAfter, std::function<void(bool finished)> completion);
 
     /// Calls `callback` with the current time every `interval` of clock time while the rate is not 0, and
     /// once whenever the time jumps (seek, item change) or the rate changes. Runs on `executor`. After

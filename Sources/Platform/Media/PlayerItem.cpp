@@ -8,9 +8,12 @@ PlayerItem::PlayerItem(std::shared_ptr<const MediaAsset> asset) : asset_(std::mo
     duration_ = Core::MediaTime::indefinite();
 }
 
-PlayerItem::PlayerItem(std::shared_ptr<const Composition> composition, std::shared_ptr<const VideoComposition> videoComposition,
+PlayerItem::PlayerItem(std::shared_ptr<const Composition> composition,
+                       std::shared_ptr<const VideoComposition> videoComposition,
                        std::shared_ptr<const AudioMix> audioMix)
-    : composition_(std::move(composition)), videoComposition_(std::move(videoComposition)), audioMix_(std::move(audioMix)) {
+    : composition_(std::move(composition)),
+      videoComposition_(std::move(videoComposition)),
+      audioMix_(std::move(audioMix)) {
     if (!composition_) composition_ = std::make_shared<const Composition>();
     duration_ = composition_->duration();
 }
@@ -33,7 +36,8 @@ std::vector<std::shared_ptr<VideoOutput>> PlayerItem::outputs() const {
 
 bool PlayerItem::hasOutput(const VideoOutput& output) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(outputs_.begin(), outputs_.end(), [&](const auto& attached) { return attached.get() == &output; });
+    return std::any_of(outputs_.begin(), outputs_.end(),
+                       [&](const auto& attached) { return attached.get() == &output; });
 }
 
 bool PlayerItem::hasOutputs() const {

@@ -34,8 +34,8 @@ struct VideoDecoder::State {
     PacketHandle packet = allocatePacket();
     Scaler scaler;
 
-    FrameHandle held;     // the frame handed out last
-    FrameHandle pending;  // decoded after `held`, not handed out yet
+    FrameHandle held;         // the frame handed out last
+    FrameHandle pending;      // decoded after `held`, not handed out yet
     bool repeatHeld = false;  // `nextFrame` hands out `held` again (after `seek`)
     bool draining = false;    // the demuxer is exhausted and the decoder was told so
     // After a seek, frames count only from the first key frame on, and only those shown from it on: a seek
@@ -47,9 +47,12 @@ struct VideoDecoder::State {
     std::int64_t lastDuration = 0;
     std::int64_t packetsRead = 0;  // of the track since its start; -1 once a seek has moved the reading
 
-    std::int64_t streamStart() const { return stream->start_time != AV_NOPTS_VALUE ? stream->start_time : clock->origin(); }
+    std::int64_t streamStart() const {
+        return stream->start_time != AV_NOPTS_VALUE ? stream->start_time : clock->origin();
+    }
     std::int64_t streamEnd() const {
-        return stream->duration != AV_NOPTS_VALUE && stream->duration > 0 ? streamStart() + stream->duration : AV_NOPTS_VALUE;
+        return stream->duration != AV_NOPTS_VALUE && stream->duration > 0 ? streamStart() + stream->duration
+                                                                          : AV_NOPTS_VALUE;
     }
 
     [[noreturn]] void fail(MediaError::Kind kind, const std::string& message) const {
@@ -103,7 +106,8 @@ struct VideoDecoder::State {
         while (true) {
             // Like the ffmpeg command line, a read error ends the input: what was read still plays.
             if (const int read = av_read_frame(input.get(), packet.get()); read < 0) {
-                if (options.failOnDamage) refuseDamagedEnd(read, *stream, packetsRead, "video of " + quoted(path), path);
+                if (options.failOnDamage)
+                    refuseDamagedEnd(read, *stream, packetsRead, "video of " + quoted(path), path);
                 avcodec_send_packet(codec.get(), nullptr);
                 draining = true;
                 return;
@@ -125,7 +129,8 @@ struct VideoDecoder::State {
     void stampTimestamp(AVFrame& frame) {
         std::int64_t timestamp = frame.best_effort_timestamp;
         if (timestamp == AV_NOPTS_VALUE)
-            timestamp = lastTimestamp == AV_NOPTS_VALUE ? streamStart() : lastTimestamp + std::max<std::int64_t>(lastDuration, 1);
+            timestamp = lastTimestamp == AV_NOPTS_VALUE ? streamStart()
+                                                        : lastTimestamp + std::max<std::int64_t>(lastDuration, 1);
         frame.pts = timestamp;
         lastTimestamp = timestamp;
         lastDuration = frame.pkt_duration;
@@ -240,7 +245,8 @@ struct VideoDecoder::State {
         const std::optional<std::int64_t> target = clock->timestampAtOrBefore(time);
         if (!target) fail(MediaError::Kind::noFrameAtTime, "No video frame at a time this far out");
         repeatHeld = false;
-        if (held && held->pts <= *target && (pending ? *target < pending->pts : draining && lastFrameHolds(*held, *target)))
+        if (held && held->pts <= *target &&
+            (pending ? *target < pending->pts : draining && lastFrameHolds(*held, *target)))
             return;
         if (canDecodeOnTo(*target)) {
             decodeTo(*target, streamStart());

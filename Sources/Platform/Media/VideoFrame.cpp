@@ -24,17 +24,26 @@ std::array<PlaneShape, 3> planeShapes(PixelFormat format, int width, int height)
     const int halfWidth = (width + 1) / 2;
     const int halfHeight = (height + 1) / 2;
     switch (format) {
-        case PixelFormat::yuv420p: return {{{width, height}, {halfWidth, halfHeight}, {halfWidth, halfHeight}}};
-        case PixelFormat::yuv422p: return {{{width, height}, {halfWidth, height}, {halfWidth, height}}};
-        case PixelFormat::yuv444p: return {{{width, height}, {width, height}, {width, height}}};
-        case PixelFormat::yuv420p10: return {{{2 * width, height}, {2 * halfWidth, halfHeight}, {2 * halfWidth, halfHeight}}};
-        case PixelFormat::yuv422p10: return {{{2 * width, height}, {2 * halfWidth, height}, {2 * halfWidth, height}}};
-        case PixelFormat::yuv444p10:
-        case PixelFormat::yuv444p12: return {{{2 * width, height}, {2 * width, height}, {2 * width, height}}};
-        case PixelFormat::nv12: return {{{width, height}, {2 * halfWidth, halfHeight}, {0, 0}}};
-        case PixelFormat::rgba8:
-        case PixelFormat::bgra8: return {{{4 * width, height}, {0, 0}, {0, 0}}};
-        case PixelFormat::rgbaHalf: return {{{8 * width, height}, {0, 0}, {0, 0}}};
+    case PixelFormat::yuv420p:
+        return {{{width, height}, {halfWidth, halfHeight}, {halfWidth, halfHeight}}};
+    case PixelFormat::yuv422p:
+        return {{{width, height}, {halfWidth, height}, {halfWidth, height}}};
+    case PixelFormat::yuv444p:
+        return {{{width, height}, {width, height}, {width, height}}};
+    case PixelFormat::yuv420p10:
+        return {{{2 * width, height}, {2 * halfWidth, halfHeight}, {2 * halfWidth, halfHeight}}};
+    case PixelFormat::yuv422p10:
+        return {{{2 * width, height}, {2 * halfWidth, height}, {2 * halfWidth, height}}};
+    case PixelFormat::yuv444p10:
+    case PixelFormat::yuv444p12:
+        return {{{2 * width, height}, {2 * width, height}, {2 * width, height}}};
+    case PixelFormat::nv12:
+        return {{{width, height}, {2 * halfWidth, halfHeight}, {0, 0}}};
+    case PixelFormat::rgba8:
+    case PixelFormat::bgra8:
+        return {{{4 * width, height}, {0, 0}, {0, 0}}};
+    case PixelFormat::rgbaHalf:
+        return {{{8 * width, height}, {0, 0}, {0, 0}}};
     }
     return {};
 }

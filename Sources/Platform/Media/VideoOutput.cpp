@@ -22,7 +22,8 @@ MediaTime VideoOutput::itemTime(std::chrono::steady_clock::time_point hostTime) 
     }
     if (!timebase.clock) return MediaTime();
     // The host time's distance from now, carried over to the player's clock.
-    const auto fromNow = std::chrono::duration_cast<std::chrono::nanoseconds>(hostTime - std::chrono::steady_clock::now());
+    const auto fromNow =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(hostTime - std::chrono::steady_clock::now());
     return timebase.itemTimeAt(timebase.clock->now() + fromNow.count());
 }
 

@@ -28,8 +28,8 @@ struct VideoEncoding {
     std::string profile{};
     /// Constant-quality factor for H.264 and HEVC (CRF); 0 keeps the encoder's default.
     int quality = 0;
-    std::int64_t bitRate = 0;  ///< bits per second; 0 lets the encoder decide
-    int keyFrameInterval = 0;  ///< frames; 0 keeps the encoder's default
+    std::int64_t bitRate = 0;   ///< bits per second; 0 lets the encoder decide
+    int keyFrameInterval = 0;   ///< frames; 0 keeps the encoder's default
     std::string speedPreset{};  ///< x264/x265 preset ("ultrafast" … "veryslow"); empty keeps "medium"
     int threadCount = 0;        ///< encoding threads; 0 lets FFmpeg choose by the machine's cores
     /// The Y'CbCr matrix, range, primaries and transfer written into the stream and used for conversion.

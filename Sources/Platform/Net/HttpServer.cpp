@@ -31,16 +31,26 @@ using tcp = asio::ip::tcp;
 
 std::string_view reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return "Unknown";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 422:
+        return "Unprocessable Entity";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Unknown";
     }
 }
 
@@ -59,7 +69,9 @@ std::string serializeResponseHead(const HttpResponse& response) {
     return out;
 }
 
-std::string serializeResponse(const HttpResponse& response) { return serializeResponseHead(response) + response.sentBody(); }
+std::string serializeResponse(const HttpResponse& response) {
+    return serializeResponseHead(response) + response.sentBody();
+}
 
 namespace {
 
@@ -111,7 +123,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     IoExecutor executor;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> workGuard;
-    std::optional<tcp::acceptor> acceptor;  // touched on the server's thread once the thread runs
+    std::optional<tcp::acceptor> acceptor;               // touched on the server's thread once the thread runs
     std::vector<std::weak_ptr<Connection>> connections;  // likewise; closed by the owner once the thread has ended
     std::thread thread;
     std::thread workThread;
@@ -158,13 +170,12 @@ public:
         outgoingBody_ = response.sharedBody ? std::move(response.sharedBody)
                                             : std::make_shared<const std::string>(std::move(response.body));
         const std::array<asio::const_buffer, 2> buffers{asio::buffer(outgoingHead_), asio::buffer(*outgoingBody_)};
-        asio::async_write(socket_, buffers,
-                          [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
-                              self->writing_ = false;
-                              boost::system::error_code ignored;
-                              self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
-                              self->close();
-                          });
+        asio::async_write(socket_, buffers, [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
+            self->writing_ = false;
+            boost::system::error_code ignored;
+            self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
+            self->close();
+        });
     }
 
     void close() {
@@ -233,7 +244,8 @@ private:
         HttpRequest request;
         request.method = std::string(message.method_string());
         request.target = std::string(message.target());
-        for (const auto& field : message) request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        for (const auto& field : message)
+            request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         request.body = std::move(message.body());
         parser_.reset();
         auto state = std::make_shared<HttpServer::Responder::State>();
@@ -267,9 +279,8 @@ private:
 void HttpServer::Responder::operator()(HttpResponse response) {
     if (!state_ || state_->used.exchange(true)) return;
     auto connection = state_->connection;
-    asio::post(connection->server_.context, [connection, response = std::move(response)]() mutable {
-        connection->reply(std::move(response));
-    });
+    asio::post(connection->server_.context,
+               [connection, response = std::move(response)]() mutable { connection->reply(std::move(response)); });
     state_->work.reset();
 }
 
@@ -359,8 +370,11 @@ void HttpServer::start() {
     if (impl.running.load()) return;
     if (impl.started.load()) throw std::logic_error("An HTTP server is started once; make a new one to listen again.");
     boost::system::error_code error;
-    const auto address = asio::ip::make_address(impl.options.host == "localhost" ? "127.0.0.1" : impl.options.host, error);
-    if (error) throw std::system_error(std::make_error_code(std::errc::invalid_argument), "Not an IP address: " + impl.options.host);
+    const auto address =
+        asio::ip::make_address(impl.options.host == "localhost" ? "127.0.0.1" : impl.options.host, error);
+    if (error)
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                "Not an IP address: " + impl.options.host);
     if (!address.is_loopback())
         throw std::system_error(std::make_error_code(std::errc::address_not_available),
                                 "The remote-control server binds loopback addresses only, not " + impl.options.host);
@@ -372,7 +386,9 @@ void HttpServer::start() {
     if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
     if (!error) acceptor.bind(endpoint, error);
     if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
-    if (error) throw std::system_error(error.value(), std::system_category(), "Cannot listen on " + impl.options.host + ":" + std::to_string(impl.options.port));
+    if (error)
+        throw std::system_error(error.value(), std::system_category(),
+                                "Cannot listen on " + impl.options.host + ":" + std::to_string(impl.options.port));
     impl.boundPort = acceptor.local_endpoint().port();
     impl.hosts = impl.allowedHosts();
 

@@ -1,8 +1,8 @@
 #pragma once
 // HttpServer: a small HTTP/1.1 listener for local scripts. Each connection carries one request and one
 // reply: accept, read the whole request (the head up to the empty line, then exactly Content-Length bytes
-// of body), hand it to the handler, write the reply (its head and its body in one gathered write, the body not copied) with
-// "Connection: close", close.
+// of body), hand it to the handler, write the reply (its head and its body in one gathered write, the body not copied)
+// with "Connection: close", close.
 //
 // What the server answers by itself, before any handler runs:
 // - 400 {"error":"Bad Request"} for a request that is not HTTP (including one cut off by the client
@@ -18,15 +18,16 @@
 // still sending its request with nothing arrived, else the oldest whose reply is still being written (its
 // client does not read), else the oldest whose request bytes have arrived unread (the count may exceed the
 // limit by one until the closed one is gone); when every open connection waits for its reply to be made,
-// the newcomer is closed at once. Every socket sets TCP_NODELAY. The listener binds the configured address only, with address reuse and no port sharing.
+// the newcomer is closed at once. Every socket sets TCP_NODELAY. The listener binds the configured address only, with
+// address reuse and no port sharing.
 //
 // Threads: one thread of the server's own runs every socket operation. The handler is called on it and
 // must return quickly; it answers through the Responder, once, from any thread. A second thread of the
 // server's own (`executor`) takes the work a handler hands over — parsing a body, writing a reply — so a
-// large body or reply never holds up the socket thread, and a quick request is answered while it runs. `start`, `stop` and the
-// destructor are called by the owner's thread. `stop` closes the listener only: requests in progress still
-// get their replies. The destructor closes every connection still open and joins the thread; a Responder
-// called after that does nothing.
+// large body or reply never holds up the socket thread, and a quick request is answered while it runs. `start`, `stop`
+// and the destructor are called by the owner's thread. `stop` closes the listener only: requests in progress still get
+// their replies. The destructor closes every connection still open and joins the thread; a Responder called after that
+// does nothing.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -43,7 +44,7 @@ struct HttpRequest {
     std::string method;  ///< as sent, case kept
     std::string target;  ///< as sent, query included
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;    ///< empty when none was sent
+    std::string body;  ///< empty when none was sent
 };
 
 struct HttpResponse {

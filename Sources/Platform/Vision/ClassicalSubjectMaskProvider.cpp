@@ -160,9 +160,11 @@ cv::Mat edgeBandMask(cv::Size size) {
 void markPerson(cv::Mat& seeds, const cv::Rect2d& face) {
     const cv::Rect bounds(0, 0, seeds.cols, seeds.rows);
     const cv::Rect head = cv::Rect(int(face.x - 0.15 * face.width), int(face.y - 0.45 * face.height),
-                                   int(face.width * 1.3), int(face.height * 1.6)) & bounds;
-    const cv::Rect body = cv::Rect(int(face.x - 0.9 * face.width), int(face.y + 0.85 * face.height),
-                                   int(face.width * 2.8), seeds.rows) & bounds;
+                                   int(face.width * 1.3), int(face.height * 1.6)) &
+                          bounds;
+    const cv::Rect body =
+        cv::Rect(int(face.x - 0.9 * face.width), int(face.y + 0.85 * face.height), int(face.width * 2.8), seeds.rows) &
+        bounds;
     seeds(head).setTo(cv::GC_PR_FGD);
     seeds(body).setTo(cv::GC_PR_FGD);
     const cv::Point centre(int(face.x + face.width / 2), int(face.y + face.height / 2));

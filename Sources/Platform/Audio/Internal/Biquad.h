@@ -56,8 +56,13 @@ inline void processPairCascade(BiquadState* const* first, float* firstSamples, B
     for (std::size_t k = 0; k < N; ++k) {
         const BiquadCoefficients& c1 = first[k]->coefficients;
         const BiquadCoefficients& c2 = second[k]->coefficients;
-        stages[k] = {Lanes{c1.b0, c2.b0}, Lanes{c1.b1, c2.b1}, Lanes{c1.b2, c2.b2}, Lanes{c1.a1, c2.a1},
-                     Lanes{c1.a2, c2.a2}, Lanes{first[k]->z1, second[k]->z1}, Lanes{first[k]->z2, second[k]->z2}};
+        stages[k] = {Lanes{c1.b0, c2.b0},
+                     Lanes{c1.b1, c2.b1},
+                     Lanes{c1.b2, c2.b2},
+                     Lanes{c1.a1, c2.a1},
+                     Lanes{c1.a2, c2.a2},
+                     Lanes{first[k]->z1, second[k]->z1},
+                     Lanes{first[k]->z2, second[k]->z2}};
     }
     for (std::size_t i = 0; i < count; ++i) {
         FloatLanes samples{firstSamples[i], secondSamples[i]};

@@ -26,8 +26,8 @@ struct Tap {
 
     const AudioTapFunction function;
     const std::size_t bufferFrames;
-    AudioBuffer gather;          // render thread
-    std::size_t gathered = 0;    // render thread
+    AudioBuffer gather;            // render thread
+    std::size_t gathered = 0;      // render thread
     std::int64_t gatherStart = 0;  // render thread
 };
 

@@ -56,9 +56,8 @@ private:
         for (;;) {
             render(buffer);
             framesSinceAnchor += static_cast<std::int64_t>(framesPerBuffer_);
-            const auto due = anchor + std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(static_cast<double>(framesSinceAnchor) /
-                                                                        format_.sampleRate));
+            const auto due = anchor + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                          static_cast<double>(framesSinceAnchor) / format_.sampleRate));
             if (Clock::now() - due > resyncThreshold) {
                 anchor = Clock::now();
                 framesSinceAnchor = 0;

@@ -59,9 +59,9 @@ public:
             const std::size_t begin = plan_.steps_.size();
             const std::size_t inputBuffer = compileNode(input);
             const std::size_t end = plan_.steps_.size();
-            const bool tapped = std::any_of(plan_.steps_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                            plan_.steps_.end(),
-                                            [](const Step& step) { return step.kind == Step::Kind::deliverTap; });
+            const bool tapped =
+                std::any_of(plan_.steps_.begin() + static_cast<std::ptrdiff_t>(begin), plan_.steps_.end(),
+                            [](const Step& step) { return step.kind == Step::Kind::deliverTap; });
             if (!tapped) plan_.branches_.push_back({begin, end});
             plan_.steps_.push_back({Step::Kind::mixInput, buffer, inputBuffer, headOfChain(input)});
             addFaderTaps(headOfChain(input), inputBuffer);
@@ -175,8 +175,8 @@ std::unique_ptr<const RenderPlan> RenderPlan::compile(const GraphTopology& topol
 }
 
 void RenderPlan::render(std::span<float> interleaved, std::int64_t firstFrame, bool parallelBranches) const noexcept {
-    const std::size_t frames = std::min(interleaved.size() / static_cast<std::size_t>(format_.channelCount),
-                                        maxFramesPerBlock_);
+    const std::size_t frames =
+        std::min(interleaved.size() / static_cast<std::size_t>(format_.channelCount), maxFramesPerBlock_);
     if (!hasOutput_ || frames == 0) {
         std::fill(interleaved.begin(), interleaved.end(), 0.0f);
         return;

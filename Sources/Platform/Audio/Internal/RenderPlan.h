@@ -39,9 +39,9 @@ private:
     struct Step {
         enum class Kind { renderPlayer, clear, runUnit, mixInput, applyFader, applyOutputVolume, deliverTap };
         Kind kind;
-        std::size_t buffer;          // the buffer the step writes (or reads, for taps)
-        std::size_t source = 0;      // mixInput: the buffer mixed in
-        AudioNode* node = nullptr;   // player, unit, mixer, or the node whose mixing settings apply
+        std::size_t buffer;         // the buffer the step writes (or reads, for taps)
+        std::size_t source = 0;     // mixInput: the buffer mixed in
+        AudioNode* node = nullptr;  // player, unit, mixer, or the node whose mixing settings apply
         Tap* tap = nullptr;
     };
     // The steps [begin, end) that render one input chain of the main mixer into buffers of its own.

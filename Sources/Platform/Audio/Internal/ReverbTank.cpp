@@ -17,13 +17,17 @@ constexpr float wetScale = 3.0f;
 constexpr float allPassFeedback = 0.5f;
 
 std::size_t scaledLength(int reference, double size, int sampleRate) {
-    return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(reference * size * sampleRate / referenceRate)));
+    return std::max<std::size_t>(1,
+                                 static_cast<std::size_t>(std::lround(reference * size * sampleRate / referenceRate)));
 }
 
 }  // namespace
 
 ReverbTank::ReverbTank(int sampleRate, int outputs, std::size_t maxFrames)
-    : sampleRate_(sampleRate), maxFrames_(maxFrames), tankInput_(maxFrames), wet_{std::vector<float>(maxFrames), std::vector<float>(maxFrames)} {
+    : sampleRate_(sampleRate),
+      maxFrames_(maxFrames),
+      tankInput_(maxFrames),
+      wet_{std::vector<float>(maxFrames), std::vector<float>(maxFrames)} {
     channels_.resize(static_cast<std::size_t>(std::clamp(outputs, 1, 2)));
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         const int spread = c == 0 ? 0 : stereoSpread;
@@ -45,11 +49,12 @@ void ReverbTank::setShape(const RoomShape& shape) noexcept {
     for (std::size_t c = 0; c < channels_.size(); ++c) {
         const int spread = c == 0 ? 0 : stereoSpread;
         for (std::size_t i = 0; i < 8; ++i)
-            channels_[c].combs[i].length =
-                std::min(scaledLength(combTuning[i] + spread, shape_.size, sampleRate_), channels_[c].combs[i].buffer.size());
+            channels_[c].combs[i].length = std::min(scaledLength(combTuning[i] + spread, shape_.size, sampleRate_),
+                                                    channels_[c].combs[i].buffer.size());
         for (std::size_t i = 0; i < 4; ++i)
-            channels_[c].allPasses[i].length = std::min(scaledLength(allPassTuning[i] + spread, shape_.size, sampleRate_),
-                                                        channels_[c].allPasses[i].buffer.size());
+            channels_[c].allPasses[i].length =
+                std::min(scaledLength(allPassTuning[i] + spread, shape_.size, sampleRate_),
+                         channels_[c].allPasses[i].buffer.size());
     }
     preDelay_.length = std::clamp<std::size_t>(
         static_cast<std::size_t>(std::clamp(shape.preDelayMs, 0.0, maxPreDelayMs) * sampleRate_ / 1000.0), 1,

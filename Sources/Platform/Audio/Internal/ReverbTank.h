@@ -57,8 +57,8 @@ private:
     const int sampleRate_;
     const std::size_t maxFrames_;
     std::vector<Channel> channels_;
-    std::vector<float> tankInput_;            // scratch: the pre-delayed mono input of one block
-    std::array<std::vector<float>, 2> wet_;   // scratch: each tank's output of one block
+    std::vector<float> tankInput_;           // scratch: the pre-delayed mono input of one block
+    std::array<std::vector<float>, 2> wet_;  // scratch: each tank's output of one block
     Line preDelay_;
     RoomShape shape_{};
 };

@@ -54,15 +54,24 @@ struct SpaceTraits {
 
 SpaceTraits traitsOf(ColorSpace space) {
     switch (space) {
-        case ColorSpace::sRGB: return {Transfer::srgbToLinear, Transfer::linearToSrgb, true, nullptr};
-        case ColorSpace::itur709: return {Transfer::bt709ToLinear, Transfer::linearToBt709, true, nullptr};
-        case ColorSpace::extendedLinearSRGB: return {identityCurve, identityCurve, false, nullptr};
-        case ColorSpace::displayP3: return {Transfer::srgbToLinear, Transfer::linearToSrgb, true, &kDisplayP3};
-        case ColorSpace::extendedLinearDisplayP3: return {identityCurve, identityCurve, false, &kDisplayP3};
-        case ColorSpace::itur2020: return {Transfer::bt709ToLinear, Transfer::linearToBt709, true, &kBt2020};
-        case ColorSpace::itur2100PQ: return {pqDecode, pqEncode, false, &kBt2020};
-        case ColorSpace::itur2100HLG: return {hlgDecode, hlgEncode, false, &kBt2020};
-        case ColorSpace::unmanaged: break;
+    case ColorSpace::sRGB:
+        return {Transfer::srgbToLinear, Transfer::linearToSrgb, true, nullptr};
+    case ColorSpace::itur709:
+        return {Transfer::bt709ToLinear, Transfer::linearToBt709, true, nullptr};
+    case ColorSpace::extendedLinearSRGB:
+        return {identityCurve, identityCurve, false, nullptr};
+    case ColorSpace::displayP3:
+        return {Transfer::srgbToLinear, Transfer::linearToSrgb, true, &kDisplayP3};
+    case ColorSpace::extendedLinearDisplayP3:
+        return {identityCurve, identityCurve, false, &kDisplayP3};
+    case ColorSpace::itur2020:
+        return {Transfer::bt709ToLinear, Transfer::linearToBt709, true, &kBt2020};
+    case ColorSpace::itur2100PQ:
+        return {pqDecode, pqEncode, false, &kBt2020};
+    case ColorSpace::itur2100HLG:
+        return {hlgDecode, hlgEncode, false, &kBt2020};
+    case ColorSpace::unmanaged:
+        break;
     }
     return {identityCurve, identityCurve, false, nullptr};
 }
@@ -102,12 +111,15 @@ CurveTable::CurveTable(Function exact, bool tabulated) : exact_(exact), tabulate
 }
 
 const ColorCodec& ColorCodec::of(ColorSpace space) {
-    static const std::array<ColorCodec, 9> codecs{
-        ColorCodec(ColorSpace::sRGB),       ColorCodec(ColorSpace::itur709),
-        ColorCodec(ColorSpace::extendedLinearSRGB), ColorCodec(ColorSpace::displayP3),
-        ColorCodec(ColorSpace::extendedLinearDisplayP3), ColorCodec(ColorSpace::itur2020),
-        ColorCodec(ColorSpace::itur2100PQ), ColorCodec(ColorSpace::itur2100HLG),
-        ColorCodec(ColorSpace::unmanaged)};
+    static const std::array<ColorCodec, 9> codecs{ColorCodec(ColorSpace::sRGB),
+                                                  ColorCodec(ColorSpace::itur709),
+                                                  ColorCodec(ColorSpace::extendedLinearSRGB),
+                                                  ColorCodec(ColorSpace::displayP3),
+                                                  ColorCodec(ColorSpace::extendedLinearDisplayP3),
+                                                  ColorCodec(ColorSpace::itur2020),
+                                                  ColorCodec(ColorSpace::itur2100PQ),
+                                                  ColorCodec(ColorSpace::itur2100HLG),
+                                                  ColorCodec(ColorSpace::unmanaged)};
     return codecs[std::size_t(space)];
 }
 

@@ -37,14 +37,30 @@ void blendSpan(const float* source, float* backdrop, int width) {
 
 void blendSpan(BlendMode mode, const float* source, float* backdrop, int width) {
     switch (mode) {
-        case BlendMode::normal: blendSpan<BlendMode::normal>(source, backdrop, width); return;
-        case BlendMode::add: blendSpan<BlendMode::add>(source, backdrop, width); return;
-        case BlendMode::multiply: blendSpan<BlendMode::multiply>(source, backdrop, width); return;
-        case BlendMode::screen: blendSpan<BlendMode::screen>(source, backdrop, width); return;
-        case BlendMode::overlay: blendSpan<BlendMode::overlay>(source, backdrop, width); return;
-        case BlendMode::softLight: blendSpan<BlendMode::softLight>(source, backdrop, width); return;
-        case BlendMode::hardLight: blendSpan<BlendMode::hardLight>(source, backdrop, width); return;
-        case BlendMode::difference: blendSpan<BlendMode::difference>(source, backdrop, width); return;
+    case BlendMode::normal:
+        blendSpan<BlendMode::normal>(source, backdrop, width);
+        return;
+    case BlendMode::add:
+        blendSpan<BlendMode::add>(source, backdrop, width);
+        return;
+    case BlendMode::multiply:
+        blendSpan<BlendMode::multiply>(source, backdrop, width);
+        return;
+    case BlendMode::screen:
+        blendSpan<BlendMode::screen>(source, backdrop, width);
+        return;
+    case BlendMode::overlay:
+        blendSpan<BlendMode::overlay>(source, backdrop, width);
+        return;
+    case BlendMode::softLight:
+        blendSpan<BlendMode::softLight>(source, backdrop, width);
+        return;
+    case BlendMode::hardLight:
+        blendSpan<BlendMode::hardLight>(source, backdrop, width);
+        return;
+    case BlendMode::difference:
+        blendSpan<BlendMode::difference>(source, backdrop, width);
+        return;
     }
 }
 

@@ -204,7 +204,9 @@ std::unique_ptr<Evaluator> ResampleNode::makeEvaluator(const PixelRect& region, 
 CropNode::CropNode(std::shared_ptr<const ImageNode> input, const Rect& rect) : input_(std::move(input)), rect_(rect) {
     // Pixel i is kept when minX ≤ i + 0.5 < maxX.
     const PixelRect bound = PixelRect::enclosing(rect);
-    const auto first = [](double edge, int limit) { return std::max(int(std::ceil(std::max(edge - 0.5, -1e9))), limit); };
+    const auto first = [](double edge, int limit) {
+        return std::max(int(std::ceil(std::max(edge - 0.5, -1e9))), limit);
+    };
     const auto last = [](double edge, int limit) { return std::min(int(std::ceil(std::min(edge - 0.5, 1e9))), limit); };
     const int x0 = first(rect.minX(), bound.x), x1 = last(rect.maxX(), bound.maxX());
     const int y0 = first(rect.minY(), bound.y), y1 = last(rect.maxY(), bound.maxY());

@@ -222,31 +222,33 @@ void decodePixels(const std::uint8_t* row, int width, PixelFormat format, AlphaM
                   float* out) {
     const ColorCodec& codec = ColorCodec::of(space);
     switch (format) {
-        case PixelFormat::bgra8:
-        case PixelFormat::rgba8: decodeBytes(row, width, byteOrder(format), alphaMode, codec, out); return;
-        case PixelFormat::r8:
-            for (int i = 0; i < width; ++i) {
-                float* q = out + std::size_t(i) * 4;
-                q[0] = float(row[i]) * (1.0f / 255.0f);
-                q[1] = 0;
-                q[2] = 0;
-                q[3] = 1;
-            }
-            return;
-        case PixelFormat::rgbaHalf:
-            decodeFloats(width, alphaMode, codec, out, [row](int i, int c) {
-                std::uint16_t h;
-                std::memcpy(&h, row + (std::size_t(i) * 4 + std::size_t(c)) * 2, 2);
-                return halfToFloat(h);
-            });
-            return;
-        case PixelFormat::rgbaFloat:
-            decodeFloats(width, alphaMode, codec, out, [row](int i, int c) {
-                float f;
-                std::memcpy(&f, row + (std::size_t(i) * 4 + std::size_t(c)) * 4, 4);
-                return f;
-            });
-            return;
+    case PixelFormat::bgra8:
+    case PixelFormat::rgba8:
+        decodeBytes(row, width, byteOrder(format), alphaMode, codec, out);
+        return;
+    case PixelFormat::r8:
+        for (int i = 0; i < width; ++i) {
+            float* q = out + std::size_t(i) * 4;
+            q[0] = float(row[i]) * (1.0f / 255.0f);
+            q[1] = 0;
+            q[2] = 0;
+            q[3] = 1;
+        }
+        return;
+    case PixelFormat::rgbaHalf:
+        decodeFloats(width, alphaMode, codec, out, [row](int i, int c) {
+            std::uint16_t h;
+            std::memcpy(&h, row + (std::size_t(i) * 4 + std::size_t(c)) * 2, 2);
+            return halfToFloat(h);
+        });
+        return;
+    case PixelFormat::rgbaFloat:
+        decodeFloats(width, alphaMode, codec, out, [row](int i, int c) {
+            float f;
+            std::memcpy(&f, row + (std::size_t(i) * 4 + std::size_t(c)) * 4, 4);
+            return f;
+        });
+        return;
     }
 }
 
@@ -254,24 +256,26 @@ void encodePixels(const float* in, int width, PixelFormat format, AlphaMode alph
                   std::uint8_t* row) {
     const ColorCodec& codec = ColorCodec::of(space);
     switch (format) {
-        case PixelFormat::bgra8:
-        case PixelFormat::rgba8: encodeBytes(in, width, byteOrder(format), alphaMode, codec, row); return;
-        case PixelFormat::r8:
-            encodeFloats(in, width, AlphaMode::premultiplied, codec,
-                         [row](int i, float r, float, float, float) { row[i] = toByte(r); });
-            return;
-        case PixelFormat::rgbaHalf:
-            encodeFloats(in, width, alphaMode, codec, [row](int i, float r, float g, float b, float a) {
-                const std::uint16_t h[4] = {floatToHalf(r), floatToHalf(g), floatToHalf(b), floatToHalf(a)};
-                std::memcpy(row + std::size_t(i) * 8, h, 8);
-            });
-            return;
-        case PixelFormat::rgbaFloat:
-            encodeFloats(in, width, alphaMode, codec, [row](int i, float r, float g, float b, float a) {
-                const float f[4] = {r, g, b, a};
-                std::memcpy(row + std::size_t(i) * 16, f, 16);
-            });
-            return;
+    case PixelFormat::bgra8:
+    case PixelFormat::rgba8:
+        encodeBytes(in, width, byteOrder(format), alphaMode, codec, row);
+        return;
+    case PixelFormat::r8:
+        encodeFloats(in, width, AlphaMode::premultiplied, codec,
+                     [row](int i, float r, float, float, float) { row[i] = toByte(r); });
+        return;
+    case PixelFormat::rgbaHalf:
+        encodeFloats(in, width, alphaMode, codec, [row](int i, float r, float g, float b, float a) {
+            const std::uint16_t h[4] = {floatToHalf(r), floatToHalf(g), floatToHalf(b), floatToHalf(a)};
+            std::memcpy(row + std::size_t(i) * 8, h, 8);
+        });
+        return;
+    case PixelFormat::rgbaFloat:
+        encodeFloats(in, width, alphaMode, codec, [row](int i, float r, float g, float b, float a) {
+            const float f[4] = {r, g, b, a};
+            std::memcpy(row + std::size_t(i) * 16, f, 16);
+        });
+        return;
     }
 }
 

@@ -56,7 +56,8 @@ public:
             // The smallest kept block that fits without wasting more than half of it.
             auto best = kept_.end();
             for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-                if (it->floats >= floats && it->floats / 2 <= floats && (best == kept_.end() || it->floats < best->floats)) {
+                if (it->floats >= floats && it->floats / 2 <= floats &&
+                    (best == kept_.end() || it->floats < best->floats)) {
                     best = it;
                 }
             }

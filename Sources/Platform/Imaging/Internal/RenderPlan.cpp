@@ -65,7 +65,9 @@ void TransparentEvaluator::renderSpan(int, int, int width, float* out, SpanScrat
 }
 
 FloatPlane::FloatPlane(const PixelRect& rect, int channels)
-    : rect_(rect), channels_(channels), stride_(std::size_t(std::max(rect.width, 0)) * std::size_t(channels)),
+    : rect_(rect),
+      channels_(channels),
+      stride_(std::size_t(std::max(rect.width, 0)) * std::size_t(channels)),
       data_(acquirePlaneMemory(stride_ * std::size_t(std::max(rect.height, 0)) + 4)) {}
 
 void FloatPlane::readSpan(int x, int y, int width, float* out) const {

@@ -59,8 +59,6 @@ ToneCurve::ToneCurve(const ToneCurvePoints& points) : spline_(std::vector<Point>
     tabulate();
 }
 
-double ToneCurve::exact(double linear) const {
-    return Transfer::srgbToLinear(spline_(Transfer::linearToSrgb(linear)));
-}
+double ToneCurve::exact(double linear) const { return Transfer::srgbToLinear(spline_(Transfer::linearToSrgb(linear))); }
 
 }  // namespace Platform::Imaging::Internal

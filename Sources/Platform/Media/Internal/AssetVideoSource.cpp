@@ -40,13 +40,14 @@ private:
     std::filesystem::path path_;
     std::mutex mutex_;
     std::optional<std::vector<MediaTime>> times_;  // guarded by mutex_
-    std::jthread scanner_;  // last: stopped and joined before the rest goes away
+    std::jthread scanner_;                         // last: stopped and joined before the rest goes away
 };
 
 class AssetVideoSource final : public PlaybackVideoSource {
 public:
     AssetVideoSource(const MediaAsset& asset, const VideoSourceOptions& options)
-        : decoder_(asset.path(), VideoDecoderOptions{0, std::nullopt, options.decoderThreads}), keyFrames_(asset.path()) {
+        : decoder_(asset.path(), VideoDecoderOptions{0, std::nullopt, options.decoderThreads}),
+          keyFrames_(asset.path()) {
         end_ = decoder_.track().duration;
         if (!end_.isNumeric()) end_ = asset.info()->duration;
         const FrameRate rate = decoder_.track().frameRate;

@@ -39,7 +39,8 @@ struct AudioTrackRenderer::SegmentReader {
     // Source frames [from, from + count) into `out`; silence past the end of the media.
     void read(std::int64_t from, int count, int channels, int sampleRate, float* out) {
         const std::int64_t to = from + count;
-        if (!positioned || from < windowStart || from > windowEnd(channels) + sampleRate / 10) restartAt(from, sampleRate);
+        if (!positioned || from < windowStart || from > windowEnd(channels) + sampleRate / 10)
+            restartAt(from, sampleRate);
         while (windowEnd(channels) < to && !exhausted) {
             std::optional<AudioBuffer> buffer = reader->read();
             if (!buffer) {
@@ -70,7 +71,8 @@ struct AudioTrackRenderer::SegmentReader {
     }
 };
 
-AudioTrackRenderer::AudioTrackRenderer(CompositionTrack track, std::shared_ptr<const AudioMix> mix, int sampleRate, int channelCount)
+AudioTrackRenderer::AudioTrackRenderer(CompositionTrack track, std::shared_ptr<const AudioMix> mix, int sampleRate,
+                                       int channelCount)
     : track_(std::move(track)), mix_(std::move(mix)), sampleRate_(sampleRate), channelCount_(channelCount) {}
 
 AudioTrackRenderer::~AudioTrackRenderer() = default;

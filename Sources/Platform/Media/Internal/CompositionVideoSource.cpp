@@ -50,7 +50,8 @@ public:
         MediaTime sourceTime = segment.sourceTime(compositionTime);
         // A source range running past the end of its media shows the last frame.
         const MediaTime& trackEnd = decoder->track().duration;
-        if (trackEnd.isNumeric() && !isBefore(sourceTime, trackEnd)) sourceTime = subtract(trackEnd, MediaTime(1, nanosecondTimescale));
+        if (trackEnd.isNumeric() && !isBefore(sourceTime, trackEnd))
+            sourceTime = subtract(trackEnd, MediaTime(1, nanosecondTimescale));
         try {
             return decoder->frameAt(laterOf(sourceTime, MediaTime(0, 1)));
         } catch (const MediaError&) {
@@ -97,7 +98,8 @@ VideoFrame blackFrame(PixelFormat format, int width, int height) {
         const int high = 1 << (bitsPerComponent(format) - 8);  // deeper samples scale the 8-bit values
         const auto fill = [&](int plane, int value, int planeHeight, int bytesPerRow) {
             for (int y = 0; y < planeHeight; ++y) {
-                std::uint8_t* row = frame.mutableData(plane) + static_cast<std::ptrdiff_t>(y) * frame.plane(plane).stride;
+                std::uint8_t* row =
+                    frame.mutableData(plane) + static_cast<std::ptrdiff_t>(y) * frame.plane(plane).stride;
                 if (high == 1) std::memset(row, value, static_cast<std::size_t>(bytesPerRow));
                 else
                     for (int x = 0; x < bytesPerRow / 2; ++x) {
@@ -122,8 +124,8 @@ VideoFrame blackFrame(PixelFormat format, int width, int height) {
 
 class CompositionVideoSource final : public PlaybackVideoSource {
 public:
-    CompositionVideoSource(std::shared_ptr<const Composition> composition, std::shared_ptr<const VideoComposition> video,
-                           const VideoSourceOptions& options)
+    CompositionVideoSource(std::shared_ptr<const Composition> composition,
+                           std::shared_ptr<const VideoComposition> video, const VideoSourceOptions& options)
         : composition_(std::move(composition)),
           video_(std::move(video)),
           decoders_(options.decoderThreads, options.decoderShelf),
@@ -157,7 +159,8 @@ private:
                 try {
                     const auto info = segment.asset->info();
                     if (segment.sourceTrack < static_cast<int>(info->videoTracks.size())) {
-                        const FrameRate rate = info->videoTracks[static_cast<std::size_t>(segment.sourceTrack)].frameRate;
+                        const FrameRate rate =
+                            info->videoTracks[static_cast<std::size_t>(segment.sourceTrack)].frameRate;
                         if (rate.isKnown()) return MediaTime(rate.denominator, rate.numerator);
                     }
                 } catch (const MediaError&) {
@@ -212,7 +215,8 @@ private:
         if (ycbcr && encoderFormat_) request.preferredOutputFormat = encoderFormat_;
         if (request.instruction)
             for (const CompositionTrackID id : request.instruction->requiredSourceTrackIDs()) {
-                if (std::find(request.sourceTrackIDs.begin(), request.sourceTrackIDs.end(), id) != request.sourceTrackIDs.end())
+                if (std::find(request.sourceTrackIDs.begin(), request.sourceTrackIDs.end(), id) !=
+                    request.sourceTrackIDs.end())
                     continue;
                 request.sourceTrackIDs.push_back(id);
                 const CompositionTrack* track = composition_->track(id);
@@ -248,9 +252,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PlaybackVideoSource> makeCompositionVideoSource(std::shared_ptr<const Composition> composition,
-                                                                std::shared_ptr<const VideoComposition> videoComposition,
-                                                                const VideoSourceOptions& options) {
+std::unique_ptr<PlaybackVideoSource> makeCompositionVideoSource(
+    std::shared_ptr<const Composition> composition, std::shared_ptr<const VideoComposition> videoComposition,
+    const VideoSourceOptions& options) {
     if (!composition || composition->tracks(MediaKind::video).empty()) return nullptr;
     return std::make_unique<CompositionVideoSource>(std::move(composition), std::move(videoComposition), options);
 }

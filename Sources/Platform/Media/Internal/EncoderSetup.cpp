@@ -31,18 +31,24 @@ std::string chosenProfile(const VideoEncoding& encoding, const std::array<std::s
 
 std::string profileOf(const VideoEncoding& encoding) {
     switch (encoding.codec) {
-        case VideoCodec::h264: return chosenProfile(encoding, h264Profiles, "high", "H.264");
-        case VideoCodec::hevc: return chosenProfile(encoding, hevcProfiles, "main10", "HEVC");
-        case VideoCodec::prores: return chosenProfile(encoding, proresProfiles, "standard", "ProRes");
+    case VideoCodec::h264:
+        return chosenProfile(encoding, h264Profiles, "high", "H.264");
+    case VideoCodec::hevc:
+        return chosenProfile(encoding, hevcProfiles, "main10", "HEVC");
+    case VideoCodec::prores:
+        return chosenProfile(encoding, proresProfiles, "standard", "ProRes");
     }
     return {};
 }
 
 const char* encoderName(VideoCodec codec) {
     switch (codec) {
-        case VideoCodec::h264: return "libx264";
-        case VideoCodec::hevc: return "libx265";
-        case VideoCodec::prores: return "prores_ks";
+    case VideoCodec::h264:
+        return "libx264";
+    case VideoCodec::hevc:
+        return "libx265";
+    case VideoCodec::prores:
+        return "prores_ks";
     }
     return "";
 }
@@ -69,9 +75,12 @@ CodecContextHandle allocate(const AVCodec* codec) {
 PixelFormat encoderPixelFormat(const VideoEncoding& encoding) {
     const std::string profile = profileOf(encoding);
     switch (encoding.codec) {
-        case VideoCodec::h264: return PixelFormat::yuv420p;
-        case VideoCodec::hevc: return profile == "main" ? PixelFormat::yuv420p : PixelFormat::yuv420p10;
-        case VideoCodec::prores: return profile.starts_with("4444") ? PixelFormat::yuv444p10 : PixelFormat::yuv422p10;
+    case VideoCodec::h264:
+        return PixelFormat::yuv420p;
+    case VideoCodec::hevc:
+        return profile == "main" ? PixelFormat::yuv420p : PixelFormat::yuv420p10;
+    case VideoCodec::prores:
+        return profile.starts_with("4444") ? PixelFormat::yuv444p10 : PixelFormat::yuv422p10;
     }
     return PixelFormat::yuv420p;
 }
@@ -79,7 +88,8 @@ PixelFormat encoderPixelFormat(const VideoEncoding& encoding) {
 CodecContextHandle openVideoEncoder(const VideoEncoding& encoding, bool globalHeader) {
     const PixelFormat format = encoderPixelFormat(encoding);
     if (encoding.width <= 0 || encoding.height <= 0) refuse("A video encoding needs a positive width and height");
-    if (format != PixelFormat::yuv444p10 && (encoding.width % 2 != 0 || (format != PixelFormat::yuv422p10 && encoding.height % 2 != 0)))
+    if (format != PixelFormat::yuv444p10 &&
+        (encoding.width % 2 != 0 || (format != PixelFormat::yuv422p10 && encoding.height % 2 != 0)))
         refuse("Chroma-subsampled video needs an even width and height, not " + std::to_string(encoding.width) + "x" +
                std::to_string(encoding.height));
     if (!encoding.frameRate.isKnown()) refuse("A video encoding needs a positive frame rate");
@@ -117,19 +127,25 @@ CodecContextHandle openVideoEncoder(const VideoEncoding& encoding, bool globalHe
 CodecContextHandle openAudioEncoder(const AudioEncoding& encoding, bool globalHeader) {
     if (encoding.sampleRate <= 0 || encoding.channelCount <= 0)
         refuse("An audio encoding needs a positive sample rate and channel count");
-    const char* name = encoding.codec == AudioCodec::aac ? "aac" : encoding.codec == AudioCodec::pcm16 ? "pcm_s16le" : "pcm_s24le";
+    const char* name = encoding.codec == AudioCodec::aac     ? "aac"
+                       : encoding.codec == AudioCodec::pcm16 ? "pcm_s16le"
+                                                             : "pcm_s24le";
     const AVCodec* codec = findEncoder(name);
     CodecContextHandle context = allocate(codec);
     context->sample_rate = encoding.sampleRate;
     av_channel_layout_default(&context->ch_layout, encoding.channelCount);
     context->time_base = AVRational{1, encoding.sampleRate};
     switch (encoding.codec) {
-        case AudioCodec::aac:
-            context->sample_fmt = AV_SAMPLE_FMT_FLTP;
-            context->bit_rate = encoding.bitRate > 0 ? encoding.bitRate : 64000 * encoding.channelCount;
-            break;
-        case AudioCodec::pcm16: context->sample_fmt = AV_SAMPLE_FMT_S16; break;
-        case AudioCodec::pcm24: context->sample_fmt = AV_SAMPLE_FMT_S32; break;
+    case AudioCodec::aac:
+        context->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        context->bit_rate = encoding.bitRate > 0 ? encoding.bitRate : 64000 * encoding.channelCount;
+        break;
+    case AudioCodec::pcm16:
+        context->sample_fmt = AV_SAMPLE_FMT_S16;
+        break;
+    case AudioCodec::pcm24:
+        context->sample_fmt = AV_SAMPLE_FMT_S32;
+        break;
     }
     if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     check(avcodec_open2(context.get(), codec, nullptr), MediaError::Kind::encodingFailed,

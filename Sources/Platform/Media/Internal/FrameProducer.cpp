@@ -48,17 +48,23 @@ Production FrameProducer::produce(const MediaTime& target) {
     }
     Production production;
     switch (mode_) {
-        case ProductionMode::forward:
-            if (std::optional<VideoFrame> frame = source_.nextFrame()) {
-                lastTime_ = frame->time;
-                production.frames.push_back(std::move(*frame));
-            } else {
-                production.finished = true;
-            }
-            break;
-        case ProductionMode::reverse: production = produceReverseRun(); break;
-        case ProductionMode::shuttleForward: production = produceShuttleForward(target); break;
-        case ProductionMode::shuttleReverse: production = produceShuttleReverse(target); break;
+    case ProductionMode::forward:
+        if (std::optional<VideoFrame> frame = source_.nextFrame()) {
+            lastTime_ = frame->time;
+            production.frames.push_back(std::move(*frame));
+        } else {
+            production.finished = true;
+        }
+        break;
+    case ProductionMode::reverse:
+        production = produceReverseRun();
+        break;
+    case ProductionMode::shuttleForward:
+        production = produceShuttleForward(target);
+        break;
+    case ProductionMode::shuttleReverse:
+        production = produceShuttleReverse(target);
+        break;
     }
     finished_ = production.finished;
     return production;

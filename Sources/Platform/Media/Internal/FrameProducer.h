@@ -60,7 +60,7 @@ private:
     Core::MediaTime restartTime_;
     bool restartPending_ = false;
     bool finished_ = false;
-    std::optional<Core::MediaTime> lastTime_;          ///< of the last frame handed out
+    std::optional<Core::MediaTime> lastTime_;  ///< of the last frame handed out
     Core::MediaTime lastDuration_{1, 30};
 };
 

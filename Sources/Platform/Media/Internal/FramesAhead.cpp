@@ -31,7 +31,8 @@ std::optional<VideoFrame> FramesAhead::next() {
 void FramesAhead::pull(std::stop_token stop) {
     try {
         while (!stop.stop_requested()) {
-            if (cancellation_.stop_requested()) throw MediaError(MediaError::Kind::cancelled, "Composing frames was cancelled");
+            if (cancellation_.stop_requested())
+                throw MediaError(MediaError::Kind::cancelled, "Composing frames was cancelled");
             std::optional<VideoFrame> frame = source_->nextFrame();
             std::unique_lock lock(mutex_);
             if (!frame) {

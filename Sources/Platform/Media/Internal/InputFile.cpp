@@ -63,7 +63,7 @@ bool looksLikeUrl(const std::string& text) {
 
 bool isRefusedFormat(const AVInputFormat& format) {
     if (format.flags & AVFMT_NOFILE) return true;  // opens its input itself: image sequences, devices
-    std::string_view names = format.name;  // a comma-separated list, such as "mov,mp4,m4a,3gp,3g2,mj2"
+    std::string_view names = format.name;          // a comma-separated list, such as "mov,mp4,m4a,3gp,3g2,mj2"
     while (!names.empty()) {
         const auto comma = names.find(',');
         const std::string_view name = names.substr(0, comma);
@@ -85,9 +85,7 @@ std::string nameForProbing(const fs::path& path) {
 }
 
 // The same without the extension, so that only the content is looked at.
-std::string nameWithoutExtension(const fs::path& path) {
-    return nameForProbing(path.parent_path() / path.stem());
-}
+std::string nameWithoutExtension(const fs::path& path) { return nameForProbing(path.parent_path() / path.stem()); }
 
 [[noreturn]] void refuse(const fs::path& path, const std::string& cause) {
     throw MediaError(MediaError::Kind::refusedSource, "Refusing to open " + quoted(path) + ": " + cause + ".", path);
@@ -135,8 +133,8 @@ InputContextHandle openLocalInput(const fs::path& path) {
     InputContextHandle input(nullptr, io, file);
 
     const AVInputFormat* format = nullptr;
-    check(av_probe_input_buffer2(io, &format, nameForProbing(path).c_str(), nullptr, 0, 0), MediaError::Kind::unreadableMedia,
-          "Cannot recognise the media format of " + quoted(path), path);
+    check(av_probe_input_buffer2(io, &format, nameForProbing(path).c_str(), nullptr, 0, 0),
+          MediaError::Kind::unreadableMedia, "Cannot recognise the media format of " + quoted(path), path);
     // The image-sequence reader claims a picture by its extension alone (it wins over the JPEG reader's look at
     // the bytes) and would open files by itself: the one picture is recognised again by its content.
     if (std::string_view(format->name) == "image2") {
@@ -144,7 +142,8 @@ InputContextHandle openLocalInput(const fs::path& path) {
         check(av_probe_input_buffer2(io, &format, nameWithoutExtension(path).c_str(), nullptr, 0, 0),
               MediaError::Kind::unreadableMedia, "Cannot recognise the media format of " + quoted(path), path);
     }
-    if (isRefusedFormat(*format)) refuse(path, std::string("the ") + format->name + " format reads other files or streams");
+    if (isRefusedFormat(*format))
+        refuse(path, std::string("the ") + format->name + " format reads other files or streams");
 
     AVFormatContext* context = avformat_alloc_context();
     if (!context) throw std::bad_alloc();

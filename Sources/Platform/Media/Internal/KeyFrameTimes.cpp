@@ -10,7 +10,8 @@
 
 namespace Platform::Media::Internal {
 
-std::vector<Core::MediaTime> scanKeyFrameTimes(const std::filesystem::path& path, int videoTrack, std::stop_token stop) {
+std::vector<Core::MediaTime> scanKeyFrameTimes(const std::filesystem::path& path, int videoTrack,
+                                               std::stop_token stop) {
     InputContextHandle input = openLocalInput(path);
     const std::optional<int> index = videoStreamIndex(*input.get(), videoTrack);
     if (!index) return {};

@@ -59,7 +59,8 @@ void PendingFile::commit() {
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) fail(target_, "cannot close the temporary file", errno);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(target_, "cannot move the temporary file into place", errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        fail(target_, "cannot move the temporary file into place", errno);
     done_ = true;
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -71,7 +71,8 @@ std::int64_t PlaybackAudio::itemSampleAt(std::int64_t clockTime, int sampleRate)
 
 void PlaybackAudio::render(const AudioRenderRequest& request, std::span<const CompositionTrackID> tracks,
                            std::span<float* const> outputs) {
-    const auto samplesPerBuffer = static_cast<std::size_t>(request.frameCount) * static_cast<std::size_t>(request.channelCount);
+    const auto samplesPerBuffer =
+        static_cast<std::size_t>(request.frameCount) * static_cast<std::size_t>(request.channelCount);
     for (float* output : outputs) std::fill(output, output + samplesPerBuffer, 0.0f);
     if (request.frameCount <= 0 || request.channelCount <= 0 || request.sampleRate <= 0) return;
 
@@ -110,13 +111,15 @@ void PlaybackAudio::render(const AudioRenderRequest& request, std::span<const Co
         std::lock_guard lock(track.windowMutex);
         const std::int64_t windowFrames = static_cast<std::int64_t>(track.window.size()) / request.channelCount;
         const std::int64_t windowEnd = track.windowStart + windowFrames;
-        if (windowEnd < first + request.frameCount + request.sampleRate / 2 || first < track.windowStart) shortOfSamples = true;
+        if (windowEnd < first + request.frameCount + request.sampleRate / 2 || first < track.windowStart)
+            shortOfSamples = true;
         if (!audible) continue;
         const std::int64_t from = std::max(first, track.windowStart);
         const std::int64_t to = std::min(first + request.frameCount, windowEnd);
         if (from >= to) continue;
-        std::copy_n(track.window.begin() + static_cast<std::ptrdiff_t>((from - track.windowStart) * request.channelCount),
-                    (to - from) * request.channelCount, outputs[i] + (from - first) * request.channelCount);
+        std::copy_n(
+            track.window.begin() + static_cast<std::ptrdiff_t>((from - track.windowStart) * request.channelCount),
+            (to - from) * request.channelCount, outputs[i] + (from - first) * request.channelCount);
     }
     if (shortOfSamples) wantsFill_.store(true, std::memory_order_release);
 }
@@ -161,7 +164,8 @@ void PlaybackAudio::fillAhead() {
                     frames = 0;
                 }
                 const std::int64_t drop = std::clamp<std::int64_t>(wanted - keepBehind - track.windowStart, 0, frames);
-                track.window.erase(track.window.begin(), track.window.begin() + static_cast<std::ptrdiff_t>(drop * channels));
+                track.window.erase(track.window.begin(),
+                                   track.window.begin() + static_cast<std::ptrdiff_t>(drop * channels));
                 track.windowStart += drop;
                 end = track.windowStart + (frames - drop);
             }
@@ -170,7 +174,8 @@ void PlaybackAudio::fillAhead() {
             chunk.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(channels));
             track.renderer->render(end, count, chunk.data());
             std::lock_guard lock(track.windowMutex);
-            if (track.windowStart + static_cast<std::int64_t>(track.window.size()) / channels != end) break;  // jumped meanwhile
+            if (track.windowStart + static_cast<std::int64_t>(track.window.size()) / channels != end)
+                break;  // jumped meanwhile
             track.window.insert(track.window.end(), chunk.begin(), chunk.end());
         }
     }

@@ -48,8 +48,8 @@ private:
     int channelCount_ = 0;
     std::vector<std::shared_ptr<Track>> tracks_;
     std::shared_ptr<const AudioMix> mix_;
-    std::int64_t wantedSample_ = 0;    // the position the sink played last, or was set by a jump
-    std::int64_t expectedNext_ = -1;   // where the next request continues, to absorb clock rounding
+    std::int64_t wantedSample_ = 0;   // the position the sink played last, or was set by a jump
+    std::int64_t expectedNext_ = -1;  // where the next request continues, to absorb clock rounding
     // The block placed last: a sink that asks for each track on its own asks for every track of one block
     // with the same clock time, and each of them starts where the first was placed.
     std::int64_t blockClockTime_ = 0;

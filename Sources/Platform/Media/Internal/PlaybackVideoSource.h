@@ -45,8 +45,8 @@ struct VideoSourceOptions {
 /// Null when the asset has no video track. Throws MediaError when the file cannot be opened.
 std::unique_ptr<PlaybackVideoSource> makeAssetVideoSource(const MediaAsset& asset, const VideoSourceOptions& options);
 /// Null when the composition has no video track.
-std::unique_ptr<PlaybackVideoSource> makeCompositionVideoSource(std::shared_ptr<const Composition> composition,
-                                                                std::shared_ptr<const VideoComposition> videoComposition,
-                                                                const VideoSourceOptions& options);
+std::unique_ptr<PlaybackVideoSource> makeCompositionVideoSource(
+    std::shared_ptr<const Composition> composition, std::shared_ptr<const VideoComposition> videoComposition,
+    const VideoSourceOptions& options);
 
 }  // namespace Platform::Media::Internal

@@ -21,7 +21,8 @@ PictureView viewOf(const AVFrame& frame) {
     view.format = static_cast<AVPixelFormat>(frame.format);
     view.width = frame.width;
     view.height = frame.height;
-    view.color = colorDescription(frame.colorspace, frame.color_range, frame.color_primaries, frame.color_trc, view.format);
+    view.color =
+        colorDescription(frame.colorspace, frame.color_range, frame.color_primaries, frame.color_trc, view.format);
     return view;
 }
 
@@ -55,9 +56,11 @@ VideoFrame Scaler::convert(const PictureView& source, PixelFormat format, int wi
     const bool sourceFull = sourceRgb || source.color.range == ColorRange::full;
     const YCbCrMatrix sourceMatrix = effectiveMatrix(source.color.matrix, source.height);
 
-    ColorDescription resultColor{YCbCrMatrix::unspecified, ColorRange::full, source.color.primaries, source.color.transfer};
+    ColorDescription resultColor{YCbCrMatrix::unspecified, ColorRange::full, source.color.primaries,
+                                 source.color.transfer};
     if (!isRgb(format)) {
-        resultColor.matrix = effectiveMatrix(targetColor.matrix != YCbCrMatrix::unspecified ? targetColor.matrix : sourceMatrix, height);
+        resultColor.matrix =
+            effectiveMatrix(targetColor.matrix != YCbCrMatrix::unspecified ? targetColor.matrix : sourceMatrix, height);
         resultColor.range = targetColor.range == ColorRange::full ? ColorRange::full : ColorRange::limited;
     }
     const int* sourceTable = sws_getCoefficients(scaleColorspace(sourceMatrix));

@@ -11,7 +11,8 @@ StreamClock::StreamClock(const AVFormatContext& container, const AVStream& strea
 
 std::optional<std::int64_t> StreamClock::withOrigin(std::optional<std::int64_t> ticks) const {
     std::int64_t timestamp = 0;
-    if (!ticks || __builtin_add_overflow(*ticks, origin_, &timestamp) || timestamp == AV_NOPTS_VALUE) return std::nullopt;
+    if (!ticks || __builtin_add_overflow(*ticks, origin_, &timestamp) || timestamp == AV_NOPTS_VALUE)
+        return std::nullopt;
     return timestamp;
 }
 

@@ -19,7 +19,8 @@ std::uint64_t TimeObservers::add(std::int64_t interval, Core::Executor& executor
 }
 
 bool TimeObservers::remove(std::uint64_t id) {
-    const auto found = std::find_if(observers_.begin(), observers_.end(), [&](const Observer& o) { return o.id == id; });
+    const auto found =
+        std::find_if(observers_.begin(), observers_.end(), [&](const Observer& o) { return o.id == id; });
     if (found == observers_.end()) return false;
     found->shared->active.store(false, std::memory_order_release);
     observers_.erase(found);

@@ -21,7 +21,8 @@ int clockwiseRotation(const std::int32_t* matrix) {
 
 std::array<double, 9> matrixValues(const std::int32_t* matrix) {
     std::array<double, 9> values{};
-    for (int i = 0; i < 9; ++i) values[i] = i % 3 == 2 ? matrix[i] / 1073741824.0 : matrix[i] / 65536.0;  // 2.30 and 16.16
+    for (int i = 0; i < 9; ++i)
+        values[i] = i % 3 == 2 ? matrix[i] / 1073741824.0 : matrix[i] / 65536.0;  // 2.30 and 16.16
     return values;
 }
 
@@ -46,7 +47,8 @@ VideoTrackInfo describeVideoTrack(const AVStream& stream, const Core::MediaTime&
     track.profile = profileName(parameters);
     track.width = parameters.width;
     track.height = parameters.height;
-    const AVRational aspect = stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : parameters.sample_aspect_ratio;
+    const AVRational aspect =
+        stream.sample_aspect_ratio.num > 0 ? stream.sample_aspect_ratio : parameters.sample_aspect_ratio;
     if (aspect.num > 0 && aspect.den > 0) {
         track.pixelAspectNumerator = aspect.num;
         track.pixelAspectDenominator = aspect.den;
@@ -56,8 +58,8 @@ VideoTrackInfo describeVideoTrack(const AVStream& stream, const Core::MediaTime&
         track.displayMatrix = matrixValues(matrix);
         track.rotation = clockwiseRotation(matrix);
     }
-    const AVRational rate = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0 ? stream.avg_frame_rate
-                                                                                          : stream.r_frame_rate;
+    const AVRational rate =
+        stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
     if (rate.num > 0 && rate.den > 0) track.frameRate = {rate.num, rate.den};
     track.duration = duration;
     track.frameCount = stream.nb_frames;
@@ -78,7 +80,8 @@ AudioTrackInfo describeAudioTrack(const AVStream& stream, const Core::MediaTime&
     track.codec = avcodec_get_name(parameters.codec_id);
     track.sampleRate = parameters.sample_rate;
     track.channelCount = parameters.ch_layout.nb_channels;
-    if (const char* name = av_get_sample_fmt_name(static_cast<AVSampleFormat>(parameters.format))) track.sampleFormat = name;
+    if (const char* name = av_get_sample_fmt_name(static_cast<AVSampleFormat>(parameters.format)))
+        track.sampleFormat = name;
     track.bitsPerSample = parameters.bits_per_raw_sample > 0 ? parameters.bits_per_raw_sample
                                                              : av_get_bits_per_sample(parameters.codec_id);
     track.duration = duration;
