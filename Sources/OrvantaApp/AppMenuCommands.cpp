@@ -14,10 +14,12 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "ProjectModel/ProjectFileManager.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/InterchangeMenu.h"
+#include "OrvantaApp/MenuShortcuts.h"
 #include "OrvantaApp/TimelineActions.h"
 #include "OrvantaApp/UpdateManager.h"
 #include "OrvantaApp/WorkspaceManager.h"
@@ -39,6 +41,22 @@ QAction* addItem(QMenu& menu, const QString& title, const QKeySequence& key, std
     return item;
 }
 
+ActionID workspaceAction(WorkspaceType type) {
+    switch (type) {
+    case WorkspaceType::edit:
+        return ActionID::workspaceEdit;
+    case WorkspaceType::color:
+        return ActionID::workspaceColor;
+    case WorkspaceType::audio:
+        return ActionID::workspaceAudio;
+    case WorkspaceType::effects:
+        return ActionID::workspaceEffects;
+    case WorkspaceType::deliver:
+        return ActionID::workspaceDeliver;
+    }
+    return ActionID::workspaceEdit;
+}
+
 }  // namespace
 
 std::filesystem::path defaultProjectLocation(QSettings& settings) {
@@ -54,12 +72,19 @@ AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, Works
     auto* bar = window.menuBar();
     using K = QKeySequence;
     namespace T = TimelineActions;
+    // Items that carry a shortcut action take their key from the shortcut table; the others keep a fixed one.
+    auto* menuShortcuts = new MenuShortcuts(*context_.shortcuts, this);
+    const auto bound = [menuShortcuts](QMenu& menu, const QString& title, ActionID action, std::function<void()> run) {
+        auto* item = addItem(menu, title, {}, std::move(run));
+        menuShortcuts->bind(item, action);
+        return item;
+    };
 
     auto* file = bar->addMenu(tr("&File"));
-    addItem(*file, "New Project", K(Qt::CTRL | Qt::Key_N), [this] { whenWorkIsSafe([this] { newProject(); }); });
-    addItem(*file, "Open Project...", K(Qt::CTRL | Qt::Key_O), [this] { whenWorkIsSafe([this] { openProject(); }); });
+    bound(*file, "New Project", ActionID::newProject, [this] { whenWorkIsSafe([this] { newProject(); }); });
+    bound(*file, "Open Project...", ActionID::openProject, [this] { whenWorkIsSafe([this] { openProject(); }); });
     file->addSeparator();
-    addItem(*file, "Import Media...", K(Qt::CTRL | Qt::Key_I), [this, &engine] {
+    bound(*file, "Import Media...", ActionID::importMedia, [this, &engine] {
         const auto names = QFileDialog::getOpenFileNames(window_, tr("Import Media"));
         if (names.isEmpty()) return;
         std::vector<std::filesystem::path> files;
@@ -68,42 +93,41 @@ AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, Works
     });
     addInterchangeMenus(*file, context_, window, report_);
     file->addSeparator();
-    addItem(*file, "Save", K(Qt::CTRL | Qt::Key_S), [this] { save(); });
-    addItem(*file, "Save As...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { saveAs(); });
+    bound(*file, "Save", ActionID::save, [this] { save(); });
+    bound(*file, "Save As...", ActionID::saveAs, [this] { saveAs(); });
     file->addSeparator();
     addItem(*file, "Close Window", K(Qt::CTRL | Qt::Key_W), [this] { window_->close(); });
     addItem(*file, "Quit", K(Qt::CTRL | Qt::Key_Q), [this] { whenWorkIsSafe([this] { quit(); }); });
 
     auto* edit = bar->addMenu(tr("&Edit"));
-    undo_ = addItem(*edit, "Undo", K(Qt::CTRL | Qt::Key_Z), [this, &engine] { EngineServices::undo(engine, report_); });
-    redo_ = addItem(*edit, "Redo", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
-                    [this, &engine] { EngineServices::redo(engine, report_); });
+    undo_ = bound(*edit, "Undo", ActionID::undo, [this, &engine] { EngineServices::undo(engine, report_); });
+    redo_ = bound(*edit, "Redo", ActionID::redo, [this, &engine] { EngineServices::redo(engine, report_); });
     edit->addSeparator();
-    addItem(*edit, "Select All", K(Qt::CTRL | Qt::Key_A), [&engine] { T::selectAllClips(engine); });
-    addItem(*edit, "Deselect All", K(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [&engine] { T::deselectAll(engine); });
+    bound(*edit, "Select All", ActionID::selectAll, [&engine] { engine.selection().selectAll(); });
+    bound(*edit, "Deselect All", ActionID::deselectAll, [&engine] { engine.selection().deselectAll(); });
     edit->addSeparator();
-    addItem(*edit, "Delete (Lift)", K(Qt::Key_Delete), [&engine] { T::liftSelectedClips(engine); });
-    addItem(*edit, "Ripple Delete", K(Qt::SHIFT | Qt::Key_Delete), [&engine] { T::rippleDeleteSelectedClips(engine); });
+    bound(*edit, "Delete (Lift)", ActionID::deleteClips, [&engine] { T::liftSelectedClips(engine); });
+    bound(*edit, "Ripple Delete", ActionID::rippleDelete, [&engine] { T::rippleDeleteSelectedClips(engine); });
     edit->addSeparator();
     addItem(*edit, "Settings...", K(Qt::CTRL | Qt::Key_Comma), [this] { context_.openWindow("settings"); });
 
     auto* mark = bar->addMenu(tr("&Mark"));
-    addItem(*mark, "Set In Point", K(Qt::Key_I),
-            [&engine] { EngineServices::setInPoint(engine, engine.transport().currentTime()); });
-    addItem(*mark, "Set Out Point", K(Qt::Key_O),
-            [&engine] { EngineServices::setOutPoint(engine, engine.transport().currentTime()); });
-    addItem(*mark, "Clear In Point", K(Qt::ALT | Qt::Key_I), [&engine] { EngineServices::clearInPoint(engine); });
-    addItem(*mark, "Clear Out Point", K(Qt::ALT | Qt::Key_O), [&engine] { EngineServices::clearOutPoint(engine); });
+    bound(*mark, "Set In Point", ActionID::setInPoint,
+          [&engine] { EngineServices::setInPoint(engine, engine.transport().currentTime()); });
+    bound(*mark, "Set Out Point", ActionID::setOutPoint,
+          [&engine] { EngineServices::setOutPoint(engine, engine.transport().currentTime()); });
+    bound(*mark, "Clear In Point", ActionID::clearInPoint, [&engine] { EngineServices::clearInPoint(engine); });
+    bound(*mark, "Clear Out Point", ActionID::clearOutPoint, [&engine] { EngineServices::clearOutPoint(engine); });
     mark->addSeparator();
-    addItem(*mark, "Add Marker", K(Qt::Key_M), [&engine] { T::addMarkerAtPlayhead(engine); });
-    addItem(*mark, "Next Marker", K(Qt::SHIFT | Qt::Key_Down), [&engine] { T::navigateToNextMarker(engine); });
-    addItem(*mark, "Previous Marker", K(Qt::SHIFT | Qt::Key_Up), [&engine] { T::navigateToPreviousMarker(engine); });
+    bound(*mark, "Add Marker", ActionID::addMarker, [&engine] { T::addMarkerAtPlayhead(engine); });
+    bound(*mark, "Next Marker", ActionID::nextMarker, [&engine] { T::navigateToNextMarker(engine); });
+    bound(*mark, "Previous Marker", ActionID::previousMarker, [&engine] { T::navigateToPreviousMarker(engine); });
 
     auto* clip = bar->addMenu(tr("&Clip"));
-    addItem(*clip, "Blade", K(Qt::CTRL | Qt::Key_B), [&engine] { T::bladeAtPlayhead(engine); });
-    addItem(*clip, "Blade All", K(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [&engine] { T::bladeAllAtPlayhead(engine); });
+    bound(*clip, "Blade", ActionID::blade, [&engine] { T::bladeAtPlayhead(engine); });
+    bound(*clip, "Blade All", ActionID::bladeAll, [&engine] { T::bladeAllAtPlayhead(engine); });
     clip->addSeparator();
-    addItem(*clip, "Enable/Disable", K(Qt::Key_V), [&engine] { T::toggleClipEnabled(engine); });
+    bound(*clip, "Enable/Disable", ActionID::toggleClipEnabled, [&engine] { T::toggleClipEnabled(engine); });
     clip->addSeparator();
     addItem(*clip, "Speed...", {}, {});
     addItem(*clip, "Slip +1 Frame", {}, [&engine] {
@@ -116,25 +140,24 @@ AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, Works
     });
 
     auto* timeline = bar->addMenu(tr("&Timeline"));
-    addItem(*timeline, "Add Video Track", {}, [&engine] { T::addVideoTrack(engine); });
-    addItem(*timeline, "Add Audio Track", {}, [&engine] { T::addAudioTrack(engine); });
+    bound(*timeline, "Add Video Track", ActionID::addVideoTrack, [&engine] { T::addVideoTrack(engine); });
+    bound(*timeline, "Add Audio Track", ActionID::addAudioTrack, [&engine] { T::addAudioTrack(engine); });
     timeline->addSeparator();
-    addItem(*timeline, "Toggle Snapping", K(Qt::Key_N), [&engine] { T::toggleSnapping(engine); });
+    bound(*timeline, "Toggle Snapping", ActionID::toggleSnapping, [&engine] { T::toggleSnapping(engine); });
 
     auto* view = bar->addMenu(tr("&View"));
-    addItem(*view, "Play/Pause", K(Qt::Key_Space), [&engine] { T::playPause(engine); });
-    addItem(*view, "Stop", {}, [&engine] { T::stop(engine); });
-    addItem(*view, "Step Forward", K(Qt::Key_Right), [&engine] { T::stepForward(engine); });
-    addItem(*view, "Step Backward", K(Qt::Key_Left), [&engine] { T::stepBackward(engine); });
+    bound(*view, "Play/Pause", ActionID::playPause, [&engine] { T::playPause(engine); });
+    bound(*view, "Stop", ActionID::stop, [&engine] { T::stop(engine); });
+    bound(*view, "Step Forward", ActionID::stepForward, [&engine] { T::stepForward(engine); });
+    bound(*view, "Step Backward", ActionID::stepBackward, [&engine] { T::stepBackward(engine); });
     view->addSeparator();
-    addItem(*view, "Go to Start", K(Qt::Key_Home), [&engine] { T::goToStart(engine); });
-    addItem(*view, "Go to End", K(Qt::Key_End), [&engine] { T::goToEnd(engine); });
+    bound(*view, "Go to Start", ActionID::goToStart, [&engine] { T::goToStart(engine); });
+    bound(*view, "Go to End", ActionID::goToEnd, [&engine] { T::goToEnd(engine); });
 
     auto* workspaceMenu = bar->addMenu(tr("W&orkspace"));
     for (auto type : allWorkspaceTypes) {
-        addItem(*workspaceMenu, QString::fromUtf8(rawValue(type).data(), static_cast<qsizetype>(rawValue(type).size())),
-                K(Qt::SHIFT | static_cast<Qt::Key>(Qt::Key_0 + position(type))),
-                [this, type] { workspace_.switchTo(type); });
+        bound(*workspaceMenu, QString::fromUtf8(rawValue(type).data(), static_cast<qsizetype>(rawValue(type).size())),
+              workspaceAction(type), [this, type] { workspace_.switchTo(type); });
     }
 
     auto* help = bar->addMenu(tr("&Help"));

@@ -2,9 +2,11 @@
 // AppMenuCommands: the menu bar of a main window. Its items act on the engine's timeline model and
 // transport directly (see TimelineActions), on the window's own workspace manager, or through
 // EngineServices (Save, Undo, Redo, Import). Undo and Redo take their enabled state and titles from the
-// one undo history. Items whose key the window's key handler performs are claimed by it first, so an
-// action never runs twice for one key press. New Project, Open Project... and Quit leave the work only once
-// it is safe: with unsaved changes they first ask whether to save them (see whenWorkIsSafe).
+// one undo history. Items that stand for a shortcut action show and answer to that action's key in the
+// shortcut table, following every change of it (MenuShortcuts); items whose key the window's key handler
+// performs are claimed by it first, so an action never runs twice for one key press. New Project, Open Project... and
+// Quit leave the work only once it is safe: with unsaved changes they first ask whether to save them (see
+// whenWorkIsSafe).
 #include <QObject>
 #include <QPointer>
 

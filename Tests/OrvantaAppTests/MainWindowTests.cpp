@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QSettings>
 #include <QToolButton>
 
 #include "AppTestSupport.h"
@@ -12,6 +13,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/KeyboardEventHandler.h"
+#include "OrvantaApp/KeyboardShortcutManager.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/Task.h"
@@ -147,7 +149,7 @@ TEST_F(MainWindowTest, KeysSplitSwitchToolAndWorkspace) {
     const auto clip = addClip(v1, Rational(0, 1), Rational(4, 1));
     seek(Rational(2, 1));
     QTest::keyClick(&w, Qt::Key_B, Qt::ControlModifier);
-    EXPECT_EQ(timeline().clipsOnTrack(v1).size(), 2u);
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return timeline().clipsOnTrack(v1).size() == 2u; }));
     EXPECT_EQ(timeline().clip(clip)->sourceOut(), Rational(2, 1));
 
     QTest::keyClick(&w, Qt::Key_B);
@@ -158,6 +160,47 @@ TEST_F(MainWindowTest, KeysSplitSwitchToolAndWorkspace) {
     EXPECT_EQ(w.workspace().currentWorkspace(), WorkspaceType::audio);
     QTest::keyClick(&w, Qt::Key_Exclam, Qt::ShiftModifier);
     EXPECT_EQ(w.workspace().currentWorkspace(), WorkspaceType::edit);
+}
+
+// The menus show the shortcut table's keys and follow it when Settings changes it; a key the table gives an
+// action that the menu bar performs (Add Video Track) works through its menu item.
+TEST_F(MainWindowTest, MenuKeysComeFromTheShortcutTableAndFollowItsChanges) {
+    QSettings store(QString::fromStdString((folder / "shortcuts.ini").string()), QSettings::IniFormat);
+    store.setValue(KeyboardShortcutManager::customShortcutsKey,
+                   QByteArray(R"({"mark.addMarker":{"key":"u","modifiers":5},"timeline.addVideoTrack":)"
+                              R"({"key":"t","modifiers":5}})"));
+    KeyboardShortcutManager shortcuts(store);
+    app->context().shortcuts = &shortcuts;
+    auto& w = window();
+    const auto menuKey = [&](const char* menu, const char* title) {
+        auto* item = w.menus().action(menu, title);
+        return item ? item->shortcut() : QKeySequence(Qt::Key_unknown);
+    };
+    const auto markers = [&] { return timeline().markerManager().markers().size(); };
+    EXPECT_EQ(menuKey("Mark", "Add Marker"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U));
+    EXPECT_EQ(menuKey("Timeline", "Add Video Track"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T));
+
+    QTest::keyClick(&w, Qt::Key_M);
+    QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return markers() == 1; }));
+    QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return timeline().videoTracks().size() == 1u; }));
+
+    // Reset to the preset's key: the menu shows it at once and the old key does nothing.
+    shortcuts.resetShortcut(ActionID::addMarker);
+    EXPECT_EQ(menuKey("Mark", "Add Marker"), QKeySequence(Qt::Key_M));
+    seek(Rational(1, 1));
+    QTest::keyClick(&w, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(&w, Qt::Key_M);
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return markers() == 2; }));
+
+    // Another preset: Blade moves to Ctrl+K; Ctrl+S stays Save's (declared first), so the snapping item that the
+    // preset also gives it shows no key rather than two items sharing one.
+    shortcuts.applyPreset(NLEPreset::premierePro);
+    EXPECT_EQ(menuKey("Clip", "Blade"), QKeySequence(Qt::CTRL | Qt::Key_K));
+    EXPECT_EQ(menuKey("File", "Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(menuKey("Timeline", "Toggle Snapping"), QKeySequence());
+    EXPECT_EQ(markers(), 2u);
 }
 
 TEST_F(MainWindowTest, ATextEntryReceivesSpaceAndLetters) {
@@ -193,12 +236,12 @@ TEST_F(MainWindowTest, BladeSplitsOnlyTheFirstVideoTrackAndBladeAllEveryTrack) {
     for (auto track : {v1, v2, a1}) addClip(track, Rational(0, 1), Rational(4, 1));
     seek(Rational(1, 1));
     trigger("Clip", "Blade");
-    EXPECT_EQ(timeline().clipsOnTrack(v1).size(), 2u);
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return timeline().clipsOnTrack(v1).size() == 2u; }));
     EXPECT_EQ(timeline().clipsOnTrack(v2).size(), 1u);
     EXPECT_EQ(timeline().clipsOnTrack(a1).size(), 1u);
     seek(Rational(3, 1));
     trigger("Clip", "Blade All");
-    EXPECT_EQ(timeline().clipsOnTrack(v1).size(), 3u);
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return timeline().clipsOnTrack(v1).size() == 3u; }));
     EXPECT_EQ(timeline().clipsOnTrack(v2).size(), 2u);
     EXPECT_EQ(timeline().clipsOnTrack(a1).size(), 2u);
 }
@@ -213,7 +256,8 @@ TEST_F(MainWindowTest, SelectAllThenRippleDeleteEmptiesVideoAndAudioTracks) {
     trigger("Edit", "Select All");
     EXPECT_EQ(timeline().selection().selectedClipIDs.size(), 3u);
     trigger("Edit", "Ripple Delete");
-    EXPECT_TRUE(timeline().clipsOnTrack(v1).empty());
+    EXPECT_TRUE(timeline().selection().isEmpty());
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return timeline().clipsOnTrack(v1).empty() && timeline().clipsOnTrack(a1).empty(); }));
     EXPECT_TRUE(timeline().clipsOnTrack(a1).empty());
     EXPECT_TRUE(timeline().selection().isEmpty());
 }
@@ -224,7 +268,7 @@ TEST_F(MainWindowTest, UndoItemFollowsTheHistoryAndReportsItsOutcome) {
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->isEnabled());
     trigger("Timeline", "Add Video Track");
-    EXPECT_EQ(timeline().videoTracks().size(), 1u);
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return timeline().videoTracks().size() == 1u; }));
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_TRUE(undo->text().startsWith("Undo"));
     QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
@@ -257,6 +301,7 @@ TEST_F(MainWindowTest, SaveAsksForAFolderOnceAndShowsFailures) {
 TEST_F(MainWindowTest, FileMenuSavesAsStartsNewAndOpensProjects) {
     auto& w = window();
     trigger("Timeline", "Add Video Track");
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return timeline().videoTracks().size() == 1u; }));
     chosenFolder = folder / "Copy";
     trigger("File", "Save As...");
     ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return app->context().projectFolder == chosenFolder; }));
