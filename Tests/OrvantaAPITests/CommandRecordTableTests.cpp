@@ -18,6 +18,7 @@
 #include "OrvantaAPI/Commands/PlaybackCommands.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
+#include "OrvantaAPI/Commands/ReadableCommands.h"
 
 namespace {
 
@@ -263,18 +264,20 @@ bool isOptional(const RecordRow& row, const std::string& key) {
     return std::ranges::find(row.optionalKeys, key) != row.optionalKeys.end();
 }
 
-TEST(CommandRecordTable, HoldsTheWholeCommandSetOnce) {
-    EXPECT_EQ(table().size(), 55u);
+// The readable list (what the engine's registry and the fuzzers read) holds exactly the table's rows that
+// outside input may name: a command left out of it, or one the table does not know, fails here.
+TEST(CommandRecordTable, HoldsEachCommandOnceAndTheReadableListExactlyItsRegistrableRows) {
     std::set<std::string_view> identifiers;
-    std::size_t registrable = 0;
-    std::size_t withHandler = 0;
+    std::vector<std::string> registrable;
     for (const auto& row : table()) {
         EXPECT_TRUE(identifiers.insert(row.type).second) << "twice: " << row.type;
-        registrable += row.registration == Registration::handlerAndType;
-        withHandler += row.registration != Registration::neither;
+        EXPECT_NE(row.registration, Registration::neither) << row.type << " has no handler";
+        if (row.registration == Registration::handlerAndType) registrable.emplace_back(row.type);
     }
-    EXPECT_EQ(registrable, 54u);
-    EXPECT_EQ(withHandler, 55u);
+    std::ranges::sort(registrable);
+    CommandBus::CommandRegistry readable;
+    registerReadableCommands(readable);
+    EXPECT_EQ(readable.typeIdentifiers(), registrable);
 }
 
 TEST(CommandRecordTable, EveryRecordNamesItselfAndReadsBackWhatItWrites) {

@@ -82,14 +82,14 @@ ColorGradingStore& gradesOf(OrvantaEngine& engine) { return engine.colorGradingS
 
 // The pages dispatch these as objects; they are never read from bytes.
 constexpr CommandWiringRow gestureRows[] = {
-    withoutRegistryType(wire<SetColorGradeHandler<AdjustLiftWheelCommand>, gradesOf>()),
-    withoutRegistryType(wire<SetColorGradeHandler<AdjustGammaWheelCommand>, gradesOf>()),
-    withoutRegistryType(wire<SetColorGradeHandler<AdjustGainWheelCommand>, gradesOf>()),
-    withoutRegistryType(wire<SetColorGradeHandler<ResetColorWheelsCommand>, gradesOf>()),
-    withoutRegistryType(wire<SetTrackMixHandler<ChangeVolumeCommand>, timelineOf>()),
-    withoutRegistryType(wire<SetTrackMixHandler<ChangePanCommand>, timelineOf>()),
-    withoutRegistryType(wire<SetTrackMixHandler<ToggleMuteCommand>, timelineOf>()),
-    withoutRegistryType(wire<SetTrackMixHandler<ToggleSoloCommand>, timelineOf>()),
+    wire<SetColorGradeHandler<AdjustLiftWheelCommand>, gradesOf>(),
+    wire<SetColorGradeHandler<AdjustGammaWheelCommand>, gradesOf>(),
+    wire<SetColorGradeHandler<AdjustGainWheelCommand>, gradesOf>(),
+    wire<SetColorGradeHandler<ResetColorWheelsCommand>, gradesOf>(),
+    wire<SetTrackMixHandler<ChangeVolumeCommand>, timelineOf>(),
+    wire<SetTrackMixHandler<ChangePanCommand>, timelineOf>(),
+    wire<SetTrackMixHandler<ToggleMuteCommand>, timelineOf>(),
+    wire<SetTrackMixHandler<ToggleSoloCommand>, timelineOf>(),
 };
 
 }  // namespace

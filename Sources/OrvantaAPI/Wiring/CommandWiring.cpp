@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "CommandBus/Middleware/LoggingMiddleware.h"
+#include "OrvantaAPI/Commands/ReadableCommands.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
@@ -41,11 +42,7 @@ void addCommandMiddleware(CommandBus::CommandDispatcher& dispatcher) {
     dispatcher.addMiddleware(std::make_shared<CommandBus::LoggingMiddleware>());
 }
 
-void registerCommandTypes(CommandBus::CommandRegistry& registry) {
-    for (const auto& group : groups())
-        for (const auto& row : group)
-            if (row.registerType != nullptr) row.registerType(registry);
-}
+void registerCommandTypes(CommandBus::CommandRegistry& registry) { registerReadableCommands(registry); }
 
 TimelineKit::TimelineModel& timelineOf(OrvantaEngine& engine) { return engine.timeline(); }
 

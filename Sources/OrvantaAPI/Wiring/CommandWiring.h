@@ -1,13 +1,14 @@
 #pragma once
-// The engine's command wiring: one row per command registers its record type with the command registry
-// and its handler with the dispatcher together.
+// The engine's command wiring: one row per command registers its handler with the dispatcher. The record
+// types that outside input may name enter the command registry from one list (ReadableCommands.h).
 //
 // Each command group keeps its rows in one table: the groups whose handlers are built over engine members
 // at the foot of their handler file, the document-level commands (whose handlers call back into the engine)
-// in ProjectCommandWiring.cpp. So a new command is its record, its handler with its row, and its test. The
-// engine's table is the groups' rows in the order below, followed by the logging middleware; the record
-// types are entered into the registry at once, the handlers one row at a time by the engine's registration
-// task. The dispatcher is released before the engine members, so handlers may hold plain references to them.
+// in ProjectCommandWiring.cpp. So a new command is its record (and its entry in the readable list when
+// scripts may send it), its handler with its row, and its test. The engine's table is the groups' rows in the
+// order below, followed by the logging middleware; the record types are entered into the registry at once,
+// the handlers one row at a time by the engine's registration task. The dispatcher is released before the engine
+// members, so handlers may hold plain references to them.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -32,10 +33,8 @@ class OrvantaEngine;
 class EffectStackStore;
 class TransitionStore;
 
-/// One command: its record type for the registry and its handler for the dispatcher.
+/// One command's handler for the dispatcher.
 struct CommandWiringRow {
-    /// Enters the record type into a registry; null for a command that is never read from bytes.
-    void (*registerType)(CommandBus::CommandRegistry& registry) = nullptr;
     /// Builds the handler over the engine's members and registers it with the dispatcher.
     void (*registerHandler)(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) = nullptr;
 };
@@ -57,7 +56,7 @@ std::size_t handlerRegistrationCount();
 void registerHandlerRow(std::size_t index, CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine);
 /// Adds the middleware that follows the last handler row.
 void addCommandMiddleware(CommandBus::CommandDispatcher& dispatcher);
-/// Enters the record type of every row that has one into `registry`.
+/// Enters every record type that outside input may name into `registry` (the readable list).
 void registerCommandTypes(CommandBus::CommandRegistry& registry);
 
 // The engine members and callbacks that handlers are built over.
@@ -78,11 +77,6 @@ MediaLengthLookup importedMediaLengthsOf(OrvantaEngine& engine);
 
 namespace detail {
 
-template <class Record>
-void registerRecordType(CommandBus::CommandRegistry& registry) {
-    registry.registerType<Record>();
-}
-
 template <class Handler, auto... targetsOf>
 void registerHandlerOver(CommandBus::CommandDispatcher& dispatcher, OrvantaEngine& engine) {
     dispatcher.registerHandler(std::make_shared<Handler>(targetsOf(engine)...));
@@ -98,21 +92,13 @@ void registerMadeHandler(CommandBus::CommandDispatcher& dispatcher, OrvantaEngin
 /// The row of `Handler` built over engine members: `Handler(targetsOf(engine)...)`.
 template <class Handler, auto... targetsOf>
 constexpr CommandWiringRow wire() {
-    return {&detail::registerRecordType<typename Handler::CommandType>,
-            &detail::registerHandlerOver<Handler, targetsOf...>};
+    return {&detail::registerHandlerOver<Handler, targetsOf...>};
 }
 
 /// The row of the handler that `make(engine)` returns (a shared pointer to it).
 template <auto make>
 constexpr CommandWiringRow wireMade() {
-    using Handler = typename decltype(make(std::declval<OrvantaEngine&>()))::element_type;
-    return {&detail::registerRecordType<typename Handler::CommandType>, &detail::registerMadeHandler<make>};
-}
-
-/// `row` without its record type: the command has a handler but is never read from bytes.
-constexpr CommandWiringRow withoutRegistryType(CommandWiringRow row) {
-    row.registerType = nullptr;
-    return row;
+    return {&detail::registerMadeHandler<make>};
 }
 
 }  // namespace OrvantaAPI

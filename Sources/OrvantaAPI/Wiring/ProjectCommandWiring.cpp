@@ -94,9 +94,8 @@ std::shared_ptr<CancelExportHandler> makeCancelExportHandler(OrvantaEngine& engi
 // object; the remote-control server routes "media.import" to its own import callback, so it is never read
 // from bytes.
 constexpr CommandWiringRow projectRows[] = {
-    wireMade<makeSaveProjectHandler>(),  wireMade<makeLoadProjectHandler>(),
-    wireMade<makeNewProjectHandler>(),   withoutRegistryType(wireMade<makeImportMediaHandler>()),
-    wireMade<makeEngineExportHandler>(), wireMade<makeCancelExportHandler>(),
+    wireMade<makeSaveProjectHandler>(), wireMade<makeLoadProjectHandler>(),  wireMade<makeNewProjectHandler>(),
+    wireMade<makeImportMediaHandler>(), wireMade<makeEngineExportHandler>(), wireMade<makeCancelExportHandler>(),
 };
 
 }  // namespace
