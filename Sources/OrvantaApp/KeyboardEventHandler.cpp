@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <QWidget>
 
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/TimelineActions.h"
@@ -204,10 +205,10 @@ void KeyboardEventHandler::dispatchAction(ActionID action, OrvantaAPI::OrvantaEn
         S::redo(engine, report);
         break;
     case ActionID::selectAll:
-        T::selectAllClips(engine);
+        engine.selection().selectAll();
         break;
     case ActionID::deselectAll:
-        T::deselectAll(engine);
+        engine.selection().deselectAll();
         break;
     case ActionID::deleteClips:
         T::liftSelectedClips(engine);

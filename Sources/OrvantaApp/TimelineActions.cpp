@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "OrvantaAPI/Commands/EditingCommands.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/EngineServices.h"
@@ -30,6 +31,13 @@ void startSeek(Engine& engine, std::optional<Rational> time) {
     Platform::Core::spawn(Platform::Core::mainExecutor(), seekTask(engine.shared_from_this(), time));
 }
 
+// An edit takes the command bus's road, as a script's does: the journal and the middlewares see it, and it is
+// one step of the undo history under the command's name. A refusal changes nothing.
+template <class Record>
+void edit(Engine& engine, Record record) {
+    EngineServices::recordStep(engine, CommandBus::makeCommand(std::move(record)));
+}
+
 std::vector<Platform::Core::Uuid> selectedClipIDs(Engine& engine) {
     const auto& selected = engine.timeline().selection().selectedClipIDs;
     return {selected.begin(), selected.end()};
@@ -37,35 +45,20 @@ std::vector<Platform::Core::Uuid> selectedClipIDs(Engine& engine) {
 
 }  // namespace
 
-void selectAllClips(Engine& engine) {
-    auto& timeline = engine.timeline();
-    CoreMediaPlus::SelectionState selection;
-    for (const auto& track : timeline.videoTracks()) {
-        for (const auto& clip : timeline.clipsOnTrack(track->id())) selection.selectedClipIDs.insert(clip->id());
-    }
-    for (const auto& track : timeline.audioTracks()) {
-        for (const auto& clip : timeline.clipsOnTrack(track->id())) selection.selectedClipIDs.insert(clip->id());
-    }
-    timeline.setSelection(std::move(selection));
-}
-
-void deselectAll(Engine& engine) { engine.timeline().setSelection(CoreMediaPlus::SelectionState::empty()); }
-
 void liftSelectedClips(Engine& engine) {
-    for (const auto& id : selectedClipIDs(engine)) engine.timeline().requestClipDelete(id);
-    deselectAll(engine);
+    for (const auto& id : selectedClipIDs(engine)) edit(engine, OrvantaAPI::DeleteClipCommand({.clipID = id}));
+    engine.selection().deselectAll();
 }
 
 void rippleDeleteSelectedClips(Engine& engine) {
-    for (const auto& id : selectedClipIDs(engine)) engine.timeline().requestRippleDelete(id, {});
-    deselectAll(engine);
+    for (const auto& id : selectedClipIDs(engine)) edit(engine, OrvantaAPI::RippleDeleteCommand({.clipID = id}));
+    engine.selection().deselectAll();
 }
 
 void addMarkerAtPlayhead(Engine& engine) {
     const auto now = engine.transport().currentTime();
     if (!now.isValid()) return;  // a marker at no time could never be shown or reached
-    engine.timeline().requestAddMarker("", now, TimelineKit::MarkerType::standard,
-                                       TimelineKit::TimelineMarker::Color::blue, "");
+    edit(engine, OrvantaAPI::AddMarkerCommand({.name = "", .atTime = now, .color = "blue"}));
 }
 
 void navigateToNextMarker(Engine& engine) {
@@ -85,13 +78,15 @@ void bladeAtPlayhead(Engine& engine) {
     const auto now = engine.transport().currentTime();
     for (const auto& track : timeline.videoTracks()) {
         if (auto clip = timeline.clipAt(now, track->id())) {
-            timeline.requestClipSplit(clip->id(), now);
+            edit(engine, OrvantaAPI::SplitClipCommand({.clipID = clip->id(), .atTime = now}));
             return;
         }
     }
 }
 
-void bladeAllAtPlayhead(Engine& engine) { engine.timeline().requestBladeAll(engine.transport().currentTime()); }
+void bladeAllAtPlayhead(Engine& engine) {
+    edit(engine, OrvantaAPI::BladeAllCommand({.atTime = engine.transport().currentTime()}));
+}
 
 void toggleClipEnabled(Engine& engine) {
     for (const auto& id : selectedClipIDs(engine)) {
@@ -100,19 +95,17 @@ void toggleClipEnabled(Engine& engine) {
 }
 
 void slipSelected(Engine& engine, const Rational& by) {
-    for (const auto& id : selectedClipIDs(engine)) engine.timeline().requestSlip(id, by);
+    for (const auto& id : selectedClipIDs(engine)) edit(engine, OrvantaAPI::SlipCommand({.clipID = id, .offset = by}));
 }
 
 void addVideoTrack(Engine& engine) {
-    auto& timeline = engine.timeline();
-    timeline.requestTrackInsert(static_cast<std::int64_t>(timeline.videoTracks().size()),
-                                CoreMediaPlus::TrackType::video);
+    const auto count = static_cast<std::int64_t>(engine.timeline().videoTracks().size());
+    edit(engine, OrvantaAPI::AddTrackCommand({.trackType = CoreMediaPlus::TrackType::video, .atIndex = count}));
 }
 
 void addAudioTrack(Engine& engine) {
-    auto& timeline = engine.timeline();
-    timeline.requestTrackInsert(static_cast<std::int64_t>(timeline.audioTracks().size()),
-                                CoreMediaPlus::TrackType::audio);
+    const auto count = static_cast<std::int64_t>(engine.timeline().audioTracks().size());
+    edit(engine, OrvantaAPI::AddTrackCommand({.trackType = CoreMediaPlus::TrackType::audio, .atIndex = count}));
 }
 
 void playPause(Engine& engine) {

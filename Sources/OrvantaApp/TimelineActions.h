@@ -1,7 +1,7 @@
 #pragma once
-// The editing operations that the menu bar and the key handler share, acting directly on the engine's
-// live timeline model and transport. Results of refused requests are dropped: a refused edit changes
-// nothing. Main executor only.
+// The editing operations that the menu bar and the key handler share. Edits are dispatched as the engine's
+// commands (the road a script's edits take), each one step of the undo history once it has run; a refused
+// edit changes nothing. Transport moves go to the transport. Main executor only.
 #include "CoreMediaPlus/Rational.h"
 
 namespace OrvantaAPI {
@@ -10,9 +10,6 @@ class OrvantaEngine;
 
 namespace OrvantaApp::TimelineActions {
 
-/// Every clip of every video track, then of every audio track, becomes the selection (no tracks, no range).
-void selectAllClips(OrvantaAPI::OrvantaEngine& engine);
-void deselectAll(OrvantaAPI::OrvantaEngine& engine);
 /// Deletes each selected clip, leaving gaps; the selection becomes empty.
 void liftSelectedClips(OrvantaAPI::OrvantaEngine& engine);
 /// Ripple-deletes each selected clip (no sync-locked tracks); the selection becomes empty.

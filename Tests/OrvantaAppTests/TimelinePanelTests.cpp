@@ -227,6 +227,7 @@ TEST_F(TimelinePanelTest, TheLaneMenuAddsAMarkerAtThePlayheadAsOneUndoStep) {
     auto menu = lanes().laneMenu(track);
     ASSERT_FALSE(item(*menu, "Paste")->isEnabled());
     item(*menu, "Add Marker at Playhead")->trigger();
+    ASSERT_TRUE(runEventsUntil([&] { return !timeline().markerManager().markers().empty(); }));
     const auto markers = timeline().markerManager().sortedMarkers();
     ASSERT_EQ(markers.size(), 1u);
     EXPECT_EQ(markers[0].time, Rational(5, 2));
@@ -325,6 +326,7 @@ TEST_F(TimelinePanelTest, EveryClipMenuItemActsThroughItsAction) {
         EXPECT_EQ(item(*lanes().clipMenu(second), "Split at Playhead")->isEnabled(), enabled) << time;
     }
     item(*lanes().clipMenu(second), "Split at Playhead")->trigger();
+    waitForTasks();
     ASSERT_EQ(timeline().clipsOnTrack(track).size(), 4u);
     const auto right = timeline().clipAt(Rational(7, 2), track);
     EXPECT_NE(right->id(), second);
@@ -339,8 +341,10 @@ TEST_F(TimelinePanelTest, EveryClipMenuItemActsThroughItsAction) {
 
     // Delete leaves a gap; Ripple Delete closes it.
     item(*lanes().clipMenu(first), "Delete")->trigger();
+    waitForTasks();
     EXPECT_EQ(startsOn(track), (std::vector<Rational>{Rational(2, 1), Rational(3, 1), Rational(4, 1)}));
     item(*lanes().clipMenu(second), "Ripple Delete")->trigger();
+    waitForTasks();
     EXPECT_EQ(startsOn(track), (std::vector<Rational>{Rational(2, 1), Rational(3, 1)}));
     EXPECT_EQ(timeline().clip(third)->startTime(), Rational(3, 1));
 
@@ -418,7 +422,7 @@ TEST_F(TimelinePanelTest, TheToolbarChoosesToolsTogglesSnappingAndAddsTracks) {
     harness->addTrack(TrackType::audio);
     auto* menu = toolbar->addTrackButton()->menu();
     item(*menu, "Add Video Track")->trigger();
-    ASSERT_EQ(timeline().videoTracks().size(), 3u);
+    ASSERT_TRUE(runEventsUntil([&] { return timeline().videoTracks().size() == 3u; }));
     EXPECT_EQ(timeline().videoTracks()[2]->name(), "V3");
     EXPECT_EQ(timeline().audioTracks().size(), 1u);
     EXPECT_EQ(EngineServices::undoMenuTitle(app->engine()), "Undo Add Track");

@@ -52,15 +52,21 @@ protected:
         ASSERT_NE(item, nullptr) << menu << " / " << title;
         item->trigger();
     }
+    /// Timeline ▸ Add Video Track, once its edit has run.
+    void addVideoTrack() {
+        const auto before = app->engine().timeline().videoTracks().size();
+        trigger("Timeline", "Add Video Track");
+        ASSERT_TRUE(processUntil([&] { return app->engine().timeline().videoTracks().size() == before + 1; }));
+    }
     bool marked() { return window().windowTitle().contains("•"); }
     /// A project saved in `folder` with one video track, then a second track added and not saved.
     void unsavedEditOfASavedProject(const std::filesystem::path& projectFolder) {
-        trigger("Timeline", "Add Video Track");
+        addVideoTrack();
         chosenFolder = projectFolder;
         trigger("File", "Save As...");
         ASSERT_TRUE(processUntil([&] { return app->context().projectFolder == projectFolder && !marked(); }));
         saved = contents(projectFolder / "project.json");
-        trigger("Timeline", "Add Video Track");
+        addVideoTrack();
         ASSERT_TRUE(marked());
     }
 
@@ -71,7 +77,7 @@ protected:
 TEST_F(UnsavedWorkTest, TheTitleIsMarkedAfterAnEditAndNotAfterASave) {
     auto& w = window();
     EXPECT_EQ(w.windowTitle(), "Untitled — Orvanta");
-    trigger("Timeline", "Add Video Track");
+    addVideoTrack();
     EXPECT_EQ(w.windowTitle(), "Untitled • — Orvanta");
     chosenFolder = folder / "Trailer";
     trigger("File", "Save");  // never saved: Save is Save As, which names the project after its folder
@@ -193,7 +199,7 @@ TEST_F(UnsavedWorkTest, ASaveThatFailsKeepsTheWindowAndShowsTheError) {
 
 TEST_F(UnsavedWorkTest, ClosingTheLastWindowAsksAndCancelKeepsIt) {
     auto& w = window();
-    trigger("Timeline", "Add Video Track");
+    addVideoTrack();
     saveAnswer = SaveChangesAnswer::cancel;
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
@@ -214,7 +220,7 @@ TEST_F(UnsavedWorkTest, ClosingTheLastWindowAsksAndCancelKeepsIt) {
 
 TEST_F(UnsavedWorkTest, SaveAsMakesTheNamedFolderAndAsksBeforeReplacingAProject) {
     auto& w = window();
-    trigger("Timeline", "Add Video Track");
+    addVideoTrack();
     const auto deep = folder / "Projects" / "2026" / "Holiday";
     chosenFolder = deep;
     trigger("File", "Save As...");
@@ -287,8 +293,8 @@ TEST_F(UnsavedWorkTest, AKilledEditorsNextStartOffersTheAutoSave) {
     app.reset();
     makeApp(std::chrono::milliseconds(100));
     const auto recovery = folder / "recovery" / "project.json";
-    trigger("Timeline", "Add Video Track");
-    trigger("Timeline", "Add Video Track");
+    addVideoTrack();
+    addVideoTrack();
     ASSERT_TRUE(processUntil([&] { return std::filesystem::exists(recovery); }));
     EXPECT_TRUE(marked());  // the project file is still to be written
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "OrvantaAPI/Facades/EditingAPI.h"
+#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/TimelineActions.h"
@@ -19,23 +20,18 @@ namespace OrvantaApp::ClipMenus {
 namespace {
 
 using CoreMediaPlus::Rational;
-using CoreMediaPlus::SelectionState;
 using Engine = OrvantaAPI::OrvantaEngine;
 
-SelectionState selecting(std::unordered_set<Platform::Core::Uuid> clips) {
-    SelectionState selection;
-    selection.selectedClipIDs = std::move(clips);
-    return selection;
-}
-
-// The speed command; a refusal is shown to the user, the edit (or its refusal) is the model's.
-Platform::Core::Task<> changeSpeed(std::shared_ptr<Engine> engine, Platform::Core::Uuid clipID, double speed) {
+// One edit through the editing facade (the command road); a refusal is shown to the user after `refused`.
+// The engine is held until the edit has run: the facade's task works on its members.
+Platform::Core::Task<> runEdit([[maybe_unused]] std::shared_ptr<Engine> engine, OrvantaAPI::EditingAPI::Result edit,
+                               std::string refused) {
     const GuiTaskToken keep;
     try {
-        const auto result = co_await onGui(keep, engine->editing().setSpeed(clipID, speed));
-        if (result.isFailure()) UserNotices::refuse("Speed not changed: " + result.error().message());
+        const auto result = co_await onGui(keep, std::move(edit));
+        if (result.isFailure()) UserNotices::refuse(refused + result.error().message());
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
-        UserNotices::refuse(std::string("Speed not changed: ") + error.what());
+        UserNotices::refuse(refused + error.what());
     }
 }
 
@@ -48,20 +44,23 @@ std::unique_ptr<QMenu> clipMenu(Engine& engine, const Platform::Core::Uuid& clip
     auto& timeline = engine.timeline();
     const auto clip = timeline.clip(clipID);
     if (!clip) return menu;
-    const auto selectOnly = [&engine, clipID] { engine.timeline().setSelection(selecting({clipID})); };
+    const auto selectOnly = [&engine, clipID] { engine.selection().select({clipID}); };
     QObject::connect(menu->addAction("Cut"), &QAction::triggered, menu.get(), selectOnly);
     QObject::connect(menu->addAction("Copy"), &QAction::triggered, menu.get(), selectOnly);
     menu->addSeparator();
-    QObject::connect(menu->addAction("Delete"), &QAction::triggered, menu.get(),
-                     [&engine, clipID] { engine.timeline().requestClipDelete(clipID); });
-    QObject::connect(menu->addAction("Ripple Delete"), &QAction::triggered, menu.get(),
-                     [&engine, clipID] { engine.timeline().requestRippleDelete(clipID, {}); });
+    QObject::connect(menu->addAction("Delete"), &QAction::triggered, menu.get(), [&engine, &tasks, clipID] {
+        tasks.start(runEdit(engine.shared_from_this(), engine.editing().deleteClip(clipID), "Not deleted: "));
+    });
+    QObject::connect(menu->addAction("Ripple Delete"), &QAction::triggered, menu.get(), [&engine, &tasks, clipID] {
+        tasks.start(runEdit(engine.shared_from_this(), engine.editing().rippleDelete(clipID), "Not deleted: "));
+    });
     menu->addSeparator();
     auto* split = menu->addAction("Split at Playhead");
     const Rational now = engine.transport().currentTime();
     split->setEnabled(clip->startTime() < now && now < clip->endTime());
-    QObject::connect(split, &QAction::triggered, menu.get(), [&engine, clipID] {
-        engine.timeline().requestClipSplit(clipID, engine.transport().currentTime());
+    QObject::connect(split, &QAction::triggered, menu.get(), [&engine, &tasks, clipID] {
+        tasks.start(runEdit(engine.shared_from_this(),
+                            engine.editing().splitClip(clipID, engine.transport().currentTime()), "Not split: "));
     });
     menu->addSeparator();
     auto* enable = menu->addAction(clip->isEnabled() ? "Disable Clip" : "Enable Clip");
@@ -75,7 +74,8 @@ std::unique_ptr<QMenu> clipMenu(Engine& engine, const Platform::Core::Uuid& clip
         char title[16];
         std::snprintf(title, sizeof title, "%.2fx", value);
         QObject::connect(speed->addAction(title), &QAction::triggered, menu.get(), [&engine, &tasks, clipID, value] {
-            tasks.start(changeSpeed(engine.shared_from_this(), clipID, value));
+            tasks.start(
+                runEdit(engine.shared_from_this(), engine.editing().setSpeed(clipID, value), "Speed not changed: "));
         });
     }
     return menu;
@@ -90,7 +90,7 @@ std::unique_ptr<QMenu> laneMenu(Engine& engine, const Platform::Core::Uuid& trac
     QObject::connect(menu->addAction("Select All on Track"), &QAction::triggered, menu.get(), [&engine, trackID] {
         std::unordered_set<Platform::Core::Uuid> ids;
         for (const auto& clip : engine.timeline().clipsOnTrack(trackID)) ids.insert(clip->id());
-        engine.timeline().setSelection(selecting(std::move(ids)));
+        engine.selection().select(ids);
     });
     return menu;
 }
