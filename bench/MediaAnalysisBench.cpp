@@ -1,10 +1,11 @@
 // Media analysis throughput next to the command-line tools that do the same work, in the same run.
 //
-// Scene cuts: a 1080p H.264 clip made at start-up (8 s at 25 fps, 200 frames: four shots of the moving test
-// pattern, the Mandelbrot zoom and colours, hard cuts at 2, 4 and 6 s). Each iteration reads the whole clip:
-// - SceneCuts_Ours: SceneCutDetector (decoding to BGRA and the luma histograms of every frame);
-// - SceneCuts_FfmpegScdet: `ffmpeg -i clip -vf scdet -f null -`, the same file and frames.
-// Figures are frames per second (items/s), wall-clock.
+// Scene cuts: a two-minute 1080p H.264 film made at start-up (25 fps, 3,000 frames: ten 12 s shots of the test
+// patterns, the bars, the Mandelbrot zoom and colours, hard cuts every 12 s). Each iteration reads the whole film:
+// - SceneCuts_Ours: SceneCutDetector (decoding, the luma histogram of every frame, the comparison); every one of
+//   the nine cuts must be found at threshold 0.5;
+// - SceneCuts_FfmpegScdet: `ffmpeg -i film -vf scdet -f null -`, the same file and frames.
+// Figures are frames per second (items/s), wall-clock. Run it pinned (`taskset -c 2,3`): ffmpeg inherits the CPUs.
 //
 // Transcription: a spoken passage made with espeak-ng and `sox -R` (16 kHz mono WAV, about 25 s). Each iteration
 // transcribes it with the open language model:
@@ -21,7 +22,9 @@
 
 namespace {
 
-constexpr int kFrames = 200;
+constexpr int kShots = 10;
+constexpr int kShotSeconds = 12;
+constexpr int kFrames = kShots * kShotSeconds * 25;
 
 Bench::TemporaryFolder& folder() {
     static Bench::TemporaryFolder temporary("orvanta-analysis-bench");
@@ -30,36 +33,28 @@ Bench::TemporaryFolder& folder() {
 
 const std::filesystem::path& clip() {
     static const std::filesystem::path path = [] {
-        const auto file = folder() / "shots.mp4";
-        const std::string size = "s=1920x1080:r=25";
-        Bench::runProgram({"ffmpeg",
-                           "-nostdin",
-                           "-v",
-                           "error",
-                           "-y",
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           "testsrc2=d=2:" + size,
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           "mandelbrot=" + size + ",trim=duration=2",
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           "color=c=red:d=2:" + size,
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           "testsrc2=d=2:" + size + ",negate",
-                           "-filter_complex",
-                           "[0][1][2][3]concat=n=4:v=1:a=0,format=yuv420p",
-                           "-c:v",
-                           "libx264",
-                           "-preset",
-                           "veryfast",
-                           file.string()});
+        const auto file = folder() / "film.mp4";
+        const std::string size = "s=1920x1080:r=25", length = std::to_string(kShotSeconds);
+        const std::vector<std::string> shots = {"testsrc2=d=" + length + ":" + size,
+                                                "smptebars=d=" + length + ":" + size,
+                                                "mandelbrot=" + size + ",trim=duration=" + length,
+                                                "color=c=red:d=" + length + ":" + size,
+                                                "testsrc=d=" + length + ":" + size,
+                                                "color=c=0x2040C0:d=" + length + ":" + size,
+                                                "smptehdbars=d=" + length + ":" + size,
+                                                "rgbtestsrc=d=" + length + ":" + size,
+                                                "testsrc2=d=" + length + ":" + size + ",negate",
+                                                "color=c=0x30A050:d=" + length + ":" + size};
+        std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+        std::string inputs;
+        for (std::size_t i = 0; i < shots.size(); ++i) {
+            arguments.insert(arguments.end(), {"-f", "lavfi", "-i", shots[i]});
+            inputs += "[" + std::to_string(i) + "]";
+        }
+        arguments.insert(arguments.end(),
+                         {"-filter_complex", inputs + "concat=n=" + std::to_string(kShots) + ":v=1:a=0,format=yuv420p",
+                          "-c:v", "libx264", "-preset", "veryfast", file.string()});
+        Bench::runProgram(arguments);
         return file;
     }();
     return path;
@@ -92,7 +87,9 @@ void SceneCuts_Ours(benchmark::State& state) {
     const AIFeatures::SceneCutDetector detector(0.5f);
     for (auto _ : state) {
         const auto cuts = detector.detectCuts(Platform::Media::MediaAsset(clip()));
-        if (cuts.size() != 3) state.SkipWithError("the clip's three cuts were not found");
+        std::vector<Platform::Core::MediaTime> expected;
+        for (int k = 1; k < kShots; ++k) expected.push_back(Platform::Core::MediaTime(k * kShotSeconds * 12800, 12800));
+        if (cuts != expected) state.SkipWithError("the film's nine cuts were not found at their times");
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
@@ -126,8 +123,8 @@ void Transcription_PocketsphinxContinuous(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SceneCuts_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SceneCuts_FfmpegScdet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SceneCuts_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(SceneCuts_FfmpegScdet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Transcription_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(Transcription_PocketsphinxContinuous)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -2,10 +2,11 @@
 // SceneCutDetector: finds the hard cuts of a video — the frames whose luma distribution differs sharply from
 // the frame before.
 //
-// Every frame of the asset's first video track is read in presentation order as BGRA at its own size; the
-// luma histograms of consecutive frames are compared by cosine similarity (LumaHistogram.h), and a frame whose
-// similarity to its predecessor is below `threshold` (strictly) is a cut. A cut's time is the frame's own
-// presentation time in the track's timescale. The first frame is never a cut.
+// Every frame of the asset's first video track is read in presentation order at its own size; the luma
+// histograms of consecutive frames (FrameLumaHistogram.h: from the Y' plane of Y'CbCr frames, binned as the
+// grey of each level in BGRA would be; from the pixels of RGB frames as BGRA) are compared by cosine similarity
+// (LumaHistogram.h), and a frame whose similarity to its predecessor is below `threshold` (strictly) is a cut. A cut's
+// time is the frame's own presentation time in the track's timescale. The first frame is never a cut.
 //
 // An asset without a video track gives no cuts. A file that cannot be read or decoded to its end (damaged,
 // truncated) throws Platform::Media::MediaError: no cuts means the whole track was read. Cancellation through

@@ -89,6 +89,42 @@ TEST(SceneCuts, HardCutsAtTheirFramesTimesInTheTracksTimescale) {
     }
 }
 
+// Eight shots of 0.4 s (ten frames each) from the bars, the test patterns, the Mandelbrot zoom and colours, cut at
+// 0.4, 0.8, … 2.8 s, stored as `pixelFormat`.
+std::filesystem::path makeEightShots(const std::filesystem::path& path, const std::string& pixelFormat) {
+    const std::string size = "s=320x180:r=25";
+    const std::vector<std::string> shots = {"smptebars=d=0.4:" + size,
+                                            "testsrc2=d=0.4:" + size,
+                                            "color=c=red:d=0.4:" + size,
+                                            "mandelbrot=" + size + ",trim=duration=0.4",
+                                            "smptehdbars=d=0.4:" + size,
+                                            "color=c=0x2040C0:d=0.4:" + size,
+                                            "testsrc2=d=0.4:" + size + ",negate",
+                                            "rgbtestsrc=d=0.4:" + size};
+    std::vector<std::string> arguments;
+    std::string inputs;
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        arguments.insert(arguments.end(), {"-f", "lavfi", "-i", shots[i]});
+        inputs += "[" + std::to_string(i) + "]";
+    }
+    arguments.insert(arguments.end(), {"-filter_complex", inputs + "concat=n=8:v=1:a=0,format=" + pixelFormat, "-c:v",
+                                       "libx264", "-preset", "veryfast", path.string()});
+    ffmpeg(arguments);
+    return path;
+}
+
+// Every cut is found whatever the layout the frames are decoded to: counted from the luma plane of 8-bit limited
+// and full range and of 10-bit pictures alike.
+TEST(SceneCuts, EveryCutOfAFilmOfManySources) {
+    TestSupport::TempDir folder;
+    std::vector<MediaTime> expected;
+    for (int k = 1; k < 8; ++k) expected.push_back(MediaTime(5120 * k, 12800));
+    for (const std::string format : {"yuv420p", "yuvj420p", "yuv420p10le"}) {
+        const auto path = makeEightShots(folder / (format + ".mp4"), format);
+        EXPECT_EQ(SceneCutDetector(0.5f).detectCuts(MediaAsset(path)), expected) << format;
+    }
+}
+
 TEST(SceneCuts, ThresholdsAndFilesWithoutCuts) {
     TestSupport::TempDir folder;
     const auto shots = makeFourShots(folder / "shots.mp4", 12800);
