@@ -3,10 +3,15 @@
 // to itself, required and optional keys, values that must be refused).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "CommandBus/CommandError.h"
@@ -83,6 +88,15 @@ RecordRow row(std::string_view type, std::string_view description, bool mutating
 BadValue notATime(std::string key) { return {std::move(key), 2.5}; }
 BadValue notAUuid(std::string key) { return {std::move(key), "0F8FAD5B"}; }
 
+/// What `row`'s record writes after reading `object`, or the reader's refusal as text.
+json rewritten(const RecordRow& row, const json& object) {
+    try {
+        return row.decode(object)->toJson();
+    } catch (const DecodeError& error) {
+        return std::string("refused: ") + error.what();
+    }
+}
+
 const std::vector<RecordRow>& table() {
     using R = Registration;
     constexpr auto both = R::handlerAndType;
@@ -98,7 +112,7 @@ const std::vector<RecordRow>& table() {
                              R"({"clipID": "$A", "edge": "leading", "toTime": [1, 2]})", {},
                              {{"edge", "middle"}, notATime("toTime")}),
         row<SplitClipCommand>("editing.splitClip", "Split Clip", true, both, R"({"clipID": "$A", "atTime": [5, 2]})",
-                              {}, {notATime("atTime"), {"atTime", "[5, 2]"}}),
+                              {}, {notATime("atTime"), {"atTime", "[5, 2]"}, notAUuid("clipID")}),
         row<DeleteClipCommand>("editing.deleteClip", "Delete Clip", true, both, R"({"clipID": "$A"})", {},
                                {notAUuid("clipID")}),
         row<AddTrackCommand>("editing.addTrack", "Add Track", true, both,
@@ -154,18 +168,27 @@ const std::vector<RecordRow>& table() {
                                     "timelinePlayheadTime": [5, 1]})",
                                 {}, {notATime("sourcePlayheadTime")}),
         row<AddMarkerCommand>("editing.addMarker", "Add Marker", true, both,
-                              R"({"name": "Cue", "atTime": [3, 2], "color": "green", "markerID": "$B"})", {"markerID"},
-                              {notATime("atTime"), {"name", 5}}),
+                              R"({"name": "Intro \"A\"/1", "atTime": [3, 2], "color": "green", "markerID": "$B"})",
+                              {"markerID"}, {notATime("atTime"), {"name", 5}, {"markerID", 7}}),
         row<RemoveMarkerCommand>("editing.removeMarker", "Remove Marker", true, both, R"({"markerID": "$A"})"),
 
         // Effects, keyframes and transitions
-        row<AddEffectCommand>("effects.addEffect", "Add Effect", true, both,
-                              R"({"clipID": "$A", "pluginID": "builtin.blur", "effectName": "Blur", "effectID": "$B",
-                                  "index": 1, "isEnabled": false, "parameters": {"radius": {"float": {"_0": 4.5}}},
-                                  "keyframeTracks": {"radius": [{"time": [1, 2], "value": {"float": {"_0": 2.5}},
-                                                                 "interpolation": {"linear": {}}}]}})",
-                              {"effectID", "index", "isEnabled", "parameters", "keyframeTracks"},
-                              {{"index", 0.5}, {"isEnabled", "yes"}}),
+        row<AddEffectCommand>(
+            "effects.addEffect", "Add Effect", true, both,
+            R"({"clipID": "$A", "pluginID": "builtin.blur", "effectName": "Blur", "effectID": "$B", "index": 1,
+                "isEnabled": false, "parameters": {"radius": {"float": {"_0": 4.5}}},
+                "keyframeTracks": {
+                    "radius": [{"time": [1, 2], "value": {"float": {"_0": 2.5}}, "interpolation": {"linear": {}}},
+                               {"time": [3, 1], "value": {"float": {"_0": 6.0}},
+                                "interpolation": {"bezier": {"inTangent": [0.25, 0.5], "outTangent": [0.75, 0.5]}}}],
+                    "angle": []}})",
+            {"effectID", "index", "isEnabled", "parameters", "keyframeTracks"},
+            {{"index", 0.5},
+             {"isEnabled", "yes"},
+             {"parameters", json::parse(R"({"radius": 1})")},
+             {"keyframeTracks", json::parse(R"({"radius": {}})")},
+             {"keyframeTracks", json::parse(R"({"radius": [{"time": [0, 0], "value": {"int": {"_0": 1}},
+                                                            "interpolation": {"linear": {}}}]})")}}),
         row<RemoveEffectCommand>("effects.removeEffect", "Remove Effect", true, both,
                                  R"({"clipID": "$A", "effectID": "$B"})"),
         row<SetEffectParameterCommand>("effects.setParameter", "Set Effect Parameter", true, both,
@@ -175,11 +198,19 @@ const std::vector<RecordRow>& table() {
         row<ToggleEffectCommand>("effects.toggleEffect", "Toggle Effect", true, both,
                                  R"({"clipID": "$A", "effectID": "$B", "isEnabled": false})", {}, {{"isEnabled", 0}}),
         row<MoveEffectCommand>("effects.moveEffect", "Reorder Effect", true, both,
-                               R"({"clipID": "$A", "fromIndex": 0, "toIndex": 2})", {}, {{"toIndex", 2.5}}),
+                               R"({"clipID": "$A", "fromIndex": 0, "toIndex": 2})", {},
+                               {{"toIndex", 2.5}, {"fromIndex", 1.5}}),
         row<AddKeyframeCommand>("effects.addKeyframe", "Add Keyframe", true, both,
                                 R"({"clipID": "$A", "effectID": "$B", "parameterName": "radius", "time": [3, 2],
                                     "value": {"float": {"_0": 1.5}}, "interpolation": {"hold": {}}})",
-                                {"interpolation"}, {notATime("time"), {"interpolation", "smooth"}}),
+                                {"interpolation"},
+                                {notATime("time"),
+                                 notAUuid("effectID"),
+                                 {"parameterName", 3},
+                                 {"value", json::parse(R"({"double": {"_0": 1}})")},
+                                 {"interpolation", "smooth"},
+                                 {"interpolation", json::parse(R"({"cubic": {}})")},
+                                 {"interpolation", json::parse(R"({"bezier": {}})")}}),
         row<RemoveKeyframeCommand>("effects.removeKeyframe", "Remove Keyframe", true, both,
                                    R"({"clipID": "$A", "effectID": "$B", "parameterName": "radius", "time": [3, 2]})",
                                    {}, {notATime("time")}),
@@ -223,11 +254,14 @@ const std::vector<RecordRow>& table() {
         row<FlattenCompoundClipCommand>("timeline.flattenCompoundClip", "Flatten Compound Clip", true, both,
                                         R"({"compoundClipID": "$B"})"),
         row<CreateMulticamClipCommand>("timeline.createMulticamClip", "Create Multicam Clip", true, both,
-                                       R"({"angleIDs": ["$A", "$B"], "angleNames": ["Wide", "Close"],
+                                       R"({"angleIDs": ["$A", "$B"], "angleNames": ["Wide", "Plan serré"],
                                            "angleSourceAssetIDs": ["$B", "$A"], "angleSourceIns": [[0, 1], [1, 2]],
                                            "angleSourceOuts": [[10, 1], [21, 2]], "trackID": "$A",
                                            "position": [5, 4], "duration": [8, 1]})",
-                                       {}, {notATime("duration"), {"angleSourceIns", json::parse("[2.5]")}}),
+                                       {},
+                                       {notATime("duration"),
+                                        {"angleSourceIns", json::parse("[2.5]")},
+                                        {"angleNames", json::parse("[1]")}}),
         row<SwitchAngleCommand>("timeline.switchAngle", "Switch Angle", true, both,
                                 R"({"clipID": "$A", "angleIndex": 1, "atTime": [3, 2]})", {"atTime"},
                                 {notATime("atTime"), {"angleIndex", 1.5}}),
@@ -242,7 +276,11 @@ const std::vector<RecordRow>& table() {
                                        "bgColorG": 0.5, "bgColorB": 0.0, "bgColorA": 0.75, "position": "top",
                                        "alignment": "left", "isBold": true, "isItalic": false, "cueID": "$B"})",
                                    {"bgColorR", "bgColorG", "bgColorB", "bgColorA", "cueID"},
-                                   {notATime("startTime"), {"fontSize", "28"}, {"isBold", 1}}),
+                                   {notATime("startTime"),
+                                    {"fontSize", "28"},
+                                    {"isBold", 1},
+                                    {"bgColorR", "0"},
+                                    notAUuid("trackID")}),
         row<RemoveSubtitleCueCommand>("subtitle.removeCue", "Remove Subtitle", true, both,
                                       R"({"trackID": "$A", "cueID": "$B"})"),
         row<UpdateSubtitleCueCommand>("subtitle.updateCue", "Update Subtitle", true, both,
@@ -255,7 +293,7 @@ const std::vector<RecordRow>& table() {
                                       {"text", "startTime", "endTime", "fontName", "fontSize", "textColorR",
                                        "textColorG", "textColorB", "textColorA", "bgColorR", "bgColorG", "bgColorB",
                                        "bgColorA", "positionValue", "alignmentValue", "isBold", "isItalic"},
-                                      {notATime("endTime"), {"isItalic", "true"}}),
+                                      {notATime("endTime"), {"isItalic", "true"}, {"text", 5}}),
     };
     return rows;
 }
@@ -322,6 +360,17 @@ TEST(CommandRecordTable, RequiredKeysMustBePresentAndOptionalOnesMayBeMissingOrN
             EXPECT_EQ(row.decode(null)->toJson(), missing) << "null reads as absent";
         }
         for (const auto& key : row.optionalKeys) EXPECT_TRUE(row.sample.contains(key)) << "sample lacks " << key;
+
+        // Several optional keys missing or null together.
+        if (row.optionalKeys.size() < 2) continue;
+        json bare = row.sample;
+        json nulls = row.sample;
+        for (const auto& key : row.optionalKeys) {
+            bare.erase(key);
+            nulls[key] = nullptr;
+        }
+        EXPECT_EQ(rewritten(row, bare), bare);
+        EXPECT_EQ(rewritten(row, nulls), bare);
     }
 }
 
@@ -335,6 +384,10 @@ TEST(CommandRecordTable, MalformedValuesAreRefused) {
             changed[bad.key] = bad.value;
             EXPECT_THROW(row.decode(changed), DecodeError);
         }
+        // A record with fields is read from an object only.
+        if (!row.sample.empty()) {
+            EXPECT_THROW(row.decode(json::array({1})), DecodeError);
+        }
     }
 }
 
@@ -342,6 +395,92 @@ TEST(CommandRecordTable, TimesAreNormalisedWhenRead) {
     const auto split = SplitClipCommand::fromJson(sample(R"({"clipID": "$A", "atTime": [10, 4]})"));
     EXPECT_EQ(split->atTime, CoreMediaPlus::Rational(5, 2));
     EXPECT_EQ(split.toJson()["atTime"], json::parse("[5, 2]"));
+}
+
+// Every pair of integers in a sample, alone or in a list, is a time: given as [3n, 3d] it is written as [n, d].
+TEST(CommandRecordTable, EveryTimeIsReadInLowestTerms) {
+    const auto isTime = [](const json& value) {
+        return value.is_array() && value.size() == 2 && value[0].is_number_integer() && value[1].is_number_integer();
+    };
+    const auto unreduced = [](const json& time) {
+        return json::array({time[0].get<std::int64_t>() * 3, time[1].get<std::int64_t>() * 3});
+    };
+    std::size_t times = 0;
+    for (const auto& row : table()) {
+        SCOPED_TRACE(std::string(row.type));
+        for (const auto& [key, value] : row.sample.items()) {
+            json given;
+            if (isTime(value)) {
+                given = unreduced(value);
+            } else if (value.is_array() && !value.empty() && std::all_of(value.begin(), value.end(), isTime)) {
+                for (const auto& time : value) given.push_back(unreduced(time));
+            } else {
+                continue;
+            }
+            ++times;
+            SCOPED_TRACE(key + " = " + given.dump());
+            json changed = row.sample;
+            changed[key] = given;
+            EXPECT_EQ(rewritten(row, changed), row.sample);
+        }
+    }
+    EXPECT_GT(times, 0u);
+}
+
+TEST(CommandRecordTable, UuidsAreReadInEitherCase) {
+    for (const auto& row : table()) {
+        SCOPED_TRACE(std::string(row.type));
+        const std::string written = row.sample.dump();
+        std::string text = written;
+        for (const std::string id : {idA, idB}) {
+            std::string lower = id;
+            std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            for (auto at = text.find(id); at != std::string::npos; at = text.find(id, at))
+                text.replace(at, id.size(), lower);
+        }
+        if (text != written) {
+            EXPECT_EQ(rewritten(row, json::parse(text)), row.sample);
+        }
+    }
+}
+
+const RecordRow& rowOf(std::string_view type) {
+    const auto found = std::ranges::find(table(), type, &RecordRow::type);
+    if (found == table().end()) throw std::out_of_range("no row " + std::string(type));
+    return *found;
+}
+
+/// A well-formed value given under `key` in place of the sample's, and the value written for it (the same
+/// value when not named).
+struct ReadCase {
+    std::string_view type;
+    std::string key;
+    json given;
+    std::optional<json> written = std::nullopt;
+};
+
+TEST(CommandRecordTable, OtherWellFormedValuesAreReadAndWrittenInOneForm) {
+    const std::vector<ReadCase> cases = {
+        // A clip named twice, in either case, is one clip of the set, written in UUID order.
+        {"timeline.createCompoundClip", "clipIDs", sample(R"(["$B", "$A", "7c9e6679-7425-40de-944b-e07fc1f90ae7"])"),
+         sample(R"(["$A", "$B"])")},
+        // What only a handler can judge is left to it: lists of differing lengths (the handler names the
+        // shortfall), negative indexes, placement words, empty names.
+        {"timeline.createMulticamClip", "angleNames", {"Wide", "Close", "Spare"}},
+        {"effects.moveEffect", "toIndex", -2},
+        {"timeline.switchAngle", "angleIndex", -3},
+        {"subtitle.addCue", "position", "somewhere"},
+        {"subtitle.addTrack", "name", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.key + " = " + c.given.dump());
+        const RecordRow& row = rowOf(c.type);
+        json changed = row.sample;
+        changed[c.key] = c.given;
+        json expected = row.sample;
+        expected[c.key] = c.written.value_or(c.given);
+        EXPECT_EQ(rewritten(row, changed), expected);
+    }
 }
 
 class CommandRegistryAfterEngine : public OrvantaAPITesting::EngineTest {};
@@ -357,7 +496,13 @@ TEST_F(CommandRegistryAfterEngine, HoldsExactlyTheRegistrableTypesAndRefusesEnve
         SCOPED_TRACE(std::string(row.type));
         const auto envelope = CommandBus::CommandSerializer::encode(*row.decode(row.sample));
         if (row.registration == Registration::handlerAndType) {
-            EXPECT_EQ(CommandBus::CommandSerializer::decode(envelope)->toJson(), row.sample);
+            const auto decoded = CommandBus::CommandSerializer::decode(envelope);
+            const auto built = row.decode(row.sample);
+            const CommandBus::Command& decodedCommand = *decoded;
+            const CommandBus::Command& builtCommand = *built;
+            EXPECT_TRUE(typeid(decodedCommand) == typeid(builtCommand))
+                << "decoded as " << typeid(decodedCommand).name();
+            EXPECT_EQ(decoded->toJson(), row.sample);
             continue;
         }
         try {
