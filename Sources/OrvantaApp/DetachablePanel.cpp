@@ -16,10 +16,10 @@
 
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
-#include "OrvantaApp/PanelPlaceholder.h"
 #include "OrvantaApp/Scopes/ScopeView.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
@@ -96,10 +96,17 @@ DetachedPanelWindow::DetachedPanelWindow(Kind kind, std::shared_ptr<OrvantaAPI::
     stack->addWidget(header);
     stack->addWidget(divider(this));
     QWidget* panel = nullptr;
-    if (kind == Kind::inspector && engine_) panel = new InspectorView(engine_, this);
-    else if (kind == Kind::browser && engine_) panel = new MediaBrowserView(engine_, this);
-    else if (kind == Kind::scopes && engine_) panel = new ScopeView(engine_, this);
-    else panel = new PanelPlaceholder(spec.title, spec.pane, this);
+    switch (kind) {
+    case Kind::inspector:
+        panel = new InspectorView(engine_, this);
+        break;
+    case Kind::browser:
+        panel = new MediaBrowserView(engine_, this);
+        break;
+    case Kind::scopes:
+        panel = new ScopeView(engine_, this);
+        break;
+    }
     stack->addWidget(panel, 1);
 }
 

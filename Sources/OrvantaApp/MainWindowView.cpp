@@ -33,7 +33,7 @@
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
-#include "OrvantaApp/ColorGradingView.h"
+#include "OrvantaApp/Color/ColorGradingView.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/UserNotices.h"
 #include "OrvantaApp/NodeEditor/NodeEditorView.h"

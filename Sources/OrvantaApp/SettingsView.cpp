@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <set>
 
-#include "OrvantaApp/PanelPlaceholder.h"
+#include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Preferences.h"
 
 namespace OrvantaApp {

@@ -1,4 +1,4 @@
-#include "OrvantaApp/ColorGradingView.h"
+#include "OrvantaApp/Color/ColorGradingView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "OrvantaApp/ColorWheelControl.h"
+#include "OrvantaApp/Color/ColorWheelControl.h"
 
 #include <QConicalGradient>
 #include <QFontDatabase>

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "CoreMediaPlus/ParameterValues.h"
-#include "OrvantaApp/ColorWheelControl.h"
+#include "OrvantaApp/Color/ColorWheelControl.h"
 #include "Platform/Core/ScopedConnection.h"
 #include "Platform/Core/Uuid.h"
 
