@@ -8,7 +8,7 @@
 
 #include "OrvantaAPI/Facades/ColorGradingAPI.h"
 #include "OrvantaAPI/Stores/ColorGradingStore.h"
-#include "OrvantaApp/ColorGradingView.h"
+#include "OrvantaApp/Color/ColorGradingView.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "PanelTestSupport.h"
 

@@ -9,7 +9,7 @@
 
 #include "OrvantaAPI/Facades/ColorGradingAPI.h"
 #include "OrvantaApp/AppMenuCommands.h"
-#include "OrvantaApp/ColorGradingView.h"
+#include "OrvantaApp/Color/ColorGradingView.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
 #include "OrvantaApp/Mixer/MixerChannelStrip.h"

@@ -257,7 +257,8 @@ TEST_F(MainWindowTest, SelectAllThenRippleDeleteEmptiesVideoAndAudioTracks) {
     EXPECT_EQ(timeline().selection().selectedClipIDs.size(), 3u);
     trigger("Edit", "Ripple Delete");
     EXPECT_TRUE(timeline().selection().isEmpty());
-    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return timeline().clipsOnTrack(v1).empty() && timeline().clipsOnTrack(a1).empty(); }));
+    ASSERT_TRUE(OrvantaAppTesting::processUntil(
+        [&] { return timeline().clipsOnTrack(v1).empty() && timeline().clipsOnTrack(a1).empty(); }));
     EXPECT_TRUE(timeline().clipsOnTrack(a1).empty());
     EXPECT_TRUE(timeline().selection().isEmpty());
 }

@@ -27,7 +27,7 @@
 #include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Deliver/DeliverView.h"
-#include "OrvantaApp/ColorGradingView.h"
+#include "OrvantaApp/Color/ColorGradingView.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
