@@ -412,3 +412,16 @@ TEST_F(TimelineEditingTest, PlaybackStopsPausedAtTheEndOfTheTimeline) {
     EXPECT_EQ(engine().transport().transportState(), ViewerKit::TransportState::paused());
     EXPECT_GE(engine().transport().currentTime(), Rational(1, 1) - Rational(1, 24));
 }
+
+// A clip is labelled with its asset's name, and an asset that changes (a relink to a file of another name) is
+// labelled anew, though the number of assets stays the same.
+TEST_F(TimelineEditingTest, ClipLabelsFollowTheirAssetsFileName) {
+    const auto video = harness->addTrack(TrackType::video);
+    auto asset = harness->importVideo("before.mov", 1);
+    const Uuid clip = harness->addClip(video, Rational(0, 1), Rational(1, 1), asset.id);
+    const TimelinePainter painter(engine());
+    EXPECT_EQ(painter.displayName(*timeline().clip(clip), true), "before");
+    asset.name = "after";
+    engine().registerImportedAssets({asset});
+    EXPECT_EQ(painter.displayName(*timeline().clip(clip), true), "after");
+}

@@ -83,15 +83,15 @@ QColor TimelinePainter::markerColor(ProjectModel::Marker::MarkerColor color) {
     }
 }
 
+TimelinePainter::TimelinePainter(OrvantaAPI::OrvantaEngine& engine)
+    : engine_(engine),
+      assetsWatch_(engine.importedAssetsChanged().connect([this](const auto&) { assetNames_.clear(); })) {}
+
 double TimelinePainter::clipWidth(const TimelineKit::ClipModel& clip, double zoom) {
     return std::max(4.0, TM::seconds(clip.duration()) * zoom);
 }
 
 std::string TimelinePainter::displayName(const TimelineKit::ClipModel& clip, bool isVideo) const {
-    if (engine_.allImportedAssets().size() != assetCount_) {
-        assetNames_.clear();
-        assetCount_ = engine_.allImportedAssets().size();
-    }
     if (const auto known = assetNames_.find(clip.sourceAssetID()); known != assetNames_.end()) return known->second;
     if (const auto asset = engine_.importedAsset(clip.sourceAssetID())) {
         return assetNames_.emplace(clip.sourceAssetID(), std::filesystem::path(asset->name).filename().string())

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/ScopedConnection.h"
 #include "OrvantaApp/Timeline/TimelineRows.h"
 #include "OrvantaApp/Timeline/TransitionHandles.h"
 #include "OrvantaApp/WorkspaceManager.h"
@@ -73,7 +74,7 @@ class ClipMediaCache;
 
 class TimelinePainter {
 public:
-    explicit TimelinePainter(OrvantaAPI::OrvantaEngine& engine) : engine_(engine) {}
+    explicit TimelinePainter(OrvantaAPI::OrvantaEngine& engine);
     /// Where clips take their frames and sound overviews from; without one they show only their colour.
     void setMediaCache(ClipMediaCache* cache) { media_ = cache; }
 
@@ -135,9 +136,9 @@ private:
     QFont labelFont_;
     double labelAscent_ = 0;
     double labelDescent_ = 0;
-    // Asset names by asset id, dropped whenever the number of imported assets changes.
+    // Asset names by asset id, dropped whenever the imported assets change (an import, a removal, a relink).
     mutable std::unordered_map<Platform::Core::Uuid, std::string> assetNames_;
-    mutable std::size_t assetCount_ = 0;
+    Platform::Core::ScopedConnection assetsWatch_;
 };
 
 }  // namespace OrvantaApp
