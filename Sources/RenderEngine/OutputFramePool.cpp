@@ -100,7 +100,9 @@ Platform::Media::VideoFrame OutputFramePool::frame(Platform::Media::PixelFormat 
     const int chromaHeight = Platform::Media::hasHalfHeightChroma(format) ? (height + 1) / 2 : height;
     const std::size_t lumaSize = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     const std::size_t chromaSize = static_cast<std::size_t>(chromaStride) * static_cast<std::size_t>(chromaHeight);
-    const std::size_t size = lumaSize + 2 * chromaSize;
+    // An alpha plane has the luma's shape and follows the chroma planes.
+    const std::size_t alphaSize = Platform::Media::hasAlphaPlane(format) ? lumaSize : 0;
+    const std::size_t size = lumaSize + 2 * chromaSize + alphaSize;
     std::uint8_t* bytes = storage_->take(size);
     // The memory returns to the pool, if the pool still exists, when the last frame copy lets go of it.
     std::shared_ptr<const void> owner(bytes, [pool = std::weak_ptr<Storage>(storage_), size](const void* pointer) {
@@ -112,7 +114,10 @@ Platform::Media::VideoFrame OutputFramePool::frame(Platform::Media::PixelFormat 
         return Platform::Media::VideoFrame(format, width, height, {{{bytes, stride}, {}, {}}}, std::move(owner));
     return Platform::Media::VideoFrame(
         format, width, height,
-        {{{bytes, stride}, {bytes + lumaSize, chromaStride}, {bytes + lumaSize + chromaSize, chromaStride}}},
+        {{{bytes, stride},
+          {bytes + lumaSize, chromaStride},
+          {bytes + lumaSize + chromaSize, chromaStride},
+          {alphaSize > 0 ? bytes + lumaSize + 2 * chromaSize : nullptr, alphaSize > 0 ? stride : 0}}},
         std::move(owner));
 }
 

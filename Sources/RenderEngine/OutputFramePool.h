@@ -17,7 +17,7 @@ class OutputFramePool {
 public:
     OutputFramePool();
     /// A single-plane RGB frame (bgra8, rgba8 or rgbaHalf), or a planar Y'CbCr frame (one block of memory for its
-    /// three planes), of the given size.
+    /// three planes, or four with alpha), of the given size.
     Platform::Media::VideoFrame frame(Platform::Media::PixelFormat format, int width, int height);
     /// Buffers kept for the next frames.
     std::size_t idleBufferCount() const;

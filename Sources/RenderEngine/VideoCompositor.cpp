@@ -70,6 +70,8 @@ std::optional<VideoCompositor::YCbCrLayout> VideoCompositor::ycbcrLayout(Platfor
         return YCbCrLayout{true, false, 10};
     case Platform::Media::PixelFormat::yuv444p10:
         return YCbCrLayout{false, false, 10};
+    case Platform::Media::PixelFormat::yuva444p10:
+        return YCbCrLayout{false, false, 10, true};
     default:
         return std::nullopt;
     }
@@ -160,6 +162,7 @@ VideoFrame VideoCompositor::convertedLayout(const VideoFrame& source, Platform::
     to.halfWidthChroma = layout.halfWidthChroma;
     to.halfHeightChroma = layout.halfHeightChroma;
     to.bitDepth = layout.bitDepth;
+    if (layout.alpha) to.alpha = frame.mutableData(3), to.alphaBytesPerRow = frame.plane(3).stride;
     Platform::Imaging::convertYCbCrLayout(from, to);
     return frame;
 }
@@ -197,6 +200,7 @@ VideoFrame VideoCompositor::renderYCbCr(const Platform::Imaging::Image& picture,
     planes.halfWidthChroma = layout.halfWidthChroma;
     planes.halfHeightChroma = layout.halfHeightChroma;
     planes.bitDepth = layout.bitDepth;
+    if (layout.alpha) planes.alpha = frame.mutableData(3), planes.alphaBytesPerRow = frame.plane(3).stride;
     const Platform::Imaging::ColorSpace space =
         configuration_.imagingColorSpace().value_or(Platform::Imaging::ColorSpace::sRGB);
     Platform::Imaging::renderYCbCr(picture, planes, {0, 0, width, height}, space, ycbcrEncoding(frame.color, height));

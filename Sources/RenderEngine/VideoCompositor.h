@@ -13,13 +13,15 @@
 // request through the same queue and waits for it.
 //
 // Frames for an encoder: when a request prefers an encoder's layout (8-bit 4:2:0 for H.264, 10-bit 4:2:0 for HEVC
-// Main 10, 10-bit 4:2:2 or 4:4:4 for ProRes) and the configuration is SDR, sources may arrive as decoded Y'CbCr of
-// any depth and the frame is composed straight into BT.709 limited-range codes of that layout, from the working
-// values in floats and rounded once, inside the render's parallel row bands. A span that shows one layer with no
+// Main 10, 10-bit 4:2:2 for ProRes 422, 10-bit 4:4:4 with alpha for ProRes 4444) and the configuration is SDR,
+// sources may arrive as decoded Y'CbCr of any depth and the frame is composed straight into BT.709 limited-range codes
+// of that layout, from the working values in floats and rounded once, inside the render's parallel row bands. A
+// layout with alpha gets the picture's coverage in its alpha plane (0 where nothing covers the frame) and straight
+// colour in the others; every other layout gets the picture over black. A span that shows one layer with no
 // effect, grade, opacity or transition, whose source frame already has the output's size, colour and frame rate,
 // skips the composition: it is answered with that source frame itself when its layout is the output's
 // (`passedThroughFrameCount`), else with the source converted to the output's layout in one step
-// (`convertedFrameCount`).
+// (`convertedFrameCount`; opaque, where the layout has alpha).
 //
 // Requests and gaps: a request without an instruction (time no clip covers) gets a transparent black
 // frame; an instruction of another type passes the first source frame through unchanged; a
@@ -111,6 +113,7 @@ private:
         bool halfWidthChroma;
         bool halfHeightChroma;
         int bitDepth;
+        bool alpha = false;  ///< a fourth plane: coverage, the colour planes straight
     };
     /// The planes of an encoder layout the compositor writes directly; nothing for other formats.
     static std::optional<YCbCrLayout> ycbcrLayout(Platform::Media::PixelFormat format);

@@ -77,7 +77,7 @@ TEST(MovieWriter, EachEncoderWritesWhatWasAskedFor) {
         {"ProRes 422", ContainerFormat::quickTime, VideoCodec::prores, "standard", "prores", "Standard", "yuv422p10le"},
         {"ProRes HQ", ContainerFormat::quickTime, VideoCodec::prores, "hq", "prores", "HQ", "yuv422p10le"},
         {"ProRes 4444", ContainerFormat::quickTime, VideoCodec::prores, "4444", "prores", "4444",
-         "yuv444p12le"},  // as decoded
+         "yuva444p12le"},  // with alpha, as decoded
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // Frames for 10-bit encoders: sources deeper than 8 bits are read to the working values without an 8-bit step, a
 // composed frame is written into each encoder's layout from those values and rounded once, and a span nothing alters
-// skips the composition for every layout — the source itself where the layouts match, one conversion where not.
+// skips the composition for every layout — the source itself where the layouts match, one conversion where not. An
+// opaque source fills a layout's alpha plane with opaque codes either way.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +99,16 @@ VideoFrame composeFor(VideoCompositor& compositor, std::shared_ptr<const Composi
     return compositor.compose(request);
 }
 
+// Samples of the frame's alpha plane below the opaque code; none for a layout without alpha.
+int transparentSamples(const VideoFrame& frame) {
+    if (!Platform::Media::hasAlphaPlane(frame.format())) return 0;
+    const int opaque = (1 << Platform::Media::bitsPerComponent(frame.format())) - 1;
+    int count = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) count += sampleAt(frame, 3, x, y) != opaque;
+    return count;
+}
+
 std::size_t distinctLumaLevels(const VideoFrame& frame, int row) {
     std::set<int> levels;
     for (int x = 0; x < frame.width(); ++x) levels.insert(sampleAt(frame, 0, x, row));
@@ -110,10 +121,11 @@ TEST(DeepEncoderFrames, AComposedDeepFrameKeepsItsCodesInEveryEncoderLayout) {
         PixelFormat output;
     };
     const Case cases[] = {
-        {PixelFormat::yuv422p10, PixelFormat::yuv422p10},  // ProRes 422 master to ProRes 422
-        {PixelFormat::yuv422p10, PixelFormat::yuv444p10},  // to ProRes 4444
-        {PixelFormat::yuv422p10, PixelFormat::yuv420p10},  // to HEVC Main 10
-        {PixelFormat::yuv420p10, PixelFormat::yuv420p10}, {PixelFormat::yuv444p10, PixelFormat::yuv444p10},
+        {PixelFormat::yuv422p10, PixelFormat::yuv422p10},   // ProRes 422 master to ProRes 422
+        {PixelFormat::yuv422p10, PixelFormat::yuv444p10},   // to 10-bit 4:4:4
+        {PixelFormat::yuv422p10, PixelFormat::yuva444p10},  // to ProRes 4444
+        {PixelFormat::yuv422p10, PixelFormat::yuv420p10},   // to HEVC Main 10
+        {PixelFormat::yuv420p10, PixelFormat::yuv420p10},  {PixelFormat::yuv444p10, PixelFormat::yuv444p10},
         {PixelFormat::yuv444p12, PixelFormat::yuv444p10},  // ProRes 4444 as decoded
         {PixelFormat::yuv422p10, PixelFormat::yuv420p},    // to H.264: 8-bit codes, each rounded once
     };
@@ -153,6 +165,7 @@ TEST(DeepEncoderFrames, AComposedDeepFrameKeepsItsCodesInEveryEncoderLayout) {
                 std::abs(sampleAt(composed, 2, x / outputStep, 0) - sampleAt(source, 2, x / sourceStep, 0) * scale);
         }
         EXPECT_LE(worstLuma, 0) << "every luma code is the source's, rounded once at the output's depth";
+        EXPECT_EQ(transparentSamples(composed), 0);
         EXPECT_LT(lumaError / (width * height), scale == 1 ? 0.01 : 0.26);
         EXPECT_LT(chromaError / chromaSamples, 1.0);
     }
@@ -162,7 +175,7 @@ TEST(DeepEncoderFrames, AnUnalteredSpanSkipsCompositionForEveryLayout) {
     const PixelFormat sources[] = {PixelFormat::yuv420p, PixelFormat::yuv420p10, PixelFormat::yuv422p10,
                                    PixelFormat::yuv444p10, PixelFormat::yuv444p12};
     const PixelFormat outputs[] = {PixelFormat::yuv420p, PixelFormat::yuv420p10, PixelFormat::yuv422p10,
-                                   PixelFormat::yuv444p10};
+                                   PixelFormat::yuv444p10, PixelFormat::yuva444p10};
     for (const PixelFormat from : sources)
         for (const PixelFormat to : outputs) {
             SCOPED_TRACE(std::string(Platform::Media::pixelFormatName(from)) + " to " +
@@ -189,6 +202,7 @@ TEST(DeepEncoderFrames, AnUnalteredSpanSkipsCompositionForEveryLayout) {
                 for (int x = 0; x < width; ++x)
                     error += std::abs(sampleAt(out, 0, x, y) - sampleAt(source, 0, x, y) * scale);
             EXPECT_LT(error / (width * height), 1.0);
+            EXPECT_EQ(transparentSamples(out), 0);
         }
 }
 

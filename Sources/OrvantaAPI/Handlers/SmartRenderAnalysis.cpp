@@ -60,7 +60,7 @@ RenderEngine::ExportFormat smartRenderTarget(Platform::Media::ExportPreset prese
         target.audio.codec = "pcm_s16le";
         break;
     case ExportPreset::prores4444:
-        target.codec = VideoCodec::prores4444, target.profile = "4444", target.pixelFormat = "yuv444p10le";
+        target.codec = VideoCodec::prores4444, target.profile = "4444", target.pixelFormat = "yuva444p10le";
         target.audio.codec = "pcm_s16le";
         break;
     }

@@ -48,18 +48,27 @@ void renderYCbCrWith(const Evaluator& root, const MutableYCbCrView& destination,
     const int rowsPerChromaRow = destination.halfHeightChroma ? 2 : 1;
     const int chromaRows = (bounds.height + rowsPerChromaRow - 1) / rowsPerChromaRow;
     const bool pairs = destination.halfWidthChroma;
+    // With an alpha plane the chroma is 4:4:4 (checked by the caller): no block mixes two pixels' straight colours.
+    const bool withAlpha = destination.alpha != nullptr;
     parallelRows(0, chromaRows, 1, [&](int chroma0, int chroma1) {
         SpanScratch& scratch = SpanScratch::ofThisThread();
         SpanScratch::Lease span(scratch);
         RgbPlanes top, bottom;
+        alignas(64) float coverage[SpanScratch::maxSpanWidth];
         for (int chromaRow = chroma0; chromaRow < chroma1; ++chromaRow) {
             const int upperRow = rowsPerChromaRow * chromaRow;
             const bool hasLowerRow = rowsPerChromaRow == 2 && upperRow + 1 < bounds.height;
             forEachSpan(bounds.x, bounds.maxX(), [&](int x, int width) {
                 const int column = x - bounds.x;
                 root.renderSpan(x, bounds.maxY() - 1 - upperRow, width, span.data(), scratch);
-                encoder.toPlanes(span.data(), width, top);
+                encoder.toPlanes(span.data(), width, top, withAlpha ? coverage : nullptr);
                 encoder.encodeLuma(top, width, sampleAt<Sample>(destination, 0, upperRow, column));
+                if (withAlpha)
+                    encoder.encodeAlpha(
+                        coverage, width,
+                        reinterpret_cast<Sample*>(destination.alpha +
+                                                  std::ptrdiff_t(upperRow) * destination.alphaBytesPerRow) +
+                            column);
                 if (hasLowerRow) {
                     root.renderSpan(x, bounds.maxY() - 2 - upperRow, width, span.data(), scratch);
                     encoder.toPlanes(span.data(), width, bottom);
@@ -104,6 +113,12 @@ int rescaled(std::int64_t sumOfCodes, int count, int from, int to) {
     return std::clamp(int(std::nearbyint(value)), 0, maxCode);
 }
 
+// Refuses an alpha plane beside subsampled chroma, whose blocks would mix straight colours of unlike coverage.
+void checkAlphaLayout(const MutableYCbCrView& destination) {
+    if (destination.alpha && (destination.halfWidthChroma || destination.halfHeightChroma))
+        throw std::invalid_argument("An alpha plane goes with 4:4:4 Y'CbCr only");
+}
+
 }  // namespace
 
 void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& destination) {
@@ -111,6 +126,7 @@ void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& d
         throw std::invalid_argument("Y'CbCr layouts convert at one size");
     if (destination.bitDepth != 8 && destination.bitDepth != 10)
         throw std::invalid_argument("Y'CbCr samples have 8 or 10 bits");
+    checkAlphaLayout(destination);
     const int width = source.width, height = source.height;
     const int sourceStepX = source.halfWidthChroma ? 2 : 1, sourceStepY = source.halfHeightChroma ? 2 : 1;
     const int stepX = destination.halfWidthChroma ? 2 : 1, stepY = destination.halfHeightChroma ? 2 : 1;
@@ -137,6 +153,18 @@ void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& d
                                 rescaled(sum, count, source.bitDepth, destination.bitDepth));
                 }
     });
+    if (!destination.alpha) return;
+    // The source has no alpha: every pixel is opaque.
+    const int opaque = (1 << destination.bitDepth) - 1;
+    parallelRows(0, height, 8, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* row = destination.alpha + std::ptrdiff_t(y) * destination.alphaBytesPerRow;
+            for (int x = 0; x < width; ++x) {
+                if (destination.bitDepth == 8) row[x] = static_cast<std::uint8_t>(opaque);
+                else reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(opaque);
+            }
+        }
+    });
 }
 
 void renderYCbCr(const Image& image, const MutableYCbCrView& destination, const PixelRect& bounds, ColorSpace space,
@@ -147,6 +175,7 @@ void renderYCbCr(const Image& image, const MutableYCbCrView& destination, const 
     if (destination.bitDepth != 8 && destination.bitDepth != 10) {
         throw std::invalid_argument("Y'CbCr samples have 8 or 10 bits");
     }
+    checkAlphaLayout(destination);
     if (bounds.isEmpty()) return;
     if (!image.node()) {
         renderYCbCrFrom(TransparentEvaluator(), destination, bounds, space, encoding);

@@ -58,15 +58,20 @@ struct YCbCrPlanesView {
 };
 
 /// Writable planes in one of the layouts encoders take: chroma at full or half width and, for 4:2:0, half height;
-/// 8-bit samples in bytes, or 10-bit samples in the low bits of 16-bit words in the machine's byte order.
+/// 8-bit samples in bytes, or 10-bit samples in the low bits of 16-bit words in the machine's byte order. 4:4:4 may
+/// have an alpha plane too, the luma's shape and depth: the picture's coverage over the full range of codes
+/// (0 transparent, the largest code opaque), the colour planes then holding straight colour, not the picture over
+/// black.
 struct MutableYCbCrView {
     std::uint8_t* planes[3] = {};
     std::ptrdiff_t bytesPerRow[3] = {};
     int width = 0;
     int height = 0;
-    bool halfHeightChroma = true;  ///< 4:2:0; false for 4:2:2 and 4:4:4
-    int bitDepth = 8;              ///< 8 or 10
-    bool halfWidthChroma = true;   ///< false for 4:4:4
+    bool halfHeightChroma = true;   ///< 4:2:0; false for 4:2:2 and 4:4:4
+    int bitDepth = 8;               ///< 8 or 10
+    bool halfWidthChroma = true;    ///< false for 4:4:4
+    std::uint8_t* alpha = nullptr;  ///< none: the colour planes hold the picture over black
+    std::ptrdiff_t alphaBytesPerRow = 0;
 };
 
 /// A picture read from `planes` without copying them; `owner` keeps them alive for as long as the image (or a
@@ -82,7 +87,8 @@ Image imageFromYCbCr(const YCbCrPlanesView& planes, const YCbCrEncoding& encodin
 /// Copies the codes of `source` into `destination` of the same size (std::invalid_argument otherwise), another
 /// layout or depth of the same matrix and range, rows in parallel: luma rescaled to the destination's depth and
 /// rounded; each chroma sample the mean of the source's chroma over the pixels it stands for (a repeat where the
-/// destination's chroma is finer). No R'G'B' step: the same layout and depth gives the same codes.
+/// destination's chroma is finer); an alpha plane opaque, as the source has none. No R'G'B' step: the same layout
+/// and depth gives the same codes.
 void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& destination);
 
 /// Draws the pixels of `bounds` into `destination`, whose size must equal the size of `bounds`
@@ -92,9 +98,11 @@ void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& d
 void renderYCbCr420(const Image& image, const MutableYCbCr420View& destination, const PixelRect& bounds,
                     ColorSpace space, const YCbCrEncoding& encoding);
 
-/// The same into 4:2:0, 4:2:2 or 4:4:4 planes of 8 or 10 bits (std::invalid_argument for another depth). 4:2:2
-/// chroma is the mean of each pair of pixels in a row; 10-bit codes are the 8-bit equations scaled by 4 (limited
-/// range) or to 0–1023 (full range), each rounded from the working values at its own depth.
+/// The same into 4:2:0, 4:2:2 or 4:4:4 planes of 8 or 10 bits (std::invalid_argument for another depth, or for an
+/// alpha plane beside subsampled chroma). 4:2:2 chroma is the mean of each pair of pixels in a row; 10-bit codes are
+/// the 8-bit equations scaled by 4 (limited range) or to 0–1023 (full range), each rounded from the working values at
+/// its own depth. With an alpha plane, each pixel's colour is its straight (unpremultiplied) colour, black where
+/// nothing covers it, and its alpha code the coverage rounded once.
 void renderYCbCr(const Image& image, const MutableYCbCrView& destination, const PixelRect& bounds, ColorSpace space,
                  const YCbCrEncoding& encoding);
 

@@ -9,7 +9,7 @@
 // | h265_1080p    | MP4        | HEVC Main (Main 10*)    | 1920×1080 | AAC         |
 // | h265_4k       | MP4        | HEVC Main (Main 10*)    | 3840×2160 | AAC         |
 // | prores422     | QuickTime  | ProRes 422              | 1920×1080 | 16-bit PCM  |
-// | prores4444    | QuickTime  | ProRes 4444             | 1920×1080 | 16-bit PCM  |
+// | prores4444    | QuickTime  | ProRes 4444 with alpha  | 1920×1080 | 16-bit PCM  |
 // | proresProxy   | QuickTime  | ProRes 422 Proxy        | 1920×1080 | 16-bit PCM  |
 //
 // * Main 10 for HDR pictures and for compositions with a video source deeper than 8 bits.

@@ -145,7 +145,7 @@ void ExportSession::exportMovie() {
     const bool deepMaster = format.codec == VideoCodec::hevc && hasDeepVideoSource(*composition_);
     const std::string profile = deepMaster ? "main10" : format.profile;
     // The compositor writes the encoder's own layout directly: 8-bit 4:2:0 for H.264 and HEVC Main, 10-bit 4:2:0 for
-    // HEVC Main 10, 10-bit 4:2:2 for ProRes 422 and 10-bit 4:4:4 for ProRes 4444.
+    // HEVC Main 10, 10-bit 4:2:2 for ProRes 422 and 10-bit 4:4:4 with the picture's alpha for ProRes 4444.
     const PixelFormat encoderFormat =
         Internal::encoderPixelFormat(VideoEncoding{.codec = format.codec, .profile = profile});
     std::unique_ptr<Internal::PlaybackVideoSource> source = Internal::makeCompositionVideoSource(

@@ -7,7 +7,8 @@
 //   composition, the topmost track's frames at the sources' own rate. Each frame is scaled to the
 //   preset's size, or the options' when they name one. HDR frames (half-float RGBA, or tagged PQ or HLG) keep their
 //   primaries and transfer function in the file's tags (BT.2020 and PQ where the frames state none); HEVC then uses
-//   Main 10, as it does for a composition with a video source deeper than 8 bits.
+//   Main 10, as it does for a composition with a video source deeper than 8 bits. ProRes 4444 carries the
+//   pictures' alpha: transparent where nothing covers the frame, opaque where an opaque picture does.
 // - Sound: every audio track rendered as the player renders it (CompositionAudio), mixed by the options'
 //   audio mixer (summed without one), for exactly the composition's duration; a composition without audio
 //   tracks gives a movie without sound.

@@ -3,11 +3,10 @@
 //
 // Frames (of any layout, half-float RGBA included) are converted explicitly to the encoding's pixel
 // format and size (bicubic scaling, the encoding's matrix and range) and follow each other at the
-// encoding's frame rate; audio of any rate
-// and channel count is resampled to the encoding's. Everything goes to a temporary file next to the
-// target, which `finish` renames into place. A failure, a cancellation or a writer destroyed before
-// `finish` removes the temporary file and leaves whatever was at the target untouched; after a failure
-// every further call throws.
+// encoding's frame rate; a layout with alpha takes the frame's alpha as it is, or opaque for a frame without; audio of
+// any rate and channel count is resampled to the encoding's. Everything goes to a temporary file next to the target,
+// which `finish` renames into place. A failure, a cancellation or a writer destroyed before `finish` removes the
+// temporary file and leaves whatever was at the target untouched; after a failure every further call throws.
 //
 // One writer serves one thread at a time.
 

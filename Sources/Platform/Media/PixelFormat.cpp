@@ -10,6 +10,8 @@ int planeCount(PixelFormat format) {
     case PixelFormat::bgra8:
     case PixelFormat::rgbaHalf:
         return 1;
+    case PixelFormat::yuva444p10:
+        return 4;
     default:
         return 3;
     }
@@ -24,6 +26,7 @@ int bitsPerComponent(PixelFormat format) {
     case PixelFormat::yuv420p10:
     case PixelFormat::yuv422p10:
     case PixelFormat::yuv444p10:
+    case PixelFormat::yuva444p10:
         return 10;
     case PixelFormat::yuv444p12:
         return 12;
@@ -34,7 +37,9 @@ int bitsPerComponent(PixelFormat format) {
     }
 }
 
-bool isPlanarYCbCr(PixelFormat format) { return planeCount(format) == 3; }
+bool isPlanarYCbCr(PixelFormat format) { return planeCount(format) >= 3; }
+
+bool hasAlphaPlane(PixelFormat format) { return format == PixelFormat::yuva444p10; }
 
 bool hasHalfWidthChroma(PixelFormat format) {
     switch (format) {
@@ -69,6 +74,8 @@ std::string_view pixelFormatName(PixelFormat format) {
         return "yuv444p10";
     case PixelFormat::yuv444p12:
         return "yuv444p12";
+    case PixelFormat::yuva444p10:
+        return "yuva444p10";
     case PixelFormat::nv12:
         return "nv12";
     case PixelFormat::rgba8:

@@ -1,34 +1,38 @@
 #pragma once
 // The pixel layouts the media layer hands out and takes in. Planar Y'CbCr formats store luma, then Cb,
-// then Cr; 10- and 12-bit formats keep each sample in the low bits of a little-endian 16-bit word. The RGB
-// formats are 8 bits per channel, interleaved, with alpha (opaque for decoded video); `rgbaHalf` is the
-// exception: four IEEE half floats per pixel, as HDR compositors hand out frames (written, never decoded).
+// then Cr (then alpha, for `yuva444p10`); 10- and 12-bit formats keep each sample in the low bits of a little-endian
+// 16-bit word. The RGB formats are 8 bits per channel, interleaved, with alpha (opaque for decoded video); `rgbaHalf`
+// is the exception: four IEEE half floats per pixel, as HDR compositors hand out frames (written, never decoded).
 
 #include <string_view>
 
 namespace Platform::Media {
 
 enum class PixelFormat {
-    yuv420p,    ///< 8-bit 4:2:0 planar
-    yuv422p,    ///< 8-bit 4:2:2 planar
-    yuv444p,    ///< 8-bit 4:4:4 planar
-    yuv420p10,  ///< 10-bit 4:2:0 planar
-    yuv422p10,  ///< 10-bit 4:2:2 planar
-    yuv444p10,  ///< 10-bit 4:4:4 planar
-    yuv444p12,  ///< 12-bit 4:4:4 planar (ProRes 4444 decodes to it)
-    nv12,       ///< 8-bit 4:2:0, luma plane then interleaved CbCr
-    rgba8,      ///< R, G, B, A bytes
-    bgra8,      ///< B, G, R, A bytes
-    rgbaHalf,   ///< R, G, B, A half floats (8 bytes a pixel), values in the frame's colour description
+    yuv420p,     ///< 8-bit 4:2:0 planar
+    yuv422p,     ///< 8-bit 4:2:2 planar
+    yuv444p,     ///< 8-bit 4:4:4 planar
+    yuv420p10,   ///< 10-bit 4:2:0 planar
+    yuv422p10,   ///< 10-bit 4:2:2 planar
+    yuv444p10,   ///< 10-bit 4:4:4 planar
+    yuv444p12,   ///< 12-bit 4:4:4 planar (ProRes 4444 decodes to it)
+    yuva444p10,  ///< 10-bit 4:4:4 planar and a full-size alpha plane: straight (not premultiplied) colour, alpha
+                 ///< 0 (transparent) … 1023 (opaque); ProRes 4444 encodes it (written, never decoded)
+    nv12,        ///< 8-bit 4:2:0, luma plane then interleaved CbCr
+    rgba8,       ///< R, G, B, A bytes
+    bgra8,       ///< B, G, R, A bytes
+    rgbaHalf,    ///< R, G, B, A half floats (8 bytes a pixel), values in the frame's colour description
 };
 
-/// Number of planes: 3 for planar Y'CbCr, 2 for nv12, 1 for the RGB formats.
+/// Number of planes: 3 for planar Y'CbCr (4 with alpha), 2 for nv12, 1 for the RGB formats.
 int planeCount(PixelFormat format);
 bool isRgb(PixelFormat format);
 /// Bits of each stored sample: 8, 10, 12 or 16.
 int bitsPerComponent(PixelFormat format);
-/// Three planes: Y', Cb, Cr.
+/// Three planes: Y', Cb, Cr; a fourth, alpha, when `hasAlphaPlane`.
 bool isPlanarYCbCr(PixelFormat format);
+/// Planar Y'CbCr with a fourth plane of alpha samples at the luma's size and depth.
+bool hasAlphaPlane(PixelFormat format);
 /// Planar Y'CbCr whose chroma planes are half the luma's width (4:2:0, 4:2:2, nv12) or height (4:2:0, nv12).
 bool hasHalfWidthChroma(PixelFormat format);
 bool hasHalfHeightChroma(PixelFormat format);

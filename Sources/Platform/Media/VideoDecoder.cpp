@@ -263,7 +263,7 @@ struct VideoDecoder::State {
         if (native && *native == wanted) {
             std::shared_ptr<AVFrame> shared(av_frame_clone(&frame), [](AVFrame* f) { av_frame_free(&f); });
             if (!shared) throw std::bad_alloc();
-            std::array<VideoFrame::Plane, 3> planes{};
+            VideoFrame::Planes planes{};
             for (int i = 0; i < planeCount(wanted); ++i) planes[i] = {shared->data[i], shared->linesize[i]};
             result = VideoFrame(wanted, frame.width, frame.height, planes, shared);
             result.color = colorDescription(frame.colorspace, frame.color_range, frame.color_primaries, frame.color_trc,

@@ -20,7 +20,7 @@ struct PlaneShape {
 };
 
 // Row width in bytes and row count of each plane.
-std::array<PlaneShape, 3> planeShapes(PixelFormat format, int width, int height) {
+std::array<PlaneShape, 4> planeShapes(PixelFormat format, int width, int height) {
     const int halfWidth = (width + 1) / 2;
     const int halfHeight = (height + 1) / 2;
     switch (format) {
@@ -37,6 +37,8 @@ std::array<PlaneShape, 3> planeShapes(PixelFormat format, int width, int height)
     case PixelFormat::yuv444p10:
     case PixelFormat::yuv444p12:
         return {{{2 * width, height}, {2 * width, height}, {2 * width, height}}};
+    case PixelFormat::yuva444p10:
+        return {{{2 * width, height}, {2 * width, height}, {2 * width, height}, {2 * width, height}}};
     case PixelFormat::nv12:
         return {{{width, height}, {2 * halfWidth, halfHeight}, {0, 0}}};
     case PixelFormat::rgba8:
@@ -61,21 +63,21 @@ struct AlignedBytes {
 
 }  // namespace
 
-VideoFrame::VideoFrame(PixelFormat format, int width, int height, const std::array<Plane, 3>& planes,
+VideoFrame::VideoFrame(PixelFormat format, int width, int height, const Planes& planes,
                        std::shared_ptr<const void> storage)
     : format_(format), width_(width), height_(height), planes_(planes), storage_(std::move(storage)) {}
 
 VideoFrame VideoFrame::allocate(PixelFormat format, int width, int height) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("A video frame needs a positive size");
     const auto shapes = planeShapes(format, width, height);
-    std::array<int, 3> strides{};
+    std::array<int, 4> strides{};
     std::size_t total = 0;
     for (int i = 0; i < planeCount(format); ++i) {
         strides[i] = alignedStride(shapes[i].bytesPerRow);
         total += static_cast<std::size_t>(strides[i]) * static_cast<std::size_t>(shapes[i].rows);
     }
     auto bytes = std::make_shared<AlignedBytes>(total);
-    std::array<Plane, 3> planes{};
+    Planes planes{};
     std::uint8_t* next = bytes->data;
     for (int i = 0; i < planeCount(format); ++i) {
         planes[i] = {next, strides[i]};

@@ -1,5 +1,5 @@
 #pragma once
-// VideoFrame: one decoded or to-be-encoded picture: pixel format, size, up to three planes (pointer and
+// VideoFrame: one decoded or to-be-encoded picture: pixel format, size, up to four planes (pointer and
 // bytes per row), its presentation time and duration, and its colour description.
 //
 // A frame shares its pixel memory: copies are cheap and see the same pixels, which stay alive as long as
@@ -22,12 +22,13 @@ public:
         const std::uint8_t* data = nullptr;
         int stride = 0;  ///< bytes from one row to the next
     };
+    /// Every plane a format has (planeCount), the rest empty.
+    using Planes = std::array<Plane, 4>;
 
     /// An empty frame (no pixels).
     VideoFrame() = default;
     /// A frame over pixels owned by `storage`.
-    VideoFrame(PixelFormat format, int width, int height, const std::array<Plane, 3>& planes,
-               std::shared_ptr<const void> storage);
+    VideoFrame(PixelFormat format, int width, int height, const Planes& planes, std::shared_ptr<const void> storage);
 
     /// A frame with zeroed memory of its own; rows start on 64-byte boundaries.
     static VideoFrame allocate(PixelFormat format, int width, int height);
@@ -50,7 +51,7 @@ private:
     PixelFormat format_ = PixelFormat::rgba8;
     int width_ = 0;
     int height_ = 0;
-    std::array<Plane, 3> planes_{};
+    Planes planes_{};
     std::shared_ptr<const void> storage_;
 };
 

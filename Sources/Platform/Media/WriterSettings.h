@@ -3,7 +3,8 @@
 //
 // Video encoders: H.264 (libx264, 8-bit 4:2:0; profiles "baseline", "main", "high"), HEVC (libx265;
 // "main10" is 10-bit 4:2:0, "main" 8-bit) and ProRes (prores_ks, 10-bit 4:2:2; profiles "proxy", "lt",
-// "standard", "hq", and "4444", "4444xq" at 4:4:4). Audio: AAC, or 16/24-bit PCM (QuickTime only).
+// "standard", "hq", and "4444", "4444xq" at 4:4:4 with an alpha channel). Audio: AAC, or 16/24-bit PCM (QuickTime
+// only).
 
 #include <cstdint>
 #include <optional>

@@ -116,14 +116,15 @@ FloatYCbCrEncoder::FloatYCbCrEncoder(const YCbCrEncoding& e, int bitDepth, Color
     k_.maxCode = range.maxCode;
 }
 
-void FloatYCbCrEncoder::toPlanes(const float* rgba, int width, RgbPlanes& planes) const {
+void FloatYCbCrEncoder::toPlanes(const float* rgba, int width, RgbPlanes& planes, float* coverage) const {
     const bool srgb = space_ == ColorSpace::sRGB;
-    const int done = srgb ? encodeSrgbPlanes(rgba, width, planes.red, planes.green, planes.blue) : 0;
+    const int done = srgb ? encodeSrgbPlanes(rgba, width, planes.red, planes.green, planes.blue, coverage) : 0;
     const ColorCodec& codec = ColorCodec::of(space_);
     for (int i = done; i < width; ++i) {
         const float* p = rgba + 4 * i;
         const float a = p[3];
         float r = 0, g = 0, b = 0;
+        if (coverage) coverage[i] = clamped01(a);
         if (a > 0.0f) {
             r = a == 1.0f ? p[0] : p[0] / a;
             g = a == 1.0f ? p[1] : p[1] / a;
@@ -133,10 +134,11 @@ void FloatYCbCrEncoder::toPlanes(const float* rgba, int width, RgbPlanes& planes
             const auto encoded = [&](float c) {
                 return clamped01(srgb ? float(Transfer::linearToSrgb(clamped01(c))) : codec.encode(std::max(c, 0.0f)));
             };
-            const float coverage = clamped01(a);
-            r = encoded(r) * coverage;
-            g = encoded(g) * coverage;
-            b = encoded(b) * coverage;
+            // Over black, unless the alpha goes to a plane of its own.
+            const float weight = coverage ? 1.0f : clamped01(a);
+            r = encoded(r) * weight;
+            g = encoded(g) * weight;
+            b = encoded(b) * weight;
         }
         planes.red[i] = r;
         planes.green[i] = g;
@@ -169,9 +171,16 @@ void FloatYCbCrEncoder::encodeChroma(const RgbPlanes& planes, int width, bool pa
     }
 }
 
+template <typename Sample>
+void FloatYCbCrEncoder::encodeAlpha(const float* coverage, int width, Sample* alpha) const {
+    for (int i = 0; i < width; ++i) alpha[i] = codeOf<Sample>(coverage[i] * k_.maxCode, k_.maxCode);
+}
+
 template void FloatYCbCrEncoder::encodeLuma(const RgbPlanes&, int, std::uint8_t*) const;
 template void FloatYCbCrEncoder::encodeLuma(const RgbPlanes&, int, std::uint16_t*) const;
 template void FloatYCbCrEncoder::encodeChroma(const RgbPlanes&, int, bool, int, std::uint8_t*, std::uint8_t*) const;
 template void FloatYCbCrEncoder::encodeChroma(const RgbPlanes&, int, bool, int, std::uint16_t*, std::uint16_t*) const;
+template void FloatYCbCrEncoder::encodeAlpha(const float*, int, std::uint8_t*) const;
+template void FloatYCbCrEncoder::encodeAlpha(const float*, int, std::uint16_t*) const;
 
 }  // namespace Platform::Imaging::Internal

@@ -1,8 +1,8 @@
 #pragma once
 // Y'CbCr codes of any depth to working values and back in floats, rounded once: the step between a video plane
 // and the render that never passes through 8-bit R'G'B'. Decoding clamps R'G'B' to 0–1 and repeats each chroma
-// sample over the pixels it stands for; encoding writes the picture over black, R'G'B' clamped to 0–1, chroma from
-// the mean R'G'B' of each block.
+// sample over the pixels it stands for; encoding writes the picture over black (or straight colour beside an alpha
+// plane), R'G'B' clamped to 0–1, chroma from the mean R'G'B' of each block.
 
 #include <cstdint>
 
@@ -44,8 +44,9 @@ public:
     /// Codes of `bitDepth` bits (8 to 16) in `space`.
     FloatYCbCrEncoder(const YCbCrEncoding& encoding, int bitDepth, ColorSpace space);
 
-    /// Encoded R'G'B' of `width` premultiplied working pixels.
-    void toPlanes(const float* rgba, int width, RgbPlanes& planes) const;
+    /// Encoded R'G'B' of `width` premultiplied working pixels: the picture over black, or, with `coverage`, the
+    /// straight colour (black where nothing covers a pixel) and each pixel's alpha, clamped to 0–1, there.
+    void toPlanes(const float* rgba, int width, RgbPlanes& planes, float* coverage = nullptr) const;
     /// Luma codes of `width` pixels.
     template <typename Sample>
     void encodeLuma(const RgbPlanes& planes, int width, Sample* luma) const;
@@ -53,6 +54,9 @@ public:
     /// (`pairs`; an odd last column stands alone).
     template <typename Sample>
     void encodeChroma(const RgbPlanes& planes, int width, bool pairs, int rows, Sample* cb, Sample* cr) const;
+    /// Alpha codes of `width` coverages (0–1) over every code of the depth, whatever the colour's range.
+    template <typename Sample>
+    void encodeAlpha(const float* coverage, int width, Sample* alpha) const;
 
 private:
     RgbToYCbCrTerms k_{};

@@ -20,7 +20,7 @@ int DecodeYCbCrWords(const YCbCrToRgbTerms&, const std::uint16_t*, const std::ui
                      bool, float*) {
     return 0;
 }
-int EncodeSrgbPlanes(const float*, int, float*, float*, float*) { return 0; }
+int EncodeSrgbPlanes(const float*, int, float*, float*, float*, float*) { return 0; }
 template <typename Sample>
 int EncodeLumaSamples(const RgbToYCbCrTerms&, const float*, const float*, const float*, int, Sample*) {
     return 0;
@@ -69,7 +69,7 @@ int DecodeYCbCrWords(const YCbCrToRgbTerms& k, const std::uint16_t* luma, const 
     return i;
 }
 
-int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue) {
+int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue, float* alpha) {
     const DF df;
     const int lanes = static_cast<int>(hn::Lanes(df));
     const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f);
@@ -82,9 +82,19 @@ int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, flo
         const auto inverse = hn::IfThenElseZero(visible, hn::Div(one, hn::IfThenElse(visible, a, one)));
         const auto coverage = Clamped01(df, a);
         const auto straight = [&](VF c) { return hn::IfThenElse(hn::Eq(a, one), c, hn::Mul(c, inverse)); };
-        hn::StoreU(hn::Mul(SrgbOfLinear(df, Clamped01(df, straight(r))), coverage), df, red + i);
-        hn::StoreU(hn::Mul(SrgbOfLinear(df, Clamped01(df, straight(g))), coverage), df, green + i);
-        hn::StoreU(hn::Mul(SrgbOfLinear(df, Clamped01(df, straight(b))), coverage), df, blue + i);
+        auto encodedRed = SrgbOfLinear(df, Clamped01(df, straight(r)));
+        auto encodedGreen = SrgbOfLinear(df, Clamped01(df, straight(g)));
+        auto encodedBlue = SrgbOfLinear(df, Clamped01(df, straight(b)));
+        if (alpha) {
+            hn::StoreU(coverage, df, alpha + i);
+        } else {
+            encodedRed = hn::Mul(encodedRed, coverage);
+            encodedGreen = hn::Mul(encodedGreen, coverage);
+            encodedBlue = hn::Mul(encodedBlue, coverage);
+        }
+        hn::StoreU(encodedRed, df, red + i);
+        hn::StoreU(encodedGreen, df, green + i);
+        hn::StoreU(encodedBlue, df, blue + i);
     }
     return i;
 }
@@ -180,8 +190,8 @@ int decodeYCbCrWords(const YCbCrToRgbTerms& k, const std::uint16_t* luma, const 
     return HWY_DYNAMIC_DISPATCH(DecodeYCbCrWords)(k, luma, cb, cr, width, toLinearSrgb, rgba);
 }
 
-int encodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue) {
-    return HWY_DYNAMIC_DISPATCH(EncodeSrgbPlanes)(rgba, width, red, green, blue);
+int encodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue, float* alpha) {
+    return HWY_DYNAMIC_DISPATCH(EncodeSrgbPlanes)(rgba, width, red, green, blue, alpha);
 }
 
 int encodeLumaCodes(const RgbToYCbCrTerms& k, const float* red, const float* green, const float* blue, int width,

@@ -27,8 +27,9 @@ int decodeYCbCrWords(const YCbCrToRgbTerms& k, const std::uint16_t* luma, const 
                      const std::uint16_t* cr, int width, bool toLinearSrgb, float* rgba);
 
 /// Premultiplied working RGBA floats to planar sRGB-encoded R'G'B' (straight colour clamped to 0–1, encoded, times
-/// the alpha clamped to 0–1: the picture over black).
-int encodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue);
+/// the alpha clamped to 0–1: the picture over black). With `alpha`, the colour stays straight (black where the
+/// alpha is 0) and the clamped alpha goes there.
+int encodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue, float* alpha = nullptr);
 
 /// Luma codes of planar R'G'B', as bytes or 16-bit words.
 int encodeLumaCodes(const RgbToYCbCrTerms& k, const float* red, const float* green, const float* blue, int width,

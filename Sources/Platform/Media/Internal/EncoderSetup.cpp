@@ -80,7 +80,8 @@ PixelFormat encoderPixelFormat(const VideoEncoding& encoding) {
     case VideoCodec::hevc:
         return profile == "main" ? PixelFormat::yuv420p : PixelFormat::yuv420p10;
     case VideoCodec::prores:
-        return profile.starts_with("4444") ? PixelFormat::yuv444p10 : PixelFormat::yuv422p10;
+        // 4:4:4 profiles carry an alpha channel.
+        return profile.starts_with("4444") ? PixelFormat::yuva444p10 : PixelFormat::yuv422p10;
     }
     return PixelFormat::yuv420p;
 }
@@ -88,7 +89,7 @@ PixelFormat encoderPixelFormat(const VideoEncoding& encoding) {
 CodecContextHandle openVideoEncoder(const VideoEncoding& encoding, bool globalHeader) {
     const PixelFormat format = encoderPixelFormat(encoding);
     if (encoding.width <= 0 || encoding.height <= 0) refuse("A video encoding needs a positive width and height");
-    if (format != PixelFormat::yuv444p10 &&
+    if (hasHalfWidthChroma(format) &&
         (encoding.width % 2 != 0 || (format != PixelFormat::yuv422p10 && encoding.height % 2 != 0)))
         refuse("Chroma-subsampled video needs an even width and height, not " + std::to_string(encoding.width) + "x" +
                std::to_string(encoding.height));

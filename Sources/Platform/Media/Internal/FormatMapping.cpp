@@ -62,6 +62,8 @@ AVPixelFormat ffmpegPixelFormat(PixelFormat format) {
         return AV_PIX_FMT_YUV444P10LE;
     case PixelFormat::yuv444p12:
         return AV_PIX_FMT_YUV444P12LE;
+    case PixelFormat::yuva444p10:
+        return AV_PIX_FMT_YUVA444P10LE;
     case PixelFormat::nv12:
         return AV_PIX_FMT_NV12;
     case PixelFormat::rgba8:

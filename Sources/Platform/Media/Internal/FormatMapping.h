@@ -10,7 +10,8 @@
 namespace Platform::Media::Internal {
 
 /// Our layout for an FFmpeg pixel format; the full-range "J" formats map to their plain twins (the range
-/// travels in the colour description). Nothing when we have no such layout.
+/// travels in the colour description). Nothing when we have no such layout, nor for layouts with alpha, which are
+/// only written: decoded pictures with alpha come as RGBA, where the compositor reads their alpha.
 std::optional<PixelFormat> pixelFormatFromFFmpeg(AVPixelFormat format);
 AVPixelFormat ffmpegPixelFormat(PixelFormat format);
 /// The plain twin of a deprecated full-range "J" format (yuvj420p gives yuv420p); others unchanged.
