@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "AudioEngine/AudioReadAhead.h"
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaError.h"
 
@@ -18,11 +19,51 @@ struct Bucket {
     float maximum = std::numeric_limits<float>::lowest();
     double sumOfSquares = 0;
 
+    // Takes `frames` samples `stride` apart, in order (the sum of squares comes out the same however the
+    // frames are split into runs).
+    void add(const float* sample, std::int64_t frames, int stride) {
+        float low = minimum;
+        float high = maximum;
+        double sum = sumOfSquares;
+        for (std::int64_t f = 0; f < frames; ++f, sample += stride) {
+            const float value = *sample;
+            low = std::min(low, value);
+            high = std::max(high, value);
+            sum += static_cast<double>(value) * value;
+        }
+        minimum = low;
+        maximum = high;
+        sumOfSquares = sum;
+    }
+
     WaveformSample finish(std::int64_t frames) const {
         if (frames == 0) return {};
         return {minimum, maximum, static_cast<float>(std::sqrt(sumOfSquares / static_cast<double>(frames)))};
     }
 };
+
+// Bucket::add for both channels of interleaved stereo in one pass: the two channels' sums (each a chain of
+// dependent additions, in the same order as one channel at a time) advance side by side.
+void addStereo(Bucket& left, Bucket& right, const float* sample, std::int64_t frames) {
+    float leftLow = left.minimum, leftHigh = left.maximum, rightLow = right.minimum, rightHigh = right.maximum;
+    double leftSum = left.sumOfSquares, rightSum = right.sumOfSquares;
+    for (std::int64_t f = 0; f < frames; ++f, sample += 2) {
+        const float l = sample[0];
+        const float r = sample[1];
+        leftLow = std::min(leftLow, l);
+        leftHigh = std::max(leftHigh, l);
+        rightLow = std::min(rightLow, r);
+        rightHigh = std::max(rightHigh, r);
+        leftSum += static_cast<double>(l) * l;
+        rightSum += static_cast<double>(r) * r;
+    }
+    left.minimum = leftLow;
+    left.maximum = leftHigh;
+    left.sumOfSquares = leftSum;
+    right.minimum = rightLow;
+    right.maximum = rightHigh;
+    right.sumOfSquares = rightSum;
+}
 
 // Overviews longer than this many buckets per row are refused (about 4 GB at two channels).
 constexpr std::int64_t maximumBuckets = std::int64_t(1) << 27;
@@ -68,22 +109,27 @@ WaveformData WaveformGenerator::generateWaveform(const std::filesystem::path& ur
         if (static_cast<std::int64_t>(rows[0].size()) > maximumBuckets)
             throw std::invalid_argument("The waveform would be too large");
     };
+    // Decoding runs a batch ahead on a second thread while this one reduces; a batch of about 0.7 s at 48 kHz
+    // wakes this thread a few times a second, not for every packet, and four of them bound the memory.
+    AudioReadAhead ahead(std::move(reader), 4, 32768);
     try {
-        while (auto buffer = reader->read()) {
+        std::vector<float> batch;
+        while (ahead.next(batch)) {
             if (cancelled && cancelled->load(std::memory_order_relaxed))
                 throw WaveformError(WaveformError::Kind::readerFailed, "Cancelled");
-            const float* sample = buffer->samples.data();
-            const std::int64_t count = buffer->frameCount();
-            for (std::int64_t f = 0; f < count; ++f) {
-                for (int k = 0; k < channels; ++k, ++sample) {
-                    auto& bucket = open[static_cast<std::size_t>(k)];
-                    const float value = *sample;
-                    bucket.minimum = std::min(bucket.minimum, value);
-                    bucket.maximum = std::max(bucket.maximum, value);
-                    bucket.sumOfSquares += static_cast<double>(value) * value;
-                }
-                ++frames;
-                if (++inBucket == framesPerBucket) close();
+            const float* sample = batch.data();
+            std::int64_t count = static_cast<std::int64_t>(batch.size()) / channels;
+            frames += count;
+            // The frames up to the end of the open bucket or of the batch, one channel at a time.
+            while (count > 0) {
+                const std::int64_t run = std::min(count, framesPerBucket - inBucket);
+                if (channels == 2) addStereo(open[0], open[1], sample, run);
+                else
+                    for (int k = 0; k < channels; ++k) open[static_cast<std::size_t>(k)].add(sample + k, run, channels);
+                sample += run * channels;
+                count -= run;
+                inBucket += run;
+                if (inBucket == framesPerBucket) close();
             }
         }
     } catch (const MediaError& error) {

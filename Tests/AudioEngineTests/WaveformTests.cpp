@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "AudioEngine/AudioReadAhead.h"
 #include "AudioEngine/WaveformCache.h"
 #include "AudioEngine/WaveformGenerator.h"
 #include "Support/MediaFixtures.h"
@@ -96,6 +97,33 @@ TEST_F(WaveformTest, FilesWithoutSoundOrUnreadableAreErrors) {
             FAIL() << path;
         } catch (const WaveformError& error) {
             EXPECT_EQ(error.kind(), WaveformError::Kind::readerFailed) << path;
+        }
+    }
+}
+
+TEST_F(WaveformTest, ReadingAheadHandsOverEverySampleInOrderAndStopsWhenDropped) {
+    // A rising ramp over several of the reader's buffers, so a lost, repeated or reordered batch shows.
+    const auto ramp = makeExpression(folder / "ramp.wav", "t/3", 8000, 3.0);
+    const auto direct = Platform::Media::AudioReader(ramp).readAll().samples;
+    ASSERT_EQ(direct.size(), 24000u);
+    struct Case {
+        std::size_t depth;
+        std::int64_t batchFrames;
+    };
+    for (const Case& c : {Case{1, 1}, Case{2, 100}, Case{4, 5000}, Case{4, 100000}}) {
+        AudioEngine::AudioReadAhead ahead(std::make_unique<Platform::Media::AudioReader>(ramp), c.depth, c.batchFrames);
+        std::vector<float> all, batch;
+        while (ahead.next(batch)) all.insert(all.end(), batch.begin(), batch.end());
+        EXPECT_EQ(all, direct) << c.depth << " " << c.batchFrames;
+        EXPECT_FALSE(ahead.next(batch));
+        EXPECT_TRUE(batch.empty());
+    }
+    // Dropped before anything is taken (the decoder waits for a free batch) or after one batch.
+    for (int taken = 0; taken < 2; ++taken) {
+        AudioEngine::AudioReadAhead ahead(std::make_unique<Platform::Media::AudioReader>(ramp), 1, 10);
+        std::vector<float> batch;
+        if (taken > 0) {
+            EXPECT_TRUE(ahead.next(batch));
         }
     }
 }

@@ -6,7 +6,7 @@
 // them and nothing is kept. Also makes level meters and reads their levels.
 //
 // A request may carry a cancellation flag (a panel that closes sets it): the decode that request started stops
-// at its next buffer with readerFailed "Cancelled"; requests that were waiting on it and were not themselves
+// at its next batch of buffers with readerFailed "Cancelled"; requests that were waiting on it and were not themselves
 // cancelled start a decode of their own instead of sharing the failure.
 //
 // Generation runs in the calling task: start it on a worker executor. Thread-safe.
