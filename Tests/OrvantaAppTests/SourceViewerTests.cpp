@@ -71,6 +71,9 @@ TEST_F(SourceViewerTest, KeysAndMarksBelongToTheSourceWhileItHasTheFocus) {
     harness->seek(Rational(28, 1));
     source->setFocus();
     ASSERT_TRUE(runEventsUntil([&] { return source->hasFocus(); }));
+    // From the middle of the media, so that neither end stops the shuttle between two presses on a slow machine.
+    source->seek(Rational(3, 2));
+    ASSERT_TRUE(runEventsUntil([&] { return source->currentTime() == Rational(3, 2); }));
     const struct {
         Qt::Key key;
         double rate;
