@@ -208,7 +208,11 @@ struct Player::State {
             if (!job->loaded) {
                 lock.unlock();
                 Internal::LoadedItem loaded = Internal::loadPlayerItem(
-                    *job->item, {.decoderThreads = options.decoderThreads, .decoderShelf = options.decoderShelf});
+                    *job->item,
+                    {.decoderThreads = options.decoderThreads,
+                     .decoderShelf = options.decoderShelf,
+                     // The frame a paused seek shows and those made after it: an effect edit composes them again.
+                     .keptFramesAfterJump = static_cast<std::int64_t>(pausedQueueCapacity) + 1});
                 lock.lock();
                 applyLoaded(job, std::move(loaded));
                 continue;

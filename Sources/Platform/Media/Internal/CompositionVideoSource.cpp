@@ -6,6 +6,7 @@
 #include "Platform/Core/IntegerMath.h"
 #include "Platform/Media/DecoderShelf.h"
 #include "Platform/Media/FrameConverter.h"
+#include "Platform/Media/Internal/KeptSourceFrames.h"
 #include "Platform/Media/Internal/PlaybackVideoSource.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/MediaTimeArithmetic.h"
@@ -129,6 +130,7 @@ public:
         : composition_(std::move(composition)),
           video_(std::move(video)),
           decoders_(options.decoderThreads, options.decoderShelf),
+          kept_(options.keptFramesAfterJump),
           encoderFormat_(options.encoderFormat) {
         frameDuration_ = video_ && video_->frameDuration.isNumeric() && video_->frameDuration.value > 0
                              ? video_->frameDuration
@@ -141,6 +143,7 @@ public:
 
     VideoFrame frameAt(const MediaTime& time) override {
         nextIndex_ = frameIndexAt(time);
+        kept_.jumpTo(nextIndex_);
         return composeFrame(nextIndex_++);
     }
 
@@ -179,7 +182,8 @@ private:
 
     VideoFrame composeFrame(std::int64_t index) {
         const MediaTime time = frameStart(index);
-        VideoFrame frame = video_ ? composeWithInstructions(time) : topmostLayer(time);
+        kept_.composing(index);
+        VideoFrame frame = video_ ? composeWithInstructions(time, index) : topmostLayer(time, index);
         decoders_.giveBack();
         frame.time = time;
         frame.duration = frameDuration_;
@@ -187,18 +191,18 @@ private:
     }
 
     // Without a video composition: the last-added video track with media at the time.
-    VideoFrame topmostLayer(const MediaTime& time) {
+    VideoFrame topmostLayer(const MediaTime& time, std::int64_t index) {
         const auto tracks = composition_->tracks(MediaKind::video);
         for (auto it = tracks.rbegin(); it != tracks.rend(); ++it)
             if (const CompositionSegment* segment = (*it)->segmentAt(time))
-                if (std::optional<VideoFrame> frame = decoders_.frameAt(*segment, time)) {
+                if (std::optional<VideoFrame> frame = sourceFrame(*segment, (*it)->id, time, index)) {
                     lastSize_ = {frame->width(), frame->height()};
                     return *frame;
                 }
         return blackFrame(PixelFormat::yuv420p, lastSize_.first, lastSize_.second);
     }
 
-    VideoFrame composeWithInstructions(const MediaTime& time) {
+    VideoFrame composeWithInstructions(const MediaTime& time, std::int64_t index) {
         if (video_->precomposedFrame)
             if (std::optional<VideoFrame> ready = video_->precomposedFrame(*composition_, *video_, time)) return *ready;
         VideoCompositionRequest request;
@@ -222,7 +226,7 @@ private:
                 const CompositionTrack* track = composition_->track(id);
                 const CompositionSegment* segment = track ? track->segmentAt(time) : nullptr;
                 if (!segment) continue;
-                if (std::optional<VideoFrame> frame = decoders_.frameAt(*segment, time)) {
+                if (std::optional<VideoFrame> frame = sourceFrame(*segment, id, time, index)) {
                     const bool keepsYCbCr = ycbcr && isPlanarYCbCr(frame->format());
                     if (compositor_ && frame->format() != sourceFormat && !keepsYCbCr)
                         *frame = converter_.convert(*frame, sourceFormat, frame->width(), frame->height());
@@ -238,10 +242,20 @@ private:
         return blackFrame(sourceFormat, video_->renderWidth, video_->renderHeight);
     }
 
+    // The frame of a layer as decoded: kept from composing the same frame before, else from its decoder.
+    std::optional<VideoFrame> sourceFrame(const CompositionSegment& segment, CompositionTrackID track,
+                                          const MediaTime& time, std::int64_t index) {
+        if (std::optional<VideoFrame> kept = kept_.find(index, track)) return kept;
+        std::optional<VideoFrame> frame = decoders_.frameAt(segment, time);
+        if (frame) kept_.keep(index, track, *frame);
+        return frame;
+    }
+
     std::shared_ptr<const Composition> composition_;
     std::shared_ptr<const VideoComposition> video_;
     std::shared_ptr<VideoCompositor> compositor_;
     SegmentDecoders decoders_;
+    KeptSourceFrames kept_;
     FrameConverter converter_;
     MediaTime frameDuration_;
     MediaTime end_;

@@ -3,6 +3,7 @@
 // player's frame producer. Two kinds: a plain asset's track, decoded frame by frame at its own times, and
 // a composition, composed on the grid of its frame duration. One source serves one thread at a time.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,9 @@ struct VideoSourceOptions {
     std::optional<PixelFormat> encoderFormat;
     /// Where a composition's decoders come from and go back to between frames; null: a shelf of its own.
     std::shared_ptr<DecoderShelf> decoderShelf{};
+    /// How many frames from each jump (`frameAt`) on a composition keeps the decoded source frames of, to compose
+    /// them again without decoding (see KeptSourceFrames); 0: none.
+    std::int64_t keptFramesAfterJump = 0;
 };
 
 /// Null when the asset has no video track. Throws MediaError when the file cannot be opened.
