@@ -66,8 +66,13 @@ protected:
         trigger("File", "Save As...");
         ASSERT_TRUE(processUntil([&] { return app->context().projectFolder == projectFolder && !marked(); }));
         saved = contents(projectFolder / "project.json");
+        // Marked by the edit (an auto-save may already have cleared it again).
+        bool wasMarked = false;
+        const auto watch = QObject::connect(&window(), &QWidget::windowTitleChanged,
+                                            [&](const QString& title) { wasMarked |= title.contains("•"); });
         addVideoTrack();
-        ASSERT_TRUE(marked());
+        QObject::disconnect(watch);
+        ASSERT_TRUE(wasMarked);
     }
 
     MainWindowView* main = nullptr;
@@ -295,7 +300,13 @@ TEST_F(UnsavedWorkTest, AKilledEditorsNextStartOffersTheAutoSave) {
     const auto recovery = folder / "recovery" / "project.json";
     addVideoTrack();
     addVideoTrack();
-    ASSERT_TRUE(processUntil([&] { return std::filesystem::exists(recovery); }));
+    // An auto-save written after the second edit (one may have run between the two).
+    const auto writtenAt = [&] {
+        std::error_code error;
+        return std::filesystem::last_write_time(recovery, error);
+    };
+    const auto before = writtenAt();
+    ASSERT_TRUE(processUntil([&] { return std::filesystem::exists(recovery) && writtenAt() != before; }));
     EXPECT_TRUE(marked());  // the project file is still to be written
 
     main = nullptr;
