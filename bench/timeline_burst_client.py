@@ -80,7 +80,7 @@ def main():
     for run in range(runs + 1):
         order = counts if run % 2 == 0 else list(reversed(counts))
         for count in order:
-            for side, port in (("ours", ours), ("peer", peer)):
+            for side, port in (("ours", ours), ("kept", ours), ("peer", peer)):
                 if side == "ours":
                     edit(ours, edits)
                     edits += 1
@@ -92,12 +92,13 @@ def main():
                     figures.setdefault((side, count), []).append((wall, slowest))
     print()
     print("%-5s %6s %22s %22s" % ("side", "count", "burst min / median", "slowest min / median"))
-    for (side, count), values in sorted(figures.items()):
+    for side, count in [(side, count) for side in ("ours", "kept", "peer") for count in counts]:
+        values = figures[(side, count)]
         walls = [w for w, _ in values]
         slowests = [s for _, s in values]
         print("%-5s %6d %10.1f / %6.1f ms %10.1f / %6.1f ms"
               % (side, count, min(walls), statistics.median(walls), min(slowests), statistics.median(slowests)))
-    for side in ("ours", "peer"):
+    for side in ("ours", "kept", "peer"):
         one = [w for w, _ in figures[(side, counts[0])]]
         for count in counts[1:]:
             ratios = [w / o for (w, _), o in zip(figures[(side, count)], one)]
@@ -105,6 +106,10 @@ def main():
                   % (side, count, counts[0], min(ratios), statistics.median(ratios),
                      ", ".join("%.2f" % r for r in ratios)))
     for count in counts[1:]:
+        # Eight replies only sent, against one made after an edit and sent: what the sending alone costs.
+        ratios = [k[0] / o[0] for k, o in zip(figures[("kept", count)], figures[("ours", counts[0])])]
+        print("kept %d at once / ours %d, run by run: min %.2f, median %.2f"
+              % (count, counts[0], min(ratios), statistics.median(ratios)))
         ratios = [o[1] / p[1] for o, p in zip(figures[("ours", count)], figures[("peer", count)])]
         print("slowest of %d, ours / peer, run by run: min %.2f, median %.2f" % (count, min(ratios), statistics.median(ratios)))
 
