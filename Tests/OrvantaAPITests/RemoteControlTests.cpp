@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/RemoteControl/TimelineReply.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
@@ -41,6 +43,19 @@ struct Reply {
     std::string raw;
     std::string body;
     Json json;
+};
+
+/// The loop, counting the jobs posted from other threads: the hops of the routes to the main executor (posted
+/// from the server's threads).
+struct CountingExecutor final : Platform::Core::Executor {
+    explicit CountingExecutor(Platform::Core::RunLoop& loop) : loop(loop) {}
+    void post(Job job) override {
+        if (!loop.isCurrent()) ++foreignPosts;
+        loop.post(std::move(job));
+    }
+    bool isCurrent() const override { return loop.isCurrent(); }
+    Platform::Core::RunLoop& loop;
+    std::atomic<int> foreignPosts{0};
 };
 
 class RemoteControlTest : public EngineTest {
@@ -199,6 +214,129 @@ TEST_F(RemoteControlTest, ImportRegistersTheFilesAndTimelineReportsExactValues) 
     // The reply kept for the timeline as it was is not handed out once a clip changed.
     timeline.clip(clip)->setEnabled(false);
     EXPECT_EQ(get("/timeline").json["videoTracks"][0]["clips"][0]["isEnabled"], false);
+}
+
+/// The "/timeline" reply the timeline's live model shows now, member by member.
+Json timelineAsReplied(const TimelineKit::TimelineModel& timeline) {
+    const auto tracks = [&](const auto& list, bool video) {
+        Json result = Json::array();
+        for (const auto& track : list) {
+            Json clips = Json::array();
+            for (const auto& clip : timeline.clipsOnTrack(track->id())) {
+                Json value = {{"id", clip->id().string()},
+                              {"startTime", clip->startTime().seconds()},
+                              {"duration", clip->duration().seconds()}};
+                if (video) {
+                    value["sourceAssetID"] = clip->sourceAssetID().string();
+                    value["isEnabled"] = clip->isEnabled();
+                    value["speed"] = clip->speed();
+                }
+                clips.push_back(std::move(value));
+            }
+            result.push_back({{"id", track->id().string()}, {"clips", std::move(clips)}});
+        }
+        return result;
+    };
+    return {{"duration", timeline.duration().seconds()},
+            {"videoTracks", tracks(timeline.videoTracks(), true)},
+            {"audioTracks", tracks(timeline.audioTracks(), false)},
+            {"subtitleTracks", Json::array()}};
+}
+
+// Requests that find the timeline at a revision whose text is not kept yet share one copy and one text: the
+// first takes the copy and writes the text, the others wait for it. A client gone while it waits changes
+// nothing for the others; a request after an edit gets a text of its own, never the one still being made.
+TEST_F(RemoteControlTest, RequestsAtOnceAfterAnEditShareOneCopyAndOneText) {
+    auto& timeline = engine->timeline();
+    const auto asset = Platform::Core::Uuid::random();
+    const auto videoTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const auto audioTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
+    std::vector<Platform::Core::Uuid> clips;
+    // Enough clips that a text takes longer to write than the requests after the first take to find none.
+    for (int i = 0; i < 5000; ++i) {
+        clips.push_back(*timeline.requestAddClip(asset, videoTrack, Rational(i, 1), Rational(0, 1), Rational(1, 1)));
+        if (i % 4 == 0) timeline.requestAddClip(asset, audioTrack, Rational(i, 1), Rational(0, 1), Rational(1, 1));
+    }
+    loop.runUntilIdle();
+
+    // Every request's hop to the main executor is counted; the loop turns only once all of a round's requests
+    // wait on it, so they find the timeline at the same revision, none of them answered yet.
+    CountingExecutor counting(loop);
+    Platform::Core::MainExecutorScope scope(counting);
+    const auto hopsReached = [&](int hops) {
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (counting.foreignPosts.load() < hops) {
+            if (std::chrono::steady_clock::now() > patience) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    const auto ask = [port = port] {
+        return std::async(std::launch::async, [port] {
+            return TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/timeline", port)});
+        });
+    };
+    const auto bodies = [&](std::vector<std::future<std::string>>& replies) {
+        EXPECT_TRUE(loop.runUntil([&] {
+            return std::ranges::all_of(replies, [](auto& reply) {
+                return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            });
+        }));
+        std::vector<std::string> result;
+        for (auto& reply : replies) {
+            const auto parsed = TestSupport::parseReply(reply.get());
+            EXPECT_EQ(parsed.status, 200) << parsed.head;
+            result.push_back(parsed.body);
+        }
+        return result;
+    };
+    // (copies taken, texts written) since `before`.
+    using Work = std::pair<std::uint64_t, std::uint64_t>;
+    const auto workSince = [](const OrvantaAPI::TimelineReplyWork& before) {
+        const auto now = OrvantaAPI::timelineReplyWorkDone();
+        return Work(now.copies - before.copies, now.texts - before.texts);
+    };
+
+    // Eight requests right after an edit, behind one whose client leaves as soon as it has asked: first in
+    // line, it takes the copy and writes the text the others wait for.
+    timeline.clip(clips[10])->setSpeed(2.0);
+    auto before = OrvantaAPI::timelineReplyWorkDone();
+    {
+        TestSupport::LoopbackSocket gone(port);
+        gone.send(TestSupport::httpRequest("GET", "/timeline", port));
+    }
+    ASSERT_TRUE(hopsReached(1));
+    std::vector<std::future<std::string>> burst;
+    for (int i = 0; i < 8; ++i) burst.push_back(ask());
+    ASSERT_TRUE(hopsReached(9));
+    const auto texts = bodies(burst);
+    for (const auto& text : texts) EXPECT_EQ(text, texts[0]) << "one text for every request";
+    EXPECT_EQ(Json::parse(texts[0]), timelineAsReplied(timeline));
+    EXPECT_EQ(workSince(before), Work(1, 1)) << "(copies, texts) for nine requests at one revision";
+
+    // A request takes its copy, the timeline changes before that copy's text is written, more requests ask:
+    // the first is answered with the timeline as it found it, the later ones with a text of their own.
+    timeline.clip(clips[20])->setEnabled(false);
+    const Json asFirstFound = timelineAsReplied(timeline);
+    before = OrvantaAPI::timelineReplyWorkDone();
+    std::vector<std::future<std::string>> first;
+    first.push_back(ask());
+    ASSERT_TRUE(loop.runUntil([&] { return OrvantaAPI::timelineReplyWorkDone().copies > before.copies; }));
+    timeline.clip(clips[30])->setSpeed(0.5);
+    std::vector<std::future<std::string>> later;
+    later.push_back(ask());
+    later.push_back(ask());
+    EXPECT_EQ(Json::parse(bodies(first)[0]), asFirstFound);
+    const auto edited = bodies(later);
+    EXPECT_EQ(edited[0], edited[1]);
+    EXPECT_EQ(Json::parse(edited[0]), timelineAsReplied(timeline));
+    EXPECT_NE(Json::parse(edited[0]), asFirstFound);
+    EXPECT_EQ(workSince(before), Work(2, 2));
+
+    // Nothing changed since: the newest text is kept, and handed out without a copy.
+    before = OrvantaAPI::timelineReplyWorkDone();
+    EXPECT_EQ(get("/timeline").body, edited[0]);
+    EXPECT_EQ(workSince(before), Work(0, 0));
 }
 
 TEST_F(RemoteControlTest, ImportRefusals) {
@@ -589,17 +727,7 @@ TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
 // A fresh engine registers its command handlers one per turn of the main executor after it is made. Until
 // it has, "/health" says so, and commands that arrive wait for the handlers instead of failing for want of one.
 TEST_F(RemoteControlTest, CommandsSentBeforeTheHandlersAreRegisteredWaitForThem) {
-    // Counts the hops of the routes to the main executor (posted from the server's threads).
-    struct CountingExecutor final : Platform::Core::Executor {
-        explicit CountingExecutor(Platform::Core::RunLoop& loop) : loop(loop) {}
-        void post(Job job) override {
-            if (!loop.isCurrent()) ++foreignPosts;
-            loop.post(std::move(job));
-        }
-        bool isCurrent() const override { return loop.isCurrent(); }
-        Platform::Core::RunLoop& loop;
-        std::atomic<int> foreignPosts{0};
-    } counting(loop);
+    CountingExecutor counting(loop);
     Platform::Core::MainExecutorScope scope(counting);
     // The engine's dispatcher keeps the executor it was made on: the engine goes before `counting` does,
     // however the test ends.

@@ -10,7 +10,10 @@
 
 #include "CommandBus/CommandSerializer.h"
 #include "OrvantaAPI/RemoteControl/TimelineReply.h"
+#include "OrvantaAPI/RemoteControl/TimelineReplyFlight.h"
 #include "Platform/Core/Json.h"
+#include "Platform/Core/RunLoop.h"
+#include "Platform/Core/Task.h"
 
 namespace OrvantaAPI {
 namespace {
@@ -100,6 +103,85 @@ TEST(TimelineReply, KeptTextFollowsTheTimelinesRevision) {
         EXPECT_EQ(keptTimelineReplyText(changed), nullptr);
     }
     EXPECT_EQ(keptTimelineReplyText(revision), first);
+}
+
+/// A request waiting for a flight's text: what it was answered, once it has been.
+struct WaitingRequest {
+    bool answered = false;
+    std::shared_ptr<const std::string> text;
+};
+
+Platform::Core::Task<> waitFor(std::shared_ptr<TimelineReplyFlight> flight, Platform::Core::Executor& executor,
+                               WaitingRequest& request) {
+    request.text = co_await flight->text(executor);
+    request.answered = true;
+}
+
+TimelineReplyRevision revisionOf(const TimelineReplyCopy& copy) {
+    TimelineReplyRevision revision;
+    for (const auto& track : copy.videoTracks) revision.videoTracks.push_back({track.id, 1});
+    return revision;
+}
+
+TEST(TimelineReply, RequestsAtOneRevisionShareTheTextInFlight) {
+    Platform::Core::RunLoop loop;
+    TimelineReplyFlights flights;
+    TimelineReplyCopy copy;
+    copy.videoTracks = {{Uuid::random(), {{Uuid::random(), Uuid::random(), 1, 2, 1, true}}}};
+    const auto revision = revisionOf(copy);
+
+    auto writes = flights.take(revision);
+    ASSERT_TRUE(writes.writer);
+    auto waits = flights.take(revision);
+    EXPECT_FALSE(waits.writer);
+    EXPECT_FALSE(waits.kept);
+    EXPECT_EQ(waits.flight, writes.flight);
+    WaitingRequest waiting;
+    Platform::Core::spawn(loop, waitFor(waits.flight, loop, waiting));
+    loop.runUntilIdle();
+    EXPECT_FALSE(waiting.answered) << "nothing written yet";
+
+    const auto text = writes.writer->write(copy);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, timelineReplyText(copy));
+    loop.runUntilIdle();
+    EXPECT_TRUE(waiting.answered);
+    EXPECT_EQ(waiting.text, text) << "the writer's own text, not another";
+    EXPECT_EQ(flights.take(revision).kept, text);
+
+    // Another revision gets a flight of its own, even while the older one is still in flight.
+    auto older = flights.take(revisionOf({.videoTracks = {{Uuid::random(), {}}}}));
+    auto newer = flights.take(revisionOf({.videoTracks = {{Uuid::random(), {}}}}));
+    EXPECT_TRUE(newer.writer);
+    EXPECT_NE(newer.flight, older.flight);
+}
+
+// A flight that lands without a text (its writer failed, or went before writing) answers those waiting for
+// it, and the next request writes anew.
+TEST(TimelineReply, AFlightWithoutATextAnswersItsRequestsAndIsNotJoined) {
+    TimelineReplyCopy notFinite;
+    notFinite.duration = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<std::string, std::function<void(TimelineReplyTurn&)>>> failures{
+        {"a text that cannot be written",
+         [&](TimelineReplyTurn& turn) { EXPECT_FALSE(turn.writer->write(notFinite)); }},
+        {"a writer gone before writing", [](TimelineReplyTurn& turn) { turn.writer.reset(); }},
+    };
+    for (const auto& [what, fail] : failures) {
+        Platform::Core::RunLoop loop;
+        TimelineReplyFlights flights;
+        const auto revision = revisionOf({.videoTracks = {{Uuid::random(), {}}}});
+        auto writes = flights.take(revision);
+        auto waits = flights.take(revision);
+        WaitingRequest waiting;
+        Platform::Core::spawn(loop, waitFor(waits.flight, loop, waiting));
+        loop.runUntilIdle();
+        fail(writes);
+        loop.runUntilIdle();
+        EXPECT_TRUE(waiting.answered) << what;
+        EXPECT_FALSE(waiting.text) << what;
+        EXPECT_TRUE(writes.flight->failed()) << what;
+        EXPECT_TRUE(flights.take(revision).writer) << what;
+    }
 }
 
 TEST(TimelineReply, RefusesWhatTheWriterRefuses) {

@@ -3,6 +3,8 @@
 #include <coroutine>
 #include <exception>
 
+#include "OrvantaAPI/RemoteControl/TimelineReplyFlight.h"
+
 namespace OrvantaAPI {
 
 namespace {
@@ -38,6 +40,7 @@ NetworkServer::NetworkServer(NetworkServerConfiguration configuration, CommandBu
     context_->dispatcher = &dispatcher;
     context_->callbacks = std::move(callbacks);
     context_->alive = std::move(alive);
+    context_->timelineReplies = std::make_shared<TimelineReplyFlights>();
     Platform::Net::HttpServerOptions options;
     options.host = configuration_.host;
     options.port = configuration_.port;

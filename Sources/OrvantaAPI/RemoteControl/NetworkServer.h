@@ -31,6 +31,8 @@ class TimelineModel;
 
 namespace OrvantaAPI {
 
+class TimelineReplyFlights;
+
 struct NetworkServerConfiguration {
     std::uint16_t port = 8080;
     std::string host = "127.0.0.1";  ///< a loopback address; anything else is refused by `start`
@@ -117,6 +119,8 @@ public:
         Callbacks callbacks;
         std::shared_ptr<bool> alive;
         Platform::Core::Executor* serverExecutor = nullptr;  ///< the server's work thread (HttpServer::executor)
+        /// The GET "/timeline" text in flight (main executor only).
+        std::shared_ptr<TimelineReplyFlights> timelineReplies;
     };
 
 private:

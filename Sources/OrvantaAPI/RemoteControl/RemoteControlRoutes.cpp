@@ -15,6 +15,7 @@
 #include "OrvantaAPI/Commands/EditingCommands.h"
 #include "OrvantaAPI/RemoteControl/NetworkServer.h"
 #include "OrvantaAPI/RemoteControl/TimelineReply.h"
+#include "OrvantaAPI/RemoteControl/TimelineReplyFlight.h"
 #include "Platform/Core/Json.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/TemporaryFiles.h"
@@ -137,27 +138,29 @@ const HttpResponse& engineGone() {
 // GET "/timeline" -------------------------------------------------------------------------------------
 
 // The main executor reads the timeline's revisions, a few words per track; only when the timeline shows
-// something else than at the previous request does it copy what the reply shows, and the text is then written
-// on the server's work thread.
+// something else than at the previous request, and no other request is making that text, does it copy what
+// the reply shows, and the text is then written on the server's work thread. Requests that find the same
+// revision meanwhile wait for that one text (TimelineReplyFlight.h).
 Task<HttpResponse> getTimeline(Context context) {
     if (!co_await toMain(context)) co_return engineGone();
-    std::optional<TimelineReplyRevision> revision;
-    std::shared_ptr<const std::string> text;
+    std::optional<TimelineReplyTurn> turn;
     std::optional<TimelineReplyCopy> copy;
     if (auto timeline = context->callbacks.timelineProvider ? context->callbacks.timelineProvider() : nullptr) {
-        revision = timelineReplyRevision(*timeline);
-        text = keptTimelineReplyText(*revision);
-        if (!text) copy = copyForTimelineReply(*timeline);
+        turn.emplace(context->timelineReplies->take(timelineReplyRevision(*timeline)));
+        // A copy that throws drops the writer, which lands the flight without a text for those waiting.
+        if (turn->writer) copy = copyForTimelineReply(*timeline);
     }
-    co_await resumeOn(*context->serverExecutor);
-    if (!revision) co_return errorReply(503, "Timeline not available");
-    try {
-        // The kept text itself is sent: one text for every client while the timeline shows the same.
-        if (!text) text = keepTimelineReplyText(std::move(*revision), *copy);
-        co_return HttpResponse{200, {}, "application/json", std::move(text)};
-    } catch (const std::exception&) {
-        co_return HttpResponse{500, "{\"error\":\"JSON serialization failed\"}", "application/json"};
+    std::shared_ptr<const std::string> text;
+    if (turn && !turn->kept && !turn->writer) {
+        text = co_await turn->flight->text(*context->serverExecutor);
+    } else {
+        co_await resumeOn(*context->serverExecutor);
+        if (!turn) co_return errorReply(503, "Timeline not available");
+        text = turn->writer ? turn->writer->write(*copy) : std::move(turn->kept);
     }
+    // The kept text itself is sent: one text for every client while the timeline shows the same.
+    if (!text) co_return HttpResponse{500, "{\"error\":\"JSON serialization failed\"}", "application/json"};
+    co_return HttpResponse{200, {}, "application/json", std::move(text)};
 }
 
 Task<HttpResponse> getTransport(Context context) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -12,6 +13,9 @@
 namespace OrvantaAPI {
 
 namespace {
+
+std::atomic<std::uint64_t> copiesTaken{0};
+std::atomic<std::uint64_t> textsWritten{0};
 
 std::vector<TimelineReplyCopy::SubtitleTrack> copySubtitleTracks(const TimelineKit::TimelineModel& timeline) {
     std::vector<TimelineReplyCopy::SubtitleTrack> tracks;
@@ -38,6 +42,7 @@ TimelineReplyRevision timelineReplyRevision(const TimelineKit::TimelineModel& ti
 }
 
 TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline) {
+    copiesTaken.fetch_add(1, std::memory_order_relaxed);
     TimelineReplyCopy copy;
     copy.duration = timeline.duration().seconds();
     const auto copyTrack = [&](const auto& track) {
@@ -131,6 +136,7 @@ void writeTracks(ReplyWriter& out, const std::vector<TimelineReplyCopy::Track>& 
 }  // namespace
 
 std::string timelineReplyText(const TimelineReplyCopy& copy) {
+    textsWritten.fetch_add(1, std::memory_order_relaxed);
     std::size_t clips = 0;
     for (const auto* tracks : {&copy.videoTracks, &copy.audioTracks})
         for (const auto& track : *tracks) clips += track.clips.size();
@@ -181,6 +187,10 @@ KeptReply& keptReply() {
 
 }  // namespace
 
+TimelineReplyWork timelineReplyWorkDone() {
+    return {copiesTaken.load(std::memory_order_relaxed), textsWritten.load(std::memory_order_relaxed)};
+}
+
 std::shared_ptr<const std::string> keptTimelineReplyText(const TimelineReplyRevision& revision) {
     KeptReply& kept = keptReply();
     std::shared_ptr<const TimelineReplyRevision> keptRevision;
@@ -197,7 +207,6 @@ std::shared_ptr<const std::string> keptTimelineReplyText(const TimelineReplyRevi
 
 std::shared_ptr<const std::string> keepTimelineReplyText(TimelineReplyRevision revision,
                                                          const TimelineReplyCopy& copy) {
-    // Requests asking at once may both write it.
     auto text = std::make_shared<const std::string>(timelineReplyText(copy));
     KeptReply& kept = keptReply();
     std::lock_guard lock(kept.mutex);

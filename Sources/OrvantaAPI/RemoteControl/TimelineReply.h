@@ -79,12 +79,20 @@ TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timelin
 /// The reply's JSON text. Throws when a number is not finite or a text is not UTF-8, as the JSON writer does.
 std::string timelineReplyText(const TimelineReplyCopy& copy);
 
+/// How many copies and texts of the reply this process has made. Requests that share one (a kept text, a text
+/// in flight) count it once: tests read it to see that they did.
+struct TimelineReplyWork {
+    std::uint64_t copies = 0;
+    std::uint64_t texts = 0;
+};
+TimelineReplyWork timelineReplyWorkDone();
+
 /// The text kept for the timeline as it was last asked for, when that was at `revision`; null otherwise. While
 /// the timeline shows the same, the text is handed out again instead of being copied and written anew. Any
 /// thread.
 std::shared_ptr<const std::string> keptTimelineReplyText(const TimelineReplyRevision& revision);
 /// The text of `copy`, taken at `revision`, kept for the requests that find the timeline at the same revision.
-/// Any thread.
+/// Any thread. The request that writes it is the one of its flight (TimelineReplyFlight.h).
 std::shared_ptr<const std::string> keepTimelineReplyText(TimelineReplyRevision revision, const TimelineReplyCopy& copy);
 
 }  // namespace OrvantaAPI
