@@ -1,6 +1,7 @@
 #include "AudioEngine/WaveformGenerator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,50 +20,34 @@ struct Bucket {
     float maximum = std::numeric_limits<float>::lowest();
     double sumOfSquares = 0;
 
-    // Takes `frames` samples `stride` apart, in order (the sum of squares comes out the same however the
-    // frames are split into runs).
-    void add(const float* sample, std::int64_t frames, int stride) {
-        float low = minimum;
-        float high = maximum;
-        double sum = sumOfSquares;
-        for (std::int64_t f = 0; f < frames; ++f, sample += stride) {
-            const float value = *sample;
-            low = std::min(low, value);
-            high = std::max(high, value);
-            sum += static_cast<double>(value) * value;
-        }
-        minimum = low;
-        maximum = high;
-        sumOfSquares = sum;
-    }
-
     WaveformSample finish(std::int64_t frames) const {
         if (frames == 0) return {};
         return {minimum, maximum, static_cast<float>(std::sqrt(sumOfSquares / static_cast<double>(frames)))};
     }
 };
 
-// Bucket::add for both channels of interleaved stereo in one pass: the two channels' sums (each a chain of
-// dependent additions, in the same order as one channel at a time) advance side by side.
-void addStereo(Bucket& left, Bucket& right, const float* sample, std::int64_t frames) {
-    float leftLow = left.minimum, leftHigh = left.maximum, rightLow = right.minimum, rightHigh = right.maximum;
-    double leftSum = left.sumOfSquares, rightSum = right.sumOfSquares;
-    for (std::int64_t f = 0; f < frames; ++f, sample += 2) {
-        const float l = sample[0];
-        const float r = sample[1];
-        leftLow = std::min(leftLow, l);
-        leftHigh = std::max(leftHigh, l);
-        rightLow = std::min(rightLow, r);
-        rightHigh = std::max(rightHigh, r);
-        leftSum += static_cast<double>(l) * l;
-        rightSum += static_cast<double>(r) * r;
+// Adds `frames` frames to the buckets of `Channels` channels, whose samples start at `sample` and lie `stride`
+// apart from one frame to the next. Each bucket's sum runs in frame order (the same however the frames are split
+// into runs); with several channels their reductions advance side by side in one pass.
+template <int Channels>
+void addFrames(Bucket* buckets, const float* sample, std::int64_t frames, int stride) {
+    std::array<float, Channels> low;
+    std::array<float, Channels> high;
+    std::array<double, Channels> sum;
+    for (int k = 0; k < Channels; ++k) {
+        low[k] = buckets[k].minimum;
+        high[k] = buckets[k].maximum;
+        sum[k] = buckets[k].sumOfSquares;
     }
-    left.minimum = leftLow;
-    left.maximum = leftHigh;
-    left.sumOfSquares = leftSum;
-    right.minimum = rightLow;
-    right.maximum = rightHigh;
-    right.sumOfSquares = rightSum;
+    for (std::int64_t f = 0; f < frames; ++f, sample += stride) {
+        for (int k = 0; k < Channels; ++k) {
+            const float value = sample[k];
+            low[k] = std::min(low[k], value);
+            high[k] = std::max(high[k], value);
+            sum[k] += static_cast<double>(value) * value;
+        }
+    }
+    for (int k = 0; k < Channels; ++k) buckets[k] = {low[k], high[k], sum[k]};
 }
 
 // Overviews longer than this many buckets per row are refused (about 4 GB at two channels).
@@ -120,12 +105,14 @@ WaveformData WaveformGenerator::generateWaveform(const std::filesystem::path& ur
             const float* sample = batch.data();
             std::int64_t count = static_cast<std::int64_t>(batch.size()) / channels;
             frames += count;
-            // The frames up to the end of the open bucket or of the batch, one channel at a time.
+            // The frames up to the end of the open bucket or of the batch: stereo in one pass, other layouts one
+            // channel at a time.
             while (count > 0) {
                 const std::int64_t run = std::min(count, framesPerBucket - inBucket);
-                if (channels == 2) addStereo(open[0], open[1], sample, run);
+                if (channels == 2) addFrames<2>(open.data(), sample, run, 2);
                 else
-                    for (int k = 0; k < channels; ++k) open[static_cast<std::size_t>(k)].add(sample + k, run, channels);
+                    for (int k = 0; k < channels; ++k)
+                        addFrames<1>(&open[static_cast<std::size_t>(k)], sample + k, run, channels);
                 sample += run * channels;
                 count -= run;
                 inBucket += run;
