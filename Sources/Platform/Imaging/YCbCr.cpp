@@ -159,10 +159,8 @@ void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& d
     parallelRows(0, height, 8, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             std::uint8_t* row = destination.alpha + std::ptrdiff_t(y) * destination.alphaBytesPerRow;
-            for (int x = 0; x < width; ++x) {
-                if (destination.bitDepth == 8) row[x] = static_cast<std::uint8_t>(opaque);
-                else reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(opaque);
-            }
+            if (destination.bitDepth == 8) std::fill_n(row, width, static_cast<std::uint8_t>(opaque));
+            else std::fill_n(reinterpret_cast<std::uint16_t*>(row), width, static_cast<std::uint16_t>(opaque));
         }
     });
 }
