@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTest>
 
@@ -217,8 +218,10 @@ TEST_F(UnsavedWorkTest, ClosingTheLastWindowAsksAndCancelKeepsIt) {
     EXPECT_EQ(saveQuestions, 1);
 
     saveAnswer = SaveChangesAnswer::dontSave;
+    // The closed window deletes itself, so it is watched through a guard.
+    QPointer<MainWindowView> closing(&w);
     EXPECT_FALSE(w.close());  // answered on this turn, closed on the next
-    ASSERT_TRUE(processUntil([&] { return !w.isVisible(); }));
+    ASSERT_TRUE(processUntil([&] { return closing.isNull() || !closing->isVisible(); }));
     EXPECT_EQ(saveQuestions, 2);
     main = nullptr;
 }
