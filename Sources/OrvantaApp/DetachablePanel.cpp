@@ -8,15 +8,19 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
+#include "OrvantaApp/Common/UserNotices.h"
+#include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
@@ -215,10 +219,18 @@ void MulticamViewerView::rebuild() {
                 .arg(swatch.name(), isActive ? palette().highlight().color().name() : QString("transparent")));
         tile->setAccessibleName(QString("Angle %1: %2%3").arg(index + 1).arg(name, isActive ? ", active" : ""));
         tile->setAccessibleDescription("Click to switch to this camera angle");
+        // The switch is one edit like a script's; once it has run the grid shows the new active angle.
         connect(tile, &QPushButton::clicked, this, [this, clip, index] {
-            engine_->timeline().requestSwitchAngle(clip, static_cast<std::int64_t>(index),
-                                                   engine_->transport().currentTime());
-            rebuild();
+            auto step =
+                CommandBus::makeCommand(OrvantaAPI::SwitchAngleCommand({.clipID = clip,
+                                                                        .angleIndex = static_cast<std::int64_t>(index),
+                                                                        .atTime = engine_->transport().currentTime()}));
+            EngineServices::recordStep(
+                *engine_, std::move(step),
+                [view = QPointer<MulticamViewerView>(this)](bool ok, const std::string& message) {
+                    if (!ok) UserNotices::refuse(message);
+                    if (view) view->rebuild();
+                });
         });
         layout->addWidget(tile, static_cast<int>(index) / columns, static_cast<int>(index) % columns);
     }

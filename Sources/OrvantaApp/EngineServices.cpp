@@ -15,6 +15,7 @@
 #include "OrvantaAPI/Stores/DocumentState.h"
 #include "CommandBus/CommandDispatcher.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Common/UserNotices.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
@@ -146,9 +147,13 @@ void recoverProject(Engine& engine, std::filesystem::path folder, Report report)
 
 void recordStep(Engine& engine, CommandBus::AnyCommand step, Report report) {
     const std::string name = step->undoDescription();
-    Platform::Core::spawn(Platform::Core::mainExecutor(),
-                          reportCommand(engine.dispatcher().dispatch(std::move(step)), name + " failed: ", name,
-                                        report ? std::move(report) : Report([](bool, const std::string&) {})));
+    if (!report) {
+        report = [](bool ok, const std::string& message) {
+            if (!ok) UserNotices::refuse(message);
+        };
+    }
+    Platform::Core::spawn(Platform::Core::mainExecutor(), reportCommand(engine.dispatcher().dispatch(std::move(step)),
+                                                                        name + " failed: ", name, std::move(report)));
 }
 
 void saveProject(Engine& engine, std::filesystem::path folder, Report report) {

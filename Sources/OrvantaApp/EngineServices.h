@@ -55,7 +55,8 @@ ProjectModel::Project projectSnapshot(OrvantaAPI::OrvantaEngine& engine);
 /// as unsaved until it is saved.
 void recoverProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path folder, Report report);
 
-/// Carries out `step` (a gesture command) as one step of the undo history; a refusal is reported.
+/// Carries out `step` (a command) as one step of the undo history; a refusal is reported to `report`, or
+/// without one shown in the status bar.
 void recordStep(OrvantaAPI::OrvantaEngine& engine, CommandBus::AnyCommand step, Report report = {});
 
 /// Saves the project into `folder` ("project.json" inside it, written atomically).

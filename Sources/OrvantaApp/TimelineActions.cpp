@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "OrvantaAPI/Commands/EditingCommands.h"
+#include "OrvantaAPI/Commands/TimelinePanelCommands.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/EngineServices.h"
@@ -89,8 +90,16 @@ void bladeAllAtPlayhead(Engine& engine) {
 }
 
 void toggleClipEnabled(Engine& engine) {
-    for (const auto& id : selectedClipIDs(engine)) {
-        if (auto clip = engine.timeline().clip(id)) engine.timeline().requestSetClipEnabled(id, !clip->isEnabled());
+    for (const auto& id : selectedClipIDs(engine)) toggleClipEnabled(engine, id);
+}
+
+void toggleClipEnabled(Engine& engine, const Platform::Core::Uuid& clipID) {
+    const auto clip = engine.timeline().clip(clipID);
+    if (!clip) return;
+    if (clip->isEnabled()) {
+        edit(engine, OrvantaAPI::DisableClipCommand({.clipID = clipID}));
+    } else {
+        edit(engine, OrvantaAPI::EnableClipCommand({.clipID = clipID}));
     }
 }
 

@@ -3,6 +3,7 @@
 // commands (the road a script's edits take), each one step of the undo history once it has run; a refused
 // edit changes nothing. Transport moves go to the transport. Main executor only.
 #include "CoreMediaPlus/Rational.h"
+#include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
 class OrvantaEngine;
@@ -24,6 +25,8 @@ void bladeAtPlayhead(OrvantaAPI::OrvantaEngine& engine);
 void bladeAllAtPlayhead(OrvantaAPI::OrvantaEngine& engine);
 /// Inverts each selected clip's enabled flag, one undo step per clip.
 void toggleClipEnabled(OrvantaAPI::OrvantaEngine& engine);
+/// Inverts one clip's enabled flag ("Enable Clip" or "Disable Clip").
+void toggleClipEnabled(OrvantaAPI::OrvantaEngine& engine, const Platform::Core::Uuid& clipID);
 void slipSelected(OrvantaAPI::OrvantaEngine& engine, const CoreMediaPlus::Rational& by);
 void addVideoTrack(OrvantaAPI::OrvantaEngine& engine);
 void addAudioTrack(OrvantaAPI::OrvantaEngine& engine);

@@ -62,16 +62,20 @@ bool TimelineModel::requestClipTrim(const Uuid& clipID, TrimEdge edge, const Rat
     return requestClipResize(clipID, edge, *target);
 }
 
+bool moveWouldOverlap(const TimelineModel& model, const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
+    const auto moved = model.clip(clipID);
+    if (!moved || !at.isValid()) return true;
+    const Rational end = at + moved->duration();
+    if (!end.isValid()) return true;
+    for (const auto& other : model.clipsOnTrack(toTrackID)) {
+        if (other->id() != clipID && other->startTime() < end && at < other->endTime()) return true;
+    }
+    return false;
+}
+
 bool TimelineModel::requestClipMoveWithoutOverlap(const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
     assertOnMainExecutor();
-    const auto moved = clip(clipID);
-    if (!moved || !at.isValid()) return false;
-    const Rational end = at + moved->duration();
-    if (!end.isValid()) return false;
-    for (const auto& other : clipsOnTrack(toTrackID)) {
-        if (other->id() != clipID && other->startTime() < end && at < other->endTime()) return false;
-    }
-    return requestClipMove(clipID, toTrackID, at);
+    return !moveWouldOverlap(*this, clipID, toTrackID, at) && requestClipMove(clipID, toTrackID, at);
 }
 
 bool TimelineModel::requestSetClipEnabled(const Uuid& clipID, bool enabled) {

@@ -1,5 +1,6 @@
 #pragma once
-// Where an interactive trim may take a clip's edge. A trim asked for past a limit stops at the limit:
+// Where the timeline panel's gestures may take a clip. A move never lays it over another clip. Where an
+// interactive trim may take a clip's edge: A trim asked for past a limit stops at the limit:
 // - the clip keeps at least `minimumLength` (one frame at the project rate), so a leading trim dragged
 //   past the trailing edge stops that much short of it, and a trailing trim likewise;
 // - the source is never read before its start (sourceIn ≥ 0) nor, when the media's length is known,
@@ -27,5 +28,9 @@ struct TrimLimits {
 /// time involved is invalid.
 std::optional<Rational> clampedTrimTarget(const TimelineModel& model, const Uuid& clipID, CoreMediaPlus::TrimEdge edge,
                                           const Rational& to, const TrimLimits& limits);
+
+/// Whether the clip moved to `at` on `toTrackID` would overlap another clip there (a drag refuses such a
+/// move); true as well when the clip is unknown or the times are invalid.
+bool moveWouldOverlap(const TimelineModel& model, const Uuid& clipID, const Uuid& toTrackID, const Rational& at);
 
 }  // namespace TimelineKit

@@ -222,7 +222,10 @@ TEST_F(MulticamTest, ShowsThePlaceholderThenTheSelectedClipsAnglesAndSwitches) {
         OrvantaAppTesting::processUntil([&] { return view.findChild<QPushButton*>("angleTile.2") != nullptr; }));
     const auto stepsBefore = timeline.undoManager().undoStack().size();
     view.findChild<QPushButton*>("angleTile.1")->click();
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] {
+        const auto* tile = view.findChild<QPushButton*>("angleTile.1");
+        return tile && tile->accessibleName() == "Angle 2: Close, active";
+    }));
     EXPECT_EQ(timeline.undoManager().undoStack().size(), stepsBefore + 1);
     EXPECT_EQ(timeline.multicamModel(*clip)->angleIndex(CoreMediaPlus::Rational(0, 1)), 1);
-    EXPECT_EQ(view.findChild<QPushButton*>("angleTile.1")->accessibleName(), "Angle 2: Close, active");
 }

@@ -334,7 +334,7 @@ TEST_F(TimelinePanelTest, EveryClipMenuItemActsThroughItsAction) {
 
     // Disable and its undo.
     item(*lanes().clipMenu(first), "Disable Clip")->trigger();
-    EXPECT_FALSE(timeline().clip(first)->isEnabled());
+    ASSERT_TRUE(runEventsUntil([&] { return !timeline().clip(first)->isEnabled(); }));
     EXPECT_EQ(item(*lanes().clipMenu(first), "Enable Clip")->text(), "Enable Clip");
     undoThroughTheMenu();
     EXPECT_TRUE(timeline().clip(first)->isEnabled());

@@ -49,6 +49,7 @@ CommandGroup playbackCommands();
 CommandGroup projectCommands();
 CommandGroup compoundMulticamSubtitleCommands();
 CommandGroup gestureCommands();
+CommandGroup timelinePanelCommands();
 
 /// The number of rows of all groups.
 std::size_t handlerRegistrationCount();

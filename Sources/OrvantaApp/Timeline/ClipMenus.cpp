@@ -9,9 +9,9 @@
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Common/EditRefusals.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/TimelineActions.h"
-#include "OrvantaApp/Common/UserNotices.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
 
@@ -21,19 +21,6 @@ namespace {
 
 using CoreMediaPlus::Rational;
 using Engine = OrvantaAPI::OrvantaEngine;
-
-// One edit through the editing facade (the command road); a refusal is shown to the user after `refused`.
-// The engine is held until the edit has run: the facade's task works on its members.
-Platform::Core::Task<> runEdit([[maybe_unused]] std::shared_ptr<Engine> engine, OrvantaAPI::EditingAPI::Result edit,
-                               std::string refused) {
-    const GuiTaskToken keep;
-    try {
-        const auto result = co_await onGui(keep, std::move(edit));
-        if (result.isFailure()) UserNotices::refuse(refused + result.error().message());
-    } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
-        UserNotices::refuse(refused + error.what());
-    }
-}
 
 }  // namespace
 
@@ -49,33 +36,31 @@ std::unique_ptr<QMenu> clipMenu(Engine& engine, const Platform::Core::Uuid& clip
     QObject::connect(menu->addAction("Copy"), &QAction::triggered, menu.get(), selectOnly);
     menu->addSeparator();
     QObject::connect(menu->addAction("Delete"), &QAction::triggered, menu.get(), [&engine, &tasks, clipID] {
-        tasks.start(runEdit(engine.shared_from_this(), engine.editing().deleteClip(clipID), "Not deleted: "));
+        tasks.start(showRefusal(engine.shared_from_this(), engine.editing().deleteClip(clipID), "Not deleted: "));
     });
     QObject::connect(menu->addAction("Ripple Delete"), &QAction::triggered, menu.get(), [&engine, &tasks, clipID] {
-        tasks.start(runEdit(engine.shared_from_this(), engine.editing().rippleDelete(clipID), "Not deleted: "));
+        tasks.start(showRefusal(engine.shared_from_this(), engine.editing().rippleDelete(clipID), "Not deleted: "));
     });
     menu->addSeparator();
     auto* split = menu->addAction("Split at Playhead");
     const Rational now = engine.transport().currentTime();
     split->setEnabled(clip->startTime() < now && now < clip->endTime());
     QObject::connect(split, &QAction::triggered, menu.get(), [&engine, &tasks, clipID] {
-        tasks.start(runEdit(engine.shared_from_this(),
-                            engine.editing().splitClip(clipID, engine.transport().currentTime()), "Not split: "));
+        tasks.start(showRefusal(engine.shared_from_this(),
+                                engine.editing().splitClip(clipID, engine.transport().currentTime()), "Not split: "));
     });
     menu->addSeparator();
     auto* enable = menu->addAction(clip->isEnabled() ? "Disable Clip" : "Enable Clip");
-    QObject::connect(enable, &QAction::triggered, menu.get(), [&engine, clipID] {
-        if (const auto current = engine.timeline().clip(clipID))
-            engine.timeline().requestSetClipEnabled(clipID, !current->isEnabled());
-    });
+    QObject::connect(enable, &QAction::triggered, menu.get(),
+                     [&engine, clipID] { TimelineActions::toggleClipEnabled(engine, clipID); });
     menu->addSeparator();
     auto* speed = menu->addMenu("Speed");
     for (const double value : {0.25, 0.5, 1.0, 2.0, 4.0}) {
         char title[16];
         std::snprintf(title, sizeof title, "%.2fx", value);
         QObject::connect(speed->addAction(title), &QAction::triggered, menu.get(), [&engine, &tasks, clipID, value] {
-            tasks.start(
-                runEdit(engine.shared_from_this(), engine.editing().setSpeed(clipID, value), "Speed not changed: "));
+            tasks.start(showRefusal(engine.shared_from_this(), engine.editing().setSpeed(clipID, value),
+                                    "Speed not changed: "));
         });
     }
     return menu;

@@ -1,7 +1,7 @@
 #pragma once
 // The timeline's two context menus. Each item acts on the clip (or the lane's track) it was opened for,
-// directly on the live timeline model — one step of the undo history per edit — except Speed, which
-// goes through the editing facade's speed command.
+// through the engine's commands like a script's edit — one step of the undo history per edit; a refusal is
+// shown in the status bar.
 //
 // Clip menu: Cut and Copy (both only select the clip; nothing goes to a clipboard), Delete (leaves a
 // gap), Ripple Delete (closes it), Split at Playhead (enabled only strictly inside the clip, where it

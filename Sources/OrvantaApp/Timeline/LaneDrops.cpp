@@ -1,5 +1,7 @@
 #include "OrvantaApp/Timeline/LaneDrops.h"
 
+#include "CommandBus/CommandDispatcher.h"
+#include "OrvantaAPI/Commands/TimelinePanelCommands.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
@@ -46,26 +48,6 @@ bool isVideoTrack(const TimelineKit::TimelineModel& timeline, const Uuid& id) {
     return false;
 }
 
-// The insert on a timeline that had no tracks when the drop was made: V1 and A1 are made in the insert's
-// own undo step (or the first ones taken, when they came meanwhile). The track it went on, if it went in.
-std::optional<Uuid> insertOnFirstTracks(OrvantaAPI::OrvantaEngine& engine, const Placement& placed,
-                                        const Rational& at) {
-    auto& timeline = engine.timeline();
-    const TrackType kind = placed.soundOnly ? TrackType::audio : TrackType::video;
-    std::optional<Uuid> track;
-    const bool inserted = timeline.requestAsOneStep("Insert Edit", [&] {
-        for (const TrackType type : {TrackType::video, TrackType::audio}) {
-            if (firstTrack(timeline, type)) continue;
-            const auto count = static_cast<std::int64_t>(type == TrackType::video ? timeline.videoTracks().size()
-                                                                                  : timeline.audioTracks().size());
-            if (!timeline.requestTrackInsert(count, type)) return false;
-        }
-        track = firstTrack(timeline, kind);
-        return track && timeline.requestInsertEdit(placed.asset, *track, at, Rational::zero(), placed.length, {});
-    });
-    return inserted ? track : std::nullopt;
-}
-
 // One insert edit at `at` (taken to the new rate's frame when the clip set the project's format); a refusal
 // or a failed dispatch is logged and skipped. `track` absent: on new tracks, and it is set to the track the
 // clip went on. False when the engine is gone.
@@ -73,20 +55,32 @@ Platform::Core::Task<bool> insert(WeakEngine engine, Placement placed, std::opti
     const GuiTaskToken keep;  // never cancelled: the edit finishes whatever the view does
     try {
         std::optional<OrvantaAPI::EditingAPI::Result> edit;
+        const bool onNewTracks = !track;
         {
             const auto open = stillOpen(engine, "drop not inserted");
             if (!open) co_return false;
             if (const auto asset = open->importedAsset(placed.asset); asset && FirstClipFormat::adopt(*open, *asset))
                 at = TimeMapping::nearestFrame(at, open->project().settings.frameRate);
-            if (!track) {
-                track = insertOnFirstTracks(*open, placed, at);
-                if (!track) UserNotices::refuse("Drop not inserted: the new tracks could not take it");
-                co_return true;
+            if (onNewTracks) {
+                // V1 and A1 are made in the insert's own undo step (or the first ones taken, when they came
+                // meanwhile).
+                edit.emplace(open->dispatcher().dispatch(
+                    CommandBus::makeCommand(OrvantaAPI::InsertOnFirstTracksCommand({.sourceAssetID = placed.asset,
+                                                                                    .atTime = at,
+                                                                                    .sourceIn = Rational::zero(),
+                                                                                    .sourceOut = placed.length,
+                                                                                    .soundOnly = placed.soundOnly}))));
+            } else {
+                edit.emplace(open->editing().insertEdit(placed.asset, *track, at, Rational::zero(), placed.length));
             }
-            edit.emplace(open->editing().insertEdit(placed.asset, *track, at, Rational::zero(), placed.length));
         }
         const auto result = co_await onGui(keep, std::move(*edit));
-        if (result.isFailure()) UserNotices::refuse("Drop not inserted: " + result.error().message());
+        if (result.isFailure()) {
+            UserNotices::refuse("Drop not inserted: " + result.error().message());
+        } else if (onNewTracks) {
+            if (const auto open = stillOpen(engine, "drop inserted"))
+                track = firstTrack(open->timeline(), placed.soundOnly ? TrackType::audio : TrackType::video);
+        }
     } catch (const std::exception& error) {  // onGui rethrows on the GUI thread
         UserNotices::refuse(std::string("Drop not inserted: ") + error.what());
     }

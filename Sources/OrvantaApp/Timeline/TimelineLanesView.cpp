@@ -20,6 +20,7 @@
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/Common/EditRefusals.h"
 #include "OrvantaApp/Common/UserNotices.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/Preferences.h"
@@ -391,12 +392,15 @@ void TimelineLanesView::clickClip(const Platform::Core::Uuid& clipID, Qt::Keyboa
 }
 
 void TimelineLanesView::finishMove(const Platform::Core::Uuid& clipID, double dx) {
-    auto& timeline = engine_.timeline();
-    const auto clip = timeline.clip(clipID);
+    const auto clip = engine_.timeline().clip(clipID);
     if (!clip) return;
     const Rational target = EditTargets::moveTarget(engine_, *clip, dx, zoom_);
-    if (target != clip->startTime() && !timeline.requestClipMoveWithoutOverlap(clipID, clip->trackID(), target))
-        UserNotices::refuse("Move refused: the clip would overlap another clip");
+    if (target == clip->startTime()) return;
+    // A drag never lays a clip over another (a script's move may): refused here, before the command.
+    if (TimelineKit::moveWouldOverlap(engine_.timeline(), clipID, clip->trackID(), target))
+        return UserNotices::refuse("Move refused: the clip would overlap another clip");
+    tasks_.start(showRefusal(engine_.shared_from_this(), engine_.editing().moveClip(clipID, clip->trackID(), target),
+                             "Move refused: "));
 }
 
 void TimelineLanesView::finishTrim(const Platform::Core::Uuid& clipID, TrimEdge edge, double dx) {
@@ -411,18 +415,16 @@ void TimelineLanesView::finishTrim(const Platform::Core::Uuid& clipID, TrimEdge 
             UserNotices::refuse("Trim stopped: the clip is at the end of its media or at its neighbour");
         return;
     }
-    timeline.requestClipTrim(clipID, edge, *to, EditTargets::trimLimits(engine_, *clip));
+    // The target is held to the clip's limits already (its media, its neighbours, one frame).
+    tasks_.start(
+        showRefusal(engine_.shared_from_this(), engine_.editing().trimClip(clipID, edge, *to), "Trim refused: "));
 }
 
 void TimelineLanesView::cutAt(const TimelineKit::ClipModel& clip, const QPointF& point) {
     const Rational at = EditTargets::frameUnder(engine_, contentX(point.x()), zoom_);
     // A cut at the clip's own start or end would leave an empty part: nothing to cut there.
     if (at <= clip.startTime() || at >= clip.endTime()) return;
-    tasks_.start([](std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Platform::Core::Uuid clipID,
-                    Rational time) -> Platform::Core::Task<> {
-        const auto result = co_await engine->editing().splitClip(clipID, time);
-        if (result.isFailure()) UserNotices::refuse("Clip not cut: " + result.error().message());
-    }(engine_.shared_from_this(), clip.id(), at));
+    tasks_.start(showRefusal(engine_.shared_from_this(), engine_.editing().splitClip(clip.id(), at), "Clip not cut: "));
 }
 
 std::unique_ptr<QMenu> TimelineLanesView::clipMenu(const Platform::Core::Uuid& clipID) {

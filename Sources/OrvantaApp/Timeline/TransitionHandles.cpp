@@ -10,7 +10,7 @@
 #include <string>
 
 #include "OrvantaAPI/Facades/TransitionAPI.h"
-#include "OrvantaApp/Common/UserNotices.h"
+#include "OrvantaApp/Common/EditRefusals.h"
 
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
@@ -26,24 +26,12 @@ namespace TM = TimeMapping;
 using EffectsEngine::TransitionType;
 constexpr double diamondSize = 10;
 
-// Awaits one transition command; a refusal or an error is shown to the user, who sees the handle unchanged.
-Platform::Core::Task<> run(Platform::Core::Task<CommandBus::CommandResult> command, std::string what) {
-    const GuiTaskToken keep;  // never cancelled: the edit finishes whatever the view does
-    try {
-        auto waiting = onGui(keep, std::move(command));
-        const auto result = co_await std::move(waiting);
-        if (result.isFailure()) UserNotices::refuse(what + ": " + result.error().message());
-    } catch (const std::exception& error) {
-        UserNotices::refuse(what + ": " + error.what());
-    }
-}
-
 }  // namespace
 
 Platform::Core::Task<> addCrossDissolve(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Platform::Core::Uuid clipA,
                                         Platform::Core::Uuid clipB) {
     auto adding = engine->transitions().addTransition(clipA, clipB, "crossDissolve", CoreMediaPlus::Rational(1, 1));
-    co_await run(std::move(adding), "transition not added");
+    co_await showRefusal(engine, std::move(adding), "transition not added: ");
 }
 
 CoreMediaPlus::Rational draggedDuration(const EffectsEngine::TransitionInstance& transition, double dx, double zoom,
@@ -59,7 +47,7 @@ CoreMediaPlus::Rational draggedDuration(const EffectsEngine::TransitionInstance&
 Platform::Core::Task<> setDuration(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Platform::Core::Uuid transitionID,
                                    CoreMediaPlus::Rational duration) {
     auto changing = engine->transitions().setTransitionDuration(transitionID, duration);
-    co_await run(std::move(changing), "transition length not changed");
+    co_await showRefusal(engine, std::move(changing), "transition length not changed: ");
 }
 
 std::vector<Handle> handles(const OrvantaAPI::OrvantaEngine& engine, const Platform::Core::Uuid& trackID, double zoom,
