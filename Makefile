@@ -1,7 +1,9 @@
 # Orvanta build entry points.
-#   make run    builds everything and starts the editor
-#   make test   installs the Debian packages, builds and runs every test
-#   make test-sanitize   the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make run    builds the editor and starts it
+#   make editor builds the optimised editor alone (warnings as errors at -O2)
+#   make test   installs the Debian packages, builds every test once under AddressSanitizer and
+#               UndefinedBehaviorSanitizer and runs them (CI's one test build; make test-sanitize is the same)
+#   make test-plain   the same tests in the optimised build (with the benchmarks built beside them)
 #   make test-tsan   the concurrent suites under ThreadSanitizer (suppressions in Tests/tsan.supp)
 #   make test-tsan-ci   CI's share of them (TSAN_CI_SUITES)
 #   make fuzz   builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (default 60)
@@ -22,7 +24,7 @@ export CCACHE_NOHASHDIR := 1
 # no test file again; without it every test file is compiled in every new build folder.
 export CCACHE_SLOPPINESS := pch_defines,time_macros
 
-.PHONY: deps configure build run test test-sanitize test-tsan test-tsan-ci fuzz bench clean
+.PHONY: deps configure build editor run test test-plain test-sanitize test-tsan test-tsan-ci fuzz bench clean
 
 deps:
 	scripts/install-deps
@@ -41,17 +43,23 @@ configure: $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: deps build
+editor: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target orvanta
+
+run: deps editor
 	scripts/run-editor $(BUILD_DIR)
 
-test: deps build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-
-test-sanitize: deps
+# The tests are built once, under the sanitizers: every test runs there, and a second, optimised build of them
+# would double the cost of CI on a small machine. The optimised editor is built on its own (make editor) for the
+# warnings that only -O2's analyses give.
+test test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO)"
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/Tests/lsan.supp ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+test-plain: deps build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The suites whose code runs on several threads; the others run on one and gain nothing from TSan.
 TSAN_SUITES := CommandBusTests PlatformCoreTests PlatformNetTests PlatformMediaTests PlatformAudioTests \

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -36,6 +37,38 @@ bool resetPeakResidentSize() {
     clear.flush();
     return static_cast<bool>(clear);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer freed blocks stay resident in its quarantine, so the resident size says nothing
+// of what the decoder holds: the sanitizer's allocation hooks count the live heap instead, and its peak.
+// The sanitizer runtime's allocator interface (g++ ships the runtime without its header).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void*, std::size_t),
+                                              void (*onRelease)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
+
+namespace LiveHeap {
+std::atomic<long long> bytes{0};
+std::atomic<long long> peak{0};
+void onAllocation(const volatile void*, std::size_t size) {
+    const long long now = bytes.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
+    long long seen = peak.load();
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+}
+void onRelease(const volatile void* block) {
+    bytes.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(block)));
+}
+// Starts counting from zero (the hooks stay installed: the sanitizer cannot remove them).
+void start() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onAllocation, onRelease) != 0;
+    EXPECT_TRUE(installed);
+    bytes = 0;
+    peak = 0;
+}
+}  // namespace LiveHeap
+#endif
 
 TEST(WaveformAPITest, ASecondRequestIsAnsweredFromTheCacheAndFailuresAreNotKept) {
     TestSupport::TempDir folder("orvanta-waveform-api");
@@ -70,6 +103,9 @@ TEST(WaveformAPITest, AnHourOfStereoDecodesOnceForTwoRequestsInBoundedMemory) {
     WaveformAPI waveforms;
     const long before = statusKiB("VmRSS");
     const bool peakReset = resetPeakResidentSize();
+#if defined(__SANITIZE_ADDRESS__)
+    LiveHeap::start();
+#endif
     WaveformAPI::DataPtr first, second;
     std::thread leader([&] { first = syncWait(waveforms.generateWaveform(hour, 200)); });
     // The second request arrives while the first decodes (or, on a very fast machine, after it: then the
@@ -86,17 +122,17 @@ TEST(WaveformAPITest, AnHourOfStereoDecodesOnceForTwoRequestsInBoundedMemory) {
     // ffmpeg's sine source is at 1/8 full scale; made stereo, it lies on both channels at −3 dB.
     EXPECT_NEAR(first->samples[1][360000].maxValue, 0.125f / std::sqrt(2.0f), 0.005f);
 
-    if (!peakReset) GTEST_SKIP() << "the peak resident size cannot be reset here";
+    // The overview itself is 2 × 720,000 × 12 bytes (16.5 MiB); a decoded hour would be 1.3 GiB.
 #if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer keeps freed blocks in a quarantine of hundreds of mebibytes, so the resident
-    // size no longer tells what the decoder holds; the bound is checked by the plain build.
-    GTEST_SKIP() << "freed memory stays resident in the address sanitizer's quarantine";
-#elif defined(__SANITIZE_THREAD__)
+    EXPECT_LT(LiveHeap::peak.load(), 64ll << 20) << "peak live heap " << (LiveHeap::peak.load() >> 10) << " KiB";
+    return;
+#endif
+    if (!peakReset) GTEST_SKIP() << "the peak resident size cannot be reset here";
+#if defined(__SANITIZE_THREAD__)
     // The thread sanitizer's shadow memory grows with every byte the decode touches, so the same holds.
     GTEST_SKIP() << "the thread sanitizer's shadow memory counts in the resident size";
 #endif
     const long grownKiB = statusKiB("VmHWM") - before;
-    // The overview itself is 2 × 720,000 × 12 bytes (16.5 MiB); a decoded hour would be 1.3 GiB.
     EXPECT_LT(grownKiB, 64 * 1024) << "peak growth " << grownKiB << " KiB";
 }
 
