@@ -3,6 +3,7 @@
 #include "ProjectModel/Sequence.h"
 #include "TimelineKit/LiveClipRecord.h"
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/SubtitleCueRecord.h"
 #include "TimelineKit/TimelineModel.h"
 
 #include <cmath>
@@ -25,50 +26,19 @@ Rational speedRecord(double speed) {
     return Rational(std::llround(scaled), static_cast<std::int64_t>(speedRecordScale));
 }
 
-using SubtitleStyleData = ProjectModel::SubtitleStyleData;
-
-ProjectModel::SubtitleColorData colorRecord(const SubtitleColor& color) { return {color.r, color.g, color.b, color.a}; }
-SubtitleColor liveColor(const ProjectModel::SubtitleColorData& color) { return {color.r, color.g, color.b, color.a}; }
-
-// The two enumerations have the same cases in the same order; they meet through their names.
-template <class To, class From>
-To sameCase(From value) {
-    return *CoreMediaPlus::fromRawValue<To>(CoreMediaPlus::rawValue(value));
-}
-
-ProjectModel::SubtitleCueData cueRecord(const SubtitleCue& cue) {
-    const SubtitleStyle& style = cue.style;
-    std::optional<ProjectModel::SubtitleColorData> background;
-    if (style.backgroundColor) background = colorRecord(*style.backgroundColor);
-    return {cue.id, cue.text, cue.startTime, cue.endTime,
-            SubtitleStyleData{style.fontName, style.fontSize, colorRecord(style.textColor), background,
-                              sameCase<SubtitleStyleData::Position>(style.position),
-                              sameCase<SubtitleStyleData::Alignment>(style.alignment), style.isBold, style.isItalic}};
-}
-
-SubtitleCue liveCue(const ProjectModel::SubtitleCueData& record) {
-    const SubtitleStyleData& style = record.style;
-    std::optional<SubtitleColor> background;
-    if (style.backgroundColor) background = liveColor(*style.backgroundColor);
-    return SubtitleCue(record.id, record.text, record.startTime, record.endTime,
-                       SubtitleStyle(style.fontName, style.fontSize, liveColor(style.textColor), background,
-                                     sameCase<SubtitlePosition>(style.position),
-                                     sameCase<SubtitleAlignment>(style.alignment), style.isBold, style.isItalic));
-}
-
 std::shared_ptr<SubtitleTrackModel> liveSubtitleTrack(const TrackData& record) {
     auto track = SubtitleTrackModel::create(record.id, record.name);
     track->setMuted(record.isMuted);
     track->setLocked(record.isLocked);
     for (const auto& cue : record.cues.value_or(std::vector<ProjectModel::SubtitleCueData>{}))
-        track->addCue(liveCue(cue));
+        track->addCue(liveSubtitleCue(cue));
     return track;
 }
 
 TrackData subtitleTrackRecord(const SubtitleTrackModel& track) {
     std::vector<ProjectModel::SubtitleCueData> cues;
     cues.reserve(track.cues().size());
-    for (const auto& cue : track.cues()) cues.push_back(cueRecord(cue));
+    for (const auto& cue : track.cues()) cues.push_back(subtitleCueRecord(cue));
     return TrackData(track.id(), track.name(), TrackType::subtitle, {}, track.isMuted(), track.isLocked(), std::nullopt,
                      std::nullopt, std::nullopt, std::nullopt, std::move(cues));
 }

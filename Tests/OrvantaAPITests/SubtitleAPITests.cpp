@@ -8,10 +8,12 @@
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "FacadeFixture.h"
+#include "OrvantaAPI/Commands/SubtitleImportCommands.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/SubtitleAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "Platform/Core/FileError.h"
+#include "RefusingRecorder.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/SubtitleStyle.h"
 
@@ -117,6 +119,22 @@ TEST_F(SubtitleAPITests, AnImportIsOneUndoStep) {
     EXPECT_EQ(subtitles().subtitleTracks().front()->cues().size(), 6u);
     ASSERT_TRUE(run(engine->editing().undo()));
     EXPECT_EQ(subtitles().subtitleTracks().front()->cues().size(), 3u);
+}
+
+// The import is one command that carries the decoded cues, so whatever listens on the bus sees it; refused there,
+// it adds nothing.
+TEST_F(SubtitleAPITests, AnImportIsOneCommandCarryingTheCues) {
+    auto recorder = std::make_shared<OrvantaAPITesting::RefusingRecorder>();
+    engine->dispatcher().addMiddleware(recorder);
+    const auto file = writeFile(folder.path() / "talk.srt", threeCues);
+    EXPECT_THROW(run(subtitles().importSRT(file)), CommandError);
+    ASSERT_EQ(recorder->seen.size(), 1u);
+    const auto& import = dynamic_cast<const ImportSubtitlesCommand&>(*recorder->seen.front());
+    EXPECT_EQ(import->newTrackName, "talk");
+    ASSERT_EQ(import->cues.size(), 3u);
+    EXPECT_EQ(import->cues[1].text, "Two\nlines");
+    EXPECT_EQ(import->cues[2].startTime, Rational(21, 4));
+    EXPECT_TRUE(subtitles().subtitleTracks().empty());
 }
 
 TEST_F(SubtitleAPITests, AddsCarryTheStyleAndUndoRedoKeepsIds) {

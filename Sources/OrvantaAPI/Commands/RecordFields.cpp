@@ -13,6 +13,7 @@
 #include "Platform/Core/Uuid.h"
 #include "Platform/Media/ExportPreset.h"
 #include "OrvantaAPI/Commands/EffectFieldTypes.h"
+#include "ProjectModel/SubtitleCueData.h"
 
 namespace OrvantaAPI {
 
@@ -254,6 +255,7 @@ ORVANTA_RECORD_FIELD_TYPE(EffectKeyframeTracks)
 ORVANTA_RECORD_FIELD_TYPE(KeyframeInterpolation)
 ORVANTA_RECORD_FIELD_TYPE(std::vector<std::string>)
 ORVANTA_RECORD_FIELD_TYPE(std::vector<CoreMediaPlus::Rational>)
+ORVANTA_RECORD_FIELD_TYPE(std::vector<ProjectModel::SubtitleCueData>)
 
 #undef ORVANTA_RECORD_FIELD_TYPE
 

@@ -26,8 +26,8 @@
 // one): UUIDs (upper-case text), `Rational` ([numerator, denominator], normalised when read), 64-bit
 // integers, doubles, Booleans, text, file URLs (`std::filesystem::path` holding an absolute path, written
 // "file:///…" with percent escapes), `TrackType`, `TrimEdge`, `ExportPreset`, `ParameterValue`,
-// `TimeRemapCurve`, vectors and sets of UUIDs, and values with a JSON form of their own (a `toJson()` member
-// and a static `fromJson`, such as the effect field types of EffectFieldTypes.h).
+// `TimeRemapCurve`, vectors and sets of UUIDs, vectors of subtitle cue records, and values with a JSON form of their
+// own (a `toJson()` member and a static `fromJson`, such as the effect field types of EffectFieldTypes.h).
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>

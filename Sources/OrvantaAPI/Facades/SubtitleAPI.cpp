@@ -3,6 +3,8 @@
 #include "CoreMediaPlus/NamedEnum.h"
 #include "CommandBus/CommandError.h"
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
+#include "OrvantaAPI/Commands/SubtitleImportCommands.h"
+#include "TimelineKit/SubtitleCueRecord.h"
 #include "Platform/Core/MainExecutor.h"
 
 namespace OrvantaAPI {
@@ -94,19 +96,15 @@ Task<Uuid> SubtitleAPI::importSRT(std::filesystem::path from, std::optional<Uuid
     // Read and decode everything before the first change, so a bad file adds nothing.
     const auto cues = srt_.importSRT(from);
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
-    if (trackID && !track(*trackID))
-        throw CommandBus::CommandError::validationFailed("Subtitle track not found: " + trackID->string());
-    const Uuid target = trackID.value_or(Uuid::random());
+    ImportSubtitlesFields fields{.trackID = trackID.value_or(Uuid::random()),
+                                 .newTrackName = trackID ? std::nullopt : std::optional(from.stem().string())};
+    fields.cues.reserve(cues.size());
+    for (const auto& cue : cues) fields.cues.push_back(TimelineKit::subtitleCueRecord(cue));
+    const Uuid target = fields.trackID;
     // The track and its cues are one step of the history: one undo takes the whole import back.
-    const bool imported = timeline_.requestAsOneStep("Import Subtitles", [&] {
-        if (!trackID && !timeline_.requestAddSubtitleTrack(from.stem().string(), target)) return false;
-        for (const auto& cue : cues) {
-            if (!cue.startTime.isValid() || !cue.endTime.isValid()) return false;
-            if (!timeline_.requestAddSubtitleCue(target, cue.text, cue.startTime, cue.endTime, cue.style)) return false;
-        }
-        return true;
-    });
-    if (!imported) throw CommandBus::CommandError::executionFailed("Failed to import subtitles");
+    const auto result = co_await dispatcher_.dispatch(makeCommand(ImportSubtitlesCommand(std::move(fields))));
+    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+    if (result.isFailure()) throw result.error();
     co_return target;
 }
 

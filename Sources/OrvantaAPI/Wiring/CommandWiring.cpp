@@ -16,10 +16,10 @@ namespace OrvantaAPI {
 
 namespace {
 
-std::array<CommandGroup, 8> groups() {
-    return {editingCommands(),  effectCommands(),       transitionCommands(),
-            playbackCommands(), projectCommands(),      compoundMulticamSubtitleCommands(),
-            gestureCommands(),  timelinePanelCommands()};
+std::array<CommandGroup, 9> groups() {
+    return {editingCommands(),  effectCommands(),        transitionCommands(),
+            playbackCommands(), projectCommands(),       compoundMulticamSubtitleCommands(),
+            gestureCommands(),  timelinePanelCommands(), subtitleImportCommands()};
 }
 
 }  // namespace
