@@ -211,6 +211,8 @@ TEST_F(MulticamTest, ShowsThePlaceholderThenTheSelectedClipsAnglesAndSwitches) {
     }
     MulticamViewerView view(app->context().engine);
     EXPECT_NE(view.findChild<QWidget*>("multicamPlaceholder"), nullptr);
+    // A switch is a command: the engine takes them once its handlers are in.
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return app->engine().handlersRegistered(); }));
     ASSERT_TRUE(timeline.requestCreateMulticamClip(angles, track, CoreMediaPlus::Rational(0, 1),
                                                    CoreMediaPlus::Rational(10, 1)));
     ASSERT_EQ(timeline.clipsOnTrack(track).size(), 1u);
