@@ -1,6 +1,7 @@
 // The editor at scale: timelines of 1,000, 10,000 and 100,000 clips (20 video tracks of one-second
-// clips cut back to back from two short media files, a cross dissolve at every tenth cut) built in a
-// headless engine, and for each size:
+// clips cut back to back from two short media files, a cross dissolve at every tenth cut; or the same clips on
+// 2 tracks, so that each track holds ten times as many) built in a headless engine, and for each size and
+// layout (the benchmarks' second argument is the track count):
 //   - Build: adding the clips to the engine's timeline;
 //   - FullRebuild: one rebuild of the program player (build records, composition, instructions);
 //   - IncrementalRebuild: the same after a split, reusing the previous build (the program player's way);
@@ -18,7 +19,8 @@
 //     the same run (its own timing, without the interpreter's start).
 // Every edit is undone (untimed) before the next, so each size keeps its clip count. One size's engine
 // lives at a time: the benchmarks are registered size by size.
-// ORVANTA_SCALE_CLIPS chooses the sizes, ORVANTA_SCALE_ITERATIONS the iterations at 10,000 clips and more.
+// ORVANTA_SCALE_CLIPS chooses the sizes, ORVANTA_SCALE_TRACKS the layouts (default 20; "20,2" both),
+// ORVANTA_SCALE_ITERATIONS the iterations at 10,000 clips and more.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -60,7 +62,6 @@ using Platform::Core::Uuid;
 Platform::Core::RunLoop mainLoop;
 const Platform::Core::MainExecutorScope mainExecutor(mainLoop);
 
-constexpr int trackCount = 20;
 constexpr int transitionEvery = 10;
 
 // A rebuild at the largest size may take minutes before the hot spots are fixed.
@@ -110,9 +111,10 @@ struct ScaleTimeline {
     std::shared_ptr<OrvantaAPI::OrvantaEngine> engine;
     std::vector<Uuid> tracks;
     int clipCount = 0;
+    int trackCount = 20;
     double buildSeconds = 0;
 
-    explicit ScaleTimeline(int clips) : clipCount(clips) {
+    ScaleTimeline(int clips, int trackCount) : clipCount(clips), trackCount(trackCount) {
         engine = OrvantaAPI::OrvantaEngine::make(
             "Scale", {.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink});
         mainLoop.runUntil([&] { return engine->handlersRegistered(); });
@@ -166,17 +168,22 @@ struct ScaleTimeline {
 
 std::unique_ptr<ScaleTimeline> current;
 
-ScaleTimeline& scale(int clips) {
-    if (!current || current->clipCount != clips) {
+ScaleTimeline& scale(int clips, int tracks) {
+    if (!current || current->clipCount != clips || current->trackCount != tracks) {
         current.reset();
-        current = std::make_unique<ScaleTimeline>(clips);
+        current = std::make_unique<ScaleTimeline>(clips, tracks);
     }
     return *current;
 }
 
+/// The timeline of the benchmark's size (first argument) and track count (second).
+ScaleTimeline& scale(const benchmark::State& state) {
+    return scale(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
 void BM_Build(benchmark::State& state) {
     current.reset();
-    for (auto _ : state) state.SetIterationTime(scale(static_cast<int>(state.range(0))).buildSeconds);
+    for (auto _ : state) state.SetIterationTime(scale(state).buildSeconds);
     // The timeline with its clips, its undo history (the last 200 additions) and the program player on it.
     state.counters["residentMB"] = residentMegabytes();
 }
@@ -184,7 +191,7 @@ void BM_Build(benchmark::State& state) {
 // What one rebuild of the program player does, on this thread: the build records from the live models,
 // then the composition with its instructions.
 void BM_FullRebuild(benchmark::State& state) {
-    auto& engine = *scale(static_cast<int>(state.range(0))).engine;
+    auto& engine = *scale(state).engine;
     double recordSeconds = 0;
     for (auto _ : state) {
         const auto started = Clock::now();
@@ -202,7 +209,7 @@ void BM_FullRebuild(benchmark::State& state) {
 // The rebuild after a split of a clip in the middle of the first track, reusing the build before the split:
 // the program player's kept records (remade for the split's track only), then the build with the cache.
 void BM_IncrementalRebuild(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& timeline = scale(state);
     auto& engine = *timeline.engine;
     RenderEngine::CompositionBuildCache cache;
     double recordSeconds = 0;  // of the timed rebuilds
@@ -229,7 +236,7 @@ void BM_IncrementalRebuild(benchmark::State& state) {
 }
 
 void BM_Split(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& timeline = scale(state);
     for (auto _ : state) {
         const auto clip = timeline.middleClip();
         const auto started = Clock::now();
@@ -241,7 +248,7 @@ void BM_Split(benchmark::State& state) {
 }
 
 void BM_InsertRipple(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& timeline = scale(state);
     for (auto _ : state) {
         const auto started = Clock::now();
         timeline.run(timeline.engine->editing().insertEdit(media().assets[0], timeline.tracks[0], timeline.middleTime(),
@@ -253,8 +260,8 @@ void BM_InsertRipple(benchmark::State& state) {
 }
 
 void BM_Move(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
-    const Rational endOfTrack(timeline.clipCount / trackCount, 1);
+    auto& timeline = scale(state);
+    const Rational endOfTrack(timeline.clipCount / timeline.trackCount, 1);
     for (auto _ : state) {
         const auto clip = timeline.middleClip();
         const auto started = Clock::now();
@@ -266,7 +273,7 @@ void BM_Move(benchmark::State& state) {
 }
 
 void BM_Undo(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& timeline = scale(state);
     for (auto _ : state) {
         timeline.run(timeline.engine->editing().insertEdit(media().assets[0], timeline.tracks[0], timeline.middleTime(),
                                                            Rational(1, 2), Rational(3, 2)));
@@ -294,12 +301,12 @@ void timeSplitsToPicture(benchmark::State& state, ScaleTimeline& timeline, const
 }
 
 void BM_EditToPicture(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& timeline = scale(state);
     timeSplitsToPicture(state, timeline, timeline.middleTime() + Rational(1, 2));
 }
 
 void BM_EditAtPlayheadToPicture(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& timeline = scale(state);
     const Rational playhead = timeline.middleTime() + Rational(1, 2);
     complete(timeline.engine->transport().seek(playhead));
     timeSplitsToPicture(state, timeline, playhead);
@@ -313,7 +320,7 @@ Platform::Core::Task<> untilEnded(Platform::Core::Task<CommandBus::CommandResult
 }
 
 void BM_ExportFirstFrame(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& timeline = scale(state);
     auto& exporter = timeline.engine->exportAPI();
     for (auto _ : state) {
         const auto started = Clock::now();
@@ -339,13 +346,13 @@ std::filesystem::path projectFolder() { return media().folder / "scale.orvanta";
 std::filesystem::path projectFile() { return projectFolder() / "project.json"; }
 
 void BM_Save(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& timeline = scale(state);
     for (auto _ : state) timeline.run(timeline.engine->projectAPI().save(projectFolder()));
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(projectFile()));
 }
 
 void BM_Load(benchmark::State& state) {
-    auto& timeline = scale(static_cast<int>(state.range(0)));
+    auto& timeline = scale(state);
     auto& engine = *timeline.engine;
     double playerSeconds = 0;
     for (auto _ : state) {
@@ -381,12 +388,12 @@ std::pair<double, double> pythonJson() {
 }
 
 void BM_PythonJsonLoad(benchmark::State& state) {
-    scale(static_cast<int>(state.range(0)));
+    scale(state);
     for (auto _ : state) state.SetIterationTime(pythonJson().first);
 }
 
 void BM_PythonJsonDump(benchmark::State& state) {
-    scale(static_cast<int>(state.range(0)));
+    scale(state);
     for (auto _ : state) state.SetIterationTime(pythonJson().second);
 }
 
@@ -402,41 +409,51 @@ int main(int argc, char** argv) {
         std::stringstream list(chosen);
         for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::stoi(item));
     }
+    // ORVANTA_SCALE_TRACKS chooses the layouts (e.g. "20,2"): the clips spread over that many tracks.
+    std::vector<int> layouts = {20};
+    if (const char* chosen = std::getenv("ORVANTA_SCALE_TRACKS")) {
+        layouts.clear();
+        std::stringstream list(chosen);
+        for (std::string item; std::getline(list, item, ',');) layouts.push_back(std::stoi(item));
+    }
     std::optional<int> iterations;
     if (const char* chosen = std::getenv("ORVANTA_SCALE_ITERATIONS")) iterations = std::stoi(chosen);
-    for (const int size : sizes) {
-        const auto add = [&](const char* name, auto function, bool manual) {
-            auto* bench = benchmark::RegisterBenchmark(name, function)->Arg(size)->Unit(benchmark::kMillisecond);
-            if (manual) bench->UseManualTime();
-            else bench->UseRealTime();  // the work runs on the build worker too
-            // The large sizes run each measurement a few times only, or as often as ORVANTA_SCALE_ITERATIONS says
-            // (the same count at every size compares them alike: a first, cold iteration weighs the same).
-            if (size >= 10'000) bench->Iterations(iterations ? *iterations : size >= 100'000 ? 2 : 5);
-        };
-        benchmark::RegisterBenchmark("Build", BM_Build)
-            ->Arg(size)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1);
-        add("FullRebuild", BM_FullRebuild, false);
-        add("IncrementalRebuild", BM_IncrementalRebuild, true);
-        add("Split", BM_Split, true);
-        add("InsertRipple", BM_InsertRipple, true);
-        add("Move", BM_Move, true);
-        add("Undo", BM_Undo, true);
-        add("EditToPicture", BM_EditToPicture, true);
-        add("EditAtPlayheadToPicture", BM_EditAtPlayheadToPicture, true);
-        // One export per size: each is cancelled after its first frame, and the next size starts afresh.
-        benchmark::RegisterBenchmark("ExportFirstFrame", BM_ExportFirstFrame)
-            ->Arg(size)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1);
-        add("Save", BM_Save, false);
-        add("PythonJsonLoad", BM_PythonJsonLoad, true);
-        add("PythonJsonDump", BM_PythonJsonDump, true);
-        add("Load", BM_Load, false);
-    }
+    for (const int size : sizes)
+        for (const int tracks : layouts) {
+            const auto add = [&](const char* name, auto function, bool manual) {
+                auto* bench =
+                    benchmark::RegisterBenchmark(name, function)->Args({size, tracks})->Unit(benchmark::kMillisecond);
+                if (manual) bench->UseManualTime();
+                else bench->UseRealTime();  // the work runs on the build worker too
+                // The large sizes run each measurement a few times only, or as often as ORVANTA_SCALE_ITERATIONS
+                // says (the same count at every size compares them alike: a first, cold iteration weighs the
+                // same).
+                if (size >= 10'000) bench->Iterations(iterations ? *iterations : size >= 100'000 ? 2 : 5);
+            };
+            benchmark::RegisterBenchmark("Build", BM_Build)
+                ->Args({size, tracks})
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1);
+            add("FullRebuild", BM_FullRebuild, false);
+            add("IncrementalRebuild", BM_IncrementalRebuild, true);
+            add("Split", BM_Split, true);
+            add("InsertRipple", BM_InsertRipple, true);
+            add("Move", BM_Move, true);
+            add("Undo", BM_Undo, true);
+            add("EditToPicture", BM_EditToPicture, true);
+            add("EditAtPlayheadToPicture", BM_EditAtPlayheadToPicture, true);
+            // One export per size: each is cancelled after its first frame, and the next size starts afresh.
+            benchmark::RegisterBenchmark("ExportFirstFrame", BM_ExportFirstFrame)
+                ->Args({size, tracks})
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1);
+            add("Save", BM_Save, false);
+            add("PythonJsonLoad", BM_PythonJsonLoad, true);
+            add("PythonJsonDump", BM_PythonJsonDump, true);
+            add("Load", BM_Load, false);
+        }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     current.reset();

@@ -311,6 +311,8 @@ std::shared_ptr<RenderEngine::SharedBuildCache> OrvantaEngine::compositionBuildC
 
 PlaybackBuildRecords OrvantaEngine::playbackBuildRecords() { return playbackRebuilder_->currentRecords(); }
 
+std::size_t OrvantaEngine::playbackRecordsMadeByLastBuild() const { return playbackRebuilder_->clipRecordsMade(); }
+
 Platform::Core::Signal<const std::string&>& OrvantaEngine::playbackRebuildFailed() {
     return playbackRebuilder_->failed();
 }

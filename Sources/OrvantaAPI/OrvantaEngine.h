@@ -225,9 +225,11 @@ public:
     std::uint64_t playbackPictureCount() const;
     /// What the program player's builds keep for the next; exports borrow it.
     std::shared_ptr<RenderEngine::SharedBuildCache> compositionBuildCache() const;
-    /// The build records of the timeline as the program player sees it, remade for the tracks changed since
+    /// The build records of the timeline as the program player sees it, remade for the clips changed since
     /// its last build only.
     PlaybackBuildRecords playbackBuildRecords();
+    /// How many clip records the latest of those (a rebuild's or `playbackBuildRecords`) made anew.
+    std::size_t playbackRecordsMadeByLastBuild() const;
     /// True while a rebuild of the program player runs or is scheduled.
     bool playbackRebuildPending() const;
     /// Announces a rebuild that failed, with the message for the user (the previous player stays).

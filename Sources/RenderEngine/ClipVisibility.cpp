@@ -17,10 +17,12 @@ std::vector<std::vector<TimelineSpan>> shownSpans(const std::vector<const ClipBu
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < clips.size(); ++i)
         if (hasLength(*clips[i])) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto below = [&](std::size_t a, std::size_t b) {
         if (clips[a]->startTime != clips[b]->startTime) return clips[a]->startTime < clips[b]->startTime;
         return clips[a]->clipID < clips[b]->clipID;
-    });
+    };
+    // A track's records come in this order already: one pass instead of a sort of every clip.
+    if (!std::is_sorted(order.begin(), order.end(), below)) std::sort(order.begin(), order.end(), below);
     for (std::size_t k = 0; k < order.size(); ++k) {
         const ClipBuildData& clip = *clips[order[k]];
         std::vector<TimelineSpan>& spans = shown[order[k]];

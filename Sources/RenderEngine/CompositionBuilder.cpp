@@ -248,6 +248,7 @@ Task<BuiltVideoTrack> buildVideoTrack(SharedTrackBuildData records, BuildMedia& 
     planned.shown = shownSpans(shownRecords);
     std::vector<PlacedClip> placed;
     placed.reserve(shownRecords.size());
+    built.segments.reserve(shownRecords.size());
     for (std::size_t i = 0; i < shownRecords.size(); ++i) {
         const ClipBuildData& clip = *shownRecords[i];
         PlacedClip entry{clip, nullptr, std::nullopt};
@@ -291,6 +292,7 @@ Task<BuiltAudioTrack> buildAudioTrack(SharedTrackBuildData records, bool silent,
     for (const ClipBuildData& clip : track.clips)
         if (clip.isEnabled) heardClips.push_back(&clip);
     const std::vector<std::vector<TimelineSpan>> heard = shownSpans(heardClips);
+    built.segments.reserve(heardClips.size());
     for (std::size_t i = 0; i < heardClips.size(); ++i) {
         const ClipBuildData& clip = *heardClips[i];
         for (const TimelineSpan& span : heard[i])

@@ -208,10 +208,12 @@ void indexPlannedTrack(PlannedVideoTrack& track) {
     PlannedTrackIndex index;
     for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
         for (const TimelineSpan& part : track.shown[i]) index.parts.push_back({part.start, part.end, i});
-    // Clips come by start, so this is mostly in order already.
-    std::stable_sort(
-        index.parts.begin(), index.parts.end(),
-        [](const PlannedTrackIndex::Part& a, const PlannedTrackIndex::Part& b) { return a.start < b.start; });
+    // Clips come by start, so this is mostly in order already, and often wholly.
+    const auto byStart = [](const PlannedTrackIndex::Part& a, const PlannedTrackIndex::Part& b) {
+        return a.start < b.start;
+    };
+    if (!std::is_sorted(index.parts.begin(), index.parts.end(), byStart))
+        std::stable_sort(index.parts.begin(), index.parts.end(), byStart);
     index.reach.reserve(index.parts.size());
     for (const auto& part : index.parts)
         index.reach.push_back(index.reach.empty() ? part.end : std::max(index.reach.back(), part.end));
@@ -222,11 +224,21 @@ void indexPlannedTrack(PlannedVideoTrack& track) {
         valid(part.start);
         valid(part.end);
     }
+    // Parts that do not overlap give their boundaries in order; then only the transitions' are sorted and
+    // merged in.
+    const auto fromParts = static_cast<std::ptrdiff_t>(index.boundaries.size());
     for (const PlannedTransition& transition : track.transitions) {
         valid(transition.start);
         valid(transition.end());
     }
-    sortUnique(index.boundaries);
+    const auto transitionsFrom = index.boundaries.begin() + fromParts;
+    if (std::is_sorted(index.boundaries.begin(), transitionsFrom)) {
+        std::sort(transitionsFrom, index.boundaries.end());
+        std::inplace_merge(index.boundaries.begin(), transitionsFrom, index.boundaries.end());
+        index.boundaries.erase(std::unique(index.boundaries.begin(), index.boundaries.end()), index.boundaries.end());
+    } else {
+        sortUnique(index.boundaries);
+    }
     track.index = std::move(index);
 }
 

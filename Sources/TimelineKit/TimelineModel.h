@@ -105,6 +105,11 @@ public:
     std::vector<std::shared_ptr<ClipModel>> clipsOnTrack(const Uuid& trackID) const;
     /// Changes whenever a clip arrives on the track, leaves it or has a field written (see TrackClipIndex).
     std::uint64_t clipsRevision(const Uuid& trackID) const { return clipIndex_.revision(trackID); }
+    /// The clips that arrived on the track, left it or had a field written since its `clipsRevision` was
+    /// `revision`; nothing when that is too long ago to tell (see TrackClipIndex).
+    std::optional<std::vector<Uuid>> clipsChangedSince(const Uuid& trackID, std::uint64_t revision) const {
+        return clipIndex_.clipsChangedSince(trackID, revision);
+    }
     /// A clip of the track with startTime ≤ time < endTime(); among overlapping ones the first by start,
     /// then id.
     std::shared_ptr<ClipModel> clipAt(const Rational& time, const Uuid& trackID) const;

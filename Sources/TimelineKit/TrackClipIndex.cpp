@@ -126,14 +126,26 @@ bool TrackClipIndex::refreshSearches(Track& track) {
     return true;
 }
 
-void TrackClipIndex::touch(Track& track) {
-    static std::atomic<std::uint64_t> changes{0};
-    track.revision = changes.fetch_add(1, std::memory_order_relaxed) + 1;
+namespace {
+std::atomic<std::uint64_t> revisionsGiven{0};
+}
+
+std::uint64_t TrackClipIndex::latestRevision() { return revisionsGiven.load(std::memory_order_relaxed); }
+
+void TrackClipIndex::touch(Track& track, const Uuid& clipID) {
+    track.revision = revisionsGiven.fetch_add(1, std::memory_order_relaxed) + 1;
+    // A ripple touches thousands of clips: the older half goes at once, not one entry per change.
+    if (track.changes.size() >= changesKept) {
+        const auto half = track.changes.begin() + static_cast<std::ptrdiff_t>(changesKept / 2);
+        track.forgottenUpTo = std::prev(half)->first;
+        track.changes.erase(track.changes.begin(), half);
+    }
+    track.changes.emplace_back(track.revision, clipID);
 }
 
 void TrackClipIndex::file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID) {
     Track& track = tracks_[trackID];
-    touch(track);
+    touch(track, clip->id());
     // A clip that sorts after every other one (a track built from its start, an append) keeps the order.
     const bool sortsLast = track.ordered && (track.clips.empty() || clipOrderedBefore(track.clips.back(), clip));
     if (sortsLast && clip->startTime().isValid()) appendRunningEnd(track, *clip);  // keeps the latest end too
@@ -155,7 +167,7 @@ std::shared_ptr<ClipModel> TrackClipIndex::unfile(const ClipModel& clip, const U
         return removed;
     }
     track->second.ordered = false;
-    touch(track->second);
+    touch(track->second, clip.id());
     // Only a clip that ended at the latest end can take it away.
     const Rational end = removed->endTime();
     if (end.isValid() && !(end < track->second.latestValidEnd.value_or(end))) track->second.endKnown = false;
@@ -173,11 +185,11 @@ void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property, 
         if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) {
             track->second.ordered = false;
             track->second.endKnown = false;
-            touch(track->second);
+            touch(track->second, clip.id());
         }
         break;
     default:
-        if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) touch(track->second);
+        if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) touch(track->second, clip.id());
         break;
     }
     announceWrite();
@@ -233,6 +245,20 @@ std::shared_ptr<ClipModel> TrackClipIndex::clipAt(const Rational& time, const Uu
                              [&time](const Rational& end) { return end <= time; }) -
         ends.begin());
     return firstPassing < startedBy ? track->clips[firstPassing] : nullptr;
+}
+
+std::optional<std::vector<Uuid>> TrackClipIndex::clipsChangedSince(const Uuid& trackID, std::uint64_t revision) const {
+    const auto found = tracks_.find(trackID);
+    if (found == tracks_.end()) return std::nullopt;  // its clips are gone, and what they were with them
+    const Track& track = found->second;
+    if (revision < track.forgottenUpTo) return std::nullopt;
+    const auto since = std::upper_bound(track.changes.begin(), track.changes.end(), revision,
+                                        [](std::uint64_t r, const auto& change) { return r < change.first; });
+    std::vector<Uuid> clips;
+    for (auto change = since; change != track.changes.end(); ++change) clips.push_back(change->second);
+    std::sort(clips.begin(), clips.end());
+    clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
+    return clips;
 }
 
 }  // namespace TimelineKit

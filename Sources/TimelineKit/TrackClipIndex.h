@@ -73,6 +73,11 @@ public:
     /// something from the track's clips knows whether it still holds.
     /// Zero while no clip lies on the track.
     std::uint64_t revision(const Uuid& trackID) const;
+    /// The clips that arrived on the track, left it or had a field written since it had `revision` (each id
+    /// once, in no set order); nothing when the track's recent history no longer reaches back that far (it keeps
+    /// the last `changesKept` changes, from when a clip was last filed on an empty track).
+    std::optional<std::vector<Uuid>> clipsChangedSince(const Uuid& trackID, std::uint64_t revision) const;
+    static constexpr std::size_t changesKept = 256;
 
 private:
     struct Track {
@@ -88,6 +93,10 @@ private:
         std::optional<Rational> latestValidEnd;
         bool endKnown = true;
         std::uint64_t revision = 0;
+        // The latest changes: the revision each made and the clip it was about, oldest first. Changes up to
+        // `forgottenUpTo` are not known (those before the group was made, or dropped past `changesKept`).
+        std::vector<std::pair<std::uint64_t, Uuid>> changes;
+        std::uint64_t forgottenUpTo = latestRevision();
     };
     void file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID);
     /// Takes the clip out of the track's group; null when it was not filed there.
@@ -105,8 +114,10 @@ private:
     /// (and its end to the latest valid end, when that is known).
     static void appendRunningEnd(Track& track, const ClipModel& clip);
 
-    /// Marks a change of the track's clips with a revision no track of any timeline of the process had.
-    static void touch(Track& track);
+    /// Marks a change of the track's clip `clipID` with a revision no track of any timeline of the process had.
+    static void touch(Track& track, const Uuid& clipID);
+    /// The revision given out last, to any track.
+    static std::uint64_t latestRevision();
 
     void announceWrite();
 

@@ -143,6 +143,75 @@ TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFro
     }
 }
 
+// On tracks of many clips joined by transitions, an edit of a few clips remakes the records of those clips
+// only (the rest copied), and the records equal those made from nothing: a split (which hands the cut clip's
+// right transition to the new clip), a move within and across tracks, trims, a delete, an effect, a transition
+// changed and removed, and the undos of each.
+TEST_F(PlaybackRecordCacheTest, RecordsOfTheClipsAnEditTouchedAreMadeAnewTheRestKept) {
+    auto& timeline = engine->timeline();
+    const Uuid lower = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const Uuid upper = *timeline.requestTrackInsert(1, CoreMediaPlus::TrackType::video);
+    auto& store = engine->transitions().store();
+    std::vector<Uuid> clips, transitions;
+    for (const Uuid& track : {lower, upper})
+        for (int i = 0; i < 40; ++i) {
+            clips.push_back(*timeline.requestAddClip(asset, track, Rational(i, 2), Rational(0, 1), Rational(1, 2)));
+            if (i % 4 == 3) {
+                transitions.push_back(Uuid::random());
+                store.add(EffectsEngine::TransitionInstance(transitions.back(),
+                                                            EffectsEngine::TransitionType::crossDissolve(),
+                                                            Rational(1, 4), clips[clips.size() - 2], clips.back()));
+            }
+        }
+    const auto undo = [&] { ASSERT_TRUE(timeline.undoManager().undo()); };
+    struct PatchEdit {
+        std::string name;
+        std::function<void()> apply;
+    };
+    const std::vector<PatchEdit> edits = {
+        {"split before a transition", [&] { timeline.requestClipSplit(clips[2], Rational(5, 4)); }},
+        {"undo the split", undo},
+        {"move within the track", [&] { timeline.requestClipMove(clips[10], lower, Rational(30, 1)); }},
+        {"undo the move", undo},
+        {"move to the other track", [&] { timeline.requestClipMove(clips[7], upper, Rational(40, 1)); }},
+        {"undo the move across", undo},
+        {"trim the end", [&] { timeline.requestClipResize(clips[20], TrimEdge::trailing, Rational(41, 4)); }},
+        {"trim the start", [&] { timeline.requestClipResize(clips[45], TrimEdge::leading, Rational(11, 4)); }},
+        {"undo the trims",
+         [&] {
+             undo();
+             undo();
+         }},
+        {"delete a clip joined by a transition", [&] { timeline.requestClipDelete(clips[3]); }},
+        {"undo the delete", undo},
+        {"effect added",
+         [&] {
+             engine->effectStacks().stack(clips[30])->append(std::make_shared<EffectsEngine::EffectInstance>(
+                 Uuid::random(), "CIColorInvert", "Invert", CoreMediaPlus::ParameterValues::Map{}));
+         }},
+        {"transition lengthened",
+         [&] {
+             store.add(EffectsEngine::TransitionInstance(transitions[2], EffectsEngine::TransitionType::crossDissolve(),
+                                                         Rational(1, 3), clips[10], clips[11]));
+         }},
+        {"transition removed", [&] { store.remove(transitions[12]); }},
+    };
+    allTracks(engine->playbackBuildRecords());
+    for (const PatchEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply();
+        const auto kept = allTracks(engine->playbackBuildRecords());
+        // The edited clips and their transitions' other clips, picture and sound: a handful of the 160.
+        EXPECT_LE(engine->playbackRecordsMadeByLastBuild(), 8u);
+        const auto fresh = madeFromNothing();
+        ASSERT_EQ(kept.size(), fresh.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            SCOPED_TRACE("track " + std::to_string(i));
+            EXPECT_TRUE(RenderEngine::sameTrackRecords(*kept[i], *fresh[i]));
+        }
+    }
+}
+
 TEST_F(PlaybackRecordCacheTest, NewMediaMakesEveryTrackAnew) {
     auto& timeline = engine->timeline();
     const Uuid track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);

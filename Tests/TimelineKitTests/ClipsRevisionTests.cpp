@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "CoreMediaPlus/TimeRemapCurve.h"
 #include "TestEdits.h"
+#include "TimelineKit/TrackClipIndex.h"
 
 using namespace TimelineKit;
 using namespace TimelineKitTesting;
@@ -92,4 +95,51 @@ TEST(ClipsRevision, NoTwoTimelinesShareARevision) {
         addTestClip(*timeline, track, Rational(0, 1), Rational(4, 1));
         EXPECT_TRUE(seen.insert(timeline->clipsRevision(track)).second);
     }
+}
+
+// Since an earlier revision the track names the clips that changed on it, each once; nothing once its kept
+// history no longer reaches back (many changes later, or the track emptied and filled again).
+TEST(ClipsRevision, NamesTheClipsChangedSinceAnEarlierRevision) {
+    const auto timeline = TimelineModel::create();
+    const Uuid left = Uuid::random(), right = Uuid::random();
+    const auto a = addTestClip(*timeline, left, Rational(0, 1), Rational(4, 1));
+    const auto b = addTestClip(*timeline, left, Rational(4, 1), Rational(4, 1));
+    const auto since = [&](const Uuid& track, std::uint64_t revision) {
+        return timeline->clipsChangedSince(track, revision);
+    };
+    const auto start = timeline->clipsRevision(left);
+    EXPECT_EQ(since(left, start), std::vector<Uuid>{});
+    a->setSpeed(2.0);
+    EXPECT_EQ(since(left, start), std::vector<Uuid>{a->id()});
+    const auto afterA = timeline->clipsRevision(left);
+    b->setEnabled(false);
+    a->setStartTime(Rational(1, 2));
+    std::vector<Uuid> both = {a->id(), b->id()};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(since(left, start), both) << "each once";
+    EXPECT_EQ(since(left, afterA), both);
+
+    const auto rightStart = timeline->clipsRevision(right);
+    const auto c = addTestClip(*timeline, right, Rational(0, 1), Rational(1, 1));
+    EXPECT_EQ(since(right, rightStart), std::nullopt) << "the right track had no clips, so no history";
+    const auto rightFilled = timeline->clipsRevision(right);
+    const auto leftBeforeMove = timeline->clipsRevision(left);
+    b->setTrackID(right);
+    EXPECT_EQ(since(left, leftBeforeMove), std::vector<Uuid>{b->id()}) << "gone from the left";
+    EXPECT_EQ(since(right, rightFilled), std::vector<Uuid>{b->id()}) << "arrived on the right";
+
+    // The kept history ends: the older revisions cannot be answered, the recent ones still are.
+    const auto old = timeline->clipsRevision(left);
+    for (std::size_t i = 0; i <= TrackClipIndex::changesKept; ++i) a->setSpeed(i % 2 ? 2.0 : 3.0);
+    EXPECT_EQ(since(left, old), std::nullopt);
+    const auto recent = timeline->clipsRevision(left);
+    a->setEnabled(false);
+    EXPECT_EQ(since(left, recent), std::vector<Uuid>{a->id()});
+
+    // Emptied and filled again: what happened between is not known.
+    const auto beforeEmptied = timeline->clipsRevision(right);
+    timeline->takeClip(b->id());
+    timeline->takeClip(c->id());
+    addTestClip(*timeline, right, Rational(0, 1), Rational(1, 1));
+    EXPECT_EQ(since(right, beforeEmptied), std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 
 #include "OrvantaAPI/Playback/TrackSound.h"
+#include "TimelineKit/TimeOrder.h"
 
 #include <algorithm>
 #include <map>
@@ -337,6 +338,67 @@ Builder::SharedTrackBuildData makeVideoSoundRecords(const TimelineKit::TimelineM
     const RecordSources sources{from.assets, from.effectStacks, false};
     return std::make_shared<const Builder::TrackBuildData>(
         soundTrackRecord(timeline, track, sources, from.audioTrackSettings));
+}
+
+Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel& timeline,
+                                                const Builder::TrackBuildData& kept, const std::vector<Uuid>& changed,
+                                                const PlaybackRecordSources& from, TrackRecordKind kind) {
+    const bool picture = kind == TrackRecordKind::picture;
+    const RecordSources sources{from.assets, from.effectStacks, picture, nullptr, picture ? from.grades : nullptr};
+    std::vector<Uuid> changedIDs = changed;
+    std::sort(changedIDs.begin(), changedIDs.end());
+    const auto isChanged = [&](const Uuid& id) { return std::binary_search(changedIDs.begin(), changedIDs.end(), id); };
+    const auto onTrack = [&](const Uuid& id) {
+        const auto clip = timeline.clip(id);
+        return clip && clip->trackID() == kept.trackID;
+    };
+    // The timeline's order of a track's clips (TrackClipIndex): by start, the invalid start last, then by id.
+    const auto before = [](const Builder::ClipBuildData& a, const Builder::ClipBuildData& b) {
+        if (TimelineKit::timeOrderedBefore(a.startTime, b.startTime)) return true;
+        if (TimelineKit::timeOrderedBefore(b.startTime, a.startTime)) return false;
+        return a.clipID < b.clipID;
+    };
+    std::vector<Builder::ClipBuildData> fresh;
+    for (const Uuid& id : changedIDs)
+        if (const auto clip = timeline.clip(id); clip && clip->trackID() == kept.trackID)
+            fresh.push_back(ownRecord(timeline, *clip, sources));
+    std::sort(fresh.begin(), fresh.end(), before);
+
+    auto record = std::make_shared<Builder::TrackBuildData>();
+    record->trackID = kept.trackID;
+    record->isMuted = kept.isMuted;
+    record->isSolo = kept.isSolo;
+    record->volume = kept.volume;
+    record->pan = kept.pan;
+    record->clips.reserve(kept.clips.size() + fresh.size());
+    auto next = fresh.begin();
+    for (const Builder::ClipBuildData& clip : kept.clips) {
+        if (isChanged(clip.clipID)) continue;
+        for (; next != fresh.end() && before(*next, clip); ++next) record->clips.push_back(std::move(*next));
+        record->clips.push_back(clip);
+    }
+    for (; next != fresh.end(); ++next) record->clips.push_back(std::move(*next));
+
+    if (picture) {
+        // Those joining two clips of the track, as `transitionsWithin` finds them, in id order.
+        for (const auto& transition : kept.transitions)
+            if (!isChanged(transition.clipAID()) && !isChanged(transition.clipBID()))
+                record->transitions.push_back(transition);
+        const auto keptCount = record->transitions.size();
+        for (const Uuid& id : changedIDs) {
+            if (!onTrack(id)) continue;
+            from.transitions.forEachTouching(id, [&](const EffectsEngine::TransitionInstance& transition) {
+                const Uuid& other = transition.clipAID() == id ? transition.clipBID() : transition.clipAID();
+                // Joining two changed clips, it is met from each: taken once, from its clip A.
+                if (isChanged(other) && transition.clipAID() != id) return;
+                if (onTrack(other)) record->transitions.push_back(transition);
+            });
+        }
+        if (record->transitions.size() > keptCount)
+            std::sort(record->transitions.begin(), record->transitions.end(),
+                      [](const auto& a, const auto& b) { return a.id() < b.id(); });
+    }
+    return record;
 }
 
 bool PlaybackBuildRecords::hasMedia() const {

@@ -76,6 +76,20 @@ RenderEngine::CompositionBuilder::SharedTrackBuildData makeVideoSoundRecords(con
                                                                              const TimelineKit::VideoTrackModel& track,
                                                                              const PlaybackRecordSources& from);
 
+/// What a track's records are: the picture of a video track's clips (with its transitions), or sound (an audio
+/// track's clips, or the sound of a video track's clips).
+enum class TrackRecordKind { picture, sound };
+
+/// `kept` (the records of one track of a timeline without compound or multicam clips, made by the functions
+/// above) with the records of the clips `changed` made anew: a changed clip that left the track leaves them, one
+/// on the track now goes in at its place by (start, id), and the transitions joining a changed clip are looked
+/// up again. Equal to records made from nothing as long as every other clip, every transition between other clips,
+/// the media and the track's own settings are as they were when `kept` was made. Copies the kept records of the
+/// other clips and makes no lookup for them.
+RenderEngine::CompositionBuilder::SharedTrackBuildData patchTrackRecords(
+    const TimelineKit::TimelineModel& timeline, const RenderEngine::CompositionBuilder::TrackBuildData& kept,
+    const std::vector<Platform::Core::Uuid>& changed, const PlaybackRecordSources& from, TrackRecordKind kind);
+
 PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& timeline,
                                               const ImportedAssetTables& assets, const EffectStackStore& effectStacks,
                                               const TransitionStore& transitions,

@@ -104,6 +104,8 @@ public:
     PlaybackBuildRecords currentRecords();
     /// How many tracks the latest build made new records for.
     std::size_t tracksGivenNewRecords() const { return records_.tracksMadeByLastCall(); }
+    /// How many clip records the latest build made (the others it kept or copied).
+    std::size_t clipRecordsMade() const { return records_.clipRecordsMadeByLastCall(); }
     /// The message of the latest build when it failed; empty once a build succeeded.
     const std::string& lastFailure() const { return lastFailure_; }
 

@@ -1,5 +1,6 @@
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "Platform/Core/ThreadPool.h"
 #include "Platform/Media/FrameConverter.h"
 #include "RenderEngine/DisplayFrame.h"
+#include "RenderEngine/Scopes/SamePicture.h"
 #include "RenderEngine/Scopes/ScopeRenderer.h"
 
 namespace RenderEngine {
@@ -65,10 +67,11 @@ struct ScopeDataProvider::Worker : std::enable_shared_from_this<Worker> {
         pool.shutdown();
     }
 
-    void submit(VideoFrame frame, const ScopeConfiguration& configuration) {
+    void submit(VideoFrame frame, const ScopeConfiguration& configuration, std::uint64_t number) {
         std::lock_guard lock(mutex);
         pending = std::move(frame);
         pendingConfiguration = configuration;
+        pendingNumber = number;
         if (running) return;
         running = true;
         pool.post([this] { run(); });
@@ -78,6 +81,9 @@ struct ScopeDataProvider::Worker : std::enable_shared_from_this<Worker> {
         for (;;) {
             VideoFrame frame;
             ScopeConfiguration configuration;
+            std::uint64_t number = 0;
+            std::optional<VideoFrame> last;
+            bool sameConfiguration = false;
             {
                 std::unique_lock lock(mutex);
                 wake.wait_until(lock, nextStart, [this] { return stopping; });
@@ -88,22 +94,53 @@ struct ScopeDataProvider::Worker : std::enable_shared_from_this<Worker> {
                 frame = std::move(*pending);
                 pending.reset();
                 configuration = pendingConfiguration;
+                number = pendingNumber;
+                last = analysed;
+                sameConfiguration = configuration == analysedConfiguration;
+            }
+            // Outside the lock: the frames are never written, and `last` keeps the analysed pixels alive.
+            if (last && sameConfiguration && samePicture(*last, frame)) {
+                report(number, std::nullopt, true);
+                continue;
+            }
+            {
+                std::lock_guard lock(mutex);
                 nextStart = std::chrono::steady_clock::now() + interval;
             }
             auto result = analyse(frame, configuration, renderer, converter, takeSpare());
-            if (!result) continue;
-            {
-                // A provider going away while its last analysis runs (the application shutting down) may
-                // have outlived the main executor: the result then has nowhere to go and is dropped.
-                std::lock_guard lock(mutex);
-                if (stopping || !Platform::Core::hasMainExecutor()) continue;
-            }
-            try {
-                Platform::Core::mainExecutor().post([weak = weak_from_this(), result = std::move(*result)]() mutable {
-                    if (const auto self = weak.lock(); self && self->owner) self->owner->store(std::move(result));
+            if (result) remember(std::move(frame), configuration);
+            report(number, std::move(result), false);
+        }
+    }
+
+    // What was analysed last, for the next frame's comparison.
+    void remember(VideoFrame frame, const ScopeConfiguration& configuration) {
+        std::lock_guard lock(mutex);
+        analysed = std::move(frame);
+        analysedConfiguration = configuration;
+    }
+    void forget() {
+        std::lock_guard lock(mutex);
+        analysed.reset();
+    }
+
+    // Posts what became of submitted frame `number` to the main executor.
+    void report(std::uint64_t number, std::optional<Result> result, bool unchanged) {
+        {
+            // A provider going away while its last analysis runs (the application shutting down) may
+            // have outlived the main executor: the result then has nowhere to go and is dropped.
+            std::lock_guard lock(mutex);
+            if (stopping || !Platform::Core::hasMainExecutor()) return;
+        }
+        try {
+            Platform::Core::mainExecutor().post(
+                [weak = weak_from_this(), number, result = std::move(result), unchanged]() mutable {
+                    const auto self = weak.lock();
+                    if (!self || !self->owner) return;
+                    if (result) self->owner->store(std::move(*result));
+                    self->owner->settle(number, unchanged);
                 });
-            } catch (const std::logic_error&) {  // uninstalled since the test above
-            }
+        } catch (const std::logic_error&) {  // uninstalled since the test above
         }
     }
 
@@ -126,6 +163,10 @@ struct ScopeDataProvider::Worker : std::enable_shared_from_this<Worker> {
     std::condition_variable wake;
     std::optional<VideoFrame> pending;
     ScopeConfiguration pendingConfiguration;
+    std::uint64_t pendingNumber = 0;
+    // The frame whose images were made last (by the worker or `processFrame`), and their configuration.
+    std::optional<VideoFrame> analysed;
+    ScopeConfiguration analysedConfiguration;
     ScopeRenderer::Storage spare;
     bool running = false;
     bool stopping = false;
@@ -163,13 +204,24 @@ void ScopeDataProvider::setShowSkinToneLine(bool show) {
 
 void ScopeDataProvider::processFrame(const VideoFrame& frame) {
     Platform::Media::FrameConverter converter;
-    if (auto result = analyse(frame, configuration_, worker_->renderer, converter, worker_->takeSpare()))
+    if (auto result = analyse(frame, configuration_, worker_->renderer, converter, worker_->takeSpare())) {
+        worker_->remember(frame, configuration_);
         store(std::move(*result));
+    }
 }
 
-void ScopeDataProvider::submitFrame(VideoFrame frame) { worker_->submit(std::move(frame), configuration_); }
+void ScopeDataProvider::submitFrame(VideoFrame frame) {
+    worker_->submit(std::move(frame), configuration_, ++submitted_);
+}
+
+void ScopeDataProvider::settle(std::uint64_t number, bool unchanged) {
+    settled_ = std::max(settled_, number);
+    if (unchanged) ++unchanged_;
+}
 
 void ScopeDataProvider::clear() {
+    // The next frame is analysed whatever it shows: the images it would stand on are gone.
+    worker_->forget();
     bool had = false;
     for (auto& image : images_) {
         had = had || image.has_value();

@@ -7,8 +7,12 @@
 // The program viewer hands it every frame it shows (`submitFrame`); the provider analyses at most one
 // frame per minimum interval (1/15 s by default) — always the newest one handed in, so the last frame
 // shown is always analysed — on its own worker, with the kernels' loops on the imaging workers, and
-// stores the images on the main executor. `processFrame` does the same at once, on the caller's thread.
-// Any frame format the media layer hands out is taken; HDR frames are tone-mapped first.
+// stores the images on the main executor. A submitted frame with the same picture as the one analysed
+// last (see samePicture), under the same configuration, is not analysed again: an edit away from the
+// playhead hands the viewer the picture it already shows, and the scopes stay as they are. The provider
+// holds the frame it analysed last for that comparison. `processFrame` analyses at once, on the caller's
+// thread, whatever it was handed before. Any frame format the media layer hands out is taken; HDR frames
+// are tone-mapped first.
 //
 // Observation: `changed` announces the images only when a stored image's bytes changed, and the
 // configuration on every write (which also marks the images as stale until the next analysis).
@@ -67,6 +71,11 @@ public:
     void clear();
     /// Analyses stored so far.
     std::uint64_t analysisCount() const { return analyses_; }
+    /// Submitted frames found to show the picture analysed last, and so not analysed again.
+    std::uint64_t unchangedCount() const { return unchanged_; }
+    /// True when the newest submitted frame has been dealt with (analysed and stored, found unchanged, or
+    /// found unreadable); frames a newer one replaced before their turn count as dealt with.
+    bool isCaughtUp() const { return settled_ == submitted_; }
 
     Platform::Core::Signal<Property>& changed() { return changed_; }
 
@@ -76,6 +85,8 @@ public:
 private:
     struct Worker;
     void store(Result result);
+    /// The worker is done with submitted frame `number`.
+    void settle(std::uint64_t number, bool unchanged);
 
     ScopeConfiguration configuration_;
     std::array<std::optional<Pixels>, 4> images_;
@@ -83,6 +94,9 @@ private:
     std::int64_t scopeHeight_ = 256;
     bool needsRerender_ = false;
     std::uint64_t analyses_ = 0;
+    std::uint64_t unchanged_ = 0;
+    std::uint64_t submitted_ = 0;
+    std::uint64_t settled_ = 0;
     std::shared_ptr<Worker> worker_;
     Platform::Core::Signal<Property> changed_;
 };
