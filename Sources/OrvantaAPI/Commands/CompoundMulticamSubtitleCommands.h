@@ -17,6 +17,7 @@
 
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
+#include "OrvantaAPI/Commands/RecordList.h"
 #include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
@@ -229,5 +230,11 @@ struct UpdateSubtitleCueFields {
 
 using UpdateSubtitleCueCommand =
     Record<UpdateSubtitleCueFields, "subtitle.updateCue", "Update Subtitle", Mutating::yes>;
+
+/// The compound, multicam and subtitle records that outside input may name (see ReadableCommands.h).
+using CompoundMulticamSubtitleReadable =
+    RecordList<CreateCompoundClipCommand, FlattenCompoundClipCommand, CreateMulticamClipCommand, SwitchAngleCommand,
+               AddSubtitleTrackCommand, RemoveSubtitleTrackCommand, AddSubtitleCueCommand, RemoveSubtitleCueCommand,
+               UpdateSubtitleCueCommand>;
 
 }  // namespace OrvantaAPI

@@ -16,6 +16,7 @@
 #include "CoreMediaPlus/Rational.h"
 #include "CoreMediaPlus/TimeRemapCurve.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
+#include "OrvantaAPI/Commands/RecordList.h"
 #include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
@@ -318,5 +319,13 @@ struct RemoveMarkerFields {
 };
 
 using RemoveMarkerCommand = Record<RemoveMarkerFields, "editing.removeMarker", "Remove Marker", Mutating::yes>;
+
+/// The editing records that outside input may name (see ReadableCommands.h).
+using EditingReadable =
+    RecordList<AddClipCommand, MoveClipCommand, TrimClipCommand, SplitClipCommand, DeleteClipCommand, AddTrackCommand,
+               RemoveTrackCommand, InsertEditCommand, OverwriteEditCommand, RippleDeleteCommand, RippleTrimCommand,
+               RollTrimCommand, SlipCommand, SlideCommand, BladeAllCommand, SpeedChangeCommand, AppendAtEndCommand,
+               PlaceOnTopCommand, RippleOverwriteCommand, FitToFillCommand, ReplaceEditCommand, AddMarkerCommand,
+               RemoveMarkerCommand, SetSpeedRampCommand>;
 
 }  // namespace OrvantaAPI

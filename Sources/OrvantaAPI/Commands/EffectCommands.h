@@ -19,6 +19,7 @@
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Commands/EffectFieldTypes.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
+#include "OrvantaAPI/Commands/RecordList.h"
 #include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
@@ -195,5 +196,10 @@ struct SetTransitionDurationFields {
 
 using SetTransitionDurationCommand =
     Record<SetTransitionDurationFields, "effects.setTransitionDuration", "Change Transition Duration", Mutating::yes>;
+
+/// The effect, keyframe and transition records that outside input may name (see ReadableCommands.h).
+using EffectReadable = RecordList<AddEffectCommand, RemoveEffectCommand, SetEffectParameterCommand, ToggleEffectCommand,
+                                  MoveEffectCommand, AddKeyframeCommand, RemoveKeyframeCommand, AddTransitionCommand,
+                                  RemoveTransitionCommand, SetTransitionDurationCommand>;
 
 }  // namespace OrvantaAPI

@@ -6,6 +6,7 @@
 
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
+#include "OrvantaAPI/Commands/RecordList.h"
 
 namespace OrvantaAPI {
 
@@ -28,5 +29,9 @@ struct FrameStepFields {
 
 using StepForwardCommand = Record<FrameStepFields, "playback.stepForward", "Step Forward", Mutating::no>;
 using StepBackwardCommand = Record<FrameStepFields, "playback.stepBackward", "Step Backward", Mutating::no>;
+
+/// The transport records that outside input may name (see ReadableCommands.h).
+using PlaybackReadable =
+    RecordList<PlayCommand, PauseCommand, StopCommand, SeekCommand, StepForwardCommand, StepBackwardCommand>;
 
 }  // namespace OrvantaAPI

@@ -15,6 +15,7 @@
 
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
+#include "OrvantaAPI/Commands/RecordList.h"
 #include "Platform/Media/ExportPreset.h"
 
 namespace OrvantaAPI {
@@ -64,5 +65,9 @@ struct ExportFields {
 using ExportCommand = Record<ExportFields, "export.start", "Export", Mutating::no>;
 /// Stops the running export, whoever started it; no fields.
 using CancelExportCommand = Record<NoFields, "export.cancel", "Cancel Export", Mutating::no>;
+
+/// The document-level records that outside input may name (see ReadableCommands.h): all but the import.
+using ProjectReadable =
+    RecordList<SaveProjectCommand, LoadProjectCommand, NewProjectCommand, ExportCommand, CancelExportCommand>;
 
 }  // namespace OrvantaAPI
