@@ -1,7 +1,8 @@
 #pragma once
 // The transport commands: play, pause, stop, exact seek and frame steps. None changes the document, so
 // none is recorded for undo. Play, pause and stop have no fields (JSON {}; any JSON value decodes); seek
-// carries `time` ([numerator, denominator] seconds) and the steps carry `frames` (a JSON integer).
+// carries `time` ([numerator, denominator] seconds) and the steps carry `frames` (a JSON integer). Their
+// handlers and wiring rows are in PlaybackCommands.cpp.
 #include <cstdint>
 
 #include "CoreMediaPlus/Rational.h"
