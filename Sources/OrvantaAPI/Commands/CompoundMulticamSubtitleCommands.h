@@ -8,7 +8,8 @@
 //
 // A cue's look travels as flat fields. `position` and `alignment` (and the update's `positionValue` and
 // `alignmentValue`) are plain strings: a text that names no placement or alignment is not a decoding
-// error; the handlers fall back as they document.
+// error; the handlers fall back as they document. Their handlers and wiring rows are in
+// CompoundMulticamSubtitleCommands.cpp.
 #include <cstdint>
 #include <optional>
 #include <set>
