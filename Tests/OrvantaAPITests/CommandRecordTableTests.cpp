@@ -24,6 +24,7 @@
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
 #include "OrvantaAPI/Commands/ReadableCommands.h"
+#include "OrvantaAPI/Commands/TransitionCommands.h"
 
 namespace {
 

@@ -12,11 +12,12 @@
 #include "OrvantaAPI/Commands/PlaybackCommands.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Commands/RecordList.h"
+#include "OrvantaAPI/Commands/TransitionCommands.h"
 
 namespace OrvantaAPI {
 
-using ReadableCommands = JoinRecordLists<EditingReadable, EffectReadable, PlaybackReadable, ProjectReadable,
-                                         CompoundMulticamSubtitleReadable>;
+using ReadableCommands = JoinRecordLists<EditingReadable, EffectReadable, TransitionReadable, PlaybackReadable,
+                                         ProjectReadable, CompoundMulticamSubtitleReadable>;
 
 namespace detail {
 
