@@ -6,7 +6,8 @@
 // (the preset's size and the project's frame rate when left out).
 //
 // "media.import" has a handler but no registry entry: it is dispatched as an object and never read from
-// bytes. The others have both.
+// bytes. The others have both. Their handlers (but the export's, in ExportCommandHandler.h, which tests and
+// tools build on their own) and wiring rows are in ProjectCommands.cpp.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
