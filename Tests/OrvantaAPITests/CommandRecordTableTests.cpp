@@ -19,6 +19,7 @@
 #include "CommandBus/CommandSerializer.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
+#include "OrvantaAPI/Commands/PlacementAndTrimCommands.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
 #include "OrvantaAPI/Commands/PlaybackCommands.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"

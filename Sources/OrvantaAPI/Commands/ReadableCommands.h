@@ -9,6 +9,7 @@
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
+#include "OrvantaAPI/Commands/PlacementAndTrimCommands.h"
 #include "OrvantaAPI/Commands/PlaybackCommands.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Commands/RecordList.h"
@@ -16,8 +17,8 @@
 
 namespace OrvantaAPI {
 
-using ReadableCommands = JoinRecordLists<EditingReadable, EffectReadable, TransitionReadable, PlaybackReadable,
-                                         ProjectReadable, CompoundMulticamSubtitleReadable>;
+using ReadableCommands = JoinRecordLists<EditingReadable, PlacementAndTrimReadable, EffectReadable, TransitionReadable,
+                                         PlaybackReadable, ProjectReadable, CompoundMulticamSubtitleReadable>;
 
 namespace detail {
 

@@ -16,10 +16,16 @@ namespace OrvantaAPI {
 
 namespace {
 
-std::array<CommandGroup, 8> groups() {
-    return {editingCommands(),  effectCommands(),       transitionCommands(),
-            playbackCommands(), projectCommands(),      compoundMulticamSubtitleCommands(),
-            gestureCommands(),  timelinePanelCommands()};
+std::array<CommandGroup, 9> groups() {
+    return {editingCommands(),
+            placementAndTrimCommands(),
+            effectCommands(),
+            transitionCommands(),
+            playbackCommands(),
+            projectCommands(),
+            compoundMulticamSubtitleCommands(),
+            gestureCommands(),
+            timelinePanelCommands()};
 }
 
 }  // namespace

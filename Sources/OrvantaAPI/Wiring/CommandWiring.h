@@ -44,6 +44,7 @@ using CommandGroup = std::span<const CommandWiringRow>;
 
 // The groups, in registration order.
 CommandGroup editingCommands();
+CommandGroup placementAndTrimCommands();
 CommandGroup effectCommands();
 CommandGroup transitionCommands();
 CommandGroup playbackCommands();
