@@ -283,12 +283,21 @@ public:
 
 // One wiring row per command.
 constexpr CommandWiringRow editingRows[] = {
-    wire<AddClipHandler, timelineOf, importedAssetsOf>(),     wire<MoveClipHandler, timelineOf, importedAssetsOf>(),
-    wire<TrimClipHandler, timelineOf, importedAssetsOf>(),    wire<SplitClipHandler, timelineOf, importedAssetsOf>(),
-    wire<DeleteClipHandler, timelineOf, importedAssetsOf>(),  wire<AddTrackHandler, timelineOf, importedAssetsOf>(),
-    wire<RemoveTrackHandler, timelineOf, importedAssetsOf>(), wire<BladeAllHandler, timelineOf, importedAssetsOf>(),
-    wire<SpeedChangeHandler, timelineOf, importedAssetsOf>(), wire<SetSpeedRampHandler, timelineOf, importedAssetsOf>(),
-    wire<AddMarkerHandler, timelineOf, importedAssetsOf>(),   wire<RemoveMarkerHandler, timelineOf, importedAssetsOf>(),
+    // Clip and track edits
+    wire<AddClipHandler, timelineOf, importedAssetsOf>(),
+    wire<MoveClipHandler, timelineOf, importedAssetsOf>(),
+    wire<TrimClipHandler, timelineOf, importedAssetsOf>(),
+    wire<SplitClipHandler, timelineOf, importedAssetsOf>(),
+    wire<DeleteClipHandler, timelineOf, importedAssetsOf>(),
+    wire<AddTrackHandler, timelineOf, importedAssetsOf>(),
+    wire<RemoveTrackHandler, timelineOf, importedAssetsOf>(),
+    wire<BladeAllHandler, timelineOf, importedAssetsOf>(),
+    // Speed
+    wire<SpeedChangeHandler, timelineOf, importedAssetsOf>(),
+    wire<SetSpeedRampHandler, timelineOf, importedAssetsOf>(),
+    // Markers
+    wire<AddMarkerHandler, timelineOf, importedAssetsOf>(),
+    wire<RemoveMarkerHandler, timelineOf, importedAssetsOf>(),
 };
 
 }  // namespace
