@@ -20,7 +20,7 @@
 #include "CommandBus/CommandSerializer.h"
 #include "OrvantaAPI/Wiring/CommandWiring.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
-#include "OrvantaAPI/Handlers/EditingCommandHandlers.h"
+#include "OrvantaAPI/Handlers/SplitClipHandler.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/RunLoopTasks.h"
@@ -53,7 +53,7 @@ struct SplitFixture {
 /// A dispatcher with the split handler over the fixture's timeline, and a registry of every command type.
 struct CommandRoad {
     explicit CommandRoad(TimelineKit::TimelineModel& timeline) {
-        dispatcher.registerHandler(std::make_shared<OrvantaAPI::SplitClipHandler>(timeline));
+        dispatcher.registerHandler(OrvantaAPI::makeSplitClipHandler(timeline));
         OrvantaAPI::registerCommandTypes(registry);
     }
     CommandBus::CommandDispatcher dispatcher{200};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "OrvantaAPI/Commands/EditingCommands.h"
+#include "OrvantaAPI/Commands/PlacementAndTrimCommands.h"
 #include "OrvantaAPI/Commands/TimelinePanelCommands.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"

@@ -19,11 +19,13 @@
 #include "CommandBus/CommandSerializer.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
+#include "OrvantaAPI/Commands/PlacementAndTrimCommands.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
 #include "OrvantaAPI/Commands/PlaybackCommands.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
 #include "OrvantaAPI/Commands/ReadableCommands.h"
+#include "OrvantaAPI/Commands/TransitionCommands.h"
 
 namespace {
 

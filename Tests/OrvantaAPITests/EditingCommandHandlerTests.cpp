@@ -16,6 +16,7 @@
 #include "CommandBus/CommandError.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
+#include "OrvantaAPI/Commands/PlacementAndTrimCommands.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
 

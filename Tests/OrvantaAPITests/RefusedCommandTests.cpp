@@ -22,6 +22,7 @@
 #include "OrvantaAPI/Commands/EffectCommands.h"
 #include "OrvantaAPI/Commands/PlaybackCommands.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
+#include "OrvantaAPI/Commands/TransitionCommands.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/RunLoopTasks.h"

@@ -9,8 +9,8 @@
 
 #include "EffectCommandFixture.h"
 #include "MediaManager/AssetImporter.h"
-#include "OrvantaAPI/Commands/EffectCommands.h"
-#include "OrvantaAPI/Handlers/TransitionCommandHandlers.h"
+#include "OrvantaAPI/Commands/TransitionCommands.h"
+#include "OrvantaAPI/Handlers/TransitionTypeNames.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 
@@ -21,9 +21,9 @@ using CoreMediaPlus::Rational;
 using EffectsEngine::TransitionDirection;
 using EffectsEngine::TransitionType;
 using OrvantaAPI::AddTransitionCommand;
-using OrvantaAPI::AddTransitionHandler;
+using OrvantaAPI::parseTransitionType;
 using OrvantaAPI::RemoveTransitionCommand;
-using OrvantaAPI::RemoveTransitionHandler;
+using OrvantaAPI::transitionTypeString;
 using Platform::Core::Uuid;
 
 TEST(TransitionNames, EveryNameOfTheTableMapsToItsKindWithoutRegardToCase) {
@@ -59,8 +59,7 @@ TEST(TransitionNames, EveryNameOfTheTableMapsToItsKindWithoutRegardToCase) {
         {"wipeleftx", TransitionType::crossDissolve()},
         {"", TransitionType::crossDissolve()},
     };
-    for (const auto& c : table)
-        EXPECT_EQ(AddTransitionHandler::parseTransitionType(c.name), c.type) << '"' << c.name << '"';
+    for (const auto& c : table) EXPECT_EQ(parseTransitionType(c.name), c.type) << '"' << c.name << '"';
 }
 
 TEST(TransitionNames, EveryKindIsWrittenBackUnderANameThatReadsAsTheSameKind) {
@@ -77,11 +76,11 @@ TEST(TransitionNames, EveryKindIsWrittenBackUnderANameThatReadsAsTheSameKind) {
         for (const auto make : {&TransitionType::wipe, &TransitionType::push, &TransitionType::slide})
             kinds.emplace_back(make(direction), "");
     for (const auto& [type, name] : kinds) {
-        const auto written = RemoveTransitionHandler::transitionTypeString(type);
+        const auto written = transitionTypeString(type);
         if (!name.empty()) {
             EXPECT_EQ(written, name);
         }
-        EXPECT_EQ(AddTransitionHandler::parseTransitionType(written), type) << written;
+        EXPECT_EQ(parseTransitionType(written), type) << written;
     }
 }
 

@@ -8,7 +8,8 @@
 //
 // A cue's look travels as flat fields. `position` and `alignment` (and the update's `positionValue` and
 // `alignmentValue`) are plain strings: a text that names no placement or alignment is not a decoding
-// error; the handlers fall back as they document.
+// error; the handlers fall back as they document. Their handlers and wiring rows are in
+// CompoundMulticamSubtitleCommands.cpp.
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@
 
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
+#include "OrvantaAPI/Commands/RecordList.h"
 #include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
@@ -229,5 +231,11 @@ struct UpdateSubtitleCueFields {
 
 using UpdateSubtitleCueCommand =
     Record<UpdateSubtitleCueFields, "subtitle.updateCue", "Update Subtitle", Mutating::yes>;
+
+/// The compound, multicam and subtitle records that outside input may name (see ReadableCommands.h).
+using CompoundMulticamSubtitleReadable =
+    RecordList<CreateCompoundClipCommand, FlattenCompoundClipCommand, CreateMulticamClipCommand, SwitchAngleCommand,
+               AddSubtitleTrackCommand, RemoveSubtitleTrackCommand, AddSubtitleCueCommand, RemoveSubtitleCueCommand,
+               UpdateSubtitleCueCommand>;
 
 }  // namespace OrvantaAPI

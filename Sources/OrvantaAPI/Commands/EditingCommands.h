@@ -1,9 +1,10 @@
 #pragma once
-// The editing commands: clip and track edits, insert/overwrite/append placements, trims, slip, slide,
-// speed and markers. All are mutating. JSON keys are the field names; every field is required except
-// the `std::optional` ones, which are left out when empty and read as empty when missing or null.
-// Times are exact seconds written [numerator, denominator]; `edge` is "leading" or "trailing";
-// `trackType` is "video", "audio" or "subtitle"; a speed is a JSON number.
+// The basic editing commands: clip and track edits, blade all, speed and markers. All are mutating. The
+// placements of source material and the trims are in PlacementAndTrimCommands.h. JSON keys are the field
+// names; every field is required except the `std::optional` ones, which are left out when empty and read as
+// empty when missing or null. Times are exact seconds written [numerator, denominator]; `edge` is "leading" or
+// "trailing"; `trackType` is "video", "audio" or "subtitle"; a speed is a JSON number. Their handlers and
+// wiring rows are in EditingCommands.cpp.
 //
 // Add records that create something with an id (track, marker) carry that id as an optional field, so
 // that an add run again after an undo re-creates the same object and later commands naming it still
@@ -16,6 +17,7 @@
 #include "CoreMediaPlus/Rational.h"
 #include "CoreMediaPlus/TimeRemapCurve.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
+#include "OrvantaAPI/Commands/RecordList.h"
 #include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
@@ -96,95 +98,6 @@ struct RemoveTrackFields {
 
 using RemoveTrackCommand = Record<RemoveTrackFields, "editing.removeTrack", "Remove Track", Mutating::yes>;
 
-struct InsertEditFields {
-    Platform::Core::Uuid sourceAssetID;
-    Platform::Core::Uuid trackID;
-    CoreMediaPlus::Rational atTime;
-    CoreMediaPlus::Rational sourceIn;
-    CoreMediaPlus::Rational sourceOut;
-    static constexpr auto describe() {
-        return std::tuple{field("sourceAssetID", &InsertEditFields::sourceAssetID),
-                          field("trackID", &InsertEditFields::trackID), field("atTime", &InsertEditFields::atTime),
-                          field("sourceIn", &InsertEditFields::sourceIn),
-                          field("sourceOut", &InsertEditFields::sourceOut)};
-    }
-};
-
-using InsertEditCommand = Record<InsertEditFields, "editing.insertEdit", "Insert Edit", Mutating::yes>;
-
-struct OverwriteEditFields {
-    Platform::Core::Uuid sourceAssetID;
-    Platform::Core::Uuid trackID;
-    CoreMediaPlus::Rational atTime;
-    CoreMediaPlus::Rational sourceIn;
-    CoreMediaPlus::Rational sourceOut;
-    static constexpr auto describe() {
-        return std::tuple{
-            field("sourceAssetID", &OverwriteEditFields::sourceAssetID),
-            field("trackID", &OverwriteEditFields::trackID), field("atTime", &OverwriteEditFields::atTime),
-            field("sourceIn", &OverwriteEditFields::sourceIn), field("sourceOut", &OverwriteEditFields::sourceOut)};
-    }
-};
-
-using OverwriteEditCommand = Record<OverwriteEditFields, "editing.overwriteEdit", "Overwrite Edit", Mutating::yes>;
-
-struct RippleDeleteFields {
-    Platform::Core::Uuid clipID;
-    static constexpr auto describe() { return std::tuple{field("clipID", &RippleDeleteFields::clipID)}; }
-};
-
-using RippleDeleteCommand = Record<RippleDeleteFields, "editing.rippleDelete", "Ripple Delete", Mutating::yes>;
-
-struct RippleTrimFields {
-    Platform::Core::Uuid clipID;
-    CoreMediaPlus::TrimEdge edge;
-    CoreMediaPlus::Rational toTime;
-    static constexpr auto describe() {
-        return std::tuple{field("clipID", &RippleTrimFields::clipID), field("edge", &RippleTrimFields::edge),
-                          field("toTime", &RippleTrimFields::toTime)};
-    }
-};
-
-using RippleTrimCommand = Record<RippleTrimFields, "editing.rippleTrim", "Ripple Trim", Mutating::yes>;
-
-struct RollTrimFields {
-    Platform::Core::Uuid leftClipID;
-    Platform::Core::Uuid rightClipID;
-    CoreMediaPlus::Rational toTime;
-    static constexpr auto describe() {
-        return std::tuple{field("leftClipID", &RollTrimFields::leftClipID),
-                          field("rightClipID", &RollTrimFields::rightClipID), field("toTime", &RollTrimFields::toTime)};
-    }
-};
-
-using RollTrimCommand = Record<RollTrimFields, "editing.rollTrim", "Roll Trim", Mutating::yes>;
-
-struct SlipFields {
-    Platform::Core::Uuid clipID;
-    CoreMediaPlus::Rational offset;
-    static constexpr auto describe() {
-        return std::tuple{field("clipID", &SlipFields::clipID), field("offset", &SlipFields::offset)};
-    }
-};
-
-using SlipCommand = Record<SlipFields, "editing.slip", "Slip", Mutating::yes>;
-
-struct SlideFields {
-    Platform::Core::Uuid clipID;
-    CoreMediaPlus::Rational offset;
-    /// The clip before it, whose end follows the move; none when absent.
-    std::optional<Platform::Core::Uuid> leftNeighborID = std::nullopt;
-    /// The clip after it, whose start follows the move; none when absent.
-    std::optional<Platform::Core::Uuid> rightNeighborID = std::nullopt;
-    static constexpr auto describe() {
-        return std::tuple{field("clipID", &SlideFields::clipID), field("offset", &SlideFields::offset),
-                          field("leftNeighborID", &SlideFields::leftNeighborID),
-                          field("rightNeighborID", &SlideFields::rightNeighborID)};
-    }
-};
-
-using SlideCommand = Record<SlideFields, "editing.slide", "Slide", Mutating::yes>;
-
 struct BladeAllFields {
     CoreMediaPlus::Rational atTime;
     static constexpr auto describe() { return std::tuple{field("atTime", &BladeAllFields::atTime)}; }
@@ -218,85 +131,6 @@ struct SetSpeedRampFields {
 
 using SetSpeedRampCommand = Record<SetSpeedRampFields, "editing.setSpeedRamp", "Speed Ramp", Mutating::yes>;
 
-struct AppendAtEndFields {
-    Platform::Core::Uuid sourceAssetID;
-    Platform::Core::Uuid trackID;
-    CoreMediaPlus::Rational sourceIn;
-    CoreMediaPlus::Rational sourceOut;
-    static constexpr auto describe() {
-        return std::tuple{
-            field("sourceAssetID", &AppendAtEndFields::sourceAssetID), field("trackID", &AppendAtEndFields::trackID),
-            field("sourceIn", &AppendAtEndFields::sourceIn), field("sourceOut", &AppendAtEndFields::sourceOut)};
-    }
-};
-
-using AppendAtEndCommand = Record<AppendAtEndFields, "editing.appendAtEnd", "Append at End", Mutating::yes>;
-
-struct PlaceOnTopFields {
-    Platform::Core::Uuid sourceAssetID;
-    CoreMediaPlus::Rational position;
-    CoreMediaPlus::Rational sourceIn;
-    CoreMediaPlus::Rational sourceOut;
-    static constexpr auto describe() {
-        return std::tuple{
-            field("sourceAssetID", &PlaceOnTopFields::sourceAssetID), field("position", &PlaceOnTopFields::position),
-            field("sourceIn", &PlaceOnTopFields::sourceIn), field("sourceOut", &PlaceOnTopFields::sourceOut)};
-    }
-};
-
-using PlaceOnTopCommand = Record<PlaceOnTopFields, "editing.placeOnTop", "Place on Top", Mutating::yes>;
-
-struct RippleOverwriteFields {
-    Platform::Core::Uuid sourceAssetID;
-    Platform::Core::Uuid trackID;
-    CoreMediaPlus::Rational atTime;
-    CoreMediaPlus::Rational sourceIn;
-    CoreMediaPlus::Rational sourceOut;
-    static constexpr auto describe() {
-        return std::tuple{
-            field("sourceAssetID", &RippleOverwriteFields::sourceAssetID),
-            field("trackID", &RippleOverwriteFields::trackID), field("atTime", &RippleOverwriteFields::atTime),
-            field("sourceIn", &RippleOverwriteFields::sourceIn), field("sourceOut", &RippleOverwriteFields::sourceOut)};
-    }
-};
-
-using RippleOverwriteCommand =
-    Record<RippleOverwriteFields, "editing.rippleOverwrite", "Ripple Overwrite", Mutating::yes>;
-
-struct FitToFillFields {
-    Platform::Core::Uuid sourceAssetID;
-    Platform::Core::Uuid trackID;
-    CoreMediaPlus::Rational atTime;
-    CoreMediaPlus::Rational sourceIn;
-    CoreMediaPlus::Rational sourceOut;
-    CoreMediaPlus::Rational fillDuration;
-    static constexpr auto describe() {
-        return std::tuple{field("sourceAssetID", &FitToFillFields::sourceAssetID),
-                          field("trackID", &FitToFillFields::trackID),
-                          field("atTime", &FitToFillFields::atTime),
-                          field("sourceIn", &FitToFillFields::sourceIn),
-                          field("sourceOut", &FitToFillFields::sourceOut),
-                          field("fillDuration", &FitToFillFields::fillDuration)};
-    }
-};
-
-using FitToFillCommand = Record<FitToFillFields, "editing.fitToFill", "Fit to Fill", Mutating::yes>;
-
-struct ReplaceEditFields {
-    Platform::Core::Uuid sourceAssetID;
-    Platform::Core::Uuid trackID;
-    CoreMediaPlus::Rational sourcePlayheadTime;
-    CoreMediaPlus::Rational timelinePlayheadTime;
-    static constexpr auto describe() {
-        return std::tuple{field("sourceAssetID", &ReplaceEditFields::sourceAssetID),
-                          field("trackID", &ReplaceEditFields::trackID),
-                          field("sourcePlayheadTime", &ReplaceEditFields::sourcePlayheadTime),
-                          field("timelinePlayheadTime", &ReplaceEditFields::timelinePlayheadTime)};
-    }
-};
-
-using ReplaceEditCommand = Record<ReplaceEditFields, "editing.replaceEdit", "Replace Edit", Mutating::yes>;
-
 struct AddMarkerFields {
     std::string name;
     CoreMediaPlus::Rational atTime;
@@ -318,5 +152,10 @@ struct RemoveMarkerFields {
 };
 
 using RemoveMarkerCommand = Record<RemoveMarkerFields, "editing.removeMarker", "Remove Marker", Mutating::yes>;
+
+/// The basic editing records that outside input may name (see ReadableCommands.h).
+using EditingReadable = RecordList<AddClipCommand, MoveClipCommand, TrimClipCommand, SplitClipCommand,
+                                   DeleteClipCommand, AddTrackCommand, RemoveTrackCommand, BladeAllCommand,
+                                   SpeedChangeCommand, SetSpeedRampCommand, AddMarkerCommand, RemoveMarkerCommand>;
 
 }  // namespace OrvantaAPI

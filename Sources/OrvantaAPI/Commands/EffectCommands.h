@@ -1,15 +1,15 @@
 #pragma once
-// The effect-stack, keyframe and transition commands. All are mutating.
+// The effect-stack and keyframe commands. All are mutating. Their handlers and wiring rows are in
+// EffectCommands.cpp; the transition commands are in TransitionCommands.h.
 //
-// Effects live in the engine's effect-stack store and transitions in its transition store, outside the
-// timeline model, so the inverses these commands return are the only undo their changes have.
+// Effects live in the engine's effect-stack store, outside the timeline model, so the inverses these commands
+// return are the only undo their changes have.
 //
 // The add records carry optional fields that their handlers fill in when an add is the undo of a removal
 // (or a replacement), so that the undo rebuilds exactly what was there:
 //   - `AddEffectCommand`: `effectID` (create under this id), `index` (insert before this position instead
 //     of appending), `isEnabled`, `parameters` (instead of the catalogue's defaults) and `keyframeTracks`;
-//   - `AddKeyframeCommand`: `interpolation` (instead of linear);
-//   - `AddTransitionCommand`: `transitionID` (create under this id).
+//   - `AddKeyframeCommand`: `interpolation` (instead of linear).
 // Optional fields are left out of the JSON object when empty and read as empty when missing or null.
 #include <cstdint>
 #include <optional>
@@ -19,6 +19,7 @@
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Commands/EffectFieldTypes.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
+#include "OrvantaAPI/Commands/RecordList.h"
 #include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
@@ -150,50 +151,8 @@ struct RemoveKeyframeFields {
 
 using RemoveKeyframeCommand = Record<RemoveKeyframeFields, "effects.removeKeyframe", "Remove Keyframe", Mutating::yes>;
 
-// MARK: Transitions
-
-struct AddTransitionFields {
-    Platform::Core::Uuid clipAID;
-    Platform::Core::Uuid clipBID;
-    /// The kind by name, read without regard to case ("crossDissolve", "wipeLeft", …); an unknown name
-    /// gives a cross dissolve.
-    std::string transitionType;
-    /// The length in seconds.
-    CoreMediaPlus::Rational duration;
-    /// Create the transition under this id; refused when a transition already has it.
-    std::optional<Platform::Core::Uuid> transitionID = std::nullopt;
-    static constexpr auto describe() {
-        return std::tuple{field("clipAID", &AddTransitionFields::clipAID),
-                          field("clipBID", &AddTransitionFields::clipBID),
-                          field("transitionType", &AddTransitionFields::transitionType),
-                          field("duration", &AddTransitionFields::duration),
-                          field("transitionID", &AddTransitionFields::transitionID)};
-    }
-};
-
-using AddTransitionCommand = Record<AddTransitionFields, "effects.addTransition", "Add Transition", Mutating::yes>;
-
-struct RemoveTransitionFields {
-    Platform::Core::Uuid transitionID;
-    static constexpr auto describe() {
-        return std::tuple{field("transitionID", &RemoveTransitionFields::transitionID)};
-    }
-};
-
-using RemoveTransitionCommand =
-    Record<RemoveTransitionFields, "effects.removeTransition", "Remove Transition", Mutating::yes>;
-
-struct SetTransitionDurationFields {
-    Platform::Core::Uuid transitionID;
-    /// The new length in seconds; the transition keeps its id, kind and clips.
-    CoreMediaPlus::Rational duration;
-    static constexpr auto describe() {
-        return std::tuple{field("transitionID", &SetTransitionDurationFields::transitionID),
-                          field("duration", &SetTransitionDurationFields::duration)};
-    }
-};
-
-using SetTransitionDurationCommand =
-    Record<SetTransitionDurationFields, "effects.setTransitionDuration", "Change Transition Duration", Mutating::yes>;
+/// The effect and keyframe records that outside input may name (see ReadableCommands.h).
+using EffectReadable = RecordList<AddEffectCommand, RemoveEffectCommand, SetEffectParameterCommand, ToggleEffectCommand,
+                                  MoveEffectCommand, AddKeyframeCommand, RemoveKeyframeCommand>;
 
 }  // namespace OrvantaAPI

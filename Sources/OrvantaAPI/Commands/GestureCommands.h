@@ -7,7 +7,8 @@
 // state the gesture ended in and, in the `previous…` fields, the state before it. The handler stores the end
 // state and returns the command that restores the state before: one undo reverses the whole gesture and one
 // redo repeats its end. Without the `previous…` fields the inverse restores the state the handler found.
-// All are mutating; optional fields are left out of the JSON object when empty.
+// All are mutating; optional fields are left out of the JSON object when empty. Their handlers and wiring
+// rows are in GestureCommands.cpp.
 #include <optional>
 #include <string>
 

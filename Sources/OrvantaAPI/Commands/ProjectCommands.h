@@ -6,7 +6,8 @@
 // (the preset's size and the project's frame rate when left out).
 //
 // "media.import" has a handler but no registry entry: it is dispatched as an object and never read from
-// bytes. The others have both.
+// bytes. The others have both. Their handlers (but the export's, in ExportCommandHandler.h, which tests and
+// tools build on their own) and wiring rows are in ProjectCommands.cpp.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
+#include "OrvantaAPI/Commands/RecordList.h"
 #include "Platform/Media/ExportPreset.h"
 
 namespace OrvantaAPI {
@@ -64,5 +66,9 @@ struct ExportFields {
 using ExportCommand = Record<ExportFields, "export.start", "Export", Mutating::no>;
 /// Stops the running export, whoever started it; no fields.
 using CancelExportCommand = Record<NoFields, "export.cancel", "Cancel Export", Mutating::no>;
+
+/// The document-level records that outside input may name (see ReadableCommands.h): all but the import.
+using ProjectReadable =
+    RecordList<SaveProjectCommand, LoadProjectCommand, NewProjectCommand, ExportCommand, CancelExportCommand>;
 
 }  // namespace OrvantaAPI

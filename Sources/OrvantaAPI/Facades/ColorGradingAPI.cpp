@@ -1,6 +1,6 @@
 #include "OrvantaAPI/Facades/ColorGradingAPI.h"
 
-#include "OrvantaAPI/Handlers/GestureCommandHandlers.h"
+#include "OrvantaAPI/Persistence/ColorGradeCoding.h"
 
 namespace OrvantaAPI {
 

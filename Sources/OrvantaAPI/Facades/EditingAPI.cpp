@@ -2,6 +2,7 @@
 
 #include "CoreMediaPlus/NamedEnum.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
+#include "OrvantaAPI/Commands/PlacementAndTrimCommands.h"
 
 namespace OrvantaAPI {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "OrvantaAPI/Commands/EffectCommands.h"
+#include "OrvantaAPI/Commands/TransitionCommands.h"
 
 namespace OrvantaAPI {
 

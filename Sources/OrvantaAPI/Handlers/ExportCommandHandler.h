@@ -83,7 +83,7 @@ class OrvantaEngine;
 
 /// The engine's export handler: the engine's composition builder, the build records of its timeline at
 /// its project's frame rate, its audio mixer for the sound, and its ExportProgress. `options` tune the encoder (the
-/// engine passes none).
+/// engine passes none). Made in ProjectCommands.cpp, beside the project group's wiring rows.
 std::shared_ptr<ExportHandler> makeExportHandler(OrvantaEngine& engine, Platform::Media::ExportOptions options = {});
 
 }  // namespace OrvantaAPI

@@ -47,6 +47,15 @@ void requireClip(const TimelineKit::TimelineModel& timeline, const Platform::Cor
     if (!timeline.clip(clipID)) throw CommandBus::CommandError::validationFailed("Clip not found: " + clipID.string());
 }
 
+void requireClipUnnamed(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID) {
+    if (!timeline.clip(clipID)) throw CommandBus::CommandError::validationFailed("Clip not found");
+}
+
+void requireSourceRange(const CoreMediaPlus::Rational& sourceIn, const CoreMediaPlus::Rational& sourceOut) {
+    requireRepresentableTime(sourceIn, "sourceIn");
+    requireRepresentableTime(sourceOut, "sourceOut");
+}
+
 void requireKnownAsset(const TimelineKit::TimelineModel& timeline, const ImportedAssetCheck& imported,
                        const Platform::Core::Uuid& assetID) {
     if (!imported || imported(assetID) || timeline.compoundClips().contains(assetID) ||

@@ -58,6 +58,20 @@ bool hasMediaTrack(const TimelineKit::TimelineModel& timeline, const Platform::C
 /// Refuses an id that names no clip of the timeline with "Clip not found: <ID>".
 void requireClip(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID);
 
+/// Refuses an id that names no clip of the timeline with "Clip not found", without naming it (as the trims,
+/// slip, slide and speed edits do).
+void requireClipUnnamed(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID);
+
+/// Refuses a source range whose ends the media layer cannot represent ("Invalid sourceIn", "Invalid sourceOut").
+void requireSourceRange(const CoreMediaPlus::Rational& sourceIn, const CoreMediaPlus::Rational& sourceOut);
+
+/// The common check of the records that place source material on a named track: their source range and track.
+template <class Fields>
+void requirePlacement(const TimelineKit::TimelineModel& timeline, const Fields& fields) {
+    requireSourceRange(fields.sourceIn, fields.sourceOut);
+    requireMediaTrack(timeline, fields.trackID);
+}
+
 /// Whether the engine has media imported under an asset id.
 using ImportedAssetCheck = std::function<bool(const Platform::Core::Uuid&)>;
 

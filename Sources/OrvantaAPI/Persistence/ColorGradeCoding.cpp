@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CoreMediaPlus/Enumerations.h"
+#include "OrvantaAPI/Stores/ColorGradingStore.h"
 
 namespace OrvantaAPI {
 
@@ -196,6 +197,11 @@ std::string colorGradeToText(const EffectsEngine::ColorGradingGraph& graph) {
 
 EffectsEngine::ColorGradingGraph colorGradeFromText(std::string_view text) {
     return colorGradeFromJson(Json::parse(text));
+}
+
+std::string storedColorGrade(const ColorGradingStore& grades, const Uuid& clipID) {
+    const auto graph = grades.existingGraph(clipID);
+    return graph ? colorGradeToText(*graph) : std::string();
 }
 
 }  // namespace OrvantaAPI

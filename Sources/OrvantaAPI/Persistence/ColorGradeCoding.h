@@ -17,13 +17,18 @@
 
 #include "EffectsEngine/ColorGradingGraph.h"
 #include "Platform/Core/Json.h"
+#include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
+
+class ColorGradingStore;
 
 Platform::Core::Json::Value colorGradeToJson(const EffectsEngine::ColorGradingGraph& graph);
 EffectsEngine::ColorGradingGraph colorGradeFromJson(const Platform::Core::Json::Value& json);
 /// The same as compact JSON text, as a clip record keeps it.
 std::string colorGradeToText(const EffectsEngine::ColorGradingGraph& graph);
 EffectsEngine::ColorGradingGraph colorGradeFromText(std::string_view text);
+/// The clip's grade in `grades` as text; empty when it has none.
+std::string storedColorGrade(const ColorGradingStore& grades, const Platform::Core::Uuid& clipID);
 
 }  // namespace OrvantaAPI

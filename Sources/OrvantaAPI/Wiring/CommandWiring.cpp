@@ -16,10 +16,17 @@ namespace OrvantaAPI {
 
 namespace {
 
-std::array<CommandGroup, 9> groups() {
-    return {editingCommands(),  effectCommands(),        transitionCommands(),
-            playbackCommands(), projectCommands(),       compoundMulticamSubtitleCommands(),
-            gestureCommands(),  timelinePanelCommands(), subtitleImportCommands()};
+std::array<CommandGroup, 10> groups() {
+    return {editingCommands(),
+            placementAndTrimCommands(),
+            effectCommands(),
+            transitionCommands(),
+            playbackCommands(),
+            projectCommands(),
+            compoundMulticamSubtitleCommands(),
+            gestureCommands(),
+            timelinePanelCommands(),
+            subtitleImportCommands()};
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 // The engine's command wiring: one row per command registers its handler with the dispatcher. The record
 // types that outside input may name enter the command registry from one list (ReadableCommands.h).
 //
-// Each command group keeps its rows in one table: the groups whose handlers are built over engine members
-// at the foot of their handler file, the document-level commands (whose handlers call back into the engine)
-// in ProjectCommandWiring.cpp. So a new command is its record (and its entry in the readable list when
-// scripts may send it), its handler with its row, and its test. The engine's table is the groups' rows in the
-// order below, followed by the logging middleware; the record types are entered into the registry at once,
-// the handlers one row at a time by the engine's registration task. The dispatcher is released before the engine
-// members, so handlers may hold plain references to them.
+// Each command group lives in one place, Commands/<Group>Commands.h and .cpp: the header holds its records
+// and, at its foot, its share of the readable list; the .cpp holds its handlers (declared there only) and, at
+// its foot, one table of wiring rows. So a new command of a group is its record and its readable-list entry
+// (when scripts may send it) in the group's header, its handler with its row in the group's .cpp, and its
+// test. The engine's table is the groups' rows in the order below, followed by the logging middleware; the
+// record types are entered into the registry at once, the handlers one row at a time by the engine's
+// registration task. The dispatcher is released before the engine members, so handlers may hold plain
+// references to them.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -43,6 +44,7 @@ using CommandGroup = std::span<const CommandWiringRow>;
 
 // The groups, in registration order.
 CommandGroup editingCommands();
+CommandGroup placementAndTrimCommands();
 CommandGroup effectCommands();
 CommandGroup transitionCommands();
 CommandGroup playbackCommands();
