@@ -8,7 +8,7 @@
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "FacadeFixture.h"
-#include "OrvantaAPI/Commands/SubtitleImportCommands.h"
+#include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/SubtitleAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"

@@ -25,6 +25,7 @@
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
 #include "OrvantaAPI/Handlers/TimelineCommandHandler.h"
 #include "OrvantaAPI/Wiring/CommandWiring.h"
+#include "TimelineKit/SubtitleCueRecord.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
@@ -184,14 +185,17 @@ public:
 
 // Subtitle tracks
 
+// Track ids are unique over video, audio and subtitle tracks.
+void requireNewTrackID(const TimelineKit::TimelineModel& timeline, const Uuid& trackID) {
+    if (findSubtitleTrack(timeline, trackID) || hasMediaTrack(timeline, trackID))
+        throw CommandError::validationFailed("Track already exists: " + trackID.string());
+}
+
 class AddSubtitleTrackHandler final : public TimelineCommandHandler<AddSubtitleTrackCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const AddSubtitleTrackCommand& command) override {
-        // Track ids are unique over video, audio and subtitle tracks.
-        const auto& trackID = command->trackID;
-        if (trackID && (findSubtitleTrack(timeline_, *trackID) || hasMediaTrack(timeline_, *trackID)))
-            throw CommandError::validationFailed("Track already exists: " + trackID->string());
+        if (command->trackID) requireNewTrackID(timeline_, *command->trackID);
     }
     /// Returns the RemoveSubtitleTrackCommand of the new track.
     Task<AnyCommand> execute(const AddSubtitleTrackCommand& command) override {
@@ -287,6 +291,36 @@ public:
 };
 
 // One wiring row per command.
+class ImportSubtitlesHandler final : public TimelineCommandHandler<ImportSubtitlesCommand> {
+public:
+    using TimelineCommandHandler::TimelineCommandHandler;
+
+    void validate(const ImportSubtitlesCommand& command) override {
+        const auto& f = command.fields();
+        if (f.newTrackName) requireNewTrackID(timeline_, f.trackID);
+        else requireSubtitleTrack(timeline_, f.trackID);
+        for (const auto& cue : f.cues) {
+            requireRepresentableTime(cue.startTime, "cue start");
+            requireRepresentableTime(cue.endTime, "cue end");
+        }
+    }
+
+    Task<AnyCommand> execute(const ImportSubtitlesCommand& command) override {
+        const auto& f = command.fields();
+        const bool imported = timeline_.requestAsOneStep("Import Subtitles", [&] {
+            if (f.newTrackName && !timeline_.requestAddSubtitleTrack(*f.newTrackName, f.trackID)) return false;
+            for (const auto& record : f.cues) {
+                const auto cue = TimelineKit::liveSubtitleCue(record);
+                if (!timeline_.requestAddSubtitleCue(f.trackID, cue.text, cue.startTime, cue.endTime, cue.style))
+                    return false;
+            }
+            return true;
+        });
+        if (!imported) throw CommandError::executionFailed("Failed to import subtitles");
+        co_return nullptr;
+    }
+};
+
 constexpr CommandWiringRow compoundMulticamSubtitleRows[] = {
     wire<CreateCompoundClipHandler, timelineOf, importedAssetsOf>(),
     wire<FlattenCompoundClipHandler, timelineOf, importedAssetsOf>(),
@@ -297,6 +331,7 @@ constexpr CommandWiringRow compoundMulticamSubtitleRows[] = {
     wire<AddSubtitleCueHandler, timelineOf, importedAssetsOf>(),
     wire<RemoveSubtitleCueHandler, timelineOf, importedAssetsOf>(),
     wire<UpdateSubtitleCueHandler, timelineOf, importedAssetsOf>(),
+    wire<ImportSubtitlesHandler, timelineOf, importedAssetsOf>(),
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Commands/RecordFields.h"
+#include "ProjectModel/SubtitleCueData.h"
 #include "OrvantaAPI/Commands/RecordList.h"
 #include "Platform/Core/Uuid.h"
 
@@ -231,6 +232,25 @@ struct UpdateSubtitleCueFields {
 
 using UpdateSubtitleCueCommand =
     Record<UpdateSubtitleCueFields, "subtitle.updateCue", "Update Subtitle", Mutating::yes>;
+
+/// The cues of a SubRip file, which the subtitle facade dispatches once it has read and decoded the file: the cues
+/// travel in the command, so the journal holds what was imported and the file is read off the main executor.
+struct ImportSubtitlesFields {
+    /// The subtitle track the cues go on.
+    Platform::Core::Uuid trackID;
+    /// Present: the track is made under this name (its id must be new); absent: it must exist.
+    std::optional<std::string> newTrackName;
+    std::vector<ProjectModel::SubtitleCueData> cues;
+    static constexpr auto describe() {
+        return std::tuple{field("trackID", &ImportSubtitlesFields::trackID),
+                          field("newTrackName", &ImportSubtitlesFields::newTrackName),
+                          field("cues", &ImportSubtitlesFields::cues)};
+    }
+};
+
+/// The new track and every cue are one step of the history; a cue the track refuses takes the whole import back.
+/// Only the subtitle facade makes it: it is not in the readable list below.
+using ImportSubtitlesCommand = Record<ImportSubtitlesFields, "subtitle.importCues", "Import Subtitles", Mutating::yes>;
 
 /// The compound, multicam and subtitle records that outside input may name (see ReadableCommands.h).
 using CompoundMulticamSubtitleReadable =

@@ -3,7 +3,6 @@
 #include "CoreMediaPlus/NamedEnum.h"
 #include "CommandBus/CommandError.h"
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
-#include "OrvantaAPI/Commands/SubtitleImportCommands.h"
 #include "TimelineKit/SubtitleCueRecord.h"
 #include "Platform/Core/MainExecutor.h"
 

@@ -16,7 +16,7 @@ namespace OrvantaAPI {
 
 namespace {
 
-std::array<CommandGroup, 10> groups() {
+std::array<CommandGroup, 9> groups() {
     return {editingCommands(),
             placementAndTrimCommands(),
             effectCommands(),
@@ -25,8 +25,7 @@ std::array<CommandGroup, 10> groups() {
             projectCommands(),
             compoundMulticamSubtitleCommands(),
             gestureCommands(),
-            timelinePanelCommands(),
-            subtitleImportCommands()};
+            timelinePanelCommands()};
 }
 
 }  // namespace

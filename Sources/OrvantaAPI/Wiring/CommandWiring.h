@@ -52,7 +52,6 @@ CommandGroup projectCommands();
 CommandGroup compoundMulticamSubtitleCommands();
 CommandGroup gestureCommands();
 CommandGroup timelinePanelCommands();
-CommandGroup subtitleImportCommands();
 
 /// The number of rows of all groups.
 std::size_t handlerRegistrationCount();
