@@ -1,8 +1,9 @@
 #pragma once
 // The pixel layouts the media layer hands out and takes in. Planar Y'CbCr formats store luma, then Cb,
 // then Cr (then alpha, for `yuva444p10`); 10- and 12-bit formats keep each sample in the low bits of a little-endian
-// 16-bit word. The RGB formats are 8 bits per channel, interleaved, with alpha (opaque for decoded video); `rgbaHalf`
-// is the exception: four IEEE half floats per pixel, as HDR compositors hand out frames (written, never decoded).
+// 16-bit word. The RGB formats are 8 bits per channel, interleaved, with alpha (straight or premultiplied, as the
+// frame says: see VideoFrame); `rgbaHalf` is the exception: four IEEE half floats per pixel, as HDR compositors hand
+// out frames (written, never decoded).
 
 #include <string_view>
 
