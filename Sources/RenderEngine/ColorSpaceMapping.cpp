@@ -97,6 +97,10 @@ Imaging::Image imageOfFrame(const Media::VideoFrame& frame) {
         planes.halfWidthChroma = Media::hasHalfWidthChroma(frame.format());
         planes.halfHeightChroma = Media::hasHalfHeightChroma(frame.format());
         planes.bitDepth = Media::bitsPerComponent(frame.format());
+        if (Media::hasAlphaPlane(frame.format())) {
+            planes.alpha = frame.plane(3).data;
+            planes.alphaBytesPerRow = frame.plane(3).stride;
+        }
         return Imaging::imageFromYCbCr(planes, ycbcrEncoding(frame.color, frame.height()),
                                        imagingColorSpace(frame.color), std::make_shared<Media::VideoFrame>(frame));
     }

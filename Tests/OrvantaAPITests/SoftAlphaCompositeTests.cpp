@@ -8,7 +8,8 @@
 // black shows 188 here (0.5 of the light), 128 from overlay (0.5 of the code); read as premultiplied (white
 // divided by a, so twice as bright as white), the same pixel shows 255.
 //
-// Each source is made by ffmpeg from one RGBA picture the test draws: PNG (RGBA) and QuickTime Animation (ARGB).
+// Each source is made by ffmpeg from one RGBA picture the test draws: PNG (RGBA), ProRes 4444 (10-bit Y'CbCr with
+// alpha, which its decoder gives as 12-bit), QuickTime Animation (ARGB) and FFV1 (10-bit Y'CbCr with alpha).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,12 +99,23 @@ struct SourceKind {
     const char* extension;
     std::vector<std::string> withAlpha;
     std::vector<std::string> opaque;
-    // Largest difference from the expected 8-bit value: RGB files decode exactly.
+    // Largest difference from the expected 8-bit value: RGB files decode exactly; Y'CbCr ones carry ffmpeg's
+    // conversion from RGB and back, and alpha rescaled from 8 to 10 bits.
     double tolerance;
     // Largest difference between the file with an opaque alpha channel and the picture without one: none where
     // both are read the same way.
     int opaqueDifference = 0;
 };
+
+// Y'CbCr in `pixelFormat`, BT.709 limited range, each frame tagged so (the ProRes encoder writes the frames' tags,
+// not the stream's), so the decoder reads the matrix the file was made with.
+std::vector<std::string> taggedYCbCr(const char* pixelFormat, std::vector<std::string> codec) {
+    std::vector<std::string> arguments = {
+        "-vf", std::string("scale=out_color_matrix=bt709:out_range=tv,format=") + pixelFormat +
+                   ",setparams=range=tv:colorspace=bt709:color_primaries=bt709:color_trc=bt709"};
+    arguments.insert(arguments.end(), codec.begin(), codec.end());
+    return arguments;
+}
 
 void PrintTo(const SourceKind& kind, std::ostream* out) { *out << kind.name; }
 
@@ -114,11 +126,15 @@ std::vector<SourceKind> sourceKinds() {
          {"-frames:v", "1", "-c:v", "png", "-pix_fmt", "rgba"},
          {"-frames:v", "1", "-c:v", "png", "-pix_fmt", "rgb24"},
          1.0},
+        {"ProRes4444", "mov", taggedYCbCr("yuva444p10le", {"-c:v", "prores_ks", "-profile:v", "4444"}),
+         taggedYCbCr("yuv444p10le", {"-c:v", "prores_ks", "-profile:v", "4444"}), 2.0},
         {"QuickTimeAnimation",
          "mov",
          {"-c:v", "qtrle", "-pix_fmt", "argb"},
          {"-c:v", "qtrle", "-pix_fmt", "rgb24"},
          1.0},
+        {"Ffv1TenBit", "mkv", taggedYCbCr("yuva444p10le", {"-c:v", "ffv1"}),
+         taggedYCbCr("yuv444p10le", {"-c:v", "ffv1"}), 2.0},
     };
 }
 
