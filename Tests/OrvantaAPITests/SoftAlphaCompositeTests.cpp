@@ -9,7 +9,8 @@
 // divided by a, so twice as bright as white), the same pixel shows 255.
 //
 // Each source is made by ffmpeg from one RGBA picture the test draws: PNG (RGBA), ProRes 4444 (10-bit Y'CbCr with
-// alpha, which its decoder gives as 12-bit), QuickTime Animation (ARGB) and FFV1 (10-bit Y'CbCr with alpha).
+// alpha, which its decoder gives as 12-bit), QuickTime Animation (ARGB), FFV1 (10-bit Y'CbCr with alpha) and VP9 in
+// WebM (8-bit 4:2:0 with alpha).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,18 +101,20 @@ struct SourceKind {
     std::vector<std::string> withAlpha;
     std::vector<std::string> opaque;
     // Largest difference from the expected 8-bit value: RGB files decode exactly; Y'CbCr ones carry ffmpeg's
-    // conversion from RGB and back, and alpha rescaled from 8 to 10 bits.
+    // conversion from RGB and back (8-bit codes more than 10-bit ones), and alpha rescaled from 8 to 10 bits.
     double tolerance;
     // Largest difference between the file with an opaque alpha channel and the picture without one: none where
-    // both are read the same way.
+    // both are read the same way. VP9 with alpha is read by libvpx's decoder and comes as RGBA; without, by FFmpeg's
+    // own, as Y'CbCr.
     int opaqueDifference = 0;
 };
 
 // Y'CbCr in `pixelFormat`, BT.709 limited range, each frame tagged so (the ProRes encoder writes the frames' tags,
-// not the stream's), so the decoder reads the matrix the file was made with.
+// not the stream's), so the decoder reads the matrix the file was made with. Subsampled chroma is the mean of each
+// block, not a wider filter that would carry one half's colour into the other.
 std::vector<std::string> taggedYCbCr(const char* pixelFormat, std::vector<std::string> codec) {
     std::vector<std::string> arguments = {
-        "-vf", std::string("scale=out_color_matrix=bt709:out_range=tv,format=") + pixelFormat +
+        "-vf", std::string("scale=out_color_matrix=bt709:out_range=tv:flags=area,format=") + pixelFormat +
                    ",setparams=range=tv:colorspace=bt709:color_primaries=bt709:color_trc=bt709"};
     arguments.insert(arguments.end(), codec.begin(), codec.end());
     return arguments;
@@ -135,6 +138,9 @@ std::vector<SourceKind> sourceKinds() {
          1.0},
         {"Ffv1TenBit", "mkv", taggedYCbCr("yuva444p10le", {"-c:v", "ffv1"}),
          taggedYCbCr("yuv444p10le", {"-c:v", "ffv1"}), 2.0},
+        // 8-bit 4:2:0 (each chroma block inside one band and one half), lossless.
+        {"Vp9WebM", "webm", taggedYCbCr("yuva420p", {"-c:v", "libvpx-vp9", "-lossless", "1"}),
+         taggedYCbCr("yuv420p", {"-c:v", "libvpx-vp9", "-lossless", "1"}), 2.5, 1},
     };
 }
 

@@ -182,10 +182,17 @@ TEST(VideoDecoder, KeepsTheAlphaOfFilesThatHaveIt) {
         std::vector<std::string> encoding;
         PixelFormat native;
         const char* ffmpegFormat;  // the layout ffmpeg decodes the file to
+        std::vector<std::string> ffmpegDecoder = {};
     } cases[] = {
         {"prores4444.mov", {"-c:v", "prores_ks", "-profile:v", "4444"}, PixelFormat::yuva444p12, "yuva444p12le"},
         {"ffv1.mkv", {"-c:v", "ffv1"}, PixelFormat::yuva444p10, "yuva444p10le"},
         {"qtrle.mov", {"-vf", "format=argb", "-c:v", "qtrle"}, PixelFormat::rgba8, "rgba"},
+        // WebM keeps VP9's alpha beside the picture, where only libvpx's decoder reads it.
+        {"vp9.webm",
+         {"-vf", "format=yuva420p", "-c:v", "libvpx-vp9", "-lossless", "1"},
+         PixelFormat::rgba8,
+         "rgba",
+         {"-c:v", "libvpx-vp9"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,9 +203,11 @@ TEST(VideoDecoder, KeepsTheAlphaOfFilesThatHaveIt) {
         const auto made = TestSupport::runProcess(make);
         ASSERT_EQ(made.exitCode, 0) << made.output;
         const auto raw = dir / "frame.raw";
-        const auto decoded =
-            TestSupport::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", file.string(), "-frames:v", "1",
-                                     "-f", "rawvideo", "-pix_fmt", c.ffmpegFormat, raw.string()});
+        std::vector<std::string> decode = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+        decode.insert(decode.end(), c.ffmpegDecoder.begin(), c.ffmpegDecoder.end());
+        decode.insert(decode.end(), {"-i", file.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                                     c.ffmpegFormat, raw.string()});
+        const auto decoded = TestSupport::runProcess(decode);
         ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
         const std::string reference = TestSupport::readFile(raw);
 
