@@ -59,9 +59,13 @@ std::optional<Media::PixelFormat> mediaPixelFormat(Imaging::PixelFormat format) 
 Imaging::ConstPixelBufferView pixelView(const Media::VideoFrame& frame) {
     const auto format = imagingPixelFormat(frame.format());
     if (!format || frame.isEmpty()) return {};
-    // Decoded video is opaque, so straight and premultiplied alpha read the same.
-    return {frame.plane(0).data,   frame.width(), frame.height(),
-            frame.plane(0).stride, *format,       Imaging::AlphaMode::premultiplied};
+    // Straight colour (as files hold it) is taken to linear light before alpha weighs it; see PixelCodec.
+    return {frame.plane(0).data,
+            frame.width(),
+            frame.height(),
+            frame.plane(0).stride,
+            *format,
+            frame.premultipliedAlpha ? Imaging::AlphaMode::premultiplied : Imaging::AlphaMode::straight};
 }
 
 Imaging::YCbCrEncoding ycbcrEncoding(const Media::ColorDescription& description, int height) {
@@ -93,6 +97,10 @@ Imaging::Image imageOfFrame(const Media::VideoFrame& frame) {
         planes.halfWidthChroma = Media::hasHalfWidthChroma(frame.format());
         planes.halfHeightChroma = Media::hasHalfHeightChroma(frame.format());
         planes.bitDepth = Media::bitsPerComponent(frame.format());
+        if (Media::hasAlphaPlane(frame.format())) {
+            planes.alpha = frame.plane(3).data;
+            planes.alphaBytesPerRow = frame.plane(3).stride;
+        }
         return Imaging::imageFromYCbCr(planes, ycbcrEncoding(frame.color, frame.height()),
                                        imagingColorSpace(frame.color), std::make_shared<Media::VideoFrame>(frame));
     }
@@ -105,6 +113,7 @@ Imaging::Image imageOfFrame(const Media::VideoFrame& frame) {
 Imaging::PixelBufferView mutablePixelView(Media::VideoFrame& frame) {
     const auto format = imagingPixelFormat(frame.format());
     if (!format || frame.isEmpty()) return {};
+    frame.premultipliedAlpha = true;
     return {frame.mutableData(0),  frame.width(), frame.height(),
             frame.plane(0).stride, *format,       Imaging::AlphaMode::premultiplied};
 }

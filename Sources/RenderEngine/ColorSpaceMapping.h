@@ -25,7 +25,8 @@ std::optional<Platform::Imaging::PixelFormat> imagingPixelFormat(Platform::Media
 /// The media frame format of an imaging layout; nothing for layouts frames do not use.
 std::optional<Platform::Media::PixelFormat> mediaPixelFormat(Platform::Imaging::PixelFormat format);
 
-/// The pixels of an RGB frame, read-only; the view's data is null for a frame of another layout.
+/// The pixels of an RGB frame, read-only, straight or premultiplied as the frame says; the view's data is null for a
+/// frame of another layout.
 Platform::Imaging::ConstPixelBufferView pixelView(const Platform::Media::VideoFrame& frame);
 /// The Y'CbCr encoding of a frame's numbers: its matrix (untagged: by picture height) and range (untagged:
 /// limited).
@@ -34,9 +35,10 @@ Platform::Imaging::YCbCrEncoding ycbcrEncoding(const Platform::Media::ColorDescr
 bool isComposable(const Platform::Media::VideoFrame& frame);
 /// A frame as an image in its colour space; the empty image for other layouts. The frame's memory is read in
 /// place (the image keeps it alive), Y'CbCr converted span by span as the image is rendered (deeper than 8 bits
-/// straight to the working values, without an 8-bit step).
+/// straight to the working values, without an 8-bit step). Straight alpha (RGB frames that say so, Y'CbCr alpha
+/// planes at their own depth) is premultiplied here, once, in linear light.
 Platform::Imaging::Image imageOfFrame(const Platform::Media::VideoFrame& frame);
-/// The writable pixels of a frame just made by `VideoFrame::allocate`.
+/// The writable pixels of a frame just made by `VideoFrame::allocate`, premultiplied (the frame is marked so).
 Platform::Imaging::PixelBufferView mutablePixelView(Platform::Media::VideoFrame& frame);
 
 }  // namespace RenderEngine

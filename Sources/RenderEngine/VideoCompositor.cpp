@@ -38,9 +38,9 @@ bool altersPicture(const EffectsEngine::EffectStack* stack) {
 // The source frame that needs no composing, or null: the span shows one layer, with no effect, grade, opacity
 // below 1 or transition, and its frame is planar Y'CbCr with the output's size, BT.709 limited range, SDR colour
 // and frame rate (a source of another rate shows repeated or skipped frames). Its layout may differ from the
-// output's.
-const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction,
-                                       const VideoCompositionRequest& request) {
+// output's, but a source with alpha needs an output with alpha: elsewhere it is composed over black.
+const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction, const VideoCompositionRequest& request,
+                                       bool outputHasAlpha) {
     if (!request.preferredOutputFormat) return nullptr;
     if (!instruction.transitions().empty() || instruction.layerInstructions().size() != 1) return nullptr;
     const LayerInstruction& layer = instruction.layerInstructions().front();
@@ -49,6 +49,7 @@ const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction,
         if (enclosing.grade || altersPicture(enclosing.stack.get())) return nullptr;
     const VideoFrame* frame = request.sourceFrame(layer.trackID);
     if (!frame || frame->isEmpty() || !Platform::Media::isPlanarYCbCr(frame->format())) return nullptr;
+    if (Platform::Media::hasAlphaPlane(frame->format()) && !outputHasAlpha) return nullptr;
     if (frame->width() != request.renderWidth || frame->height() != request.renderHeight) return nullptr;
     if (Platform::Media::effectiveMatrix(frame->color.matrix, frame->height()) != Platform::Media::YCbCrMatrix::bt709 ||
         frame->color.range == Platform::Media::ColorRange::full)
@@ -124,8 +125,10 @@ VideoFrame VideoCompositor::composeFrame(const VideoCompositionRequest& request)
     if (!request.instruction) return render(Platform::Imaging::Image(), request);
     const auto* instruction = dynamic_cast<const CompositorInstruction*>(request.instruction.get());
     if (!instruction) return passThrough(request);
-    if (request.preferredOutputFormat && composesYCbCr() && ycbcrLayout(*request.preferredOutputFormat))
-        if (const VideoFrame* frame = unalteredSourceFrame(*instruction, request)) {
+    const std::optional<YCbCrLayout> encoderLayout =
+        request.preferredOutputFormat && composesYCbCr() ? ycbcrLayout(*request.preferredOutputFormat) : std::nullopt;
+    if (encoderLayout)
+        if (const VideoFrame* frame = unalteredSourceFrame(*instruction, request, encoderLayout->alpha)) {
             const Platform::Media::PixelFormat output = *request.preferredOutputFormat;
             if (frame->format() == output) {
                 passedThrough_.fetch_add(1);
@@ -159,6 +162,8 @@ VideoFrame VideoCompositor::convertedLayout(const VideoFrame& source, Platform::
     from.halfWidthChroma = Platform::Media::hasHalfWidthChroma(source.format());
     from.halfHeightChroma = Platform::Media::hasHalfHeightChroma(source.format());
     from.bitDepth = Platform::Media::bitsPerComponent(source.format());
+    if (Platform::Media::hasAlphaPlane(source.format()))
+        from.alpha = source.plane(3).data, from.alphaBytesPerRow = source.plane(3).stride;
     to.halfWidthChroma = layout.halfWidthChroma;
     to.halfHeightChroma = layout.halfHeightChroma;
     to.bitDepth = layout.bitDepth;

@@ -21,7 +21,12 @@
 // effect, grade, opacity or transition, whose source frame already has the output's size, colour and frame rate,
 // skips the composition: it is answered with that source frame itself when its layout is the output's
 // (`passedThroughFrameCount`), else with the source converted to the output's layout in one step
-// (`convertedFrameCount`; opaque, where the layout has alpha).
+// (`convertedFrameCount`; with the source's alpha rescaled where both have alpha, opaque where only the output has).
+// A source with alpha skips it only into a layout with alpha.
+//
+// Sources with alpha: files hold straight colour; the picture is premultiplied once, in linear light, where a source
+// frame becomes an image (`imageOfFrame`): 8-bit RGB frames that say their colour is straight, and Y'CbCr with an
+// alpha plane read at its own depth (ProRes 4444 decodes to 12-bit with 12-bit alpha).
 //
 // Requests and gaps: a request without an instruction (time no clip covers) gets a transparent black
 // frame; an instruction of another type passes the first source frame through unchanged; a
@@ -117,7 +122,7 @@ private:
     };
     /// The planes of an encoder layout the compositor writes directly; nothing for other formats.
     static std::optional<YCbCrLayout> ycbcrLayout(Platform::Media::PixelFormat format);
-    /// `source` (planar Y'CbCr, BT.709 limited) in the encoder layout `format`, codes carried over.
+    /// `source` (planar Y'CbCr, BT.709 limited) in the encoder layout `format`, codes (alpha too) carried over.
     Platform::Media::VideoFrame convertedLayout(const Platform::Media::VideoFrame& source,
                                                 Platform::Media::PixelFormat format) const;
     Platform::Media::VideoFrame renderYCbCr(const Platform::Imaging::Image& picture,

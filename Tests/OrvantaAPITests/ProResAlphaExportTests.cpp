@@ -1,9 +1,11 @@
 // A ProRes 4444 export through "export.start" carries the timeline's alpha: where nothing covers the frame (the bars
 // beside a narrower picture, the cut-out of a source with alpha) the file is transparent, where an opaque picture
 // covers it the file is opaque, and the colour there is what the export wrote before it had alpha. An opaque timeline
-// stays opaque in every pixel.
+// stays opaque in every pixel. A source's soft alpha keeps its 10-bit codes: it is read at its depth, not through
+// 8-bit RGBA.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -103,6 +105,10 @@ protected:
         cutout.insert(cutout.end(),
                       {"-c:v", "prores_ks", "-profile:v", "4444", (media_->path() / "cutout.mov").string()});
         ffmpeg(cutout);
+        // The timeline's size, alpha rising 8 codes a column from 1: none of them is an 8-bit step's.
+        auto soft = lavfiRamp(width, "1+8*X");
+        soft.insert(soft.end(), {"-c:v", "prores_ks", "-profile:v", "4444", (media_->path() / "soft.mov").string()});
+        ffmpeg(soft);
         // The timeline's size, opaque.
         auto full = lavfiRamp(width, "");
         full.insert(full.end(), {"-c:v", "prores_ks", "-profile:v", "hq", (media_->path() / "full.mov").string()});
@@ -148,7 +154,7 @@ struct AlphaCase {
     // edge between them.
     int transparentFrom, transparentTo, opaqueFrom, opaqueTo;
     // Mean colour error allowed under the picture, in 10-bit codes: what the export keeps of such a source without
-    // alpha (a 10-bit master is read at its depth; a source with alpha reaches the compositor as 8-bit RGBA).
+    // alpha (a 10-bit master is read at its depth, and so is a source with alpha).
     double colourTolerance;
 };
 
@@ -196,8 +202,29 @@ INSTANTIATE_TEST_SUITE_P(Timelines, ProResAlphaCaseTest,
                              // Bars at columns 0–31 and 96–127 beside the picture.
                              AlphaCase{"Pillarboxed", "narrow.mov", width / 2, width / 4, 0, 31, 33, 95, 1.0},
                              // The source's own alpha: 0 before column 48.
-                             AlphaCase{"SourceAlpha", "cutout.mov", width, 0, 0, 47, 49, width, 1.5}),
+                             AlphaCase{"SourceAlpha", "cutout.mov", width, 0, 0, 47, 49, width, 1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProResAlphaExportTest, ASoftAlphaKeepsItsTenBitCodesAndItsStraightColour) {
+    TestSupport::TempDir out;
+    const fs::path source = media_->path() / "soft.mov";
+    const fs::path movie = out / "soft-export.mov";
+    exportTimeline(source, ExportPreset::prores4444, movie);
+    if (HasFatalFailure()) return;
+    const Picture original = decoded(source, width, 0, out / "source.raw");
+    const Picture exported = decoded(movie, width, 0, out / "exported.raw");
+    ASSERT_FALSE(original.samples.empty());
+    ASSERT_FALSE(exported.samples.empty());
+    int worstAlpha = 0, worstLuma = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            worstAlpha = std::max(worstAlpha, std::abs(exported.at(3, x, y) - original.at(3, x, y)));
+            worstLuma = std::max(worstLuma, std::abs(exported.at(0, x, y) - original.at(0, x, y)));
+        }
+    // Through 8 bits each code would move by up to two.
+    EXPECT_EQ(worstAlpha, 0) << "alpha codes unlike the source's";
+    EXPECT_LE(worstLuma, 1) << "the straight colour, at its depth";
+}
 
 TEST_F(ProResAlphaExportTest, AnOpaqueTimelineIsOpaqueInEveryPixel) {
     TestSupport::TempDir out;

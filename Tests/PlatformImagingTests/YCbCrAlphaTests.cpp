@@ -1,7 +1,11 @@
 // 4:4:4 Y'CbCr with an alpha plane, as ProRes 4444 takes it: the picture's coverage rounded once over every code,
-// and each pixel's straight colour beside it (the colour of its opaque twin, not the picture over black).
+// and each pixel's straight colour beside it (the colour of its opaque twin, not the picture over black). Read back,
+// as decoders give such planes: the straight colour taken to linear light, then weighed by the alpha at its own
+// depth, once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -118,6 +122,100 @@ TEST(YCbCrAlpha, AnAlphaPlaneBesideSubsampledChromaIsRefused) {
             renderYCbCr(straightPicture(false), planes.view, {0, 0, w, h}, ColorSpace::sRGB, YCbCrEncoding::bt709()),
             std::invalid_argument);
     }
+}
+
+// Read-only planes of any layout and depth with an alpha plane, owned by vectors: luma rising across the columns,
+// chroma a little off neutral, alpha codes stepping through transparent, opaque and values between 8-bit steps, or
+// opaque everywhere.
+enum class Alpha { stepping, opaque };
+struct ReadPlanes {
+    YCbCrPlanesView view;
+    std::vector<std::uint16_t> words[4];
+    std::vector<std::uint8_t> bytes[4];
+
+    ReadPlanes(int bitDepth, bool subsampled, Alpha alpha) {
+        view.width = w, view.height = h, view.bitDepth = bitDepth;
+        view.halfWidthChroma = view.halfHeightChroma = subsampled;
+        const int chromaW = subsampled ? (w + 1) / 2 : w, chromaH = subsampled ? (h + 1) / 2 : h;
+        const int steps = 1 << (bitDepth - 8), opaque = (1 << bitDepth) - 1;
+        const auto fill = [&](int plane, int planeW, int planeH, auto code) {
+            for (int y = 0; y < planeH; ++y)
+                for (int x = 0; x < planeW; ++x) {
+                    words[plane].push_back(std::uint16_t(code(x)));
+                    bytes[plane].push_back(std::uint8_t(code(x)));
+                }
+        };
+        fill(0, w, h, [&](int x) { return (40 + 4 * x) * steps; });
+        fill(1, chromaW, chromaH, [&](int) { return 150 * steps; });
+        fill(2, chromaW, chromaH, [&](int) { return 110 * steps; });
+        // 0, opaque, then codes that 8-bit alpha cannot hold (one code above a multiple of the 8-bit step's size).
+        fill(3, w, h, [&](int x) {
+            if (alpha == Alpha::opaque) return opaque;
+            return x == 0 ? 0 : x == 1 ? opaque : std::min(opaque, x * (opaque / w) + 1);
+        });
+        const int size = bitDepth == 8 ? 1 : 2;
+        for (int i = 0; i < 3; ++i) {
+            view.planes[i] = bitDepth == 8 ? bytes[i].data() : reinterpret_cast<const std::uint8_t*>(words[i].data());
+            view.bytesPerRow[i] = std::ptrdiff_t(i == 0 ? w : chromaW) * size;
+        }
+        view.alpha = bitDepth == 8 ? bytes[3].data() : reinterpret_cast<const std::uint8_t*>(words[3].data());
+        view.alphaBytesPerRow = std::ptrdiff_t(w) * size;
+    }
+    double alphaOf(int x) const { return words[3][std::size_t(x)] / double((1 << view.bitDepth) - 1); }
+};
+
+TEST(YCbCrAlpha, AStraightPictureIsPremultipliedInLinearLightAtItsOwnDepth) {
+    struct Layout {
+        const char* name;
+        int bitDepth;
+        bool subsampled;
+    };
+    for (const Layout layout :
+         {Layout{"8-bit 4:2:0", 8, true}, Layout{"10-bit 4:4:4", 10, false}, Layout{"12-bit 4:4:4", 12, false}}) {
+        SCOPED_TRACE(layout.name);
+        const ReadPlanes withAlpha(layout.bitDepth, layout.subsampled, Alpha::stepping);
+        // The same colours fully covering: their straight colour in linear light, read the same way.
+        const ReadPlanes opaque(layout.bitDepth, layout.subsampled, Alpha::opaque);
+        const auto encoding = YCbCrEncoding::bt709();
+        const Image picture = imageFromYCbCr(withAlpha.view, encoding, ColorSpace::sRGB, nullptr);
+        const std::vector<float> weighed = renderWorking(picture, {0, 0, w, h});
+        const std::vector<float> straight =
+            renderWorking(imageFromYCbCr(opaque.view, encoding, ColorSpace::sRGB, nullptr), {0, 0, w, h});
+        // Over a background: where the alpha is below 1 the background shows through, so it must be drawn there.
+        const std::vector<float> over =
+            renderWorking(picture.compositedOver(Image::constantColor(Color{1, 0, 0, 1})), {0, 0, w, h});
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                SCOPED_TRACE("column " + std::to_string(x) + ", row " + std::to_string(y));
+                const std::size_t i = (std::size_t(y) * w + std::size_t(x)) * 4;
+                const float a = float(withAlpha.alphaOf(x));
+                ASSERT_FLOAT_EQ(weighed[i + 3], a) << "alpha at the plane's own depth";
+                for (int c = 0; c < 3; ++c) {
+                    // linear(straight) × a: the straight colour's light weighed, not its code.
+                    EXPECT_NEAR(weighed[i + std::size_t(c)], straight[i + std::size_t(c)] * a, 1e-6f)
+                        << "channel " << c;
+                    const float background = c == 0 ? 1.0f : 0.0f;
+                    EXPECT_NEAR(over[i + std::size_t(c)], straight[i + std::size_t(c)] * a + background * (1 - a),
+                                1e-5f)
+                        << "channel " << c << " over the background";
+                }
+            }
+    }
+}
+
+TEST(YCbCrAlpha, ALayoutConversionCarriesTheSourceAlphaOverEveryCode) {
+    const ReadPlanes source(12, false, Alpha::stepping);
+    Planes444 converted(w, h, true);
+    convertYCbCrLayout(source.view, converted.view);
+    for (int x = 0; x < w; ++x) {
+        SCOPED_TRACE("column " + std::to_string(x));
+        // 4095 is 1023: the full range of codes, not a shift by two bits.
+        EXPECT_EQ(converted.sample(3, x, 0), std::lround(source.words[3][std::size_t(x)] * 1023.0 / 4095.0));
+        EXPECT_EQ(converted.sample(0, x, 0), (40 + 4 * x) * 4) << "colour codes carried over as without alpha";
+    }
+    // Straight colour without its alpha would show what the alpha hides.
+    Planes444 opaque(w, h, false);
+    EXPECT_THROW(convertYCbCrLayout(source.view, opaque.view), std::invalid_argument);
 }
 
 }  // namespace

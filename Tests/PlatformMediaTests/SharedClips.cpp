@@ -66,6 +66,16 @@ Recipe recipeFor(ClipKind kind) {
                  .extraOutputArguments = {"-fps_mode", "vfr", "-preset", "veryfast", "-bf", "2"}}};
     case ClipKind::matroska:
         return {"Matroska", "clip.mkv", {.width = 256, .height = 144, .frameRate = "30000/1001", .seconds = 3.0}};
+    case ClipKind::vp9Alpha:
+        return {"Vp9WithAlpha",
+                "alpha.webm",
+                {.width = 256,
+                 .height = 144,
+                 .frameRate = "25",
+                 .seconds = 3.0,
+                 .codec = "libvpx-vp9",
+                 .pixelFormat = "yuva420p",
+                 .extraOutputArguments = {"-g", "25", "-deadline", "realtime", "-cpu-used", "8"}}};
     }
     return {};
 }

@@ -20,9 +20,11 @@ enum class ClipKind {
     mjpeg,         ///< MJPEG (full-range "J" layout) in QuickTime
     variableRate,  ///< H.264 whose frames are unevenly spaced
     matroska,      ///< H.264 in Matroska at 30000/1001 fps, whose streams state no duration
+    vp9Alpha,      ///< VP9 with an alpha channel in WebM, which libvpx's decoder reads
 };
 inline constexpr ClipKind allClipKinds[] = {ClipKind::h264LongGop, ClipKind::hevc10,       ClipKind::prores,
-                                            ClipKind::mjpeg,       ClipKind::variableRate, ClipKind::matroska};
+                                            ClipKind::mjpeg,       ClipKind::variableRate, ClipKind::matroska,
+                                            ClipKind::vp9Alpha};
 
 const Clip& decoderClip(ClipKind kind);
 std::string clipName(ClipKind kind);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "MediaTestSupport.h"
@@ -11,6 +12,7 @@
 #include "Platform/Media/VideoDecoder.h"
 #include "SharedClips.h"
 #include "Support/MediaFixtures.h"
+#include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -165,6 +167,67 @@ TEST(VideoDecoder, DeliversNativeLayoutsOrTheAskedOne) {
         const VideoFrame converted = rgb.frameAt(MediaTime(1, 1));
         EXPECT_EQ(converted.format(), PixelFormat::bgra8);
         EXPECT_EQ(frameIndexOf(converted), frameIndexOf(frame));
+    }
+}
+
+// Files with alpha: 4:4:4 Y'CbCr with an alpha plane comes as decoded, at its depth, every plane as ffmpeg decodes it;
+// other layouts with alpha come as RGBA with their straight alpha, never premultiplied.
+TEST(VideoDecoder, KeepsTheAlphaOfFilesThatHaveIt) {
+    TestSupport::TempDir dir;
+    // Alpha rising one 10-bit code a column from 1, finer than 8-bit steps.
+    const std::string picture =
+        "nullsrc=s=96x16:r=24:d=0.125,format=yuva444p10le,geq=lum='300+X':cb=540:cr=480:a='1+X'";
+    struct Case {
+        const char* name;
+        std::vector<std::string> encoding;
+        PixelFormat native;
+        const char* ffmpegFormat;  // the layout ffmpeg decodes the file to
+        std::vector<std::string> ffmpegDecoder = {};
+    } cases[] = {
+        {"prores4444.mov", {"-c:v", "prores_ks", "-profile:v", "4444"}, PixelFormat::yuva444p12, "yuva444p12le"},
+        {"ffv1.mkv", {"-c:v", "ffv1"}, PixelFormat::yuva444p10, "yuva444p10le"},
+        {"qtrle.mov", {"-vf", "format=argb", "-c:v", "qtrle"}, PixelFormat::rgba8, "rgba"},
+        // WebM keeps VP9's alpha beside the picture, where only libvpx's decoder reads it.
+        {"vp9.webm",
+         {"-vf", "format=yuva420p", "-c:v", "libvpx-vp9", "-lossless", "1"},
+         PixelFormat::rgba8,
+         "rgba",
+         {"-c:v", "libvpx-vp9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir / c.name;
+        std::vector<std::string> make = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", picture};
+        make.insert(make.end(), c.encoding.begin(), c.encoding.end());
+        make.push_back(file.string());
+        const auto made = TestSupport::runProcess(make);
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        const auto raw = dir / "frame.raw";
+        std::vector<std::string> decode = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+        decode.insert(decode.end(), c.ffmpegDecoder.begin(), c.ffmpegDecoder.end());
+        decode.insert(decode.end(), {"-i", file.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                                     c.ffmpegFormat, raw.string()});
+        const auto decoded = TestSupport::runProcess(decode);
+        ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
+        const std::string reference = TestSupport::readFile(raw);
+
+        VideoDecoder decoder(file);
+        const VideoFrame frame = decoder.frameAt(MediaTime(0, 1));
+        ASSERT_EQ(frame.format(), c.native);
+        EXPECT_FALSE(frame.premultipliedAlpha);
+        // ffmpeg's planes follow one another, rows packed.
+        const int bytesPerSample = bitsPerComponent(c.native) == 8 ? 1 : 2;
+        const std::size_t rowBytes = std::size_t(isRgb(c.native) ? 4 : bytesPerSample) * std::size_t(frame.width());
+        ASSERT_EQ(reference.size(), rowBytes * std::size_t(frame.height()) * std::size_t(planeCount(c.native)));
+        int differing = 0;
+        for (int plane = 0; plane < planeCount(c.native); ++plane)
+            for (int y = 0; y < frame.height(); ++y)
+                differing +=
+                    std::memcmp(frame.plane(plane).data + std::ptrdiff_t(y) * frame.plane(plane).stride,
+                                reference.data() +
+                                    (std::size_t(plane) * std::size_t(frame.height()) + std::size_t(y)) * rowBytes,
+                                rowBytes) != 0;
+        EXPECT_EQ(differing, 0) << "rows unlike ffmpeg's, alpha included";
     }
 }
 

@@ -99,6 +99,25 @@ TEST(VideoCompositor, OpacityScalesAlpha) {
     EXPECT_NEAR(p.r, 128, 1) << "premultiplied output";
 }
 
+TEST(VideoCompositor, StraightAlphaIsPremultipliedOnceAndAComposedFrameNotAgain) {
+    // White at alpha 128 over black, blended in linear light: sRGB(128/255 of white's light), about 188.
+    const double expected = linearToSrgb(128 / 255.0) * 255.0;
+    const VideoFrame black = solidFrame(width, height, {0, 0, 0});
+    const VideoFrame straight = solidFrame(width, height, {255, 255, 255, 128});  // as a decoder gives it
+    ASSERT_FALSE(straight.premultipliedAlpha);
+    VideoCompositor compositor;
+    const auto twoLayers = instructionWith({layer(1), layer(2)});
+    const VideoFrame over = compositor.compose(makeRequest(twoLayers, {{1, black}, {2, straight}}, width, height));
+    EXPECT_NEAR(pixelAt(over, 3, 3).g, expected, 1.0) << "straight colour read as premultiplied comes out too bright";
+    // Alone, it comes out premultiplied and says so; read again, it shows the same over black.
+    const VideoFrame alone =
+        compositor.compose(makeRequest(instructionWith({layer(2)}), {{2, straight}}, width, height));
+    ASSERT_TRUE(alone.premultipliedAlpha);
+    EXPECT_NEAR(pixelAt(alone, 3, 3).a, 128, 1);
+    const VideoFrame again = compositor.compose(makeRequest(twoLayers, {{1, black}, {2, alone}}, width, height));
+    EXPECT_NEAR(pixelAt(again, 3, 3).g, expected, 1.0) << "a composed frame premultiplied a second time";
+}
+
 TEST(VideoCompositor, EffectsOutsideTheCatalogueAreAppliedAsFilterNamesOrPassedThrough) {
     const VideoFrame source = solidFrame(width, height, {50, 100, 150});
     VideoCompositor compositor;

@@ -1,9 +1,11 @@
 // Frames for 10-bit encoders: sources deeper than 8 bits are read to the working values without an 8-bit step, a
 // composed frame is written into each encoder's layout from those values and rounded once, and a span nothing alters
 // skips the composition for every layout — the source itself where the layouts match, one conversion where not. An
-// opaque source fills a layout's alpha plane with opaque codes either way.
+// opaque source fills a layout's alpha plane with opaque codes either way; a source with alpha (ProRes 4444 decodes
+// to 12 bits with 12-bit alpha) brings its own, at its own depth, and is composed over black for a layout without.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -55,8 +57,17 @@ void setSample(VideoFrame& frame, int plane, int x, int y, int value) {
     std::memcpy(row + 2 * x, &sample, 2);
 }
 
+int opaqueCode(PixelFormat format) { return (1 << Platform::Media::bitsPerComponent(format)) - 1; }
+
+// The alpha of column x in a frame with an alpha plane: transparent, opaque, then codes between 8-bit steps.
+int alphaCode(PixelFormat format, int x) {
+    const int opaque = opaqueCode(format);
+    return x == 0 ? 0 : x == 1 ? opaque : std::min(opaque, x * (opaque / width) + 1);
+}
+
 // A decoded-looking frame: a luma ramp rising one code of its depth per column (finer than an 8-bit step), on
-// chroma a little off neutral, every R'G'B' inside 0–1; BT.709 limited range, untagged curve.
+// chroma a little off neutral, every R'G'B' inside 0–1, and straight alpha (`alphaCode`) where the layout has it;
+// BT.709 limited range, untagged curve.
 VideoFrame rampFrame(PixelFormat format) {
     VideoFrame frame = VideoFrame::allocate(format, width, height);
     const int scale = 1 << (Platform::Media::bitsPerComponent(format) - 8);
@@ -67,6 +78,9 @@ VideoFrame rampFrame(PixelFormat format) {
             setSample(frame, 1, x, y, 128 * scale + 6 * scale + (x % 3));
             setSample(frame, 2, x, y, 128 * scale - 5 * scale - (x % 2));
         }
+    if (Platform::Media::hasAlphaPlane(format))
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) setSample(frame, 3, x, y, alphaCode(format, x));
     frame.color = {YCbCrMatrix::bt709, ColorRange::limited, Platform::Media::ColorPrimaries::bt709,
                    Platform::Media::TransferFunction::bt709};
     frame.duration = frameDuration;
@@ -218,6 +232,48 @@ TEST(DeepEncoderFrames, ADeepSourceComposedForTheScreenKeepsItsRamp) {
         EXPECT_TRUE(step == 0 || step == 1) << "column " << x;
     }
     EXPECT_GE(pixelAt(out, width - 1, 0).g - pixelAt(out, 0, 0).g, 20);
+}
+
+TEST(DeepEncoderFrames, ASourcesAlphaReachesTheAlphaLayoutAtItsOwnDepth) {
+    for (const PixelFormat from : {PixelFormat::yuva444p10, PixelFormat::yuva444p12})
+        for (const bool composed : {true, false}) {
+            SCOPED_TRACE(std::string(Platform::Media::pixelFormatName(from)) +
+                         (composed ? ", composed" : ", left unaltered"));
+            const VideoFrame source = rampFrame(from);
+            VideoCompositor compositor;
+            const VideoFrame out = composeFor(compositor, composed ? oneLayer(neutralEffect()) : oneLayer(), source,
+                                              PixelFormat::yuva444p10);
+            ASSERT_EQ(out.format(), PixelFormat::yuva444p10);
+            EXPECT_EQ(compositor.passedThroughFrameCount() + compositor.convertedFrameCount(), composed ? 0u : 1u);
+            const double scale = 1023.0 / opaqueCode(from);  // coverage spans every code of each depth
+            const double lumaScale = double(1 << 10) / double(1 << Platform::Media::bitsPerComponent(from));
+            for (int x = 0; x < width; ++x) {
+                SCOPED_TRACE("column " + std::to_string(x));
+                EXPECT_EQ(sampleAt(out, 3, x, 0), std::lround(alphaCode(from, x) * scale)) << "rounded once";
+                // The straight colour beside it, wherever anything covers the pixel.
+                if (alphaCode(from, x) > 0) {
+                    EXPECT_NEAR(sampleAt(out, 0, x, 0), sampleAt(source, 0, x, 0) * lumaScale, 0.5 + 1e-9);
+                }
+            }
+        }
+}
+
+TEST(DeepEncoderFrames, ASourceWithAlphaIsComposedOverBlackForALayoutWithoutAlpha) {
+    for (const PixelFormat to : {PixelFormat::yuv444p10, PixelFormat::yuv422p10, PixelFormat::yuv420p}) {
+        SCOPED_TRACE(Platform::Media::pixelFormatName(to));
+        const VideoFrame source = rampFrame(PixelFormat::yuva444p12);
+        VideoCompositor compositor;
+        const VideoFrame out = composeFor(compositor, oneLayer(), source, to);
+        ASSERT_EQ(out.format(), to);
+        EXPECT_EQ(compositor.passedThroughFrameCount() + compositor.convertedFrameCount(), 0u)
+            << "its straight colour is not the picture";
+        const int black = 16 << (Platform::Media::bitsPerComponent(to) - 8);
+        const double scale = double(1 << Platform::Media::bitsPerComponent(to)) / 4096.0;
+        EXPECT_EQ(sampleAt(out, 0, 0, 0), black) << "transparent";
+        EXPECT_NEAR(sampleAt(out, 0, 1, 0), sampleAt(source, 0, 1, 0) * scale, 0.5 + 1e-9) << "opaque";
+        for (int x = 2; x < width; ++x)
+            EXPECT_LT(sampleAt(out, 0, x, 0), sampleAt(source, 0, x, 0) * scale - 1) << "column " << x << " faded";
+    }
 }
 
 }  // namespace

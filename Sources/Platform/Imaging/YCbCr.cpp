@@ -23,7 +23,7 @@ Image imageFromYCbCr(const YCbCrPlanesView& planes, const YCbCrEncoding& encodin
                      std::shared_ptr<const void> owner) {
     if (planes.width <= 0 || planes.height <= 0) return {};
     if (planes.bitDepth < 8 || planes.bitDepth > 16) throw std::invalid_argument("Y'CbCr samples have 8 to 16 bits");
-    if (planes.bitDepth == 8 && planes.halfWidthChroma && planes.halfHeightChroma) {
+    if (planes.bitDepth == 8 && planes.halfWidthChroma && planes.halfHeightChroma && !planes.alpha) {
         const YCbCr420View view{{planes.planes[0], planes.planes[1], planes.planes[2]},
                                 {planes.bytesPerRow[0], planes.bytesPerRow[1], planes.bytesPerRow[2]},
                                 planes.width,
@@ -124,6 +124,9 @@ void checkAlphaLayout(const MutableYCbCrView& destination) {
 void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& destination) {
     if (source.width != destination.width || source.height != destination.height)
         throw std::invalid_argument("Y'CbCr layouts convert at one size");
+    // Straight colour copied without its alpha would show what the alpha hides.
+    if (source.alpha && !destination.alpha)
+        throw std::invalid_argument("Y'CbCr with alpha converts only to a layout with alpha");
     if (destination.bitDepth != 8 && destination.bitDepth != 10)
         throw std::invalid_argument("Y'CbCr samples have 8 or 10 bits");
     checkAlphaLayout(destination);
@@ -154,8 +157,25 @@ void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& d
                 }
     });
     if (!destination.alpha) return;
-    // The source has no alpha: every pixel is opaque.
     const int opaque = (1 << destination.bitDepth) - 1;
+    if (source.alpha) {
+        // Coverage spans every code of each depth: 4095 at 12 bits is 1023 at 10, not a whole-step shift. Rounded in
+        // integers; no quotient lies halfway between two codes, since sourceOpaque is odd.
+        const std::int64_t sourceOpaque = (std::int64_t(1) << source.bitDepth) - 1;
+        parallelRows(0, height, 8, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::int64_t code = sampleOf(source.alpha, source.alphaBytesPerRow, source.bitDepth, x, y);
+                    const int value =
+                        int(std::min<std::int64_t>((2 * code * opaque + sourceOpaque) / (2 * sourceOpaque), opaque));
+                    std::uint8_t* row = destination.alpha + std::ptrdiff_t(y) * destination.alphaBytesPerRow;
+                    if (destination.bitDepth == 8) row[x] = static_cast<std::uint8_t>(value);
+                    else reinterpret_cast<std::uint16_t*>(row)[x] = static_cast<std::uint16_t>(value);
+                }
+        });
+        return;
+    }
+    // The source has no alpha: every pixel is opaque.
     parallelRows(0, height, 8, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             std::uint8_t* row = destination.alpha + std::ptrdiff_t(y) * destination.alphaBytesPerRow;

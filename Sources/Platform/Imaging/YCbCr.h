@@ -46,15 +46,19 @@ struct MutableYCbCr420View {
 };
 
 /// Read-only planes of any layout decoders give: chroma at full or half width and height; 8-bit samples in bytes,
-/// deeper ones in the low bits of 16-bit words in the machine's byte order.
+/// deeper ones in the low bits of 16-bit words in the machine's byte order. An alpha plane, when there is one, has
+/// the luma's shape and depth and holds the coverage over the full range of codes (0 transparent, the largest code
+/// opaque); the colour planes then hold straight colour, as files store it.
 struct YCbCrPlanesView {
     const std::uint8_t* planes[3] = {};
     std::ptrdiff_t bytesPerRow[3] = {};
     int width = 0;
     int height = 0;
-    bool halfWidthChroma = true;   ///< 4:2:0 and 4:2:2; false for 4:4:4
-    bool halfHeightChroma = true;  ///< 4:2:0
-    int bitDepth = 8;              ///< 8 to 16
+    bool halfWidthChroma = true;          ///< 4:2:0 and 4:2:2; false for 4:4:4
+    bool halfHeightChroma = true;         ///< 4:2:0
+    int bitDepth = 8;                     ///< 8 to 16
+    const std::uint8_t* alpha = nullptr;  ///< none: opaque
+    std::ptrdiff_t alphaBytesPerRow = 0;
 };
 
 /// Writable planes in one of the layouts encoders take: chroma at full or half width and, for 4:2:0, half height;
@@ -79,16 +83,18 @@ struct MutableYCbCrView {
 /// row at y = height − 1.
 Image imageFromYCbCr420(const YCbCr420View& planes, const YCbCrEncoding& encoding, ColorSpace space,
                         std::shared_ptr<const void> owner);
-/// The same for planes of any layout and depth. 8-bit 4:2:0 reads as above; the others go from their codes to the
-/// working values in floats, never through 8-bit R'G'B', so a 10-bit picture keeps its 10-bit steps.
+/// The same for planes of any layout and depth. 8-bit 4:2:0 without alpha reads as above; the others go from their
+/// codes to the working values in floats, never through 8-bit R'G'B', so a 10-bit picture keeps its 10-bit steps. An
+/// alpha plane is read at its own depth too: each straight colour is taken to linear light, then multiplied by its
+/// alpha, once, giving the premultiplied working values.
 Image imageFromYCbCr(const YCbCrPlanesView& planes, const YCbCrEncoding& encoding, ColorSpace space,
                      std::shared_ptr<const void> owner);
 
 /// Copies the codes of `source` into `destination` of the same size (std::invalid_argument otherwise), another
 /// layout or depth of the same matrix and range, rows in parallel: luma rescaled to the destination's depth and
 /// rounded; each chroma sample the mean of the source's chroma over the pixels it stands for (a repeat where the
-/// destination's chroma is finer); an alpha plane opaque, as the source has none. No R'G'B' step: the same layout
-/// and depth gives the same codes.
+/// destination's chroma is finer); an alpha plane the source's alpha rescaled over the full range of codes and
+/// rounded, or opaque when the source has none. No R'G'B' step: the same layout and depth gives the same codes.
 void convertYCbCrLayout(const YCbCrPlanesView& source, const MutableYCbCrView& destination);
 
 /// Draws the pixels of `bounds` into `destination`, whose size must equal the size of `bounds`

@@ -11,6 +11,7 @@ int planeCount(PixelFormat format) {
     case PixelFormat::rgbaHalf:
         return 1;
     case PixelFormat::yuva444p10:
+    case PixelFormat::yuva444p12:
         return 4;
     default:
         return 3;
@@ -29,6 +30,7 @@ int bitsPerComponent(PixelFormat format) {
     case PixelFormat::yuva444p10:
         return 10;
     case PixelFormat::yuv444p12:
+    case PixelFormat::yuva444p12:
         return 12;
     case PixelFormat::rgbaHalf:
         return 16;
@@ -39,7 +41,9 @@ int bitsPerComponent(PixelFormat format) {
 
 bool isPlanarYCbCr(PixelFormat format) { return planeCount(format) >= 3; }
 
-bool hasAlphaPlane(PixelFormat format) { return format == PixelFormat::yuva444p10; }
+bool hasAlphaPlane(PixelFormat format) {
+    return format == PixelFormat::yuva444p10 || format == PixelFormat::yuva444p12;
+}
 
 bool hasHalfWidthChroma(PixelFormat format) {
     switch (format) {
@@ -76,6 +80,8 @@ std::string_view pixelFormatName(PixelFormat format) {
         return "yuv444p12";
     case PixelFormat::yuva444p10:
         return "yuva444p10";
+    case PixelFormat::yuva444p12:
+        return "yuva444p12";
     case PixelFormat::nv12:
         return "nv12";
     case PixelFormat::rgba8:

@@ -1,8 +1,10 @@
 #pragma once
 // The pixel layouts the media layer hands out and takes in. Planar Y'CbCr formats store luma, then Cb,
-// then Cr (then alpha, for `yuva444p10`); 10- and 12-bit formats keep each sample in the low bits of a little-endian
-// 16-bit word. The RGB formats are 8 bits per channel, interleaved, with alpha (opaque for decoded video); `rgbaHalf`
-// is the exception: four IEEE half floats per pixel, as HDR compositors hand out frames (written, never decoded).
+// then Cr (then alpha, for `yuva444p10` and `yuva444p12`); 10- and 12-bit formats keep each sample in the low bits of
+// a little-endian 16-bit word. The RGB formats are 8 bits per channel, interleaved, with alpha (straight or
+// premultiplied, as the frame says: see VideoFrame); `rgbaHalf` is the exception: four IEEE half floats per pixel, as
+// HDR compositors hand out frames (written, never decoded). An alpha plane beside Y'CbCr always goes with straight
+// colour.
 
 #include <string_view>
 
@@ -17,7 +19,9 @@ enum class PixelFormat {
     yuv444p10,   ///< 10-bit 4:4:4 planar
     yuv444p12,   ///< 12-bit 4:4:4 planar (ProRes 4444 decodes to it)
     yuva444p10,  ///< 10-bit 4:4:4 planar and a full-size alpha plane: straight (not premultiplied) colour, alpha
-                 ///< 0 (transparent) … 1023 (opaque); ProRes 4444 encodes it (written, never decoded)
+                 ///< 0 (transparent) … 1023 (opaque); ProRes 4444 encodes it, FFV1 may decode to it
+    yuva444p12,  ///< 12-bit 4:4:4 planar and a full-size alpha plane, alpha 0 … 4095 (ProRes 4444 with alpha decodes
+                 ///< to it)
     nv12,        ///< 8-bit 4:2:0, luma plane then interleaved CbCr
     rgba8,       ///< R, G, B, A bytes
     bgra8,       ///< B, G, R, A bytes

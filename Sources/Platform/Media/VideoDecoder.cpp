@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "Platform/Media/Internal/DamageCheck.h"
 #include "Platform/Media/Internal/FFmpegHandles.h"
@@ -20,6 +21,19 @@ using namespace Internal;
 
 // Without an index, a request this far ahead of the decoder seeks instead of decoding on.
 constexpr int decodeAheadSeconds = 2;
+
+// FFmpeg's own VP8 and VP9 decoders drop the alpha that WebM keeps beside the picture (a track tagged
+// "alpha_mode" 1); libvpx's read it.
+const AVCodec* videoDecoderFor(const AVStream& stream) {
+    const AVCodecID id = stream.codecpar->codec_id;
+    if (id == AV_CODEC_ID_VP8 || id == AV_CODEC_ID_VP9) {
+        const AVDictionaryEntry* alpha = av_dict_get(stream.metadata, "alpha_mode", nullptr, 0);
+        if (alpha && std::string_view(alpha->value) == "1")
+            if (const AVCodec* libvpx = avcodec_find_decoder_by_name(id == AV_CODEC_ID_VP8 ? "libvpx" : "libvpx-vp9"))
+                return libvpx;
+    }
+    return avcodec_find_decoder(id);
+}
 
 }  // namespace
 
@@ -72,7 +86,7 @@ struct VideoDecoder::State {
         track = describeVideoTrack(*stream, stream->duration > 0 ? clock->durationOf(stream->duration) : MediaTime());
         track.isStillImage = isStillImageContainer(*input.get());
 
-        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        const AVCodec* decoder = videoDecoderFor(*stream);
         if (!decoder) fail(MediaError::Kind::unreadableMedia, "No decoder for " + track.codec + " video");
         codec.reset(avcodec_alloc_context3(decoder));
         if (!codec) throw std::bad_alloc();

@@ -38,6 +38,7 @@ std::array<PlaneShape, 4> planeShapes(PixelFormat format, int width, int height)
     case PixelFormat::yuv444p12:
         return {{{2 * width, height}, {2 * width, height}, {2 * width, height}}};
     case PixelFormat::yuva444p10:
+    case PixelFormat::yuva444p12:
         return {{{2 * width, height}, {2 * width, height}, {2 * width, height}, {2 * width, height}}};
     case PixelFormat::nv12:
         return {{{width, height}, {2 * halfWidth, halfHeight}, {0, 0}}};

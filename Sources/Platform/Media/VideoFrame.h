@@ -46,6 +46,10 @@ public:
     Core::MediaTime time;      ///< presentation time within its asset; invalid when not known
     Core::MediaTime duration;  ///< invalid when not known
     ColorDescription color;
+    /// For the RGB formats: true when the colour is already multiplied by alpha (what a compositor renders), false
+    /// for straight colour, which alpha has yet to weigh (what files hold and decoders give). Moot where alpha is
+    /// opaque; Y'CbCr with an alpha plane is always straight.
+    bool premultipliedAlpha = false;
 
 private:
     PixelFormat format_ = PixelFormat::rgba8;

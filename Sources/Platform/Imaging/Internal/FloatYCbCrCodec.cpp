@@ -89,6 +89,22 @@ void FloatYCbCrDecoder::decodeRow(const std::uint8_t* luma, const std::uint8_t* 
     for (int j = 0; j < width; ++j) codec.decodeColor(rgba[4 * j], rgba[4 * j + 1], rgba[4 * j + 2]);
 }
 
+void FloatYCbCrDecoder::weighByAlpha(const std::uint8_t* alpha, int x, int width, float* rgba) const {
+    const float opaque = float((1 << bitDepth_) - 1);
+    const auto weigh = [&](const auto* codes) {
+        for (int i = 0; i < width; ++i) {
+            const float a = std::min(float(codes[x + i]) / opaque, 1.0f);
+            float* p = rgba + 4 * i;
+            p[0] *= a;
+            p[1] *= a;
+            p[2] *= a;
+            p[3] = a;
+        }
+    };
+    if (bitDepth_ == 8) weigh(alpha);
+    else weigh(reinterpret_cast<const std::uint16_t*>(alpha));
+}
+
 void RgbPlanes::add(const RgbPlanes& other, int width) {
     for (int i = 0; i < width; ++i) {
         red[i] += other.red[i];

@@ -22,6 +22,10 @@ public:
     /// one sample per pixel, or per pair of pixels when `halfWidthChroma`.
     void decodeRow(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, bool halfWidthChroma,
                    int x, int width, float* rgba) const;
+    /// Premultiplies `width` pixels that `decodeRow` gave (straight colour, already in linear light) by alpha codes
+    /// x … x + width − 1 of the row at `alpha`, of the decoder's depth over the full range of codes, and sets their
+    /// alpha: the one place where a straight picture becomes premultiplied.
+    void weighByAlpha(const std::uint8_t* alpha, int x, int width, float* rgba) const;
 
 private:
     YCbCrToRgbTerms k_{};

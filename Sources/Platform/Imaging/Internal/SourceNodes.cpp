@@ -82,6 +82,8 @@ public:
             const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(chromaRow) * planes_.bytesPerRow[1];
             const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(chromaRow) * planes_.bytesPerRow[2];
             decoder_.decodeRow(luma, cb, cr, planes_.halfWidthChroma, x0, count, to);
+            if (planes_.alpha)
+                decoder_.weighByAlpha(planes_.alpha + std::ptrdiff_t(row) * planes_.alphaBytesPerRow, x0, count, to);
         });
     }
 

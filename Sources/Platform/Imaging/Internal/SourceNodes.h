@@ -52,8 +52,8 @@ private:
     std::shared_ptr<const void> owner_;
 };
 
-/// Y'CbCr planes of any layout and depth placed like a pixel buffer; each span goes from its codes to the working
-/// space in floats when rendered. `owner` keeps the planes alive.
+/// Y'CbCr planes of any layout and depth placed like a pixel buffer, with or without an alpha plane; each span goes
+/// from its codes to the working space in floats when rendered. `owner` keeps the planes alive.
 class PlanarYCbCrSourceNode final : public ImageNode {
 public:
     PlanarYCbCrSourceNode(const YCbCrPlanesView& planes, const YCbCrEncoding& encoding, ColorSpace space,
@@ -61,8 +61,8 @@ public:
         : planes_(planes), encoding_(encoding), space_(space), owner_(std::move(owner)) {}
 
     Rect extent() const override { return {0, 0, double(planes_.width), double(planes_.height)}; }
-    /// Y'CbCr carries no alpha.
-    PixelRect opaqueRegion() const override { return pixelExtent(); }
+    /// Everything without an alpha plane; with one, nothing is known to be opaque without reading it.
+    PixelRect opaqueRegion() const override { return planes_.alpha ? PixelRect{} : pixelExtent(); }
     void requestInputs(const PixelRect&, RenderPlan&) const override {}
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 

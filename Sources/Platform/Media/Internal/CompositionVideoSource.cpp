@@ -213,8 +213,8 @@ private:
         request.frameDuration = frameDuration_;
         const PixelFormat sourceFormat = compositor_ ? compositor_->sourcePixelFormat() : PixelFormat::bgra8;
         // Decoded planar Y'CbCr frames go to such a compositor as they are: it reads Y'CbCr itself, at the source's
-        // depth (and knows such a frame is opaque, so the layers under it are not drawn), and writes the encoder's
-        // layout.
+        // depth (alpha planes too; a frame without one is opaque, so the layers under it are not drawn), and writes
+        // the encoder's layout.
         const bool ycbcr = compositor_ && compositor_->composesYCbCr();
         if (ycbcr && encoderFormat_) request.preferredOutputFormat = encoderFormat_;
         if (request.instruction)

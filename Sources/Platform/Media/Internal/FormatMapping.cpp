@@ -35,6 +35,10 @@ std::optional<PixelFormat> pixelFormatFromFFmpeg(AVPixelFormat format) {
         return PixelFormat::yuv444p10;
     case AV_PIX_FMT_YUV444P12LE:
         return PixelFormat::yuv444p12;
+    case AV_PIX_FMT_YUVA444P10LE:
+        return PixelFormat::yuva444p10;
+    case AV_PIX_FMT_YUVA444P12LE:
+        return PixelFormat::yuva444p12;
     case AV_PIX_FMT_NV12:
         return PixelFormat::nv12;
     case AV_PIX_FMT_RGBA:
@@ -64,6 +68,8 @@ AVPixelFormat ffmpegPixelFormat(PixelFormat format) {
         return AV_PIX_FMT_YUV444P12LE;
     case PixelFormat::yuva444p10:
         return AV_PIX_FMT_YUVA444P10LE;
+    case PixelFormat::yuva444p12:
+        return AV_PIX_FMT_YUVA444P12LE;
     case PixelFormat::nv12:
         return AV_PIX_FMT_NV12;
     case PixelFormat::rgba8:

@@ -10,8 +10,8 @@
 namespace Platform::Media::Internal {
 
 /// Our layout for an FFmpeg pixel format; the full-range "J" formats map to their plain twins (the range
-/// travels in the colour description). Nothing when we have no such layout, nor for layouts with alpha, which are
-/// only written: decoded pictures with alpha come as RGBA, where the compositor reads their alpha.
+/// travels in the colour description). Nothing when we have no such layout: pictures of such layouts (other layouts
+/// with alpha among them) are delivered as RGBA, with straight alpha.
 std::optional<PixelFormat> pixelFormatFromFFmpeg(AVPixelFormat format);
 AVPixelFormat ffmpegPixelFormat(PixelFormat format);
 /// The plain twin of a deprecated full-range "J" format (yuvj420p gives yuv420p); others unchanged.
