@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Resident memory of the editor driven as a user would through its remote-control server: the offscreen
-# editor, a still image imported, 20 video tracks with one 5,000 s clip each, then "bladeAll" at every
-# second (POST /script, 500 entries per request) up to 10,000 and 100,000 clips, then 200 undo steps.
-# After each stage it waits until the editor is quiet (under 5 % of a core over two seconds in a row)
-# and prints VmRSS and VmHWM from /proc.
+# editor, a still image imported, ORVANTA_SCALE_TRACKS video tracks (20 by default; 2 gives the layout of two
+# long tracks) with one clip each, then "bladeAll" at every second (POST /script, 500 entries per request) up
+# to 10,000 and 100,000 clips; the project saved and loaded again ("project.save", "project.load"); 100 edits
+# (bladeAll at 100 half seconds); then 200 undo steps. After each stage it waits until the editor is quiet
+# (under 5 % of a core over two seconds in a row) and prints VmRSS and VmHWM from /proc.
 #
 #   bench/editor-scale-memory.sh <build dir> [port [editor options...]]      (port 18340 by default)
 #
@@ -32,18 +33,29 @@ blade_from_to() {  # <first second> <last second>: bladeAll at every second, 500
 printf "%-28s %10s %10s\n" stage "VmRSS MB" "VmHWM MB"
 report "empty project"
 
+tracks=${ORVANTA_SCALE_TRACKS:-20}
+seconds=$((100000 / tracks))  # each track's clip; a blade at every second makes 100,000 clips in all
 asset=$(post /import "{\"urls\":[\"$out/still.png\"]}" | "$python" -c "import json,sys; print(json.load(sys.stdin)['assets'][0]['id'])")
-post /script "$("$python" -c "import json; print(json.dumps([{'type':'addTrack','trackType':'video','index':i} for i in range(20)]))")" > /dev/null
+post /script "$("$python" -c "import json,sys; print(json.dumps([{'type':'addTrack','trackType':'video','index':i} for i in range(int(sys.argv[1]))]))" "$tracks")" > /dev/null
 for track in $(curl -sf "$url/timeline" | "$python" -c "import json,sys; [print(t['id']) for t in json.load(sys.stdin)['videoTracks']]"); do
-    post /commands "{\"type\":\"editing.addClip\",\"sourceAssetID\":\"$asset\",\"trackID\":\"$track\",\"position\":[0,1],\"sourceIn\":[0,1],\"sourceOut\":[5000,1]}" > /dev/null
+    post /commands "{\"type\":\"editing.addClip\",\"sourceAssetID\":\"$asset\",\"trackID\":\"$track\",\"position\":[0,1],\"sourceIn\":[0,1],\"sourceOut\":[$seconds,1]}" > /dev/null
 done
-report "20 clips"
+report "$tracks clips"
 
-blade_from_to 1 499
+blade_from_to 1 $((10000 / tracks - 1))
 report "10,000 clips"
 
-blade_from_to 500 4999
+blade_from_to $((10000 / tracks)) $((seconds - 1))
 report "100,000 clips"
+
+post /commands "{\"type\":\"project.save\",\"url\":\"file://$out/project\"}" > /dev/null
+post /commands "{\"type\":\"project.load\",\"url\":\"file://$out/project\"}" > /dev/null
+report "saved and loaded again"
+
+for ((t = 0; t < 100; t++)); do
+    post /commands "{\"type\":\"editing.bladeAll\",\"atTime\":[$((2 * t + 1)),2]}" > /dev/null
+done
+report "after 100 edits"
 
 post /script "$("$python" -c "import json; print(json.dumps([{'type':'undo'}] * 200))")" > /dev/null
 report "after 200 undo steps"
