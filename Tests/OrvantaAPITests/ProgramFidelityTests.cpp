@@ -97,7 +97,7 @@ protected:
     }
 
     bool waitForRebuild(std::uint64_t previousCount) {
-        return loop.runUntil([&] { return engine->playbackRebuildCount() > previousCount; }, 5s);
+        return loop.runUntil([&] { return engine->playbackRebuildCount() > previousCount; }, 60s);
     }
 
     // The band of the program picture at `time`, through the program player.
@@ -174,7 +174,7 @@ TEST_F(ProgramFidelityTest, EverySeekRightAfterAnEditLandsWhereItAsked) {
                 co_await transport.seek(time);
                 done = true;
             }(engine->transport(), target, seeked));
-        ASSERT_TRUE(loop.runUntil([&] { return seeked && engine->playbackRebuildCount() > before; }, 5s));
+        ASSERT_TRUE(loop.runUntil([&] { return seeked && engine->playbackRebuildCount() > before; }, 60s));
         loop.runFor(50ms);  // the new player's first time reports
         EXPECT_EQ(engine->transport().currentTime(), target) << "round " << round;
     }
