@@ -1,5 +1,5 @@
-// The clip edits of the timeline panel's gestures: trims clamped to their limits, moves that refuse to
-// overlap, and enabling or disabling a clip as an undoable step.
+// For the timeline panel's gestures: where a trim stops (its limits), whether a move would lay a clip over another,
+// and enabling or disabling a clip as an undoable step.
 
 #include "TimelineKit/ExactSpeed.h"
 #include "TimelineKit/MainThread.h"
@@ -52,16 +52,6 @@ std::optional<Rational> clampedTrimTarget(const TimelineModel& model, const Uuid
     return target.isValid() ? std::optional<Rational>(target) : std::nullopt;
 }
 
-bool TimelineModel::requestClipTrim(const Uuid& clipID, TrimEdge edge, const Rational& to, const TrimLimits& limits) {
-    assertOnMainExecutor();
-    const auto target = clampedTrimTarget(*this, clipID, edge, to, limits);
-    if (!target) return false;
-    const auto trimmed = clip(clipID);
-    const Rational current = edge == TrimEdge::leading ? trimmed->startTime() : trimmed->endTime();
-    if (*target == current) return false;
-    return requestClipResize(clipID, edge, *target);
-}
-
 bool moveWouldOverlap(const TimelineModel& model, const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
     const auto moved = model.clip(clipID);
     if (!moved || !at.isValid()) return true;
@@ -71,11 +61,6 @@ bool moveWouldOverlap(const TimelineModel& model, const Uuid& clipID, const Uuid
         if (other->id() != clipID && other->startTime() < end && at < other->endTime()) return true;
     }
     return false;
-}
-
-bool TimelineModel::requestClipMoveWithoutOverlap(const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
-    assertOnMainExecutor();
-    return !moveWouldOverlap(*this, clipID, toTrackID, at) && requestClipMove(clipID, toTrackID, at);
 }
 
 bool TimelineModel::requestSetClipEnabled(const Uuid& clipID, bool enabled) {

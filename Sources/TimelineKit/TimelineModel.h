@@ -34,7 +34,6 @@
 #include "TimelineKit/TimelineEventBus.h"
 #include "TimelineKit/TimelineUndoManager.h"
 #include "TimelineKit/TrackClipIndex.h"
-#include "TimelineKit/TrimLimits.h"
 #include "TimelineKit/VideoTrackModel.h"
 
 #include <functional>
@@ -195,13 +194,6 @@ public:
     /// sourceIn by to − start and starts the clip at `to`, keeping its end. Step "Trim Clip"; duration;
     /// `clipResized`.
     bool requestClipResize(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to);
-    /// The timeline panel's trim: `to` clamped to the limits (TrimLimits.h), then `requestClipResize`.
-    /// False, recording nothing, when the clip is unknown or the clamped edge would not move.
-    bool requestClipTrim(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to,
-                         const TrimLimits& limits);
-    /// The timeline panel's move: `requestClipMove`, refused when the clip would overlap another clip of
-    /// the target track (a composition cannot hold overlapping clips on one track).
-    bool requestClipMoveWithoutOverlap(const Uuid& clipID, const Uuid& toTrackID, const Rational& at);
     /// Enables or disables the clip. Step "Enable Clip" or "Disable Clip"; no event. False when the clip
     /// is unknown or already so.
     bool requestSetClipEnabled(const Uuid& clipID, bool enabled);

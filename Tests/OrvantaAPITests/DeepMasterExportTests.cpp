@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "CommandBus/CommandDispatcher.h"
-#include "EngineFixture.h"
+#include "UntouchedExportFixture.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "Platform/Core/RunLoopTasks.h"
@@ -27,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using TestSupport::runFfmpeg;
 using namespace OrvantaAPI;
 using CoreMediaPlus::Rational;
 using Platform::Media::ExportPreset;
@@ -35,13 +36,6 @@ using Platform::Media::ExportPreset;
 constexpr int width = 128;
 constexpr int height = 720;
 
-void ffmpeg(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto result = TestSupport::runProcess(argv);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-}
-
 std::string lavfiSource(const std::string& pixelFormat, const std::string& filter) {
     return "nullsrc=s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=24:d=0.125,format=" + pixelFormat +
            "," + filter;
@@ -49,7 +43,7 @@ std::string lavfiSource(const std::string& pixelFormat, const std::string& filte
 
 // The first frame's samples as ffmpeg decodes them into `pixelFormat` (16-bit words for the deep layouts).
 std::vector<int> decodedSamples(const fs::path& movie, const std::string& pixelFormat, const fs::path& scratch) {
-    ffmpeg({"-i", movie.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", pixelFormat, scratch.string()});
+    runFfmpeg({"-i", movie.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", pixelFormat, scratch.string()});
     std::ifstream in(scratch, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool words = pixelFormat.find("10") != std::string::npos;
@@ -84,43 +78,17 @@ double psnr10(const std::vector<int>& a, const std::vector<int>& b) {
     return 10 * std::log10(1023.0 * 1023.0 / (squares / double(a.size())));
 }
 
-class DeepMasterExportTest : public OrvantaAPITesting::EngineTest {
+class DeepMasterExportTest : public OrvantaAPITesting::UntouchedExportTest {
 protected:
     static void SetUpTestSuite() {
         media_ = std::make_unique<TestSupport::TempDir>("orvanta-deep-master");
         // One 10-bit code every four columns: 32 levels, four of them inside each 8-bit step.
-        ffmpeg({"-f", "lavfi", "-i", lavfiSource("yuv422p10le", "geq=lum='448+floor(X/4)':cb=512:cr=512"), "-c:v",
-                "prores_ks", "-profile:v", "standard", (media_->path() / "master.mov").string()});
-        ffmpeg({"-f", "lavfi", "-i", lavfiSource("yuv420p", "geq=lum='40+X+Y/8':cb='100+X/2':cr='150-Y/8'"), "-c:v",
-                "libx264", "-preset", "ultrafast", "-qp", "0", (media_->path() / "eight.mp4").string()});
+        runFfmpeg({"-f", "lavfi", "-i", lavfiSource("yuv422p10le", "geq=lum='448+floor(X/4)':cb=512:cr=512"), "-c:v",
+                   "prores_ks", "-profile:v", "standard", (media_->path() / "master.mov").string()});
+        runFfmpeg({"-f", "lavfi", "-i", lavfiSource("yuv420p", "geq=lum='40+X+Y/8':cb='100+X/2':cr='150-Y/8'"), "-c:v",
+                   "libx264", "-preset", "ultrafast", "-qp", "0", (media_->path() / "eight.mp4").string()});
     }
     static void TearDownTestSuite() { media_.reset(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
-    }
-
-    // The file, untouched, on a video track of a 24 fps project, exported at its own size and rate with `preset`.
-    void exportUntouched(const fs::path& source, ExportPreset preset, const fs::path& movie) {
-        auto project = engine->project();
-        project.settings.frameRate = Rational(24, 1);
-        engine->setProject(project);
-        engine->dispatcher().registerHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast", .quality = 2}));
-        ASSERT_FALSE(dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {source}})).isFailure());
-        auto& timeline = engine->timeline();
-        const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
-        ASSERT_TRUE(track);
-        ASSERT_TRUE(timeline.requestAddClip(engine->allImportedAssets().back().id, *track, Rational(0, 1),
-                                            Rational(0, 1), Rational(3, 24)));
-        const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{
-            .outputURL = movie, .preset = preset, .width = width, .height = height, .frameRate = Rational(24, 1)}));
-        ASSERT_FALSE(result.isFailure()) << result.error().message();
-    }
-
-    CommandBus::CommandResult dispatch(CommandBus::AnyCommand command) {
-        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)),
-                                                std::chrono::minutes(5));
-    }
 
     static inline std::unique_ptr<TestSupport::TempDir> media_;
 };
@@ -138,7 +106,7 @@ TEST_P(DeepMasterPresetTest, KeepsEveryTenBitLevelOfTheSource) {
     TestSupport::TempDir out;
     const fs::path master = media_->path() / "master.mov";
     const fs::path movie = out / c.file;
-    exportUntouched(master, c.preset, movie);
+    exportUntouched(master, c.preset, movie, width, height, 3);
     if (HasFatalFailure()) return;
     const auto probe = TestSupport::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                                                 "stream=profile", "-of", "csv=p=0", movie.string()});
@@ -170,7 +138,7 @@ TEST_F(DeepMasterExportTest, AnUntouchedProResClipDecodesToItsOwnValues) {
     TestSupport::TempDir out;
     const fs::path master = media_->path() / "master.mov";
     const fs::path movie = out / "copy.mov";
-    exportUntouched(master, ExportPreset::prores422, movie);
+    exportUntouched(master, ExportPreset::prores422, movie, width, height, 3);
     if (HasFatalFailure()) return;
     const std::vector<int> source = decodedSamples(master, "yuv422p10le", out / "source.raw");
     const std::vector<int> exported = decodedSamples(movie, "yuv422p10le", out / "exported.raw");
@@ -182,7 +150,7 @@ TEST_F(DeepMasterExportTest, AnUntouchedEightBitClipReachesHTwoSixFourAsItWas) {
     TestSupport::TempDir out;
     const fs::path source = media_->path() / "eight.mp4";
     const fs::path movie = out / "eight.mp4";
-    exportUntouched(source, ExportPreset::h264_1080p, movie);
+    exportUntouched(source, ExportPreset::h264_1080p, movie, width, height, 3);
     if (HasFatalFailure()) return;
     const std::vector<int> before = decodedSamples(source, "yuv420p", out / "source.raw");
     const std::vector<int> after = decodedSamples(movie, "yuv420p", out / "exported.raw");

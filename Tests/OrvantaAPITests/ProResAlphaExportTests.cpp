@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "CommandBus/CommandDispatcher.h"
-#include "EngineFixture.h"
+#include "UntouchedExportFixture.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "Platform/Core/RunLoopTasks.h"
@@ -30,6 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using TestSupport::runFfmpeg;
 using namespace OrvantaAPI;
 using CoreMediaPlus::Rational;
 using Platform::Media::ExportPreset;
@@ -42,13 +43,6 @@ constexpr int opaqueAlpha = 1023;
 // Source chroma, flat: a colour, not grey, so a lost or premultiplied colour shows.
 constexpr int sourceCb = 560;
 constexpr int sourceCr = 470;
-
-void ffmpeg(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto result = TestSupport::runProcess(argv);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-}
 
 // A picture `pictureWidth` wide whose luma rises one 10-bit code a column, at flat chroma, `alpha` as a geq
 // expression of X (empty: no alpha plane), `frames` frames at 24 fps.
@@ -72,8 +66,8 @@ struct Picture {
 
 // Frame `index` of `movie` as ffmpeg decodes it.
 Picture decoded(const fs::path& movie, int pictureWidth, int index, const fs::path& scratch) {
-    ffmpeg({"-i", movie.string(), "-vf", "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f",
-            "rawvideo", "-pix_fmt", "yuva444p10le", scratch.string()});
+    runFfmpeg({"-i", movie.string(), "-vf", "select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1", "-f",
+               "rawvideo", "-pix_fmt", "yuva444p10le", scratch.string()});
     std::ifstream in(scratch, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Picture picture;
@@ -91,7 +85,7 @@ std::string probedPixelFormat(const fs::path& movie) {
     return probe.output;
 }
 
-class ProResAlphaExportTest : public OrvantaAPITesting::EngineTest {
+class ProResAlphaExportTest : public OrvantaAPITesting::UntouchedExportTest {
 protected:
     static void SetUpTestSuite() {
         media_ = std::make_unique<TestSupport::TempDir>("orvanta-prores-alpha");
@@ -99,48 +93,22 @@ protected:
         auto narrow = lavfiRamp(width / 2, "");
         narrow.insert(narrow.end(),
                       {"-c:v", "prores_ks", "-profile:v", "hq", (media_->path() / "narrow.mov").string()});
-        ffmpeg(narrow);
+        runFfmpeg(narrow);
         // The timeline's size, with alpha: the left 48 columns transparent, the rest opaque.
         auto cutout = lavfiRamp(width, "if(lt(X,48),0,1023)");
         cutout.insert(cutout.end(),
                       {"-c:v", "prores_ks", "-profile:v", "4444", (media_->path() / "cutout.mov").string()});
-        ffmpeg(cutout);
+        runFfmpeg(cutout);
         // The timeline's size, alpha rising 8 codes a column from 1: none of them is an 8-bit step's.
         auto soft = lavfiRamp(width, "1+8*X");
         soft.insert(soft.end(), {"-c:v", "prores_ks", "-profile:v", "4444", (media_->path() / "soft.mov").string()});
-        ffmpeg(soft);
+        runFfmpeg(soft);
         // The timeline's size, opaque.
         auto full = lavfiRamp(width, "");
         full.insert(full.end(), {"-c:v", "prores_ks", "-profile:v", "hq", (media_->path() / "full.mov").string()});
-        ffmpeg(full);
+        runFfmpeg(full);
     }
     static void TearDownTestSuite() { media_.reset(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
-    }
-
-    // The file, untouched, on a video track of a 24 fps project, exported at the timeline's size with `preset`.
-    void exportTimeline(const fs::path& source, ExportPreset preset, const fs::path& movie) {
-        auto project = engine->project();
-        project.settings.frameRate = Rational(24, 1);
-        engine->setProject(project);
-        engine->dispatcher().registerHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast", .quality = 2}));
-        ASSERT_FALSE(dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {source}})).isFailure());
-        auto& timeline = engine->timeline();
-        const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
-        ASSERT_TRUE(track);
-        ASSERT_TRUE(timeline.requestAddClip(engine->allImportedAssets().back().id, *track, Rational(0, 1),
-                                            Rational(0, 1), Rational(frames, 24)));
-        const auto result = dispatch(std::make_shared<ExportCommand>(ExportFields{
-            .outputURL = movie, .preset = preset, .width = width, .height = height, .frameRate = Rational(24, 1)}));
-        ASSERT_FALSE(result.isFailure()) << result.error().message();
-    }
-
-    CommandBus::CommandResult dispatch(CommandBus::AnyCommand command) {
-        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)),
-                                                std::chrono::minutes(5));
-    }
 
     static inline std::unique_ptr<TestSupport::TempDir> media_;
 };
@@ -165,7 +133,7 @@ TEST_P(ProResAlphaCaseTest, UncoveredPixelsAreTransparentAndCoveredOnesOpaqueInT
     TestSupport::TempDir out;
     const fs::path source = media_->path() / c.source;
     const fs::path movie = out / "alpha.mov";
-    exportTimeline(source, ExportPreset::prores4444, movie);
+    exportUntouched(source, ExportPreset::prores4444, movie, width, height, frames);
     if (HasFatalFailure()) return;
     EXPECT_EQ(probedPixelFormat(movie).rfind("yuva", 0), 0u) << probedPixelFormat(movie);
 
@@ -209,7 +177,7 @@ TEST_F(ProResAlphaExportTest, ASoftAlphaKeepsItsTenBitCodesAndItsStraightColour)
     TestSupport::TempDir out;
     const fs::path source = media_->path() / "soft.mov";
     const fs::path movie = out / "soft-export.mov";
-    exportTimeline(source, ExportPreset::prores4444, movie);
+    exportUntouched(source, ExportPreset::prores4444, movie, width, height, frames);
     if (HasFatalFailure()) return;
     const Picture original = decoded(source, width, 0, out / "source.raw");
     const Picture exported = decoded(movie, width, 0, out / "exported.raw");
@@ -229,7 +197,7 @@ TEST_F(ProResAlphaExportTest, ASoftAlphaKeepsItsTenBitCodesAndItsStraightColour)
 TEST_F(ProResAlphaExportTest, AnOpaqueTimelineIsOpaqueInEveryPixel) {
     TestSupport::TempDir out;
     const fs::path movie = out / "opaque.mov";
-    exportTimeline(media_->path() / "full.mov", ExportPreset::prores4444, movie);
+    exportUntouched(media_->path() / "full.mov", ExportPreset::prores4444, movie, width, height, frames);
     if (HasFatalFailure()) return;
     EXPECT_EQ(probedPixelFormat(movie).rfind("yuva", 0), 0u) << probedPixelFormat(movie);
     for (int index = 0; index < frames; ++index) {

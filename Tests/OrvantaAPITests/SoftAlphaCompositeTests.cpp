@@ -35,6 +35,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using TestSupport::runFfmpeg;
 using namespace OrvantaAPITesting;
 using CoreMediaPlus::Rational;
 
@@ -71,13 +72,6 @@ double encoded(double linear) {
 double composed(int source, int alpha, int background) {
     const double a = alpha / 255.0;
     return encoded(a * linearOf(source) + (1 - a) * linearOf(background));
-}
-
-void ffmpeg(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto result = TestSupport::runProcess(argv);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
 }
 
 // `frameCount` copies of a picture as raw bytes: RGBA with `bands` as alpha, or RGB without alpha.
@@ -163,7 +157,7 @@ protected:
         const auto& encoding = bands ? GetParam().withAlpha : GetParam().opaque;
         arguments.insert(arguments.end(), encoding.begin(), encoding.end());
         arguments.push_back(file.string());
-        ffmpeg(arguments);
+        runFfmpeg(arguments);
         return file;
     }
 
@@ -172,8 +166,8 @@ protected:
         TestSupport::writeFile(
             raw, rawPicture(backgroundTop, backgroundBottom, std::nullopt).substr(0, std::size_t(width) * height * 3));
         const fs::path file = folder / "background.png";
-        ffmpeg({"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height), "-i",
-                raw.string(), "-frames:v", "1", file.string()});
+        runFfmpeg({"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height),
+                   "-i", raw.string(), "-frames:v", "1", file.string()});
         return file;
     }
 

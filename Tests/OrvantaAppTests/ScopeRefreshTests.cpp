@@ -70,14 +70,9 @@ protected:
 }  // namespace
 
 TEST_F(ScopeRefreshTest, OnlyAnEditThatChangesThePictureAtThePlayheadIsAnalysedAgain) {
-    // Frame n of the clip has luma 30 + (47 n mod 190): every frame differs from its neighbours.
-    TestSupport::VideoFixtureOptions options;
-    options.frameRate = "24";
-    options.seconds = 3;
-    options.drawIndex = false;
-    options.extraFilter = "geq=lum='30+mod(47*N,190)':cb=128:cr=128";
+    // Every frame of the clip is a grey of its own.
     const auto asset =
-        harness->importFiles({TestSupport::makeIndexedVideo(harness->folder() / "greys.mp4", options)}).front();
+        harness->importFiles({TestSupport::makeDistinctGreysVideo(harness->folder() / "greys.mp4")}).front();
     const Uuid track = harness->addTrack(TrackType::video);
     const Uuid clip = harness->addClip(track, Rational(0, 1), Rational(3, 1), asset.id);
     harness->seek(Rational(1, 1));

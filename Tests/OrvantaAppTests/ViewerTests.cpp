@@ -43,19 +43,10 @@ using Platform::Core::Uuid;
 
 namespace {
 
-// Frame n of the coded clip has luma 30 + (47 n mod 190): neighbouring frames differ by at least 47.
+// Frame n of the coded clip (TestSupport::makeDistinctGreysVideo) has luma 30 + (47 n mod 190).
 int codedLuma(int frame) { return 30 + (47 * frame) % 190; }
 // The grey a limited-range luma shows as.
 int shownGrey(int frame) { return static_cast<int>(std::lround((codedLuma(frame) - 16) * 255.0 / 219.0)); }
-
-std::filesystem::path makeCodedClip(const std::filesystem::path& path) {
-    TestSupport::VideoFixtureOptions options;
-    options.frameRate = "24";
-    options.seconds = 3;
-    options.drawIndex = false;
-    options.extraFilter = "geq=lum='30+mod(47*N,190)':cb=128:cr=128";
-    return TestSupport::makeIndexedVideo(path, options);
-}
 
 QColor centreOf(QWidget& widget) {
     const QImage image = widget.grab().toImage();
@@ -85,7 +76,7 @@ protected:
 
     /// The coded clip on a new video track from time 0; waits until the program surface shows frame 0.
     void placeCodedClip() {
-        clipPath = makeCodedClip(harness->folder() / "coded.mp4");
+        clipPath = TestSupport::makeDistinctGreysVideo(harness->folder() / "coded.mp4");
         asset = harness->importFiles({clipPath}).front();
         track = harness->addTrack(TrackType::video);
         clip = harness->addClip(track, Rational(0, 1), Rational(3, 1), asset.id);
@@ -217,7 +208,7 @@ TEST_F(ViewerTest, TheSourceSurfaceShowsItsOwnFileAndReleasesItsPlayer) {
     source->updateSource(clipPath);
     EXPECT_EQ(source->loadCount(), 1) << "the same file is not loaded again";
     const std::weak_ptr<Platform::Media::Player> player = source->player();
-    const auto other = makeCodedClip(harness->folder() / "other.mp4");
+    const auto other = TestSupport::makeDistinctGreysVideo(harness->folder() / "other.mp4");
     engine().viewer().loadSource(other, Uuid::random());
     ASSERT_TRUE(runEventsUntil([&] { return source->loadCount() == 2; }));
     EXPECT_EQ(source->player(), player.lock()) << "a new file plays in the same player";

@@ -75,6 +75,15 @@ std::filesystem::path makeIndexedVideo(const std::filesystem::path& path, const 
     return path;
 }
 
+std::filesystem::path makeDistinctGreysVideo(const std::filesystem::path& path) {
+    VideoFixtureOptions options;
+    options.frameRate = "24";
+    options.seconds = 3;
+    options.drawIndex = false;
+    options.extraFilter = "geq=lum='30+mod(47*N,190)':cb=128:cr=128";
+    return makeIndexedVideo(path, options);
+}
+
 std::filesystem::path makeMovingSquareVideo(const std::filesystem::path& path, const MovingSquareOptions& o) {
     const std::string rate = ":r=" + o.frameRate + ":d=" + std::to_string(o.seconds);
     // Bluish waves behind, a reddish checked pattern for the square: both still, so only the square moves.

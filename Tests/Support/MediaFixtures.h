@@ -42,6 +42,9 @@ struct AudioFixtureOptions {
 /// picks the container.
 /// Throws std::runtime_error with ffmpeg's output when ffmpeg fails.
 std::filesystem::path makeIndexedVideo(const std::filesystem::path& path, const VideoFixtureOptions& options = {});
+/// Three seconds at 24 fps, each frame one flat grey: frame n has luma 30 + (47 n mod 190) (limited range), so
+/// neighbouring frames differ by at least 47 codes.
+std::filesystem::path makeDistinctGreysVideo(const std::filesystem::path& path);
 /// A textured square moving over a still, textured background: footage for tracking. The square's top left
 /// corner is at (x(t), y(t)) pixels from the picture's top left, t the frame's time in seconds (ffmpeg
 /// expressions; the overlay rounds them down to even numbers in 4:2:0).

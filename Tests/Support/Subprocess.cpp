@@ -1,5 +1,7 @@
 #include "Subprocess.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,6 +53,13 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
     }
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+void runFfmpeg(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto result = runProcess(argv);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
 }  // namespace TestSupport

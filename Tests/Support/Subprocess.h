@@ -14,4 +14,8 @@ struct ProcessResult {
 /// Runs argv[0] (looked up on PATH) with the given arguments and waits for it.
 ProcessResult runProcess(const std::vector<std::string>& argv);
 
+/// Runs ffmpeg quietly (no prompt, errors only, overwriting) with the arguments; a failure fails the current test
+/// with ffmpeg's output.
+void runFfmpeg(const std::vector<std::string>& arguments);
+
 }  // namespace TestSupport
