@@ -105,8 +105,7 @@ void CollaborationBridge::registerExistingState() {
             sharedSpeeds_[clip->id()] = clip->speed();
         }
     };
-    for (const auto& track : timeline_->videoTracks()) registerTrack(track->id());
-    for (const auto& track : timeline_->audioTracks()) registerTrack(track->id());
+    timeline_->forEachMediaTrack([&](const auto& track) { registerTrack(track->id()); });
 }
 
 std::optional<CRDTIdentifier> CollaborationBridge::clipBefore(const Uuid& clipID, const Uuid& trackID) const {

@@ -13,12 +13,6 @@ namespace {
 
 using CoreMediaPlus::TrimEdge;
 
-bool namesVideoOrAudioTrack(const TimelineModel& model, const Uuid& trackID) {
-    const auto hasID = [&trackID](const auto& track) { return track->id() == trackID; };
-    return std::any_of(model.videoTracks().begin(), model.videoTracks().end(), hasID) ||
-           std::any_of(model.audioTracks().begin(), model.audioTracks().end(), hasID);
-}
-
 struct Timing {
     Rational start, sourceIn, sourceOut;
 };
@@ -96,7 +90,7 @@ bool TimelineModel::performClipMove(const Uuid& clipID, const Uuid& toTrack, con
 std::optional<Uuid> TimelineModel::requestAddClip(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
                                                   const Rational& sourceIn, const Rational& sourceOut) {
     assertOnMainExecutor();
-    if (!namesVideoOrAudioTrack(*this, trackID)) return std::nullopt;
+    if (!findMediaTrack(trackID)) return std::nullopt;
     const Uuid clipID = Uuid::random();
     auto added = ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut);
 
@@ -140,7 +134,7 @@ bool TimelineModel::requestClipSplit(const Uuid& clipID, const Rational& at) {
 bool TimelineModel::requestClipMove(const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target || !namesVideoOrAudioTrack(*this, toTrackID)) return false;
+    if (!target || !findMediaTrack(toTrackID)) return false;
     const Uuid fromTrack = target->trackID();
     const Rational fromStart = target->startTime();
 

@@ -15,8 +15,7 @@ bool TimelineModel::requestBladeAll(const Rational& at) {
     // events could.
     std::vector<Uuid> trackIDs;
     trackIDs.reserve(videoTracks_.size() + audioTracks_.size());
-    for (const auto& track : videoTracks_) trackIDs.push_back(track->id());
-    for (const auto& track : audioTracks_) trackIDs.push_back(track->id());
+    forEachMediaTrack([&](const auto& track) { trackIDs.push_back(track->id()); });
 
     bool didSplit = false;
     for (const auto& trackID : trackIDs) {

@@ -107,16 +107,17 @@ void TimelineModel::rebuildInternalState(const ProjectModel::Sequence& from) {
 
 ProjectModel::Sequence TimelineModel::exportToSequence() const {
     std::vector<TrackData> tracks;
-    tracks.reserve(videoTracks_.size() + audioTracks_.size() + subtitleTracks_.size());
-    const auto recordOf = [this](const auto& track, TrackType type) {
+    tracks.reserve(trackCount());
+    const auto recordOf = [this](const auto& track) {
         const auto onTrack = clipsOnTrack(track->id());
         std::vector<ClipData> clips;
         clips.reserve(onTrack.size());
         for (const auto& clip : onTrack) clips.push_back(clipRecord(*clip));
-        return TrackData(track->id(), track->name(), type, std::move(clips), track->isMuted(), track->isLocked());
+        return TrackData(track->id(), track->name(), track->type(), std::move(clips), track->isMuted(),
+                         track->isLocked());
     };
     for (const auto& track : videoTracks_) {
-        TrackData record = recordOf(track, TrackType::video);
+        TrackData record = recordOf(track);
         // The sound settings are written once one differs from the defaults: files of tracks never touched
         // in the mixer stay as they were.
         if (track->isSoundMuted() || track->isSolo() || track->volume() != 1.0 || track->pan() != 0.0) {
@@ -128,7 +129,7 @@ ProjectModel::Sequence TimelineModel::exportToSequence() const {
         tracks.push_back(std::move(record));
     }
     for (const auto& track : audioTracks_) {
-        TrackData record = recordOf(track, TrackType::audio);
+        TrackData record = recordOf(track);
         record.isSolo = track->isSolo();
         record.volume = track->volume();
         record.pan = track->pan();

@@ -10,11 +10,8 @@ std::shared_ptr<SubtitleTrackModel> SubtitleTrackModel::create(Uuid id, std::str
     return std::make_shared<SubtitleTrackModel>(CreationToken{}, id, std::move(name));
 }
 
-SubtitleTrackModel::SubtitleTrackModel(CreationToken, Uuid id, std::string name) : id_(id), name_(std::move(name)) {}
-
-void SubtitleTrackModel::setName(std::string value) { write(name_, std::move(value), Property::name); }
-void SubtitleTrackModel::setMuted(bool value) { write(isMuted_, value, Property::isMuted); }
-void SubtitleTrackModel::setLocked(bool value) { write(isLocked_, value, Property::isLocked); }
+SubtitleTrackModel::SubtitleTrackModel(CreationToken, Uuid id, std::string name)
+    : TrackModel(CoreMediaPlus::TrackType::subtitle, id, std::move(name)) {}
 
 std::vector<SubtitleCue> SubtitleTrackModel::sortedCues() const {
     auto sorted = cues_;
@@ -33,12 +30,12 @@ std::optional<SubtitleCue> SubtitleTrackModel::cue(const Rational& at) const {
 
 void SubtitleTrackModel::addCue(SubtitleCue cue) {
     cues_.push_back(std::move(cue));
-    changed_.emit(Property::cues);
+    announce(Property::cues);
 }
 
 void SubtitleTrackModel::insertCue(SubtitleCue cue, std::size_t index) {
     cues_.insert(cues_.begin() + static_cast<std::ptrdiff_t>(std::min(index, cues_.size())), std::move(cue));
-    changed_.emit(Property::cues);
+    announce(Property::cues);
 }
 
 std::optional<std::size_t> SubtitleTrackModel::indexOfCue(const Uuid& id) const {
@@ -52,7 +49,7 @@ std::optional<SubtitleCue> SubtitleTrackModel::removeCue(const Uuid& id) {
     if (found == cues_.end()) return std::nullopt;
     SubtitleCue removed = std::move(*found);
     cues_.erase(found);
-    changed_.emit(Property::cues);
+    announce(Property::cues);
     return removed;
 }
 
@@ -66,7 +63,7 @@ void SubtitleTrackModel::updateCue(const Uuid& id, std::optional<std::string> te
     auto writeField = [&](auto&& assign) {
         if (index >= cues_.size() || cues_[index].id != id) return;
         assign(cues_[index]);
-        changed_.emit(Property::cues);
+        announce(Property::cues);
     };
     if (text) writeField([&](SubtitleCue& c) { c.text = std::move(*text); });
     if (startTime) writeField([&](SubtitleCue& c) { c.startTime = *startTime; });

@@ -4,10 +4,11 @@
 // with undo by the timeline's subtitle edits; cues are changed in place, without undo, by `updateCue`.
 // The mute and lock flags are only shown; nothing here reads them.
 //
-// Observation: `name`, `isMuted` and `isLocked` announce when their value changes; `cues` announces on
-// every addition and removal and once per field an update writes. Main executor only.
+// Observation: as every track (see TrackModel); `cues` announces on every addition and removal and once per
+// field an update writes. Main executor only.
 
 #include "TimelineKit/SubtitleCue.h"
+#include "TimelineKit/TrackModel.h"
 
 #include <memory>
 #include <optional>
@@ -16,28 +17,16 @@
 
 namespace TimelineKit {
 
-class SubtitleTrackModel {
+class SubtitleTrackModel : public TrackModel {
     struct CreationToken {};
 
 public:
-    enum class Property { name, isMuted, isLocked, cues };
-
     /// A track that is neither muted nor locked, with no cues.
     static std::shared_ptr<SubtitleTrackModel> create(Uuid id, std::string name);
 
     SubtitleTrackModel(CreationToken, Uuid id, std::string name);
-    SubtitleTrackModel(const SubtitleTrackModel&) = delete;
-    SubtitleTrackModel& operator=(const SubtitleTrackModel&) = delete;
 
-    const Uuid& id() const { return id_; }
-    const std::string& name() const { return name_; }
-    bool isMuted() const { return isMuted_; }
-    bool isLocked() const { return isLocked_; }
     const std::vector<SubtitleCue>& cues() const { return cues_; }
-
-    void setName(std::string value);
-    void setMuted(bool value);
-    void setLocked(bool value);
 
     /// All cues by start time, stable (cues starting together keep their stored order).
     std::vector<SubtitleCue> sortedCues() const;
@@ -57,20 +46,8 @@ public:
     void updateCue(const Uuid& id, std::optional<std::string> text, std::optional<Rational> startTime,
                    std::optional<Rational> endTime, std::optional<SubtitleStyle> style);
 
-    Platform::Core::Signal<Property>& changed() { return changed_; }
-
 private:
-    template <class T>
-    void write(T& field, T value, Property property) {
-        if (storeReportingChange(field, std::move(value))) changed_.emit(property);
-    }
-
-    const Uuid id_;
-    std::string name_;
-    bool isMuted_ = false;
-    bool isLocked_ = false;
     std::vector<SubtitleCue> cues_;
-    Platform::Core::Signal<Property> changed_;
 };
 
 }  // namespace TimelineKit

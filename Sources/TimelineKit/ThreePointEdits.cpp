@@ -20,12 +20,6 @@ bool isNonEmptySourceRange(const Rational& sourceIn, const Rational& sourceOut) 
     return allValid(sourceIn, sourceOut) && sourceIn < sourceOut;
 }
 
-bool isVideoOrAudioTrack(const TimelineModel& model, const Uuid& trackID) {
-    const auto hasID = [&trackID](const auto& track) { return track->id() == trackID; };
-    return std::any_of(model.videoTracks().begin(), model.videoTracks().end(), hasID) ||
-           std::any_of(model.audioTracks().begin(), model.audioTracks().end(), hasID);
-}
-
 /// True when a clip of the track overlaps [at, end); a clip that only touches the range does not.
 bool hasClipOverlapping(const TimelineModel& model, const Uuid& trackID, const Rational& at, const Rational& end) {
     const auto clips = model.clipsOnTrack(trackID);
@@ -90,7 +84,7 @@ std::optional<Uuid> TimelineModel::requestReplaceEdit(const Uuid& sourceAssetID,
                                                       const Rational& timelinePlayheadTime) {
     assertOnMainExecutor();
     // Tested here because the add comes after the delete has been recorded.
-    if (!isVideoOrAudioTrack(*this, trackID)) return std::nullopt;
+    if (!findMediaTrack(trackID)) return std::nullopt;
     const auto old = clipAt(timelinePlayheadTime, trackID);
     if (!old) return std::nullopt;
     const Rational start = old->startTime();

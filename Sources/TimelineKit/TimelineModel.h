@@ -78,6 +78,34 @@ public:
     const VideoTracks& videoTracks() const { return videoTracks_; }
     const AudioTracks& audioTracks() const { return audioTracks_; }
     const SubtitleTracks& subtitleTracks() const { return subtitleTracks_; }
+    /// Calls `visit` with each video track's, then each audio track's pointer: the tracks that hold clips.
+    template <class Visit>
+    void forEachMediaTrack(Visit&& visit) const {
+        for (const auto& track : videoTracks_) visit(track);
+        for (const auto& track : audioTracks_) visit(track);
+    }
+    /// Calls `visit` with every track's pointer: video, then audio, then subtitle tracks.
+    template <class Visit>
+    void forEachTrack(Visit&& visit) const {
+        forEachMediaTrack(visit);
+        for (const auto& track : subtitleTracks_) visit(track);
+    }
+    /// Calls `visit` with the pointer of the video or audio track with the id, as its own kind; false when none.
+    template <class Visit>
+    bool visitMediaTrack(const Uuid& trackID, Visit&& visit) const {
+        bool found = false;
+        forEachMediaTrack([&](const auto& track) {
+            if (found || track->id() != trackID) return;
+            found = true;
+            visit(track);
+        });
+        return found;
+    }
+    /// The track of any kind with the id, or null.
+    TrackModel* findTrack(const Uuid& trackID) const;
+    /// The video or audio track with the id, or null.
+    MixerTrackModel* findMediaTrack(const Uuid& trackID) const;
+    std::size_t trackCount() const { return videoTracks_.size() + audioTracks_.size() + subtitleTracks_.size(); }
     const Rational& duration() const { return duration_; }
     const CoreMediaPlus::SelectionState& selection() const { return selection_; }
     const CompoundClips& compoundClips() const { return compoundClips_; }

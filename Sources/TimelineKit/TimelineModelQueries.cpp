@@ -14,6 +14,21 @@ std::shared_ptr<ClipModel> TimelineModel::clipAt(const Rational& time, const Uui
     return clipIndex_.clipAt(time, trackID);
 }
 
+TrackModel* TimelineModel::findTrack(const Uuid& trackID) const {
+    if (auto* track = findMediaTrack(trackID)) return track;
+    for (const auto& track : subtitleTracks_)
+        if (track->id() == trackID) return track.get();
+    return nullptr;
+}
+
+MixerTrackModel* TimelineModel::findMediaTrack(const Uuid& trackID) const {
+    MixerTrackModel* found = nullptr;
+    forEachMediaTrack([&](const auto& track) {
+        if (!found && track->id() == trackID) found = track.get();
+    });
+    return found;
+}
+
 void TimelineModel::recalculateDuration() {
     assertOnMainExecutor();
     // The index mirrors the store and keeps the ends sorted, so this reads one value.

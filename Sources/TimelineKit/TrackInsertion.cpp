@@ -42,23 +42,29 @@ struct RemovedTrack {
     bool isSoundMuted = false;
 };
 
+/// The track's place and settings, to build it again on undo.
 template <class Tracks>
-std::optional<RemovedTrack> findTrack(const Tracks& tracks, const Uuid& trackID, TrackType type) {
+std::optional<RemovedTrack> removedTrackIn(const Tracks& tracks, const Uuid& trackID) {
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const auto& track = *tracks[i];
         if (track.id() != trackID) continue;
-        RemovedTrack found{
-            type, static_cast<std::int64_t>(i), track.id(), track.name(), track.isMuted(), track.isLocked(), false, 1.0,
-            0.0};
-        if constexpr (requires { track.isSolo(); }) {
-            found.isSolo = track.isSolo();
-            found.volume = track.volume();
-            found.pan = track.pan();
-        }
+        RemovedTrack found{track.type(),    static_cast<std::int64_t>(i),
+                           track.id(),      track.name(),
+                           track.isMuted(), track.isLocked(),
+                           track.isSolo(),  track.volume(),
+                           track.pan()};
         if constexpr (requires { track.isSoundMuted(); }) found.isSoundMuted = track.isSoundMuted();
         return found;
     }
     return std::nullopt;
+}
+
+void restoreSettings(MixerTrackModel& restored, const RemovedTrack& track) {
+    restored.setMuted(track.isMuted);
+    restored.setLocked(track.isLocked);
+    restored.setSolo(track.isSolo);
+    restored.setVolume(track.volume);
+    restored.setPan(track.pan);
 }
 
 }  // namespace
@@ -97,11 +103,7 @@ std::optional<Uuid> TimelineModel::requestTrackInsert(std::int64_t at, TrackType
     return TimelineKit::requestTrackInsert(*this, at, type, Uuid::random());
 }
 
-bool hasTrack(const TimelineModel& timeline, const Uuid& trackID) {
-    const auto named = [&](const auto& track) { return track->id() == trackID; };
-    return std::ranges::any_of(timeline.videoTracks(), named) || std::ranges::any_of(timeline.audioTracks(), named) ||
-           std::ranges::any_of(timeline.subtitleTracks(), named);
-}
+bool hasTrack(const TimelineModel& timeline, const Uuid& trackID) { return timeline.findTrack(trackID) != nullptr; }
 
 std::optional<Uuid> requestTrackInsert(TimelineModel& timeline, std::int64_t at, TrackType type, const Uuid& trackID) {
     assertOnMainExecutor();
@@ -123,8 +125,8 @@ bool TimelineModel::requestTrackRemove(const Uuid& trackIDArgument) {
     assertOnMainExecutor();
     // A copy: callers may pass the track's own id, which dies with the track.
     const Uuid trackID = trackIDArgument;
-    auto removed = findTrack(videoTracks_, trackID, TrackType::video);
-    if (!removed) removed = findTrack(audioTracks_, trackID, TrackType::audio);
+    auto removed = removedTrackIn(videoTracks_, trackID);
+    if (!removed) removed = removedTrackIn(audioTracks_, trackID);
     if (!removed) return false;
     std::vector<ClipModel::Snapshot> clips;
     for (const auto& clip : clipsOnTrack(trackID)) clips.push_back(clip->snapshot());
@@ -138,20 +140,12 @@ bool TimelineModel::requestTrackRemove(const Uuid& trackIDArgument) {
     auto undo = modelStep(weak, [track = *removed, clips = std::move(clips)](TimelineModel& model) {
         if (track.type == TrackType::video) {
             auto restored = VideoTrackModel::create(track.id, track.name);
-            restored->setMuted(track.isMuted);
-            restored->setLocked(track.isLocked);
+            restoreSettings(*restored, track);
             restored->setSoundMuted(track.isSoundMuted);
-            restored->setSolo(track.isSolo);
-            restored->setVolume(track.volume);
-            restored->setPan(track.pan);
             model.setVideoTracks(withTrackInserted(model.videoTracks(), std::move(restored), track.index));
         } else {
             auto restored = AudioTrackModel::create(track.id, track.name);
-            restored->setMuted(track.isMuted);
-            restored->setLocked(track.isLocked);
-            restored->setSolo(track.isSolo);
-            restored->setVolume(track.volume);
-            restored->setPan(track.pan);
+            restoreSettings(*restored, track);
             model.setAudioTracks(withTrackInserted(model.audioTracks(), std::move(restored), track.index));
         }
         for (const auto& snapshot : clips) model.performClipRestore(snapshot, track.id);

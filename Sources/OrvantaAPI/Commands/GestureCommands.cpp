@@ -72,13 +72,6 @@ SetTrackMixFields applyMix(Track& track, const SetTrackMixFields& mix) {
     return before;
 }
 
-template <class Tracks>
-auto findTrack(const Tracks& tracks, const Platform::Core::Uuid& id) -> typename Tracks::value_type {
-    for (const auto& candidate : tracks)
-        if (candidate->id() == id) return candidate;
-    return nullptr;
-}
-
 template <class Command>
 class SetTrackMixHandler final : public CommandBus::CommandHandler<Command> {
 public:
@@ -87,12 +80,12 @@ public:
     void validate(const Command&) override {}
 
     Task<AnyCommand> execute(const Command& command) override {
-        if (const auto track = findTrack(timeline_.audioTracks(), command->trackID))
-            co_return CommandBus::makeCommand(Command(applyMix(*track, command.fields())));
-        // A video track's strip mixes the sound of its clips.
-        if (const auto track = findTrack(timeline_.videoTracks(), command->trackID))
-            co_return CommandBus::makeCommand(Command(applyMix(*track, command.fields())));
-        throw CommandBus::CommandError::executionFailed("Audio track not found");
+        // A video track's strip mixes the sound of its clips as an audio track's does.
+        std::optional<SetTrackMixFields> before;
+        timeline_.visitMediaTrack(command->trackID,
+                                  [&](const auto& track) { before = applyMix(*track, command.fields()); });
+        if (!before) throw CommandBus::CommandError::executionFailed("Audio track not found");
+        co_return CommandBus::makeCommand(Command(std::move(*before)));
     }
 
 private:

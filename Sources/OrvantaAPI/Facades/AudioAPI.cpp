@@ -57,18 +57,12 @@ AudioAPI::~AudioAPI() {
 }
 
 void AudioAPI::setVolume(float linearGain, const Uuid& trackID) {
-    for (const auto& track : timeline_.audioTracks())
-        if (track->id() == trackID) return track->setVolume(linearGain);
-    for (const auto& track : timeline_.videoTracks())
-        if (track->id() == trackID) return track->setVolume(linearGain);
+    if (auto* track = timeline_.findMediaTrack(trackID)) return track->setVolume(linearGain);
     mixer_.setVolume(linearGain, trackID);
 }
 
 void AudioAPI::setPan(float pan, const Uuid& trackID) {
-    for (const auto& track : timeline_.audioTracks())
-        if (track->id() == trackID) return track->setPan(pan);
-    for (const auto& track : timeline_.videoTracks())
-        if (track->id() == trackID) return track->setPan(pan);
+    if (auto* track = timeline_.findMediaTrack(trackID)) return track->setPan(pan);
     mixer_.setPan(pan, trackID);
 }
 

@@ -5,8 +5,7 @@ namespace OrvantaAPI {
 std::vector<Platform::Core::Uuid> editableTrackIDs(const TimelineKit::TimelineModel& timeline) {
     std::vector<Platform::Core::Uuid> ids;
     ids.reserve(timeline.videoTracks().size() + timeline.audioTracks().size());
-    for (const auto& track : timeline.videoTracks()) ids.push_back(track->id());
-    for (const auto& track : timeline.audioTracks()) ids.push_back(track->id());
+    timeline.forEachMediaTrack([&](const auto& track) { ids.push_back(track->id()); });
     return ids;
 }
 

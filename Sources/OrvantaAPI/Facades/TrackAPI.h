@@ -49,10 +49,6 @@ public:
     void setClipEnabled(const Platform::Core::Uuid& clipID, bool enabled);
 
 private:
-    // Calls `apply` with the first video track, else the first audio track, with the id; false when none.
-    template <class Apply>
-    bool withTrack(const Platform::Core::Uuid& trackID, Apply apply) const;
-
     TimelineKit::TimelineModel& timeline_;
 };
 

@@ -34,8 +34,7 @@ void requireRepresentableTime(const CoreMediaPlus::Rational& time, std::string_v
 }
 
 bool hasMediaTrack(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID) {
-    const auto named = [&](const auto& track) { return track->id() == trackID; };
-    return std::ranges::any_of(timeline.videoTracks(), named) || std::ranges::any_of(timeline.audioTracks(), named);
+    return timeline.findMediaTrack(trackID) != nullptr;
 }
 
 void requireMediaTrack(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID) {

@@ -135,8 +135,7 @@ void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
         engine.audioEffects().removeChain(trackID);
         engine.audio().setEffectChain(nullptr, trackID);
     };
-    for (const auto& track : engine.timeline().audioTracks()) forgetChain(track->id());
-    for (const auto& track : engine.timeline().videoTracks()) forgetChain(track->id());
+    engine.timeline().forEachMediaTrack([&](const auto& track) { forgetChain(track->id()); });
 
     // The project's own sequence is read in place (at 100,000 clips a copy costs as much as the rest).
     const ProjectModel::Sequence emptySequence(Platform::Core::Uuid::random(), "Sequence 1", {}, {});

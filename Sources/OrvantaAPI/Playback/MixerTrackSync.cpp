@@ -1,7 +1,5 @@
 #include "OrvantaAPI/Playback/MixerTrackSync.h"
 
-#include <algorithm>
-
 #include "OrvantaAPI/Playback/TrackSound.h"
 
 namespace OrvantaAPI {
@@ -21,14 +19,10 @@ MixerTrackSync::MixerTrackSync(std::shared_ptr<TimelineKit::TimelineModel> timel
 void MixerTrackSync::syncTracks() {
     std::set<Uuid> wanted;
     trackConnections_.clear();
-    const auto follow = [&](const auto& tracks) {
-        for (const auto& track : tracks) {
-            wanted.insert(track->id());
-            trackConnections_.push_back(track->changed().connect([this](auto) { applySettings(); }));
-        }
-    };
-    follow(timeline_->videoTracks());
-    follow(timeline_->audioTracks());
+    timeline_->forEachMediaTrack([&](const auto& track) {
+        wanted.insert(track->id());
+        trackConnections_.push_back(track->changed().connect([this](auto) { applySettings(); }));
+    });
     for (const auto& id : mixerTracks_)
         if (!wanted.contains(id)) mixer_->removeTrack(id);
     for (const auto& id : wanted)
@@ -38,19 +32,13 @@ void MixerTrackSync::syncTracks() {
 }
 
 void MixerTrackSync::applySettings() {
-    const auto& video = timeline_->videoTracks();
-    const auto& audio = timeline_->audioTracks();
-    const auto soloed = [](const auto& track) { return track->isSolo(); };
-    const bool anySolo = std::ranges::any_of(video, soloed) || std::ranges::any_of(audio, soloed);
-    const auto apply = [&](const auto& tracks) {
-        for (const auto& track : tracks) {
-            const bool audible = !isSoundMuted(*track) && (!anySolo || track->isSolo());
-            mixer_->setVolume(audible ? static_cast<float>(track->volume()) : 0.0f, track->id());
-            mixer_->setPan(static_cast<float>(track->pan()), track->id());
-        }
-    };
-    apply(video);
-    apply(audio);
+    bool anySolo = false;
+    timeline_->forEachMediaTrack([&](const auto& track) { anySolo = anySolo || track->isSolo(); });
+    timeline_->forEachMediaTrack([&](const auto& track) {
+        const bool audible = !isSoundMuted(*track) && (!anySolo || track->isSolo());
+        mixer_->setVolume(audible ? static_cast<float>(track->volume()) : 0.0f, track->id());
+        mixer_->setPan(static_cast<float>(track->pan()), track->id());
+    });
 }
 
 }  // namespace OrvantaAPI

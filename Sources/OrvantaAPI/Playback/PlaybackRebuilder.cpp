@@ -69,8 +69,7 @@ void PlaybackRebuilder::watchTracksAndClips() {
         };
     };
     watched_.beginPass();
-    for (const auto& track : timeline.videoTracks()) watched_.keep(track, scheduleOnChange(track));
-    for (const auto& track : timeline.audioTracks()) watched_.keep(track, scheduleOnChange(track));
+    timeline.forEachMediaTrack([&](const auto& track) { watched_.keep(track, scheduleOnChange(track)); });
     // Compound clips show their nested timelines: edits inside them change the picture too.
     for (const auto& [id, compound] : timeline.compoundClips()) {
         const auto& nested = compound->nestedTimeline();

@@ -59,11 +59,9 @@ bool anyClipHasMedia(const OrvantaEngine& engine) {
             if (engine.openedAsset(clip->sourceAssetID())) return true;
         return false;
     };
-    for (const auto& track : timeline.videoTracks())
-        if (hasMedia(track->id())) return true;
-    for (const auto& track : timeline.audioTracks())
-        if (hasMedia(track->id())) return true;
-    return false;
+    bool found = false;
+    timeline.forEachMediaTrack([&](const auto& track) { found = found || hasMedia(track->id()); });
+    return found;
 }
 
 // One step of the user's undo history, the one the Undo and Redo menu items use.

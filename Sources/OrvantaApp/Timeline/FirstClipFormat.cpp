@@ -11,11 +11,9 @@ namespace OrvantaApp::FirstClipFormat {
 namespace {
 
 bool holdsNoClip(const TimelineKit::TimelineModel& timeline) {
-    for (const auto& track : timeline.videoTracks())
-        if (!timeline.clipsOnTrack(track->id()).empty()) return false;
-    for (const auto& track : timeline.audioTracks())
-        if (!timeline.clipsOnTrack(track->id()).empty()) return false;
-    return true;
+    bool empty = true;
+    timeline.forEachMediaTrack([&](const auto& track) { empty = empty && timeline.clipsOnTrack(track->id()).empty(); });
+    return empty;
 }
 
 }  // namespace

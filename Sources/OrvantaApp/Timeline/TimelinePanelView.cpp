@@ -155,20 +155,15 @@ void TimelinePanelView::watchModels() {
     bridge_->watch(engine->importedAssetsChanged());
     bridge_->watch(engine->viewer().inOutModel().changed());  // the I and O marks on the ruler
     bridge_->watch(engine->changed());                        // the project's rate: where frames fall
-    for (const auto& track : timeline.videoTracks()) bridge_->watch(track->changed());
-    for (const auto& track : timeline.audioTracks()) bridge_->watch(track->changed());
-    for (const auto& track : timeline.subtitleTracks()) bridge_->watch(track->changed());
-    watchedTrackCount_ =
-        timeline.videoTracks().size() + timeline.audioTracks().size() + timeline.subtitleTracks().size();
+    timeline.forEachTrack([&](const auto& track) { bridge_->watch(track->changed()); });
+    watchedTrackCount_ = timeline.trackCount();
 }
 
 void TimelinePanelView::refresh() {
     const auto engine = engine_.lock();
     if (!engine) return;
     auto& timeline = engine->timeline();
-    const auto tracks =
-        timeline.videoTracks().size() + timeline.audioTracks().size() + timeline.subtitleTracks().size();
-    if (tracks != watchedTrackCount_) watchModels();
+    if (timeline.trackCount() != watchedTrackCount_) watchModels();
     auto rows = TimelineLayout::rowsOf(timeline);
     headers_->setRows(rows);
     lanes_->setRows(std::move(rows));

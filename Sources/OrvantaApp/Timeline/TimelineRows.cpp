@@ -10,13 +10,10 @@ namespace OrvantaApp::TimelineLayout {
 
 std::vector<Row> rowsOf(const TimelineKit::TimelineModel& timeline) {
     std::vector<Row> rows;
-    using CoreMediaPlus::TrackType;
-    for (const auto& track : timeline.videoTracks())
-        rows.push_back({track->id(), TrackType::video, track->name(), track->isMuted(), track->isLocked()});
-    for (const auto& track : timeline.audioTracks())
-        rows.push_back({track->id(), TrackType::audio, track->name(), track->isMuted(), track->isLocked()});
-    for (const auto& track : timeline.subtitleTracks())
-        rows.push_back({track->id(), TrackType::subtitle, track->name(), track->isMuted(), track->isLocked()});
+    rows.reserve(timeline.trackCount());
+    timeline.forEachTrack([&](const auto& track) {
+        rows.push_back({track->id(), track->type(), track->name(), track->isMuted(), track->isLocked()});
+    });
     return rows;
 }
 
