@@ -79,11 +79,11 @@ awk -v t="$threads" '
     "$work/figures" >> "$work/figures"
 
 echo
-printf '%-44s %8s %8s\n' "CPU ms per 1080p frame" min median
+printf '%-44s %9s %9s\n' "CPU ms per 1080p frame" min median
 for name in Title_Draw Title_Generate/moving:0 Title_Generate/moving:1 composite Title_OverFrame/$threads \
     Title_FrameOnly/$threads drawtext; do
     awk -v name="$name" '$1 == name { print $2 }' "$work/figures" | sort -g |
         awk -v name="$name" '{ v[NR] = $1 }
             END { median = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-                  printf "%-44s %8.2f %8.2f\n", name, v[1], median }'
+                  printf "%-44s %9.4f %9.4f\n", name, v[1], median }'
 done
