@@ -1,21 +1,29 @@
 // A two-line centre title (72-pixel text with its outline and soft shadow) on a 1080p frame.
 //
-// - Title_Draw: the title drawn into a transparent 1080p picture, as TitleRenderer::render does for every
-//   frame of a title (layout, outline, shadow, text; the picture handed to the imaging layer without a copy).
-// - Title_OverFrame: that picture composited over an 8-bit BGRA (sRGB) frame and rendered back to 8-bit BGRA,
-//   as the compositor shows a title — next to Title_FrameOnly, the same frame rendered without a title.
+// - Title_Draw: the title drawn into a transparent 1080p picture by TitleRenderer::render (layout, outline,
+//   shadow, text; the picture handed to the imaging layer without a copy): the work of one drawing.
+// - Title_Generate/moving:0 and moving:1: the road a player or an export takes, TitleGenerator::generateFrame
+//   for frame after frame at 25 fps — a title that stays put, and one whose keyframed position changes every
+//   frame.
+// - Title_OverFrame: the generator's picture composited over an 8-bit BGRA (sRGB) frame and rendered back to
+//   8-bit BGRA, frame after frame of the still title — next to Title_FrameOnly, the same frame rendered alone.
 // bench/title-vs-ffmpeg.sh runs this next to ffmpeg's drawtext drawing the same text on the same frame.
 //
 // The benchmark argument is the number of threads a render may use (Title_Draw draws on one thread).
 
 #include <benchmark/benchmark.h>
 
+#include "EffectsEngine/TitleGenerator.h"
 #include "EffectsEngine/TitleRenderer.h"
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Renderer.h"
 #include "TestPattern.h"
 
 using namespace Platform::Imaging;
+using CoreMediaPlus::ParameterValue;
+using CoreMediaPlus::Rational;
+using EffectsEngine::KeyframeTrack;
+using EffectsEngine::TitleGenerator;
 using EffectsEngine::TitleRenderer;
 using EffectsEngine::TitleTemplate;
 
@@ -49,13 +57,37 @@ void Title_Draw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The time of frame `index` at 25 fps.
+Rational frameTime(std::int64_t index) { return Rational(index, 25); }
+
+// The title rising from 0.3 to 0.7 of the frame's height over ten seconds: a new position every frame.
+TitleGenerator risingTitle() {
+    KeyframeTrack y;
+    y.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(0.3), KeyframeTrack::Keyframe::Linear{}});
+    y.addKeyframe({Rational(10, 1), ParameterValue::ofFloat(0.7), KeyframeTrack::Keyframe::Linear{}});
+    return TitleGenerator(twoLineTitle(), {{"positionY", y}});
+}
+
+void Title_Generate(benchmark::State& state) {
+    const bool moving = state.range(0) != 0;
+    const TitleGenerator generator = moving ? risingTitle() : TitleGenerator(twoLineTitle(), {});
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        Image title = generator.generateFrame(frameTime(frame++ % 250), {kWidth, kHeight});
+        benchmark::DoNotOptimize(title);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void renderLoop(benchmark::State& state, bool withTitle) {
     const Renderer renderer({int(state.range(0))});
-    const TitleRenderer titles;
+    const TitleGenerator title(twoLineTitle(), {});
     PixelBuffer output(kWidth, kHeight, PixelFormat::bgra8);
+    std::int64_t index = 0;
     for (auto _ : state) {
         const Image frame =
-            withTitle ? titles.render(twoLineTitle(), {kWidth, kHeight}).compositedOver(frameImage()) : frameImage();
+            withTitle ? title.generateFrame(frameTime(index++), {kWidth, kHeight}).compositedOver(frameImage())
+                      : frameImage();
         renderer.render(frame, output.view(), kBounds, ColorSpace::sRGB);
         benchmark::DoNotOptimize(output.data());
     }
@@ -73,6 +105,13 @@ void threadCounts(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(Title_Draw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Title_Generate)
+    ->ArgName("moving")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(Title_OverFrame)->Apply(threadCounts);
 BENCHMARK(Title_FrameOnly)->Apply(threadCounts);
 

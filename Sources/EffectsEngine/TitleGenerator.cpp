@@ -6,7 +6,9 @@ using CoreMediaPlus::ParameterValue;
 using CoreMediaPlus::Rational;
 
 TitleGenerator::TitleGenerator(TitleTemplate title, std::map<std::string, KeyframeTrack> keyframeTracks)
-    : template_(std::move(title)), keyframeTracks_(std::move(keyframeTracks)) {}
+    : template_(std::move(title)),
+      keyframeTracks_(std::move(keyframeTracks)),
+      pictures_(std::make_shared<TitlePictureCache>()) {}
 
 namespace {
 
@@ -37,7 +39,7 @@ TitleTemplate TitleGenerator::templateAt(const Rational& time) const {
 }
 
 Platform::Imaging::Image TitleGenerator::generateFrame(const Rational& time, TitleSize size) const {
-    return renderer_.render(templateAt(time), size);
+    return pictures_->picture(renderer_, templateAt(time), size);
 }
 
 }  // namespace EffectsEngine

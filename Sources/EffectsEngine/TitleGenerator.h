@@ -6,12 +6,18 @@
 // (floats) and "color" (a colour). A track's value at the time replaces the field only when it is of that
 // kind; tracks under other names are ignored. The template and the tracks are fixed at construction: a
 // changed title is a new generator. Immutable, so it may be shared and drawn from several threads.
+//
+// A player or an export asks for the title frame after frame, and most frames look the same: the generator
+// keeps its last few pictures (TitlePictureCache, keyed by the evaluated template and the frame's size), so a
+// frame that looks like one drawn before costs no drawing. Copies of a generator share those pictures.
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "CoreMediaPlus/Rational.h"
 #include "EffectsEngine/KeyframeTrack.h"
+#include "EffectsEngine/TitlePictureCache.h"
 #include "EffectsEngine/TitleRenderer.h"
 #include "EffectsEngine/TitleTemplate.h"
 #include "Platform/Imaging/Image.h"
@@ -28,13 +34,14 @@ public:
 
     /// The template with its animated fields evaluated at `time`.
     TitleTemplate templateAt(const CoreMediaPlus::Rational& time) const;
-    /// The title at `time` drawn on a frame of `size`.
+    /// The title at `time` drawn on a frame of `size`: what `renderer().render(templateAt(time), size)` gives.
     Platform::Imaging::Image generateFrame(const CoreMediaPlus::Rational& time, TitleSize size) const;
 
 private:
     TitleTemplate template_;
     TitleRenderer renderer_;
     std::map<std::string, KeyframeTrack> keyframeTracks_;
+    std::shared_ptr<TitlePictureCache> pictures_;
 };
 
 }  // namespace EffectsEngine

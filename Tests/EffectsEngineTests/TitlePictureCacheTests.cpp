@@ -1,0 +1,244 @@
+// The kept title pictures: a kept picture is byte for byte what drawing gives, a change to any part of the title
+// or of the frame's size gives a new picture (never a stale one), the cache stays within its capacity, and the
+// generator serves a still title's frames from it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "EffectsEngine/TitleGenerator.h"
+#include "EffectsEngine/TitlePictureCache.h"
+#include "EffectsEngine/TitleRenderer.h"
+#include "Platform/Imaging/Renderer.h"
+
+using namespace EffectsEngine;
+using CoreMediaPlus::ParameterValue;
+using CoreMediaPlus::Rational;
+namespace Imaging = Platform::Imaging;
+
+namespace {
+
+// A small frame keeps the many drawings and read-backs quick under the sanitizers.
+constexpr TitleSize frame{640, 360};
+
+// Two lines with everything that costs: outline, soft shadow and a background box.
+TitleTemplate fullTitle() {
+    TitleTemplate t = TitleTemplate::centerTitle("The Long Road Home\nA film about titles");
+    t.fontSize = 30;
+    t.outlineWidth = 3;
+    t.shadowOffset = {3, -3};
+    t.shadowBlur = 6;
+    t.backgroundColor = TitleColor{0, 0, 0.3, 0.5};
+    return t;
+}
+
+// The picture as the frame shows it: every byte of it rendered to 8-bit RGBA over the frame of `size`.
+std::vector<std::uint8_t> bytesOf(const Imaging::Image& image, TitleSize size) {
+    const Imaging::PixelBuffer pixels = Imaging::Renderer().render(
+        image, {0, 0, int(size.width), int(size.height)}, Imaging::PixelFormat::rgba8, Imaging::ColorSpace::sRGB);
+    std::vector<std::uint8_t> bytes;
+    for (int row = 0; row < pixels.height(); ++row)
+        bytes.insert(bytes.end(), pixels.view().row(row), pixels.view().row(row) + 4 * pixels.width());
+    return bytes;
+}
+
+std::vector<std::uint8_t> drawn(const TitleTemplate& title, TitleSize size = frame) {
+    return bytesOf(TitleRenderer().render(title, size), size);
+}
+
+struct KeyPart {
+    const char* part;
+    std::function<void(TitleTemplate&, TitleSize&)> change;
+};
+
+// One change for every part of the key: each draws a different picture.
+const std::vector<KeyPart>& keyParts() {
+    static const std::vector<KeyPart> parts = {
+        {"text", [](TitleTemplate& t, TitleSize&) { t.text = "The Long Road Home\nA film about titlez"; }},
+        {"font", [](TitleTemplate& t, TitleSize&) { t.font = "DejaVu Serif"; }},
+        {"font size", [](TitleTemplate& t, TitleSize&) { t.fontSize = 31; }},
+        {"colour", [](TitleTemplate& t, TitleSize&) { t.color.g = 0.8; }},
+        {"background colour", [](TitleTemplate& t, TitleSize&) { t.backgroundColor->a = 0.7; }},
+        {"no background", [](TitleTemplate& t, TitleSize&) { t.backgroundColor.reset(); }},
+        {"position x by a third of a pixel", [](TitleTemplate& t, TitleSize&) { t.position.x += 1.0 / 3 / 640; }},
+        {"position y by a third of a pixel", [](TitleTemplate& t, TitleSize&) { t.position.y += 1.0 / 3 / 360; }},
+        {"alignment", [](TitleTemplate& t, TitleSize&) { t.alignment = TextAlignment::left; }},
+        {"scale", [](TitleTemplate& t, TitleSize&) { t.scale = 1.05; }},
+        {"rotation", [](TitleTemplate& t, TitleSize&) { t.rotation = 0.01; }},
+        {"opacity", [](TitleTemplate& t, TitleSize&) { t.opacity = 0.9; }},
+        {"shadow off", [](TitleTemplate& t, TitleSize&) { t.shadowEnabled = false; }},
+        {"shadow offset", [](TitleTemplate& t, TitleSize&) { t.shadowOffset.width = 5; }},
+        {"shadow blur", [](TitleTemplate& t, TitleSize&) { t.shadowBlur = 2; }},
+        {"outline off", [](TitleTemplate& t, TitleSize&) { t.outlineEnabled = false; }},
+        {"outline colour",
+         [](TitleTemplate& t, TitleSize&) {
+             t.outlineColor = {0.5, 0, 0, 1};
+         }},
+        {"outline width", [](TitleTemplate& t, TitleSize&) { t.outlineWidth = 4; }},
+        {"frame width", [](TitleTemplate&, TitleSize& s) { s.width = 642; }},
+        {"frame height", [](TitleTemplate&, TitleSize& s) { s.height = 362; }},
+    };
+    return parts;
+}
+
+}  // namespace
+
+TEST(TitlePictureCache, KeptPicturesAreTheDrawnOnesAndAnyChangeDrawsAgain) {
+    const TitleRenderer renderer;
+    const TitleTemplate base = fullTitle();
+    const auto baseBytes = drawn(base);
+    for (const auto& part : keyParts()) {
+        SCOPED_TRACE(part.part);
+        TitleTemplate changed = base;
+        TitleSize changedSize = frame;
+        part.change(changed, changedSize);
+        const auto changedBytes = drawn(changed, changedSize);
+        ASSERT_NE(changedBytes, baseBytes) << "the change must show, or a stale picture would go unseen";
+
+        TitlePictureCache cache;
+        const Imaging::Image first = cache.picture(renderer, base, frame);
+        EXPECT_EQ(bytesOf(first, frame), baseBytes);
+        const Imaging::Image second = cache.picture(renderer, changed, changedSize);
+        EXPECT_FALSE(second.isSameRecipe(first));
+        EXPECT_EQ(bytesOf(second, changedSize), changedBytes);
+
+        // Both are kept now, and served as they were drawn.
+        const Imaging::Image firstAgain = cache.picture(renderer, base, frame);
+        EXPECT_TRUE(firstAgain.isSameRecipe(first));
+        EXPECT_EQ(bytesOf(firstAgain, frame), baseBytes);
+        const Imaging::Image secondAgain = cache.picture(renderer, changed, changedSize);
+        EXPECT_TRUE(secondAgain.isSameRecipe(second));
+        EXPECT_EQ(bytesOf(secondAgain, changedSize), changedBytes);
+        EXPECT_EQ(cache.size(), 2u);
+    }
+}
+
+// Keys compare their numbers with ==, so 0 and −0 are one key: they must draw the same picture.
+TEST(TitlePictureCache, SignedZerosDrawAlike) {
+    struct Row {
+        const char* part;
+        std::function<void(TitleTemplate&, double)> set;
+    };
+    const Row rows[] = {
+        {"position x", [](TitleTemplate& t, double zero) { t.position.x = zero; }},
+        {"rotation", [](TitleTemplate& t, double zero) { t.rotation = zero; }},
+        {"shadow offset",
+         [](TitleTemplate& t, double zero) {
+             t.shadowOffset = {zero, zero};
+         }},
+        {"shadow blur", [](TitleTemplate& t, double zero) { t.shadowBlur = zero; }},
+        {"outline width", [](TitleTemplate& t, double zero) { t.outlineWidth = zero; }},
+        {"colour",
+         [](TitleTemplate& t, double zero) {
+             t.color = {zero, zero, zero, 1};
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.part);
+        TitleTemplate positive = fullTitle();
+        TitleTemplate negative = positive;
+        row.set(positive, 0.0);
+        row.set(negative, -0.0);
+        ASSERT_EQ(negative, positive);
+        EXPECT_EQ(drawn(negative), drawn(positive));
+    }
+}
+
+TEST(TitlePictureCache, KeepsAtMostItsCapacityDroppingTheLeastRecentlyUsed) {
+    const TitleRenderer renderer;
+    TitleTemplate a = fullTitle();
+    TitleTemplate b = a;
+    b.text = "Second";
+    TitleTemplate c = a;
+    c.text = "Third";
+
+    TitlePictureCache cache(2);
+    const Imaging::Image firstA = cache.picture(renderer, a, frame);
+    const Imaging::Image firstB = cache.picture(renderer, b, frame);
+    EXPECT_TRUE(cache.picture(renderer, a, frame).isSameRecipe(firstA));  // a is now the most recent
+    cache.picture(renderer, c, frame);                                    // b goes
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_TRUE(cache.picture(renderer, a, frame).isSameRecipe(firstA));
+    const Imaging::Image secondB = cache.picture(renderer, b, frame);
+    EXPECT_FALSE(secondB.isSameRecipe(firstB));
+    EXPECT_EQ(bytesOf(secondB, frame), bytesOf(firstB, frame));
+    EXPECT_EQ(cache.size(), 2u);
+
+    TitlePictureCache one(0);  // taken as 1
+    one.picture(renderer, a, frame);
+    one.picture(renderer, b, frame);
+    EXPECT_EQ(one.size(), 1u);
+}
+
+// A NaN makes a key that matches nothing, itself included: such a title is drawn (transparent) each time and
+// takes no room from the titles that can be served again.
+TEST(TitlePictureCache, TitlesWithANaNAreNotKept) {
+    const TitleRenderer renderer;
+    TitleTemplate t = fullTitle();
+    t.rotation = std::nan("");
+    TitlePictureCache cache;
+    const Imaging::Image first = cache.picture(renderer, t, frame);
+    const Imaging::Image second = cache.picture(renderer, t, frame);
+    EXPECT_EQ(first.extent(), (Imaging::Rect{0, 0, 640, 360}));
+    EXPECT_EQ(bytesOf(second, frame), std::vector<std::uint8_t>(640 * 360 * 4, 0));
+    EXPECT_EQ(cache.size(), 0u);
+    cache.picture(renderer, fullTitle(), {std::nan(""), 360});
+    EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST(TitlePictureCache, ThreadsSharingOneCacheGetTheDrawnPictures) {
+    const TitleRenderer renderer;
+    std::vector<TitleTemplate> titles;
+    for (const char* text : {"One", "Two", "Three"}) {
+        TitleTemplate t = fullTitle();
+        t.text = text;
+        titles.push_back(t);
+    }
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (const auto& t : titles) expected.push_back(drawn(t));
+
+    TitlePictureCache cache(2);
+    std::vector<std::vector<Imaging::Image>> got(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (std::size_t n = 0; n < 6; ++n) got[i].push_back(cache.picture(renderer, titles[(i + n) % 3], frame));
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_LE(cache.size(), 2u);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        for (std::size_t n = 0; n < got[i].size(); ++n)
+            EXPECT_EQ(bytesOf(got[i][n], frame), expected[(i + n) % 3]) << "thread " << i << ", call " << n;
+}
+
+TEST(TitleGenerator, FramesThatLookAlikeAreDrawnOnce) {
+    KeyframeTrack x;
+    x.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(0.3), KeyframeTrack::Keyframe::Linear{}});
+    x.addKeyframe({Rational(1, 1), ParameterValue::ofFloat(0.7), KeyframeTrack::Keyframe::Linear{}});
+    const TitleGenerator moving(fullTitle(), {{"positionX", x}});
+    const TitleGenerator still(fullTitle(), {});
+
+    const Imaging::Image firstStill = still.generateFrame(Rational(0, 1), frame);
+    for (int index = 1; index < 4; ++index)
+        EXPECT_TRUE(still.generateFrame(Rational(index, 25), frame).isSameRecipe(firstStill)) << index;
+    EXPECT_EQ(bytesOf(firstStill, frame), drawn(fullTitle()));
+
+    // Moving, every frame is its own picture; past the last keyframe the title holds and is kept.
+    std::vector<Imaging::Image> frames;
+    for (int index = 0; index < 3; ++index) {
+        const Rational time(index, 25);
+        frames.push_back(moving.generateFrame(time, frame));
+        EXPECT_EQ(bytesOf(frames.back(), frame), drawn(moving.templateAt(time))) << index;
+    }
+    EXPECT_NE(bytesOf(frames[0], frame), bytesOf(frames[1], frame));
+    const Imaging::Image held = moving.generateFrame(Rational(2, 1), frame);
+    EXPECT_TRUE(moving.generateFrame(Rational(3, 1), frame).isSameRecipe(held));
+    EXPECT_EQ(bytesOf(held, frame), drawn(moving.templateAt(Rational(5, 1))));
+
+    // A copy of a generator serves the same kept pictures.
+    const TitleGenerator copy = still;
+    EXPECT_TRUE(copy.generateFrame(Rational(7, 1), frame).isSameRecipe(firstStill));
+}
