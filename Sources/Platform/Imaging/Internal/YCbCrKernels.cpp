@@ -88,6 +88,21 @@ void DecodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* lum
     }
 }
 
+#if HWY_TARGET != HWY_SCALAR
+// LinearOfSrgbCodes of the codes 0–255.
+struct CodeCurve {
+    template <class DF>
+    explicit CodeCurve(DF df) {
+        const hn::RebindToSigned<DF> di;
+        const int lanes = static_cast<int>(hn::Lanes(df));
+        for (int code = 0; code < 256; code += lanes)
+            hn::StoreU(LinearOfSrgbCodes(df, hn::ConvertTo(df, hn::Add(hn::Iota(di, 0), hn::Set(di, code)))), df,
+                       values + code);
+    }
+    alignas(64) float values[256 + HWY_MAX_BYTES / 4];
+};
+#endif
+
 int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                             const std::uint8_t* cr, int width, float* rgba) {
 #if HWY_TARGET == HWY_SCALAR
@@ -99,7 +114,10 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
     const hn::RebindToUnsigned<decltype(df)> du;
     const int lanes = RgbCodes::lanes();
     const auto one = hn::BitCast(du, hn::Set(df, 1.0f));
-    const auto linear = [&](RgbCodes::V c) { return hn::BitCast(du, LinearOfSrgbCodes(df, hn::ConvertTo(df, c))); };
+    // The curve of every code, computed once by the same vector function: a gather reads exactly what the
+    // polynomial would give, for a fraction of its cost.
+    static const CodeCurve curve(df);
+    const auto linear = [&](RgbCodes::V c) { return hn::BitCast(du, hn::GatherIndex(df, curve.values, c)); };
     int i = 0;
     for (; i + lanes <= width; i += lanes) {
         RgbCodes::V r, g, b;

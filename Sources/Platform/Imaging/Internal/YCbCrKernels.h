@@ -16,7 +16,8 @@ void decodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* lum
                        const std::uint8_t* cr, int width, std::uint8_t* rgba);
 /// The leading pixels of `width`, as many as whole vectors take, to opaque linear RGBA floats of the sRGB curve:
 /// the R'G'B' codes of decodeYCbCrPixels, each through the curve computed (relative error below 5·10⁻⁷ against the
-/// exact curve). Returns the number of pixels written; the rest are the caller's.
+/// exact curve) — read from a table the curve's vector function filled for the 256 codes, so the values are that
+/// function's bit for bit. Returns the number of pixels written; the rest are the caller's.
 int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                             const std::uint8_t* cr, int width, float* rgba);
 /// The same curve on `count` byte codes: out[i] = linear value of codes[i].
