@@ -162,6 +162,10 @@ public:
 private:
     std::vector<PointOp> operations_;
     bool affineOnly_ = false;  // one colour-only affine step: runs on premultiplied values directly
+    // A layer's opacity (the alpha-scaling matrix), alone or after one affine step: opaque pixels take a shortcut
+    // with the same result. 0 when the program is anything else.
+    float opacity_ = 0;
+    bool opacityAfterAffine_ = false;
 };
 
 /// One point operation applied to an input; keeps the input's extent (transparent outside it).
