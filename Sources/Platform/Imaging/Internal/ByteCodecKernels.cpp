@@ -69,6 +69,8 @@ int EncodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint
         v = hn::Min(hn::IfThenElse(hn::Gt(v, zero), v, zero), one);  // NaN and negatives → 0
         const auto t = hn::MulAdd(hn::Sqrt(v), scale, offset);
         auto encoded = hn::Set(df, curve[6]);
+        // Unrolled, so that the four vectors' chains overlap instead of each waiting out its multiply-adds.
+#pragma GCC unroll 8
         for (int k = 5; k >= 0; --k) encoded = hn::MulAdd(encoded, t, hn::Set(df, curve[k]));
         encoded = hn::IfThenElse(hn::Le(v, toe), hn::Mul(v, slope), encoded);
         // At most 255.6: no clamping needed before the truncation.
