@@ -379,10 +379,10 @@ int RunOpacityOnOpaque(const AffineColorOp* affine, float opacity, float* pixels
         float* p = pixels + std::size_t(i) * 4;
         V r, g, b, a;
         hn::LoadInterleaved4(d, p, r, g, b, a);
-        if (!hn::AllTrue(d,
-                         hn::And(hn::Eq(a, one), hn::And(hn::IsFinite(r), hn::And(hn::IsFinite(g), hn::IsFinite(b))))))
-            break;
+        if (!hn::AllTrue(d, hn::Eq(a, one))) break;
         const V r1 = row(0, r, g, b), g1 = row(1, r, g, b), b1 = row(2, r, g, b);
+        // Every row takes all three inputs through multiply-adds, so an infinite or NaN input leaves no row finite:
+        // checking the rows checks the inputs too.
         if (!hn::AllTrue(d, hn::And(hn::IsFinite(r1), hn::And(hn::IsFinite(g1), hn::IsFinite(b1))))) break;
         hn::StoreInterleaved4(hn::Mul(hn::Add(r1, zero), scale), hn::Mul(hn::Add(g1, zero), scale),
                               hn::Mul(hn::Add(b1, zero), scale), scale, d, p);

@@ -82,7 +82,8 @@ int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, flo
         // usual case, keep their colour: no division then.
         const auto opaque = hn::Eq(a, one);
         auto inverse = zero;
-        if (!hn::AllTrue(df, opaque)) {
+        const bool allOpaque = hn::AllTrue(df, opaque);
+        if (!allOpaque) {
             const auto visible = hn::Gt(a, zero);
             inverse = hn::IfThenElseZero(visible, hn::Div(one, hn::IfThenElse(visible, a, one)));
         }
@@ -93,7 +94,7 @@ int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, flo
         auto encodedBlue = SrgbOfLinear(df, Clamped01(df, straight(b)));
         if (alpha) {
             hn::StoreU(coverage, df, alpha + i);
-        } else {
+        } else if (!allOpaque) {  // over black; opaque colour stays as it is
             encodedRed = hn::Mul(encodedRed, coverage);
             encodedGreen = hn::Mul(encodedGreen, coverage);
             encodedBlue = hn::Mul(encodedBlue, coverage);
