@@ -7,6 +7,7 @@
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Internal/ColorCodec.h"
 #include "Platform/Imaging/Internal/PointKernels.h"
+#include "Platform/Imaging/Internal/SourceNodes.h"
 
 namespace Platform::Imaging::Internal {
 
@@ -184,8 +185,12 @@ std::unique_ptr<Evaluator> PointOpNode::makeEvaluator(const PixelRect&, RenderPl
         source = &point->input();
     }
     std::reverse(operations.begin(), operations.end());
-    return std::make_unique<PointChainEvaluator>(plan.evaluator(*source), source->pixelExtent(),
-                                                 PointProgram(operations));
+    PointProgram program(operations);
+    // A layer's opacity over decoded video: taken while the pixels are decoded, in the same pass.
+    if (program.opacity() > 0)
+        if (const auto* video = dynamic_cast<const YCbCrSourceNode*>(source))
+            if (auto fused = video->makeEvaluatorWithOpacity(program)) return fused;
+    return std::make_unique<PointChainEvaluator>(plan.evaluator(*source), source->pixelExtent(), std::move(program));
 }
 
 Image applyPointOp(const Image& image, PointOp operation) {

@@ -158,6 +158,12 @@ public:
     bool isEmpty() const { return operations_.empty(); }
     /// Runs the program in place on `width` premultiplied pixels.
     void run(float* pixels, int width) const;
+    /// A layer's opacity (> 0) when the program is that alone or after one colour-only affine step, else 0; and that
+    /// step, or null. Opaque pixels with finite values then take a shortcut (see runOpacityOnOpaque).
+    float opacity() const { return opacity_; }
+    const AffineColorOp* affineBeforeOpacity() const {
+        return opacityAfterAffine_ ? &std::get<AffineColorOp>(operations_.front()) : nullptr;
+    }
 
 private:
     std::vector<PointOp> operations_;
