@@ -220,10 +220,9 @@ TEST(YCbCr, FourTwoTwoAndTenBitCodesFollowTheEquationsAtTheirScale) {
                  std::invalid_argument);
 }
 
-// A layer's opacity over decoded video is taken while the pixels are decoded, and laid over the layers below in the
-// same pass: the working values must be the point program's and source-over's bit for bit, with and without a colour
-// step before the opacity, for spans starting at odd columns, vector tails, rows and columns outside the picture, and
-// a colour step that overflows (where the whole program takes over). The reference reads the same picture
+// A layer's opacity over decoded video is taken while the pixels are decoded: the working values must be the point
+// program's bit for bit, with and without a colour step before the opacity, for spans starting at odd columns, vector
+// tails, and a colour step that overflows (where the whole program takes over). The reference reads the same picture
 // through its edges repeated and cropped back, which the shortcut does not see through.
 TEST(YCbCr, OpacityTakenWhileDecodingGivesTheProgramsBits) {
     Planes planes(101, 9);
@@ -248,25 +247,18 @@ TEST(YCbCr, OpacityTakenWhileDecodingGivesTheProgramsBits) {
             alpha.alpha = {0, 0, 0, c.opacity};
             return colorMatrix(c.controls ? colorControls(image, *c.controls) : image, alpha);
         };
-        // The layer alone, and laid over backdrops in the same pass (−0 there turns +0 where the layer is
-        // transparent, as source-over's 0 + b·1 does).
-        const Image backdrops[] = {Image(), Image::constantWorkingColor({-0.0f, 0.25f, -0.0f, 1.0f}),
-                                   Image::constantWorkingColor({0.1f, -0.0f, 0.2f, 0.5f})};
-        for (const Image& backdrop : backdrops) {
-            const Image fused = backdrop.isEmpty() ? layer(picture) : layer(picture).compositedOver(backdrop);
-            const Image plain = backdrop.isEmpty() ? layer(reference) : layer(reference).compositedOver(backdrop);
-            // Spans from every start column 0 … 8 to the far edge and past it, rows above and below too.
-            for (int x = 0; x < 9; ++x) {
-                const PixelRect region{x, -1, 101 - x + 3, 11};
-                const Internal::RenderPlan fusedPlan(*fused.node(), region), plainPlan(*plain.node(), region);
-                Internal::SpanScratch& scratch = Internal::SpanScratch::ofThisThread();
-                std::vector<float> got(std::size_t(region.width) * 4), expected(got.size());
-                for (int y = region.y; y < region.maxY(); ++y) {
-                    fusedPlan.root().renderSpan(region.x, y, region.width, got.data(), scratch);
-                    plainPlan.root().renderSpan(region.x, y, region.width, expected.data(), scratch);
-                    ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
-                        << "start " << x << " row " << y << (backdrop.isEmpty() ? "" : ", over a backdrop");
-                }
+        const Image fused = layer(picture), plain = layer(reference);
+        // Spans from every start column 0 … 8 to the far edge and past it.
+        for (int x = 0; x < 9; ++x) {
+            const PixelRect region{x, 0, 101 - x + 3, 9};
+            const Internal::RenderPlan fusedPlan(*fused.node(), region), plainPlan(*plain.node(), region);
+            Internal::SpanScratch& scratch = Internal::SpanScratch::ofThisThread();
+            std::vector<float> got(std::size_t(region.width) * 4), expected(got.size());
+            for (int y = 0; y < 9; ++y) {
+                fusedPlan.root().renderSpan(region.x, y, region.width, got.data(), scratch);
+                plainPlan.root().renderSpan(region.x, y, region.width, expected.data(), scratch);
+                ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                    << "start " << x << " row " << y;
             }
         }
     }

@@ -73,7 +73,6 @@ public:
 
     void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override {
         backdrop_.renderSpan(x, y, width, out, scratch);
-        if (mode_ == BlendMode::normal && source_.renderSpanOver(x, y, width, out, scratch)) return;
         SpanScratch::Lease source(scratch);
         source_.renderSpan(x, y, width, source.data(), scratch);
         blendSpan(mode_, source.data(), out, width);
@@ -84,14 +83,6 @@ private:
     const Evaluator& backdrop_;
     BlendMode mode_;
 };
-
-}  // namespace
-
-void sourceOver(const float* source, float* backdrop, int width) {
-    blendSpan<BlendMode::normal>(source, backdrop, width);
-}
-
-namespace {
 
 class DissolveEvaluator final : public Evaluator {
 public:

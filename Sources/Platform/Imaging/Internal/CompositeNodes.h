@@ -9,9 +9,6 @@
 
 namespace Platform::Imaging::Internal {
 
-/// backdrop ← source over backdrop, premultiplied, as the blend node's normal mode computes it.
-void sourceOver(const float* source, float* backdrop, int width);
-
 class BlendNode final : public ImageNode {
 public:
     BlendNode(std::shared_ptr<const ImageNode> source, std::shared_ptr<const ImageNode> backdrop, BlendMode mode)

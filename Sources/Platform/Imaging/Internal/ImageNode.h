@@ -60,11 +60,6 @@ public:
     /// Writes pixels x … x + width − 1 of row y (premultiplied working RGBA, 4 floats each) to `out`;
     /// width ≤ SpanScratch::maxSpanWidth. Pixels outside the node's extent are transparent.
     virtual void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const = 0;
-    /// Lays the same pixels source-over the premultiplied span in `backdrop` in one pass, giving what renderSpan and
-    /// the blend node's source-over give, bit for bit; false (nothing written) where the evaluator has no such pass.
-    virtual bool renderSpanOver(int /*x*/, int /*y*/, int /*width*/, float* /*backdrop*/, SpanScratch&) const {
-        return false;
-    }
 };
 
 class RenderPlan;

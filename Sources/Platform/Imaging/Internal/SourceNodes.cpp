@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Platform/Imaging/Image.h"
-#include "Platform/Imaging/Internal/CompositeNodes.h"
 #include "Platform/Imaging/Internal/FloatYCbCrCodec.h"
 #include "Platform/Imaging/Internal/PixelCodec.h"
 #include "Platform/Imaging/Internal/PointOps.h"
@@ -72,11 +71,6 @@ private:
     ColorSpace space_;
 };
 
-// A transparent span laid over `backdrop`: 0 + b·1, as source-over computes it (a −0 there turns +0).
-void overTransparent(float* backdrop, int width) {
-    for (int i = 0; i < width * 4; ++i) backdrop[i] = 0.0f + backdrop[i] * 1.0f;
-}
-
 // Decoded sRGB video through a layer's opacity program: opaque pixels take the opacity (and the colour step before it)
 // as they are decoded; those the decoder leaves (a vector tail, a colour step overflowing) go through the program.
 class YCbCrSourceWithOpacityEvaluator final : public Evaluator {
@@ -92,8 +86,6 @@ public:
             }
             step_.affineRows = affineRows_;
         }
-        overStep_ = step_;
-        overStep_.over = true;
     }
     YCbCrSourceWithOpacityEvaluator(const YCbCrSourceWithOpacityEvaluator&) = delete;
     YCbCrSourceWithOpacityEvaluator& operator=(const YCbCrSourceWithOpacityEvaluator&) = delete;
@@ -108,37 +100,12 @@ public:
         });
     }
 
-    bool renderSpanOver(int x, int y, int width, float* backdrop, SpanScratch& scratch) const override {
-        const int x0 = std::max(x, 0), x1 = std::min(x + width, planes_.width);
-        if (y < 0 || y >= planes_.height || x1 <= x0) {
-            overTransparent(backdrop, width);
-            return true;
-        }
-        // Outside the picture the source is transparent: 0 + b·1.
-        overTransparent(backdrop, x0 - x);
-        overTransparent(backdrop + std::size_t(x1 - x) * 4, x + width - x1);
-        const int row = planes_.height - 1 - y;
-        const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
-        const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1];
-        const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
-        float* over = backdrop + std::size_t(x0 - x) * 4;
-        const int laid = decoder_.decodeRowOver(luma, cb, cr, x0, x1 - x0, over, overStep_);
-        if (laid == x1 - x0) return true;
-        // The rest as renderSpan gives it, then laid over.
-        SpanScratch::Lease rest(scratch);
-        const int count = x1 - x0 - laid;
-        decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0 + laid, count, rest.data());
-        program_.run(rest.data(), count);
-        sourceOver(rest.data(), over + std::size_t(laid) * 4, count);
-        return true;
-    }
-
 private:
     YCbCr420View planes_;
     YCbCrDecoder decoder_;
     PointProgram program_;
     float affineRows_[12] = {};
-    DecodedLayerStep step_, overStep_;
+    DecodedLayerStep step_;
 };
 
 class PlanarYCbCrSourceEvaluator final : public Evaluator {

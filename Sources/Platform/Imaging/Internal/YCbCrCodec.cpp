@@ -72,16 +72,6 @@ int YCbCrDecoder::decodeRowToLinearSrgb(const std::uint8_t* luma, const std::uin
     return decodeRowToLinearSrgbWith(luma, cb, cr, x, width, rgba, &step);
 }
 
-int YCbCrDecoder::decodeRowOver(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x,
-                                int width, float* rgba, const DecodedLayerStep& step) const {
-    int laid = 0;  // leading pixels laid over
-    forEachSpan(luma, cb, cr, x, width,
-                [&](int start, int count, const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v) {
-                    if (start == laid) laid += decodeYCbCrToLinearSrgb(k_, y, u, v, count, rgba + 4 * start, step);
-                });
-    return laid;
-}
-
 int YCbCrDecoder::decodeRowToLinearSrgbWith(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
                                             int x, int width, float* rgba, const DecodedLayerStep* step) const {
     const std::array<float, 256>& curve = ColorCodec::of(ColorSpace::sRGB).decodeByte();

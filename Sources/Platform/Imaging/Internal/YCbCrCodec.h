@@ -26,10 +26,6 @@ public:
     /// many got it (the rest, decoded alone, are the caller's to finish).
     int decodeRowToLinearSrgb(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x,
                               int width, float* rgba, const DecodedLayerStep& step) const;
-    /// The same laid over the pixels in `rgba` (a step with `over`): returns how many leading pixels were; the rest of
-    /// `rgba` is left as it was.
-    int decodeRowOver(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x, int width,
-                      float* rgba, const DecodedLayerStep& step) const;
 
 private:
     int decodeRowToLinearSrgbWith(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x,

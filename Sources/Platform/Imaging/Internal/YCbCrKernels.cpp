@@ -129,7 +129,6 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
         return i;
     }
     const auto zero = hn::Zero(df), opacity = hn::Set(df, step->opacity);
-    const auto keep = hn::Sub(hn::Set(df, 1.0f), opacity);
     const float* m = step->affineRows;
     const auto row = [&](int k, hn::Vec<decltype(df)> x, hn::Vec<decltype(df)> y, hn::Vec<decltype(df)> z) {
         return hn::MulAdd(hn::Set(df, m[4 * k]), x,
@@ -145,18 +144,8 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
             if (!hn::AllTrue(df, hn::And(hn::IsFinite(r1), hn::And(hn::IsFinite(g1), hn::IsFinite(b1))))) break;
             r = r1, g = g1, b = b1;
         }
-        r = hn::Mul(hn::Add(r, zero), opacity), g = hn::Mul(hn::Add(g, zero), opacity);
-        b = hn::Mul(hn::Add(b, zero), opacity);
-        float* out = rgba + 4 * i;
-        if (!step->over) {
-            hn::StoreInterleaved4(r, g, b, opacity, df, out);
-            continue;
-        }
-        hn::Vec<decltype(df)> backdropR, backdropG, backdropB, backdropA;
-        hn::LoadInterleaved4(df, out, backdropR, backdropG, backdropB, backdropA);
-        hn::StoreInterleaved4(hn::Add(r, hn::Mul(backdropR, keep)), hn::Add(g, hn::Mul(backdropG, keep)),
-                              hn::Add(b, hn::Mul(backdropB, keep)), hn::Add(opacity, hn::Mul(backdropA, keep)), df,
-                              out);
+        hn::StoreInterleaved4(hn::Mul(hn::Add(r, zero), opacity), hn::Mul(hn::Add(g, zero), opacity),
+                              hn::Mul(hn::Add(b, zero), opacity), opacity, df, rgba + 4 * i);
     }
     return i;
 #endif

@@ -27,9 +27,6 @@ int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
 struct DecodedLayerStep {
     const float* affineRows = nullptr;  // 12 floats, or none
     float opacity = 1;                  // > 0
-    /// The pixels laid source-over the premultiplied ones already in `rgba` (b ← s + b·(1 − opacity), per component,
-    /// as the blend's vector loop computes it) instead of written there.
-    bool over = false;
 };
 /// The same as above with `step` taken on the way; stops before the first vector whose affine step leaves a value that
 /// is not finite (the caller runs the whole program there).
