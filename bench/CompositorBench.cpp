@@ -1,23 +1,28 @@
-// The video compositor alone at 1080p: frames per second for 2 and 4 layers with 0, 3 and 6 effects on
-// each layer, from 8-bit BGRA source frames to an 8-bit BGRA composed frame (source conversion, effects,
-// opacity, blending and the render included; decoding not). Every layer above the bottom one has opacity
-// 0.8, so each is blended. Next to it, in the same run, ffmpeg's filter graph does the same work on the same
-// number of 1080p layers (flat colour sources): `eq`/`hue` filters per layer, `colorchannelmixer` for the opacity and
-// `overlay` for the stacking, into the null muxer.
+// The video compositor alone at 1080p, on the two roads the product calls it on: the player's (decoded 8-bit 4:2:0
+// sources read in place, composed into 8-bit BGRA for the display) and the export's (the same sources composed
+// straight into 8-bit 4:2:0 for the encoder). 2 and 4 layers with 0, 3 and 6 effects on each layer; every layer above
+// the bottom one has opacity 0.8, so each is blended. Source conversion, effects, opacity, blending and the render
+// are included; decoding is not.
 //
-// Arguments: layers, effects per layer, and for ours the road: 0 the player's (BGRA in and out), 1 the
-// export's (decoded 4:2:0 sources read in place, the frame composed straight into 4:2:0 for the encoder).
-// Counters: `fps`, and `cpu_ms`, the CPU time of the whole process (every thread) per frame — for ffmpeg
-// that of its process, start included. Run pinned to two cores with `taskset -c 0,1` for the playback
-// target (30 frames per second).
+// Peer, same sources: ffmpeg's leanest ordinary graph for the same layering — the same decoded frames as raw 4:2:0,
+// held in memory by `loop`, stacked by a chain of `blend=all_mode=normal:all_opacity=0.8` (one `eq` per layer for the
+// first three effects), `format=bgra` at the end on the player's road — into the null muxer.
+//
+// Arguments: layers, effects per layer, road (0 the player's, 1 the export's). Counters: `fps`, and `cpu_ms`, the
+// CPU time per frame of the whole process (every thread) — for ffmpeg, that of a run of 1 + kPeerFrames frames less
+// that of a run of 1 frame, over kPeerFrames, so its start-up is not counted. bench/compositing-vs-ffmpeg.sh runs both
+// pinned to two CPUs, alternating.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -37,14 +42,8 @@ using Platform::Media::VideoFrame;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kPeerFrames = 60;
-
-// A picture with ramps and fine detail; `phase` makes the layers differ.
-VideoFrame makeFrame(double phase) {
-    VideoFrame frame = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, kWidth, kHeight);
-    Bench::fillTestPattern(frame.mutableData(0), kWidth, kHeight, frame.plane(0).stride, phase);
-    return frame;
-}
+constexpr int kMaxLayers = 4;
+constexpr int kPeerFrames = 300;
 
 // CPU seconds (user + system) used so far by this process's threads, or by its finished children.
 double cpuSeconds(int who) {
@@ -54,17 +53,28 @@ double cpuSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The picture as a decoder gives it: BT.709 limited-range 4:2:0.
-VideoFrame decodedFrame(double phase) {
+// The picture of layer `layer` as a decoder gives it: BT.709 limited-range 4:2:0, a pattern with ramps and fine
+// detail that differs from layer to layer.
+VideoFrame decodedFrame(int layer) {
+    VideoFrame pattern = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, kWidth, kHeight);
+    Bench::fillTestPattern(pattern.mutableData(0), kWidth, kHeight, pattern.plane(0).stride, layer * 0.7);
     Platform::Media::FrameConverter converter;
     const Platform::Media::ColorDescription bt709{
         Platform::Media::YCbCrMatrix::bt709, Platform::Media::ColorRange::limited,
         Platform::Media::ColorPrimaries::bt709, Platform::Media::TransferFunction::bt709};
-    VideoFrame frame =
-        converter.convert(makeFrame(phase), Platform::Media::PixelFormat::yuv420p, kWidth, kHeight, bt709);
+    VideoFrame frame = converter.convert(pattern, Platform::Media::PixelFormat::yuv420p, kWidth, kHeight, bt709);
     frame.color = bt709;
     frame.duration = MediaTime(1, 30);
     return frame;
+}
+
+const std::vector<VideoFrame>& sourceFrames() {
+    static const std::vector<VideoFrame> frames = [] {
+        std::vector<VideoFrame> made;
+        for (int i = 0; i < kMaxLayers; ++i) made.push_back(decodedFrame(i));
+        return made;
+    }();
+    return frames;
 }
 
 // Colour effects of the catalogue, in the order layers take them.
@@ -97,7 +107,7 @@ void composeFrames(benchmark::State& state) {
                                      CoreMediaPlus::BlendMode::normal, effectStack(effects),
                                      CoreMediaPlus::Rational::zero()});
         trackIDs.push_back(track);
-        request.sourceFrames.emplace_back(track, forEncoder ? decodedFrame(i * 0.7) : makeFrame(i * 0.7));
+        request.sourceFrames.emplace_back(track, sourceFrames()[std::size_t(i)]);
     }
     request.instruction = std::make_shared<CompositorInstruction>(
         Platform::Media::MediaTimeRange{MediaTime(0, 1), MediaTime(100, 1)}, trackIDs, layerInstructions);
@@ -105,6 +115,7 @@ void composeFrames(benchmark::State& state) {
     request.renderWidth = kWidth;
     request.renderHeight = kHeight;
     request.frameDuration = MediaTime(1, 30);
+    // The player asks for the configuration's output (8-bit BGRA); the export for its encoder's layout.
     if (forEncoder) request.preferredOutputFormat = Platform::Media::PixelFormat::yuv420p;
     VideoCompositor compositor;
     std::int64_t frame = 0;
@@ -117,51 +128,74 @@ void composeFrames(benchmark::State& state) {
     state.counters["cpu_ms"] = (cpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 / double(state.iterations());
 }
 
-// The same layer stack as an ffmpeg filter graph, timed as one process run over kPeerFrames frames.
-std::string peerCommand(int layers, int effects) {
-    const char* filters[] = {"eq=brightness=0.05", "eq=contrast=1.1", "eq=saturation=1.2",
-                             "eq=gamma=1.1",       "eq=gamma_r=1.05", "hue=h=11"};
+// The layers' frames as raw 4:2:0 files in a folder of their own, written once; the folder goes at exit.
+const std::filesystem::path& rawSourceFolder() {
+    static const std::filesystem::path folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-compositor-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        const std::filesystem::path made(pattern);
+        for (int i = 0; i < kMaxLayers; ++i) {
+            const VideoFrame& frame = sourceFrames()[std::size_t(i)];
+            std::ofstream out(made / ("layer" + std::to_string(i) + ".yuv"), std::ios::binary);
+            for (int plane = 0; plane < 3; ++plane) {
+                const int width = plane == 0 ? kWidth : kWidth / 2, height = plane == 0 ? kHeight : kHeight / 2;
+                for (int y = 0; y < height; ++y)
+                    out.write(reinterpret_cast<const char*>(frame.plane(plane).data + y * frame.plane(plane).stride),
+                              width);
+            }
+        }
+        // Kept apart from `folder`, which is destroyed before functions registered during its making run.
+        static const std::string* const removed = new std::string(made.string());
+        std::atexit([] { std::filesystem::remove_all(*removed); });
+        return made;
+    }();
+    return folder;
+}
+
+// ffmpeg stacking `layers` raw 4:2:0 layers over `frames` frames: each layer's frame read once and repeated by
+// `loop`, the first three effects as one `eq` per layer, each upper layer blended at 0.8 over the stack below it.
+std::string peerCommand(int layers, int effects, bool forEncoder, int frames) {
+    const std::string input = " -f rawvideo -pix_fmt yuv420p -s " + std::to_string(kWidth) + "x" +
+                              std::to_string(kHeight) + " -r 30 -i " + rawSourceFolder().string() + "/layer";
     std::string command = "ffmpeg -nostdin -hide_banner -loglevel error";
-    for (int i = 0; i < layers; ++i)
-        // A flat source costs ffmpeg next to nothing to make, like our ready-made frames.
-        command += " -f lavfi -i color=c=0x" + std::to_string(305070 + 101010 * i) + ":s=" + std::to_string(kWidth) +
-                   "x" + std::to_string(kHeight) + ":r=30:d=" + std::to_string(kPeerFrames / 30.0) + ",format=rgba";
+    for (int i = 0; i < layers; ++i) command += input + std::to_string(i) + ".yuv";
+    const char* eq[] = {"brightness=0.05", "contrast=1.1", "saturation=1.2"};
+    std::string effectFilter;
+    for (int e = 0; e < std::min(effects, 3); ++e)
+        effectFilter += (effectFilter.empty() ? ",eq=" : ":") + std::string(eq[e]);
     std::string graph;
-    for (int i = 0; i < layers; ++i) {
-        graph += "[" + std::to_string(i) + ":v]";
-        std::string chain;
-        for (int e = 0; e < effects; ++e) chain += (chain.empty() ? "" : ",") + std::string(filters[e]);
-        if (i > 0) chain += (chain.empty() ? "" : ",") + std::string("format=rgba,colorchannelmixer=aa=0.8");
-        graph += (chain.empty() ? "null" : chain) + "[l" + std::to_string(i) + "];";
-    }
+    for (int i = 0; i < layers; ++i)
+        graph += "[" + std::to_string(i) + ":v]loop=loop=" + std::to_string(frames - 1) + ":size=1" + effectFilter +
+                 "[l" + std::to_string(i) + "];";
     std::string below = "[l0]";
     for (int i = 1; i < layers; ++i) {
-        const std::string out = "[s" + std::to_string(i) + "]";
-        graph += below + "[l" + std::to_string(i) + "]overlay=format=auto" + out + (i + 1 < layers ? ";" : "");
-        below = out;
+        // blend's first input is the top layer.
+        const std::string out = i + 1 < layers ? "[s" + std::to_string(i) + "];" : "";
+        graph += "[l" + std::to_string(i) + "]" + below + "blend=all_mode=normal:all_opacity=0.8" +
+                 (i + 1 < layers || forEncoder ? "" : ",format=bgra") + out;
+        below = "[s" + std::to_string(i) + "]";
     }
-    return command + " -filter_complex '" + graph + "' -map '" + below + "' -f null -";
+    return command + " -filter_complex '" + graph + "' -f null -";
 }
 
-void ffmpegFilterGraph(benchmark::State& state) {
-    const std::string command = peerCommand(int(state.range(0)), int(state.range(1)));
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+// CPU seconds of one run of `command` (every thread of the process).
+double childCpuSeconds(const std::string& command, benchmark::State& state) {
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
+    if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
+    return cpuSeconds(RUSAGE_CHILDREN) - before;
+}
+
+void ffmpegBlend(benchmark::State& state) {
+    const int layers = int(state.range(0)), effects = int(state.range(1));
+    const bool forEncoder = state.range(2) == 1;
+    const std::string start = peerCommand(layers, effects, forEncoder, 1);
+    const std::string run = peerCommand(layers, effects, forEncoder, 1 + kPeerFrames);
+    double perFrame = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("ffmpeg failed");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double startOnly = childCpuSeconds(start, state);
+        perFrame += (childCpuSeconds(run, state) - startOnly) / kPeerFrames;
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()) * kPeerFrames, benchmark::Counter::kIsRate);
-    state.counters["cpu_ms"] =
-        (cpuSeconds(RUSAGE_CHILDREN) - cpuBefore) * 1000 / (double(state.iterations()) * kPeerFrames);
-}
-
-void layerAndEffectCounts(benchmark::internal::Benchmark* benchmark) {
-    for (int layers : {2, 4})
-        for (int effects : {0, 3, 6}) benchmark->Args({layers, effects});
+    state.counters["cpu_ms"] = perFrame * 1000 / double(state.iterations());
 }
 
 void roadsLayersAndEffects(benchmark::internal::Benchmark* benchmark) {
@@ -170,13 +204,16 @@ void roadsLayersAndEffects(benchmark::internal::Benchmark* benchmark) {
             for (int effects : {0, 3, 6}) benchmark->Args({layers, effects, road});
 }
 
+// ffmpeg's eq has the first three effects only.
+void peerRoadsLayersAndEffects(benchmark::internal::Benchmark* benchmark) {
+    for (int road : {0, 1})
+        for (int layers : {2, 4})
+            for (int effects : {0, 3}) benchmark->Args({layers, effects, road});
+}
+
 }  // namespace
 
 BENCHMARK(composeFrames)->Apply(roadsLayersAndEffects)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ffmpegFilterGraph)
-    ->Apply(layerAndEffectCounts)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(2);
+BENCHMARK(ffmpegBlend)->Apply(peerRoadsLayersAndEffects)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "ImagingTestSupport.h"
 #include "Platform/Imaging/BlendFilters.h"
 #include "Platform/Imaging/FilterNames.h"
 #include "Platform/Imaging/FilterRegistry.h"
 #include "Platform/Imaging/GeneratorFilters.h"
+#include "Platform/Imaging/Internal/CompositeKernels.h"
 
 namespace {
 
@@ -162,6 +165,29 @@ TEST(Compositing, BlendWithMaskWeighsByTheMaskLuminance) {
     EXPECT_NEAR(out[3], 0.2126f * 0.2f, 1e-6f);  // (v, 0, 0, 1) has the luminance of its red alone
     EXPECT_FALSE(
         FilterRegistry::shared().outputImage(FilterName::blendWithMask, {{"inputImage", foreground}}).has_value());
+}
+
+// Source-over a vector of pixels at a time must give what one multiply and one add per component give, bit for bit,
+// for every pixel whatever its place in the span (whole vectors and the tail), alpha above 1 and below 0 included.
+TEST(SourceOverSpan, GivesTheFormulasBitsPerComponent) {
+    for (const int width : {1, 2, 3, 7, 64, 255}) {
+        std::vector<float> source, backdrop;
+        for (int i = 0; i < width; ++i) {
+            const float a = i % 7 == 0 ? 0.0f : (i % 5 == 0 ? 1.3f : (i % 3 == 0 ? -0.2f : float(i % 11) / 10.0f));
+            source.insert(source.end(), {0.3f * a, float(i % 13) / 12.0f * a, -0.01f * float(i % 3), a});
+            backdrop.insert(backdrop.end(), {float(i % 17) / 16.0f, 0.7f, 1.0f / float(i + 1), 1.0f});
+        }
+        std::vector<float> expected = backdrop;
+        for (int i = 0; i < width * 4; ++i) {
+            const volatile float keep = 1.0f - source[std::size_t(i / 4 * 4 + 3)];
+            const volatile float kept = expected[std::size_t(i)] * keep;
+            expected[std::size_t(i)] = source[std::size_t(i)] + kept;
+        }
+        const int done = Platform::Imaging::Internal::sourceOverSpan(source.data(), backdrop.data(), width);
+        for (int i = 0; i < done * 4; ++i)
+            ASSERT_EQ(std::memcmp(&backdrop[std::size_t(i)], &expected[std::size_t(i)], sizeof(float)), 0)
+                << "width " << width << " component " << i;
+    }
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/Imaging/Internal/ColorCodec.h"
+#include "Platform/Imaging/Internal/PointKernels.h"
 #include "Platform/Imaging/Internal/PointOps.h"
 
 namespace {
@@ -124,6 +127,55 @@ TEST(PointProgram, ValuesNoTableHoldsGiveNoReadOutsideTheTables) {
         for (std::size_t c = 0; c < 3; ++c) {
             const float v = span[i * 4 + c];
             EXPECT_TRUE(std::isnan(v) || (v >= 0.0f && v <= 1.0f)) << i << " " << c << " " << v;
+        }
+    }
+}
+
+// A layer's opacity is a matrix that scales alpha; on opaque pixels with finite values the program takes a shortcut,
+// which must give exactly what the whole program gives (bit for bit: −0 turns +0 in the matrix's sums; an infinity
+// makes NaN there), with and without a colour step before it, wherever the pixels fall in the span.
+TEST(PointProgram, OpacityShortcutGivesTheWholeProgramsBits) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float r, g, b, a;
+    } pixels[] = {
+        {"opaque", 0.25f, 0.5f, 0.75f, 1.0f},
+        {"opaque, negative zero", -0.0f, 0.5f, -0.0f, 1.0f},
+        {"opaque, negative and above white", -0.2f, 1.7f, 0.3f, 1.0f},
+        {"opaque, infinity", inf, 0.5f, 0.1f, 1.0f},
+        {"opaque, NaN", 0.1f, nan, 0.2f, 1.0f},
+        {"opaque, overflowing the colour step", 3e38f, 3e38f, 3e38f, 1.0f},
+        {"translucent", 0.06f, 0.03f, 0.21f, 0.3f},
+        {"transparent", 0.0f, 0.0f, 0.0f, 0.0f},
+        {"alpha above 1", 0.5f, 0.5f, 0.5f, 1.5f},
+    };
+    AffineColorOp saturationAndBrightness;
+    saturationAndBrightness.m = {{{1.16, -0.14, -0.01}, {-0.04, 1.06, -0.01}, {-0.04, -0.14, 1.19}}};
+    saturationAndBrightness.bias = {0.05, 0.05, 0.05};
+    for (const float opacity : {0.8f, 0.37f, 1e-30f}) {
+        MatrixOp alphaScale;
+        alphaScale.m = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, opacity}}};
+        const std::vector<PointOp> programs[] = {{alphaScale}, {saturationAndBrightness, alphaScale}};
+        for (const std::vector<PointOp>& steps : programs) {
+            std::vector<const PointOp*> pointers;
+            for (const PointOp& step : steps) pointers.push_back(&step);
+            const PointProgram program(pointers);
+            for (const auto& odd : pixels)
+                for (const int width : {1, 7, 8, 9, 64, 300}) {
+                    // Opaque pixels with the odd one at a place that moves with the width.
+                    std::vector<float> span;
+                    for (int i = 0; i < width; ++i) {
+                        const float t = float(i % 23) / 22.0f;
+                        if (i == width / 3 || i == width - 1) span.insert(span.end(), {odd.r, odd.g, odd.b, odd.a});
+                        else span.insert(span.end(), {t, 0.5f * t, 1.0f - t, 1.0f});
+                    }
+                    std::vector<float> whole = span;
+                    runPointOperations(steps.data(), steps.size(), whole.data(), width);
+                    program.run(span.data(), width);
+                    ASSERT_EQ(std::memcmp(span.data(), whole.data(), span.size() * sizeof(float)), 0)
+                        << odd.name << ", opacity " << opacity << ", " << steps.size() << " steps, width " << width;
+                }
         }
     }
 }

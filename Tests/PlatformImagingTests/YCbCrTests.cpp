@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ImagingTestSupport.h"
+#include "Platform/Imaging/ColorFilters.h"
+#include "Platform/Imaging/Internal/ImageNode.h"
 #include "Platform/Imaging/YCbCr.h"
 
 namespace {
@@ -215,6 +218,50 @@ TEST(YCbCr, FourTwoTwoAndTenBitCodesFollowTheEquationsAtTheirScale) {
     WidePlanes odd(w, h, true, 12);
     EXPECT_THROW(renderYCbCr(picture, odd.view, {0, 0, w, h}, ColorSpace::sRGB, YCbCrEncoding::bt709()),
                  std::invalid_argument);
+}
+
+// A layer's opacity over decoded video is taken while the pixels are decoded: the working values must be the point
+// program's bit for bit, with and without a colour step before the opacity, for spans starting at odd columns, vector
+// tails, and a colour step that overflows (where the whole program takes over). The reference reads the same picture
+// through its edges repeated and cropped back, which the shortcut does not see through.
+TEST(YCbCr, OpacityTakenWhileDecodingGivesTheProgramsBits) {
+    Planes planes(101, 9);
+    std::uint32_t state = 12345;
+    const auto next = [&] { return std::uint8_t((state = state * 1664525u + 1013904223u) >> 24); };
+    for (auto* plane : {&planes.luma, &planes.cb, &planes.cr})
+        for (std::uint8_t& code : *plane) code = next();
+    const Image picture = imageFromYCbCr420(planes.view(), YCbCrEncoding::bt709(), ColorSpace::sRGB, nullptr);
+    const Image reference = picture.clampedToExtent().cropped(picture.extent());
+    const struct {
+        const char* name;
+        double opacity;
+        std::optional<ColorControlsParameters> controls;
+    } cases[] = {{"opacity", 0.8, std::nullopt},
+                 {"small opacity", 0.37, std::nullopt},
+                 {"colour controls, then opacity", 0.8, ColorControlsParameters{0.05, 1.1, 1.2}},
+                 {"a colour step that overflows", 0.8, ColorControlsParameters{3e38, 2, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layer = [&](const Image& image) {
+            ColorMatrixParameters alpha;
+            alpha.alpha = {0, 0, 0, c.opacity};
+            return colorMatrix(c.controls ? colorControls(image, *c.controls) : image, alpha);
+        };
+        const Image fused = layer(picture), plain = layer(reference);
+        // Spans from every start column 0 … 8 to the far edge and past it.
+        for (int x = 0; x < 9; ++x) {
+            const PixelRect region{x, 0, 101 - x + 3, 9};
+            const Internal::RenderPlan fusedPlan(*fused.node(), region), plainPlan(*plain.node(), region);
+            Internal::SpanScratch& scratch = Internal::SpanScratch::ofThisThread();
+            std::vector<float> got(std::size_t(region.width) * 4), expected(got.size());
+            for (int y = 0; y < 9; ++y) {
+                fusedPlan.root().renderSpan(region.x, y, region.width, got.data(), scratch);
+                plainPlan.root().renderSpan(region.x, y, region.width, expected.data(), scratch);
+                ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                    << "start " << x << " row " << y;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/Imaging/Internal/BlendFormulas.h"
+#include "Platform/Imaging/Internal/CompositeKernels.h"
 #include "Platform/Imaging/Internal/PixelVector.h"
 
 namespace Platform::Imaging::Internal {
@@ -12,7 +13,8 @@ namespace {
 
 template <BlendMode mode>
 void blendSpan(const float* source, float* backdrop, int width) {
-    for (int i = 0; i < width; ++i) {
+    const int done = mode == BlendMode::normal ? sourceOverSpan(source, backdrop, width) : 0;
+    for (int i = done; i < width; ++i) {
         const float* s = source + std::size_t(i) * 4;
         float* d = backdrop + std::size_t(i) * 4;
         const float as = s[3], ad = d[3];

@@ -106,7 +106,7 @@ void FloatYCbCrDecoder::weighByAlpha(const std::uint8_t* alpha, int x, int width
 }
 
 void RgbPlanes::add(const RgbPlanes& other, int width) {
-    for (int i = 0; i < width; ++i) {
+    for (int i = addPlanes(red, green, blue, other.red, other.green, other.blue, width); i < width; ++i) {
         red[i] += other.red[i];
         green[i] += other.green[i];
         blue[i] += other.blue[i];

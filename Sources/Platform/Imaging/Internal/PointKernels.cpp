@@ -348,6 +348,49 @@ int RunAffinePremultiplied(const float* columns, float* pixels, int width) {
 #endif
 }
 
+int RunOpacityOnOpaque(const AffineColorOp* affine, float opacity, float* pixels, int width) {
+#if HWY_TARGET == HWY_SCALAR
+    (void)affine, (void)opacity, (void)pixels, (void)width;
+    return 0;  // one lane: the caller's loop
+#else
+    const D d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const V zero = hn::Zero(d), one = hn::Set(d, 1.0f), scale = hn::Set(d, opacity);
+    int i = 0;
+    if (!affine) {
+        // Whole pixels a vector at a time, interleaved as they are: alpha 1 becomes (1 + 0)·opacity too.
+        const auto isAlpha = hn::RebindMask(d, hn::Eq(hn::And(hn::Iota(DI(), 0), hn::Set(DI(), 3)), hn::Set(DI(), 3)));
+        for (; i + lanes / 4 <= width; i += lanes / 4) {
+            float* p = pixels + std::size_t(i) * 4;
+            const V v = hn::LoadU(d, p);
+            if (!hn::AllTrue(d, hn::And(hn::IsFinite(v), hn::Or(hn::Not(isAlpha), hn::Eq(v, one))))) break;
+            hn::StoreU(hn::Mul(hn::Add(v, zero), scale), d, p);
+        }
+        return i;
+    }
+    // The affine step as run() computes it on straight colour (alpha 1: the colour itself).
+    const auto& m = affine->m;
+    const auto row = [&](std::size_t k, V x, V y, V z) {
+        return hn::MulAdd(hn::Set(d, float(m[k][0])), x,
+                          hn::MulAdd(hn::Set(d, float(m[k][1])), y,
+                                     hn::MulAdd(hn::Set(d, float(m[k][2])), z, hn::Set(d, float(affine->bias[k])))));
+    };
+    for (; i + lanes <= width; i += lanes) {
+        float* p = pixels + std::size_t(i) * 4;
+        V r, g, b, a;
+        hn::LoadInterleaved4(d, p, r, g, b, a);
+        if (!hn::AllTrue(d, hn::Eq(a, one))) break;
+        const V r1 = row(0, r, g, b), g1 = row(1, r, g, b), b1 = row(2, r, g, b);
+        // Every row takes all three inputs through multiply-adds, so an infinite or NaN input leaves no row finite:
+        // checking the rows checks the inputs too.
+        if (!hn::AllTrue(d, hn::And(hn::IsFinite(r1), hn::And(hn::IsFinite(g1), hn::IsFinite(b1))))) break;
+        hn::StoreInterleaved4(hn::Mul(hn::Add(r1, zero), scale), hn::Mul(hn::Add(g1, zero), scale),
+                              hn::Mul(hn::Add(b1, zero), scale), scale, d, p);
+    }
+    return i;
+#endif
+}
+
 void RunPointOperations(const PointOp* operations, std::size_t count, float* pixels, int width) {
     const D d;
     const std::size_t lanes = hn::Lanes(d);
@@ -404,6 +447,11 @@ namespace Platform::Imaging::Internal {
 
 HWY_EXPORT(RunPointOperations);
 HWY_EXPORT(RunAffinePremultiplied);
+HWY_EXPORT(RunOpacityOnOpaque);
+
+int runOpacityOnOpaque(const AffineColorOp* affine, float opacity, float* pixels, int width) {
+    return HWY_DYNAMIC_DISPATCH(RunOpacityOnOpaque)(affine, opacity, pixels, width);
+}
 
 int runAffinePremultiplied(const float* columns, float* pixels, int width) {
     return HWY_DYNAMIC_DISPATCH(RunAffinePremultiplied)(columns, pixels, width);

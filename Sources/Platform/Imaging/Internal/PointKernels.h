@@ -19,4 +19,11 @@ void runPointOperations(const PointOp* operations, std::size_t count, float* pix
 /// columns[4k … 4k + 3]. Returns the number of pixels done; the rest are the caller's.
 int runAffinePremultiplied(const float* columns, float* pixels, int width);
 
+/// A layer's opacity `opacity` (> 0) on opaque pixels, optionally after a colour-only affine step (`affine`, or
+/// null): what runPointOperations gives for the program [affine,] opacity matrix, bit for bit, taken over the
+/// leading pixels whose whole vectors are opaque (alpha exactly 1) with finite values, up to the first vector
+/// that is not. There the program reduces to colour c (after the affine step) becoming (c + 0)·opacity and alpha
+/// becoming opacity. Returns the number of pixels done; the rest are the caller's.
+int runOpacityOnOpaque(const AffineColorOp* affine, float opacity, float* pixels, int width);
+
 }  // namespace Platform::Imaging::Internal

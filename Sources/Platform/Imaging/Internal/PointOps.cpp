@@ -7,6 +7,7 @@
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Internal/ColorCodec.h"
 #include "Platform/Imaging/Internal/PointKernels.h"
+#include "Platform/Imaging/Internal/SourceNodes.h"
 
 namespace Platform::Imaging::Internal {
 
@@ -112,6 +113,28 @@ FunctionCurve::FunctionCurve(std::function<double(double)> function) : function_
 
 double PowerCurve::exact(double x) const { return x < 0 ? -std::pow(-x, power_) : std::pow(x, power_); }
 
+namespace {
+
+// The opacity of a matrix that only scales alpha — colour rows the identity, every other entry and the bias +0 (a −0
+// would turn a −0 colour's sum differently) — and positive; 0 for any other matrix.
+float opacityOf(const MatrixOp& op) {
+    const auto isPlusZero = [](float v) { return v == 0.0f && !std::signbit(v); };
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!isPlusZero(op.bias[k])) return 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            if (k == j && k < 3) {
+                if (op.m[k][j] != 1.0f) return 0;
+            } else if (k != j && !isPlusZero(op.m[k][j])) {
+                return 0;
+            }
+        }
+    }
+    const float opacity = op.m[3][3];
+    return opacity > 0.0f && std::isfinite(opacity) ? opacity : 0.0f;
+}
+
+}  // namespace
+
 PointProgram::PointProgram(const std::vector<const PointOp*>& operations) {
     for (const PointOp* op : operations) {
         const auto* affine = std::get_if<AffineColorOp>(op);
@@ -124,10 +147,28 @@ PointProgram::PointProgram(const std::vector<const PointOp*>& operations) {
         operations_.push_back(*op);
     }
     affineOnly_ = operations_.size() == 1 && std::holds_alternative<AffineColorOp>(operations_.front());
+    const bool afterAffine = operations_.size() == 2 && std::holds_alternative<AffineColorOp>(operations_.front());
+    if (operations_.size() == 1 || afterAffine)
+        if (const auto* matrix = std::get_if<MatrixOp>(&operations_.back())) {
+            opacity_ = opacityOf(*matrix);
+            opacityAfterAffine_ = afterAffine && opacity_ > 0;
+        }
 }
 
 void PointProgram::run(float* pixels, int width) const {
     if (operations_.empty()) return;
+    if (opacity_ > 0) {
+        const AffineColorOp* affine = opacityAfterAffine_ ? &std::get<AffineColorOp>(operations_.front()) : nullptr;
+        for (int i = 0; i < width;) {
+            i += runOpacityOnOpaque(affine, opacity_, pixels + std::size_t(i) * 4, width - i);
+            if (i == width) return;
+            // Pixels the shortcut refused (not opaque, or the tail): the whole program, a few at a time.
+            const int count = std::min(16, width - i);
+            runPointOperations(operations_.data(), operations_.size(), pixels + std::size_t(i) * 4, count);
+            i += count;
+        }
+        return;
+    }
     if (affineOnly_) {
         runAffineOnPremultiplied(std::get<AffineColorOp>(operations_.front()), pixels, width);
         return;
@@ -144,8 +185,12 @@ std::unique_ptr<Evaluator> PointOpNode::makeEvaluator(const PixelRect&, RenderPl
         source = &point->input();
     }
     std::reverse(operations.begin(), operations.end());
-    return std::make_unique<PointChainEvaluator>(plan.evaluator(*source), source->pixelExtent(),
-                                                 PointProgram(operations));
+    PointProgram program(operations);
+    // A layer's opacity over decoded video: taken while the pixels are decoded, in the same pass.
+    if (program.opacity() > 0)
+        if (const auto* video = dynamic_cast<const YCbCrSourceNode*>(source))
+            if (auto fused = video->makeEvaluatorWithOpacity(program)) return fused;
+    return std::make_unique<PointChainEvaluator>(plan.evaluator(*source), source->pixelExtent(), std::move(program));
 }
 
 Image applyPointOp(const Image& image, PointOp operation) {

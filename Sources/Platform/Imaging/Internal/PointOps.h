@@ -158,10 +158,20 @@ public:
     bool isEmpty() const { return operations_.empty(); }
     /// Runs the program in place on `width` premultiplied pixels.
     void run(float* pixels, int width) const;
+    /// A layer's opacity (> 0) when the program is that alone or after one colour-only affine step, else 0; and that
+    /// step, or null. Opaque pixels with finite values then take a shortcut (see runOpacityOnOpaque).
+    float opacity() const { return opacity_; }
+    const AffineColorOp* affineBeforeOpacity() const {
+        return opacityAfterAffine_ ? &std::get<AffineColorOp>(operations_.front()) : nullptr;
+    }
 
 private:
     std::vector<PointOp> operations_;
     bool affineOnly_ = false;  // one colour-only affine step: runs on premultiplied values directly
+    // A layer's opacity (the alpha-scaling matrix), alone or after one affine step: opaque pixels take a shortcut
+    // with the same result. 0 when the program is anything else.
+    float opacity_ = 0;
+    bool opacityAfterAffine_ = false;
 };
 
 /// One point operation applied to an input; keeps the input's extent (transparent outside it).

@@ -5,6 +5,7 @@
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Internal/FloatYCbCrCodec.h"
 #include "Platform/Imaging/Internal/PixelCodec.h"
+#include "Platform/Imaging/Internal/PointOps.h"
 #include "Platform/Imaging/Internal/YCbCrCodec.h"
 
 namespace Platform::Imaging::Internal {
@@ -70,6 +71,43 @@ private:
     ColorSpace space_;
 };
 
+// Decoded sRGB video through a layer's opacity program: opaque pixels take the opacity (and the colour step before it)
+// as they are decoded; those the decoder leaves (a vector tail, a colour step overflowing) go through the program.
+class YCbCrSourceWithOpacityEvaluator final : public Evaluator {
+public:
+    YCbCrSourceWithOpacityEvaluator(const YCbCr420View& planes, const YCbCrEncoding& encoding, PointProgram program)
+        : planes_(planes), decoder_(encoding), program_(std::move(program)) {
+        step_.opacity = program_.opacity();
+        if (const AffineColorOp* affine = program_.affineBeforeOpacity()) {
+            // The step's rows as the point program's planar loop converts them.
+            for (std::size_t k = 0; k < 3; ++k) {
+                for (std::size_t j = 0; j < 3; ++j) affineRows_[4 * k + j] = float(affine->m[k][j]);
+                affineRows_[4 * k + 3] = float(affine->bias[k]);
+            }
+            step_.affineRows = affineRows_;
+        }
+    }
+    YCbCrSourceWithOpacityEvaluator(const YCbCrSourceWithOpacityEvaluator&) = delete;
+    YCbCrSourceWithOpacityEvaluator& operator=(const YCbCrSourceWithOpacityEvaluator&) = delete;
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
+        sourceSpan(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
+            const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
+            const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1];
+            const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
+            const int stepped = decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0, count, to, step_);
+            program_.run(to + std::size_t(stepped) * 4, count - stepped);
+        });
+    }
+
+private:
+    YCbCr420View planes_;
+    YCbCrDecoder decoder_;
+    PointProgram program_;
+    float affineRows_[12] = {};
+    DecodedLayerStep step_;
+};
+
 class PlanarYCbCrSourceEvaluator final : public Evaluator {
 public:
     PlanarYCbCrSourceEvaluator(const YCbCrPlanesView& planes, const YCbCrEncoding& encoding, ColorSpace space)
@@ -118,6 +156,11 @@ std::unique_ptr<Evaluator> PixelSourceNode::makeEvaluator(const PixelRect&, Rend
 
 std::unique_ptr<Evaluator> YCbCrSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
     return std::make_unique<YCbCrSourceEvaluator>(planes_, encoding_, space_);
+}
+
+std::unique_ptr<Evaluator> YCbCrSourceNode::makeEvaluatorWithOpacity(const PointProgram& program) const {
+    if (space_ != ColorSpace::sRGB || !(program.opacity() > 0)) return nullptr;
+    return std::make_unique<YCbCrSourceWithOpacityEvaluator>(planes_, encoding_, program);
 }
 
 std::unique_ptr<Evaluator> PlanarYCbCrSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {

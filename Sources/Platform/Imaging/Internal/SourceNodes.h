@@ -12,6 +12,8 @@
 
 namespace Platform::Imaging::Internal {
 
+class PointProgram;
+
 /// A pixel buffer placed with its bottom-left corner at the origin; decoded span by span when rendered.
 /// `owner` keeps the viewed pixels alive.
 class PixelSourceNode final : public ImageNode {
@@ -44,6 +46,9 @@ public:
     PixelRect opaqueRegion() const override { return pixelExtent(); }
     void requestInputs(const PixelRect&, RenderPlan&) const override {}
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
+    /// An evaluator of this picture through `program`, a layer's opacity (PointProgram::opacity() > 0), that takes the
+    /// opacity while decoding, with the program's bits; null where it cannot (a space other than sRGB).
+    std::unique_ptr<Evaluator> makeEvaluatorWithOpacity(const PointProgram& program) const;
 
 private:
     YCbCr420View planes_;

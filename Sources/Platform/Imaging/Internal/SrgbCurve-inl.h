@@ -35,6 +35,8 @@ HWY_INLINE hn::Vec<DF> LinearOfSrgbCodes(DF df, hn::Vec<DF> code) {
     const auto m = hn::BitCast(df, hn::Or(hn::And(x, hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F800000)));
     const auto t = hn::MulAdd(m, hn::Set(df, 2.0f), hn::Set(df, -3.0f));
     auto power = hn::Set(df, powerCurve[6]);
+    // Unrolled, so that the chains of neighbouring calls overlap instead of each waiting out its multiply-adds.
+#pragma GCC unroll 8
     for (int i = 5; i >= 0; --i) power = hn::MulAdd(power, t, hn::Set(df, powerCurve[i]));
     const auto scale = hn::TableLookupLanes(hn::LoadDup128(df, octaveScale), hn::IndicesFromVec(df, octave));
     const auto toe = hn::Mul(code, hn::Set(df, float(1 / (255 * 12.92))));
@@ -62,6 +64,8 @@ HWY_INLINE hn::Vec<DF> SrgbOfLinear(DF df, hn::Vec<DF> v) {
     const auto m = hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F800000)));
     const auto t = hn::MulAdd(m, hn::Set(df, 2.0f), hn::Set(df, -3.0f));
     auto root = hn::Set(df, rootCurve[8]);
+    // Unrolled, so that the chains of neighbouring calls overlap instead of each waiting out its multiply-adds.
+#pragma GCC unroll 8
     for (int i = 7; i >= 0; --i) root = hn::MulAdd(root, t, hn::Set(df, rootCurve[i]));
     const auto power = hn::Mul(root, hn::GatherIndex(df, octaveRoot, octave));
     const auto curve = hn::MulAdd(power, hn::Set(df, 1.055f), hn::Set(df, -0.055f));

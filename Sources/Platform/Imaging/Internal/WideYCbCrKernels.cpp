@@ -21,6 +21,7 @@ int DecodeYCbCrWords(const YCbCrToRgbTerms&, const std::uint16_t*, const std::ui
     return 0;
 }
 int EncodeSrgbPlanes(const float*, int, float*, float*, float*, float*) { return 0; }
+int AddPlanes(float*, float*, float*, const float*, const float*, const float*, int) { return 0; }
 template <typename Sample>
 int EncodeLumaSamples(const RgbToYCbCrTerms&, const float*, const float*, const float*, int, Sample*) {
     return 0;
@@ -77,17 +78,23 @@ int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, flo
     for (; i + lanes <= width; i += lanes) {
         VF r, g, b, a;
         hn::LoadInterleaved4(df, rgba + 4 * i, r, g, b, a);
-        // Straight colour: premultiplied over alpha (1 where opaque, nothing where transparent).
-        const auto visible = hn::Gt(a, zero);
-        const auto inverse = hn::IfThenElseZero(visible, hn::Div(one, hn::IfThenElse(visible, a, one)));
+        // Straight colour: premultiplied over alpha (1 where opaque, nothing where transparent). Opaque pixels, the
+        // usual case, keep their colour: no division then.
+        const auto opaque = hn::Eq(a, one);
+        auto inverse = zero;
+        const bool allOpaque = hn::AllTrue(df, opaque);
+        if (!allOpaque) {
+            const auto visible = hn::Gt(a, zero);
+            inverse = hn::IfThenElseZero(visible, hn::Div(one, hn::IfThenElse(visible, a, one)));
+        }
         const auto coverage = Clamped01(df, a);
-        const auto straight = [&](VF c) { return hn::IfThenElse(hn::Eq(a, one), c, hn::Mul(c, inverse)); };
+        const auto straight = [&](VF c) { return hn::IfThenElse(opaque, c, hn::Mul(c, inverse)); };
         auto encodedRed = SrgbOfLinear(df, Clamped01(df, straight(r)));
         auto encodedGreen = SrgbOfLinear(df, Clamped01(df, straight(g)));
         auto encodedBlue = SrgbOfLinear(df, Clamped01(df, straight(b)));
         if (alpha) {
             hn::StoreU(coverage, df, alpha + i);
-        } else {
+        } else if (!allOpaque) {  // over black; opaque colour stays as it is
             encodedRed = hn::Mul(encodedRed, coverage);
             encodedGreen = hn::Mul(encodedGreen, coverage);
             encodedBlue = hn::Mul(encodedBlue, coverage);
@@ -95,6 +102,19 @@ int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, flo
         hn::StoreU(encodedRed, df, red + i);
         hn::StoreU(encodedGreen, df, green + i);
         hn::StoreU(encodedBlue, df, blue + i);
+    }
+    return i;
+}
+
+int AddPlanes(float* red, float* green, float* blue, const float* otherRed, const float* otherGreen,
+              const float* otherBlue, int width) {
+    const DF df;
+    const int lanes = static_cast<int>(hn::Lanes(df));
+    int i = 0;
+    for (; i + lanes <= width; i += lanes) {
+        hn::StoreU(hn::Add(hn::LoadU(df, red + i), hn::LoadU(df, otherRed + i)), df, red + i);
+        hn::StoreU(hn::Add(hn::LoadU(df, green + i), hn::LoadU(df, otherGreen + i)), df, green + i);
+        hn::StoreU(hn::Add(hn::LoadU(df, blue + i), hn::LoadU(df, otherBlue + i)), df, blue + i);
     }
     return i;
 }
@@ -180,6 +200,7 @@ namespace Platform::Imaging::Internal {
 
 HWY_EXPORT(DecodeYCbCrWords);
 HWY_EXPORT(EncodeSrgbPlanes);
+HWY_EXPORT(AddPlanes);
 HWY_EXPORT(EncodeLumaBytes);
 HWY_EXPORT(EncodeLumaWords);
 HWY_EXPORT(EncodeChromaBytes);
@@ -192,6 +213,11 @@ int decodeYCbCrWords(const YCbCrToRgbTerms& k, const std::uint16_t* luma, const 
 
 int encodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue, float* alpha) {
     return HWY_DYNAMIC_DISPATCH(EncodeSrgbPlanes)(rgba, width, red, green, blue, alpha);
+}
+
+int addPlanes(float* red, float* green, float* blue, const float* otherRed, const float* otherGreen,
+              const float* otherBlue, int width) {
+    return HWY_DYNAMIC_DISPATCH(AddPlanes)(red, green, blue, otherRed, otherGreen, otherBlue, width);
 }
 
 int encodeLumaCodes(const RgbToYCbCrTerms& k, const float* red, const float* green, const float* blue, int width,

@@ -31,6 +31,10 @@ int decodeYCbCrWords(const YCbCrToRgbTerms& k, const std::uint16_t* luma, const 
 /// alpha is 0) and the clamped alpha goes there.
 int encodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue, float* alpha = nullptr);
 
+/// red[i] += otherRed[i] and so on: two rows of planar R'G'B' summed for a 4:2:0 block.
+int addPlanes(float* red, float* green, float* blue, const float* otherRed, const float* otherGreen,
+              const float* otherBlue, int width);
+
 /// Luma codes of planar R'G'B', as bytes or 16-bit words.
 int encodeLumaCodes(const RgbToYCbCrTerms& k, const float* red, const float* green, const float* blue, int width,
                     std::uint8_t* luma);

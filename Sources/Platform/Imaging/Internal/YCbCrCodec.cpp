@@ -64,11 +64,27 @@ void YCbCrDecoder::decodeRow(const std::uint8_t* luma, const std::uint8_t* cb, c
 
 void YCbCrDecoder::decodeRowToLinearSrgb(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
                                          int x, int width, float* rgba) const {
+    decodeRowToLinearSrgbWith(luma, cb, cr, x, width, rgba, nullptr);
+}
+
+int YCbCrDecoder::decodeRowToLinearSrgb(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x,
+                                        int width, float* rgba, const DecodedLayerStep& step) const {
+    return decodeRowToLinearSrgbWith(luma, cb, cr, x, width, rgba, &step);
+}
+
+int YCbCrDecoder::decodeRowToLinearSrgbWith(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
+                                            int x, int width, float* rgba, const DecodedLayerStep* step) const {
     const std::array<float, 256>& curve = ColorCodec::of(ColorSpace::sRGB).decodeByte();
+    int stepped = 0;  // leading pixels that took the step
     forEachSpan(luma, cb, cr, x, width,
                 [&](int start, int count, const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v) {
                     float* out = rgba + 4 * start;
-                    const int done = decodeYCbCrToLinearSrgb(k_, y, u, v, count, out);
+                    int done = 0;
+                    if (step && start == stepped) {
+                        done = decodeYCbCrToLinearSrgb(k_, y, u, v, count, out, *step);
+                        stepped += done;
+                    }
+                    done += decodeYCbCrToLinearSrgb(k_, y + done, u + done, v + done, count - done, out + 4 * done);
                     // The tail shorter than a vector: bytes, then the curve's table.
                     alignas(64) std::uint8_t bytes[4 * spanWidth];
                     decodeYCbCrPixels(k_, y + done, u + done, v + done, count - done, bytes);
@@ -78,6 +94,7 @@ void YCbCrDecoder::decodeRowToLinearSrgb(const std::uint8_t* luma, const std::ui
                         q[3] = 1.0f;
                     }
                 });
+    return stepped;
 }
 
 }  // namespace Platform::Imaging::Internal

@@ -22,8 +22,14 @@ public:
     /// sRGB), the curve computed in SIMD: relative error below 5·10⁻⁷ against the exact curve.
     void decodeRowToLinearSrgb(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x,
                                int width, float* rgba) const;
+    /// The same with a layer's opacity step taken on the way over the leading pixels whole vectors take; returns how
+    /// many got it (the rest, decoded alone, are the caller's to finish).
+    int decodeRowToLinearSrgb(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x,
+                              int width, float* rgba, const DecodedLayerStep& step) const;
 
 private:
+    int decodeRowToLinearSrgbWith(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x,
+                                  int width, float* rgba, const DecodedLayerStep* step) const;
     // Calls decodeSpan(start, count, luma, cb, cr) per span of the row, chroma already one sample per pixel.
     template <typename DecodeSpan>
     void forEachSpan(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x, int width,

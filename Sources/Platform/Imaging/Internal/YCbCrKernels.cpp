@@ -88,10 +88,25 @@ void DecodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* lum
     }
 }
 
+#if HWY_TARGET != HWY_SCALAR
+// LinearOfSrgbCodes of the codes 0–255.
+struct CodeCurve {
+    template <class DF>
+    explicit CodeCurve(DF df) {
+        const hn::RebindToSigned<DF> di;
+        const int lanes = static_cast<int>(hn::Lanes(df));
+        for (int code = 0; code < 256; code += lanes)
+            hn::StoreU(LinearOfSrgbCodes(df, hn::ConvertTo(df, hn::Add(hn::Iota(di, 0), hn::Set(di, code)))), df,
+                       values + code);
+    }
+    alignas(64) float values[256 + HWY_MAX_BYTES / 4];
+};
+#endif
+
 int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
-                            const std::uint8_t* cr, int width, float* rgba) {
+                            const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step) {
 #if HWY_TARGET == HWY_SCALAR
-    (void)k, (void)luma, (void)cb, (void)cr, (void)width, (void)rgba;
+    (void)k, (void)luma, (void)cb, (void)cr, (void)width, (void)rgba, (void)step;
     return 0;  // one lane: the caller's table loop
 #else
     const RgbCodes codes(k);
@@ -99,12 +114,38 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
     const hn::RebindToUnsigned<decltype(df)> du;
     const int lanes = RgbCodes::lanes();
     const auto one = hn::BitCast(du, hn::Set(df, 1.0f));
-    const auto linear = [&](RgbCodes::V c) { return hn::BitCast(du, LinearOfSrgbCodes(df, hn::ConvertTo(df, c))); };
+    // The curve of every code, computed once by the same vector function: a gather reads exactly what the
+    // polynomial would give, for a fraction of its cost.
+    static const CodeCurve curve(df);
+    const auto linear = [&](RgbCodes::V c) { return hn::BitCast(du, hn::GatherIndex(df, curve.values, c)); };
     int i = 0;
+    if (!step) {
+        for (; i + lanes <= width; i += lanes) {
+            RgbCodes::V r, g, b;
+            codes(luma + i, cb + i, cr + i, r, g, b);
+            hn::StoreInterleaved4(linear(r), linear(g), linear(b), one, du,
+                                  reinterpret_cast<std::uint32_t*>(rgba + 4 * i));
+        }
+        return i;
+    }
+    const auto zero = hn::Zero(df), opacity = hn::Set(df, step->opacity);
+    const float* m = step->affineRows;
+    const auto row = [&](int k, hn::Vec<decltype(df)> x, hn::Vec<decltype(df)> y, hn::Vec<decltype(df)> z) {
+        return hn::MulAdd(hn::Set(df, m[4 * k]), x,
+                          hn::MulAdd(hn::Set(df, m[4 * k + 1]), y,
+                                     hn::MulAdd(hn::Set(df, m[4 * k + 2]), z, hn::Set(df, m[4 * k + 3]))));
+    };
     for (; i + lanes <= width; i += lanes) {
-        RgbCodes::V r, g, b;
-        codes(luma + i, cb + i, cr + i, r, g, b);
-        hn::StoreInterleaved4(linear(r), linear(g), linear(b), one, du, reinterpret_cast<std::uint32_t*>(rgba + 4 * i));
+        RgbCodes::V codeR, codeG, codeB;
+        codes(luma + i, cb + i, cr + i, codeR, codeG, codeB);
+        auto r = hn::BitCast(df, linear(codeR)), g = hn::BitCast(df, linear(codeG)), b = hn::BitCast(df, linear(codeB));
+        if (m) {
+            const auto r1 = row(0, r, g, b), g1 = row(1, r, g, b), b1 = row(2, r, g, b);
+            if (!hn::AllTrue(df, hn::And(hn::IsFinite(r1), hn::And(hn::IsFinite(g1), hn::IsFinite(b1))))) break;
+            r = r1, g = g1, b = b1;
+        }
+        hn::StoreInterleaved4(hn::Mul(hn::Add(r, zero), opacity), hn::Mul(hn::Add(g, zero), opacity),
+                              hn::Mul(hn::Add(b, zero), opacity), opacity, df, rgba + 4 * i);
     }
     return i;
 #endif
@@ -172,7 +213,12 @@ void repeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out)
 
 int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                             const std::uint8_t* cr, int width, float* rgba) {
-    return HWY_DYNAMIC_DISPATCH(DecodeYCbCrToLinearSrgb)(k, luma, cb, cr, width, rgba);
+    return HWY_DYNAMIC_DISPATCH(DecodeYCbCrToLinearSrgb)(k, luma, cb, cr, width, rgba, nullptr);
+}
+
+int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
+                            const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep& step) {
+    return HWY_DYNAMIC_DISPATCH(DecodeYCbCrToLinearSrgb)(k, luma, cb, cr, width, rgba, &step);
 }
 
 void linearOfSrgbBytes(const std::uint8_t* codes, int count, float* out) {

@@ -16,9 +16,22 @@ void decodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* lum
                        const std::uint8_t* cr, int width, std::uint8_t* rgba);
 /// The leading pixels of `width`, as many as whole vectors take, to opaque linear RGBA floats of the sRGB curve:
 /// the R'G'B' codes of decodeYCbCrPixels, each through the curve computed (relative error below 5·10⁻⁷ against the
-/// exact curve). Returns the number of pixels written; the rest are the caller's.
+/// exact curve) — read from a table the curve's vector function filled for the 256 codes, so the values are that
+/// function's bit for bit. Returns the number of pixels written; the rest are the caller's.
 int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                             const std::uint8_t* cr, int width, float* rgba);
+
+/// A layer's opacity taken while its pixels are decoded, optionally after a colour-only affine step: each row k of
+/// `affineRows` (m_k0, m_k1, m_k2, bias_k) gives c_k = m_k0·r + (m_k1·g + (m_k2·b + bias_k)) in multiply-adds, then
+/// colour c becomes (c + 0)·opacity and alpha opacity — what the point program gives opaque pixels with finite values.
+struct DecodedLayerStep {
+    const float* affineRows = nullptr;  // 12 floats, or none
+    float opacity = 1;                  // > 0
+};
+/// The same as above with `step` taken on the way; stops before the first vector whose affine step leaves a value that
+/// is not finite (the caller runs the whole program there).
+int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
+                            const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep& step);
 /// The same curve on `count` byte codes: out[i] = linear value of codes[i].
 void linearOfSrgbBytes(const std::uint8_t* codes, int count, float* out);
 /// out[i] = samples[i / 2] for i < count: chroma samples spread over the two columns each stands for.

@@ -1,0 +1,52 @@
+// Compiled once per SIMD target by Highway's foreach_target; the dispatching function is at the end.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "Platform/Imaging/Internal/CompositeKernels.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <cstddef>
+
+#include "Platform/Imaging/Internal/CompositeKernels.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace Platform::Imaging::Internal {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+int SourceOverSpan(const float* source, float* backdrop, int width) {
+#if HWY_TARGET == HWY_SCALAR
+    (void)source, (void)backdrop, (void)width;
+    return 0;  // one lane: the caller's loop
+#else
+    // Whole pixels per vector; each pixel's alpha broadcast across its 128-bit block.
+    const hn::ScalableTag<float> d;
+    const int pixelsPerVector = static_cast<int>(hn::Lanes(d)) / 4;
+    if (pixelsPerVector < 1) return 0;
+    const auto one = hn::Set(d, 1.0f);
+    int i = 0;
+    for (; i + pixelsPerVector <= width; i += pixelsPerVector) {
+        const std::size_t at = std::size_t(i) * 4;
+        const auto s = hn::LoadU(d, source + at);
+        const auto keep = hn::Sub(one, hn::Broadcast<3>(s));
+        hn::StoreU(hn::Add(s, hn::Mul(hn::LoadU(d, backdrop + at), keep)), d, backdrop + at);
+    }
+    return i;
+#endif
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace Platform::Imaging::Internal
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace Platform::Imaging::Internal {
+
+HWY_EXPORT(SourceOverSpan);
+
+int sourceOverSpan(const float* source, float* backdrop, int width) {
+    return HWY_DYNAMIC_DISPATCH(SourceOverSpan)(source, backdrop, width);
+}
+
+}  // namespace Platform::Imaging::Internal
+#endif
