@@ -1,7 +1,8 @@
 // ProRes 4444 written from an HDR composition keeps straight colour beside its alpha, as the SDR road does. An HDR
 // compositor hands out premultiplied half-float RGBA (the picture over black); a layout with an alpha plane holds
-// each pixel's own colour and its coverage apart, so the writer divides the colour by the alpha on the way. A soft
-// edge then decodes to the colour of its opaque part, not to a darker one.
+// each pixel's own colour and its coverage apart, so the writer divides the colour by the alpha on the way. Asked for
+// the encoder's layout, the compositor writes the straight colour itself. Either way a soft edge decodes to the
+// colour of its opaque part, not to a darker one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "FrameHelpers.h"
@@ -84,52 +86,60 @@ TEST(HdrAlphaExport, ProResFourFourFourFourHoldsStraightColourBesideSoftAlpha) {
     };
     const Case cases[] = {{"PQ", HDRConfiguration::hdrPQ(4.0), Platform::Media::TransferFunction::pq},
                           {"HLG", HDRConfiguration::hdrHLG(4.0), Platform::Media::TransferFunction::hlg}};
+    // The two frames an HDR compositor may hand the writer: its half-float picture, or (an export's request) the
+    // encoder's own layout, written from the working values.
+    const std::optional<Platform::Media::PixelFormat> layouts[] = {std::nullopt,
+                                                                   Platform::Media::PixelFormat::yuva444p10};
     TestSupport::TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        VideoCompositor compositor(c.configuration);
-        auto request = makeRequest(oneLayer(), {{1, softEdgedSource()}}, width, height);
-        request.frameDuration = MediaTime(1, 24);
-        const VideoFrame composed = compositor.compose(request);
-        ASSERT_EQ(composed.format(), Platform::Media::PixelFormat::rgbaHalf);
-        ASSERT_TRUE(composed.premultipliedAlpha);
+    for (const Case& c : cases)
+        for (const auto& layout : layouts) {
+            SCOPED_TRACE(std::string(c.name) + (layout ? " in the encoder's layout" : " as half floats"));
+            VideoCompositor compositor(c.configuration);
+            auto request = makeRequest(oneLayer(), {{1, softEdgedSource()}}, width, height);
+            request.frameDuration = MediaTime(1, 24);
+            request.preferredOutputFormat = layout;
+            const VideoFrame composed = compositor.compose(request);
+            ASSERT_EQ(composed.format(), layout.value_or(Platform::Media::PixelFormat::rgbaHalf));
+            if (!layout) {
+                ASSERT_TRUE(composed.premultipliedAlpha);
+            }
 
-        Platform::Media::WriterSettings settings;
-        settings.container = Platform::Media::ContainerFormat::quickTime;
-        Platform::Media::VideoEncoding video;
-        video.codec = Platform::Media::VideoCodec::prores;
-        video.profile = "4444";
-        video.width = width;
-        video.height = height;
-        video.color = {Platform::Media::YCbCrMatrix::bt2020, Platform::Media::ColorRange::limited,
-                       Platform::Media::ColorPrimaries::bt2020, c.transfer};
-        settings.video = video;
-        const auto movie = dir.path() / (std::string("hdr-") + c.name + ".mov");
-        {
-            Platform::Media::MovieWriter writer(movie, settings);
-            writer.appendVideo(composed);
-            writer.finish();
-        }
-        const std::vector<Rgba64> pixels = decodedPixels(movie, dir.path() / "frame.raw");
-        ASSERT_EQ(pixels.size(), std::size_t(width) * height);
-        const auto at = [&](int band) {
-            return pixels[std::size_t(height / 2) * width + band * bandWidth + bandWidth / 2];
-        };
-        const Rgba64 opaque = at(4);
-        EXPECT_GT(opaque.c[3], 65000);
-        for (int band = 0; band < 4; ++band) {
-            SCOPED_TRACE("alpha " + std::to_string(bands[std::size_t(band)]));
-            const Rgba64 p = at(band);
-            // The coverage, within the alpha's own rounding and the codec's loss.
-            EXPECT_NEAR(p.c[3], bands[std::size_t(band)] * 257, 400);
-            for (int component = 0; component < 3; ++component) {
-                // Black where nothing covers the pixel; elsewhere the opaque band's colour (within 2 %), where a
-                // premultiplied picture read as straight shows it dimmed by the alpha.
-                const int expected = band == 0 ? 0 : opaque.c[std::size_t(component)];
-                EXPECT_NEAR(p.c[std::size_t(component)], expected, 1300) << "component " << component;
+            Platform::Media::WriterSettings settings;
+            settings.container = Platform::Media::ContainerFormat::quickTime;
+            Platform::Media::VideoEncoding video;
+            video.codec = Platform::Media::VideoCodec::prores;
+            video.profile = "4444";
+            video.width = width;
+            video.height = height;
+            video.color = {Platform::Media::YCbCrMatrix::bt2020, Platform::Media::ColorRange::limited,
+                           Platform::Media::ColorPrimaries::bt2020, c.transfer};
+            settings.video = video;
+            const auto movie = dir.path() / (std::string("hdr-") + c.name + (layout ? "-ycbcr" : "-half") + ".mov");
+            {
+                Platform::Media::MovieWriter writer(movie, settings);
+                writer.appendVideo(composed);
+                writer.finish();
+            }
+            const std::vector<Rgba64> pixels = decodedPixels(movie, dir.path() / "frame.raw");
+            ASSERT_EQ(pixels.size(), std::size_t(width) * height);
+            const auto at = [&](int band) {
+                return pixels[std::size_t(height / 2) * width + band * bandWidth + bandWidth / 2];
+            };
+            const Rgba64 opaque = at(4);
+            EXPECT_GT(opaque.c[3], 65000);
+            for (int band = 0; band < 4; ++band) {
+                SCOPED_TRACE("alpha " + std::to_string(bands[std::size_t(band)]));
+                const Rgba64 p = at(band);
+                // The coverage, within the alpha's own rounding and the codec's loss.
+                EXPECT_NEAR(p.c[3], bands[std::size_t(band)] * 257, 400);
+                for (int component = 0; component < 3; ++component) {
+                    // Black where nothing covers the pixel; elsewhere the opaque band's colour (within 2 %), where a
+                    // premultiplied picture read as straight shows it dimmed by the alpha.
+                    const int expected = band == 0 ? 0 : opaque.c[std::size_t(component)];
+                    EXPECT_NEAR(p.c[std::size_t(component)], expected, 1300) << "component " << component;
+                }
             }
         }
-    }
 }
 
 }  // namespace
