@@ -7,11 +7,10 @@
 namespace RenderEngine {
 namespace {
 
+// Chroma may be half the picture's height; luma and alpha never are.
 int planeHeight(Platform::Media::PixelFormat format, int plane, int height) {
-    using Platform::Media::PixelFormat;
-    const bool halfHeight =
-        format == PixelFormat::yuv420p || format == PixelFormat::yuv420p10 || format == PixelFormat::nv12;
-    return plane > 0 && halfHeight ? (height + 1) / 2 : height;
+    const bool chroma = plane == 1 || plane == 2;
+    return chroma && Platform::Media::hasHalfHeightChroma(format) ? (height + 1) / 2 : height;
 }
 
 }  // namespace

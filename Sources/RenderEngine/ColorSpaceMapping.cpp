@@ -36,6 +36,8 @@ std::optional<Imaging::PixelFormat> imagingPixelFormat(Media::PixelFormat format
         return Imaging::PixelFormat::bgra8;
     case Media::PixelFormat::rgba8:
         return Imaging::PixelFormat::rgba8;
+    case Media::PixelFormat::rgba64:
+        return Imaging::PixelFormat::rgba16;
     case Media::PixelFormat::rgbaHalf:
         return Imaging::PixelFormat::rgbaHalf;
     default:
@@ -49,6 +51,8 @@ std::optional<Media::PixelFormat> mediaPixelFormat(Imaging::PixelFormat format) 
         return Media::PixelFormat::bgra8;
     case Imaging::PixelFormat::rgba8:
         return Media::PixelFormat::rgba8;
+    case Imaging::PixelFormat::rgba16:
+        return Media::PixelFormat::rgba64;
     case Imaging::PixelFormat::rgbaHalf:
         return Media::PixelFormat::rgbaHalf;
     default:

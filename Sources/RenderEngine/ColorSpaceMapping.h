@@ -35,8 +35,8 @@ Platform::Imaging::YCbCrEncoding ycbcrEncoding(const Platform::Media::ColorDescr
 bool isComposable(const Platform::Media::VideoFrame& frame);
 /// A frame as an image in its colour space; the empty image for other layouts. The frame's memory is read in
 /// place (the image keeps it alive), Y'CbCr converted span by span as the image is rendered (deeper than 8 bits
-/// straight to the working values, without an 8-bit step). Straight alpha (RGB frames that say so, Y'CbCr alpha
-/// planes at their own depth) is premultiplied here, once, in linear light.
+/// straight to the working values, without an 8-bit step; RGB of 16-bit words likewise). Straight alpha (RGB frames
+/// that say so, Y'CbCr alpha planes at their own depth) is premultiplied here, once, in linear light.
 Platform::Imaging::Image imageOfFrame(const Platform::Media::VideoFrame& frame);
 /// The writable pixels of a frame just made by `VideoFrame::allocate`, premultiplied (the frame is marked so).
 Platform::Imaging::PixelBufferView mutablePixelView(Platform::Media::VideoFrame& frame);

@@ -35,12 +35,28 @@ bool altersPicture(const EffectsEngine::EffectStack* stack) {
     return stack && !stack->snapshot()->activeEffects().empty();
 }
 
+// The colour of frames written in an encoder's layout: the configuration's primaries and curve in limited range, with
+// the BT.2020 matrix under an HDR curve on BT.2020 primaries (as HDR exports are tagged), BT.709 otherwise.
+Platform::Media::ColorDescription ycbcrOutputColor(const HDRConfiguration& configuration) {
+    Platform::Media::ColorDescription color = configuration.colorDescription();
+    color.matrix = configuration.isHDR() && color.primaries == Platform::Media::ColorPrimaries::bt2020
+                       ? Platform::Media::YCbCrMatrix::bt2020
+                       : Platform::Media::YCbCrMatrix::bt709;
+    color.range = Platform::Media::ColorRange::limited;
+    return color;
+}
+
+Platform::Imaging::ColorSpace outputSpace(const HDRConfiguration& configuration) {
+    return configuration.imagingColorSpace().value_or(Platform::Imaging::ColorSpace::sRGB);
+}
+
 // The source frame that needs no composing, or null: the span shows one layer, with no effect, grade, opacity
-// below 1 or transition, and its frame is planar Y'CbCr with the output's size, BT.709 limited range, SDR colour
+// below 1 or transition, and its frame is planar Y'CbCr with the output's size, matrix, limited range, colour space
 // and frame rate (a source of another rate shows repeated or skipped frames). Its layout may differ from the
 // output's, but a source with alpha needs an output with alpha: elsewhere it is composed over black.
 const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction, const VideoCompositionRequest& request,
-                                       bool outputHasAlpha) {
+                                       bool outputHasAlpha, const Platform::Media::ColorDescription& outputColor,
+                                       Platform::Imaging::ColorSpace outputColorSpace) {
     if (!request.preferredOutputFormat) return nullptr;
     if (!instruction.transitions().empty() || instruction.layerInstructions().size() != 1) return nullptr;
     const LayerInstruction& layer = instruction.layerInstructions().front();
@@ -51,10 +67,10 @@ const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction,
     if (!frame || frame->isEmpty() || !Platform::Media::isPlanarYCbCr(frame->format())) return nullptr;
     if (Platform::Media::hasAlphaPlane(frame->format()) && !outputHasAlpha) return nullptr;
     if (frame->width() != request.renderWidth || frame->height() != request.renderHeight) return nullptr;
-    if (Platform::Media::effectiveMatrix(frame->color.matrix, frame->height()) != Platform::Media::YCbCrMatrix::bt709 ||
+    if (Platform::Media::effectiveMatrix(frame->color.matrix, frame->height()) != outputColor.matrix ||
         frame->color.range == Platform::Media::ColorRange::full)
         return nullptr;
-    if (imagingColorSpace(frame->color) != Platform::Imaging::ColorSpace::sRGB) return nullptr;
+    if (imagingColorSpace(frame->color) != outputColorSpace) return nullptr;
     if (!sameDuration(frame->duration, request.frameDuration)) return nullptr;
     return frame;
 }
@@ -118,7 +134,8 @@ VideoFrame VideoCompositor::compose(const VideoCompositionRequest& request) {
 }
 
 bool VideoCompositor::composesYCbCr() const {
-    return configuration_.outputPixelFormat() == Platform::Imaging::PixelFormat::bgra8;
+    // HDR curves on other primaries render extended linear light, which no encoder layout here is tagged with.
+    return !configuration_.isHDR() || configuration_.colorSpace == HDRConfiguration::ColorSpaceType::rec2020;
 }
 
 VideoFrame VideoCompositor::composeFrame(const VideoCompositionRequest& request) {
@@ -128,7 +145,9 @@ VideoFrame VideoCompositor::composeFrame(const VideoCompositionRequest& request)
     const std::optional<YCbCrLayout> encoderLayout =
         request.preferredOutputFormat && composesYCbCr() ? ycbcrLayout(*request.preferredOutputFormat) : std::nullopt;
     if (encoderLayout)
-        if (const VideoFrame* frame = unalteredSourceFrame(*instruction, request, encoderLayout->alpha)) {
+        if (const VideoFrame* frame =
+                unalteredSourceFrame(*instruction, request, encoderLayout->alpha, ycbcrOutputColor(configuration_),
+                                     outputSpace(configuration_))) {
             const Platform::Media::PixelFormat output = *request.preferredOutputFormat;
             if (frame->format() == output) {
                 passedThrough_.fetch_add(1);
@@ -147,7 +166,7 @@ VideoFrame VideoCompositor::convertedLayout(const VideoFrame& source, Platform::
     const YCbCrLayout layout = *ycbcrLayout(format);
     VideoFrame frame = outputFrames_.frame(format, source.width(), source.height());
     frame.color = source.color;
-    frame.color.matrix = Platform::Media::YCbCrMatrix::bt709;
+    frame.color.matrix = ycbcrOutputColor(configuration_).matrix;
     frame.color.range = Platform::Media::ColorRange::limited;
     Platform::Imaging::YCbCrPlanesView from;
     Platform::Imaging::MutableYCbCrView to;
@@ -192,9 +211,7 @@ VideoFrame VideoCompositor::render(const Platform::Imaging::Image& picture,
 VideoFrame VideoCompositor::renderYCbCr(const Platform::Imaging::Image& picture, Platform::Media::PixelFormat format,
                                         const YCbCrLayout& layout, int width, int height) const {
     VideoFrame frame = outputFrames_.frame(format, width, height);
-    frame.color = configuration_.colorDescription();
-    frame.color.matrix = Platform::Media::YCbCrMatrix::bt709;
-    frame.color.range = Platform::Media::ColorRange::limited;
+    frame.color = ycbcrOutputColor(configuration_);
     Platform::Imaging::MutableYCbCrView planes;
     for (int i = 0; i < 3; ++i) {
         planes.planes[i] = frame.mutableData(i);
@@ -206,9 +223,8 @@ VideoFrame VideoCompositor::renderYCbCr(const Platform::Imaging::Image& picture,
     planes.halfHeightChroma = layout.halfHeightChroma;
     planes.bitDepth = layout.bitDepth;
     if (layout.alpha) planes.alpha = frame.mutableData(3), planes.alphaBytesPerRow = frame.plane(3).stride;
-    const Platform::Imaging::ColorSpace space =
-        configuration_.imagingColorSpace().value_or(Platform::Imaging::ColorSpace::sRGB);
-    Platform::Imaging::renderYCbCr(picture, planes, {0, 0, width, height}, space, ycbcrEncoding(frame.color, height));
+    Platform::Imaging::renderYCbCr(picture, planes, {0, 0, width, height}, outputSpace(configuration_),
+                                   ycbcrEncoding(frame.color, height));
     return frame;
 }
 

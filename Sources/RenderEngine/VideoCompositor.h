@@ -13,14 +13,15 @@
 // request through the same queue and waits for it.
 //
 // Frames for an encoder: when a request prefers an encoder's layout (8-bit 4:2:0 for H.264, 10-bit 4:2:0 for HEVC
-// Main 10, 10-bit 4:2:2 for ProRes 422, 10-bit 4:4:4 with alpha for ProRes 4444) and the configuration is SDR,
-// sources may arrive as decoded Y'CbCr of any depth and the frame is composed straight into BT.709 limited-range codes
-// of that layout, from the working values in floats and rounded once, inside the render's parallel row bands. A
-// layout with alpha gets the picture's coverage in its alpha plane (0 where nothing covers the frame) and straight
-// colour in the others; every other layout gets the picture over black. A span that shows one layer with no
-// effect, grade, opacity or transition, whose source frame already has the output's size, colour and frame rate,
-// skips the composition: it is answered with that source frame itself when its layout is the output's
-// (`passedThroughFrameCount`), else with the source converted to the output's layout in one step
+// Main 10, 10-bit 4:2:2 for ProRes 422, 10-bit 4:4:4 with alpha for ProRes 4444) and the configuration is SDR or HDR
+// on BT.2020 (PQ, HLG), sources may arrive as decoded Y'CbCr of any depth (or RGB of 16-bit words) and the frame is
+// composed straight into limited-range codes of that layout (the BT.709 matrix for SDR, BT.2020 for HDR, in the
+// configuration's curve), from the working values in floats and rounded once, inside the render's parallel row
+// bands. A layout with alpha gets the picture's coverage in its alpha plane (0 where nothing covers the frame) and
+// straight colour in the others; every other layout gets the picture over black. A span that shows one layer with no
+// effect, grade, opacity or transition, whose source frame already has the output's size, matrix, range, colour
+// space and frame rate, skips the composition: it is answered with that source frame itself when its layout is the
+// output's (`passedThroughFrameCount`), else with the source converted to the output's layout in one step
 // (`convertedFrameCount`; with the source's alpha rescaled where both have alpha, opaque where only the output has).
 // A source with alpha skips it only into a layout with alpha.
 //
@@ -93,7 +94,7 @@ public:
 
     /// Source frames are wanted as 8-bit BGRA.
     Platform::Media::PixelFormat sourcePixelFormat() const override { return Platform::Media::PixelFormat::bgra8; }
-    /// SDR compositors read planar Y'CbCr and write encoders' layouts.
+    /// SDR compositors and HDR ones on BT.2020 read planar Y'CbCr and write encoders' layouts.
     bool composesYCbCr() const override;
     /// The media layer's hook: runs the request on the queue and waits; throws CompositorError.
     Platform::Media::VideoFrame compose(const Platform::Media::VideoCompositionRequest& request) override;

@@ -98,8 +98,8 @@ struct SourceKind {
     // conversion from RGB and back (8-bit codes more than 10-bit ones), and alpha rescaled from 8 to 10 bits.
     double tolerance;
     // Largest difference between the file with an opaque alpha channel and the picture without one: none where
-    // both are read the same way. VP9 with alpha is read by libvpx's decoder and comes as RGBA; without, by FFmpeg's
-    // own, as Y'CbCr.
+    // both are read the same way. VP9 with alpha (libvpx's decoder) comes as 4:2:0 with an alpha plane, read in
+    // floats; without, it takes the 8-bit 4:2:0 road.
     int opaqueDifference = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "MediaTestSupport.h"
 #include "Platform/Media/MediaError.h"
@@ -170,9 +171,10 @@ TEST(VideoDecoder, DeliversNativeLayoutsOrTheAskedOne) {
     }
 }
 
-// Files with alpha: 4:4:4 Y'CbCr with an alpha plane comes as decoded, at its depth, every plane as ffmpeg decodes it;
-// other layouts with alpha come as RGBA with their straight alpha, never premultiplied.
-TEST(VideoDecoder, KeepsTheAlphaOfFilesThatHaveIt) {
+// Files with alpha, and deep RGB: Y'CbCr with an alpha plane comes as decoded, at its depth, every plane as ffmpeg
+// decodes it; RGB deeper than 8 bits (planar GBR, 16-bit PNG) comes as RGBA of 16-bit words, 8-bit RGB as RGBA bytes,
+// alpha straight, never premultiplied.
+TEST(VideoDecoder, KeepsTheAlphaAndTheDepthOfFilesThatHaveThem) {
     TestSupport::TempDir dir;
     // Alpha rising one 10-bit code a column from 1, finer than 8-bit steps.
     const std::string picture =
@@ -186,12 +188,19 @@ TEST(VideoDecoder, KeepsTheAlphaOfFilesThatHaveIt) {
     } cases[] = {
         {"prores4444.mov", {"-c:v", "prores_ks", "-profile:v", "4444"}, PixelFormat::yuva444p12, "yuva444p12le"},
         {"ffv1.mkv", {"-c:v", "ffv1"}, PixelFormat::yuva444p10, "yuva444p10le"},
+        {"ffv1-16.mkv", {"-vf", "format=yuva444p16le", "-c:v", "ffv1"}, PixelFormat::yuva444p16, "yuva444p16le"},
         {"qtrle.mov", {"-vf", "format=argb", "-c:v", "qtrle"}, PixelFormat::rgba8, "rgba"},
+        {"png8.png", {"-frames:v", "1", "-pix_fmt", "rgba"}, PixelFormat::rgba8, "rgba"},
+        {"png64.png", {"-frames:v", "1", "-pix_fmt", "rgba64be"}, PixelFormat::rgba64, "rgba64le"},
+        {"png48.png", {"-frames:v", "1", "-pix_fmt", "rgb48be"}, PixelFormat::rgba64, "rgba64le"},
+        {"gbrp10.mkv", {"-vf", "format=gbrp10le", "-c:v", "ffv1"}, PixelFormat::rgba64, "rgba64le"},
+        {"gbrap12.mkv", {"-vf", "format=gbrap12le", "-c:v", "ffv1"}, PixelFormat::rgba64, "rgba64le"},
+        {"gbrp16.mkv", {"-vf", "format=gbrp16le", "-c:v", "ffv1"}, PixelFormat::rgba64, "rgba64le"},
         // WebM keeps VP9's alpha beside the picture, where only libvpx's decoder reads it.
         {"vp9.webm",
          {"-vf", "format=yuva420p", "-c:v", "libvpx-vp9", "-lossless", "1"},
-         PixelFormat::rgba8,
-         "rgba",
+         PixelFormat::yuva420p,
+         "yuva420p",
          {"-c:v", "libvpx-vp9"}},
     };
     for (const Case& c : cases) {
@@ -215,18 +224,26 @@ TEST(VideoDecoder, KeepsTheAlphaOfFilesThatHaveIt) {
         const VideoFrame frame = decoder.frameAt(MediaTime(0, 1));
         ASSERT_EQ(frame.format(), c.native);
         EXPECT_FALSE(frame.premultipliedAlpha);
-        // ffmpeg's planes follow one another, rows packed.
-        const int bytesPerSample = bitsPerComponent(c.native) == 8 ? 1 : 2;
-        const std::size_t rowBytes = std::size_t(isRgb(c.native) ? 4 : bytesPerSample) * std::size_t(frame.width());
-        ASSERT_EQ(reference.size(), rowBytes * std::size_t(frame.height()) * std::size_t(planeCount(c.native)));
-        int differing = 0;
+        // ffmpeg's planes follow one another, rows packed; chroma planes may be halved, alpha is the luma's size.
+        const std::size_t bytesPerSample = bitsPerComponent(c.native) == 8 ? 1 : 2;
+        const auto planeShape = [&](int plane) {
+            const bool chroma = plane == 1 || plane == 2;
+            const int w = chroma && hasHalfWidthChroma(c.native) ? (frame.width() + 1) / 2 : frame.width();
+            const int h = chroma && hasHalfHeightChroma(c.native) ? (frame.height() + 1) / 2 : frame.height();
+            return std::pair{(isRgb(c.native) ? 4 : 1) * bytesPerSample * std::size_t(w), h};
+        };
+        std::size_t expectedSize = 0;
         for (int plane = 0; plane < planeCount(c.native); ++plane)
-            for (int y = 0; y < frame.height(); ++y)
-                differing +=
-                    std::memcmp(frame.plane(plane).data + std::ptrdiff_t(y) * frame.plane(plane).stride,
-                                reference.data() +
-                                    (std::size_t(plane) * std::size_t(frame.height()) + std::size_t(y)) * rowBytes,
-                                rowBytes) != 0;
+            expectedSize += planeShape(plane).first * std::size_t(planeShape(plane).second);
+        ASSERT_EQ(reference.size(), expectedSize);
+        int differing = 0;
+        std::size_t offset = 0;
+        for (int plane = 0; plane < planeCount(c.native); ++plane) {
+            const auto [rowBytes, rows] = planeShape(plane);
+            for (int y = 0; y < rows; ++y, offset += rowBytes)
+                differing += std::memcmp(frame.plane(plane).data + std::ptrdiff_t(y) * frame.plane(plane).stride,
+                                         reference.data() + offset, rowBytes) != 0;
+        }
         EXPECT_EQ(differing, 0) << "rows unlike ffmpeg's, alpha included";
     }
 }

@@ -12,6 +12,7 @@ int bytesPerPixel(PixelFormat format) {
         return 4;
     case PixelFormat::r8:
         return 1;
+    case PixelFormat::rgba16:
     case PixelFormat::rgbaHalf:
         return 8;
     case PixelFormat::rgbaFloat:

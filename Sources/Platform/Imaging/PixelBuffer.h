@@ -8,6 +8,7 @@
 // - `r8`: one 8-bit component; read as the colour (v, 0, 0, 1) and written from the red component.
 // - `rgbaHalf`: four IEEE half floats (R, G, B, A), as 64-bit RGBA half-float frames.
 // - `rgbaFloat`: four 32-bit floats (R, G, B, A).
+// - `rgba16`: four 16-bit words (R, G, B, A) in the machine's byte order, 0 … 65535, as deep RGB sources decode.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 namespace Platform::Imaging {
 
-enum class PixelFormat { bgra8, rgba8, r8, rgbaHalf, rgbaFloat };
+enum class PixelFormat { bgra8, rgba8, r8, rgbaHalf, rgbaFloat, rgba16 };
 enum class AlphaMode { premultiplied, straight };
 
 int bytesPerPixel(PixelFormat format);

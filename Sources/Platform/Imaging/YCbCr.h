@@ -1,7 +1,7 @@
 #pragma once
 // Planar Y'CbCr pictures, as video decoders give them and encoders take them, so that a render can read and
-// write them directly instead of going through an RGB copy of the frame: 4:2:0, 4:2:2 and 4:4:4 of 8 to 12 bits
-// are read, and of 8 or 10 bits written.
+// write them directly instead of going through an RGB copy of the frame: 4:2:0, 4:2:2 and 4:4:4 of 8 to 16 bits,
+// with or without alpha, are read, and of 8 or 10 bits written.
 //
 // The luma plane is full size; the two chroma planes are full size (4:4:4), half the width (4:2:2) or half the
 // width and half the height (4:2:0, rounded up), each chroma sample standing for the luma samples of its block.

@@ -160,6 +160,19 @@ void ExportSession::exportMovie() {
         rethrowAsMediaError(output_);
     }
     if (!first) refuse("Cannot export " + Internal::quoted(output_) + ": the composition shows no frame", output_);
+    // HDR pictures go to HEVC as Main 10: a composition that turns out to compose HDR frames into 8-bit 4:2:0 starts
+    // again composing into 10 bits, rather than have its frames widened from 8 bits later.
+    if (format.codec == VideoCodec::hevc && isHighDynamicRange(*first) && first->format() == PixelFormat::yuv420p) {
+        source = Internal::makeCompositionVideoSource(
+            composition_, videoComposition_,
+            Internal::VideoSourceOptions{options_.decoderThreads, PixelFormat::yuv420p10});
+        try {
+            first = source->nextFrame();
+        } catch (...) {
+            rethrowAsMediaError(output_);
+        }
+        if (!first) refuse("Cannot export " + Internal::quoted(output_) + ": the composition shows no frame", output_);
+    }
     const MediaTime frameDuration = first->duration;
     const FrameRate frameRate = frameRateOf(frameDuration);
     const double totalFrames = std::max(1.0, std::ceil(toSeconds(duration) / toSeconds(frameDuration) - 1e-9));

@@ -217,8 +217,8 @@ struct MovieWriter::State {
         const VideoFrame converted =
             ready ? frame
             : frame.format() == PixelFormat::rgbaHalf
-                ? halfFloatScaler.convert(halfFloatPicture.widen(frame), videoFormat, encoding.width, encoding.height,
-                                          encoding.color)
+                ? halfFloatScaler.convert(halfFloatPicture.widen(frame, hasAlphaPlane(videoFormat)), videoFormat,
+                                          encoding.width, encoding.height, encoding.color)
                 : converter.convert(frame, videoFormat, encoding.width, encoding.height, encoding.color);
 
         FrameHandle picture = encoderPicture(converted);

@@ -8,10 +8,13 @@ int planeCount(PixelFormat format) {
         return 2;
     case PixelFormat::rgba8:
     case PixelFormat::bgra8:
+    case PixelFormat::rgba64:
     case PixelFormat::rgbaHalf:
         return 1;
     case PixelFormat::yuva444p10:
     case PixelFormat::yuva444p12:
+    case PixelFormat::yuva444p16:
+    case PixelFormat::yuva420p:
         return 4;
     default:
         return 3;
@@ -19,7 +22,8 @@ int planeCount(PixelFormat format) {
 }
 
 bool isRgb(PixelFormat format) {
-    return format == PixelFormat::rgba8 || format == PixelFormat::bgra8 || format == PixelFormat::rgbaHalf;
+    return format == PixelFormat::rgba8 || format == PixelFormat::bgra8 || format == PixelFormat::rgba64 ||
+           format == PixelFormat::rgbaHalf;
 }
 
 int bitsPerComponent(PixelFormat format) {
@@ -32,6 +36,8 @@ int bitsPerComponent(PixelFormat format) {
     case PixelFormat::yuv444p12:
     case PixelFormat::yuva444p12:
         return 12;
+    case PixelFormat::yuva444p16:
+    case PixelFormat::rgba64:
     case PixelFormat::rgbaHalf:
         return 16;
     default:
@@ -42,7 +48,8 @@ int bitsPerComponent(PixelFormat format) {
 bool isPlanarYCbCr(PixelFormat format) { return planeCount(format) >= 3; }
 
 bool hasAlphaPlane(PixelFormat format) {
-    return format == PixelFormat::yuva444p10 || format == PixelFormat::yuva444p12;
+    return format == PixelFormat::yuva444p10 || format == PixelFormat::yuva444p12 ||
+           format == PixelFormat::yuva444p16 || format == PixelFormat::yuva420p;
 }
 
 bool hasHalfWidthChroma(PixelFormat format) {
@@ -51,6 +58,7 @@ bool hasHalfWidthChroma(PixelFormat format) {
     case PixelFormat::yuv422p:
     case PixelFormat::yuv420p10:
     case PixelFormat::yuv422p10:
+    case PixelFormat::yuva420p:
     case PixelFormat::nv12:
         return true;
     default:
@@ -59,7 +67,8 @@ bool hasHalfWidthChroma(PixelFormat format) {
 }
 
 bool hasHalfHeightChroma(PixelFormat format) {
-    return format == PixelFormat::yuv420p || format == PixelFormat::yuv420p10 || format == PixelFormat::nv12;
+    return format == PixelFormat::yuv420p || format == PixelFormat::yuv420p10 || format == PixelFormat::yuva420p ||
+           format == PixelFormat::nv12;
 }
 
 std::string_view pixelFormatName(PixelFormat format) {
@@ -82,12 +91,18 @@ std::string_view pixelFormatName(PixelFormat format) {
         return "yuva444p10";
     case PixelFormat::yuva444p12:
         return "yuva444p12";
+    case PixelFormat::yuva444p16:
+        return "yuva444p16";
+    case PixelFormat::yuva420p:
+        return "yuva420p";
     case PixelFormat::nv12:
         return "nv12";
     case PixelFormat::rgba8:
         return "rgba8";
     case PixelFormat::bgra8:
         return "bgra8";
+    case PixelFormat::rgba64:
+        return "rgba64";
     case PixelFormat::rgbaHalf:
         return "rgbaHalf";
     }

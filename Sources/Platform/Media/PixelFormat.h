@@ -1,10 +1,10 @@
 #pragma once
 // The pixel layouts the media layer hands out and takes in. Planar Y'CbCr formats store luma, then Cb,
-// then Cr (then alpha, for `yuva444p10` and `yuva444p12`); 10- and 12-bit formats keep each sample in the low bits of
-// a little-endian 16-bit word. The RGB formats are 8 bits per channel, interleaved, with alpha (straight or
-// premultiplied, as the frame says: see VideoFrame); `rgbaHalf` is the exception: four IEEE half floats per pixel, as
-// HDR compositors hand out frames (written, never decoded). An alpha plane beside Y'CbCr always goes with straight
-// colour.
+// then Cr (then alpha, for the `yuva` formats); 10-, 12- and 16-bit formats keep each sample in the low bits of a
+// little-endian 16-bit word. The RGB formats are interleaved, with alpha (straight or premultiplied, as the frame says:
+// see VideoFrame): 8 bits per channel, or 16 in `rgba64`, where deep RGB sources (16-bit PNG, planar GBR of 10 to 16
+// bits) are decoded to; `rgbaHalf` holds four IEEE half floats per pixel, as HDR compositors hand out frames (written,
+// never decoded). An alpha plane beside Y'CbCr always goes with straight colour.
 
 #include <string_view>
 
@@ -22,9 +22,13 @@ enum class PixelFormat {
                  ///< 0 (transparent) … 1023 (opaque); ProRes 4444 encodes it, FFV1 may decode to it
     yuva444p12,  ///< 12-bit 4:4:4 planar and a full-size alpha plane, alpha 0 … 4095 (ProRes 4444 with alpha decodes
                  ///< to it)
+    yuva444p16,  ///< 16-bit 4:4:4 planar and a full-size alpha plane, alpha 0 … 65535 (FFV1 may decode to it)
+    yuva420p,    ///< 8-bit 4:2:0 planar and a full-size alpha plane, alpha 0 … 255 (VP8 and VP9 with alpha decode
+                 ///< to it)
     nv12,        ///< 8-bit 4:2:0, luma plane then interleaved CbCr
     rgba8,       ///< R, G, B, A bytes
     bgra8,       ///< B, G, R, A bytes
+    rgba64,      ///< R, G, B, A little-endian 16-bit words, 0 … 65535 (8 bytes a pixel)
     rgbaHalf,    ///< R, G, B, A half floats (8 bytes a pixel), values in the frame's colour description
 };
 

@@ -62,8 +62,9 @@ public:
     virtual ~VideoCompositor() = default;
     /// The layout source frames are delivered in.
     virtual PixelFormat sourcePixelFormat() const { return PixelFormat::bgra8; }
-    /// True when source frames decoded as planar Y'CbCr (any depth and chroma layout) may be handed over as they
-    /// are (instead of in `sourcePixelFormat`) and `preferredOutputFormat` is honoured.
+    /// True when source frames decoded as planar Y'CbCr (any depth and chroma layout, with or without alpha) or as
+    /// RGB of 16-bit words may be handed over as they are (instead of in `sourcePixelFormat`) and
+    /// `preferredOutputFormat` is honoured.
     virtual bool composesYCbCr() const { return false; }
     /// The composed frame for `request`; its time and duration are set by the caller. Throw (any
     /// std::exception) to report a frame that cannot be composed: the player then keeps showing the

@@ -273,7 +273,8 @@ struct VideoDecoder::State {
     VideoFrame deliver(const AVFrame& frame) {
         VideoFrame result;
         const std::optional<PixelFormat> native = pixelFormatFromFFmpeg(static_cast<AVPixelFormat>(frame.format));
-        const PixelFormat wanted = options.outputFormat.value_or(native.value_or(PixelFormat::rgba8));
+        const PixelFormat wanted =
+            options.outputFormat.value_or(decodedPixelFormat(static_cast<AVPixelFormat>(frame.format)));
         if (native && *native == wanted) {
             std::shared_ptr<AVFrame> shared(av_frame_clone(&frame), [](AVFrame* f) { av_frame_free(&f); });
             if (!shared) throw std::bad_alloc();

@@ -22,7 +22,8 @@ namespace Platform::Media {
 
 struct VideoDecoderOptions {
     int videoTrack = 0;  ///< which video track, counted among the video tracks in stream order
-    /// The layout frames are delivered in. Nothing: as decoded when it is one of ours, else rgba8.
+    /// The layout frames are delivered in. Nothing: as decoded when it is one of ours, else rgba64 for RGB deeper than
+    /// 8 bits and rgba8 for the rest.
     std::optional<PixelFormat> outputFormat{};
     int threadCount = 0;  ///< decoding threads; 0 lets FFmpeg choose
     /// A read error before the end of the file (a truncated file) or a packet the decoder refuses throws

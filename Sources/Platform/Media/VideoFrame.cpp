@@ -39,12 +39,16 @@ std::array<PlaneShape, 4> planeShapes(PixelFormat format, int width, int height)
         return {{{2 * width, height}, {2 * width, height}, {2 * width, height}}};
     case PixelFormat::yuva444p10:
     case PixelFormat::yuva444p12:
+    case PixelFormat::yuva444p16:
         return {{{2 * width, height}, {2 * width, height}, {2 * width, height}, {2 * width, height}}};
+    case PixelFormat::yuva420p:
+        return {{{width, height}, {halfWidth, halfHeight}, {halfWidth, halfHeight}, {width, height}}};
     case PixelFormat::nv12:
         return {{{width, height}, {2 * halfWidth, halfHeight}, {0, 0}}};
     case PixelFormat::rgba8:
     case PixelFormat::bgra8:
         return {{{4 * width, height}, {0, 0}, {0, 0}}};
+    case PixelFormat::rgba64:
     case PixelFormat::rgbaHalf:
         return {{{8 * width, height}, {0, 0}, {0, 0}}};
     }

@@ -25,6 +25,7 @@ PlaneShape planeShape(PixelFormat format, int width, int height, int index) {
     case PixelFormat::rgba8:
     case PixelFormat::bgra8:
         return {4 * w, height};
+    case PixelFormat::rgba64:
     case PixelFormat::rgbaHalf:
         return {8 * w, height};
     case PixelFormat::nv12:

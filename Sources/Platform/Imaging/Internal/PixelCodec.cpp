@@ -20,6 +20,12 @@ std::uint8_t toByte(float v) {
     return std::uint8_t(v * 255.0f + 0.5f);
 }
 
+std::uint16_t toWord(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 65535;
+    return std::uint16_t(v * 65535.0f + 0.5f);
+}
+
 using TableIndices = std::int32_t __attribute__((vector_size(16)));
 
 /// ColorCodec::encodeByte's table index of each component: NaN and negatives → 0, above 1 → 1.
@@ -235,6 +241,13 @@ void decodePixels(const std::uint8_t* row, int width, PixelFormat format, AlphaM
             q[3] = 1;
         }
         return;
+    case PixelFormat::rgba16:
+        decodeFloats(width, alphaMode, codec, out, [row](int i, int c) {
+            std::uint16_t code;
+            std::memcpy(&code, row + (std::size_t(i) * 4 + std::size_t(c)) * 2, 2);
+            return float(code) * (1.0f / 65535.0f);
+        });
+        return;
     case PixelFormat::rgbaHalf:
         decodeFloats(width, alphaMode, codec, out, [row](int i, int c) {
             std::uint16_t h;
@@ -263,6 +276,12 @@ void encodePixels(const float* in, int width, PixelFormat format, AlphaMode alph
     case PixelFormat::r8:
         encodeFloats(in, width, AlphaMode::premultiplied, codec,
                      [row](int i, float r, float, float, float) { row[i] = toByte(r); });
+        return;
+    case PixelFormat::rgba16:
+        encodeFloats(in, width, alphaMode, codec, [row](int i, float r, float g, float b, float a) {
+            const std::uint16_t codes[4] = {toWord(r), toWord(g), toWord(b), toWord(a)};
+            std::memcpy(row + std::size_t(i) * 8, codes, 8);
+        });
         return;
     case PixelFormat::rgbaHalf:
         encodeFloats(in, width, alphaMode, codec, [row](int i, float r, float g, float b, float a) {

@@ -214,7 +214,7 @@ private:
         const PixelFormat sourceFormat = compositor_ ? compositor_->sourcePixelFormat() : PixelFormat::bgra8;
         // Decoded planar Y'CbCr frames go to such a compositor as they are: it reads Y'CbCr itself, at the source's
         // depth (alpha planes too; a frame without one is opaque, so the layers under it are not drawn), and writes
-        // the encoder's layout.
+        // the encoder's layout. So does RGB of 16-bit words (deep RGB sources), which it reads at that depth.
         const bool ycbcr = compositor_ && compositor_->composesYCbCr();
         if (ycbcr && encoderFormat_) request.preferredOutputFormat = encoderFormat_;
         if (request.instruction)
@@ -227,8 +227,9 @@ private:
                 const CompositionSegment* segment = track ? track->segmentAt(time) : nullptr;
                 if (!segment) continue;
                 if (std::optional<VideoFrame> frame = sourceFrame(*segment, id, time, index)) {
-                    const bool keepsYCbCr = ycbcr && isPlanarYCbCr(frame->format());
-                    if (compositor_ && frame->format() != sourceFormat && !keepsYCbCr)
+                    const bool keepsDepth =
+                        ycbcr && (isPlanarYCbCr(frame->format()) || frame->format() == PixelFormat::rgba64);
+                    if (compositor_ && frame->format() != sourceFormat && !keepsDepth)
                         *frame = converter_.convert(*frame, sourceFormat, frame->width(), frame->height());
                     request.sourceFrames.emplace_back(id, std::move(*frame));
                 }

@@ -39,15 +39,29 @@ std::optional<PixelFormat> pixelFormatFromFFmpeg(AVPixelFormat format) {
         return PixelFormat::yuva444p10;
     case AV_PIX_FMT_YUVA444P12LE:
         return PixelFormat::yuva444p12;
+    case AV_PIX_FMT_YUVA444P16LE:
+        return PixelFormat::yuva444p16;
+    case AV_PIX_FMT_YUVA420P:
+        return PixelFormat::yuva420p;
     case AV_PIX_FMT_NV12:
         return PixelFormat::nv12;
     case AV_PIX_FMT_RGBA:
         return PixelFormat::rgba8;
     case AV_PIX_FMT_BGRA:
         return PixelFormat::bgra8;
+    case AV_PIX_FMT_RGBA64LE:
+        return PixelFormat::rgba64;
     default:
         return std::nullopt;
     }
+}
+
+PixelFormat decodedPixelFormat(AVPixelFormat format) {
+    if (const std::optional<PixelFormat> ours = pixelFormatFromFFmpeg(format)) return *ours;
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    const bool deepRgb = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) && descriptor->nb_components >= 3 &&
+                         descriptor->comp[0].depth > 8;
+    return deepRgb ? PixelFormat::rgba64 : PixelFormat::rgba8;
 }
 
 AVPixelFormat ffmpegPixelFormat(PixelFormat format) {
@@ -70,12 +84,18 @@ AVPixelFormat ffmpegPixelFormat(PixelFormat format) {
         return AV_PIX_FMT_YUVA444P10LE;
     case PixelFormat::yuva444p12:
         return AV_PIX_FMT_YUVA444P12LE;
+    case PixelFormat::yuva444p16:
+        return AV_PIX_FMT_YUVA444P16LE;
+    case PixelFormat::yuva420p:
+        return AV_PIX_FMT_YUVA420P;
     case PixelFormat::nv12:
         return AV_PIX_FMT_NV12;
     case PixelFormat::rgba8:
         return AV_PIX_FMT_RGBA;
     case PixelFormat::bgra8:
         return AV_PIX_FMT_BGRA;
+    case PixelFormat::rgba64:
+        return AV_PIX_FMT_RGBA64LE;
     case PixelFormat::rgbaHalf:
         return AV_PIX_FMT_NONE;  // FFmpeg 5.1 has no half-float layout; see HalfFloatPicture
     }

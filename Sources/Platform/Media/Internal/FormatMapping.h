@@ -10,9 +10,12 @@
 namespace Platform::Media::Internal {
 
 /// Our layout for an FFmpeg pixel format; the full-range "J" formats map to their plain twins (the range
-/// travels in the colour description). Nothing when we have no such layout: pictures of such layouts (other layouts
-/// with alpha among them) are delivered as RGBA, with straight alpha.
+/// travels in the colour description). Nothing when we have no such layout.
 std::optional<PixelFormat> pixelFormatFromFFmpeg(AVPixelFormat format);
+/// The layout a decoder delivers pictures of `format` in when its caller names none: our own where we have one; RGBA
+/// of 16-bit words for other RGB deeper than 8 bits (48- and 64-bit RGB, planar GBR of 9 to 16 bits, with or without
+/// alpha), so their depth reaches the compositor; 8-bit RGBA for the rest. Alpha stays straight.
+PixelFormat decodedPixelFormat(AVPixelFormat format);
 AVPixelFormat ffmpegPixelFormat(PixelFormat format);
 /// The plain twin of a deprecated full-range "J" format (yuvj420p gives yuv420p); others unchanged.
 AVPixelFormat withoutFullRangeAlias(AVPixelFormat format);

@@ -32,19 +32,35 @@ const std::array<std::uint16_t, 65536>& widenedCodes() {
     return table;
 }
 
+constexpr std::uint16_t opaqueCode = 65535;
+
+// The straight colour of one premultiplied pixel whose alpha code is below opaque: each component divided by the
+// alpha, clamped to 0…1, as a code; black where nothing covers the pixel.
+void unpremultiply(const std::uint16_t half[4], std::uint16_t out[4]) {
+    const float alpha = halfToFloat(half[3]);
+    for (int c = 0; c < 3; ++c) {
+        const float value = alpha > 0.0f ? halfToFloat(half[c]) / alpha : 0.0f;
+        const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+        out[c] = static_cast<std::uint16_t>(std::lround(clamped * 65535.0f));
+    }
+}
+
 }  // namespace
 
-PictureView HalfFloatPicture::widen(const VideoFrame& frame) {
+PictureView HalfFloatPicture::widen(const VideoFrame& frame, bool straightColour) {
     const auto& codes = widenedCodes();
+    const bool divide = straightColour && frame.premultipliedAlpha;
     const auto samplesPerRow = static_cast<std::size_t>(frame.width()) * 4;
     pixels_.resize(samplesPerRow * static_cast<std::size_t>(frame.height()));
     for (int y = 0; y < frame.height(); ++y) {
         const std::uint8_t* row = frame.plane(0).data + static_cast<std::ptrdiff_t>(y) * frame.plane(0).stride;
         std::uint16_t* out = pixels_.data() + samplesPerRow * static_cast<std::size_t>(y);
-        for (std::size_t i = 0; i < samplesPerRow; ++i) {
-            std::uint16_t half;
-            std::memcpy(&half, row + 2 * i, sizeof half);
-            out[i] = codes[half];
+        for (std::size_t i = 0; i < samplesPerRow; i += 4) {
+            std::uint16_t half[4];
+            std::memcpy(half, row + 2 * i, sizeof half);
+            for (int c = 0; c < 4; ++c) out[i + c] = codes[half[c]];
+            // Opaque pixels are their own straight colour.
+            if (divide && out[i + 3] != opaqueCode) unpremultiply(half, out + i);
         }
     }
     PictureView view;
