@@ -567,22 +567,47 @@ Task<std::optional<BuiltVideoTrack>> patchVideoTrack(const BuiltVideoTrack& befo
         const bool swapped = candidate->outgoing != first->clip;
         drawn.push_back({*candidate, swapped ? std::make_pair(second, first) : std::make_pair(first, second)});
     }
-    for (auto t = gone.rbegin(); t != gone.rend(); ++t)
-        planned.transitions.erase(planned.transitions.begin() + static_cast<std::ptrdiff_t>(*t));
     std::sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first.start < b.first.start; });
     for (const auto& [transition, clips] : drawn) {
-        // Drawn together with every other only when it overlaps none: else one gives way, which the store's
-        // order decides, and the track is made whole.
-        const auto& transitions = planned.transitions;
+        if (!changedTime) changedTime.emplace();
+        if (!changedTime->from || transition.start < *changedTime->from) changedTime->from = transition.start;
+        if (!changedTime->to || *changedTime->to < transition.end()) changedTime->to = transition.end();
+    }
+    // Drawn together with every other only when it overlaps none: else one gives way, which the store's order
+    // decides, and the track is made whole. Mostly the drawn ones take the place of the gone ones at once.
+    const auto& transitions = std::as_const(planned.transitions);
+    const std::size_t first =
+        !gone.empty()   ? gone.front()
+        : drawn.empty() ? 0
+                        : firstFrom(transitions, drawn.front().first.start, [](const auto& p) { return p.start; });
+    const std::size_t last = gone.empty() ? first : gone.back() + 1;
+    bool together = last - first == gone.size();
+    for (std::size_t d = 0; together && d < drawn.size(); ++d) {
+        const PlannedTransition& transition = drawn[d].first;
+        if (d > 0 && overlaps(drawn[d - 1].first, transition)) co_return std::nullopt;
+        const bool afterPrevious = first == 0 || (transitions[first - 1].start < transition.start &&
+                                                  !overlaps(transitions[first - 1], transition));
+        const bool beforeNext = last == transitions.size() || (transition.start < transitions[last].start &&
+                                                               !overlaps(transitions[last], transition));
+        together = afterPrevious && beforeNext;
+    }
+    if (together) {
+        std::vector<PlannedTransition> replacing;
+        replacing.reserve(drawn.size());
+        for (const auto& [transition, clips] : drawn) replacing.push_back(transition);
+        planned.transitions.replace(first, last, std::move(replacing));
+        drawn.clear();
+    } else {
+        for (auto t = gone.rbegin(); t != gone.rend(); ++t)
+            planned.transitions.erase(planned.transitions.begin() + static_cast<std::ptrdiff_t>(*t));
+    }
+    for (const auto& [transition, clips] : drawn) {
         const std::size_t at =
             firstFrom(transitions, transition.start, [](const PlannedTransition& p) { return p.start; });
         if ((at < transitions.size() && overlaps(transitions[at], transition)) ||
             (at > 0 && overlaps(transitions[at - 1], transition)))
             co_return std::nullopt;
         planned.transitions.insert(planned.transitions.begin() + static_cast<std::ptrdiff_t>(at), transition);
-        if (!changedTime) changedTime.emplace();
-        if (!changedTime->from || transition.start < *changedTime->from) changedTime->from = transition.start;
-        if (!changedTime->to || *changedTime->to < transition.end()) changedTime->to = transition.end();
     }
 
     // The handles of every transition now planned inside the time where transitions went or came.

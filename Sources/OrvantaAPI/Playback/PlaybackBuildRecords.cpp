@@ -4,6 +4,7 @@
 #include "TimelineKit/TimeOrder.h"
 
 #include <algorithm>
+#include <bitset>
 #include <functional>
 #include <map>
 #include <optional>
@@ -349,7 +350,13 @@ Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel
     const RecordSources sources{from.assets, from.effectStacks, picture, nullptr, picture ? from.grades : nullptr};
     std::vector<Uuid> changedIDs = changed;
     std::sort(changedIDs.begin(), changedIDs.end());
-    const auto isChanged = [&](const Uuid& id) { return std::binary_search(changedIDs.begin(), changedIDs.end(), id); };
+    // Asked for every transition of the track: most answers come from a bit.
+    std::bitset<4096> maybeChanged;
+    const auto bit = [](const Uuid& id) { return std::hash<Uuid>()(id) % 4096; };
+    for (const Uuid& id : changedIDs) maybeChanged.set(bit(id));
+    const auto isChanged = [&](const Uuid& id) {
+        return maybeChanged.test(bit(id)) && std::binary_search(changedIDs.begin(), changedIDs.end(), id);
+    };
     const auto onTrack = [&](const Uuid& id) {
         const auto clip = timeline.clip(id);
         return clip && clip->trackID() == kept.trackID;
@@ -413,6 +420,7 @@ Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel
 
     if (picture) {
         // Those joining two clips of the track, as `transitionsWithin` finds them, in id order.
+        record->transitions.reserve(kept.transitions.size() + 2);
         for (const auto& transition : kept.transitions)
             if (!isChanged(transition.clipAID()) && !isChanged(transition.clipBID()))
                 record->transitions.push_back(transition);
