@@ -89,7 +89,7 @@ TEST(ChunkedVector, WritingThroughACopyLeavesTheOriginalAlone) {
     std::reverse(reversed.begin(), reversed.end());
     Numbers backwards(reversed);
     const Numbers kept = backwards;
-    std::stable_sort(backwards.begin(), backwards.end());
+    std::sort(backwards.begin(), backwards.end());
     EXPECT_EQ(elements(backwards), upTo(1000));
     EXPECT_EQ(elements(kept), reversed);
 }
