@@ -54,7 +54,7 @@ struct BuiltVideoTrack {
     /// looks over these instead of every clip.
     TrackMedia media;
     /// Its clip records lie in time order without overlapping, each with a valid start and end: an edit can then
-    /// be patched in (see TrackPatch), what it changes lying apart from the other clips.
+    /// be patched in (see TrackBuilding), what it changes lying apart from the other clips.
     bool plain = false;
     /// Every transition that could be drawn was (none gave way to another it overlaps), so the plan is the set of
     /// those transitions, each found on its own.
