@@ -21,8 +21,16 @@ bool sameClipRecord(const ClipBuildData& a, const ClipBuildData& b) {
 }
 
 bool sameTrackRecords(const CompositionBuilder::TrackBuildData& a, const CompositionBuilder::TrackBuildData& b) {
-    return a.trackID == b.trackID && a.isMuted == b.isMuted && a.isSolo == b.isSolo && a.volume == b.volume &&
-           a.pan == b.pan && a.transitions == b.transitions && std::ranges::equal(a.clips, b.clips, sameClipRecord);
+    if (!(a.trackID == b.trackID && a.isMuted == b.isMuted && a.isSolo == b.isSolo && a.volume == b.volume &&
+          a.pan == b.pan && a.clips.size() == b.clips.size() && a.transitions == b.transitions))
+        return false;
+    // The chunks both share are alike without a look at their clips.
+    const auto [head, tail] = a.clips.sharedHeadAndTail(b.clips);
+    for (auto x = a.clips.begin() + static_cast<std::ptrdiff_t>(head),
+              y = b.clips.begin() + static_cast<std::ptrdiff_t>(head);
+         x.index() + tail < a.clips.size(); ++x, ++y)
+        if (!sameClipRecord(*x, *y)) return false;
+    return true;
 }
 
 bool sameTrackRecords(const CompositionBuilder::SharedTrackBuildData& a,
@@ -44,51 +52,39 @@ void widen(std::optional<Range>& range, const Rational& start, const Rational& e
 }
 
 // Of two sequences, the stretch between their longest alike head and their longest alike tail, widened by
-// `extent` of every element in it on either side.
+// `extent` of every element in it on either side. Chunks the two share are alike without a look at them.
 template <typename T, typename Same, typename Extent>
-void widenByDifference(const std::vector<T>& before, const std::vector<T>& after, Same same, Extent extent,
-                       std::optional<Range>& range) {
-    std::size_t head = 0;
-    while (head < before.size() && head < after.size() && same(before[head], after[head])) ++head;
-    std::size_t tail = 0;
+void widenByDifference(const Platform::Core::ChunkedVector<T>& before, const Platform::Core::ChunkedVector<T>& after,
+                       Same same, Extent extent, std::optional<Range>& range) {
+    auto [head, tail] = after.sharedHeadAndTail(before);
+    while (head < before.size() - tail && head < after.size() - tail && same(before[head], after[head])) ++head;
     while (tail < before.size() - head && tail < after.size() - head &&
            same(before[before.size() - 1 - tail], after[after.size() - 1 - tail]))
         ++tail;
-    for (std::size_t i = head; i + tail < before.size(); ++i) extent(before[i], range);
-    for (std::size_t i = head; i + tail < after.size(); ++i) extent(after[i], range);
+    for (auto it = before.begin() + static_cast<std::ptrdiff_t>(head); it.index() + tail < before.size(); ++it)
+        extent(*it, range);
+    for (auto it = after.begin() + static_cast<std::ptrdiff_t>(head); it.index() + tail < after.size(); ++it)
+        extent(*it, range);
 }
 
-struct ShownPart {
-    TimelineSpan span;
-    const ClipBuildData* clip;
-    bool offline;
-};
-
-std::vector<ShownPart> shownParts(const PlannedVideoTrack& track) {
-    std::vector<ShownPart> parts;
-    for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
-        for (const TimelineSpan& span : track.shown[i])
-            parts.push_back({span, track.clips[i], i < track.offline.size() && track.offline[i]});
-    return parts;
-}
+bool sameRecord(const ClipBuildData* a, const ClipBuildData* b) { return a == b || sameClipRecord(*a, *b); }
 
 }  // namespace
 
 std::optional<Range> changedRange(const PlannedVideoTrack& before, const PlannedVideoTrack& after) {
     std::optional<Range> range;
     widenByDifference(
-        shownParts(before), shownParts(after),
-        [](const ShownPart& a, const ShownPart& b) {
-            return a.span == b.span && a.offline == b.offline && sameClipRecord(*a.clip, *b.clip);
+        before.parts, after.parts,
+        [](const PlannedPart& a, const PlannedPart& b) {
+            return a.start == b.start && a.end == b.end && a.offline == b.offline && sameRecord(a.clip, b.clip);
         },
-        [](const ShownPart& part, std::optional<Range>& into) { widen(into, part.span.start, part.span.end); }, range);
+        [](const PlannedPart& part, std::optional<Range>& into) { widen(into, part.start, part.end); }, range);
     // A transition is drawn from its two clips' records: the same times with other clips differ too.
     widenByDifference(
         before.transitions, after.transitions,
         [&](const PlannedTransition& a, const PlannedTransition& b) {
             return a.type == b.type && a.start == b.start && a.cut == b.cut && a.duration == b.duration &&
-                   sameClipRecord(*before.clips[a.outgoing], *after.clips[b.outgoing]) &&
-                   sameClipRecord(*before.clips[a.incoming], *after.clips[b.incoming]);
+                   sameRecord(a.outgoing, b.outgoing) && sameRecord(a.incoming, b.incoming);
         },
         [](const PlannedTransition& transition, std::optional<Range>& into) {
             widen(into, transition.start, transition.end());

@@ -26,22 +26,39 @@
 
 namespace RenderEngine {
 
-/// Media files as the build records name them.
-using TrackMedia = std::vector<std::shared_ptr<const Platform::Media::MediaAsset>>;
+/// Media files as the build records name them, each with how many clip records name it.
+using TrackMedia = std::map<std::shared_ptr<const Platform::Media::MediaAsset>, std::size_t>;
+/// Names of offline media with how many clips of the track show or sound them.
+using OfflineNames = std::map<std::string, std::size_t>;
 
 /// One video track as a build made it.
 struct BuiltVideoTrack {
     CompositionBuilder::SharedTrackBuildData records;
     /// With the composition ids of its build.
     PlannedVideoTrack planned;
-    /// The track's segments and its handle track's, in the order they are inserted; emptied once they are in
-    /// the composition (the cache keeps that, not a second copy).
+    /// The track's segments and its handle track's, in the order they are inserted, when the build made them all;
+    /// emptied once they are in the composition (the cache keeps that, not a second copy).
     std::vector<Platform::Media::CompositionSegment> segments;
     std::vector<Platform::Media::CompositionSegment> handleSegments;
-    std::set<std::string> offline;
+    /// When the build patched the kept track instead: its segments are the previous composition's with the
+    /// segments [first, last) replaced by `segments`, and its handle segments likewise.
+    struct Patch {
+        std::size_t first = 0, last = 0;
+        std::size_t handlesFirst = 0, handlesLast = 0;
+        /// The handle track is made whole from `handleSegments` (it had none before).
+        bool wholeHandles = false;
+    };
+    std::optional<Patch> patch;
+    OfflineNames offline;
     /// The distinct media of its records (before the resolver), so that a build handed the very same records
     /// looks over these instead of every clip.
     TrackMedia media;
+    /// Its clip records lie in time order without overlapping, each with a valid start and end: an edit can then
+    /// be patched in (see TrackBuilding), what it changes lying apart from the other clips.
+    bool plain = false;
+    /// Every transition that could be drawn was (none gave way to another it overlaps), so the plan is the set of
+    /// those transitions, each found on its own.
+    bool everyTransitionPlanned = false;
 };
 
 /// One audio track as a build made it.
@@ -50,11 +67,14 @@ struct BuiltAudioTrack {
     bool silent = false;
     /// Emptied once in the composition, like a video track's.
     std::vector<Platform::Media::CompositionSegment> segments;
+    /// As a video track's.
+    std::optional<BuiltVideoTrack::Patch> patch;
     /// The track's id in the cached composition.
     Platform::Media::CompositionTrackID trackID = 0;
     Platform::Media::VolumeAutomation volume;
-    std::set<std::string> offline;
+    OfflineNames offline;
     TrackMedia media;
+    bool plain = false;
 };
 
 /// What a build found out about one media file.

@@ -31,6 +31,7 @@
 #include "EffectsEngine/ColorGradingGraph.h"
 #include "EffectsEngine/EffectStack.h"
 #include "EffectsEngine/TransitionInstance.h"
+#include "Platform/Core/ChunkedVector.h"
 #include "Platform/Core/Task.h"
 #include "Platform/Core/Uuid.h"
 #include "Platform/Media/AudioMix.h"
@@ -79,12 +80,16 @@ public:
         CoreMediaPlus::Rational endTime() const { return startTime + duration(); }
     };
 
+    /// A track's clip records, in shared chunks: the records of a track after an edit share every chunk the edit
+    /// did not touch with the records before it, and a build tells those chunks alike by identity.
+    using ClipRecords = Platform::Core::ChunkedVector<ClipBuildData>;
+
     /// One timeline track. Mute applies to both kinds; solo, volume and pan are read for audio tracks only,
     /// transitions for video tracks.
     struct TrackBuildData {
         Platform::Core::Uuid trackID;
         /// In the order they are placed.
-        std::vector<ClipBuildData> clips;
+        ClipRecords clips;
         bool isMuted = false;
         bool isSolo = false;
         float volume = 1.0f;

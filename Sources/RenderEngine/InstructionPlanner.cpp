@@ -27,7 +27,7 @@ std::vector<Rational> mergedBoundaries(const PlannedTracks& tracks, const std::o
     std::vector<Rational> boundaries;
     std::vector<std::size_t> runStarts;
     for (const PlannedVideoTrack* track : tracks) {
-        const std::vector<Rational>& own = track->index.boundaries;
+        const auto& own = track->boundaries;
         const auto first = from ? std::lower_bound(own.begin(), own.end(), *from) : own.begin();
         const auto last = to ? std::upper_bound(first, own.end(), *to) : own.end();
         runStarts.push_back(boundaries.size());
@@ -71,7 +71,7 @@ std::optional<ReplanWindow> replanWindow(const PlannedTracks& tracks, const Rati
         if (!into || *into < r) into = r;
     };
     for (const PlannedVideoTrack* track : tracks) {
-        const std::vector<Rational>& own = track->index.boundaries;
+        const auto& own = track->boundaries;
         if (own.empty()) continue;
         earliest(first, own.front());
         latest(last, own.back());
@@ -101,7 +101,6 @@ struct SpanPlan {
     std::vector<CompositionTrackID> trackIDs;
     std::vector<LayerInstruction> layers;
     std::vector<TransitionInfo> transitions;
-    std::vector<std::size_t> clips;  ///< scratch for one track's clips over the span
 
     void add(LayerInstruction layer) {
         trackIDs.push_back(layer.trackID);
@@ -141,17 +140,15 @@ public:
         return spanEnd <= transition.end() ? &transition : nullptr;
     }
 
-    // Sets `found` to the indices of the clips with a shown part overlapping the span, in clip order, each once.
-    void clipsOver(const Rational& spanStart, const Rational& spanEnd, std::vector<std::size_t>& found) const {
-        const PlannedTrackIndex& index = track_.index;
-        found.clear();
-        auto it = std::upper_bound(index.reach.begin(), index.reach.end(), spanStart,
-                                   [](const Rational& time, const Rational& reach) { return time < reach; });
-        for (auto part = index.parts.begin() + (it - index.reach.begin());
-             part != index.parts.end() && part->start < spanEnd; ++part)
-            if (spanStart < part->end) found.push_back(part->clip);
-        std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end()), found.end());
+    // The parts overlapping the span, in time order. Parts never overlap, so the first one ending after the
+    // span's start is found by binary search.
+    template <typename Visit>
+    void partsOver(const Rational& spanStart, const Rational& spanEnd, Visit visit) const {
+        const auto& parts = track_.parts;
+        for (auto part = std::partition_point(parts.begin(), parts.end(),
+                                              [&](const PlannedPart& p) { return p.end <= spanStart; });
+             part != parts.end() && part->start < spanEnd; ++part)
+            visit(*part);
     }
 
     const PlannedVideoTrack& track() const { return track_; }
@@ -163,8 +160,8 @@ private:
 void addTrackLayers(const TrackIndex& index, const Rational& spanStart, const Rational& spanEnd, SpanPlan& plan) {
     const PlannedVideoTrack& track = index.track();
     if (const PlannedTransition* transition = index.transitionOver(spanStart, spanEnd)) {
-        const ClipBuildData& outgoing = *track.clips[transition->outgoing];
-        const ClipBuildData& incoming = *track.clips[transition->incoming];
+        const ClipBuildData& outgoing = *transition->outgoing;
+        const ClipBuildData& incoming = *transition->incoming;
         const bool beforeCut = spanEnd <= transition->cut;
         const CompositionTrackID fromTrack = beforeCut ? track.trackID : transition->handleTrackID;
         const CompositionTrackID toTrack = beforeCut ? transition->handleTrackID : track.trackID;
@@ -174,14 +171,20 @@ void addTrackLayers(const TrackIndex& index, const Rational& spanStart, const Ra
         // Other clips of the track cannot lie inside the transition: they would overlap its two clips.
         return;
     }
-    index.clipsOver(spanStart, spanEnd, plan.clips);
-    for (const std::size_t i : plan.clips)
-        plan.add(layerFor(*track.clips[i], track.trackID, i < track.offline.size() && track.offline[i]));
+    // Boundaries fall at every part's start and end, so a span lies inside one part at most.
+    const ClipBuildData* last = nullptr;
+    index.partsOver(spanStart, spanEnd, [&](const PlannedPart& part) {
+        if (part.clip == last) return;
+        last = part.clip;
+        plan.add(layerFor(*part.clip, track.trackID, part.offline));
+    });
 }
 
 // The instructions of the spans between consecutive `boundaries` from `first` up to `last` (indices).
+using Instructions = std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>>;
+
 void planSpans(const std::vector<TrackIndex>& indices, const std::vector<Rational>& boundaries, std::size_t first,
-               std::size_t last, PlannedInstructions& instructions) {
+               std::size_t last, Instructions& instructions) {
     SpanPlan plan;
     for (std::size_t i = first; i < last && i + 1 < boundaries.size(); ++i) {
         const Rational& spanStart = boundaries[i];
@@ -204,46 +207,59 @@ std::vector<TrackIndex> trackIndices(const PlannedTracks& tracks) {
 
 }  // namespace
 
+std::vector<Rational> boundariesWithin(const PlannedVideoTrack& track, const Rational& from, const Rational& to) {
+    std::vector<Rational> boundaries;
+    const auto add = [&](const Rational& r) {
+        if (r.isValid() && from <= r && r <= to) boundaries.push_back(r);
+    };
+    // The parts and transitions reaching into [from, to]: ends rise with starts in both.
+    const auto& parts = track.parts;
+    for (auto part =
+             std::partition_point(parts.begin(), parts.end(), [&](const PlannedPart& p) { return p.end < from; });
+         part != parts.end() && part->start <= to; ++part) {
+        add(part->start);
+        add(part->end);
+    }
+    const auto& transitions = track.transitions;
+    for (auto transition = std::partition_point(transitions.begin(), transitions.end(),
+                                                [&](const PlannedTransition& t) { return t.end() < from; });
+         transition != transitions.end() && transition->start <= to; ++transition) {
+        add(transition->start);
+        add(transition->end());
+    }
+    sortUnique(boundaries);
+    return boundaries;
+}
+
 void indexPlannedTrack(PlannedVideoTrack& track) {
-    PlannedTrackIndex index;
-    for (std::size_t i = 0; i < track.clips.size() && i < track.shown.size(); ++i)
-        for (const TimelineSpan& part : track.shown[i]) index.parts.push_back({part.start, part.end, i});
-    // Clips come by start, so this is mostly in order already, and often wholly.
-    const auto byStart = [](const PlannedTrackIndex::Part& a, const PlannedTrackIndex::Part& b) {
-        return a.start < b.start;
+    std::vector<Rational> boundaries;
+    const auto valid = [&boundaries](const Rational& r) {
+        if (r.isValid()) boundaries.push_back(r);
     };
-    if (!std::is_sorted(index.parts.begin(), index.parts.end(), byStart))
-        std::stable_sort(index.parts.begin(), index.parts.end(), byStart);
-    index.reach.reserve(index.parts.size());
-    for (const auto& part : index.parts)
-        index.reach.push_back(index.reach.empty() ? part.end : std::max(index.reach.back(), part.end));
-    const auto valid = [&index](const Rational& r) {
-        if (r.isValid()) index.boundaries.push_back(r);
-    };
-    for (const auto& part : index.parts) {
+    for (const PlannedPart& part : track.parts) {
         valid(part.start);
         valid(part.end);
     }
     // Parts that do not overlap give their boundaries in order; then only the transitions' are sorted and
     // merged in.
-    const auto fromParts = static_cast<std::ptrdiff_t>(index.boundaries.size());
+    const auto fromParts = static_cast<std::ptrdiff_t>(boundaries.size());
     for (const PlannedTransition& transition : track.transitions) {
         valid(transition.start);
         valid(transition.end());
     }
-    const auto transitionsFrom = index.boundaries.begin() + fromParts;
-    if (std::is_sorted(index.boundaries.begin(), transitionsFrom)) {
-        std::sort(transitionsFrom, index.boundaries.end());
-        std::inplace_merge(index.boundaries.begin(), transitionsFrom, index.boundaries.end());
-        index.boundaries.erase(std::unique(index.boundaries.begin(), index.boundaries.end()), index.boundaries.end());
+    const auto transitionsFrom = boundaries.begin() + fromParts;
+    if (std::is_sorted(boundaries.begin(), transitionsFrom)) {
+        std::sort(transitionsFrom, boundaries.end());
+        std::inplace_merge(boundaries.begin(), transitionsFrom, boundaries.end());
+        boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
     } else {
-        sortUnique(index.boundaries);
+        sortUnique(boundaries);
     }
-    track.index = std::move(index);
+    track.boundaries = std::move(boundaries);
 }
 
 PlannedInstructions planInstructions(const PlannedTracks& tracks) {
-    PlannedInstructions instructions;
+    Instructions instructions;
     const std::vector<Rational> boundaries = mergedBoundaries(tracks);
     planSpans(trackIndices(tracks), boundaries, 0, boundaries.size(), instructions);
     return instructions;
@@ -258,20 +274,19 @@ PlannedInstructions replanInstructions(const PlannedTracks& tracks, const Planne
     if (!window) return {};
     const std::vector<Rational> boundaries = mergedBoundaries(tracks, window->from, window->to);
 
-    PlannedInstructions instructions;
-    instructions.reserve(previous.size() + 16);
     const auto startOf = [](const auto& instruction) { return Rational(instruction->timeRange().start); };
     const auto endOf = [](const auto& instruction) { return Rational(instruction->timeRange().end()); };
-    auto kept = previous.begin();
-    if (!window->fromTheStart) {
-        kept = std::partition_point(kept, previous.end(), [&](const auto& i) { return endOf(i) <= window->from; });
-        instructions.insert(instructions.end(), previous.begin(), kept);
-    }
-    planSpans(trackIndices(tracks), boundaries, 0, boundaries.size() - 1, instructions);
-    if (!window->toTheEnd) {
-        kept = std::partition_point(kept, previous.end(), [&](const auto& i) { return startOf(i) < window->to; });
-        instructions.insert(instructions.end(), kept, previous.end());
-    }
+    auto first = previous.begin();
+    if (!window->fromTheStart)
+        first = std::partition_point(first, previous.end(), [&](const auto& i) { return endOf(i) <= window->from; });
+    auto last = previous.end();
+    if (!window->toTheEnd)
+        last = std::partition_point(first, previous.end(), [&](const auto& i) { return startOf(i) < window->to; });
+    Instructions planned;
+    planSpans(trackIndices(tracks), boundaries, 0, boundaries.size() - 1, planned);
+    // The kept instructions stay in the chunks they share with the previous ones.
+    PlannedInstructions instructions = previous;
+    instructions.replace(first.index(), last.index(), std::move(planned));
     return instructions;
 }
 

@@ -16,58 +16,54 @@
 
 namespace RenderEngine {
 
-/// A transition the builder could give media to, centred on the cut between clips `outgoing` and
-/// `incoming` (indices into the track's clips).
+/// A transition the builder could give media to, centred on the cut between its two clips.
 struct PlannedTransition {
     EffectsEngine::TransitionType type = EffectsEngine::TransitionType::crossDissolve();
     CoreMediaPlus::Rational start;  ///< cut − duration / 2
     CoreMediaPlus::Rational cut;    ///< end of the outgoing clip = start of the incoming one
     CoreMediaPlus::Rational duration;
-    std::size_t outgoing = 0;
-    std::size_t incoming = 0;
+    /// The two clips' records, inside the track records the built track keeps.
+    const CompositionBuilder::ClipBuildData* outgoing = nullptr;
+    const CompositionBuilder::ClipBuildData* incoming = nullptr;
     /// The track holding the outgoing clip's tail after the cut and the incoming clip's head before it.
     Platform::Media::CompositionTrackID handleTrackID = 0;
 
     CoreMediaPlus::Rational end() const { return start + duration; }
 };
 
-/// A planned track's shown parts and boundaries in time order, made once when the track is built and kept
-/// with it: planning the spans around an edit then finds the window to plan again, and what covers each span,
-/// by binary search instead of a walk over every clip of every track.
-struct PlannedTrackIndex {
-    struct Part {
-        CoreMediaPlus::Rational start;
-        CoreMediaPlus::Rational end;
-        std::size_t clip = 0;  ///< into the track's clips
-    };
-    /// By start.
-    std::vector<Part> parts;
-    /// For each of `parts`, the latest end up to it, so the first part that may reach past a time is found by
-    /// binary search even where parts of different clips overlap.
-    std::vector<CoreMediaPlus::Rational> reach;
-    /// Every valid start and end of a part or a transition, sorted, each once.
-    std::vector<CoreMediaPlus::Rational> boundaries;
+/// A stretch of a track where one clip shows (see ClipVisibility).
+struct PlannedPart {
+    CoreMediaPlus::Rational start;
+    CoreMediaPlus::Rational end;
+    /// Inside the track records the built track keeps.
+    const CompositionBuilder::ClipBuildData* clip = nullptr;
+    /// The clip's media is offline (missing, unreadable or without video).
+    bool offline = false;
 };
 
-/// One video track as placed in the composition; `clips` holds its enabled clips only, `shown` for each
-/// of them (same order) where it shows once overlaps are resolved (see ClipVisibility).
+/// One video track as placed in the composition: where its enabled clips show once overlaps are resolved, its
+/// transitions and their boundaries, in time order. Planning the spans around an edit then finds the window to
+/// plan again, and what covers each span, by binary search instead of a walk over every clip of every track. In
+/// shared chunks, so that a build after an edit shares what it did not change with the build before.
 struct PlannedVideoTrack {
     Platform::Media::CompositionTrackID trackID = 0;
-    /// The shown clips' records, inside the track records the built track keeps.
-    std::vector<const CompositionBuilder::ClipBuildData*> clips;
-    std::vector<std::vector<TimelineSpan>> shown;
-    /// For each of `clips`: true when its media is offline (missing, unreadable or without video).
-    std::vector<bool> offline;
+    /// By start. Parts never overlap (a later clip covers an earlier one), so their ends rise with their starts.
+    Platform::Core::ChunkedVector<PlannedPart> parts;
     /// In time order; they never overlap.
-    std::vector<PlannedTransition> transitions;
-    /// Of the above, made by `indexPlannedTrack` once they are set.
-    PlannedTrackIndex index;
+    Platform::Core::ChunkedVector<PlannedTransition> transitions;
+    /// Every valid start and end of a part or a transition, sorted, each once; made by `indexPlannedTrack`.
+    Platform::Core::ChunkedVector<CoreMediaPlus::Rational> boundaries;
 };
 
-/// Makes `track.index` from its shown parts and transitions.
+/// Makes `track.boundaries` from its parts and transitions.
 void indexPlannedTrack(PlannedVideoTrack& track);
+/// The boundaries of `track` from `from` up to `to` (inclusive), from its parts and transitions, sorted, each once.
+std::vector<CoreMediaPlus::Rational> boundariesWithin(const PlannedVideoTrack& track,
+                                                      const CoreMediaPlus::Rational& from,
+                                                      const CoreMediaPlus::Rational& to);
 
-using PlannedInstructions = std::vector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>>;
+using PlannedInstructions =
+    Platform::Core::ChunkedVector<std::shared_ptr<const Platform::Media::VideoCompositionInstruction>>;
 /// The tracks of one build, bottom first.
 using PlannedTracks = std::vector<const PlannedVideoTrack*>;
 

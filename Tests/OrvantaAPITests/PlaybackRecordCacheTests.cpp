@@ -212,6 +212,58 @@ TEST_F(PlaybackRecordCacheTest, RecordsOfTheClipsAnEditTouchedAreMadeAnewTheRest
     }
 }
 
+// On a long track an edit's records share every chunk of the kept records (see ClipRecords) but those holding the
+// clips it touched, and still equal records made from nothing.
+TEST_F(PlaybackRecordCacheTest, AnEditOnALongTrackSharesTheChunksItDidNotTouch) {
+    auto& timeline = engine->timeline();
+    const Uuid lower = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const Uuid upper = *timeline.requestTrackInsert(1, CoreMediaPlus::TrackType::video);
+    std::vector<Uuid> clips;
+    for (int i = 0; i < 1500; ++i)
+        clips.push_back(*timeline.requestAddClip(asset, lower, Rational(i, 2), Rational(0, 1), Rational(1, 2)));
+    timeline.requestAddClip(asset, upper, Rational(0, 1), Rational(0, 1), Rational(1, 2));
+    const auto undo = [&] { ASSERT_TRUE(timeline.undoManager().undo()); };
+    struct PatchEdit {
+        std::string name;
+        std::function<void()> apply;
+        std::size_t newChunks;  ///< at most, of the long track's picture records
+    };
+    const std::vector<PatchEdit> edits = {
+        {"split", [&] { timeline.requestClipSplit(clips[700], Rational(1401, 4)); }, 2},
+        {"undo the split", undo, 2},
+        {"move within the track", [&] { timeline.requestClipMove(clips[100], lower, Rational(1000, 1)); }, 4},
+        {"undo the move", undo, 4},
+        {"move to the other track", [&] { timeline.requestClipMove(clips[900], upper, Rational(10, 1)); }, 2},
+        {"undo the move across", undo, 2},
+        {"trim the start", [&] { timeline.requestClipResize(clips[1200], TrimEdge::leading, Rational(2401, 4)); }, 2},
+        {"delete", [&] { timeline.requestClipDelete(clips[3]); }, 2},
+        {"undo the delete", undo, 2},
+    };
+    auto previous = allTracks(engine->playbackBuildRecords());
+    for (const PatchEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply();
+        const auto kept = allTracks(engine->playbackBuildRecords());
+        const auto fresh = madeFromNothing();
+        ASSERT_EQ(kept.size(), fresh.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            SCOPED_TRACE("track " + std::to_string(i));
+            EXPECT_TRUE(RenderEngine::sameTrackRecords(*kept[i], *fresh[i]));
+        }
+        const auto& after = kept[0]->clips;
+        const auto& before = previous[0]->clips;
+        std::size_t made = 0;
+        for (std::size_t k = 0; k < after.chunkCount(); ++k) {
+            bool shared = false;
+            for (std::size_t j = 0; j < before.chunkCount() && !shared; ++j) shared = after.sameChunk(k, before, j);
+            if (!shared) ++made;
+        }
+        EXPECT_GT(after.chunkCount(), 4u);
+        EXPECT_LE(made, edit.newChunks);
+        previous = kept;
+    }
+}
+
 TEST_F(PlaybackRecordCacheTest, NewMediaMakesEveryTrackAnew) {
     auto& timeline = engine->timeline();
     const Uuid track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);

@@ -4,10 +4,13 @@
 #include "TimelineKit/TimeOrder.h"
 
 #include <algorithm>
+#include <bitset>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace OrvantaAPI {
 
@@ -236,8 +239,7 @@ Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::C
 }
 
 std::vector<EffectsEngine::TransitionInstance> transitionsWithin(
-    const std::vector<Builder::ClipBuildData>& clips, const TransitionStore& transitions,
-    const std::map<Uuid, double>& compoundSpeeds,
+    const Builder::ClipRecords& clips, const TransitionStore& transitions, const std::map<Uuid, double>& compoundSpeeds,
     const std::vector<EffectsEngine::TransitionInstance>* fromTrack = nullptr) {
     // The track's clip ids sorted once (no node per clip), each once.
     std::vector<Uuid> clipIDs;
@@ -342,21 +344,31 @@ Builder::SharedTrackBuildData makeVideoSoundRecords(const TimelineKit::TimelineM
 
 Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel& timeline,
                                                 const Builder::TrackBuildData& kept, const std::vector<Uuid>& changed,
-                                                const PlaybackRecordSources& from, TrackRecordKind kind) {
+                                                const PlaybackRecordSources& from, TrackRecordKind kind,
+                                                ClipRecordStarts* starts) {
     const bool picture = kind == TrackRecordKind::picture;
     const RecordSources sources{from.assets, from.effectStacks, picture, nullptr, picture ? from.grades : nullptr};
     std::vector<Uuid> changedIDs = changed;
     std::sort(changedIDs.begin(), changedIDs.end());
-    const auto isChanged = [&](const Uuid& id) { return std::binary_search(changedIDs.begin(), changedIDs.end(), id); };
+    // Asked for every transition of the track: most answers come from a bit.
+    std::bitset<4096> maybeChanged;
+    const auto bit = [](const Uuid& id) { return std::hash<Uuid>()(id) % 4096; };
+    for (const Uuid& id : changedIDs) maybeChanged.set(bit(id));
+    const auto isChanged = [&](const Uuid& id) {
+        return maybeChanged.test(bit(id)) && std::binary_search(changedIDs.begin(), changedIDs.end(), id);
+    };
     const auto onTrack = [&](const Uuid& id) {
         const auto clip = timeline.clip(id);
         return clip && clip->trackID() == kept.trackID;
     };
     // The timeline's order of a track's clips (TrackClipIndex): by start, the invalid start last, then by id.
-    const auto before = [](const Builder::ClipBuildData& a, const Builder::ClipBuildData& b) {
-        if (TimelineKit::timeOrderedBefore(a.startTime, b.startTime)) return true;
-        if (TimelineKit::timeOrderedBefore(b.startTime, a.startTime)) return false;
-        return a.clipID < b.clipID;
+    const auto ordered = [](const Rational& aStart, const Uuid& aID, const Rational& bStart, const Uuid& bID) {
+        if (TimelineKit::timeOrderedBefore(aStart, bStart)) return true;
+        if (TimelineKit::timeOrderedBefore(bStart, aStart)) return false;
+        return aID < bID;
+    };
+    const auto before = [&](const Builder::ClipBuildData& a, const Builder::ClipBuildData& b) {
+        return ordered(a.startTime, a.clipID, b.startTime, b.clipID);
     };
     std::vector<Builder::ClipBuildData> fresh;
     for (const Uuid& id : changedIDs)
@@ -364,23 +376,51 @@ Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel
             fresh.push_back(ownRecord(timeline, *clip, sources));
     std::sort(fresh.begin(), fresh.end(), before);
 
+    // The places of the changed clips' kept records, found through `starts` where it knows them.
+    if (starts && starts->empty())
+        for (const Builder::ClipBuildData& clip : kept.clips) starts->emplace(clip.clipID, clip.startTime);
+    std::vector<std::size_t> leaving;
+    if (starts) {
+        for (const Uuid& id : changedIDs) {
+            const auto known = starts->find(id);
+            if (known == starts->end()) continue;
+            const auto at = std::partition_point(kept.clips.begin(), kept.clips.end(), [&](const auto& clip) {
+                return ordered(clip.startTime, clip.clipID, known->second, id);
+            });
+            if (at == kept.clips.end() || at->clipID != id) {
+                leaving.clear();  // not where it was said to be: every record is looked at instead
+                starts = nullptr;
+                break;
+            }
+            leaving.push_back(at.index());
+        }
+    }
+    if (!starts)
+        for (auto clip = kept.clips.begin(); clip != kept.clips.end(); ++clip)
+            if (isChanged(clip->clipID)) leaving.push_back(clip.index());
+    std::sort(leaving.begin(), leaving.end(), std::greater<>());
+
     auto record = std::make_shared<Builder::TrackBuildData>();
     record->trackID = kept.trackID;
     record->isMuted = kept.isMuted;
     record->isSolo = kept.isSolo;
     record->volume = kept.volume;
     record->pan = kept.pan;
-    record->clips.reserve(kept.clips.size() + fresh.size());
-    auto next = fresh.begin();
-    for (const Builder::ClipBuildData& clip : kept.clips) {
-        if (isChanged(clip.clipID)) continue;
-        for (; next != fresh.end() && before(*next, clip); ++next) record->clips.push_back(std::move(*next));
-        record->clips.push_back(clip);
+    if (starts) {
+        for (const Uuid& id : changedIDs) starts->erase(id);
+        for (const Builder::ClipBuildData& clip : fresh) starts->emplace(clip.clipID, clip.startTime);
     }
-    for (; next != fresh.end(); ++next) record->clips.push_back(std::move(*next));
+    record->clips = kept.clips;  // every chunk shared until a change reaches it
+    for (const std::size_t at : leaving) record->clips.erase(record->clips.begin() + static_cast<std::ptrdiff_t>(at));
+    for (Builder::ClipBuildData& clip : fresh) {
+        const auto at =
+            std::upper_bound(std::as_const(record->clips).begin(), std::as_const(record->clips).end(), clip, before);
+        record->clips.insert(at, std::move(clip));
+    }
 
     if (picture) {
         // Those joining two clips of the track, as `transitionsWithin` finds them, in id order.
+        record->transitions.reserve(kept.transitions.size() + 2);
         for (const auto& transition : kept.transitions)
             if (!isChanged(transition.clipAID()) && !isChanged(transition.clipBID()))
                 record->transitions.push_back(transition);
@@ -394,9 +434,13 @@ Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel
                 if (onTrack(other)) record->transitions.push_back(transition);
             });
         }
-        if (record->transitions.size() > keptCount)
-            std::sort(record->transitions.begin(), record->transitions.end(),
-                      [](const auto& a, const auto& b) { return a.id() < b.id(); });
+        // The kept ones are in id order already: the found ones are sorted and merged in.
+        if (record->transitions.size() > keptCount) {
+            const auto byID = [](const auto& a, const auto& b) { return a.id() < b.id(); };
+            const auto found = record->transitions.begin() + static_cast<std::ptrdiff_t>(keptCount);
+            std::sort(found, record->transitions.end(), byID);
+            std::inplace_merge(record->transitions.begin(), found, record->transitions.end(), byID);
+        }
     }
     return record;
 }

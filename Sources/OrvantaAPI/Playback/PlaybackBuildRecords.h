@@ -80,15 +80,22 @@ RenderEngine::CompositionBuilder::SharedTrackBuildData makeVideoSoundRecords(con
 /// track's clips, or the sound of a video track's clips).
 enum class TrackRecordKind { picture, sound };
 
+/// Where each clip's record starts in a track's records, by clip id: a changed clip's kept record is then found
+/// by a search of the records instead of a walk over them.
+using ClipRecordStarts = std::unordered_map<Platform::Core::Uuid, CoreMediaPlus::Rational>;
+
 /// `kept` (the records of one track of a timeline without compound or multicam clips, made by the functions
 /// above) with the records of the clips `changed` made anew: a changed clip that left the track leaves them, one
 /// on the track now goes in at its place by (start, id), and the transitions joining a changed clip are looked
 /// up again. Equal to records made from nothing as long as every other clip, every transition between other clips,
-/// the media and the track's own settings are as they were when `kept` was made. Copies the kept records of the
-/// other clips and makes no lookup for them.
+/// the media and the track's own settings are as they were when `kept` was made. Makes no lookup for the other
+/// clips, and shares the chunks of `kept` that hold none of the changed clips (see ClipRecords). With `starts`
+/// (the starts of `kept`'s records, or empty to have them found once), the changed clips' kept records are found
+/// through it, and it is brought up to date with the result.
 RenderEngine::CompositionBuilder::SharedTrackBuildData patchTrackRecords(
     const TimelineKit::TimelineModel& timeline, const RenderEngine::CompositionBuilder::TrackBuildData& kept,
-    const std::vector<Platform::Core::Uuid>& changed, const PlaybackRecordSources& from, TrackRecordKind kind);
+    const std::vector<Platform::Core::Uuid>& changed, const PlaybackRecordSources& from, TrackRecordKind kind,
+    ClipRecordStarts* starts = nullptr);
 
 PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& timeline,
                                               const ImportedAssetTables& assets, const EffectStackStore& effectStacks,

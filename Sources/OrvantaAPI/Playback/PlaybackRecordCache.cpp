@@ -72,8 +72,9 @@ Builder::SharedTrackBuildData PlaybackRecordCache::trackRecords(const TimelineKi
         entry = std::move(found->second);
     } else {
         if (changed && changed->size() <= patchLimit) {
-            entry = KeptTrack{revision, state,
-                              patchTrackRecords(timeline, *found->second.records, *changed, sources_, kind)};
+            ClipRecordStarts starts = std::move(found->second.starts);
+            auto patched = patchTrackRecords(timeline, *found->second.records, *changed, sources_, kind, &starts);
+            entry = KeptTrack{revision, state, std::move(patched), std::move(starts)};
             clipRecordsMade_ += static_cast<std::size_t>(std::ranges::count_if(*changed, [&](const Uuid& id) {
                 const auto clip = timeline.clip(id);
                 return clip && clip->trackID() == track.id();
@@ -81,6 +82,9 @@ Builder::SharedTrackBuildData PlaybackRecordCache::trackRecords(const TimelineKi
         } else {
             entry = KeptTrack{revision, state, make()};
             clipRecordsMade_ += entry.records->clips.size();
+            // Where each record starts, for the patches to come.
+            entry.starts.reserve(entry.records->clips.size());
+            for (const auto& clip : entry.records->clips) entry.starts.emplace(clip.clipID, clip.startTime);
         }
         // A video track's sound is counted with its picture.
         if (!from) ++tracksMade_;

@@ -56,6 +56,8 @@ private:
         std::uint64_t clipsRevision = 0;
         TrackState state;
         RenderEngine::CompositionBuilder::SharedTrackBuildData records;
+        /// Where each of its clip records starts, found when they are made whole and kept up to date by patches.
+        ClipRecordStarts starts;
     };
     /// The track's records, kept from `from` (default: the kept pictures and audio tracks) when unchanged,
     /// patched when a few of its clips changed, else made with `make`.

@@ -10,13 +10,26 @@ void VolumeAutomation::setVolume(float volume, const MediaTime& time) {
     setVolumeRamp(volume, volume, MediaTimeRange{time, MediaTime(0, 1)});
 }
 
+std::size_t VolumeAutomation::firstFrom(const MediaTime& time) const {
+    return static_cast<std::size_t>(
+        std::partition_point(changes_.begin(), changes_.end(),
+                             [&](const Change& change) { return isBefore(change.start, time); }) -
+        changes_.begin());
+}
+
 void VolumeAutomation::setVolumeRamp(float startVolume, float endVolume, const MediaTimeRange& range) {
     if (!range.start.isNumeric() || !range.duration.isNumeric()) return;
-    const auto position = std::partition_point(
-        changes_.begin(), changes_.end(), [&](const Change& change) { return isBefore(change.start, range.start); });
+    const std::size_t position = firstFrom(range.start);
     const Change change{range.start, range.duration, startVolume, endVolume};
-    if (position != changes_.end() && isSameInstant(position->start, range.start)) *position = change;
-    else changes_.insert(position, change);
+    if (position != changes_.size() && isSameInstant(changes_[position].start, range.start))
+        changes_[position] = change;
+    else changes_.insert(changes_.begin() + static_cast<std::ptrdiff_t>(position), change);
+}
+
+void VolumeAutomation::replaceChanges(const MediaTime& from, const MediaTime& to, const VolumeAutomation& with) {
+    const std::size_t first = firstFrom(from);
+    changes_.replace(first, std::max(first, firstFrom(to)),
+                     std::vector<Change>(with.changes_.begin(), with.changes_.end()));
 }
 
 float VolumeAutomation::volumeAt(const MediaTime& time) const {

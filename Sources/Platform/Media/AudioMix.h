@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "Platform/Core/ChunkedVector.h"
 #include "Platform/Core/MediaTime.h"
 #include "Platform/Media/Composition.h"
 #include "Platform/Media/MediaTimeRange.h"
@@ -20,6 +21,10 @@ public:
     /// `endVolume` until the next change.
     void setVolumeRamp(float startVolume, float endVolume, const MediaTimeRange& range);
 
+    /// The changes starting in [from, to) replaced by those of `with` (which all start there): the others stay
+    /// shared with the automation this one was copied from.
+    void replaceChanges(const Core::MediaTime& from, const Core::MediaTime& to, const VolumeAutomation& with);
+
     /// The gain at `time`: 1 before the first change.
     float volumeAt(const Core::MediaTime& time) const;
     bool isEmpty() const { return changes_.empty(); }
@@ -31,7 +36,11 @@ private:
         float startVolume = 1;
         float endVolume = 1;
     };
-    std::vector<Change> changes_;  ///< sorted by start; a later change at the same start replaces
+    /// Sorted by start; a later change at the same start replaces. In shared chunks: an automation of a change per
+    /// clip is copied into every mix built after an edit.
+    Core::ChunkedVector<Change> changes_;
+    /// The first change starting at or after `time`.
+    std::size_t firstFrom(const Core::MediaTime& time) const;
 };
 
 struct AudioMix {

@@ -21,19 +21,13 @@ double CompositionSegment::speed() const {
     return out > 0 ? toSeconds(sourceRange.duration) / out : 0.0;
 }
 
-SegmentList::SegmentList(std::vector<CompositionSegment> segments)
-    : block_(std::make_shared<std::vector<CompositionSegment>>(std::move(segments))) {}
+SegmentList::SegmentList(std::vector<CompositionSegment> segments) : segments_(std::move(segments)) {}
 
-const std::vector<CompositionSegment>& SegmentList::all() const {
-    static const std::vector<CompositionSegment> none;
-    return block_ ? *block_ : none;
-}
-
-std::vector<CompositionSegment>& SegmentList::editable() {
-    // Only the lists holding this block can copy it, so a count of one cannot grow behind this check.
-    if (!block_) block_ = std::make_shared<std::vector<CompositionSegment>>();
-    else if (block_.use_count() > 1) block_ = std::make_shared<std::vector<CompositionSegment>>(*block_);
-    return *block_;
+bool SegmentList::sharesBlockWith(const SegmentList& other) const {
+    if (segments_.chunkCount() == 0 || segments_.chunkCount() != other.segments_.chunkCount()) return false;
+    for (std::size_t k = 0; k < segments_.chunkCount(); ++k)
+        if (!segments_.sameChunk(k, other.segments_, k)) return false;
+    return true;
 }
 
 const CompositionSegment* CompositionTrack::segmentAt(const MediaTime& time) const {
@@ -102,7 +96,7 @@ void Composition::insertSegment(CompositionTrackID trackID, CompositionSegment s
     };
     CompositionTrack& track = existingTrack(trackID);
     if (const char* why = refusal(segment)) invalid(why);
-    const std::vector<CompositionSegment>& segments = track.segments.all();
+    const SegmentList& segments = track.segments;
     const auto position = std::partition_point(segments.begin(), segments.end(), [&](const CompositionSegment& s) {
         return isBefore(s.compositionRange.start, compositionRange.start);
     });
@@ -111,9 +105,7 @@ void Composition::insertSegment(CompositionTrackID trackID, CompositionSegment s
     const bool overlapsNext = position != segments.end() && position->compositionRange.overlaps(compositionRange);
     if (overlapsPrevious || overlapsNext)
         invalid("A segment overlaps another one on composition track " + std::to_string(trackID));
-    const auto index = position - segments.begin();
-    std::vector<CompositionSegment>& placed = track.segments.editable();
-    placed.insert(placed.begin() + index, std::move(segment));
+    track.segments.editable().insert(position, std::move(segment));
 }
 
 void Composition::insertSegments(CompositionTrackID trackID, std::vector<CompositionSegment> segments) {
@@ -134,6 +126,30 @@ void Composition::copySegments(CompositionTrackID trackID, const Composition& fr
         throw MediaError(MediaError::Kind::invalidArgument,
                          "Segments are copied only onto an empty track, not onto track " + std::to_string(trackID));
     if (const CompositionTrack* source = from.track(fromTrack)) onto.segments = source->segments;
+}
+
+void Composition::copySegments(CompositionTrackID trackID, const Composition& from, CompositionTrackID fromTrack,
+                               std::size_t first, std::size_t last, std::vector<CompositionSegment> with) {
+    copySegments(trackID, from, fromTrack);
+    CompositionTrack& onto = existingTrack(trackID);
+    SegmentList::Segments& segments = onto.segments.editable();
+    last = std::min(last, segments.size());
+    first = std::min(first, last);
+    // The new segments in order, after the one kept before them and before the one kept after them.
+    const auto inOrder = [](const CompositionSegment& earlier, const CompositionSegment& later) {
+        return !isBefore(later.compositionRange.start, earlier.compositionRange.start) &&
+               !earlier.compositionRange.overlaps(later.compositionRange);
+    };
+    bool fits = placeableInOrder(with);
+    if (fits && !with.empty() && first > 0) fits = inOrder(segments[first - 1], with.front());
+    if (fits && !with.empty() && last < segments.size()) fits = inOrder(with.back(), segments[last]);
+    if (!fits) {
+        onto.segments = SegmentList();
+        throw MediaError(
+            MediaError::Kind::invalidArgument,
+            "Segments that cannot be placed there were given for composition track " + std::to_string(trackID));
+    }
+    segments.replace(first, last, std::move(with));
 }
 
 void Composition::insertSegment(CompositionTrackID track, std::shared_ptr<const MediaAsset> asset,

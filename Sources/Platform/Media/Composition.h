@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Core/ChunkedVector.h"
 #include "Platform/Core/MediaTime.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaTimeRange.h"
@@ -45,34 +46,37 @@ struct CompositionSegment {
     double speed() const;
 };
 
-/// A track's segments, read like a vector. Copies share one block of segments, so a rebuild hands a track that
-/// did not change to the next composition without copying or destroying a segment; a block is copied only
-/// when a composition that shares it places a segment of its own.
+/// A track's segments, read like a vector. Held in shared chunks (see ChunkedVector): a rebuild hands a track that
+/// did not change to the next composition without copying or destroying a segment, and a track that changed in a
+/// few places shares every chunk the change did not reach; a chunk is copied only when a composition that shares
+/// it places a segment of its own there.
 class SegmentList {
 public:
-    using const_iterator = std::vector<CompositionSegment>::const_iterator;
+    using Segments = Core::ChunkedVector<CompositionSegment>;
+    using const_iterator = Segments::const_iterator;
 
     SegmentList() = default;
     SegmentList(std::vector<CompositionSegment> segments);  // NOLINT: a list is written like the vector it holds
     SegmentList(std::initializer_list<CompositionSegment> segments)
         : SegmentList(std::vector<CompositionSegment>(segments)) {}
+    explicit SegmentList(Segments segments) : segments_(std::move(segments)) {}
 
-    const_iterator begin() const { return all().begin(); }
-    const_iterator end() const { return all().end(); }
-    std::size_t size() const { return all().size(); }
-    bool empty() const { return !block_ || block_->empty(); }
-    const CompositionSegment& operator[](std::size_t index) const { return all()[index]; }
-    const CompositionSegment& front() const { return all().front(); }
-    const CompositionSegment& back() const { return all().back(); }
-    const std::vector<CompositionSegment>& all() const;
-    /// True when both hold the very same block (not merely equal segments).
-    bool sharesBlockWith(const SegmentList& other) const { return block_ && block_ == other.block_; }
+    const_iterator begin() const { return segments_.begin(); }
+    const_iterator end() const { return segments_.end(); }
+    std::size_t size() const { return segments_.size(); }
+    bool empty() const { return segments_.empty(); }
+    const CompositionSegment& operator[](std::size_t index) const { return segments_[index]; }
+    const CompositionSegment& front() const { return segments_.front(); }
+    const CompositionSegment& back() const { return segments_.back(); }
+    const Segments& chunks() const { return segments_; }
+    /// True when both hold the very same chunks (not merely equal segments).
+    bool sharesBlockWith(const SegmentList& other) const;
 
-    /// The segments to change in place: copied first when another list shares them.
-    std::vector<CompositionSegment>& editable();
+    /// The segments to change: a chunk written to is copied first when another list shares it.
+    Segments& editable() { return segments_; }
 
 private:
-    std::shared_ptr<std::vector<CompositionSegment>> block_;
+    Segments segments_;
 };
 
 struct CompositionTrack {
@@ -108,6 +112,12 @@ public:
     /// track), sharing them rather than copying: they passed the checks when placed there, so none is repeated. Throws
     /// MediaError(invalidArgument) for an unknown `track` or one that already holds segments.
     void copySegments(CompositionTrackID track, const Composition& from, CompositionTrackID fromTrack);
+    /// The same with the segments [first, last) of that track replaced by `with` (in order): the rest stay shared
+    /// and unchecked, each of `with` is checked as `insertSegment` would check it against its neighbours. Throws
+    /// MediaError(invalidArgument) as `copySegments` does, or when one of `with` could not be placed there (the
+    /// track is then left empty).
+    void copySegments(CompositionTrackID track, const Composition& from, CompositionTrackID fromTrack,
+                      std::size_t first, std::size_t last, std::vector<CompositionSegment> with);
 
     const std::vector<CompositionTrack>& tracks() const { return tracks_; }
     std::vector<const CompositionTrack*> tracks(MediaKind kind) const;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "Platform/Core/ChunkedVector.h"
 #include "Platform/Core/MediaTime.h"
 #include "Platform/Media/VideoCompositor.h"
 
@@ -20,8 +21,9 @@ struct VideoComposition {
     int renderWidth = 0;
     int renderHeight = 0;
     Core::MediaTime frameDuration{1, 30};
-    /// In time order, not overlapping; time no instruction covers is composed as a black frame.
-    std::vector<std::shared_ptr<const VideoCompositionInstruction>> instructions;
+    /// In time order, not overlapping; time no instruction covers is composed as a black frame. In shared chunks:
+    /// a build after an edit shares the instructions clear of the edit with the build before.
+    Core::ChunkedVector<std::shared_ptr<const VideoCompositionInstruction>> instructions;
     /// Makes the compositor; every player item (and every exporter) makes its own, so a compositor is
     /// never called from two threads at once. Empty: each frame is that of the instruction's first
     /// required track that has one, unchanged.
