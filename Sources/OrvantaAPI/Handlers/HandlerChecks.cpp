@@ -23,6 +23,20 @@ std::uint64_t durationLimitRefusals(const TimelineKit::TimelineModel& timeline) 
 
 void throwTimelineTooLong() { throw CommandBus::CommandError::validationFailed(std::string(timelineTooLongMessage)); }
 
+void throwRefusal(const TimelineKit::EditOutcome& refusal) {
+    switch (refusal.kind()) {
+    case TimelineKit::RefusalKind::beyondDurationLimit:
+        throwTimelineTooLong();
+    case TimelineKit::RefusalKind::notFound:
+    case TimelineKit::RefusalKind::idInUse:
+        throw CommandBus::CommandError::validationFailed(refusal.reason());
+    case TimelineKit::RefusalKind::notPossible:
+    case TimelineKit::RefusalKind::nothingToStep:
+        break;
+    }
+    throw CommandBus::CommandError::executionFailed(refusal.reason());
+}
+
 bool isRepresentableTime(const CoreMediaPlus::Rational& time) {
     return time.isValid() && time.denominator() <= maxTimeDenominator && isWithinTimeBound(time);
 }

@@ -67,9 +67,9 @@ bool anyClipHasMedia(const OrvantaEngine& engine) {
 }
 
 // One step of the user's undo history, the one the Undo and Redo menu items use.
-Task<bool> stepHistory(std::shared_ptr<EngineRef> ref, bool undo) {
+Task<CommandBus::HistoryStepResult> stepHistory(std::shared_ptr<EngineRef> ref, bool undo) {
     co_await resumeOn(mainExecutor());
-    Task<bool> step;
+    Task<CommandBus::HistoryStepResult> step;
     {
         auto engine = requireEngine(*ref);
         step = undo ? engine->editing().undo() : engine->editing().redo();

@@ -84,9 +84,10 @@ public:
         /// Throws when nothing could be built or the build failed.
         std::function<Platform::Core::Task<>()> rebuildHandler;
         std::function<Platform::Core::Task<EffectsReply>(EffectsAction)> effectsHandler;
-        /// The user's one undo history ("/script" undo and redo): true when a step was undone or redone.
-        std::function<Platform::Core::Task<bool>()> undoHandler;
-        std::function<Platform::Core::Task<bool>()> redoHandler;
+        /// The user's one undo history ("/script" undo and redo): whether a step was undone or redone, there
+        /// was nothing to step, or why it failed.
+        std::function<Platform::Core::Task<CommandBus::HistoryStepResult>()> undoHandler;
+        std::function<Platform::Core::Task<CommandBus::HistoryStepResult>()> redoHandler;
         /// Whether every command can be carried out yet (the engine registers its handlers after it is
         /// made); callable from any thread. Until it says so "/health" answers 503 {"status":"starting"} and
         /// the routes that run commands wait on the main executor. Absent: ready at once.

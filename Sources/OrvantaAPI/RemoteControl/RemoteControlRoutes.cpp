@@ -319,7 +319,9 @@ Task<> runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEn
     } else if (entry.type == "undo" || entry.type == "redo") {
         const auto& step = entry.type == "undo" ? context.callbacks.undoHandler : context.callbacks.redoHandler;
         if (!step) throw std::runtime_error("Undo not configured");
-        co_await step();
+        // Nothing to undo counts as carried out; a step that failed is reported like a refused edit.
+        const auto result = co_await step();
+        if (result.isFailure()) throw std::runtime_error(CommandBus::toString(result.error()));
     } else {
         throw std::runtime_error("Unknown command: " + entry.type);
     }
