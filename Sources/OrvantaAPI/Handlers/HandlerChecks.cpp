@@ -17,10 +17,6 @@ bool isWithinTimeBound(const CoreMediaPlus::Rational& time) {
 
 }  // namespace
 
-std::uint64_t durationLimitRefusals(const TimelineKit::TimelineModel& timeline) {
-    return timeline.durationLimitRefusals();
-}
-
 void throwTimelineTooLong() { throw CommandBus::CommandError::validationFailed(std::string(timelineTooLongMessage)); }
 
 void throwRefusal(const TimelineKit::EditOutcome& refusal) {
@@ -59,10 +55,6 @@ void requireMediaTrack(const TimelineKit::TimelineModel& timeline, const Platfor
 
 void requireClip(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID) {
     if (!timeline.clip(clipID)) throw CommandBus::CommandError::validationFailed("Clip not found: " + clipID.string());
-}
-
-void requireClipUnnamed(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID) {
-    if (!timeline.clip(clipID)) throw CommandBus::CommandError::validationFailed("Clip not found");
 }
 
 void requireSourceRange(const CoreMediaPlus::Rational& sourceIn, const CoreMediaPlus::Rational& sourceOut) {

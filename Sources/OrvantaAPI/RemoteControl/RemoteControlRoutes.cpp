@@ -435,17 +435,21 @@ Task<HttpResponse> postEffects(Context context, const HttpRequest& request) {
     if (auto* refusal = std::get_if<HttpResponse>(&decoded)) co_return std::move(*refusal);
     if (!context->callbacks.effectsHandler) co_return errorReply(501, "Effects not configured");
     if (!co_await toMainWhenReady(context)) co_return engineGone();
-    NetworkServer::EffectsReply result;
+    std::optional<NetworkServer::EffectsOutcome> outcome;
     std::exception_ptr failure;
     try {
-        result = co_await context->callbacks.effectsHandler(std::get<NetworkServer::EffectsAction>(std::move(decoded)));
+        outcome =
+            co_await context->callbacks.effectsHandler(std::get<NetworkServer::EffectsAction>(std::move(decoded)));
     } catch (...) {
         failure = std::current_exception();
     }
     co_await resumeOn(*context->serverExecutor);
     if (failure) co_return errorReply(422, errorText(failure));
+    if (const auto* refused = std::get_if<CommandBus::CommandError>(&*outcome))
+        co_return errorReply(422, CommandBus::toString(*refused));
     Json::Value object = Json::Value::object();
-    for (const auto& [key, value] : result) std::visit([&, &key = key](const auto& v) { object[key] = v; }, value);
+    for (const auto& [key, value] : std::get<NetworkServer::EffectsReply>(*outcome))
+        std::visit([&, &key = key](const auto& v) { object[key] = v; }, value);
     co_return reply(200, object);
 }
 
