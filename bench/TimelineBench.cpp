@@ -321,8 +321,10 @@ bool insertAtZero(RippleFixture& f) {
 
 template <bool allTracks>
 bool rippleDeleteFirst(RippleFixture& f) {
-    return f.timeline->requestRippleDelete(f.timeline->clipsOnTrack(f.target).front()->id(),
-                                           allTracks ? f.otherTracks : TimelineKit::TrackIDSet{});
+    return f.timeline
+        ->requestRippleDelete(f.timeline->clipsOnTrack(f.target).front()->id(),
+                              allTracks ? f.otherTracks : TimelineKit::TrackIDSet{})
+        .ok();
 }
 
 enum class Timed { edit, undo, redo };

@@ -180,37 +180,54 @@ void CommandDispatcher::endUndoGroup(std::uint64_t group) {
     if (group == openGroup_) openGroup_ = 0;
 }
 
-Task<bool> CommandDispatcher::undo() {
+Task<HistoryStepResult> CommandDispatcher::undo() {
     co_await ContinueOn{executor_};
     const InFlight inFlight(*this);
-    if (undoStack_.empty()) co_return false;
+    if (undoStack_.empty()) co_return HistoryStepResult::nothingToStep();
     UndoEntry entry = std::move(undoStack_.back());
     undoStack_.pop_back();
 
     const std::string typeIdentifier(entry.inverse->typeIdentifier());
     const auto handler = handlerFor(typeIdentifier);
-    if (!handler) throw CommandError::undoFailed("No handler registered for inverse command type: " + typeIdentifier);
-    handler->validate(entry.inverse);
-    co_await awaitThenReturnTo(executor_, handler->execute(entry.inverse));  // what it returns is not needed
+    if (!handler)
+        co_return HistoryStepResult::failed(
+            CommandError::undoFailed("No handler registered for inverse command type: " + typeIdentifier));
+    std::exception_ptr failure;
+    try {
+        handler->validate(entry.inverse);
+        co_await awaitThenReturnTo(executor_, handler->execute(entry.inverse));  // what it returns is not needed
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_return HistoryStepResult::failed(asCommandError(failure, CommandError::Code::undoFailed));
 
     const AnyCommand undone = entry.command;
     redoStack_.push_back(std::move(entry));
     historyEvents_.emit(HistoryEvent::undone, undone, false);
-    co_return true;
+    co_return HistoryStepResult::stepped();
 }
 
-Task<bool> CommandDispatcher::redo() {
+Task<HistoryStepResult> CommandDispatcher::redo() {
     co_await ContinueOn{executor_};
     const InFlight inFlight(*this);
-    if (redoStack_.empty()) co_return false;
+    if (redoStack_.empty()) co_return HistoryStepResult::nothingToStep();
     UndoEntry entry = std::move(redoStack_.back());
     redoStack_.pop_back();
 
     const std::string typeIdentifier(entry.command->typeIdentifier());
     const auto handler = handlerFor(typeIdentifier);
-    if (!handler) throw CommandError::undoFailed("No handler registered for command type: " + typeIdentifier);
-    handler->validate(entry.command);
-    AnyCommand inverse = co_await awaitThenReturnTo(executor_, handler->execute(entry.command));
+    if (!handler)
+        co_return HistoryStepResult::failed(
+            CommandError::undoFailed("No handler registered for command type: " + typeIdentifier));
+    AnyCommand inverse;
+    std::exception_ptr failure;
+    try {
+        handler->validate(entry.command);
+        inverse = co_await awaitThenReturnTo(executor_, handler->execute(entry.command));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_return HistoryStepResult::failed(asCommandError(failure, CommandError::Code::undoFailed));
 
     if (inverse) entry.inverse = std::move(inverse);
     entry.timestamp = std::chrono::system_clock::now();
@@ -218,7 +235,7 @@ Task<bool> CommandDispatcher::redo() {
     const AnyCommand redone = entry.command;
     undoStack_.push_back(std::move(entry));
     historyEvents_.emit(HistoryEvent::redone, redone, false);
-    co_return true;
+    co_return HistoryStepResult::stepped();
 }
 
 bool CommandDispatcher::moveNewestUndoEntryToRedo() {

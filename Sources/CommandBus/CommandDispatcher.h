@@ -23,12 +23,14 @@
 // the stack already held `maxUndoLevels`) and empties the redo stack; then the after-hooks with `success`.
 // Undo runs the newest entry's inverse through its handler and moves the entry to the redo stack;
 // redo runs the entry's command again and moves it back with a fresh timestamp. Neither calls a
-// middleware; a failed undo or redo drops the entry it took.
+// middleware nor throws for a refusal: each answers with a HistoryStepResult, and a failed undo or redo
+// drops the entry it took.
 
 #include "CommandBus/Command.h"
 #include "CommandBus/CommandHandler.h"
 #include "CommandBus/CommandMiddleware.h"
 #include "CommandBus/CommandResult.h"
+#include "CommandBus/HistoryStepResult.h"
 #include "Platform/Core/Dates.h"
 #include "Platform/Core/Executor.h"
 #include "Platform/Core/MainExecutor.h"
@@ -76,10 +78,11 @@ public:
 
     /// Runs `command`; `success`, or `failure` with the CommandError that stopped it. Throws only on misuse.
     Platform::Core::Task<CommandResult> dispatch(AnyCommand command);
-    /// True when a step was undone, false when there was nothing to undo.
-    Platform::Core::Task<bool> undo();
-    /// True when a step was redone, false when there was nothing to redo.
-    Platform::Core::Task<bool> redo();
+    /// Undoes the newest entry: `stepped`, `nothingToStep` when the stack is empty, or `failed` with the
+    /// error that stopped it (a missing handler is undoFailed, a handler's refusal comes as it is).
+    Platform::Core::Task<HistoryStepResult> undo();
+    /// Redoes the newest undone entry, likewise.
+    Platform::Core::Task<HistoryStepResult> redo();
 
     bool canUndo() const;
     bool canRedo() const;

@@ -1,8 +1,8 @@
 #pragma once
 // The error of the command paths: a case and a message. Handlers throw it (validation and execution
 // failures) and the dispatcher returns it in a failure result (those, a missing handler, an abort by a
-// middleware); undo and redo throw it (missing undo handler), the envelope reader and the journal throw
-// it (unknown command type).
+// middleware); undo and redo return it in a failed HistoryStepResult (a missing undo handler, a handler's
+// refusal); the envelope reader and the journal throw it (unknown command type).
 //
 // As text it reads as the case name followed by the message in parentheses and double quotes:
 //     executionFailed("Aborted by middleware")

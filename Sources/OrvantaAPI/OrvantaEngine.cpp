@@ -148,6 +148,11 @@ void OrvantaEngine::finishWiring() {
 
     // Beyond it a timeline could neither play nor export to its end; every edit, the peers' included, is held to it.
     timeline_->setDurationLimit(CoreMediaPlus::Rational(maxTimeSeconds, 1));
+    // The model's refusals name times as the window shows them: at the project's rate.
+    timeline_->setTimecodeRate([weak = weak_from_this()] {
+        const auto engine = weak.lock();
+        return engine ? engine->project().settings.frameRate : CoreMediaPlus::Rational(24, 1);
+    });
 
     mixerTrackSync_ = std::make_unique<MixerTrackSync>(timeline_, audioMixer_);
     audioMixer_->start();

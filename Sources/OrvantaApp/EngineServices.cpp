@@ -56,26 +56,24 @@ Task<> reportCommand(Task<CommandBus::CommandResult> call, std::string failurePr
 
 Task<> runUndoStep(std::shared_ptr<Engine> engine, bool isUndo, Report report) {
     auto& editing = engine->editing();
-    const bool had = isUndo ? editing.canUndo() : editing.canRedo();
     std::optional<std::string> failure;
-    bool ok = false;
+    auto result = CommandBus::HistoryStepResult::nothingToStep();
     try {
         // The task lives in a named local: g++ 12 mishandles a temporary task awaited inside a conditional.
         auto step = isUndo ? editing.undo() : editing.redo();
-        ok = co_await std::move(step);
-    } catch (...) {
+        result = co_await std::move(step);
+    } catch (...) {  // not a refusal: an error of the machinery itself
         failure = errorText(std::current_exception());
     }
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
     const std::string verb = isUndo ? "Undo" : "Redo";
+    if (result.isFailure()) failure = result.error().message();
     if (failure) {
         report(false, verb + " failed: " + *failure);
-    } else if (ok) {
+    } else if (result) {
         report(true, isUndo ? "Undone" : "Redone");
-    } else if (!had) {
-        report(false, isUndo ? "Nothing to undo" : "Nothing to redo");
     } else {
-        report(false, verb + " failed: the step could not be carried out");
+        report(false, isUndo ? "Nothing to undo" : "Nothing to redo");
     }
 }
 

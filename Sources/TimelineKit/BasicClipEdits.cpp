@@ -3,6 +3,7 @@
 #include "TimelineKit/ClipCutting.h"
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/TimelineModel.h"
 #include "TimelineKit/TrimRules.h"
 
@@ -87,54 +88,58 @@ bool TimelineModel::performClipMove(const Uuid& clipID, const Uuid& toTrack, con
 
 // Requests.
 
-std::optional<Uuid> TimelineModel::requestAddClip(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
-                                                  const Rational& sourceIn, const Rational& sourceOut) {
+EditOutcomeWith<Uuid> TimelineModel::requestAddClip(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                                    const Rational& sourceIn, const Rational& sourceOut) {
     assertOnMainExecutor();
-    if (!findMediaTrack(trackID)) return std::nullopt;
+    if (!findMediaTrack(trackID)) return RefusalReasons::trackNotFound(trackID);
     const Uuid clipID = Uuid::random();
     auto added = ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut);
 
     StepPair steps;
     steps.add(EditSteps::store(weak_from_this(), std::move(added)), EditSteps::remove(weak_from_this(), clipID));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Clip")) return std::nullopt;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Clip"); !outcome) return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipAdded{clipID, trackID}});
     return clipID;
 }
 
-bool TimelineModel::requestClipDelete(const Uuid& clipID) {
+EditOutcome TimelineModel::requestClipDelete(const Uuid& clipID) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
     const Uuid trackID = target->trackID();
 
     StepPair steps;
     steps.add(EditSteps::remove(weak_from_this(), clipID),
               EditSteps::restore(weak_from_this(), target->snapshot(), trackID));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Delete Clip")) return false;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Delete Clip"); !outcome)
+        return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipRemoved{clipID, trackID}});
-    return true;
+    return {};
 }
 
-bool TimelineModel::requestClipSplit(const Uuid& clipID, const Rational& at) {
+EditOutcome TimelineModel::requestClipSplit(const Uuid& clipID, const Rational& at) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target || !(target->startTime() < at && at < target->endTime())) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
+    if (!(target->startTime() < at && at < target->endTime()))
+        return RefusalReasons::cutOutsideClip(*this, *target, at);
     const SplitTarget split{clipID, Uuid::random()};
 
     StepPair steps;
     steps.add(EditSteps::split(weak_from_this(), split, at), EditSteps::unsplit(weak_from_this(), split));
     addCutFollowUp(*this, *target, split.splitID, at, steps);
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Split Clip")) return false;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Split Clip"); !outcome) return outcome;
     events_.send({TimelineEvent::ClipSplit{clipID, split.splitID, at}});
-    return true;
+    return {};
 }
 
-bool TimelineModel::requestClipMove(const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
+EditOutcome TimelineModel::requestClipMove(const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target || !findMediaTrack(toTrackID)) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
+    if (!findMediaTrack(toTrackID)) return RefusalReasons::trackNotFound(toTrackID);
     const Uuid fromTrack = target->trackID();
     const Rational fromStart = target->startTime();
 
@@ -143,27 +148,28 @@ bool TimelineModel::requestClipMove(const Uuid& clipID, const Uuid& toTrackID, c
     steps.add(
         modelStep(weak, [=](TimelineModel& model) { return model.performClipMove(clipID, toTrackID, at); }),
         modelStep(weak, [=](TimelineModel& model) { return model.performClipMove(clipID, fromTrack, fromStart); }));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Move Clip")) return false;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Move Clip"); !outcome) return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipMoved{clipID, toTrackID, at}});
-    return true;
+    return {};
 }
 
-bool TimelineModel::requestClipResize(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to) {
+EditOutcome TimelineModel::requestClipResize(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
     const Timing after = resized(*target, edge, to);
-    if (!after.start.isValid() || !isPlayableSourceRange(after.sourceIn, after.sourceOut)) return false;
+    if (!after.start.isValid()) return RefusalReasons::timeOutOfRange();
+    if (!isPlayableSourceRange(after.sourceIn, after.sourceOut)) return trimRefusal(after.sourceIn, after.sourceOut);
 
     const auto weak = weak_from_this();
     StepPair steps;
     steps.add(EditSteps::setTiming(weak, clipID, after.start, after.sourceIn, after.sourceOut),
               EditSteps::setTiming(weak, clipID, target->startTime(), target->sourceIn(), target->sourceOut()));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Trim Clip")) return false;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Trim Clip"); !outcome) return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipResized{clipID}});
-    return true;
+    return {};
 }
 
 }  // namespace TimelineKit

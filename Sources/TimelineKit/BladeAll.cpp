@@ -9,7 +9,7 @@ namespace TimelineKit {
 
 // Each cut is a split request of its own (its own undo step and event), so undoing a blade all takes
 // one undo per track cut, the last track's first.
-bool TimelineModel::requestBladeAll(const Rational& at) {
+EditOutcome TimelineModel::requestBladeAll(const Rational& at) {
     assertOnMainExecutor();
     // Taken once, before any cut: the splits cannot change the track lists, but a subscriber of their
     // events could.
@@ -18,11 +18,18 @@ bool TimelineModel::requestBladeAll(const Rational& at) {
     forEachMediaTrack([&](const auto& track) { trackIDs.push_back(track->id()); });
 
     bool didSplit = false;
+    EditOutcome lastRefusal;
     for (const auto& trackID : trackIDs) {
         const auto covering = clipAt(at, trackID);
-        if (covering && requestClipSplit(covering->id(), at)) didSplit = true;
+        // A clip that starts at `at` is not cut there: nothing to refuse.
+        if (!covering || !(covering->startTime() < at)) continue;
+        if (auto outcome = requestClipSplit(covering->id(), at)) didSplit = true;
+        else lastRefusal = std::move(outcome);
     }
-    return didSplit;
+    if (didSplit) return {};
+    // A refused cut says more than that nothing lies across the time.
+    if (!lastRefusal) return lastRefusal;
+    return EditOutcome::notPossible("No clip lies across " + timecodeOf(at) + " to cut");
 }
 
 }  // namespace TimelineKit

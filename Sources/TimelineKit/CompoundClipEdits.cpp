@@ -4,6 +4,7 @@
 #include "TimelineKit/CompoundFlattening.h"
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/TimeOrder.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -50,19 +51,25 @@ struct Renaming {
 
 }  // namespace
 
-std::optional<Uuid> TimelineModel::requestCreateCompoundClip(const ClipIDSet& clipIDs) {
+EditOutcomeWith<Uuid> TimelineModel::requestCreateCompoundClip(const ClipIDSet& clipIDs) {
     assertOnMainExecutor();
     const auto packed = clipsToPack(*this, clipIDs);
-    if (packed.empty()) return std::nullopt;
+    if (packed.empty()) {
+        if (clipIDs.empty()) return EditOutcome::notPossible("A compound clip needs at least one clip");
+        return RefusalReasons::clipNotFound(*clipIDs.begin());
+    }
     const Uuid trackID = packed.front()->trackID();
     Rational latestEnd = packed.front()->endTime();
     for (const auto& clip : packed) {
-        if (clip->trackID() != trackID || !allValid(clip->startTime(), clip->endTime())) return std::nullopt;
+        if (clip->trackID() != trackID)
+            return EditOutcome::notPossible("The clips of a compound clip must lie on one track: they lie on " +
+                                            trackLabel(trackID) + " and " + trackLabel(clip->trackID()));
+        if (!allValid(clip->startTime(), clip->endTime())) return RefusalReasons::timeOutOfRange();
         latestEnd = std::max(latestEnd, clip->endTime());
     }
     const Rational earliest = packed.front()->startTime();
     const Rational span = latestEnd - earliest;
-    if (!span.isValid()) return std::nullopt;
+    if (!span.isValid()) return RefusalReasons::timeOutOfRange();
 
     // The nested timeline is filled once, through its own requests; redo of the creation brings back this
     // very timeline with whatever it holds by then.
@@ -111,16 +118,21 @@ std::optional<Uuid> TimelineModel::requestCreateCompoundClip(const ClipIDSet& cl
                   model.setCompoundClips(withoutEntry(model.compoundClips(), compoundID));
                   return true;
               }));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Create Compound Clip")) return std::nullopt;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Create Compound Clip"); !outcome)
+        return outcome;
     recalculateDuration();
     return compound->id();
 }
 
-bool TimelineModel::requestFlattenCompoundClip(const Uuid& compoundClipID) {
+EditOutcome TimelineModel::requestFlattenCompoundClip(const Uuid& compoundClipID) {
     assertOnMainExecutor();
     auto planned = planCompoundFlatten(*this, compoundClipID);
     const auto* plan = std::get_if<CompoundFlattenPlan>(&planned);
-    if (!plan) return false;
+    if (!plan) {
+        auto& reason = std::get<std::string>(planned);
+        if (!clip(compoundClipID)) return EditOutcome::notFound(std::move(reason));
+        return EditOutcome::notPossible(std::move(reason));
+    }
 
     const auto weak = weak_from_this();
     StepPair steps;
@@ -171,9 +183,10 @@ bool TimelineModel::requestFlattenCompoundClip(const Uuid& compoundClipID) {
                   model.setCompoundClips(withEntry(model.compoundClips(), compound));
                   return true;
               }));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Flatten Compound Clip")) return false;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Flatten Compound Clip"); !outcome)
+        return outcome;
     recalculateDuration();
-    return true;
+    return {};
 }
 
 std::optional<std::string> TimelineModel::flattenRefusal(const Uuid& compoundClipID) const {

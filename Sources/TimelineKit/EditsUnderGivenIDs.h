@@ -14,15 +14,15 @@ namespace TimelineKit {
 /// True when a video, audio or subtitle track of the timeline has the id.
 bool hasTrack(const TimelineModel& timeline, const Uuid& trackID);
 
-/// `TimelineModel::requestTrackInsert` under a given id: step "Add Track", event `trackAdded`. None,
+/// `TimelineModel::requestTrackInsert` under a given id: step "Add Track", event `trackAdded`. Refused,
 /// changing nothing, for a subtitle track or when any track already has the id.
-std::optional<Uuid> requestTrackInsert(TimelineModel& timeline, std::int64_t at, CoreMediaPlus::TrackType type,
-                                       const Uuid& trackID);
+EditOutcomeWith<Uuid> requestTrackInsert(TimelineModel& timeline, std::int64_t at, CoreMediaPlus::TrackType type,
+                                         const Uuid& trackID);
 
 /// `TimelineModel::requestAddMarker` of a timeline marker (no clip, no duration) under a given id: step
-/// "Add Marker". None, changing nothing, when a marker already has the id.
-std::optional<Uuid> requestAddMarker(TimelineModel& timeline, const Uuid& markerID, const std::string& name,
-                                     const Rational& at, MarkerType markerType, TimelineMarker::Color color,
-                                     const std::string& notes);
+/// "Add Marker". Refused, changing nothing, when a marker already has the id.
+EditOutcomeWith<Uuid> requestAddMarker(TimelineModel& timeline, const Uuid& markerID, const std::string& name,
+                                       const Rational& at, MarkerType markerType, TimelineMarker::Color color,
+                                       const std::string& notes);
 
 }  // namespace TimelineKit

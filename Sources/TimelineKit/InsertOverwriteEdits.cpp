@@ -4,6 +4,7 @@
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/RangeClearing.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/TimeOrder.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -15,6 +16,16 @@ namespace {
 TrackIDSet withTrack(TrackIDSet tracks, const Uuid& trackID) {
     tracks.insert(trackID);
     return tracks;
+}
+
+/// Why new material of [sourceIn, sourceOut) cannot be laid at `at`: an empty source range, or an invalid time.
+EditOutcome placementRefusal(const TimelineModel& model, const Rational& at, const Rational& sourceIn,
+                             const Rational& sourceOut) {
+    const Rational length = sourceOut - sourceIn;
+    if (!length.isValid()) return RefusalReasons::timeOutOfRange();
+    if (length <= Rational::zero()) return RefusalReasons::emptySourceRange(model, sourceIn, sourceOut);
+    if (!at.isValid()) return RefusalReasons::timeOutOfRange();
+    return {};
 }
 
 }  // namespace
@@ -80,12 +91,13 @@ std::optional<std::vector<OverwriteRemoval>> TimelineModel::captureOverwriteRemo
     return removals;
 }
 
-std::optional<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
-                                                     const Rational& sourceIn, const Rational& sourceOut,
-                                                     const TrackIDSet& syncLockedTrackIDs) {
+EditOutcomeWith<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID, const Uuid& trackID,
+                                                       const Rational& at, const Rational& sourceIn,
+                                                       const Rational& sourceOut,
+                                                       const TrackIDSet& syncLockedTrackIDs) {
     assertOnMainExecutor();
     const Rational length = sourceOut - sourceIn;
-    if (length <= Rational::zero() || !at.isValid()) return std::nullopt;
+    if (auto refusal = placementRefusal(*this, at, sourceIn, sourceOut); !refusal) return refusal;
     const Uuid clipID = Uuid::random();
     auto inserted = ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut);
     const TrackIDSet tracks = withTrack(syncLockedTrackIDs, trackID);
@@ -103,20 +115,21 @@ std::optional<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID, 
     for (const auto& target : targets)
         steps.add(movePart(weak, target.splitID, length), movePart(weak, target.splitID, Rational::zero() - length));
     steps.add(store(weak, std::move(inserted)), remove(weak, clipID));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Insert Edit")) return std::nullopt;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Insert Edit"); !outcome)
+        return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipAdded{clipID, trackID}});
     return clipID;
 }
 
-std::optional<Uuid> TimelineModel::requestOverwriteEdit(const Uuid& sourceAssetID, const Uuid& trackID,
-                                                        const Rational& at, const Rational& sourceIn,
-                                                        const Rational& sourceOut) {
+EditOutcomeWith<Uuid> TimelineModel::requestOverwriteEdit(const Uuid& sourceAssetID, const Uuid& trackID,
+                                                          const Rational& at, const Rational& sourceIn,
+                                                          const Rational& sourceOut) {
     assertOnMainExecutor();
     const Rational length = sourceOut - sourceIn;
-    if (length <= Rational::zero() || !at.isValid()) return std::nullopt;
+    if (auto refusal = placementRefusal(*this, at, sourceIn, sourceOut); !refusal) return refusal;
     const auto removals = captureOverwriteRemovals(CoreMediaPlus::TimeRange(at, length), trackID);
-    if (!removals) return std::nullopt;
+    if (!removals) return RefusalReasons::timeOutOfRange();
     const Uuid clipID = Uuid::random();
 
     const auto weak = weak_from_this();
@@ -124,24 +137,25 @@ std::optional<Uuid> TimelineModel::requestOverwriteEdit(const Uuid& sourceAssetI
     addRemovalSteps(weak, *removals, Rational::zero(), steps);
     steps.add(EditSteps::store(weak, ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut)),
               EditSteps::remove(weak, clipID));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Overwrite Edit")) return std::nullopt;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Overwrite Edit"); !outcome)
+        return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipAdded{clipID, trackID}});
     return clipID;
 }
 
-std::optional<Uuid> TimelineModel::requestRippleOverwrite(const Uuid& sourceAssetID, const Uuid& trackID,
-                                                          const Rational& at, const Rational& sourceIn,
-                                                          const Rational& sourceOut,
-                                                          const TrackIDSet& syncLockedTrackIDs) {
+EditOutcomeWith<Uuid> TimelineModel::requestRippleOverwrite(const Uuid& sourceAssetID, const Uuid& trackID,
+                                                            const Rational& at, const Rational& sourceIn,
+                                                            const Rational& sourceOut,
+                                                            const TrackIDSet& syncLockedTrackIDs) {
     assertOnMainExecutor();
     const Rational newLength = sourceOut - sourceIn;
-    if (newLength <= Rational::zero() || !at.isValid()) return std::nullopt;
+    if (auto refusal = placementRefusal(*this, at, sourceIn, sourceOut); !refusal) return refusal;
     const auto old = clipAt(at, trackID);
     if (!old) return requestOverwriteEdit(sourceAssetID, trackID, at, sourceIn, sourceOut);
     const Rational oldEnd = old->endTime();
     const Rational delta = newLength - old->duration();
-    if (!delta.isValid()) return std::nullopt;
+    if (!delta.isValid()) return RefusalReasons::timeOutOfRange();
     const Uuid clipID = Uuid::random();
     const TrackIDSet tracks = withTrack(syncLockedTrackIDs, trackID);
     const auto captures = std::make_shared<const std::vector<ShiftCapture>>(captureClipsToShift(oldEnd, tracks));
@@ -156,12 +170,13 @@ std::optional<Uuid> TimelineModel::requestRippleOverwrite(const Uuid& sourceAsse
         // Pulling the later clips left closes [oldEnd + delta, oldEnd): cut it out of the other tracks first.
         for (const auto& syncLocked : syncLockedTrackIDs) {
             if (syncLocked != trackID && !addSpanClosingSteps(*this, syncLocked, oldEnd + delta, oldEnd, steps))
-                return std::nullopt;
+                return RefusalReasons::timeOutOfRange();
         }
     }
     if (delta != Rational::zero())
         steps.add(shift(weak, captures, delta), shift(weak, captures, Rational::zero() - delta));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Overwrite")) return std::nullopt;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Overwrite"); !outcome)
+        return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipAdded{clipID, trackID}});
     return clipID;

@@ -3,6 +3,7 @@
 
 #include "TimelineKit/ExactSpeed.h"
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/TimelineModel.h"
 #include "TimelineKit/TrimLimits.h"
@@ -52,21 +53,56 @@ std::optional<Rational> clampedTrimTarget(const TimelineModel& model, const Uuid
     return target.isValid() ? std::optional<Rational>(target) : std::nullopt;
 }
 
-bool moveWouldOverlap(const TimelineModel& model, const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
+namespace {
+
+/// What lies in the way of the clip moved to `at` on the track: the first other clip there by start that it
+/// would overlap, or why it cannot be placed at all.
+struct MoveOverlap {
+    enum class Unplaceable { no, unknownClip, invalidTime };
+    Unplaceable unplaceable = Unplaceable::no;
+    std::shared_ptr<ClipModel> other;
+};
+
+MoveOverlap findMoveOverlap(const TimelineModel& model, const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
     const auto moved = model.clip(clipID);
-    if (!moved || !at.isValid()) return true;
+    if (!moved) return {MoveOverlap::Unplaceable::unknownClip, nullptr};
     const Rational end = at + moved->duration();
-    if (!end.isValid()) return true;
+    if (!at.isValid() || !end.isValid()) return {MoveOverlap::Unplaceable::invalidTime, nullptr};
     for (const auto& other : model.clipsOnTrack(toTrackID)) {
-        if (other->id() != clipID && other->startTime() < end && at < other->endTime()) return true;
+        if (other->id() != clipID && other->startTime() < end && at < other->endTime())
+            return {MoveOverlap::Unplaceable::no, other};
     }
-    return false;
+    return {};
 }
 
-bool TimelineModel::requestSetClipEnabled(const Uuid& clipID, bool enabled) {
+}  // namespace
+
+bool moveWouldOverlap(const TimelineModel& model, const Uuid& clipID, const Uuid& toTrackID, const Rational& at) {
+    const auto found = findMoveOverlap(model, clipID, toTrackID, at);
+    return found.other || found.unplaceable != MoveOverlap::Unplaceable::no;
+}
+
+EditOutcome moveOverlapRefusal(const TimelineModel& model, const Uuid& clipID, const Uuid& toTrackID,
+                               const Rational& at) {
+    const auto found = findMoveOverlap(model, clipID, toTrackID, at);
+    switch (found.unplaceable) {
+    case MoveOverlap::Unplaceable::unknownClip:
+        return RefusalReasons::clipNotFound(clipID);
+    case MoveOverlap::Unplaceable::invalidTime:
+        return RefusalReasons::timeOutOfRange();
+    case MoveOverlap::Unplaceable::no:
+        break;
+    }
+    if (found.other) return RefusalReasons::wouldOverlap(model, toTrackID, *found.other, at);
+    return {};
+}
+
+EditOutcome TimelineModel::requestSetClipEnabled(const Uuid& clipID, bool enabled) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target || target->isEnabled() == enabled) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
+    if (target->isEnabled() == enabled)
+        return EditOutcome::notPossible(enabled ? "The clip is enabled already" : "The clip is disabled already");
     const auto weak = weak_from_this();
     StepPair steps;
     steps.add(clipStep(weak, clipID,

@@ -4,6 +4,7 @@
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/EditsUnderGivenIDs.h"
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace TimelineKit {
@@ -38,19 +39,19 @@ Uuid TimelineModel::requestAddMarker(const std::string& name, const Rational& at
     return marker.id;
 }
 
-std::optional<Uuid> requestAddMarker(TimelineModel& timeline, const Uuid& markerID, const std::string& name,
-                                     const Rational& at, MarkerType markerType, TimelineMarker::Color color,
-                                     const std::string& notes) {
+EditOutcomeWith<Uuid> requestAddMarker(TimelineModel& timeline, const Uuid& markerID, const std::string& name,
+                                       const Rational& at, MarkerType markerType, TimelineMarker::Color color,
+                                       const std::string& notes) {
     assertOnMainExecutor();
-    if (timeline.markerManager().indexOfMarker(markerID)) return std::nullopt;
+    if (timeline.markerManager().indexOfMarker(markerID)) return RefusalReasons::alreadyExists("Marker", markerID);
     commitMarkerAddition(timeline, TimelineMarker(markerID, name, at, std::nullopt, markerType, color, notes));
     return markerID;
 }
 
-bool TimelineModel::requestRemoveMarker(const Uuid& id) {
+EditOutcome TimelineModel::requestRemoveMarker(const Uuid& id) {
     assertOnMainExecutor();
     const auto index = markerManager_.indexOfMarker(id);
-    if (!index) return false;
+    if (!index) return RefusalReasons::markerNotFound(id);
     // The marker as it is now, renames and other in-place updates included.
     const TimelineMarker kept = markerManager_.markers()[*index];
 

@@ -3,6 +3,7 @@
 
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace TimelineKit {
@@ -20,12 +21,14 @@ UndoOperation multicamStep(const std::weak_ptr<MulticamClipModel>& model, Edit e
 
 }  // namespace
 
-std::optional<Uuid> TimelineModel::requestCreateMulticamClip(const std::vector<MulticamAngle>& angles,
-                                                             const Uuid& trackID, const Rational& at,
-                                                             const Rational& duration) {
+EditOutcomeWith<Uuid> TimelineModel::requestCreateMulticamClip(const std::vector<MulticamAngle>& angles,
+                                                               const Uuid& trackID, const Rational& at,
+                                                               const Rational& duration) {
     assertOnMainExecutor();
-    if (angles.empty() || !duration.isValid() || !(Rational::zero() < duration)) return std::nullopt;
-    if (!allValid(at, at + duration)) return std::nullopt;
+    if (angles.empty()) return EditOutcome::notPossible("A multicam clip needs at least one angle");
+    if (!duration.isValid() || !allValid(at, at + duration)) return RefusalReasons::timeOutOfRange();
+    if (!(Rational::zero() < duration))
+        return EditOutcome::notPossible("A multicam clip must last longer than zero, not " + timecodeOf(duration));
     const auto multicam = MulticamClipModel::create(Uuid::random(), "Multicam", angles, 0);
     const auto placeholder = ClipModel::create(Uuid::random(), multicam->id(), trackID, at, Rational::zero(), duration);
 
@@ -46,17 +49,25 @@ std::optional<Uuid> TimelineModel::requestCreateMulticamClip(const std::vector<M
                   model.setMulticamClips(std::move(table));
                   return true;
               }));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Create Multicam Clip")) return std::nullopt;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Create Multicam Clip"); !outcome)
+        return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipAdded{placeholder->id(), trackID}});
     return multicam->id();
 }
 
-bool TimelineModel::requestSwitchAngle(const Uuid& clipID, std::int64_t angleIndex, const std::optional<Rational>& at) {
+EditOutcome TimelineModel::requestSwitchAngle(const Uuid& clipID, std::int64_t angleIndex,
+                                              const std::optional<Rational>& at) {
     assertOnMainExecutor();
     const auto multicam = multicamModel(clipID);
-    if (!multicam || angleIndex < 0 || angleIndex >= std::ssize(multicam->angles())) return false;
-    if (at && !at->isValid()) return false;
+    if (!multicam) {
+        if (!clip(clipID)) return RefusalReasons::clipNotFound(clipID);
+        return EditOutcome::notPossible("The clip is not a multicam clip: " + clipID.string());
+    }
+    if (angleIndex < 0 || angleIndex >= std::ssize(multicam->angles()))
+        return EditOutcome::notPossible("The multicam clip has no angle " + std::to_string(angleIndex) + " (it has " +
+                                        std::to_string(multicam->angles().size()) + ")");
+    if (at && !at->isValid()) return RefusalReasons::timeOutOfRange();
 
     const std::weak_ptr<MulticamClipModel> weak = multicam;
     StepPair steps;

@@ -4,6 +4,7 @@
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/RangeClearing.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/TimelineModel.h"
 #include "TimelineKit/TrimRules.h"
 
@@ -31,32 +32,34 @@ bool addRippleSteps(TimelineModel& model, const Uuid& ownTrack, const Rational& 
 
 }  // namespace
 
-bool TimelineModel::requestLift(const Uuid& clipID) { return requestClipDelete(clipID); }
+EditOutcome TimelineModel::requestLift(const Uuid& clipID) { return requestClipDelete(clipID); }
 
-bool TimelineModel::requestRippleDelete(const Uuid& clipID, const TrackIDSet& syncLockedTrackIDs) {
+EditOutcome TimelineModel::requestRippleDelete(const Uuid& clipID, const TrackIDSet& syncLockedTrackIDs) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
     const Uuid trackID = target->trackID();
     const Rational length = target->duration();
     const Rational end = target->endTime();
-    if (!end.isValid()) return false;
+    if (!end.isValid()) return RefusalReasons::timeOutOfRange();
 
     const auto weak = weak_from_this();
     StepPair steps;
     steps.add(EditSteps::remove(weak, clipID), EditSteps::restore(weak, target->snapshot(), trackID));
-    if (!addRippleSteps(*this, trackID, end, Rational::zero() - length, syncLockedTrackIDs, steps)) return false;
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Delete")) return false;
+    if (!addRippleSteps(*this, trackID, end, Rational::zero() - length, syncLockedTrackIDs, steps))
+        return RefusalReasons::timeOutOfRange();
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Delete"); !outcome)
+        return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipRemoved{clipID, trackID}});
-    return true;
+    return {};
 }
 
-bool TimelineModel::requestRippleTrim(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to,
-                                      const TrackIDSet& syncLockedTrackIDs) {
+EditOutcome TimelineModel::requestRippleTrim(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to,
+                                             const TrackIDSet& syncLockedTrackIDs) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
     const Rational start = target->startTime();
     const Rational in = target->sourceIn();
     const Rational out = target->sourceOut();
@@ -72,17 +75,20 @@ bool TimelineModel::requestRippleTrim(const Uuid& clipID, CoreMediaPlus::TrimEdg
         newIn = in + advance;
         endOffset = Rational::zero() - advance;
     }
-    if (!end.isValid() || !endOffset.isValid() || !isPlayableSourceRange(newIn, newOut)) return false;
+    if (!end.isValid() || !endOffset.isValid()) return RefusalReasons::timeOutOfRange();
+    if (!isPlayableSourceRange(newIn, newOut)) return trimRefusal(newIn, newOut);
 
     const auto weak = weak_from_this();
     StepPair steps;
     steps.add(EditSteps::setTiming(weak, clipID, start, newIn, newOut),
               EditSteps::setTiming(weak, clipID, start, in, out));
-    if (!addRippleSteps(*this, target->trackID(), end, endOffset, syncLockedTrackIDs, steps)) return false;
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Trim")) return false;
+    if (!addRippleSteps(*this, target->trackID(), end, endOffset, syncLockedTrackIDs, steps))
+        return RefusalReasons::timeOutOfRange();
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Trim"); !outcome)
+        return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipResized{clipID}});
-    return true;
+    return {};
 }
 
 }  // namespace TimelineKit

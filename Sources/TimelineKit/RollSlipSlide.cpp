@@ -7,17 +7,50 @@
 // range are tested. A slip trims nothing; it may take the source range anywhere.
 
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/ModelStep.h"
 #include "TimelineKit/TimelineModel.h"
 #include "TimelineKit/TrimRules.h"
 
 namespace TimelineKit {
 
-bool TimelineModel::requestRollTrim(const Uuid& leftClipID, const Uuid& rightClipID, const Rational& to) {
+namespace {
+
+/// Why rolling the edit point between the clips to `to` is refused now; done when it would go through. The
+/// same tests as the roll's step, which makes them again whenever it runs.
+EditOutcome rollRefusal(const ClipModel& left, const ClipModel& right, const Rational& to) {
+    const Rational newLeftOut = left.sourceOut() + (to - left.endTime());
+    const Rational newRightIn = right.sourceIn() + (to - right.startTime());
+    if (!allValid(newLeftOut, newRightIn, to)) return RefusalReasons::timeOutOfRange();
+    if (!(left.sourceIn() < newLeftOut)) return RefusalReasons::trimToNothing("the left clip");
+    if (!isPlayableSourceRange(newRightIn, right.sourceOut()))
+        return trimRefusal(newRightIn, right.sourceOut(), "the right clip");
+    return {};
+}
+
+/// Why sliding the clip by `by` is refused now; done when it would go through. The same tests as the slide's
+/// step, which makes them again whenever it runs.
+EditOutcome slideRefusal(const ClipModel& c, const ClipModel* left, const ClipModel* right, const Rational& by) {
+    const Rational newStart = c.startTime() + by;
+    const Rational newLeftOut = left ? left->sourceOut() + by : Rational::zero();
+    const Rational newRightIn = right ? right->sourceIn() + by : Rational::zero();
+    const Rational newRightStart = right ? (right == &c ? newStart : right->startTime()) + by : Rational::zero();
+    if (!allValid(newStart, newLeftOut, newRightIn, newRightStart)) return RefusalReasons::timeOutOfRange();
+    if (left && !(left->sourceIn() < newLeftOut)) return RefusalReasons::trimToNothing("the left neighbour");
+    if (right && !isPlayableSourceRange(newRightIn, right->sourceOut()))
+        return trimRefusal(newRightIn, right->sourceOut(), "the right neighbour");
+    return {};
+}
+
+}  // namespace
+
+EditOutcome TimelineModel::requestRollTrim(const Uuid& leftClipID, const Uuid& rightClipID, const Rational& to) {
     assertOnMainExecutor();
     const auto left = clip(leftClipID);
     const auto right = clip(rightClipID);
-    if (!left || !right) return false;
+    if (!left) return RefusalReasons::clipNotFound(leftClipID);
+    if (!right) return RefusalReasons::clipNotFound(rightClipID);
+    if (auto refusal = rollRefusal(*left, *right, to); !refusal) return refusal;
     const Rational leftOut = left->sourceOut();
     const Rational rightStart = right->startTime();
     const Rational rightIn = right->sourceIn();
@@ -48,20 +81,21 @@ bool TimelineModel::requestRollTrim(const Uuid& leftClipID, const Uuid& rightCli
                          r->setSourceIn(rightIn);
                          return true;
                      }));
-    if (!commitEdit(std::move(redo), std::move(undo), "Roll Trim")) return false;
+    if (auto outcome = commitEdit(std::move(redo), std::move(undo), "Roll Trim"); !outcome) return outcome;
     // Rolling clips that do not touch can move the latest end.
     recalculateDuration();
     events_.send({TimelineEvent::ClipResized{leftClipID}});
     events_.send({TimelineEvent::ClipResized{rightClipID}});
-    return true;
+    return {};
 }
 
-bool TimelineModel::requestSlip(const Uuid& clipID, const Rational& by) {
+EditOutcome TimelineModel::requestSlip(const Uuid& clipID, const Rational& by) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
     const Rational in = target->sourceIn();
     const Rational out = target->sourceOut();
+    if (!allValid(in + by, out + by)) return RefusalReasons::timeOutOfRange();
 
     const auto weak = weak_from_this();
     OperationChain redo, undo;
@@ -78,9 +112,9 @@ bool TimelineModel::requestSlip(const Uuid& clipID, const Rational& by) {
                          c.setSourceOut(out);
                          return true;
                      }));
-    if (!commitEdit(std::move(redo), std::move(undo), "Slip")) return false;
+    if (auto outcome = commitEdit(std::move(redo), std::move(undo), "Slip"); !outcome) return outcome;
     events_.send({TimelineEvent::ClipResized{clipID}});
-    return true;
+    return {};
 }
 
 namespace {
@@ -94,18 +128,22 @@ struct NeighbourValues {
 
 }  // namespace
 
-bool TimelineModel::requestSlide(const Uuid& clipID, const Rational& by, const std::optional<Uuid>& leftNeighborID,
-                                 const std::optional<Uuid>& rightNeighborID) {
+EditOutcome TimelineModel::requestSlide(const Uuid& clipID, const Rational& by,
+                                        const std::optional<Uuid>& leftNeighborID,
+                                        const std::optional<Uuid>& rightNeighborID) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
     const Rational start = target->startTime();
     NeighbourValues leftBefore, rightBefore;
-    if (const auto left = leftNeighborID ? clip(*leftNeighborID) : nullptr) leftBefore.sourceOut = left->sourceOut();
-    if (const auto right = rightNeighborID ? clip(*rightNeighborID) : nullptr) {
-        rightBefore.startTime = right->startTime();
-        rightBefore.sourceIn = right->sourceIn();
+    const auto leftNow = leftNeighborID ? clip(*leftNeighborID) : nullptr;
+    const auto rightNow = rightNeighborID ? clip(*rightNeighborID) : nullptr;
+    if (leftNow) leftBefore.sourceOut = leftNow->sourceOut();
+    if (rightNow) {
+        rightBefore.startTime = rightNow->startTime();
+        rightBefore.sourceIn = rightNow->sourceIn();
     }
+    if (auto refusal = slideRefusal(*target, leftNow.get(), rightNow.get(), by); !refusal) return refusal;
 
     const auto weak = weak_from_this();
     OperationChain redo, undo;
@@ -144,11 +182,11 @@ bool TimelineModel::requestSlide(const Uuid& clipID, const Rational& by, const s
                          }
                          return true;
                      }));
-    if (!commitEdit(std::move(redo), std::move(undo), "Slide")) return false;
+    if (auto outcome = commitEdit(std::move(redo), std::move(undo), "Slide"); !outcome) return outcome;
     // A slide without a right neighbour can move the latest end.
     recalculateDuration();
     events_.send({TimelineEvent::ClipMoved{clipID, target->trackID(), target->startTime()}});
-    return true;
+    return {};
 }
 
 }  // namespace TimelineKit

@@ -7,7 +7,8 @@
 namespace TimelineKit {
 
 /// Sets the clip's speed and sourceOut as one undo step "Speed Change", then recomputes the duration and
-/// sends `clipResized`. False, with nothing changed, recorded or sent, when the clip is not in the store.
-bool commitSpeedChange(TimelineModel& timeline, const Uuid& clipID, double newSpeed, const Rational& newSourceOut);
+/// sends `clipResized`. Refused, with nothing changed, recorded or sent, when the clip is not in the store.
+EditOutcome commitSpeedChange(TimelineModel& timeline, const Uuid& clipID, double newSpeed,
+                              const Rational& newSourceOut);
 
 }  // namespace TimelineKit

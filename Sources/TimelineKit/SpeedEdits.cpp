@@ -2,6 +2,7 @@
 
 #include "TimelineKit/ExactSpeed.h"
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/ModelStep.h"
 #include "TimelineKit/SpeedChangeEdit.h"
 #include "TimelineKit/SpeedScaling.h"
@@ -11,9 +12,10 @@
 
 namespace TimelineKit {
 
-bool commitSpeedChange(TimelineModel& timeline, const Uuid& clipID, double newSpeed, const Rational& newSourceOut) {
+EditOutcome commitSpeedChange(TimelineModel& timeline, const Uuid& clipID, double newSpeed,
+                              const Rational& newSourceOut) {
     const auto target = timeline.clip(clipID);
-    if (!target) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
     const double oldSpeed = target->speed();
     const Rational oldSourceOut = target->sourceOut();
 
@@ -29,17 +31,18 @@ bool commitSpeedChange(TimelineModel& timeline, const Uuid& clipID, double newSp
                          c.setSourceOut(oldSourceOut);
                          return true;
                      }));
-    if (!timeline.commitEdit(std::move(redo), std::move(undo), "Speed Change")) return false;
+    if (auto outcome = timeline.commitEdit(std::move(redo), std::move(undo), "Speed Change"); !outcome) return outcome;
     timeline.recalculateDuration();
     timeline.events().send({TimelineEvent::ClipResized{clipID}});
-    return true;
+    return {};
 }
 
-bool TimelineModel::requestSpeedChange(const Uuid& clipID, double newSpeed) {
+EditOutcome TimelineModel::requestSpeedChange(const Uuid& clipID, double newSpeed) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
+    if (!target) return RefusalReasons::clipNotFound(clipID);
     // Slower than the slowest exact speed, a clip would play nothing of its source.
-    if (!target || !std::isfinite(newSpeed) || !(newSpeed >= minimumSpeed)) return false;
+    if (!std::isfinite(newSpeed) || !(newSpeed >= minimumSpeed)) return RefusalReasons::unplayableSpeed(newSpeed);
 
     // The same speed again keeps the length exactly, even one that is off the 1/600-second grid.
     Rational newSourceOut = target->sourceOut();
@@ -47,17 +50,18 @@ bool TimelineModel::requestSpeedChange(const Uuid& clipID, double newSpeed) {
         const Rational length = target->duration();
         const auto newLength = rescaledLength(length, target->speed(), newSpeed);
         // A clip that would shrink to nothing is refused like a length that does not fit.
-        if (!newLength || (*newLength == Rational::zero() && length != Rational::zero())) return false;
+        if (!newLength) return RefusalReasons::timeOutOfRange();
+        if (*newLength == Rational::zero() && length != Rational::zero()) return RefusalReasons::trimToNothing();
         newSourceOut = target->sourceIn() + *newLength;
-        if (!newSourceOut.isValid()) return false;
+        if (!newSourceOut.isValid()) return RefusalReasons::timeOutOfRange();
     }
     return commitSpeedChange(*this, clipID, newSpeed, newSourceOut);
 }
 
-bool TimelineModel::requestSetSpeedRamp(const Uuid& clipID, std::optional<CoreMediaPlus::TimeRemapCurve> curve) {
+EditOutcome TimelineModel::requestSetSpeedRamp(const Uuid& clipID, std::optional<CoreMediaPlus::TimeRemapCurve> curve) {
     assertOnMainExecutor();
     const auto target = clip(clipID);
-    if (!target) return false;
+    if (!target) return RefusalReasons::clipNotFound(clipID);
     auto oldCurve = target->speedRamp();
 
     const auto weak = weak_from_this();
@@ -70,10 +74,10 @@ bool TimelineModel::requestSetSpeedRamp(const Uuid& clipID, std::optional<CoreMe
                          c.setSpeedRamp(oldCurve);
                          return true;
                      }));
-    if (!commitEdit(std::move(redo), std::move(undo), "Speed Ramp")) return false;
+    if (auto outcome = commitEdit(std::move(redo), std::move(undo), "Speed Ramp"); !outcome) return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipResized{clipID}});
-    return true;
+    return {};
 }
 
 }  // namespace TimelineKit

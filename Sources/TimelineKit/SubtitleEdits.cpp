@@ -6,6 +6,7 @@
 
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/TimelineModel.h"
 
 #include <algorithm>
@@ -46,9 +47,9 @@ Uuid TimelineModel::requestAddSubtitleTrack(const std::string& name) {
     return *requestAddSubtitleTrack(name, Uuid::random());
 }
 
-std::optional<Uuid> TimelineModel::requestAddSubtitleTrack(const std::string& name, const Uuid& trackID) {
+EditOutcomeWith<Uuid> TimelineModel::requestAddSubtitleTrack(const std::string& name, const Uuid& trackID) {
     assertOnMainExecutor();
-    if (subtitleTrack(*this, trackID)) return std::nullopt;
+    if (subtitleTrack(*this, trackID)) return RefusalReasons::alreadyExists("Subtitle track", trackID);
 
     const auto weak = weak_from_this();
     StepPair steps;
@@ -71,11 +72,11 @@ std::optional<Uuid> TimelineModel::requestAddSubtitleTrack(const std::string& na
     return trackID;
 }
 
-bool TimelineModel::requestRemoveSubtitleTrack(const Uuid& trackID) {
+EditOutcome TimelineModel::requestRemoveSubtitleTrack(const Uuid& trackID) {
     assertOnMainExecutor();
     const auto found = std::find_if(subtitleTracks_.begin(), subtitleTracks_.end(),
                                     [&trackID](const auto& t) { return t->id() == trackID; });
-    if (found == subtitleTracks_.end()) return false;
+    if (found == subtitleTracks_.end()) return RefusalReasons::subtitleTrackNotFound(trackID);
     const auto& track = **found;
     RemovedSubtitleTrack removed{static_cast<std::size_t>(found - subtitleTracks_.begin()),
                                  track.id(),
@@ -107,14 +108,15 @@ bool TimelineModel::requestRemoveSubtitleTrack(const Uuid& trackID) {
     return commitEdit(std::move(steps.redo), std::move(steps.undo), "Remove Subtitle Track");
 }
 
-std::optional<Uuid> TimelineModel::requestAddSubtitleCue(const Uuid& trackID, const std::string& text,
-                                                         const Rational& startTime, const Rational& endTime,
-                                                         const SubtitleStyle& style, const std::optional<Uuid>& cueID) {
+EditOutcomeWith<Uuid> TimelineModel::requestAddSubtitleCue(const Uuid& trackID, const std::string& text,
+                                                           const Rational& startTime, const Rational& endTime,
+                                                           const SubtitleStyle& style,
+                                                           const std::optional<Uuid>& cueID) {
     assertOnMainExecutor();
-    if (!subtitleTrack(*this, trackID)) return std::nullopt;
+    if (!subtitleTrack(*this, trackID)) return RefusalReasons::subtitleTrackNotFound(trackID);
     if (cueID && std::any_of(subtitleTracks_.begin(), subtitleTracks_.end(),
                              [&cueID](const auto& t) { return t->indexOfCue(*cueID).has_value(); }))
-        return std::nullopt;
+        return RefusalReasons::alreadyExists("Subtitle cue", *cueID);
     const SubtitleCue cue(cueID.value_or(Uuid::random()), text, startTime, endTime, style);
     const Uuid newCueID = cue.id;
 
@@ -128,16 +130,17 @@ std::optional<Uuid> TimelineModel::requestAddSubtitleCue(const Uuid& trackID, co
               subtitleTrackStep(weak, trackID, [newCueID](SubtitleTrackModel& track) {
                   return track.removeCue(newCueID).has_value();
               }));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Subtitle")) return std::nullopt;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Subtitle"); !outcome)
+        return outcome;
     return newCueID;
 }
 
-bool TimelineModel::requestRemoveSubtitleCue(const Uuid& trackID, const Uuid& cueID) {
+EditOutcome TimelineModel::requestRemoveSubtitleCue(const Uuid& trackID, const Uuid& cueID) {
     assertOnMainExecutor();
     const auto track = subtitleTrack(*this, trackID);
-    if (!track) return false;
+    if (!track) return RefusalReasons::subtitleTrackNotFound(trackID);
     const auto index = track->indexOfCue(cueID);
-    if (!index) return false;
+    if (!index) return RefusalReasons::cueNotFound(cueID);
     const SubtitleCue kept = track->cues()[*index];
 
     const auto weak = weak_from_this();

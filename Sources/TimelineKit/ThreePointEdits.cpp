@@ -6,6 +6,7 @@
 // half-way with some of its steps recorded.
 
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/ModelStep.h"
 #include "TimelineKit/SpeedChangeEdit.h"
 #include "TimelineKit/TimelineModel.h"
@@ -29,10 +30,11 @@ bool hasClipOverlapping(const TimelineModel& model, const Uuid& trackID, const R
 
 }  // namespace
 
-std::optional<Uuid> TimelineModel::requestAppendAtEnd(const Uuid& sourceAssetID, const Uuid& trackID,
-                                                      const Rational& sourceIn, const Rational& sourceOut) {
+EditOutcomeWith<Uuid> TimelineModel::requestAppendAtEnd(const Uuid& sourceAssetID, const Uuid& trackID,
+                                                        const Rational& sourceIn, const Rational& sourceOut) {
     assertOnMainExecutor();
-    if (!isNonEmptySourceRange(sourceIn, sourceOut)) return std::nullopt;
+    if (!isNonEmptySourceRange(sourceIn, sourceOut))
+        return RefusalReasons::emptySourceRange(*this, sourceIn, sourceOut);
     // The latest end, not the end of the clip that starts last: an earlier clip may reach further.
     Rational end = Rational::zero();
     for (const auto& clip : clipsOnTrack(trackID)) {
@@ -42,12 +44,14 @@ std::optional<Uuid> TimelineModel::requestAppendAtEnd(const Uuid& sourceAssetID,
     return requestAddClip(sourceAssetID, trackID, end, sourceIn, sourceOut);
 }
 
-std::optional<Uuid> TimelineModel::requestPlaceOnTop(const Uuid& sourceAssetID, const Rational& at,
-                                                     const Rational& sourceIn, const Rational& sourceOut) {
+EditOutcomeWith<Uuid> TimelineModel::requestPlaceOnTop(const Uuid& sourceAssetID, const Rational& at,
+                                                       const Rational& sourceIn, const Rational& sourceOut) {
     assertOnMainExecutor();
-    if (!isNonEmptySourceRange(sourceIn, sourceOut)) return std::nullopt;
+    if (!isNonEmptySourceRange(sourceIn, sourceOut))
+        return RefusalReasons::emptySourceRange(*this, sourceIn, sourceOut);
     const Rational end = at + (sourceOut - sourceIn);
-    if (!allValid(at, end) || refusesClipEnd(end)) return std::nullopt;
+    if (!allValid(at, end)) return RefusalReasons::timeOutOfRange();
+    if (auto outcome = refusesClipEnd(end); !outcome) return outcome;
 
     for (const auto& track : videoTracks_) {
         if (!hasClipOverlapping(*this, track->id(), at, end))
@@ -55,42 +59,50 @@ std::optional<Uuid> TimelineModel::requestPlaceOnTop(const Uuid& sourceAssetID, 
     }
     const auto newTrack =
         requestTrackInsert(static_cast<std::int64_t>(videoTracks_.size()), CoreMediaPlus::TrackType::video);
-    if (!newTrack) return std::nullopt;
+    if (!newTrack) return newTrack.outcome();
     return requestAddClip(sourceAssetID, *newTrack, at, sourceIn, sourceOut);
 }
 
-std::optional<Uuid> TimelineModel::requestFitToFill(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
-                                                    const Rational& sourceIn, const Rational& sourceOut,
-                                                    const Rational& fillDuration) {
+EditOutcomeWith<Uuid> TimelineModel::requestFitToFill(const Uuid& sourceAssetID, const Uuid& trackID,
+                                                      const Rational& at, const Rational& sourceIn,
+                                                      const Rational& sourceOut, const Rational& fillDuration) {
     assertOnMainExecutor();
-    if (!fillDuration.isValid() || !(Rational::zero() < fillDuration)) return std::nullopt;
-    if (!isNonEmptySourceRange(sourceIn, sourceOut)) return std::nullopt;
+    if (!fillDuration.isValid()) return RefusalReasons::timeOutOfRange();
+    if (!(Rational::zero() < fillDuration))
+        return EditOutcome::notPossible("The length to fill must be above zero, not " + timecodeOf(fillDuration));
+    if (!isNonEmptySourceRange(sourceIn, sourceOut))
+        return RefusalReasons::emptySourceRange(*this, sourceIn, sourceOut);
     const Rational sourceLength = sourceOut - sourceIn;
     // The length is set exactly; only the speed shown for it is a double.
     const Rational filledOut = sourceIn + fillDuration;
     const double speed = sourceLength.seconds() / fillDuration.seconds();
-    if (!allValid(at, sourceLength, filledOut) || !std::isfinite(speed) || !(speed > 0.0)) return std::nullopt;
+    if (!allValid(at, sourceLength, filledOut) || !std::isfinite(speed) || !(speed > 0.0))
+        return RefusalReasons::timeOutOfRange();
     // The clip is added at its source length first: the limit must hold for the length it is given after.
-    if (const Rational end = at + fillDuration; !end.isValid() || refusesClipEnd(end)) return std::nullopt;
+    const Rational end = at + fillDuration;
+    if (!end.isValid()) return RefusalReasons::timeOutOfRange();
+    if (auto outcome = refusesClipEnd(end); !outcome) return outcome;
 
-    const auto clipID = requestAddClip(sourceAssetID, trackID, at, sourceIn, sourceOut);
-    if (!clipID) return std::nullopt;
+    auto clipID = requestAddClip(sourceAssetID, trackID, at, sourceIn, sourceOut);
+    if (!clipID) return clipID;
     commitSpeedChange(*this, *clipID, speed, filledOut);
     return clipID;
 }
 
-std::optional<Uuid> TimelineModel::requestReplaceEdit(const Uuid& sourceAssetID, const Uuid& trackID,
-                                                      const Rational& sourcePlayheadTime,
-                                                      const Rational& timelinePlayheadTime) {
+EditOutcomeWith<Uuid> TimelineModel::requestReplaceEdit(const Uuid& sourceAssetID, const Uuid& trackID,
+                                                        const Rational& sourcePlayheadTime,
+                                                        const Rational& timelinePlayheadTime) {
     assertOnMainExecutor();
     // Tested here because the add comes after the delete has been recorded.
-    if (!findMediaTrack(trackID)) return std::nullopt;
+    if (!findMediaTrack(trackID)) return RefusalReasons::trackNotFound(trackID);
     const auto old = clipAt(timelinePlayheadTime, trackID);
-    if (!old) return std::nullopt;
+    if (!old)
+        return EditOutcome::notPossible("No clip of " + trackLabel(trackID) + " lies under the playhead at " +
+                                        timecodeOf(timelinePlayheadTime));
     const Rational start = old->startTime();
     const Rational newIn = sourcePlayheadTime - (timelinePlayheadTime - start);
     const Rational newOut = newIn + old->duration();
-    if (!allValid(newIn, newOut)) return std::nullopt;
+    if (!allValid(newIn, newOut)) return RefusalReasons::timeOutOfRange();
 
     requestClipDelete(old->id());
     return requestAddClip(sourceAssetID, trackID, start, newIn, newOut);

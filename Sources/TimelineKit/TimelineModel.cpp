@@ -1,7 +1,10 @@
 #include "TimelineKit/TimelineModel.h"
 
+#include "CoreMediaPlus/FrameTimecode.h"
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace TimelineKit {
@@ -83,42 +86,53 @@ bool TimelineModel::overrunsDurationLimit(const std::optional<Rational>& endBefo
     return end && *durationLimit_ < *end && (!endBefore || *endBefore < *end);
 }
 
-bool TimelineModel::refusesClipEnd(const Rational& end) {
-    if (!durationLimit_ || !(*durationLimit_ < end)) return false;
+EditOutcome TimelineModel::refusesClipEnd(const Rational& end) {
+    if (!durationLimit_ || !(*durationLimit_ < end)) return {};
     const auto current = clipIndex_.latestEnd();
-    if (current && !(*current < end)) return false;
+    if (current && !(*current < end)) return {};
     ++durationLimitRefusals_;
-    return true;
+    return RefusalReasons::beyondDurationLimit(*this, *durationLimit_);
 }
 
-bool TimelineModel::requestAsOneStep(const std::string& description, const std::function<bool()>& edits) {
+EditOutcome TimelineModel::requestAsOneStep(const std::string& description, const std::function<EditOutcome()>& edits) {
     assertOnMainExecutor();
     undoManager_.beginGathering();
-    bool done = false;
+    EditOutcome outcome;
     try {
-        done = edits();
+        outcome = edits();
     } catch (...) {
         undoManager_.endGathering(description, false);
         recalculateDuration();
         throw;
     }
-    undoManager_.endGathering(description, done);
-    if (!done) recalculateDuration();
-    return done;
+    undoManager_.endGathering(description, outcome.ok());
+    if (!outcome) recalculateDuration();
+    return outcome;
 }
 
-bool TimelineModel::commitEdit(OperationChain redo, OperationChain undo, std::string description) {
+EditOutcome TimelineModel::commitEdit(OperationChain redo, OperationChain undo, std::string description) {
     assertOnMainExecutor();
     const auto endBefore = durationLimit_ ? clipIndex_.latestEnd() : std::nullopt;
-    if (!runRollingBack(redo, undo)) return false;
+    if (!runRollingBack(redo, undo)) return RefusalReasons::stepFailed(description);
     if (overrunsDurationLimit(endBefore)) {
         // Too long to play or export: the edit is taken back whole, as a failing step would be.
         undo.runLast(undo.size());
         ++durationLimitRefusals_;
-        return false;
+        return RefusalReasons::beyondDurationLimit(*this, *durationLimit_);
     }
     undoManager_.record(std::move(undo), std::move(redo), std::move(description));
-    return true;
+    return {};
+}
+
+std::string TimelineModel::timecodeOf(const Rational& time) const {
+    Rational rate = timecodeRate_ ? timecodeRate_() : Rational(24, 1);
+    if (!rate.isValid() || rate <= Rational::zero()) rate = Rational(24, 1);
+    return CoreMediaPlus::frameTimecode(time, rate);
+}
+
+std::string TimelineModel::trackLabel(const Uuid& trackID) const {
+    if (const auto* track = findTrack(trackID)) return track->name();
+    return "track " + trackID.string();
 }
 
 }  // namespace TimelineKit

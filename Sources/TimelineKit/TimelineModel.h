@@ -26,6 +26,7 @@
 #include "TimelineKit/ClipTable.h"
 #include "TimelineKit/CompoundClipModel.h"
 #include "TimelineKit/EditCaptures.h"
+#include "TimelineKit/EditOutcome.h"
 #include "TimelineKit/GroupsModel.h"
 #include "TimelineKit/MarkerManager.h"
 #include "TimelineKit/MulticamClipModel.h"
@@ -161,15 +162,17 @@ public:
 
     /// The common tail of a request operation: runs `redo` once and, when it succeeds, records it with
     /// `undo` in the undo manager under `description`. When a step fails, the steps that ran are rolled
-    /// back through `undo`, nothing is recorded and false is returned. The caller then updates the
+    /// back through `undo`, nothing is recorded and a refusal is returned. The caller then updates the
     /// duration and sends its event on success. The two chains must be built side by side (see
     /// OperationChain.h), their steps holding this model weakly.
     /// When the timeline has a duration limit and the edit leaves a clip ending beyond it (and later than
-    /// any clip ended before), the whole edit is rolled back too and counted in `durationLimitRefusals`.
-    bool commitEdit(OperationChain redo, OperationChain undo, std::string description);
+    /// any clip ended before), the whole edit is rolled back too, counted in `durationLimitRefusals` and
+    /// refused as `beyondDurationLimit`.
+    EditOutcome commitEdit(OperationChain redo, OperationChain undo, std::string description);
     /// Runs `edits` (requests of this model) so that all they record is one undo step under `description`.
-    /// When `edits` returns false or throws, what they did is reverted and nothing is recorded.
-    bool requestAsOneStep(const std::string& description, const std::function<bool()>& edits);
+    /// When `edits` refuses or throws, what they did is reverted and nothing is recorded; the refusal is
+    /// returned as it is.
+    EditOutcome requestAsOneStep(const std::string& description, const std::function<EditOutcome()>& edits);
 
     /// The latest time a clip of this timeline may end, or none (the default). Every request operation
     /// that would make the timeline end beyond it refuses as a whole; a timeline already longer may still
@@ -180,6 +183,15 @@ public:
     /// count before to tell the user why.
     std::uint64_t durationLimitRefusals() const { return durationLimitRefusals_; }
 
+    /// Where the frame rate that refusals count their timecodes at comes from (the project's, so that a reason
+    /// names times as the window shows them); without one, or when it gives no positive rate, 24 per second.
+    void setTimecodeRate(std::function<Rational()> rate) { timecodeRate_ = std::move(rate); }
+    /// The time as the window writes it, "HH:MM:SS:FF" at the timecode rate.
+    std::string timecodeOf(const Rational& time) const;
+    /// The name the window shows for the video, audio or subtitle track ("V1", "A2"); its id when no track
+    /// has it.
+    std::string trackLabel(const Uuid& trackID) const;
+
     Platform::Core::Signal<Property>& changed() { return changed_; }
     /// Announces every write of a field of a clip in the store (after the clip index took it in, before the
     /// clip's own `changed` slots): one connection watches every clip.
@@ -187,20 +199,20 @@ public:
 
     // Basic clip edits, track insertion and removal, sequence conversion, insert/overwrite, lift and ripple.
     // (section A)
-    // A request returns nil or false when refused, having changed, recorded and sent nothing. On success it
-    // records one undo step, recomputes the duration where noted and then publishes its event. Cuts follow
-    // ClipCutting.h. Trims (resize, ripple trim) are refused when the clip would be left with a length of
-    // zero or less or a sourceIn below zero.
+    // A request returns an EditOutcome (EditOutcomeWith the new id for an addition): refused, it says why
+    // in a sentence and has changed, recorded and sent nothing. On success it records one undo step, recomputes the
+    // duration where noted and then publishes its event. Cuts follow ClipCutting.h. Trims (resize, ripple trim) are
+    // refused when the clip would be left with a length of zero or less or a sourceIn below zero.
 
     /// Adds a new clip (speed 1.0, enabled, no ramp) on a video or audio track of this timeline. Step
     /// "Add Clip"; duration; `clipAdded`. Refused when the track id names no video or audio track.
-    std::optional<Uuid> requestAddClip(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
-                                       const Rational& sourceIn, const Rational& sourceOut);
+    EditOutcomeWith<Uuid> requestAddClip(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                         const Rational& sourceIn, const Rational& sourceOut);
     /// Takes the clip out, leaving a gap. Step "Delete Clip"; duration; `clipRemoved`.
-    bool requestClipDelete(const Uuid& clipID);
+    EditOutcome requestClipDelete(const Uuid& clipID);
     /// Cuts the clip at a time strictly inside it; the right part gets a new id. Step "Split Clip";
     /// `clipSplit` (the duration cannot change). The cut follower's steps join the step.
-    bool requestClipSplit(const Uuid& clipID, const Rational& at);
+    EditOutcome requestClipSplit(const Uuid& clipID, const Rational& at);
 
     /// What a cut carries over that lives outside the timeline (a clip's effects, the transitions on its
     /// edges): the steps that do it and undo it. They run after the cut, in the same undo step, and are
@@ -217,14 +229,14 @@ public:
     const CutFollower& cutFollower() const { return cutFollower_; }
     /// Puts the clip on a video or audio track of this timeline at a new start, overlaps allowed. Step
     /// "Move Clip"; duration; `clipMoved` with the arguments.
-    bool requestClipMove(const Uuid& clipID, const Uuid& toTrackID, const Rational& at);
+    EditOutcome requestClipMove(const Uuid& clipID, const Uuid& toTrackID, const Rational& at);
     /// Moves one edge to `to`: trailing sets sourceOut = sourceIn + (to − start); leading advances
     /// sourceIn by to − start and starts the clip at `to`, keeping its end. Step "Trim Clip"; duration;
     /// `clipResized`.
-    bool requestClipResize(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to);
-    /// Enables or disables the clip. Step "Enable Clip" or "Disable Clip"; no event. False when the clip
+    EditOutcome requestClipResize(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to);
+    /// Enables or disables the clip. Step "Enable Clip" or "Disable Clip"; no event. Refused when the clip
     /// is unknown or already so.
-    bool requestSetClipEnabled(const Uuid& clipID, bool enabled);
+    EditOutcome requestSetClipEnabled(const Uuid& clipID, bool enabled);
 
     // The primitives the clip edits' steps are made of: false, changing nothing, when a clip they need is
     // not in the store; they record nothing, send nothing and leave the duration alone.
@@ -244,11 +256,11 @@ public:
 
     /// Inserts a new empty track named "V<n>" or "A<n>" (n = that kind's count + 1) at `at`, clamped to
     /// [0, count]. Step "Add Track"; `trackAdded` with `at` as passed. Refused for subtitle tracks.
-    std::optional<Uuid> requestTrackInsert(std::int64_t at, CoreMediaPlus::TrackType type);
+    EditOutcomeWith<Uuid> requestTrackInsert(std::int64_t at, CoreMediaPlus::TrackType type);
     /// Removes a video or audio track and every clip on it. Step "Remove Track"; duration; `trackRemoved`.
     /// Undo brings the track back at its index (or last, when the list got shorter) with its name and
     /// settings, and its clips.
-    bool requestTrackRemove(const Uuid& trackID);
+    EditOutcome requestTrackRemove(const Uuid& trackID);
     /// Inserts a track with default flags at `at`, clamped to [0, count]; false for subtitle.
     bool performTrackInsert(const Uuid& id, const std::string& name, CoreMediaPlus::TrackType type, std::int64_t at);
     /// Removes every track of that kind with the id (clips stay); false for subtitle.
@@ -269,20 +281,20 @@ public:
     /// Cuts the clips across `at` on the target and sync-locked tracks, moves everything from `at` on
     /// there right by the new length, and adds the new clip at `at`. Step "Insert Edit"; duration;
     /// `clipAdded`. Refused when sourceOut − sourceIn ≤ 0.
-    std::optional<Uuid> requestInsertEdit(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
-                                          const Rational& sourceIn, const Rational& sourceOut,
-                                          const TrackIDSet& syncLockedTrackIDs);
+    EditOutcomeWith<Uuid> requestInsertEdit(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                            const Rational& sourceIn, const Rational& sourceOut,
+                                            const TrackIDSet& syncLockedTrackIDs);
     /// Clears [at, at + length) on the track (removing, trimming or cutting what lies there) and adds the
     /// new clip there. Step "Overwrite Edit"; duration; `clipAdded`. Refused when sourceOut − sourceIn ≤ 0.
-    std::optional<Uuid> requestOverwriteEdit(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
-                                             const Rational& sourceIn, const Rational& sourceOut);
+    EditOutcomeWith<Uuid> requestOverwriteEdit(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                               const Rational& sourceIn, const Rational& sourceOut);
     /// Replaces the clip under `at` with the new material at that clip's start and moves the later clips of
     /// the target and sync-locked tracks by the difference in length (a closed span is cut out of the
     /// sync-locked tracks). Step "Ripple Overwrite"; duration; `clipAdded`. With no clip under `at` it is
     /// `requestOverwriteEdit`. Refused when sourceOut − sourceIn ≤ 0.
-    std::optional<Uuid> requestRippleOverwrite(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
-                                               const Rational& sourceIn, const Rational& sourceOut,
-                                               const TrackIDSet& syncLockedTrackIDs);
+    EditOutcomeWith<Uuid> requestRippleOverwrite(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                                 const Rational& sourceIn, const Rational& sourceOut,
+                                                 const TrackIDSet& syncLockedTrackIDs);
     /// The clips of the tracks that start at or after `rightOf`, by track then start.
     std::vector<ShiftCapture> captureClipsToShift(const Rational& rightOf, const TrackIDSet& onTracks) const;
     /// Per track, the clip strictly across `at`, with a fresh id for its right part.
@@ -293,73 +305,73 @@ public:
                                                                           const Uuid& onTrack) const;
 
     /// `requestClipDelete`, under its description and event.
-    bool requestLift(const Uuid& clipID);
+    EditOutcome requestLift(const Uuid& clipID);
     /// Removes the clip and moves the clips from its end on, on its track and the sync-locked tracks, left
     /// by its length; the closed span is cut out of the sync-locked tracks. Step "Ripple Delete"; duration;
     /// `clipRemoved`.
-    bool requestRippleDelete(const Uuid& clipID, const TrackIDSet& syncLockedTrackIDs);
+    EditOutcome requestRippleDelete(const Uuid& clipID, const TrackIDSet& syncLockedTrackIDs);
     /// Moves one edge and ripples by the distance δ it moves the clip's end: trailing to `to` (δ = to − end);
     /// leading keeps the start, advances sourceIn by δ = to − start and so moves the end by −δ. The clips
     /// from the old end on, on its track and the sync-locked tracks, move with the end; a closed span is cut
     /// out of the sync-locked tracks. Step "Ripple Trim"; duration; `clipResized`.
-    bool requestRippleTrim(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to,
-                           const TrackIDSet& syncLockedTrackIDs);
+    EditOutcome requestRippleTrim(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to,
+                                  const TrackIDSet& syncLockedTrackIDs);
 
     // Append, place on top, fit to fill, replace; roll, slip, slide; blade all, speed change and ramp.
     // (section B)
-    // Each returns nil or false when refused, having changed, recorded and sent nothing. Source ranges
+    // Each returns a refusal with its reason when refused, having changed, recorded and sent nothing. Source ranges
     // must be non-empty: sourceOut > sourceIn. Every computed time must fit `Rational`; an edit whose
     // result would not is refused.
 
     /// Adds the clip on the track right after the latest clip end there (zero on an empty track), as
     /// `requestAddClip` does: one step "Add Clip", event `clipAdded`.
-    std::optional<Uuid> requestAppendAtEnd(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& sourceIn,
-                                           const Rational& sourceOut);
+    EditOutcomeWith<Uuid> requestAppendAtEnd(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& sourceIn,
+                                             const Rational& sourceOut);
     /// Adds the clip at `at` on the first video track with no clip overlapping [at, at + length), making a
     /// new last video track ("Add Track", `trackAdded`) when none is free.
-    std::optional<Uuid> requestPlaceOnTop(const Uuid& sourceAssetID, const Rational& at, const Rational& sourceIn,
-                                          const Rational& sourceOut);
+    EditOutcomeWith<Uuid> requestPlaceOnTop(const Uuid& sourceAssetID, const Rational& at, const Rational& sourceIn,
+                                            const Rational& sourceOut);
     /// Adds the clip at `at`, then gives it the speed (sourceOut − sourceIn) ÷ fillDuration with
     /// sourceOut = sourceIn + fillDuration exactly: steps "Add Clip" and "Speed Change", events `clipAdded`
     /// and `clipResized`. Refused when fillDuration ≤ 0 or the source range is empty.
-    std::optional<Uuid> requestFitToFill(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
-                                         const Rational& sourceIn, const Rational& sourceOut,
-                                         const Rational& fillDuration);
+    EditOutcomeWith<Uuid> requestFitToFill(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
+                                           const Rational& sourceIn, const Rational& sourceOut,
+                                           const Rational& fillDuration);
     /// Deletes the track's clip under the timeline playhead and adds a clip of the same place and length
     /// whose source frame at `sourcePlayheadTime` falls on the playhead: steps "Delete Clip" and
     /// "Add Clip", events `clipRemoved` and `clipAdded`. Refused when no clip lies under the playhead or
     /// the track is not a video or audio track of this timeline.
-    std::optional<Uuid> requestReplaceEdit(const Uuid& sourceAssetID, const Uuid& trackID,
-                                           const Rational& sourcePlayheadTime, const Rational& timelinePlayheadTime);
+    EditOutcomeWith<Uuid> requestReplaceEdit(const Uuid& sourceAssetID, const Uuid& trackID,
+                                             const Rational& sourcePlayheadTime, const Rational& timelinePlayheadTime);
 
     /// Moves the edit point between the two clips to `to`: the left clip's end and the right clip's start
     /// (its sourceIn following) go to `to`. Refused when either would be left with no length or the right
     /// one with a sourceIn below zero. Step "Roll Trim"; `clipResized` for left, then right.
-    bool requestRollTrim(const Uuid& leftClipID, const Uuid& rightClipID, const Rational& to);
+    EditOutcome requestRollTrim(const Uuid& leftClipID, const Uuid& rightClipID, const Rational& to);
     /// Adds `by` to the clip's sourceIn and sourceOut; it keeps its place. Step "Slip"; `clipResized`.
-    bool requestSlip(const Uuid& clipID, const Rational& by);
+    EditOutcome requestSlip(const Uuid& clipID, const Rational& by);
     /// Moves the clip by `by` with its source range; the left neighbour's sourceOut and the right
     /// neighbour's sourceIn and start follow (a neighbour id that names no clip is skipped). Refused when a
     /// neighbour would be left with no length or the right one with a sourceIn below zero. Step "Slide";
     /// one `clipMoved` for the clip.
-    bool requestSlide(const Uuid& clipID, const Rational& by, const std::optional<Uuid>& leftNeighborID,
-                      const std::optional<Uuid>& rightNeighborID);
+    EditOutcome requestSlide(const Uuid& clipID, const Rational& by, const std::optional<Uuid>& leftNeighborID,
+                             const std::optional<Uuid>& rightNeighborID);
 
     /// Splits, with `requestClipSplit`, the clip covering `at` on each video track, then each audio
-    /// track: one "Split Clip" step and `clipSplit` event per cut. True when at least one clip was cut.
-    bool requestBladeAll(const Rational& at);
+    /// track: one "Split Clip" step and `clipSplit` event per cut. Done when at least one clip was cut.
+    EditOutcome requestBladeAll(const Rational& at);
     /// Gives the clip a new constant speed and rescales its length to length × old ÷ new, rounded to the
     /// nearest 1/600 second (the current speed again keeps the length as it is). Refused for a speed that
     /// is not a finite number above zero, and when the new length would not fit or would round to zero.
     /// Step "Speed Change"; `clipResized`.
-    bool requestSpeedChange(const Uuid& clipID, double newSpeed);
+    EditOutcome requestSpeedChange(const Uuid& clipID, double newSpeed);
     /// Sets (or, with nothing, clears) the clip's speed ramp; its length stays. Step "Speed Ramp";
     /// `clipResized`.
-    bool requestSetSpeedRamp(const Uuid& clipID, std::optional<CoreMediaPlus::TimeRemapCurve> curve);
+    EditOutcome requestSetSpeedRamp(const Uuid& clipID, std::optional<CoreMediaPlus::TimeRemapCurve> curve);
 
     // Marker and subtitle edits
-    // Each success records one undo step; none sends an event or changes the duration. A refusal returns
-    // nil or false, having changed and recorded nothing. The steps find markers, tracks and cues by id when
+    // Each success records one undo step; none sends an event or changes the duration. A refusal says why,
+    // having changed and recorded nothing. The steps find markers, tracks and cues by id when
     // they run (a cue step acts on the subtitle track that bears the id then, so after a track removal was
     // undone it acts on the restored track). Undoing a removal puts the marker, track or cue back at its
     // former place in its list, and brings a subtitle track back with its name, flags and cues.
@@ -370,28 +382,28 @@ public:
                           TimelineMarker::Color color, const std::string& notes,
                           const std::optional<Uuid>& clipID = std::nullopt,
                           const std::optional<Rational>& duration = std::nullopt);
-    /// Removes the first marker with the id. Step "Remove Marker"; false when no marker has it.
-    bool requestRemoveMarker(const Uuid& id);
+    /// Removes the first marker with the id. Step "Remove Marker"; refused when no marker has it.
+    EditOutcome requestRemoveMarker(const Uuid& id);
     /// Appends a new empty subtitle track. Step "Add Subtitle Track"; always succeeds.
     Uuid requestAddSubtitleTrack(const std::string& name);
     /// The same under a given id (a redo of an earlier addition); none when a subtitle track has the id.
-    std::optional<Uuid> requestAddSubtitleTrack(const std::string& name, const Uuid& trackID);
-    /// Removes the subtitle track with its cues. Step "Remove Subtitle Track"; false for an unknown id.
-    bool requestRemoveSubtitleTrack(const Uuid& trackID);
+    EditOutcomeWith<Uuid> requestAddSubtitleTrack(const std::string& name, const Uuid& trackID);
+    /// Removes the subtitle track with its cues. Step "Remove Subtitle Track"; refused for an unknown id.
+    EditOutcome requestRemoveSubtitleTrack(const Uuid& trackID);
     /// Appends a cue built from the arguments, unchecked, to the first subtitle track with the id. Step
     /// "Add Subtitle"; none when no subtitle track has the id. With `cueID` the cue gets that id, and the
     /// edit is refused when a cue of any subtitle track has it already.
-    std::optional<Uuid> requestAddSubtitleCue(const Uuid& trackID, const std::string& text, const Rational& startTime,
-                                              const Rational& endTime, const SubtitleStyle& style,
-                                              const std::optional<Uuid>& cueID = std::nullopt);
-    /// Removes the cue from the subtitle track. Step "Remove Subtitle"; false when the track or the cue
+    EditOutcomeWith<Uuid> requestAddSubtitleCue(const Uuid& trackID, const std::string& text, const Rational& startTime,
+                                                const Rational& endTime, const SubtitleStyle& style,
+                                                const std::optional<Uuid>& cueID = std::nullopt);
+    /// Removes the cue from the subtitle track. Step "Remove Subtitle"; refused when the track or the cue
     /// is unknown.
-    bool requestRemoveSubtitleCue(const Uuid& trackID, const Uuid& cueID);
+    EditOutcome requestRemoveSubtitleCue(const Uuid& trackID, const Uuid& cueID);
 
     // Compound and multicam clips
     // A compound or multicam clip stands in its timeline as an ordinary placeholder clip whose
-    // sourceAssetID is the id of its model in `compoundClips` or `multicamClips`. A refusal returns nil or
-    // false, having changed, recorded and sent nothing. Copies of clips keep every field (speed, ramp,
+    // sourceAssetID is the id of its model in `compoundClips` or `multicamClips`. A refusal says why,
+    // having changed, recorded and sent nothing. Copies of clips keep every field (speed, ramp,
     // enabled flag) but their id.
 
     using ClipIDSet = std::set<Uuid>;
@@ -402,15 +414,15 @@ public:
     /// placeholder's compound stays in this table and names the copy as its clip. Step "Create Compound
     /// Clip"; duration; no event here (the nested timeline records "Add Track" and one "Add Clip" per copy
     /// and publishes their events). Refused when no id names a clip or the clips lie on several tracks.
-    std::optional<Uuid> requestCreateCompoundClip(const ClipIDSet& clipIDs);
+    EditOutcomeWith<Uuid> requestCreateCompoundClip(const ClipIDSet& clipIDs);
     /// Puts the compound back in place of its placeholder: the clips of every nested track that the
     /// placeholder's source range shows, cut to that range, each with a new id, at the placeholder's start
     /// plus their offset into the range. The first nested video track comes back on the placeholder's track;
     /// every other nested track with clips to bring comes back on the first track of its kind that is
     /// neither taken by this flatten nor holding a clip across the placeholder's span, or on a new track
     /// of its kind appended for it. Compounds and multicams of the brought clips come into this timeline's
-    /// tables. Step "Flatten Compound Clip"; duration; no event. Refused when `flattenRefusal` says why.
-    bool requestFlattenCompoundClip(const Uuid& compoundClipID);
+    /// tables. Step "Flatten Compound Clip"; duration; no event. Refused for the reason `flattenRefusal` gives.
+    EditOutcome requestFlattenCompoundClip(const Uuid& compoundClipID);
     /// Why flattening the compound with that id would be refused, in a sentence; nothing when it would go
     /// through.
     std::optional<std::string> flattenRefusal(const Uuid& compoundClipID) const;
@@ -422,12 +434,12 @@ public:
     /// A new multicam ("Multicam", angle 0 active, no switches) with a placeholder on the track (unchecked)
     /// at `at` with source range [0, duration). Step "Create Multicam Clip"; duration; `clipAdded`. Refused
     /// for no angles, a duration not above zero, or an end that does not fit `Rational`.
-    std::optional<Uuid> requestCreateMulticamClip(const std::vector<MulticamAngle>& angles, const Uuid& trackID,
-                                                  const Rational& at, const Rational& duration);
+    EditOutcomeWith<Uuid> requestCreateMulticamClip(const std::vector<MulticamAngle>& angles, const Uuid& trackID,
+                                                    const Rational& at, const Rational& duration);
     /// Shows the angle from `at` on (replacing a switch at that very time), or with no time makes it the
     /// angle before the first switch. Step "Switch Angle" (also when nothing changes); no event. Refused when
     /// the clip is no multicam placeholder, the index names no angle, or the time is invalid.
-    bool requestSwitchAngle(const Uuid& clipID, std::int64_t angleIndex, const std::optional<Rational>& at);
+    EditOutcome requestSwitchAngle(const Uuid& clipID, std::int64_t angleIndex, const std::optional<Rational>& at);
     /// True when the clip exists and its sourceAssetID is a key of `multicamClips`.
     bool isMulticamClip(const Uuid& clipID) const;
     /// The multicam the clip stands for; null when the clip or the model is missing.
@@ -441,9 +453,9 @@ private:
 
     /// Whether clips now end later than the duration limit allows and later than `endBefore`.
     bool overrunsDurationLimit(const std::optional<Rational>& endBefore) const;
-    /// For the requests made of several steps: true, counting a refusal, when a clip ending at `end` would
-    /// take the timeline beyond its duration limit.
-    bool refusesClipEnd(const Rational& end);
+    /// For the requests made of several steps: a refusal, counted, when a clip ending at `end` would take the
+    /// timeline beyond its duration limit; done otherwise.
+    EditOutcome refusesClipEnd(const Rational& end);
 
     VideoTracks videoTracks_;
     AudioTracks audioTracks_;
@@ -463,6 +475,7 @@ private:
     Platform::Core::Signal<> clipWritten_;
     TrackClipIndex clipIndex_;
     CutFollower cutFollower_;
+    std::function<Rational()> timecodeRate_;
     Platform::Core::Signal<Property> changed_;
 };
 

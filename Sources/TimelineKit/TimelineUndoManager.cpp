@@ -49,14 +49,15 @@ void TimelineUndoManager::removeAllEntries() {
     history_.emit(HistoryEvent::cleared);
 }
 
-bool TimelineUndoManager::undo() { return step(Direction::undo); }
-bool TimelineUndoManager::redo() { return step(Direction::redo); }
+EditOutcome TimelineUndoManager::undo() { return step(Direction::undo); }
+EditOutcome TimelineUndoManager::redo() { return step(Direction::redo); }
 
-bool TimelineUndoManager::step(Direction direction) {
+EditOutcome TimelineUndoManager::step(Direction direction) {
     const bool undoing = direction == Direction::undo;
     auto& from = undoing ? undoStack_ : redoStack_;
     auto& to = undoing ? redoStack_ : undoStack_;
-    if (from.empty()) return false;
+    if (from.empty())
+        return EditOutcome::refused(RefusalKind::nothingToStep, undoing ? "Nothing to undo" : "Nothing to redo");
 
     UndoEntry entry = std::move(from.back());
     from.pop_back();
@@ -65,16 +66,20 @@ bool TimelineUndoManager::step(Direction direction) {
     const OperationChain& chain = undoing ? entry.undo : entry.redo;
     const OperationChain& inverse = undoing ? entry.redo : entry.undo;
     const bool succeeded = runRollingBack(chain, inverse);
+    EditOutcome outcome;
     if (succeeded) {
         to.push_back(std::move(entry));
         changed_.emit(undoing ? Property::redoStack : Property::undoStack);
+    } else {
+        outcome = EditOutcome::notPossible(std::string(undoing ? "Undo" : "Redo") + " of \"" + entry.description +
+                                           "\" could not be carried out; the step is gone from the history");
     }
     // A failed entry stays dropped, so only the stack it came from can have changed its emptiness.
     setFlag(canUndo_, !undoStack_.empty(), Property::canUndo);
     setFlag(canRedo_, !redoStack_.empty(), Property::canRedo);
     if (afterChainRan_) afterChainRan_();
     history_.emit(!succeeded ? HistoryEvent::failed : undoing ? HistoryEvent::undone : HistoryEvent::redone);
-    return succeeded;
+    return outcome;
 }
 
 std::optional<std::string> TimelineUndoManager::undoDescription() const {

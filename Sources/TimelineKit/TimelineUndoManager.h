@@ -6,16 +6,17 @@
 // have been redone; `undo` and `redo` run the newest step's chain and move it to the other stack.
 //
 // A chain that fails part-way is rolled back (the steps of it that ran are reverted through the other
-// chain), its entry is dropped from the history and the call returns false; it is never retried with
-// half its steps applied. The manager knows nothing of clips or tracks: after every undo and redo that
-// ran a chain it calls the `afterChainRan` hook its owner gave it (the timeline recomputes its duration
-// there). It sends no timeline events.
+// chain), its entry is dropped from the history and the call is refused with the step's description; it is never
+// retried with half its steps applied. The manager knows nothing of clips or tracks: after every undo and redo that ran
+// a chain it calls the `afterChainRan` hook its owner gave it (the timeline recomputes its duration there). It sends no
+// timeline events.
 //
 // Observation: `changed` announces each property written. Every change of a stack announces (clearing
 // an empty redo stack too); `canUndo`, `canRedo` and `maxUndoLevels` announce only when their value
 // changes. Main executor only.
 
 #include "TimelineKit/CommonTypes.h"
+#include "TimelineKit/EditOutcome.h"
 #include "TimelineKit/OperationChain.h"
 
 #include <chrono>
@@ -58,10 +59,11 @@ public:
     bool endGathering(std::string description, bool keep);
     bool isGathering() const { return gatheringDepth_ > 0; }
 
-    /// Reverts the newest step; false when there is none or its undo chain failed (see above).
-    bool undo();
-    /// Carries out the newest undone step again; false when there is none or its redo chain failed.
-    bool redo();
+    /// Reverts the newest step. Refused as `nothingToStep` ("Nothing to undo") when there is none, and with
+    /// the step's description when its undo chain failed (see above).
+    EditOutcome undo();
+    /// Carries out the newest undone step again, likewise ("Nothing to redo").
+    EditOutcome redo();
     /// Empties both stacks, running neither chain (a newly loaded sequence starts without history).
     void removeAllEntries();
 
@@ -84,7 +86,7 @@ public:
 
 private:
     enum class Direction { undo, redo };
-    bool step(Direction direction);
+    EditOutcome step(Direction direction);
     void setFlag(bool& flag, bool value, Property property);
 
     UndoStack undoStack_;

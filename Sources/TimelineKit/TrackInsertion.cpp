@@ -4,6 +4,7 @@
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/EditsUnderGivenIDs.h"
 #include "TimelineKit/MainThread.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/TimelineModel.h"
 
 #include <algorithm>
@@ -99,15 +100,18 @@ bool TimelineModel::performTrackRemove(const Uuid& trackID, TrackType type) {
     return false;
 }
 
-std::optional<Uuid> TimelineModel::requestTrackInsert(std::int64_t at, TrackType type) {
+EditOutcomeWith<Uuid> TimelineModel::requestTrackInsert(std::int64_t at, TrackType type) {
     return TimelineKit::requestTrackInsert(*this, at, type, Uuid::random());
 }
 
 bool hasTrack(const TimelineModel& timeline, const Uuid& trackID) { return timeline.findTrack(trackID) != nullptr; }
 
-std::optional<Uuid> requestTrackInsert(TimelineModel& timeline, std::int64_t at, TrackType type, const Uuid& trackID) {
+EditOutcomeWith<Uuid> requestTrackInsert(TimelineModel& timeline, std::int64_t at, TrackType type,
+                                         const Uuid& trackID) {
     assertOnMainExecutor();
-    if (type == TrackType::subtitle || hasTrack(timeline, trackID)) return std::nullopt;
+    if (type == TrackType::subtitle)
+        return EditOutcome::notPossible("A subtitle track is added as a subtitle track, not as a video or audio track");
+    if (hasTrack(timeline, trackID)) return RefusalReasons::alreadyExists("Track", trackID);
     const bool video = type == TrackType::video;
     const auto count = video ? timeline.videoTracks().size() : timeline.audioTracks().size();
     const std::string name = (video ? "V" : "A") + std::to_string(count + 1);
@@ -116,18 +120,19 @@ std::optional<Uuid> requestTrackInsert(TimelineModel& timeline, std::int64_t at,
     StepPair steps;
     steps.add(modelStep(weak, [=](TimelineModel& model) { return model.performTrackInsert(trackID, name, type, at); }),
               modelStep(weak, [=](TimelineModel& model) { return model.performTrackRemove(trackID, type); }));
-    if (!timeline.commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Track")) return std::nullopt;
+    if (auto outcome = timeline.commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Track"); !outcome)
+        return outcome;
     timeline.events().send({TimelineEvent::TrackAdded{trackID, type, at}});
     return trackID;
 }
 
-bool TimelineModel::requestTrackRemove(const Uuid& trackIDArgument) {
+EditOutcome TimelineModel::requestTrackRemove(const Uuid& trackIDArgument) {
     assertOnMainExecutor();
     // A copy: callers may pass the track's own id, which dies with the track.
     const Uuid trackID = trackIDArgument;
     auto removed = removedTrackIn(videoTracks_, trackID);
     if (!removed) removed = removedTrackIn(audioTracks_, trackID);
-    if (!removed) return false;
+    if (!removed) return RefusalReasons::trackNotFound(trackID);
     std::vector<ClipModel::Snapshot> clips;
     for (const auto& clip : clipsOnTrack(trackID)) clips.push_back(clip->snapshot());
 
@@ -153,10 +158,11 @@ bool TimelineModel::requestTrackRemove(const Uuid& trackIDArgument) {
     });
     StepPair steps;
     steps.add(std::move(redo), std::move(undo));
-    if (!commitEdit(std::move(steps.redo), std::move(steps.undo), "Remove Track")) return false;
+    if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Remove Track"); !outcome)
+        return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::TrackRemoved{trackID}});
-    return true;
+    return {};
 }
 
 }  // namespace TimelineKit

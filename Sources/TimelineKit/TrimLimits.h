@@ -10,6 +10,7 @@
 
 #include "CoreMediaPlus/Enumerations.h"
 #include "TimelineKit/CommonTypes.h"
+#include "TimelineKit/EditOutcome.h"
 
 #include <optional>
 
@@ -30,7 +31,12 @@ std::optional<Rational> clampedTrimTarget(const TimelineModel& model, const Uuid
                                           const Rational& to, const TrimLimits& limits);
 
 /// Whether the clip moved to `at` on `toTrackID` would overlap another clip there (a drag refuses such a
-/// move); true as well when the clip is unknown or the times are invalid.
+/// move); true as well when the clip is unknown or the times are invalid. Builds no text.
 bool moveWouldOverlap(const TimelineModel& model, const Uuid& clipID, const Uuid& toTrackID, const Rational& at);
+
+/// The same test with its reason: done when the move lays the clip over nothing, else why, naming the track
+/// and the time where the overlap would begin ("The clip would overlap V1 at 00:00:04:12").
+EditOutcome moveOverlapRefusal(const TimelineModel& model, const Uuid& clipID, const Uuid& toTrackID,
+                               const Rational& at);
 
 }  // namespace TimelineKit

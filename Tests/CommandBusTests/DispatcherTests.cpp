@@ -229,24 +229,30 @@ TEST_F(DispatcherTest, RedoKeepsTheOldInverseWhenTheExecutionReturnsNone) {
     EXPECT_EQ(as<SetLevelCommand>(entries.back().inverse).level, 0);
 }
 
+TEST_F(DispatcherTest, NothingToUndoOrRedoIsAnOrdinaryAnswer) {
+    auto dispatcher = makeDispatcher();
+    EXPECT_EQ(run(dispatcher->undo()).kind(), CommandBus::HistoryStepResult::Kind::nothingToStep);
+    EXPECT_EQ(run(dispatcher->redo()).kind(), CommandBus::HistoryStepResult::Kind::nothingToStep);
+}
+
 TEST_F(DispatcherTest, AFailedUndoOrRedoDropsTheEntryItTook) {
     auto dispatcher = makeDispatcher();
     dispatcher->registerHandler(std::make_shared<MarkHandler>());
     run(dispatcher->dispatch(makeCommand(MarkCommand())));
     ASSERT_TRUE(dispatcher->canUndo());
-    try {
-        run(dispatcher->undo());
-        ADD_FAILURE() << "undo should have thrown";
-    } catch (const CommandError& error) {
-        EXPECT_EQ(error, CommandError::undoFailed("No handler registered for inverse command type: test.unmark"));
-    }
+    // The failure is the answer, not an exception.
+    const auto undone = run(dispatcher->undo());
+    ASSERT_TRUE(undone.isFailure());
+    EXPECT_EQ(undone.error(), CommandError::undoFailed("No handler registered for inverse command type: test.unmark"));
     EXPECT_FALSE(dispatcher->canUndo());
     EXPECT_FALSE(dispatcher->canRedo());
 
     dispatchLevel(*dispatcher, 3);
     ASSERT_TRUE(run(dispatcher->undo()));
     levels->failValidation = true;
-    EXPECT_THROW(run(dispatcher->redo()), CommandError);
+    const auto redone = run(dispatcher->redo());
+    ASSERT_TRUE(redone.isFailure());
+    EXPECT_EQ(redone.error().code(), CommandError::Code::validationFailed);
     EXPECT_FALSE(dispatcher->canUndo());
     EXPECT_FALSE(dispatcher->canRedo());
     EXPECT_EQ(model.level, 0);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "CommandBus/CommandDispatcher.h"
@@ -53,8 +54,8 @@ protected:
             loop, engine->dispatcher().dispatch(CommandBus::makeCommand(std::move(command))));
     }
 
-    bool undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }
-    bool redo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().redo()); }
+    CommandBus::HistoryStepResult undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }
+    CommandBus::HistoryStepResult redo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().redo()); }
 
     /// Runs `action`, whose result must be a failure with that code and message.
     static void expectFailure(const std::function<CommandBus::CommandResult()>& action, CommandError::Code code,
@@ -121,16 +122,15 @@ TEST_F(TimelineExtendedCommandTest, CreateCompoundClipRefusesAnEmptySetUnknownCl
 
     expectFailure([&] { return dispatch(CreateCompoundClipCommand({.clipIDs = {}})); },
                   CommandError::Code::validationFailed, "No clips specified for compound clip");
-    expectFailure(
-        [&] {
-            return dispatch(CreateCompoundClipCommand({.clipIDs = {Uuid::random(), Uuid::random()}}));
-        },
-        CommandError::Code::executionFailed, "Failed to create compound clip");
+    const std::set<Uuid> unknownClips = {Uuid::random(), Uuid::random()};
+    expectFailure([&] { return dispatch(CreateCompoundClipCommand({.clipIDs = unknownClips})); },
+                  CommandError::Code::validationFailed, "Clip not found: " + unknownClips.begin()->string());
     expectFailure(
         [&] {
             return dispatch(CreateCompoundClipCommand({.clipIDs = {a, b}}));
         },
-        CommandError::Code::executionFailed, "Failed to create compound clip");
+        CommandError::Code::executionFailed,
+        "The clips of a compound clip must lie on one track: they lie on V2 and V1");
 
     EXPECT_TRUE(timeline().compoundClips().empty());
     EXPECT_EQ(timeline().undoManager().undoStack().size(), stepsBefore);
@@ -252,14 +252,14 @@ TEST_F(TimelineExtendedCommandTest, MulticamClipTakesAsManyAnglesAsAngleIDsAndSw
 
     expectFailure(
         [&] { return dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = 2, .atTime = std::nullopt})); },
-        CommandError::Code::executionFailed, "Failed to switch angle");
+        CommandError::Code::executionFailed, "The multicam clip has no angle 2 (it has 2)");
     expectFailure(
         [&] { return dispatch(SwitchAngleCommand({.clipID = clipID, .angleIndex = -1, .atTime = std::nullopt})); },
-        CommandError::Code::executionFailed, "Failed to switch angle");
+        CommandError::Code::executionFailed, "The multicam clip has no angle -1 (it has 2)");
     const Uuid ordinary = addClip(otherVideoTrack, Rational(0, 1), Rational(1, 1));
     expectFailure(
         [&] { return dispatch(SwitchAngleCommand({.clipID = ordinary, .angleIndex = 0, .atTime = std::nullopt})); },
-        CommandError::Code::executionFailed, "Failed to switch angle");
+        CommandError::Code::executionFailed, "The clip is not a multicam clip: " + ordinary.string());
     const Uuid unknown = Uuid::random();
     expectFailure(
         [&] { return dispatch(SwitchAngleCommand({.clipID = unknown, .angleIndex = 0, .atTime = std::nullopt})); },
@@ -377,7 +377,7 @@ TEST_F(TimelineExtendedCommandTest, RemovalsLeaveTheDispatcherAloneAndTheTimelin
     EXPECT_TRUE(subtitleTrack(track)->cues().empty());
     EXPECT_EQ(timeline().undoManager().undoDescription(), "Remove Subtitle");
     expectFailure([&] { return dispatch(RemoveSubtitleCueCommand({.trackID = track, .cueID = cueID})); },
-                  CommandError::Code::executionFailed, "Failed to remove subtitle cue");
+                  CommandError::Code::validationFailed, "Subtitle not found: " + cueID.string());
     ASSERT_TRUE(timeline().undoManager().undo());
     EXPECT_EQ(onlyCue(track).id, cueID);
 

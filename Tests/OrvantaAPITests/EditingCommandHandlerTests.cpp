@@ -62,8 +62,8 @@ protected:
         const auto result = attempt(std::move(command));
         EXPECT_FALSE(result.isFailure()) << result.error().what();
     }
-    bool undo() { return Platform::Core::runUntilComplete(loop, dispatcher().undo()); }
-    bool redo() { return Platform::Core::runUntilComplete(loop, dispatcher().redo()); }
+    CommandBus::HistoryStepResult undo() { return Platform::Core::runUntilComplete(loop, dispatcher().undo()); }
+    CommandBus::HistoryStepResult redo() { return Platform::Core::runUntilComplete(loop, dispatcher().redo()); }
 
     /// Dispatches a command that must fail with `code` and `message`, and checks that it changed nothing.
     void expectRefused(AnyCommand command, CommandError::Code code, const std::string& message) {
@@ -118,9 +118,12 @@ TEST_F(EditingCommandTest, SplitRecordsItsStepInTheTimelineHistoryOnly) {
 }
 
 TEST_F(EditingCommandTest, SplitAtTheClipsEdgesFails) {
-    for (const Rational& at : {sec(0), sec(10), sec(11)})
+    for (const auto& [at, timecode] :
+         {std::pair{sec(0), "00:00:00:00"}, {sec(10), "00:00:10:00"}, {sec(11), "00:00:11:00"}})
         expectRefused(makeCommand(SplitClipCommand({.clipID = clipA, .atTime = at})),
-                      CommandError::Code::executionFailed, "Split failed");
+                      CommandError::Code::executionFailed,
+                      "The cut at " + std::string(timecode) +
+                          " is not inside the clip, which runs from 00:00:00:00 to 00:00:10:00");
 }
 
 TEST_F(EditingCommandTest, MoveReturnsTheMoveBackAndDispatcherUndoReturnsTheClip) {
@@ -184,7 +187,7 @@ TEST_F(EditingCommandTest, SpeedMustBePositive) {
     dispatch(makeCommand(SpeedChangeCommand({.clipID = clipA, .newSpeed = 1000.0})));
     expectRefused(
         makeCommand(SpeedChangeCommand({.clipID = clipB, .newSpeed = std::numeric_limits<double>::infinity()})),
-        CommandError::Code::executionFailed, "Speed change failed");
+        CommandError::Code::executionFailed, "The speed must be a finite number of at least 0.000001, not inf");
 }
 
 TEST_F(EditingCommandTest, AnIncompleteOrEmptyRestoreRangeIsRefused) {
@@ -195,6 +198,7 @@ TEST_F(EditingCommandTest, AnIncompleteOrEmptyRestoreRangeIsRefused) {
         CommandError::Code::validationFailed, "Invalid source range");
 }
 
+// The model refuses an id that names no clip; the bus answers it as invalid, naming the id.
 TEST_F(EditingCommandTest, UnknownClipsAreRefusedInValidation) {
     const Uuid missing = Uuid::random();
     const std::string named = "Clip not found: " + missing.string();
@@ -205,16 +209,15 @@ TEST_F(EditingCommandTest, UnknownClipsAreRefusedInValidation) {
                   invalid, named);
     expectRefused(makeCommand(SplitClipCommand({.clipID = missing, .atTime = sec(1)})), invalid, named);
     expectRefused(makeCommand(DeleteClipCommand({.clipID = missing})), invalid, named);
-    expectRefused(makeCommand(RippleDeleteCommand({.clipID = missing})), invalid, "Clip not found");
+    expectRefused(makeCommand(RippleDeleteCommand({.clipID = missing})), invalid, named);
     expectRefused(makeCommand(RippleTrimCommand({.clipID = missing, .edge = TrimEdge::trailing, .toTime = sec(1)})),
-                  invalid, "Clip not found");
-    expectRefused(makeCommand(SlipCommand({.clipID = missing, .offset = sec(1)})), invalid, "Clip not found");
-    expectRefused(makeCommand(SlideCommand({.clipID = missing, .offset = sec(1)})), invalid, "Clip not found");
-    expectRefused(makeCommand(SpeedChangeCommand({.clipID = missing, .newSpeed = 2.0})), invalid, "Clip not found");
-    // Roll trim leaves unknown clips to the model.
+                  invalid, named);
+    expectRefused(makeCommand(SlipCommand({.clipID = missing, .offset = sec(1)})), invalid, named);
+    expectRefused(makeCommand(SlideCommand({.clipID = missing, .offset = sec(1)})), invalid, named);
+    expectRefused(makeCommand(SpeedChangeCommand({.clipID = missing, .newSpeed = 2.0})), invalid, named);
     expectRefused(
-        makeCommand(RollTrimCommand({.leftClipID = missing, .rightClipID = Uuid::random(), .toTime = sec(1)})),
-        CommandError::Code::executionFailed, "Roll trim failed");
+        makeCommand(RollTrimCommand({.leftClipID = missing, .rightClipID = Uuid::random(), .toTime = sec(1)})), invalid,
+        named);
 }
 
 TEST_F(EditingCommandTest, UnknownTracksAreRefusedInValidation) {
@@ -358,48 +361,52 @@ TEST_F(EditingCommandTest, SlidesNamingNeighboursThatDoNotExistAreRefused) {
     EXPECT_EQ(clip(clipA)->endTime(), clip(clipB)->startTime());
 }
 
-TEST_F(EditingCommandTest, TheModelsRefusalsBecomeExecutionFailures) {
+// An edit the model cannot make fails as executionFailed with the model's reason; an id it finds nothing
+// under, as validationFailed.
+TEST_F(EditingCommandTest, TheModelsRefusalsCarryItsReason) {
     const auto failed = CommandError::Code::executionFailed;
     expectRefused(makeCommand(AddTrackCommand({.trackType = TrackType::subtitle, .atIndex = 0})), failed,
-                  "Add track failed");
+                  "A subtitle track is added as a subtitle track, not as a video or audio track");
     expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset,
                                                 .trackID = v2,
                                                 .atTime = sec(0),
                                                 .sourceIn = sec(0),
                                                 .sourceOut = sec(1),
                                                 .fillDuration = sec(0)})),
-                  failed, "Fit to fill failed");
+                  failed, "The length to fill must be above zero, not 00:00:00:00");
     expectRefused(
         makeCommand(ReplaceEditCommand(
             {.sourceAssetID = asset, .trackID = v1, .sourcePlayheadTime = sec(3), .timelinePlayheadTime = sec(25)})),
-        failed, "Replace edit failed");
-    expectRefused(makeCommand(BladeAllCommand({.atTime = sec(10)})), failed, "Blade all failed");
+        failed, "No clip of V1 lies under the playhead at 00:00:25:00");
+    expectRefused(makeCommand(BladeAllCommand({.atTime = sec(10)})), failed, "No clip lies across 00:00:10:00 to cut");
     expectRefused(
         makeCommand(InsertEditCommand(
             {.sourceAssetID = asset, .trackID = v1, .atTime = sec(1), .sourceIn = sec(2), .sourceOut = sec(2)})),
-        failed, "Insert edit failed");
+        failed, "The source range is empty: it ends at 00:00:02:00, not after its start at 00:00:02:00");
     expectRefused(
         makeCommand(OverwriteEditCommand(
             {.sourceAssetID = asset, .trackID = v1, .atTime = sec(1), .sourceIn = sec(3), .sourceOut = sec(2)})),
-        failed, "Overwrite edit failed");
+        failed, "The source range is empty: it ends at 00:00:02:00, not after its start at 00:00:03:00");
     expectRefused(makeCommand(AppendAtEndCommand(
                       {.sourceAssetID = asset, .trackID = v1, .sourceIn = sec(1), .sourceOut = sec(1)})),
-                  failed, "Append at end failed");
+                  failed, "The source range is empty: it ends at 00:00:01:00, not after its start at 00:00:01:00");
     expectRefused(makeCommand(PlaceOnTopCommand(
                       {.sourceAssetID = asset, .position = sec(0), .sourceIn = sec(1), .sourceOut = sec(0)})),
-                  failed, "Place on top failed");
+                  failed, "The source range is empty: it ends at 00:00:00:00, not after its start at 00:00:01:00");
     expectRefused(makeCommand(TrimClipCommand({.clipID = clipA, .edge = TrimEdge::trailing, .toTime = sec(0)})), failed,
-                  "Trim failed");
+                  "The edit would leave the clip with no length");
     expectRefused(makeCommand(RippleTrimCommand({.clipID = clipA, .edge = TrimEdge::trailing, .toTime = sec(-1)})),
-                  failed, "Ripple trim failed");
+                  failed, "The edit would leave the clip with no length");
     // The right clip would start its source before zero.
     expectRefused(makeCommand(RollTrimCommand({.leftClipID = clipA, .rightClipID = clipB, .toTime = sec(4)})), failed,
-                  "Roll trim failed");
+                  "The edit would start the right clip before the start of its media");
     expectRefused(makeCommand(SlideCommand({.clipID = clipB, .offset = sec(-10), .leftNeighborID = clipA})), failed,
-                  "Slide failed");
-    expectRefused(makeCommand(RemoveMarkerCommand({.markerID = Uuid::random()})), failed, "Remove marker failed");
-    expectRefused(makeCommand(SetSpeedRampCommand({.clipID = Uuid::random(), .curve = std::nullopt})),
-                  CommandError::Code::validationFailed, "Clip not found");
+                  "The edit would leave the left neighbour with no length");
+    const Uuid nowhere = Uuid::random();
+    expectRefused(makeCommand(RemoveMarkerCommand({.markerID = nowhere})), CommandError::Code::validationFailed,
+                  "Marker not found: " + nowhere.string());
+    expectRefused(makeCommand(SetSpeedRampCommand({.clipID = nowhere, .curve = std::nullopt})),
+                  CommandError::Code::validationFailed, "Clip not found: " + nowhere.string());
     CoreMediaPlus::TimeRemapCurve notFinite({{0, 0, {0, 0}, {1, 1}}, {std::nan(""), 1, {0, 0}, {1, 1}}});
     expectRefused(makeCommand(SetSpeedRampCommand({.clipID = clipA, .curve = notFinite})),
                   CommandError::Code::validationFailed, "Invalid speed ramp");
@@ -708,8 +715,8 @@ TEST_F(EditingCommandTest, MarkerUndoRemovesExactlyTheMarkerAdded) {
     dispatch(makeCommand(RemoveMarkerCommand({.markerID = markers[0].id})));
     EXPECT_EQ(dispatcher().undoEntries().size(), 1u);
     EXPECT_EQ(timeline().undoManager().undoDescription(), "Remove Marker");
-    expectRefused(makeCommand(RemoveMarkerCommand({.markerID = markers[0].id})), CommandError::Code::executionFailed,
-                  "Remove marker failed");
+    expectRefused(makeCommand(RemoveMarkerCommand({.markerID = markers[0].id})), CommandError::Code::validationFailed,
+                  "Marker not found: " + markers[0].id.string());
 }
 
 TEST_F(EditingCommandTest, MarkerColoursMatchTheSevenNamesExactly) {

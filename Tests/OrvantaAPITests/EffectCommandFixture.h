@@ -39,8 +39,8 @@ protected:
                                         CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(5, 1));
     }
 
-    bool undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }
-    bool redo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().redo()); }
+    CommandBus::HistoryStepResult undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }
+    CommandBus::HistoryStepResult redo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().redo()); }
     std::size_t undoCount() const { return engine->dispatcher().undoEntries().size(); }
 
     /// The CommandError of the failure that dispatching `command` returns; fails the test when it succeeds.

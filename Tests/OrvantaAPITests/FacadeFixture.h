@@ -20,8 +20,8 @@ protected:
     T run(Platform::Core::Task<T> task) {
         return Platform::Core::runUntilComplete(loop, std::move(task));
     }
-    bool undo() { return run(engine->dispatcher().undo()); }
-    bool redo() { return run(engine->dispatcher().redo()); }
+    CommandBus::HistoryStepResult undo() { return run(engine->dispatcher().undo()); }
+    CommandBus::HistoryStepResult redo() { return run(engine->dispatcher().redo()); }
 };
 
 }  // namespace OrvantaAPITesting

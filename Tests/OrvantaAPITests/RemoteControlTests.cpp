@@ -545,7 +545,10 @@ TEST_F(RemoteControlTest, CommandsAreDecodedThroughTheRegistryAndDispatched) {
     const auto refused = post(
         "/commands", Json{{"type", "editing.splitClip"}, {"clipID", clips[0]->id().string()}, {"atTime", {40, 1}}});
     EXPECT_EQ(refused.status, 422);
-    EXPECT_EQ(refused.json["error"], "executionFailed(\"Split failed\")");
+    // The reply names why, with the times as the window shows them (at the project's 24 per second).
+    EXPECT_EQ(refused.json["error"],
+              "executionFailed(\"The cut at 00:00:40:00 is not inside the clip, which runs "
+              "from 00:00:00:00 to 00:00:02:12\")");
     EXPECT_EQ(timeline.clipsOnTrack(track).size(), 2u);
 }
 
@@ -708,7 +711,7 @@ TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
     // redo still counts.
     reply = post("/script", Json::parse(R"([{"type":"bladeAll"},{"type":"bladeAll","time":1},{"type":"redo"}])"));
     EXPECT_EQ(reply.json, Json::parse(R"j({"errors":["bladeAll: Missing field: time",
-                                                     "bladeAll: executionFailed(\"Blade all failed\")"],
+                                                     "bladeAll: executionFailed(\"No clip lies across 00:00:01:00 to cut\")"],
                                            "executed":1,"total":3})j"));
 
     // Track positions are clamped by the model: a negative index puts the track first, a huge one last.

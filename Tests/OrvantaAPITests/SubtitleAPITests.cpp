@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <any>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -50,12 +53,21 @@ std::string readFile(const std::filesystem::path& path) {
 class SubtitleAPITests : public OrvantaAPITesting::FacadeTest {
 protected:
     SubtitleAPI& subtitles() { return engine->subtitles(); }
+    /// Imports the file and returns the track it went to; a refusal fails the test.
+    Uuid imported(std::filesystem::path file, std::optional<Uuid> trackID = std::nullopt) {
+        const auto result = run(subtitles().importSRT(std::move(file), trackID));
+        if (result.isFailure()) {
+            ADD_FAILURE() << result.error();
+            return Uuid();
+        }
+        return std::any_cast<Uuid>(result.value());
+    }
     TestSupport::TempDir folder;
 };
 
 TEST_F(SubtitleAPITests, ImportingAFileMakesATrackNamedAfterItWithItsCues) {
     const auto file = writeFile(folder.path() / "talk.srt", threeCues);
-    const Uuid trackID = run(subtitles().importSRT(file));
+    const Uuid trackID = imported(file);
 
     ASSERT_EQ(subtitles().subtitleTracks().size(), 1u);
     const auto& track = subtitles().subtitleTracks().back();
@@ -77,7 +89,7 @@ TEST_F(SubtitleAPITests, ImportingIntoAnExistingTrackAppendsThere) {
     Uuid trackID;
     run(subtitles().addSubtitleTrack("Captions", &trackID));
     const auto file = writeFile(folder.path() / "more.srt", threeCues);
-    EXPECT_EQ(run(subtitles().importSRT(file, trackID)), trackID);
+    EXPECT_EQ(imported(file, trackID), trackID);
     ASSERT_EQ(subtitles().subtitleTracks().size(), 1u);
     EXPECT_EQ(subtitles().subtitleTracks().front()->cues().size(), 3u);
 }
@@ -90,12 +102,10 @@ TEST_F(SubtitleAPITests, BadImportsAddNothing) {
 
     const auto file = writeFile(folder.path() / "talk.srt", threeCues);
     const Uuid nowhere = Uuid::random();
-    try {
-        run(subtitles().importSRT(file, nowhere));
-        FAIL() << "importing into a missing track succeeded";
-    } catch (const CommandError& error) {
-        EXPECT_EQ(error.message(), "Subtitle track not found: " + nowhere.string());
-    }
+    // The refusal is the answer, not an exception.
+    const auto refused = run(subtitles().importSRT(file, nowhere));
+    ASSERT_TRUE(refused.isFailure());
+    EXPECT_EQ(refused.error().message(), "Subtitle track not found: " + nowhere.string());
     EXPECT_TRUE(subtitles().subtitleTracks().empty());
     EXPECT_FALSE(engine->dispatcher().canUndo());
 }
@@ -103,7 +113,7 @@ TEST_F(SubtitleAPITests, BadImportsAddNothing) {
 TEST_F(SubtitleAPITests, AnImportIsOneUndoStep) {
     const auto file = writeFile(folder.path() / "talk.srt", threeCues);
     const auto steps = engine->undoCoordinator().undoSteps().size();
-    const Uuid trackID = run(subtitles().importSRT(file));
+    const Uuid trackID = imported(file);
     EXPECT_EQ(engine->undoCoordinator().undoSteps().size(), steps + 1);
     EXPECT_EQ(engine->editing().undoDescription(), "Import Subtitles");
     ASSERT_TRUE(run(engine->editing().undo()));
@@ -115,7 +125,7 @@ TEST_F(SubtitleAPITests, AnImportIsOneUndoStep) {
 
     // Into an existing track: the cues alone are the step.
     const auto more = writeFile(folder.path() / "more.srt", threeCues);
-    run(subtitles().importSRT(more, trackID));
+    imported(more, trackID);
     EXPECT_EQ(subtitles().subtitleTracks().front()->cues().size(), 6u);
     ASSERT_TRUE(run(engine->editing().undo()));
     EXPECT_EQ(subtitles().subtitleTracks().front()->cues().size(), 3u);
@@ -127,7 +137,7 @@ TEST_F(SubtitleAPITests, AnImportIsOneCommandCarryingTheCues) {
     auto recorder = std::make_shared<OrvantaAPITesting::RefusingRecorder>();
     engine->dispatcher().addMiddleware(recorder);
     const auto file = writeFile(folder.path() / "talk.srt", threeCues);
-    EXPECT_THROW(run(subtitles().importSRT(file)), CommandError);
+    EXPECT_TRUE(run(subtitles().importSRT(file)).isFailure());
     ASSERT_EQ(recorder->seen.size(), 1u);
     const auto& import = dynamic_cast<const ImportSubtitlesCommand&>(*recorder->seen.front());
     EXPECT_EQ(import->newTrackName, "talk");

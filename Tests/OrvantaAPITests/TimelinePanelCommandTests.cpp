@@ -33,7 +33,7 @@ protected:
         return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
     }
     std::string lastStep() { return engine->undoCoordinator().undoDescription().value_or(""); }
-    bool undo() { return Platform::Core::runUntilComplete(loop, engine->editing().undo()); }
+    CommandBus::HistoryStepResult undo() { return Platform::Core::runUntilComplete(loop, engine->editing().undo()); }
     InsertOnFirstTracksFields placing(bool soundOnly = false) {
         return {.sourceAssetID = movie,
                 .atTime = Rational(0, 1),

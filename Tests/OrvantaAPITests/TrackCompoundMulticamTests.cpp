@@ -205,7 +205,8 @@ TEST_F(NestedClipFacadeTest, CompoundAndMulticamClipsThroughTheirHandlers) {
 
     ASSERT_FALSE(run(engine->multicam().switchAngle(multicamClip->id(), 1)).isFailure());
     EXPECT_EQ(engine->multicam().multicamModel(multicamClip->id())->activeAngleIndex(), 1);
-    EXPECT_EQ(failureOf(engine->multicam().switchAngle(multicamClip->id(), 5)), "Failed to switch angle");
+    EXPECT_EQ(failureOf(engine->multicam().switchAngle(multicamClip->id(), 5)),
+              "The multicam clip has no angle 5 (it has 2)");
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST_F(TransitionCommandTest, UndoingARemovalIsRefusedWhenTheClipsWereJoinedAgai
     // Added outside the command path, so the removal stays the newest undo step.
     store().add(EffectsEngine::TransitionInstance(Uuid::random(), TransitionType::crossDissolve(), Rational(1, 1),
                                                   clipB, clipA));
-    EXPECT_THROW(undo(), CommandBus::CommandError);
+    EXPECT_TRUE(undo().isFailure());  // answered, not thrown
     EXPECT_EQ(store().all().size(), 1u);
     EXPECT_FALSE(store().transition(id));
 }

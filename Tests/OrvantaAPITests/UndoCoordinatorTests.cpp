@@ -136,8 +136,8 @@ protected:
         const auto result = Platform::Core::runUntilComplete(loop, dispatcher.dispatch(std::move(command)));
         ASSERT_FALSE(result.isFailure());
     }
-    bool undo() { return Platform::Core::runUntilComplete(loop, coordinator->undo()); }
-    bool redo() { return Platform::Core::runUntilComplete(loop, coordinator->redo()); }
+    CommandBus::HistoryStepResult undo() { return Platform::Core::runUntilComplete(loop, coordinator->undo()); }
+    CommandBus::HistoryStepResult redo() { return Platform::Core::runUntilComplete(loop, coordinator->redo()); }
 
     void splitMoveAndChangeLevel() {
         ASSERT_TRUE(timeline->requestClipSplit(clip, Rational(4, 1)));      // the timeline road
@@ -260,7 +260,10 @@ TEST_F(UndoCoordinatorTest, AFailingCommandUndoDropsItsStepAndTheNextUndoReaches
     ASSERT_TRUE(timeline->requestClipSplit(clip, Rational(4, 1)));
     dispatch(CommandBus::makeCommand(TestLevelCommand({.level = 7})));
     levelHandler->failNext = true;
-    EXPECT_THROW(undo(), CommandBus::CommandError);
+    // The handler's error is the answer, not an exception.
+    const auto failed = undo();
+    ASSERT_TRUE(failed.isFailure());
+    EXPECT_EQ(failed.error(), CommandBus::CommandError::executionFailed("Level refused"));
     EXPECT_EQ(level, 7);
     EXPECT_EQ(coordinator->undoDescription(), "Split Clip");
     EXPECT_FALSE(coordinator->canRedo());

@@ -1,7 +1,8 @@
 // Editing in the timeline window as an editor expects it, through the real panel under the offscreen
 // platform: the first drop on a new project, times that land on whole frames at every zoom, the project's
 // rate taken from the first clip and the preference, the blade tool, live trims and their grip, snapping
-// that leaves short moves alone, stills that trim to any length.
+// that leaves short moves alone and a move onto another clip refused with where it would overlap, stills that
+// trim to any length.
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -359,6 +360,20 @@ TEST_F(TimelineEditingTest, MovesAtZoom200MoveByTheDraggedDistanceUnlessAnotherC
         EXPECT_EQ(timeline().clip(moved)->endTime(), Rational(3, 1) - Rational(2, 1) * frame);
     }
     EXPECT_EQ(timeline().clip(other)->startTime(), Rational(3, 1));
+}
+
+TEST_F(TimelineEditingTest, AMoveDraggedOntoAnotherClipIsRefusedWithTheTrackAndTimeInTheStatusBar) {
+    const auto video = harness->addTrack(TrackType::video);
+    const Uuid moved = harness->addClip(video, Rational(1, 1), Rational(1, 1));
+    harness->addClip(video, Rational(3, 1), Rational(1, 1));
+    engine().snap().setEnabled(false);
+    panel->setZoom(100);
+    settle();
+    // 250 points is 2.5 s: the moved clip would start at 3.5 s, half-way into the other one.
+    drag(QPoint(static_cast<int>(xOf(Rational(3, 2))), rowMiddle(video)), 250);
+    EXPECT_EQ(timeline().clip(moved)->startTime(), Rational(1, 1));
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "Move refused: The clip would overlap V1 at 00:00:03:12");
 }
 
 TEST_F(TimelineEditingTest, AStillsClipTrimsToAnyLength) {

@@ -33,16 +33,16 @@ TEST_F(DurationLimit, EditsThatWouldEndBeyondItAreRefusedWhole) {
     const Uuid asset = Uuid::random();
     const struct {
         const char* what;
-        std::function<bool(TimelineModel&)> edit;
+        std::function<TimelineKit::EditOutcome(TimelineModel&)> edit;
     } cases[] = {
         {"speed 1e-6 on a 1 s clip (278 h)", [&](TimelineModel& t) { return t.requestSpeedChange(clip, 1e-6); }},
         {"fit 1 s into 99 h at 2 h",
          [&](TimelineModel& t) {
-             return t.requestFitToFill(asset, track, sec(7200), sec(0), sec(1), sec(99 * 3600)).has_value();
+             return t.requestFitToFill(asset, track, sec(7200), sec(0), sec(1), sec(99 * 3600)).outcome();
          }},
         {"a clip from 99 h to 198 h",
          [&](TimelineModel& t) {
-             return t.requestAddClip(asset, track, sec(99 * 3600), sec(0), sec(99 * 3600)).has_value();
+             return t.requestAddClip(asset, track, sec(99 * 3600), sec(0), sec(99 * 3600)).outcome();
          }},
         {"a move to 100 h", [&](TimelineModel& t) { return t.requestClipMove(clip, track, hundredHours); }},
         {"a trim to 101 h",
@@ -50,16 +50,20 @@ TEST_F(DurationLimit, EditsThatWouldEndBeyondItAreRefusedWhole) {
              return t.requestClipResize(clip, CoreMediaPlus::TrimEdge::trailing, sec(101 * 3600));
          }},
         {"placed on top at 100 h",
-         [&](TimelineModel& t) { return t.requestPlaceOnTop(asset, hundredHours, sec(0), sec(1)).has_value(); }},
+         [&](TimelineModel& t) { return t.requestPlaceOnTop(asset, hundredHours, sec(0), sec(1)).outcome(); }},
         {"inserted 100 h long before the clip",
          [&](TimelineModel& t) {
-             return t.requestInsertEdit(asset, track, sec(0), sec(0), hundredHours, {}).has_value();
+             return t.requestInsertEdit(asset, track, sec(0), sec(0), hundredHours, {}).outcome();
          }},
     };
     for (const auto& c : cases) {
         const auto before = captureState(*timeline);
         const auto refusals = timeline->durationLimitRefusals();
-        EXPECT_FALSE(c.edit(*timeline)) << c.what;
+        const auto outcome = c.edit(*timeline);
+        EXPECT_FALSE(outcome) << c.what;
+        // The refusal says why, naming the limit as the window writes times (at the default 24 per second).
+        EXPECT_EQ(outcome.kind(), TimelineKit::RefusalKind::beyondDurationLimit) << c.what;
+        EXPECT_EQ(outcome.reason(), "The timeline would end after its limit of 100:00:00:00") << c.what;
         EXPECT_EQ(timeline->durationLimitRefusals(), refusals + 1) << c.what;
         EXPECT_TRUE(sameState(before, captureState(*timeline))) << c.what;
         EXPECT_FALSE(timeline->undoManager().canUndo()) << c.what;

@@ -46,13 +46,13 @@ const RandomEditRegistration registration{{
      }},
     {"move",
      [](RandomEditContext& c) {
-         const bool moved = c.timeline->requestClipMove(c.anyClipID(), c.anyTrackID(), c.anyTime());
+         const bool moved = c.timeline->requestClipMove(c.anyClipID(), c.anyTrackID(), c.anyTime()).ok();
          return singleStep<E::ClipMoved>(moved, "Move Clip");
      }},
     {"trim",
      [](RandomEditContext& c) {
          const Uuid clipID = c.anyClipID();
-         const bool trimmed = c.timeline->requestClipResize(clipID, anyEdge(c), timeFor(c, clipID));
+         const bool trimmed = c.timeline->requestClipResize(clipID, anyEdge(c), timeFor(c, clipID)).ok();
          return singleStep<E::ClipResized>(trimmed, "Trim Clip");
      }},
     {"insert track",
@@ -91,13 +91,14 @@ const RandomEditRegistration registration{{
      }},
     {"ripple delete",
      [](RandomEditContext& c) {
-         const bool deleted = c.timeline->requestRippleDelete(c.anyClipID(), c.anyTrackSet());
+         const bool deleted = c.timeline->requestRippleDelete(c.anyClipID(), c.anyTrackSet()).ok();
          return singleStep<E::ClipRemoved>(deleted, "Ripple Delete");
      }},
     {"ripple trim",
      [](RandomEditContext& c) {
          const Uuid clipID = c.anyClipID();
-         const bool trimmed = c.timeline->requestRippleTrim(clipID, anyEdge(c), timeFor(c, clipID), c.anyTrackSet());
+         const bool trimmed =
+             c.timeline->requestRippleTrim(clipID, anyEdge(c), timeFor(c, clipID), c.anyTrackSet()).ok();
          return singleStep<E::ClipResized>(trimmed, "Ripple Trim");
      }},
 }};

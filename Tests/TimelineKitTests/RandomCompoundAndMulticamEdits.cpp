@@ -58,7 +58,7 @@ const RandomEditRegistration registration{{
      }},
     {"flatten compound",
      [](RandomEditContext& c) {
-         const bool flattened = c.timeline->requestFlattenCompoundClip(anyKeyOf(c, c.timeline->compoundClips()));
+         const bool flattened = c.timeline->requestFlattenCompoundClip(anyKeyOf(c, c.timeline->compoundClips())).ok();
          return EditAttempt{flattened, {"Flatten Compound Clip"}, {}};
      }},
     {"create multicam",
@@ -70,7 +70,7 @@ const RandomEditRegistration registration{{
     {"switch angle",
      [](RandomEditContext& c) {
          const std::optional<Rational> at = c.chance(0.7) ? std::optional(c.anyTime()) : std::nullopt;
-         const bool switched = c.timeline->requestSwitchAngle(anyMulticamPlaceholder(c), c.between(-1, 3), at);
+         const bool switched = c.timeline->requestSwitchAngle(anyMulticamPlaceholder(c), c.between(-1, 3), at).ok();
          return EditAttempt{switched, {"Switch Angle"}, {}};
      }},
     // Flattening and switching need a compound or multicam made earlier in the same sequence, which the

@@ -61,9 +61,16 @@ struct EditAttempt {
 };
 
 /// A success of one step with one event.
+/// Whether a request went through: a plain flag, or the outcome the request answered.
+struct Succeeded {
+    Succeeded(bool done) : value(done) {}
+    Succeeded(const TimelineKit::EditOutcome& outcome) : value(outcome.ok()) {}
+    bool value;
+};
+
 template <class Event>
-EditAttempt singleStep(bool succeeded, std::string description) {
-    return {succeeded, {std::move(description)}, {eventKind<Event>()}};
+EditAttempt singleStep(Succeeded succeeded, std::string description) {
+    return {succeeded.value, {std::move(description)}, {eventKind<Event>()}};
 }
 
 struct RandomEdit {

@@ -7,7 +7,9 @@ namespace {
 
 using namespace TimelineKit;
 
-EditAttempt withoutEvent(bool succeeded, std::string description) { return {succeeded, {std::move(description)}, {}}; }
+EditAttempt withoutEvent(Succeeded succeeded, std::string description) {
+    return {succeeded.value, {std::move(description)}, {}};
+}
 
 template <class Items, class IdOf>
 Uuid anyIdOf(RandomEditContext& c, const Items& items, IdOf idOf) {

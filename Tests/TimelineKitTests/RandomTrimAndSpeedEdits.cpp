@@ -50,8 +50,8 @@ std::size_t cutsAt(const TimelineModel& timeline, const Rational& at) {
     return cuts;
 }
 
-EditAttempt steps(bool succeeded, std::vector<std::string> descriptions, std::vector<std::size_t> eventKinds) {
-    return {succeeded, std::move(descriptions), std::move(eventKinds)};
+EditAttempt steps(Succeeded succeeded, std::vector<std::string> descriptions, std::vector<std::size_t> eventKinds) {
+    return {succeeded.value, std::move(descriptions), std::move(eventKinds)};
 }
 
 const RandomEditRegistration registration{{

@@ -49,7 +49,7 @@ Span moved(const Span& span, std::int64_t by) { return {span.start + sec(by), sp
 
 struct RippleCase {
     const char* name;
-    std::function<bool(RippleLayout&)> edit;
+    std::function<TimelineKit::EditOutcome(RippleLayout&)> edit;
     const char* description;
     std::vector<Span> v1;
     std::vector<Span> a1;

@@ -216,7 +216,7 @@ TEST_F(RollSlipSlideEdit, RefusalsLeaveEverythingAlone) {
 
     struct Refusal {
         const char* name;
-        bool result;
+        TimelineKit::EditOutcome result;
     };
     const Refusal refusals[] = {
         {"roll, missing left", timeline->requestRollTrim(missing, b->id(), sec(6))},

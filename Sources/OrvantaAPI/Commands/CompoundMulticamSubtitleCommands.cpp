@@ -1,11 +1,11 @@
 // The handlers of the compound-clip, multicam and subtitle commands and their wiring rows, all over the
 // engine's timeline model.
 //
-// Each checks its command against the live timeline, calls one operation of the model and turns a refusal
-// into CommandError executionFailed. The compound and multicam edits and the subtitle removals are
-// undone through the timeline's own history, so they return no inverse; the two subtitle additions
-// return the removal of what they added. A cue update changes the cue in place and is recorded in no
-// history.
+// Each checks what the timeline model does not (the record's own shape, ids of other kinds), calls one
+// operation of the model and fails with the model's reason when it refuses (see throwRefusal). The compound and
+// multicam edits and the subtitle removals are undone through the timeline's own history, so they return no inverse;
+// the two subtitle additions return the removal of what they added. A cue update changes the cue in place and is
+// recorded in no history.
 //
 // Beyond the documented checks, times the media layer cannot carry are refused in validation ("Invalid
 // position", "Invalid start time", …), a multicam clip must go on a video or audio track ("Track not
@@ -57,11 +57,6 @@ std::shared_ptr<SubtitleTrackModel> requireSubtitleTrack(const TimelineKit::Time
     return track;
 }
 
-bool anyTrackHoldsCue(const TimelineKit::TimelineModel& timeline, const Uuid& cueID) {
-    return std::ranges::any_of(timeline.subtitleTracks(),
-                               [&](const auto& track) { return track->indexOfCue(cueID).has_value(); });
-}
-
 /// The enumeration case whose raw value is exactly `text`; nothing for any other text.
 template <class E>
 std::optional<E> caseNamed(const std::string& text) {
@@ -111,8 +106,7 @@ public:
         if (command->clipIDs.empty()) throw CommandError::validationFailed("No clips specified for compound clip");
     }
     Task<AnyCommand> execute(const CreateCompoundClipCommand& command) override {
-        if (!timeline_.requestCreateCompoundClip(command->clipIDs))
-            throw CommandError::executionFailed("Failed to create compound clip");
+        requireDone(timeline_.requestCreateCompoundClip(command->clipIDs));
         co_return nullptr;
     }
 };
@@ -125,8 +119,7 @@ public:
             throw CommandError::validationFailed("Compound clip not found: " + command->compoundClipID.string());
     }
     Task<AnyCommand> execute(const FlattenCompoundClipCommand& command) override {
-        if (!timeline_.requestFlattenCompoundClip(command->compoundClipID))
-            throw CommandError::executionFailed("Failed to flatten compound clip");
+        requireDone(timeline_.requestFlattenCompoundClip(command->compoundClipID));
         co_return nullptr;
     }
 };
@@ -163,8 +156,7 @@ public:
         for (std::size_t i = 0; i < f.angleIDs.size(); ++i)
             angles.emplace_back(f.angleIDs[i], f.angleNames[i], f.angleSourceAssetIDs[i], f.angleSourceIns[i],
                                 f.angleSourceOuts[i]);
-        if (!timeline_.requestCreateMulticamClip(angles, f.trackID, f.position, f.duration))
-            throw CommandError::executionFailed("Failed to create multicam clip");
+        requireDone(timeline_.requestCreateMulticamClip(angles, f.trackID, f.position, f.duration));
         co_return nullptr;
     }
 };
@@ -173,12 +165,10 @@ class SwitchAngleHandler final : public TimelineCommandHandler<SwitchAngleComman
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const SwitchAngleCommand& command) override {
-        requireClip(timeline_, command->clipID);
         if (command->atTime) requireRepresentableTime(*command->atTime, "switch time");
     }
     Task<AnyCommand> execute(const SwitchAngleCommand& command) override {
-        if (!timeline_.requestSwitchAngle(command->clipID, command->angleIndex, command->atTime))
-            throw CommandError::executionFailed("Failed to switch angle");
+        requireDone(timeline_.requestSwitchAngle(command->clipID, command->angleIndex, command->atTime));
         co_return nullptr;
     }
 };
@@ -199,22 +189,19 @@ public:
     }
     /// Returns the RemoveSubtitleTrackCommand of the new track.
     Task<AnyCommand> execute(const AddSubtitleTrackCommand& command) override {
-        const auto trackID = command->trackID ? timeline_.requestAddSubtitleTrack(command->name, *command->trackID)
-                                              : std::optional(timeline_.requestAddSubtitleTrack(command->name));
-        if (!trackID) throw CommandError::executionFailed("Failed to add subtitle track");
-        co_return CommandBus::makeCommand(RemoveSubtitleTrackCommand({.trackID = *trackID}));
+        const Uuid trackID = command->trackID
+                                 ? requireDone(timeline_.requestAddSubtitleTrack(command->name, *command->trackID))
+                                 : timeline_.requestAddSubtitleTrack(command->name);
+        co_return CommandBus::makeCommand(RemoveSubtitleTrackCommand({.trackID = trackID}));
     }
 };
 
 class RemoveSubtitleTrackHandler final : public TimelineCommandHandler<RemoveSubtitleTrackCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const RemoveSubtitleTrackCommand& command) override {
-        requireSubtitleTrack(timeline_, command->trackID);
-    }
+    void validate(const RemoveSubtitleTrackCommand&) override {}
     Task<AnyCommand> execute(const RemoveSubtitleTrackCommand& command) override {
-        if (!timeline_.requestRemoveSubtitleTrack(command->trackID))
-            throw CommandError::executionFailed("Failed to remove subtitle track");
+        requireDone(timeline_.requestRemoveSubtitleTrack(command->trackID));
         co_return nullptr;
     }
 };
@@ -231,12 +218,9 @@ class AddSubtitleCueHandler final : public TimelineCommandHandler<AddSubtitleCue
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const AddSubtitleCueCommand& command) override {
-        requireSubtitleTrack(timeline_, command->trackID);
         requireRepresentableTime(command->startTime, "start time");
         requireRepresentableTime(command->endTime, "end time");
         requireCueTimes(command->startTime, command->endTime);
-        if (command->cueID && anyTrackHoldsCue(timeline_, *command->cueID))
-            throw CommandError::validationFailed("Subtitle cue already exists: " + command->cueID->string());
     }
     /// Returns the RemoveSubtitleCueCommand of the new cue on the same track.
     Task<AnyCommand> execute(const AddSubtitleCueCommand& command) override {
@@ -246,21 +230,18 @@ public:
             backgroundColor(f.bgColorR, f.bgColorG, f.bgColorB, f.bgColorA),
             caseNamed<SubtitlePosition>(f.position).value_or(SubtitlePosition::bottom),
             caseNamed<SubtitleAlignment>(f.alignment).value_or(SubtitleAlignment::center), f.isBold, f.isItalic);
-        const auto cueID = timeline_.requestAddSubtitleCue(f.trackID, f.text, f.startTime, f.endTime, style, f.cueID);
-        if (!cueID) throw CommandError::executionFailed("Failed to add subtitle cue");
-        co_return CommandBus::makeCommand(RemoveSubtitleCueCommand({.trackID = f.trackID, .cueID = *cueID}));
+        const Uuid cueID =
+            requireDone(timeline_.requestAddSubtitleCue(f.trackID, f.text, f.startTime, f.endTime, style, f.cueID));
+        co_return CommandBus::makeCommand(RemoveSubtitleCueCommand({.trackID = f.trackID, .cueID = cueID}));
     }
 };
 
 class RemoveSubtitleCueHandler final : public TimelineCommandHandler<RemoveSubtitleCueCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const RemoveSubtitleCueCommand& command) override {
-        requireSubtitleTrack(timeline_, command->trackID);
-    }
+    void validate(const RemoveSubtitleCueCommand&) override {}
     Task<AnyCommand> execute(const RemoveSubtitleCueCommand& command) override {
-        if (!timeline_.requestRemoveSubtitleCue(command->trackID, command->cueID))
-            throw CommandError::executionFailed("Failed to remove subtitle cue");
+        requireDone(timeline_.requestRemoveSubtitleCue(command->trackID, command->cueID));
         co_return nullptr;
     }
 };
@@ -307,16 +288,19 @@ public:
 
     Task<AnyCommand> execute(const ImportSubtitlesCommand& command) override {
         const auto& f = command.fields();
-        const bool imported = timeline_.requestAsOneStep("Import Subtitles", [&] {
-            if (f.newTrackName && !timeline_.requestAddSubtitleTrack(*f.newTrackName, f.trackID)) return false;
+        requireDone(timeline_.requestAsOneStep("Import Subtitles", [&]() -> TimelineKit::EditOutcome {
+            if (f.newTrackName) {
+                if (auto added = timeline_.requestAddSubtitleTrack(*f.newTrackName, f.trackID); !added)
+                    return added.outcome();
+            }
             for (const auto& record : f.cues) {
                 const auto cue = TimelineKit::liveSubtitleCue(record);
-                if (!timeline_.requestAddSubtitleCue(f.trackID, cue.text, cue.startTime, cue.endTime, cue.style))
-                    return false;
+                auto added =
+                    timeline_.requestAddSubtitleCue(f.trackID, cue.text, cue.startTime, cue.endTime, cue.style);
+                if (!added) return added.outcome();
             }
-            return true;
-        });
-        if (!imported) throw CommandError::executionFailed("Failed to import subtitles");
+            return {};
+        }));
         co_return nullptr;
     }
 };

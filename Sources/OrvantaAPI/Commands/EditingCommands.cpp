@@ -3,12 +3,12 @@
 // its own undo step; only move clip, add track, speed change and add marker also return an inverse for the
 // dispatcher's undo stack.
 //
-// Validation refuses, with CommandError::validationFailed and before anything changes: a clip id that
-// names no clip ("Clip not found: <ID>" for the clip and track edits, "Clip not found" for the speed edits),
-// a track id that names no video or audio track ("Track not found: <ID>"), a time the media layer cannot
-// represent ("Invalid <field>") and, for add clip, a source asset id the engine does not know ("Asset not
-// found: <ID>", see requireKnownAsset). A refusal of the timeline model is CommandError::executionFailed with
-// the handler's "… failed" sentence.
+// Validation refuses, with CommandError::validationFailed and before anything changes, what is wrong with the
+// record itself: a time the media layer cannot represent ("Invalid <field>") and, for add clip, a source asset
+// id the engine does not know ("Asset not found: <ID>", see requireKnownAsset). Everything else is the timeline
+// model's to decide: its refusal fails the command with the model's reason (see throwRefusal), so an id that
+// names no clip or track is validationFailed "Clip not found: <ID>" or "Track not found: <ID>", and an edit
+// the model cannot make is executionFailed with why ("The cut at 00:00:09:00 is not inside the clip, …").
 //
 // Handlers run on the main executor (validate, then execute, without suspending in between).
 #include "OrvantaAPI/Commands/EditingCommands.h"
@@ -25,6 +25,7 @@
 #include "OrvantaAPI/Handlers/TimelineCommandHandler.h"
 #include "OrvantaAPI/Wiring/CommandWiring.h"
 #include "TimelineKit/EditsUnderGivenIDs.h"
+#include "TimelineKit/RefusalReasons.h"
 #include "TimelineKit/SpeedChangeEdit.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -41,92 +42,73 @@ using Platform::Core::Uuid;
 
 // Clip and track edits
 
-/// Checks the track and times; adds the clip ("Failed to add clip").
+/// Checks the times and the asset; the model checks the track and adds the clip.
 class AddClipHandler final : public TimelineCommandHandler<AddClipCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const AddClipCommand& command) override {
         requireRepresentableTime(command->position, "position");
-        requirePlacement(timeline_, command.fields());
+        requireSourceRange(command->sourceIn, command->sourceOut);
         requireKnownAsset(command->sourceAssetID);
     }
     Task<AnyCommand> execute(const AddClipCommand& command) override {
         const auto& f = command.fields();
-        co_return refuseUnless(
-            timeline_,
-            [&] {
-                return timeline_.requestAddClip(f.sourceAssetID, f.trackID, f.position, f.sourceIn, f.sourceOut)
-                    .has_value();
-            },
-            "Failed to add clip");
+        requireDone(timeline_.requestAddClip(f.sourceAssetID, f.trackID, f.position, f.sourceIn, f.sourceOut));
+        co_return nullptr;
     }
 };
 
-/// Checks the clip, the track and the position; returns the move back to the clip's previous track
-/// and start ("Move failed").
+/// Checks the position; returns the move back to the clip's previous track and start.
 class MoveClipHandler final : public TimelineCommandHandler<MoveClipCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const MoveClipCommand& command) override {
-        requireClip(timeline_, command->clipID);
-        requireMediaTrack(timeline_, command->toTrackID);
-        requireRepresentableTime(command->position, "position");
-    }
+    void validate(const MoveClipCommand& command) override { requireRepresentableTime(command->position, "position"); }
     Task<AnyCommand> execute(const MoveClipCommand& command) override {
         const auto& f = command.fields();
         const auto clip = timeline_.clip(f.clipID);
-        if (!clip) throw CommandError::validationFailed("Clip not found: " + f.clipID.string());
-        const Uuid previousTrack = clip->trackID();
-        const Rational previousStart = clip->startTime();
-        if (!withinDurationLimit(timeline_,
-                                 [&] { return timeline_.requestClipMove(f.clipID, f.toTrackID, f.position); }))
-            throw CommandError::executionFailed("Move failed");
+        // What the inverse needs is read before the move; an unknown clip is the model's refusal.
+        const Uuid previousTrack = clip ? clip->trackID() : Uuid();
+        const Rational previousStart = clip ? clip->startTime() : Rational::zero();
+        requireDone(timeline_.requestClipMove(f.clipID, f.toTrackID, f.position));
         co_return makeCommand(
             MoveClipCommand({.clipID = f.clipID, .toTrackID = previousTrack, .position = previousStart}));
     }
 };
 
-/// Checks the clip and the time; moves the edge ("Trim failed").
+/// Checks the time; moves the edge.
 class TrimClipHandler final : public TimelineCommandHandler<TrimClipCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const TrimClipCommand& command) override {
-        requireClip(timeline_, command->clipID);
-        requireRepresentableTime(command->toTime, "toTime");
-    }
+    void validate(const TrimClipCommand& command) override { requireRepresentableTime(command->toTime, "toTime"); }
     Task<AnyCommand> execute(const TrimClipCommand& command) override {
-        co_return refuseUnless(
-            timeline_, [&] { return timeline_.requestClipResize(command->clipID, command->edge, command->toTime); },
-            "Trim failed");
+        requireDone(timeline_.requestClipResize(command->clipID, command->edge, command->toTime));
+        co_return nullptr;
     }
 };
 
-/// Checks the clip and the time; cuts the clip strictly inside it ("Split failed").
+/// Checks the time; the model cuts the clip strictly inside it.
 class SplitClipHandler final : public TimelineCommandHandler<SplitClipCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const SplitClipCommand& command) override {
-        requireClip(timeline_, command->clipID);
-        requireRepresentableTime(command->atTime, "atTime");
-    }
+    void validate(const SplitClipCommand& command) override { requireRepresentableTime(command->atTime, "atTime"); }
     Task<AnyCommand> execute(const SplitClipCommand& command) override {
-        co_return refuseUnless(
-            timeline_, [&] { return timeline_.requestClipSplit(command->clipID, command->atTime); }, "Split failed");
+        requireDone(timeline_.requestClipSplit(command->clipID, command->atTime));
+        co_return nullptr;
     }
 };
 
-/// Checks the clip; leaves a gap ("Delete failed").
+/// Leaves a gap where the clip was.
 class DeleteClipHandler final : public TimelineCommandHandler<DeleteClipCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const DeleteClipCommand& command) override { requireClip(timeline_, command->clipID); }
+    void validate(const DeleteClipCommand&) override {}
     Task<AnyCommand> execute(const DeleteClipCommand& command) override {
-        co_return refuseUnless(
-            timeline_, [&] { return timeline_.requestClipDelete(command->clipID); }, "Delete failed");
+        requireDone(timeline_.requestClipDelete(command->clipID));
+        co_return nullptr;
     }
 };
 
-/// Checks the index and a given id; returns the removal of the new track ("Add track failed").
+/// Checks the index and a given id; returns the removal of the new track.
 class AddTrackHandler final : public TimelineCommandHandler<AddTrackCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
@@ -138,45 +120,43 @@ public:
     }
     Task<AnyCommand> execute(const AddTrackCommand& command) override {
         const auto& f = command.fields();
-        const std::optional<Uuid> added =
-            f.trackID ? TimelineKit::requestTrackInsert(timeline_, f.atIndex, f.trackType, *f.trackID)
-                      : timeline_.requestTrackInsert(f.atIndex, f.trackType);
-        if (!added) throw CommandError::executionFailed("Add track failed");
-        co_return makeCommand(RemoveTrackCommand({.trackID = *added}));
+        const Uuid added =
+            requireDone(f.trackID ? TimelineKit::requestTrackInsert(timeline_, f.atIndex, f.trackType, *f.trackID)
+                                  : timeline_.requestTrackInsert(f.atIndex, f.trackType));
+        co_return makeCommand(RemoveTrackCommand({.trackID = added}));
     }
 };
 
-/// Checks the track; removes it with its clips ("Remove track failed").
+/// Removes the track with its clips.
 class RemoveTrackHandler final : public TimelineCommandHandler<RemoveTrackCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const RemoveTrackCommand& command) override { requireMediaTrack(timeline_, command->trackID); }
+    void validate(const RemoveTrackCommand&) override {}
     Task<AnyCommand> execute(const RemoveTrackCommand& command) override {
-        co_return refuseUnless(
-            timeline_, [&] { return timeline_.requestTrackRemove(command->trackID); }, "Remove track failed");
+        requireDone(timeline_.requestTrackRemove(command->trackID));
+        co_return nullptr;
     }
 };
 
-/// Checks the time; cuts every video and audio track there ("Blade all failed").
+/// Checks the time; cuts every video and audio track there.
 class BladeAllHandler final : public TimelineCommandHandler<BladeAllCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const BladeAllCommand& command) override { requireRepresentableTime(command->atTime, "atTime"); }
     Task<AnyCommand> execute(const BladeAllCommand& command) override {
-        co_return refuseUnless(
-            timeline_, [&] { return timeline_.requestBladeAll(command->atTime); }, "Blade all failed");
+        requireDone(timeline_.requestBladeAll(command->atTime));
+        co_return nullptr;
     }
 };
 
 // Speed
 
-/// Checks the clip, a speed above zero and a given source range; returns the change back to the
-/// clip's previous speed and exact source range ("Speed change failed").
+/// Checks a speed above zero and a given source range; returns the change back to the clip's previous speed
+/// and exact source range.
 class SpeedChangeHandler final : public TimelineCommandHandler<SpeedChangeCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const SpeedChangeCommand& command) override {
-        requireClipUnnamed(timeline_, command->clipID);
         // An ordinary comparison, so that NaN fails as well.
         if (!(command->newSpeed > 0.0)) throw CommandError::validationFailed("Speed must be positive");
         if (command->newSpeed < CoreMediaPlus::minimumSpeed)
@@ -192,38 +172,34 @@ public:
     Task<AnyCommand> execute(const SpeedChangeCommand& command) override {
         const auto& f = command.fields();
         const auto clip = timeline_.clip(f.clipID);
-        if (!clip) throw CommandError::validationFailed("Clip not found");
+        if (!clip) throwRefusal(TimelineKit::RefusalReasons::clipNotFound(f.clipID));
         const double previousSpeed = clip->speed();
         const Rational previousIn = clip->sourceIn();
         const Rational previousOut = clip->sourceOut();
 
-        bool changed = false;
-        const auto refusedBefore = durationLimitRefusals(timeline_);
         if (f.sourceIn) {
             // A restore: give the clip back its exact source length at its current sourceIn (the same
             // sourceOut as before unless something else has moved sourceIn since), instead of a rescale that
             // rounds to the model's 1/600-second grid.
             const Rational restoredOut = previousIn + (*f.sourceOut - *f.sourceIn);
-            changed = std::isfinite(f.newSpeed) && restoredOut.isValid() &&
-                      TimelineKit::commitSpeedChange(timeline_, f.clipID, f.newSpeed, restoredOut);
+            if (!std::isfinite(f.newSpeed)) throwRefusal(TimelineKit::RefusalReasons::unplayableSpeed(f.newSpeed));
+            if (!restoredOut.isValid()) throwRefusal(TimelineKit::RefusalReasons::timeOutOfRange());
+            requireDone(TimelineKit::commitSpeedChange(timeline_, f.clipID, f.newSpeed, restoredOut));
         } else {
-            changed = timeline_.requestSpeedChange(f.clipID, f.newSpeed);
+            requireDone(timeline_.requestSpeedChange(f.clipID, f.newSpeed));
         }
-        if (durationLimitRefusals(timeline_) != refusedBefore) throwTimelineTooLong();
-        if (!changed) throw CommandError::executionFailed("Speed change failed");
         co_return makeCommand(SpeedChangeCommand(
             {.clipID = f.clipID, .newSpeed = previousSpeed, .sourceIn = previousIn, .sourceOut = previousOut}));
     }
 };
 
 /// Sets, or with no curve clears, the clip's speed ramp ("Speed Ramp" in the timeline's history). Refuses
-/// a missing clip ("Clip not found") and a curve with a time or handle that is not finite ("Invalid speed
-/// ramp"); the keyframes are stored sorted by output time.
+/// a curve with a time or handle that is not finite ("Invalid speed ramp"); the keyframes are stored sorted
+/// by output time.
 class SetSpeedRampHandler final : public TimelineCommandHandler<SetSpeedRampCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const SetSpeedRampCommand& command) override {
-        requireClipUnnamed(timeline_, command->clipID);
         if (!command->curve) return;
         for (const auto& keyframe : command->curve->keyframes) {
             const double values[] = {keyframe.outputTime,   keyframe.sourceTime,  keyframe.outTangent.x,
@@ -235,8 +211,7 @@ public:
     Task<AnyCommand> execute(const SetSpeedRampCommand& command) override {
         std::optional<CoreMediaPlus::TimeRemapCurve> curve;
         if (command->curve) curve = CoreMediaPlus::TimeRemapCurve(command->curve->keyframes);
-        if (!timeline_.requestSetSpeedRamp(command->clipID, std::move(curve)))
-            throw CommandError::executionFailed("Speed ramp failed");
+        requireDone(timeline_.requestSetSpeedRamp(command->clipID, std::move(curve)));
         co_return nullptr;  // the timeline records the undo step itself
     }
 };
@@ -259,10 +234,8 @@ public:
             TimelineKit::TimelineMarker::Color::blue);
         Uuid markerID;
         if (f.markerID) {
-            if (!TimelineKit::requestAddMarker(timeline_, *f.markerID, f.name, f.atTime,
-                                               TimelineKit::MarkerType::standard, color, ""))
-                throw CommandError::executionFailed("Add marker failed");
-            markerID = *f.markerID;
+            markerID = requireDone(TimelineKit::requestAddMarker(timeline_, *f.markerID, f.name, f.atTime,
+                                                                 TimelineKit::MarkerType::standard, color, ""));
         } else {
             markerID = timeline_.requestAddMarker(f.name, f.atTime, TimelineKit::MarkerType::standard, color, "");
         }
@@ -270,14 +243,14 @@ public:
     }
 };
 
-/// Removes the marker ("Remove marker failed").
+/// Removes the marker.
 class RemoveMarkerHandler final : public TimelineCommandHandler<RemoveMarkerCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const RemoveMarkerCommand&) override {}
     Task<AnyCommand> execute(const RemoveMarkerCommand& command) override {
-        co_return refuseUnless(
-            timeline_, [&] { return timeline_.requestRemoveMarker(command->markerID); }, "Remove marker failed");
+        requireDone(timeline_.requestRemoveMarker(command->markerID));
+        co_return nullptr;
     }
 };
 

@@ -4,12 +4,15 @@
 // its request operations, which records its own undo step; none returns an inverse. No track is sync-locked:
 // a ripple moves the later clips of its own track only.
 //
-// Validation refuses, with CommandError::validationFailed and before anything changes: a clip id that
-// names no clip ("Clip not found" for the trims, slip and slide, "Clip not found: <ID>" for a slide's
-// neighbour), a track id that names no video or audio track ("Track not found: <ID>"), a time the media
-// layer cannot represent ("Invalid <field>") and, for the placements, a source asset id the engine does not
-// know ("Asset not found: <ID>", see requireKnownAsset). A refusal of the timeline model is
-// CommandError::executionFailed with the handler's "… failed" sentence.
+// Validation refuses, with CommandError::validationFailed and before anything changes, what the timeline
+// model does not check itself: a slide's neighbour id that names no clip ("Clip not found: <ID>"; the model
+// would skip it), a placement's track id that names no video or audio track ("Track not found: <ID>"; the
+// model would place the clip on it), a time the media layer cannot represent ("Invalid <field>") and, for
+// the placements, a source asset id the engine does not know ("Asset not found: <ID>", see
+// requireKnownAsset). Everything else is the model's to decide: its refusal fails the command with the
+// model's reason (see throwRefusal), so a clip id that names no clip is validationFailed "Clip not found:
+// <ID>" and an edit the model cannot make is executionFailed with why ("The edit would leave the clip with no
+// length").
 //
 // Handlers run on the main executor (validate, then execute, without suspending in between).
 #include "OrvantaAPI/Commands/PlacementAndTrimCommands.h"
@@ -29,7 +32,7 @@ using Platform::Core::Task;
 
 // Placements of source material
 
-/// Checks the track and times; opens up the target track only ("Insert edit failed").
+/// Checks the track and times; opens up the target track only.
 class InsertEditHandler final : public TimelineCommandHandler<InsertEditCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
@@ -41,17 +44,12 @@ public:
     Task<AnyCommand> execute(const InsertEditCommand& command) override {
         const auto& f = command.fields();
         // No sync-locked tracks: only the target track opens up.
-        co_return refuseUnless(
-            timeline_,
-            [&] {
-                return timeline_.requestInsertEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {})
-                    .has_value();
-            },
-            "Insert edit failed");
+        requireDone(timeline_.requestInsertEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {}));
+        co_return nullptr;
     }
 };
 
-/// Checks the track and times ("Overwrite edit failed").
+/// Checks the track and times.
 class OverwriteEditHandler final : public TimelineCommandHandler<OverwriteEditCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
@@ -62,17 +60,12 @@ public:
     }
     Task<AnyCommand> execute(const OverwriteEditCommand& command) override {
         const auto& f = command.fields();
-        co_return refuseUnless(
-            timeline_,
-            [&] {
-                return timeline_.requestOverwriteEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut)
-                    .has_value();
-            },
-            "Overwrite edit failed");
+        requireDone(timeline_.requestOverwriteEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut));
+        co_return nullptr;
     }
 };
 
-/// Checks the track and times ("Append at end failed").
+/// Checks the track and times.
 class AppendAtEndHandler final : public TimelineCommandHandler<AppendAtEndCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
@@ -82,16 +75,12 @@ public:
     }
     Task<AnyCommand> execute(const AppendAtEndCommand& command) override {
         const auto& f = command.fields();
-        co_return refuseUnless(
-            timeline_,
-            [&] {
-                return timeline_.requestAppendAtEnd(f.sourceAssetID, f.trackID, f.sourceIn, f.sourceOut).has_value();
-            },
-            "Append at end failed");
+        requireDone(timeline_.requestAppendAtEnd(f.sourceAssetID, f.trackID, f.sourceIn, f.sourceOut));
+        co_return nullptr;
     }
 };
 
-/// Checks the times; the model chooses the video track ("Place on top failed").
+/// Checks the times; the model chooses the video track.
 class PlaceOnTopHandler final : public TimelineCommandHandler<PlaceOnTopCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
@@ -102,16 +91,12 @@ public:
     }
     Task<AnyCommand> execute(const PlaceOnTopCommand& command) override {
         const auto& f = command.fields();
-        co_return refuseUnless(
-            timeline_,
-            [&] {
-                return timeline_.requestPlaceOnTop(f.sourceAssetID, f.position, f.sourceIn, f.sourceOut).has_value();
-            },
-            "Place on top failed");
+        requireDone(timeline_.requestPlaceOnTop(f.sourceAssetID, f.position, f.sourceIn, f.sourceOut));
+        co_return nullptr;
     }
 };
 
-/// Checks the track and times; ripples the target track only ("Ripple overwrite failed").
+/// Checks the track and times; ripples the target track only.
 class RippleOverwriteHandler final : public TimelineCommandHandler<RippleOverwriteCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
@@ -123,18 +108,13 @@ public:
     Task<AnyCommand> execute(const RippleOverwriteCommand& command) override {
         const auto& f = command.fields();
         // No sync-locked tracks: only the target track's later clips move.
-        co_return refuseUnless(
-            timeline_,
-            [&] {
-                return timeline_
-                    .requestRippleOverwrite(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {})
-                    .has_value();
-            },
-            "Ripple overwrite failed");
+        requireDone(
+            timeline_.requestRippleOverwrite(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {}));
+        co_return nullptr;
     }
 };
 
-/// Checks the track and times ("Fit to fill failed").
+/// Checks the track and times.
 class FitToFillHandler final : public TimelineCommandHandler<FitToFillCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
@@ -146,102 +126,81 @@ public:
     }
     Task<AnyCommand> execute(const FitToFillCommand& command) override {
         const auto& f = command.fields();
-        co_return refuseUnless(
-            timeline_,
-            [&] {
-                return timeline_
-                    .requestFitToFill(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, f.fillDuration)
-                    .has_value();
-            },
-            "Fit to fill failed");
+        requireDone(
+            timeline_.requestFitToFill(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, f.fillDuration));
+        co_return nullptr;
     }
 };
 
-/// Checks the track and times ("Replace edit failed").
+/// Checks the times; the model checks the track and the clip under the playhead.
 class ReplaceEditHandler final : public TimelineCommandHandler<ReplaceEditCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const ReplaceEditCommand& command) override {
         requireRepresentableTime(command->sourcePlayheadTime, "sourcePlayheadTime");
         requireRepresentableTime(command->timelinePlayheadTime, "timelinePlayheadTime");
-        requireMediaTrack(timeline_, command->trackID);
         requireKnownAsset(command->sourceAssetID);
     }
     Task<AnyCommand> execute(const ReplaceEditCommand& command) override {
         const auto& f = command.fields();
-        co_return refuseUnless(
-            timeline_,
-            [&] {
-                return timeline_
-                    .requestReplaceEdit(f.sourceAssetID, f.trackID, f.sourcePlayheadTime, f.timelinePlayheadTime)
-                    .has_value();
-            },
-            "Replace edit failed");
+        requireDone(
+            timeline_.requestReplaceEdit(f.sourceAssetID, f.trackID, f.sourcePlayheadTime, f.timelinePlayheadTime));
+        co_return nullptr;
     }
 };
 
 // Ripple delete and trims
 
-/// Checks the clip; closes the gap on its own track only ("Ripple delete failed").
+/// Closes the gap on its own track only.
 class RippleDeleteHandler final : public TimelineCommandHandler<RippleDeleteCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const RippleDeleteCommand& command) override { requireClipUnnamed(timeline_, command->clipID); }
+    void validate(const RippleDeleteCommand&) override {}
     Task<AnyCommand> execute(const RippleDeleteCommand& command) override {
         // No sync-locked tracks: only the clip's own track closes up.
-        co_return refuseUnless(
-            timeline_, [&] { return timeline_.requestRippleDelete(command->clipID, {}); }, "Ripple delete failed");
+        requireDone(timeline_.requestRippleDelete(command->clipID, {}));
+        co_return nullptr;
     }
 };
 
-/// Checks the clip and the time; ripples its own track only ("Ripple trim failed").
+/// Checks the time; ripples its own track only.
 class RippleTrimHandler final : public TimelineCommandHandler<RippleTrimCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const RippleTrimCommand& command) override {
-        requireClipUnnamed(timeline_, command->clipID);
-        requireRepresentableTime(command->toTime, "toTime");
-    }
+    void validate(const RippleTrimCommand& command) override { requireRepresentableTime(command->toTime, "toTime"); }
     Task<AnyCommand> execute(const RippleTrimCommand& command) override {
-        co_return refuseUnless(
-            timeline_, [&] { return timeline_.requestRippleTrim(command->clipID, command->edge, command->toTime, {}); },
-            "Ripple trim failed");
+        requireDone(timeline_.requestRippleTrim(command->clipID, command->edge, command->toTime, {}));
+        co_return nullptr;
     }
 };
 
-/// Checks the time only: unknown clips are the model's refusal ("Roll trim failed").
+/// Checks the time only: unknown clips are the model's refusal.
 class RollTrimHandler final : public TimelineCommandHandler<RollTrimCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const RollTrimCommand& command) override { requireRepresentableTime(command->toTime, "toTime"); }
     Task<AnyCommand> execute(const RollTrimCommand& command) override {
-        co_return refuseUnless(
-            timeline_,
-            [&] { return timeline_.requestRollTrim(command->leftClipID, command->rightClipID, command->toTime); },
-            "Roll trim failed");
+        requireDone(timeline_.requestRollTrim(command->leftClipID, command->rightClipID, command->toTime));
+        co_return nullptr;
     }
 };
 
-/// Checks the clip and the offset; no bounds of its own ("Slip failed").
+/// Checks the offset; no bounds of its own.
 class SlipHandler final : public TimelineCommandHandler<SlipCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const SlipCommand& command) override {
-        requireClipUnnamed(timeline_, command->clipID);
-        requireRepresentableTime(command->offset, "offset");
-    }
+    void validate(const SlipCommand& command) override { requireRepresentableTime(command->offset, "offset"); }
     Task<AnyCommand> execute(const SlipCommand& command) override {
-        co_return refuseUnless(
-            timeline_, [&] { return timeline_.requestSlip(command->clipID, command->offset); }, "Slip failed");
+        requireDone(timeline_.requestSlip(command->clipID, command->offset));
+        co_return nullptr;
     }
 };
 
-/// Checks the clip and the offset ("Slide failed").
+/// Checks the offset and the neighbours.
 class SlideHandler final : public TimelineCommandHandler<SlideCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const SlideCommand& command) override {
-        requireClipUnnamed(timeline_, command->clipID);
         requireRepresentableTime(command->offset, "offset");
         // The model skips a neighbour it cannot find: the clip would then slide over it instead.
         for (const auto& neighbour : {command->leftNeighborID, command->rightNeighborID})
@@ -249,9 +208,8 @@ public:
     }
     Task<AnyCommand> execute(const SlideCommand& command) override {
         const auto& f = command.fields();
-        co_return refuseUnless(
-            timeline_, [&] { return timeline_.requestSlide(f.clipID, f.offset, f.leftNeighborID, f.rightNeighborID); },
-            "Slide failed");
+        requireDone(timeline_.requestSlide(f.clipID, f.offset, f.leftNeighborID, f.rightNeighborID));
+        co_return nullptr;
     }
 };
 

@@ -20,11 +20,9 @@ template <class Command, bool enable>
 class SetClipEnabledHandler final : public TimelineCommandHandler<Command> {
 public:
     using TimelineCommandHandler<Command>::TimelineCommandHandler;
-    void validate(const Command& command) override { requireClip(this->timeline_, command->clipID); }
+    void validate(const Command&) override {}
     Task<AnyCommand> execute(const Command& command) override {
-        if (!this->timeline_.requestSetClipEnabled(command->clipID, enable))
-            throw CommandError::executionFailed(enable ? "The clip is enabled already"
-                                                       : "The clip is disabled already");
+        requireDone(this->timeline_.requestSetClipEnabled(command->clipID, enable));
         co_return nullptr;
     }
 };
@@ -54,20 +52,17 @@ public:
     Task<AnyCommand> execute(const InsertOnFirstTracksCommand& command) override {
         const auto& f = command.fields();
         const TrackType kind = f.soundOnly ? TrackType::audio : TrackType::video;
-        const auto inserted = withinDurationLimit(timeline_, [&] {
-            return timeline_.requestAsOneStep("Insert Edit", [&] {
-                for (const TrackType type : {TrackType::video, TrackType::audio}) {
-                    if (!firstTrack(timeline_, type) &&
-                        !timeline_.requestTrackInsert(trackCount(timeline_, type), type))
-                        return false;
-                }
-                const auto track = firstTrack(timeline_, kind);
-                return track &&
-                       timeline_.requestInsertEdit(f.sourceAssetID, *track, f.atTime, f.sourceIn, f.sourceOut, {})
-                           .has_value();
-            });
-        });
-        if (!inserted) throw CommandError::executionFailed("The new tracks could not take the clip");
+        requireDone(timeline_.requestAsOneStep("Insert Edit", [&]() -> TimelineKit::EditOutcome {
+            for (const TrackType type : {TrackType::video, TrackType::audio}) {
+                if (firstTrack(timeline_, type)) continue;
+                if (auto added = timeline_.requestTrackInsert(trackCount(timeline_, type), type); !added)
+                    return added.outcome();
+            }
+            // Both kinds have a first track now.
+            return timeline_
+                .requestInsertEdit(f.sourceAssetID, *firstTrack(timeline_, kind), f.atTime, f.sourceIn, f.sourceOut, {})
+                .outcome();
+        }));
         co_return nullptr;
     }
 };

@@ -75,8 +75,8 @@ public:
     Result removeMarker(Uuid markerID);
 
     // The user's one history (see UndoCoordinator).
-    Platform::Core::Task<bool> undo() { return history_.undo(); }
-    Platform::Core::Task<bool> redo() { return history_.redo(); }
+    Platform::Core::Task<CommandBus::HistoryStepResult> undo() { return history_.undo(); }
+    Platform::Core::Task<CommandBus::HistoryStepResult> redo() { return history_.redo(); }
     bool canUndo() const { return history_.canUndo(); }
     bool canRedo() const { return history_.canRedo(); }
     std::optional<std::string> undoDescription() const { return history_.undoDescription(); }

@@ -91,7 +91,7 @@ Task<CommandResult> SubtitleAPI::updateSubtitleCue(Uuid trackID, Uuid cueID, std
     return dispatcher_.dispatch(makeCommand(UpdateSubtitleCueCommand(std::move(fields))));
 }
 
-Task<Uuid> SubtitleAPI::importSRT(std::filesystem::path from, std::optional<Uuid> trackID) {
+Task<CommandBus::CommandResult> SubtitleAPI::importSRT(std::filesystem::path from, std::optional<Uuid> trackID) {
     // Read and decode everything before the first change, so a bad file adds nothing.
     const auto cues = srt_.importSRT(from);
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
@@ -103,8 +103,8 @@ Task<Uuid> SubtitleAPI::importSRT(std::filesystem::path from, std::optional<Uuid
     // The track and its cues are one step of the history: one undo takes the whole import back.
     const auto result = co_await dispatcher_.dispatch(makeCommand(ImportSubtitlesCommand(std::move(fields))));
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
-    if (result.isFailure()) throw result.error();
-    co_return target;
+    if (result.isFailure()) co_return result;
+    co_return CommandBus::CommandResult::successWithValue(target);
 }
 
 std::shared_ptr<TimelineKit::SubtitleTrackModel> SubtitleAPI::track(const Uuid& trackID) const {

@@ -54,11 +54,12 @@ public:
                                                                       std::optional<TimelineKit::SubtitleStyle> style);
 
     /// Adds the file's cues, in file order, to `trackID`, or without one to a new track named after the
-    /// file (its name without the extension); returns the id of the track. The whole import is one undo step,
-    /// "Import Subtitles". A refused step takes back what the import added and throws a CommandError; a file
-    /// that cannot be read or decoded throws before anything is added. Finishes on the main executor.
-    Platform::Core::Task<Platform::Core::Uuid> importSRT(std::filesystem::path from,
-                                                         std::optional<Platform::Core::Uuid> trackID = std::nullopt);
+    /// file (its name without the extension). The whole import is one undo step, "Import Subtitles". Answers
+    /// like a dispatch: `successWithValue` holding the track's id (a Platform::Core::Uuid), or the failure of
+    /// the refused step, which takes back what the import added. A file that cannot be read or decoded throws
+    /// (Platform::Core::FileError, as the reader does) before anything is added. Finishes on the main executor.
+    Platform::Core::Task<CommandBus::CommandResult> importSRT(
+        std::filesystem::path from, std::optional<Platform::Core::Uuid> trackID = std::nullopt);
     /// Writes the track's cues, by start time, as a SubRip file, replacing `to` atomically; nothing is
     /// written when no subtitle track has the id. Throws Platform::Core::FileError.
     void exportSRT(const Platform::Core::Uuid& trackID, const std::filesystem::path& to) const;

@@ -4,6 +4,8 @@
 #include <utility>
 
 namespace OrvantaAPI {
+
+using CommandBus::HistoryStepResult;
 namespace {
 
 // Sets a flag for the life of a scope (also across a suspension inside a coroutine).
@@ -41,24 +43,24 @@ std::optional<std::string> UndoCoordinator::redoDescription() const {
     return redo_.back().description;
 }
 
-Platform::Core::Task<bool> UndoCoordinator::undo() { return step(Direction::undo); }
-Platform::Core::Task<bool> UndoCoordinator::redo() { return step(Direction::redo); }
+Platform::Core::Task<HistoryStepResult> UndoCoordinator::undo() { return step(Direction::undo); }
+Platform::Core::Task<HistoryStepResult> UndoCoordinator::redo() { return step(Direction::redo); }
 
-Platform::Core::Task<bool> UndoCoordinator::step(Direction direction) {
+Platform::Core::Task<HistoryStepResult> UndoCoordinator::step(Direction direction) {
     const bool undoing = direction == Direction::undo;
     auto& from = undoing ? undo_ : redo_;
-    if (from.empty()) co_return false;
+    if (from.empty()) co_return HistoryStepResult::nothingToStep();
     Step taken = std::move(from.back());
     from.pop_back();
 
     if (taken.timelineSteps > 0) {
-        const bool ran = runTimelineSteps(taken, direction);
+        auto ran = runTimelineSteps(taken, direction);
         if (!ran) {
             // The failed timeline step is gone; what is left of the step stays where it was. With no timeline
             // part left, a dispatcher entry stays as a step of its own: its handler checks the state again.
             if (taken.timelineSteps > 0 || taken.commandEntry) from.push_back(std::move(taken));
             changed_.emit();
-            co_return false;
+            co_return HistoryStepResult::failed(CommandBus::CommandError::undoFailed(ran.reason()));
         }
         if (taken.commandEntry) {
             FlagScope driving(drivingDispatcher_);
@@ -66,46 +68,42 @@ Platform::Core::Task<bool> UndoCoordinator::step(Direction direction) {
             else dispatcher_.moveNewestRedoEntryToUndo();
         }
     } else {
-        std::exception_ptr failure;
-        bool ran = false;
+        HistoryStepResult ran = HistoryStepResult::nothingToStep();
         {
             FlagScope driving(drivingDispatcher_);
-            try {
-                if (undoing) ran = co_await dispatcher_.undo();
-                else ran = co_await dispatcher_.redo();
-            } catch (...) {
-                failure = std::current_exception();  // the dispatcher dropped its entry: so does the step
-            }
-        }
-        if (failure) {
-            changed_.emit();
-            std::rethrow_exception(failure);
+            // The task lives in a named local: g++ 12 mishandles a temporary task awaited inside a conditional.
+            auto stepping = undoing ? dispatcher_.undo() : dispatcher_.redo();
+            ran = co_await std::move(stepping);
         }
         if (!ran) {
+            // The dispatcher dropped its entry (or had none left): so does the step.
             changed_.emit();
-            co_return false;
+            if (ran.isFailure()) co_return ran;
+            co_return HistoryStepResult::failed(CommandBus::CommandError::undoFailed(
+                "The step \"" + taken.description + "\" was no longer in the command history"));
         }
     }
     (undoing ? redo_ : undo_).push_back(std::move(taken));
     changed_.emit();
-    co_return true;
+    co_return HistoryStepResult::stepped();
 }
 
-bool UndoCoordinator::runTimelineSteps(Step& step, Direction direction) {
+TimelineKit::EditOutcome UndoCoordinator::runTimelineSteps(Step& step, Direction direction) {
     auto& manager = timeline_.undoManager();
     FlagScope driving(drivingTimeline_);
     const bool undoing = direction == Direction::undo;
     for (std::size_t done = 0; done < step.timelineSteps; ++done) {
-        if (undoing ? manager.undo() : manager.redo()) continue;
+        auto ran = undoing ? manager.undo() : manager.redo();
+        if (ran) continue;
         // Put back the parts that ran, so the step is either whole or (minus the failed part) untouched.
         for (std::size_t back = 0; back < done; ++back) {
             if (undoing) manager.redo();
             else manager.undo();
         }
         step.timelineSteps -= 1;
-        return false;
+        return ran;
     }
-    return true;
+    return {};
 }
 
 void UndoCoordinator::onTimelineHistory(TimelineKit::TimelineUndoManager::HistoryEvent event) {

@@ -22,8 +22,9 @@
 //
 // Failures: a step whose timeline chain fails is dropped from the timeline history by the timeline; the
 // coordinator then re-applies the parts of the step it had already undone (or reverts what it had
-// redone), forgets the failed part and returns false. A dispatcher undo or redo that throws drops its
-// entry there and here, and the error is rethrown.
+// redone), forgets the failed part and answers `failed` with the timeline's reason. A dispatcher undo or
+// redo that fails drops its entry there and here, and its error is the answer. Nothing to undo is an
+// ordinary answer (`nothingToStep`), not a failure; nothing throws for a refusal.
 //
 // Main executor only; the owner must keep the dispatcher and the timeline alive for the coordinator's life.
 
@@ -50,10 +51,11 @@ public:
     UndoCoordinator(const UndoCoordinator&) = delete;
     UndoCoordinator& operator=(const UndoCoordinator&) = delete;
 
-    /// Undoes the newest step: true when one was undone, false when there was none or its timeline chain failed.
-    Platform::Core::Task<bool> undo();
+    /// Undoes the newest step: `stepped`, `nothingToStep` when there is none, or `failed` with why (its timeline
+    /// chain failed, or the dispatcher's undo did). Never throws for a refusal.
+    Platform::Core::Task<CommandBus::HistoryStepResult> undo();
     /// Redoes the newest undone step, likewise.
-    Platform::Core::Task<bool> redo();
+    Platform::Core::Task<CommandBus::HistoryStepResult> redo();
 
     bool canUndo() const { return !undo_.empty(); }
     bool canRedo() const { return !redo_.empty(); }
@@ -76,8 +78,8 @@ public:
 
 private:
     enum class Direction { undo, redo };
-    Platform::Core::Task<bool> step(Direction direction);
-    bool runTimelineSteps(Step& step, Direction direction);
+    Platform::Core::Task<CommandBus::HistoryStepResult> step(Direction direction);
+    TimelineKit::EditOutcome runTimelineSteps(Step& step, Direction direction);
     void onTimelineHistory(TimelineKit::TimelineUndoManager::HistoryEvent event);
     void onDispatcherHistory(CommandBus::CommandDispatcher::HistoryEvent event, const CommandBus::AnyCommand& command,
                              bool recorded);

@@ -17,11 +17,21 @@ bool isWithinTimeBound(const CoreMediaPlus::Rational& time) {
 
 }  // namespace
 
-std::uint64_t durationLimitRefusals(const TimelineKit::TimelineModel& timeline) {
-    return timeline.durationLimitRefusals();
-}
-
 void throwTimelineTooLong() { throw CommandBus::CommandError::validationFailed(std::string(timelineTooLongMessage)); }
+
+void throwRefusal(const TimelineKit::EditOutcome& refusal) {
+    switch (refusal.kind()) {
+    case TimelineKit::RefusalKind::beyondDurationLimit:
+        throwTimelineTooLong();
+    case TimelineKit::RefusalKind::notFound:
+    case TimelineKit::RefusalKind::idInUse:
+        throw CommandBus::CommandError::validationFailed(refusal.reason());
+    case TimelineKit::RefusalKind::notPossible:
+    case TimelineKit::RefusalKind::nothingToStep:
+        break;
+    }
+    throw CommandBus::CommandError::executionFailed(refusal.reason());
+}
 
 bool isRepresentableTime(const CoreMediaPlus::Rational& time) {
     return time.isValid() && time.denominator() <= maxTimeDenominator && isWithinTimeBound(time);
@@ -44,10 +54,6 @@ void requireMediaTrack(const TimelineKit::TimelineModel& timeline, const Platfor
 
 void requireClip(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID) {
     if (!timeline.clip(clipID)) throw CommandBus::CommandError::validationFailed("Clip not found: " + clipID.string());
-}
-
-void requireClipUnnamed(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID) {
-    if (!timeline.clip(clipID)) throw CommandBus::CommandError::validationFailed("Clip not found");
 }
 
 void requireSourceRange(const CoreMediaPlus::Rational& sourceIn, const CoreMediaPlus::Rational& sourceOut) {

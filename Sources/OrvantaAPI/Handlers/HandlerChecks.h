@@ -27,19 +27,6 @@ inline constexpr std::int64_t maxTimeSeconds = 100 * 3600;
 /// What an edit that would make the timeline longer than `maxTimeSeconds` is refused with.
 inline constexpr std::string_view timelineTooLongMessage = "The timeline would be longer than 100 hours";
 
-/// How many edits the timeline's duration limit has refused so far (see TimelineModel::setDurationLimit).
-std::uint64_t durationLimitRefusals(const TimelineKit::TimelineModel& timeline);
-
-/// Runs `request` (a call of a timeline request operation) and returns its result; when the timeline's
-/// duration limit refused it, throws validationFailed with `timelineTooLongMessage` instead.
-template <class Request>
-auto withinDurationLimit(const TimelineKit::TimelineModel& timeline, Request&& request) {
-    const auto refusedBefore = durationLimitRefusals(timeline);
-    auto result = std::forward<Request>(request)();
-    if (durationLimitRefusals(timeline) != refusedBefore) throwTimelineTooLong();
-    return result;
-}
-
 /// True when the media layer can represent `time` (a valid rational whose denominator fits a timescale)
 /// and it lies within ±`maxTimeSeconds`.
 bool isRepresentableTime(const CoreMediaPlus::Rational& time);
@@ -57,10 +44,6 @@ bool hasMediaTrack(const TimelineKit::TimelineModel& timeline, const Platform::C
 
 /// Refuses an id that names no clip of the timeline with "Clip not found: <ID>".
 void requireClip(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID);
-
-/// Refuses an id that names no clip of the timeline with "Clip not found", without naming it (as the trims,
-/// slip, slide and speed edits do).
-void requireClipUnnamed(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& clipID);
 
 /// Refuses a source range whose ends the media layer cannot represent ("Invalid sourceIn", "Invalid sourceOut").
 void requireSourceRange(const CoreMediaPlus::Rational& sourceIn, const CoreMediaPlus::Rational& sourceOut);

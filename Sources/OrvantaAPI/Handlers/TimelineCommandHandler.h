@@ -5,6 +5,7 @@
 
 #include "CommandBus/CommandHandler.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
+#include "TimelineKit/EditOutcome.h"
 
 namespace TimelineKit {
 class TimelineModel;
@@ -12,15 +13,21 @@ class TimelineModel;
 
 namespace OrvantaAPI {
 
-/// Runs a request of the timeline model; a refusal fails with executionFailed `message`, or with the
-/// timeline's length when that was the reason (see withinDurationLimit). Returns no inverse: the model records
-/// its own undo step.
-template <class Request>
-CommandBus::AnyCommand refuseUnless(const TimelineKit::TimelineModel& timeline, Request&& request,
-                                    const char* message) {
-    if (!withinDurationLimit(timeline, std::forward<Request>(request)))
-        throw CommandBus::CommandError::executionFailed(message);
-    return nullptr;
+/// Fails a command with the refusal of a timeline request, on the bus's one error channel: the model's
+/// reason as the message, as validationFailed when an id named nothing or was in use already (as the
+/// handlers' own checks of the record refuse), with `timelineTooLongMessage` when the timeline would outgrow its
+/// duration limit, and as executionFailed otherwise. `refusal` must be a refusal.
+[[noreturn]] void throwRefusal(const TimelineKit::EditOutcome& refusal);
+
+/// Passes a done outcome of a timeline request; fails the command with a refusal (see throwRefusal).
+inline void requireDone(const TimelineKit::EditOutcome& outcome) {
+    if (!outcome) throwRefusal(outcome);
+}
+/// The value of a done outcome of a timeline request; fails the command with a refusal (see throwRefusal).
+template <class T>
+const T& requireDone(const TimelineKit::EditOutcomeWith<T>& outcome) {
+    if (!outcome) throwRefusal(outcome.outcome());
+    return *outcome;
 }
 
 template <class C>

@@ -65,9 +65,9 @@ bool anyClipHasMedia(const OrvantaEngine& engine) {
 }
 
 // One step of the user's undo history, the one the Undo and Redo menu items use.
-Task<bool> stepHistory(std::shared_ptr<EngineRef> ref, bool undo) {
+Task<CommandBus::HistoryStepResult> stepHistory(std::shared_ptr<EngineRef> ref, bool undo) {
     co_await resumeOn(mainExecutor());
-    Task<bool> step;
+    Task<CommandBus::HistoryStepResult> step;
     {
         auto engine = requireEngine(*ref);
         step = undo ? engine->editing().undo() : engine->editing().redo();
@@ -129,17 +129,17 @@ void requireParameter(const EffectsEngine::EffectInstance& effect, const std::st
                                                      effect.name());
 }
 
-// Runs one effect command through the engine's dispatcher (so the edit is logged and can be undone); a
-// refused command throws its error.
-Task<> dispatchEffectCommand(std::shared_ptr<OrvantaEngine> engine, CommandBus::AnyCommand command) {
+// Runs one effect command through the engine's dispatcher (so the edit is logged and can be undone) and
+// answers with the dispatch's result.
+Task<CommandBus::CommandResult> dispatchEffectCommand(std::shared_ptr<OrvantaEngine> engine,
+                                                      CommandBus::AnyCommand command) {
     auto& dispatcher = engine->dispatcher();
     // The dispatch must not keep the engine alive; the engine releases this facade before its dispatcher.
     engine.reset();
-    const auto result = co_await dispatcher.dispatch(std::move(command));
-    if (result.isFailure()) throw result.error();
+    co_return co_await dispatcher.dispatch(std::move(command));
 }
 
-Task<NetworkServer::EffectsReply> editEffects(std::shared_ptr<EngineRef> ref, NetworkServer::EffectsAction action) {
+Task<NetworkServer::EffectsOutcome> editEffects(std::shared_ptr<EngineRef> ref, NetworkServer::EffectsAction action) {
     co_await resumeOn(mainExecutor());
     auto engine = requireEngine(*ref);
     using Action = NetworkServer::EffectsAction;
@@ -160,7 +160,8 @@ Task<NetworkServer::EffectsReply> editEffects(std::shared_ptr<EngineRef> ref, Ne
                                                                  .isEnabled = std::nullopt,
                                                                  .parameters = std::nullopt,
                                                                  .keyframeTracks = std::nullopt}));
-        co_await dispatchEffectCommand(std::move(engine), std::move(command));
+        const auto result = co_await dispatchEffectCommand(std::move(engine), std::move(command));
+        if (result.isFailure()) co_return result.error();
         co_return NetworkServer::EffectsReply{
             {"success", true}, {"effectID", effectID.string()}, {"effectName", add->effectName}};
     }
@@ -173,7 +174,8 @@ Task<NetworkServer::EffectsReply> editEffects(std::shared_ptr<EngineRef> ref, Ne
                                        .effectID = effectID,
                                        .parameterName = set->parameterName,
                                        .value = CoreMediaPlus::ParameterValue::ofFloat(set->value)}));
-        co_await dispatchEffectCommand(std::move(engine), std::move(command));
+        const auto result = co_await dispatchEffectCommand(std::move(engine), std::move(command));
+        if (result.isFailure()) co_return result.error();
         co_return NetworkServer::EffectsReply{{"success", true}, {"effectID", effectID.string()}};
     }
     const auto& keyframe = std::get<Action::AddKeyframe>(action.action);
@@ -187,7 +189,8 @@ Task<NetworkServer::EffectsReply> editEffects(std::shared_ptr<EngineRef> ref, Ne
                                                     .time = keyframe.time,
                                                     .value = CoreMediaPlus::ParameterValue::ofFloat(keyframe.value),
                                                     .interpolation = std::nullopt}));
-    co_await dispatchEffectCommand(std::move(engine), std::move(command));
+    const auto result = co_await dispatchEffectCommand(std::move(engine), std::move(command));
+    if (result.isFailure()) co_return result.error();
     co_return NetworkServer::EffectsReply{{"success", true}, {"effectID", effectID.string()}};
 }
 

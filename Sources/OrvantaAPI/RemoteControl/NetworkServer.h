@@ -72,6 +72,9 @@ public:
     };
     /// The reply of the effects handler: keys to Booleans or texts.
     using EffectsReply = std::map<std::string, std::variant<bool, std::string>>;
+    /// What the effects handler answers: its reply, or the error of the effect command the engine refused (a
+    /// check of the action before any command may still throw).
+    using EffectsOutcome = std::variant<EffectsReply, CommandBus::CommandError>;
     /// One imported file as "/import" reports it: "id", "name", "url".
     using ImportReply = std::vector<std::map<std::string, std::string>>;
 
@@ -83,10 +86,11 @@ public:
         std::function<Platform::Core::Task<ImportReply>(std::vector<std::filesystem::path>)> importHandler;
         /// Throws when nothing could be built or the build failed.
         std::function<Platform::Core::Task<>()> rebuildHandler;
-        std::function<Platform::Core::Task<EffectsReply>(EffectsAction)> effectsHandler;
-        /// The user's one undo history ("/script" undo and redo): true when a step was undone or redone.
-        std::function<Platform::Core::Task<bool>()> undoHandler;
-        std::function<Platform::Core::Task<bool>()> redoHandler;
+        std::function<Platform::Core::Task<EffectsOutcome>(EffectsAction)> effectsHandler;
+        /// The user's one undo history ("/script" undo and redo): whether a step was undone or redone, there
+        /// was nothing to step, or why it failed.
+        std::function<Platform::Core::Task<CommandBus::HistoryStepResult>()> undoHandler;
+        std::function<Platform::Core::Task<CommandBus::HistoryStepResult>()> redoHandler;
         /// Whether every command can be carried out yet (the engine registers its handlers after it is
         /// made); callable from any thread. Until it says so "/health" answers 503 {"status":"starting"} and
         /// the routes that run commands wait on the main executor. Absent: ready at once.

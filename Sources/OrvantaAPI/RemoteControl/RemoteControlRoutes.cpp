@@ -319,7 +319,9 @@ Task<> runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEn
     } else if (entry.type == "undo" || entry.type == "redo") {
         const auto& step = entry.type == "undo" ? context.callbacks.undoHandler : context.callbacks.redoHandler;
         if (!step) throw std::runtime_error("Undo not configured");
-        co_await step();
+        // Nothing to undo counts as carried out; a step that failed is reported like a refused edit.
+        const auto result = co_await step();
+        if (result.isFailure()) throw std::runtime_error(CommandBus::toString(result.error()));
     } else {
         throw std::runtime_error("Unknown command: " + entry.type);
     }
@@ -433,17 +435,21 @@ Task<HttpResponse> postEffects(Context context, const HttpRequest& request) {
     if (auto* refusal = std::get_if<HttpResponse>(&decoded)) co_return std::move(*refusal);
     if (!context->callbacks.effectsHandler) co_return errorReply(501, "Effects not configured");
     if (!co_await toMainWhenReady(context)) co_return engineGone();
-    NetworkServer::EffectsReply result;
+    std::optional<NetworkServer::EffectsOutcome> outcome;
     std::exception_ptr failure;
     try {
-        result = co_await context->callbacks.effectsHandler(std::get<NetworkServer::EffectsAction>(std::move(decoded)));
+        outcome =
+            co_await context->callbacks.effectsHandler(std::get<NetworkServer::EffectsAction>(std::move(decoded)));
     } catch (...) {
         failure = std::current_exception();
     }
     co_await resumeOn(*context->serverExecutor);
     if (failure) co_return errorReply(422, errorText(failure));
+    if (const auto* refused = std::get_if<CommandBus::CommandError>(&*outcome))
+        co_return errorReply(422, CommandBus::toString(*refused));
     Json::Value object = Json::Value::object();
-    for (const auto& [key, value] : result) std::visit([&, &key = key](const auto& v) { object[key] = v; }, value);
+    for (const auto& [key, value] : std::get<NetworkServer::EffectsReply>(*outcome))
+        std::visit([&, &key = key](const auto& v) { object[key] = v; }, value);
     co_return reply(200, object);
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CoreMediaPlus/FrameTimecode.h"
+
 namespace OrvantaApp::TimeMapping {
 
 namespace {
@@ -110,8 +112,7 @@ double contentWidth(double visibleWidth, const Rational& duration, double pixels
 }
 
 std::string timecode(const Rational& time, const Rational& frameRate) {
-    const auto [w, f] = split(time, frameRate);
-    return format("%02" PRId64 ":%02" PRId64 ":%02" PRId64 ":%02" PRId64, w / 3600, (w % 3600) / 60, w % 60, f);
+    return CoreMediaPlus::frameTimecode(time, frameRate);
 }
 
 std::string minutesTimecode(const Rational& time) {

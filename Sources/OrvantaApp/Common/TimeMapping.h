@@ -52,9 +52,10 @@ bool isOnFrame(const Rational& time, const Rational& rate);
 /// Width of the scrolling content: the visible width, or the timeline's length plus 200 points when longer.
 double contentWidth(double visibleWidth, const Rational& duration, double pixelsPerSecond);
 
-/// "HH:MM:SS:FF" of a time at a frame rate: whole seconds, then the frames into that second counted
-/// exactly (`frameRate` any positive rate). Hours are not wrapped. Negative and invalid times, and an
-/// invalid or non-positive rate, give "00:00:00:00".
+/// "HH:MM:SS:FF" of a time at a frame rate, as CoreMediaPlus::frameTimecode writes it (the timeline model's
+/// refusals name times the same way): whole seconds, then the frames into that second counted exactly
+/// (`frameRate` any positive rate). Hours are not wrapped. Negative and invalid times, and an invalid or
+/// non-positive rate, give "00:00:00:00".
 std::string timecode(const Rational& time, const Rational& frameRate);
 /// "MM:SS:FF": the timeline corner's form — whole minutes (not wrapped at the hour), seconds and frames
 /// at 24 per second. Negative and invalid times give "00:00:00".

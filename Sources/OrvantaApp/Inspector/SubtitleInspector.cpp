@@ -208,17 +208,20 @@ void SubtitleInspector::importFile(std::filesystem::path file) {
     message_->hide();
     QPointer<SubtitleInspector> self(this);
     const auto name = QString::fromStdString(file.filename().string());
+    // A file that cannot be read throws; a refused import answers with its error. Both are shown the same way.
+    const auto showFailure = [self, name](const std::string& error) {
+        if (!self) return;
+        self->message_->setText("Could not import " + name + ": " + QString::fromStdString(error));
+        self->message_->show();
+    };
     PanelWidgets::detach(runCounted(
-                             [](std::shared_ptr<OrvantaAPI::OrvantaEngine> engine,
-                                std::filesystem::path file) -> Platform::Core::Task<> {
-                                 co_await engine->subtitles().importSRT(std::move(file));
-                             }(engine, std::move(file)),
+                             [](std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, std::filesystem::path file,
+                                std::function<void(const std::string&)> refused) -> Platform::Core::Task<> {
+                                 const auto result = co_await engine->subtitles().importSRT(std::move(file));
+                                 if (result.isFailure()) refused(result.error().message());
+                             }(engine, std::move(file), showFailure),
                              running_),
-                         [self, name](const std::string& error) {
-                             if (!self) return;
-                             self->message_->setText("Could not import " + name + ": " + QString::fromStdString(error));
-                             self->message_->show();
-                         });
+                         showFailure);
 }
 
 void SubtitleInspector::addAtPlayhead() {

@@ -397,8 +397,9 @@ void TimelineLanesView::finishMove(const Platform::Core::Uuid& clipID, double dx
     const Rational target = EditTargets::moveTarget(engine_, *clip, dx, zoom_);
     if (target == clip->startTime()) return;
     // A drag never lays a clip over another (a script's move may): refused here, before the command.
-    if (TimelineKit::moveWouldOverlap(engine_.timeline(), clipID, clip->trackID(), target))
-        return UserNotices::refuse("Move refused: the clip would overlap another clip");
+    if (const auto overlap = TimelineKit::moveOverlapRefusal(engine_.timeline(), clipID, clip->trackID(), target);
+        !overlap)
+        return UserNotices::refuse("Move refused: " + overlap.reason());
     tasks_.start(showRefusal(engine_.shared_from_this(), engine_.editing().moveClip(clipID, clip->trackID(), target),
                              "Move refused: "));
 }
