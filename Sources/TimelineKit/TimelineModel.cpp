@@ -4,7 +4,6 @@
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/RefusalReasons.h"
 
-#include <algorithm>
 #include <cassert>
 
 namespace TimelineKit {
