@@ -29,6 +29,10 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros
 deps:
 	scripts/install-deps
 
+# The test build compiles each module's and suite's files in batches (cmake/Modules.cmake, ORVANTA_UNITY_BUILD):
+# on two cores that halves its cost. UNITY=OFF compiles every file on its own, as an incremental build wants.
+UNITY        ?= ON
+
 # Line tables (-g1) give stack traces and sanitizer reports their files and lines at a fraction of full debug
 # information's size: with -g every test and tool executable carries hundreds of MB and the two test builds
 # together outgrow the disk of a small CI machine.
@@ -54,7 +58,7 @@ run: deps editor
 # warnings that only -O2's analyses give.
 test test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF \
-	  -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO)"
+	  -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO)" -DORVANTA_UNITY_BUILD=$(UNITY)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/Tests/lsan.supp ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 

@@ -11,7 +11,7 @@ namespace CollaborationKit {
 
 namespace {
 
-constexpr std::string_view logPrefix = "[Collaboration] ";
+constexpr std::string_view sessionLogPrefix = "[Collaboration] ";
 
 }  // namespace
 
@@ -73,7 +73,7 @@ void SyncSession::write(OperationEnvelope envelope) {
         bytes = encodeEnvelope(envelope);
     } catch (const Json::EncodeError& error) {
         // Our own timeline holds no non-finite values; should one appear, it can never be sent.
-        Platform::Core::Log::line(logPrefix,
+        Platform::Core::Log::line(sessionLogPrefix,
                                   std::string("Dropped an operation that cannot be written: ") + error.what());
         return;
     }
@@ -105,7 +105,7 @@ void SyncSession::onWritten(std::uint64_t ticket) {
 void SyncSession::onClosed(std::string reason) {
     isConnected_ = false;
     requeueUnsent(true);
-    Platform::Core::Log::line(logPrefix, "Disconnected: " + reason);
+    Platform::Core::Log::line(sessionLogPrefix, "Disconnected: " + reason);
     report({ConnectionState::Kind::disconnected, std::move(reason)});
 }
 
@@ -145,9 +145,9 @@ void SyncSession::handleReceivedData(std::string_view bytes, PeerGate::Clock::ti
 // Takes back what the link's burst made, then ends the connection: a cut-off link is never heard again.
 void SyncSession::cutOffLink(const OperationEnvelope& envelope, PeerGate::Decision decision) {
     const std::string what = std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string();
-    Platform::Core::Log::line(logPrefix, "Cut off the connection at " + what + ": " + decision.reason +
-                                             "; taking back the " + std::to_string(decision.revoked.size()) +
-                                             " tracks and clips of its burst.");
+    Platform::Core::Log::line(sessionLogPrefix, "Cut off the connection at " + what + ": " + decision.reason +
+                                                    "; taking back the " + std::to_string(decision.revoked.size()) +
+                                                    " tracks and clips of its burst.");
     logRefusal(what + ": " + decision.reason);
     if (onLinkCutOff) onLinkCutOff(decision.sites, decision.revoked);
     if (client_) client_->close();
@@ -160,7 +160,7 @@ void SyncSession::logRefusal(const std::string& reason) {
     ++refused_;
     // A hostile peer must not flood the log: the first refusals, then one in a thousand.
     if (refused_ <= 20 || refused_ % 1000 == 0)
-        Platform::Core::Log::line(logPrefix,
+        Platform::Core::Log::line(sessionLogPrefix,
                                   "Refused " + reason + " (" + std::to_string(refused_) + " refused so far)");
 }
 

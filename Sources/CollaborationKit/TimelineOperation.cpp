@@ -20,7 +20,7 @@ static_assert(caseNames.size() == std::variant_size_v<TimelineOperation>);
 
 [[noreturn]] void refuse(const std::string& reason) { throw DecodeError(DecodeError::Kind::dataCorrupted, reason); }
 
-Uuid readUuid(const Value& value) {
+Uuid readOperationUuid(const Value& value) {
     const auto parsed = Uuid::parse(Json::readString(value));
     if (!parsed) refuse("Attempted to decode UUID from invalid UUID string.");
     return *parsed;
@@ -192,7 +192,7 @@ Value toJson(const ClipPayload& clip) {
 }
 
 ClipPayload clipPayloadFromJson(const Value& json) {
-    ClipPayload clip{readUuid(Json::requireKey(json, "assetID")),
+    ClipPayload clip{readOperationUuid(Json::requireKey(json, "assetID")),
                      readTime(Json::requireKey(json, "sourceIn"), "sourceIn"),
                      readTime(Json::requireKey(json, "sourceOut"), "sourceOut"), Json::doubleAt(json, "speed")};
     if (!std::isfinite(clip.speed) || !(clip.speed > 0.0) || clip.speed > maxSpeed) refuse("speed is out of range.");
@@ -218,7 +218,7 @@ Value toJson(const OperationEnvelope& envelope) {
 
 OperationEnvelope operationEnvelopeFromJson(const Value& json) {
     Json::requireObject(json);
-    return OperationEnvelope{readUuid(Json::requireKey(json, "senderID")),
+    return OperationEnvelope{readOperationUuid(Json::requireKey(json, "senderID")),
                              readUInt64(Json::requireKey(json, "sequenceNumber")),
                              timelineOperationFromJson(Json::requireKey(json, "operation"))};
 }

@@ -15,6 +15,8 @@ namespace {
 using namespace TimelineKit;
 
 constexpr int sequenceCount = 10'000;
+// The sequences run in shards, separate tests that a parallel test run spreads over its cores.
+constexpr int shardCount = 10;
 constexpr int editsPerSequence = 6;
 
 /// The undo stack depth when each event arrived, next to the recorder's texts.
@@ -99,12 +101,18 @@ bool runSequence(std::uint64_t seed) {
     return static_cast<bool>(restored);
 }
 
-TEST(UndoRedoOracle, RandomEditSequences) {
+class UndoRedoOracle : public ::testing::TestWithParam<int> {};
+
+TEST_P(UndoRedoOracle, RandomEditSequences) {
     ASSERT_FALSE(randomEdits().empty());
-    for (int seed = 0; seed < sequenceCount; ++seed) {
+    const int first = GetParam() * sequenceCount / shardCount;
+    const int last = (GetParam() + 1) * sequenceCount / shardCount;
+    for (int seed = first; seed < last; ++seed) {
         if (!runSequence(static_cast<std::uint64_t>(seed))) break;  // one reported sequence is enough to debug
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, UndoRedoOracle, ::testing::Range(0, shardCount));
 
 }  // namespace
 }  // namespace TimelineKitTesting

@@ -5,12 +5,12 @@
 namespace CommandBus {
 namespace {
 
-constexpr std::string_view prefix = "[CommandBus] ";
+constexpr std::string_view logPrefix = "[CommandBus] ";
 
 }  // namespace
 
 Platform::Core::Task<bool> LoggingMiddleware::beforeExecute(AnyCommand command) {
-    Platform::Core::Log::line(prefix, "Executing: " + std::string(command->typeIdentifier()));
+    Platform::Core::Log::line(logPrefix, "Executing: " + std::string(command->typeIdentifier()));
     co_return true;
 }
 
@@ -18,13 +18,13 @@ Platform::Core::Task<void> LoggingMiddleware::afterExecute(AnyCommand command, C
     const std::string typeIdentifier(command->typeIdentifier());
     switch (result.kind()) {
     case CommandResult::Kind::success:
-        Platform::Core::Log::line(prefix, "Completed: " + typeIdentifier);
+        Platform::Core::Log::line(logPrefix, "Completed: " + typeIdentifier);
         break;
     case CommandResult::Kind::successWithValue:
-        Platform::Core::Log::line(prefix, "Completed with value: " + typeIdentifier);
+        Platform::Core::Log::line(logPrefix, "Completed with value: " + typeIdentifier);
         break;
     case CommandResult::Kind::failure:
-        Platform::Core::Log::line(prefix, "Failed: " + typeIdentifier + " - " + toString(result.error()));
+        Platform::Core::Log::line(logPrefix, "Failed: " + typeIdentifier + " - " + toString(result.error()));
         break;
     }
     co_return;

@@ -9,7 +9,7 @@
 namespace CommandBus {
 namespace {
 
-constexpr std::string_view prefix = "[Performance] ";
+constexpr std::string_view performancePrefix = "[Performance] ";
 
 // "%.3f" without the locale's decimal separator.
 std::string threeDecimals(double seconds) {
@@ -43,9 +43,9 @@ Platform::Core::Task<void> PerformanceMiddleware::afterExecute(AnyCommand comman
     if (!start) co_return;
     const double elapsed = end - *start;
     if (elapsed > warningThreshold_)
-        Platform::Core::Log::line(prefix, "WARNING: " + typeIdentifier + " took " + threeDecimals(elapsed) +
-                                              "s (threshold: " + threeDecimals(warningThreshold_) + "s)");
-    else Platform::Core::Log::line(prefix, typeIdentifier + " completed in " + threeDecimals(elapsed) + "s");
+        Platform::Core::Log::line(performancePrefix, "WARNING: " + typeIdentifier + " took " + threeDecimals(elapsed) +
+                                                         "s (threshold: " + threeDecimals(warningThreshold_) + "s)");
+    else Platform::Core::Log::line(performancePrefix, typeIdentifier + " completed in " + threeDecimals(elapsed) + "s");
 }
 
 void PerformanceMiddleware::TimingStorage::store(const std::string& typeIdentifier, double start) {

@@ -9,7 +9,7 @@ namespace {
 // The pool whose job the calling thread is running, so that `isCurrent` needs no lock.
 thread_local const ThreadPool* currentPool = nullptr;
 
-void runJob(Executor::Job& job) noexcept { job(); }
+void runPoolJob(Executor::Job& job) noexcept { job(); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ void ThreadPool::workerLoop() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        runJob(job);
+        runPoolJob(job);
     }
 }
 
