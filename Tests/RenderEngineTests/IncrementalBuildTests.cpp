@@ -14,6 +14,7 @@
 #include "RenderEngine/CompositionBuildCache.h"
 #include "RenderEngine/CompositionBuilder.h"
 #include "RenderEngine/CompositorInstruction.h"
+#include "SameBuild.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 
@@ -199,42 +200,6 @@ bool sameFrame(const VideoFrame& a, const VideoFrame& b) {
     return true;
 }
 
-void expectSameInstructions(const Platform::Media::VideoComposition& incremental,
-                            const Platform::Media::VideoComposition& full) {
-    ASSERT_EQ(incremental.instructions.size(), full.instructions.size());
-    for (std::size_t i = 0; i < full.instructions.size(); ++i) {
-        const auto& a = dynamic_cast<const CompositorInstruction&>(*incremental.instructions[i]);
-        const auto& b = dynamic_cast<const CompositorInstruction&>(*full.instructions[i]);
-        SCOPED_TRACE("instruction " + std::to_string(i));
-        EXPECT_EQ(Rational(a.timeRange().start), Rational(b.timeRange().start));
-        EXPECT_EQ(Rational(a.timeRange().end()), Rational(b.timeRange().end()));
-        EXPECT_EQ(a.requiredSourceTrackIDs(), b.requiredSourceTrackIDs());
-        ASSERT_EQ(a.layerInstructions().size(), b.layerInstructions().size());
-        for (std::size_t l = 0; l < a.layerInstructions().size(); ++l) {
-            EXPECT_EQ(a.layerInstructions()[l].clipID, b.layerInstructions()[l].clipID);
-            EXPECT_EQ(a.layerInstructions()[l].opacity, b.layerInstructions()[l].opacity);
-            EXPECT_EQ(a.layerInstructions()[l].offlineName, b.layerInstructions()[l].offlineName);
-        }
-        EXPECT_EQ(a.transitions().size(), b.transitions().size());
-    }
-}
-
-void expectSameSegments(const Platform::Media::Composition& incremental, const Platform::Media::Composition& full) {
-    ASSERT_EQ(incremental.tracks().size(), full.tracks().size());
-    for (std::size_t t = 0; t < full.tracks().size(); ++t) {
-        const auto& a = incremental.tracks()[t].segments;
-        const auto& b = full.tracks()[t].segments;
-        ASSERT_EQ(a.size(), b.size()) << "track " << t;
-        for (std::size_t s = 0; s < a.size(); ++s) {
-            EXPECT_EQ(Rational(a[s].compositionRange.start), Rational(b[s].compositionRange.start));
-            EXPECT_EQ(Rational(a[s].compositionRange.duration), Rational(b[s].compositionRange.duration));
-            EXPECT_EQ(Rational(a[s].sourceRange.start), Rational(b[s].sourceRange.start));
-            EXPECT_EQ(Rational(a[s].sourceRange.duration), Rational(b[s].sourceRange.duration));
-            EXPECT_EQ(a[s].asset ? a[s].asset->path() : "", b[s].asset ? b[s].asset->path() : "");
-        }
-    }
-}
-
 TEST_F(IncrementalBuild, RandomEditsGiveTheFramesOfABuildFromNothing) {
     Timeline timeline(media);
     Builder builder;
@@ -253,8 +218,8 @@ TEST_F(IncrementalBuild, RandomEditsGiveTheFramesOfABuildFromNothing) {
         if (cache.rebuiltTracks < timeline.tracks.size()) ++reusedSome;
         if (!cache.plannedEverySpan) ++replannedPart;
         EXPECT_EQ(incremental.offlineMedia, full.offlineMedia);
-        expectSameSegments(*incremental.composition, *full.composition);
-        expectSameInstructions(*incremental.videoComposition, *full.videoComposition);
+        RenderEngineTesting::expectSameSegments(*incremental.composition, *full.composition);
+        RenderEngineTesting::expectSameInstructions(*incremental.videoComposition, *full.videoComposition);
 
         auto incrementalSource = Platform::Media::Internal::makeCompositionVideoSource(
             incremental.composition, incremental.videoComposition, {});
@@ -371,8 +336,8 @@ TEST_F(IncrementalBuild, UnchangedSharedRecordsShareTheirSegmentsAndStillSeeThei
     }
     const auto full = Platform::Core::syncWait(
         builder.buildComposition(records, {}, {renderWidth, renderHeight}, frames(1), nullptr));
-    expectSameSegments(*after.composition, *full.composition);
-    expectSameInstructions(*after.videoComposition, *full.videoComposition);
+    RenderEngineTesting::expectSameSegments(*after.composition, *full.composition);
+    RenderEngineTesting::expectSameInstructions(*after.videoComposition, *full.videoComposition);
 
     // The same records again, but a file under the top track is gone: every track is made anew.
     std::filesystem::remove(doomed);

@@ -13,6 +13,7 @@
 #include "RenderEngine/CompositionBuildCache.h"
 #include "RenderEngine/CompositionBuilder.h"
 #include "RenderEngine/CompositorInstruction.h"
+#include "SameBuild.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 
@@ -117,53 +118,13 @@ std::size_t newChunks(const Platform::Core::ChunkedVector<T>& after, const Platf
 
 void expectSameBuild(const Builder::CompositionResult& patched, const Builder::CompositionResult& full) {
     EXPECT_EQ(patched.offlineMedia, full.offlineMedia);
-    const auto& a = *patched.composition;
-    const auto& b = *full.composition;
-    ASSERT_EQ(a.tracks().size(), b.tracks().size());
-    for (std::size_t t = 0; t < b.tracks().size(); ++t) {
-        const auto& x = a.tracks()[t].segments;
-        const auto& y = b.tracks()[t].segments;
-        ASSERT_EQ(x.size(), y.size()) << "track " << t;
-        for (std::size_t s = 0; s < x.size(); ++s) {
-            SCOPED_TRACE("track " + std::to_string(t) + " segment " + std::to_string(s));
-            EXPECT_EQ(Rational(x[s].compositionRange.start), Rational(y[s].compositionRange.start));
-            EXPECT_EQ(Rational(x[s].compositionRange.duration), Rational(y[s].compositionRange.duration));
-            EXPECT_EQ(Rational(x[s].sourceRange.start), Rational(y[s].sourceRange.start));
-            EXPECT_EQ(Rational(x[s].sourceRange.duration), Rational(y[s].sourceRange.duration));
-            ASSERT_EQ(x[s].asset == nullptr, y[s].asset == nullptr);
-            if (x[s].asset) {
-                EXPECT_EQ(x[s].asset->path(), y[s].asset->path());
-            }
-        }
-    }
-    const auto& p = patched.videoComposition->instructions;
-    const auto& q = full.videoComposition->instructions;
-    ASSERT_EQ(p.size(), q.size());
-    for (std::size_t i = 0; i < q.size(); ++i) {
-        const auto& x = dynamic_cast<const CompositorInstruction&>(*p[i]);
-        const auto& y = dynamic_cast<const CompositorInstruction&>(*q[i]);
-        SCOPED_TRACE("instruction " + std::to_string(i));
-        ASSERT_EQ(Rational(x.timeRange().start), Rational(y.timeRange().start));
-        ASSERT_EQ(Rational(x.timeRange().end()), Rational(y.timeRange().end()));
-        EXPECT_EQ(x.requiredSourceTrackIDs(), y.requiredSourceTrackIDs());
-        ASSERT_EQ(x.layerInstructions().size(), y.layerInstructions().size());
-        for (std::size_t l = 0; l < x.layerInstructions().size(); ++l) {
-            EXPECT_EQ(x.layerInstructions()[l].clipID, y.layerInstructions()[l].clipID);
-            EXPECT_EQ(x.layerInstructions()[l].trackID, y.layerInstructions()[l].trackID);
-            EXPECT_EQ(x.layerInstructions()[l].opacity, y.layerInstructions()[l].opacity);
-            EXPECT_EQ(x.layerInstructions()[l].offlineName, y.layerInstructions()[l].offlineName);
-        }
-        ASSERT_EQ(x.transitions().size(), y.transitions().size());
-        for (std::size_t n = 0; n < x.transitions().size(); ++n) {
-            EXPECT_EQ(Rational(x.transitions()[n].start), Rational(y.transitions()[n].start));
-            EXPECT_EQ(x.transitions()[n].fromTrackID, y.transitions()[n].fromTrackID);
-        }
-    }
+    RenderEngineTesting::expectSameSegments(*patched.composition, *full.composition);
+    RenderEngineTesting::expectSameInstructions(*patched.videoComposition, *full.videoComposition);
     // The volume at every clip's start and middle, and between.
     ASSERT_NE(patched.audioMix, nullptr);
     ASSERT_NE(full.audioMix, nullptr);
-    const auto soundTrack = a.tracks(Platform::Media::MediaKind::audio).front()->id;
-    ASSERT_EQ(soundTrack, b.tracks(Platform::Media::MediaKind::audio).front()->id);
+    const auto soundTrack = patched.composition->tracks(Platform::Media::MediaKind::audio).front()->id;
+    ASSERT_EQ(soundTrack, full.composition->tracks(Platform::Media::MediaKind::audio).front()->id);
     for (int frame = 0; frame < clipCount * 8; frame += 3)
         ASSERT_EQ(patched.audioMix->volumeAt(soundTrack, MediaTime(frame, framesPerSecond)),
                   full.audioMix->volumeAt(soundTrack, MediaTime(frame, framesPerSecond)))
