@@ -41,25 +41,6 @@ std::string lavfiSource(const std::string& pixelFormat, const std::string& filte
            "," + filter;
 }
 
-// The first frame's samples as ffmpeg decodes them into `pixelFormat` (16-bit words for the deep layouts).
-std::vector<int> decodedSamples(const fs::path& movie, const std::string& pixelFormat, const fs::path& scratch) {
-    runFfmpeg({"-i", movie.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", pixelFormat, scratch.string()});
-    std::ifstream in(scratch, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const bool words = pixelFormat.find("10") != std::string::npos;
-    std::vector<int> samples(words ? bytes.size() / 2 : bytes.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (!words) {
-            samples[i] = std::uint8_t(bytes[i]);
-            continue;
-        }
-        std::uint16_t code;
-        std::memcpy(&code, bytes.data() + 2 * i, 2);
-        samples[i] = code;
-    }
-    return samples;
-}
-
 std::size_t distinctLevels(const std::vector<int>& luma, int row) {
     return std::set<int>(luma.begin() + row * width, luma.begin() + (row + 1) * width).size();
 }
@@ -112,8 +93,8 @@ TEST_P(DeepMasterPresetTest, KeepsEveryTenBitLevelOfTheSource) {
                                                 "stream=profile", "-of", "csv=p=0", movie.string()});
     EXPECT_EQ(probe.output, std::string(c.profile) + "\n");
 
-    const std::vector<int> source = decodedSamples(master, "gray10le", out / "source.raw");
-    const std::vector<int> exported = decodedSamples(movie, "gray10le", out / "exported.raw");
+    const std::vector<int> source = TestSupport::ffmpegDecodedSamples(master, "gray10le", out / "source.raw");
+    const std::vector<int> exported = TestSupport::ffmpegDecodedSamples(movie, "gray10le", out / "exported.raw");
     ASSERT_EQ(source.size(), std::size_t(width) * height);
     ASSERT_EQ(exported.size(), source.size());
     for (int row : {0, height / 2, height - 1}) {
@@ -140,8 +121,8 @@ TEST_F(DeepMasterExportTest, AnUntouchedProResClipDecodesToItsOwnValues) {
     const fs::path movie = out / "copy.mov";
     exportUntouched(master, ExportPreset::prores422, movie, width, height, 3);
     if (HasFatalFailure()) return;
-    const std::vector<int> source = decodedSamples(master, "yuv422p10le", out / "source.raw");
-    const std::vector<int> exported = decodedSamples(movie, "yuv422p10le", out / "exported.raw");
+    const std::vector<int> source = TestSupport::ffmpegDecodedSamples(master, "yuv422p10le", out / "source.raw");
+    const std::vector<int> exported = TestSupport::ffmpegDecodedSamples(movie, "yuv422p10le", out / "exported.raw");
     ASSERT_EQ(exported.size(), source.size());
     EXPECT_GE(psnr10(exported, source), 60.0);
 }
@@ -152,8 +133,8 @@ TEST_F(DeepMasterExportTest, AnUntouchedEightBitClipReachesHTwoSixFourAsItWas) {
     const fs::path movie = out / "eight.mp4";
     exportUntouched(source, ExportPreset::h264_1080p, movie, width, height, 3);
     if (HasFatalFailure()) return;
-    const std::vector<int> before = decodedSamples(source, "yuv420p", out / "source.raw");
-    const std::vector<int> after = decodedSamples(movie, "yuv420p", out / "exported.raw");
+    const std::vector<int> before = TestSupport::ffmpegDecodedSamples(source, "yuv420p", out / "source.raw");
+    const std::vector<int> after = TestSupport::ffmpegDecodedSamples(movie, "yuv420p", out / "exported.raw");
     ASSERT_EQ(after.size(), before.size());
     // The encoder got the decoded frames themselves: only its own loss at CRF 2 stands between them.
     EXPECT_LT(meanError(after, before), 0.5);

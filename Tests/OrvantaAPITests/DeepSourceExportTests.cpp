@@ -33,27 +33,6 @@ void appendWord(std::string& bytes, int value) {
     bytes.append(reinterpret_cast<const char*>(&word), 2);
 }
 
-// The samples of `bytes` read as 16-bit words (`words`) or bytes.
-std::vector<int> samplesOf(const std::string& bytes, bool words) {
-    std::vector<int> samples(words ? bytes.size() / 2 : bytes.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (!words) {
-            samples[i] = std::uint8_t(bytes[i]);
-            continue;
-        }
-        std::uint16_t word;
-        std::memcpy(&word, bytes.data() + 2 * i, 2);
-        samples[i] = word;
-    }
-    return samples;
-}
-
-// The first frame of `movie` as ffmpeg decodes it into `pixelFormat`.
-std::string decodedBytes(const fs::path& movie, const std::string& pixelFormat, const fs::path& scratch) {
-    runFfmpeg({"-i", movie.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", pixelFormat, scratch.string()});
-    return TestSupport::readFile(scratch);
-}
-
 enum class Ramp { rgb16, ycbcrAlpha16, ycbcrAlpha8 };
 
 constexpr int frameCount = 3;
@@ -168,13 +147,13 @@ protected:
     std::vector<double> sourceLuma(const fs::path& file) {
         std::vector<double> luma(std::size_t(width) * height);
         if (source().ramp == Ramp::rgb16) {
-            const auto rgba = samplesOf(decodedBytes(file, "rgba64le", folder / "source.rgba"), true);
+            const auto rgba = TestSupport::ffmpegDecodedSamples(file, "rgba64le", folder / "source.rgba");
             for (std::size_t i = 0; i < luma.size(); ++i) luma[i] = 64 + 876 * rgba[4 * i + 1] / 65535.0;
             return luma;
         }
         const bool words = source().ramp == Ramp::ycbcrAlpha16;
         const auto planes =
-            samplesOf(decodedBytes(file, words ? "yuva444p16le" : "yuva420p", folder / "source.yuv"), words);
+            TestSupport::ffmpegDecodedSamples(file, words ? "yuva444p16le" : "yuva420p", folder / "source.yuv");
         for (std::size_t i = 0; i < luma.size(); ++i) luma[i] = words ? planes[i] / 64.0 : planes[i] * 4.0;
         return luma;
     }
@@ -193,7 +172,7 @@ TEST_P(DeepSourceExportTest, KeepsTheLevelsOfTheSourceInTenBitProRes) {
     exportUntouched(file, output.preset, movie, width, height, frameCount);
     if (HasFatalFailure()) return;
     const std::vector<double> expected = sourceLuma(file);
-    std::vector<int> exported = samplesOf(decodedBytes(movie, output.layout, folder / "export.yuv"), true);
+    std::vector<int> exported = TestSupport::ffmpegDecodedSamples(movie, output.layout, folder / "export.yuv");
     ASSERT_GE(exported.size(), expected.size());
     exported.resize(expected.size());  // the luma plane
 

@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 extern char** environ;
 
@@ -60,6 +64,25 @@ void runFfmpeg(const std::vector<std::string>& arguments) {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const auto result = runProcess(argv);
     EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+std::vector<int> ffmpegDecodedSamples(const std::filesystem::path& movie, const std::string& pixelFormat,
+                                      const std::filesystem::path& scratch) {
+    runFfmpeg({"-i", movie.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", pixelFormat, scratch.string()});
+    std::ifstream in(scratch, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool words = pixelFormat.ends_with("le");
+    std::vector<int> samples(words ? bytes.size() / 2 : bytes.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!words) {
+            samples[i] = static_cast<std::uint8_t>(bytes[i]);
+            continue;
+        }
+        std::uint16_t word;
+        std::memcpy(&word, bytes.data() + 2 * i, 2);
+        samples[i] = word;
+    }
+    return samples;
 }
 
 }  // namespace TestSupport

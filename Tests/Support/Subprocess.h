@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program without a shell and collects its exit status and output.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv);
 /// Runs ffmpeg quietly (no prompt, errors only, overwriting) with the arguments; a failure fails the current test
 /// with ffmpeg's output.
 void runFfmpeg(const std::vector<std::string>& arguments);
+
+/// The first frame of `movie` as ffmpeg decodes it into the raw `pixelFormat` (written to `scratch`), sample by
+/// sample: 16-bit words for little-endian layouts of more than 8 bits ("gray10le", "rgba64le"), else bytes.
+std::vector<int> ffmpegDecodedSamples(const std::filesystem::path& movie, const std::string& pixelFormat,
+                                      const std::filesystem::path& scratch);
 
 }  // namespace TestSupport
