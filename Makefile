@@ -29,9 +29,12 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros
 deps:
 	scripts/install-deps
 
-# The test build compiles each module's and suite's files in batches (cmake/Modules.cmake, ORVANTA_UNITY_BUILD):
-# on two cores that halves its cost. UNITY=OFF compiles every file on its own, as an incremental build wants.
+# The test builds (sanitizers, ThreadSanitizer, fuzzers) compile each module's and suite's files in batches
+# (cmake/Modules.cmake, ORVANTA_UNITY_BUILD): on two cores that halves their cost. UNITY=OFF compiles every file on
+# its own, as an incremental build wants. The optimised build (make build, editor, bench) is built file by file
+# unless BUILD_UNITY=ON (CI's one-off editor build).
 UNITY        ?= ON
+BUILD_UNITY  ?= OFF
 
 # Line tables (-g1) give stack traces and sanitizer reports their files and lines at a fraction of full debug
 # information's size: with -g every test and tool executable carries hundreds of MB and the two test builds
@@ -40,7 +43,7 @@ DEBUG_INFO   ?= -g1
 
 $(BUILD_DIR)/build.ninja:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG"
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" -DORVANTA_UNITY_BUILD=$(BUILD_UNITY)
 
 configure: $(BUILD_DIR)/build.ninja
 
@@ -77,14 +80,14 @@ TSAN_CI_SUITES := CommandBusTests PlatformCoreTests PlatformNetTests PlatformAud
 test-tsan-ci: TSAN_SUITES := $(TSAN_CI_SUITES)
 test-tsan test-tsan-ci: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_TSAN=ON -DORVANTA_BUILD_BENCH=OFF \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG"
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" -DORVANTA_UNITY_BUILD=$(UNITY)
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SUITES)
 	TSAN_OPTIONS="suppressions=$(CURDIR)/Tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $() ,|,$(strip $(TSAN_SUITES))))\.'
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DORVANTA_FUZZ=ON -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_BENCH=OFF
+	  -DORVANTA_FUZZ=ON -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_BENCH=OFF -DORVANTA_UNITY_BUILD=$(UNITY)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
 

@@ -1,5 +1,7 @@
 #include "OrvantaApp/KeyboardShortcutsHelpView.h"
 
+#include "OrvantaApp/Common/Utf8Text.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,10 +9,6 @@
 #include <QVBoxLayout>
 
 namespace OrvantaApp {
-
-namespace {
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-}  // namespace
 
 std::vector<std::pair<QString, std::vector<ActionID>>> KeyboardShortcutsHelpView::groupedActions() {
     static const char* const titles[] = {"File", "Edit",     "Playback",  "Tools", "Mark",

@@ -23,6 +23,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/Common/ProjectFormatLabel.h"
+#include "OrvantaApp/Common/Utf8Text.h"
 #include "OrvantaApp/Deliver/DeliverView.h"
 #include "OrvantaApp/EffectsBrowser/EffectsBrowserView.h"
 #include "OrvantaApp/EngineServices.h"
@@ -48,8 +49,6 @@
 namespace OrvantaApp {
 
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 const char* workspaceIcon(WorkspaceType type) {
     switch (type) {

@@ -19,13 +19,12 @@
 #include <set>
 
 #include "OrvantaApp/Common/Icons.h"
+#include "OrvantaApp/Common/Utf8Text.h"
 #include "OrvantaApp/Preferences.h"
 
 namespace OrvantaApp {
 
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QCheckBox* boolControl(QSettings& settings, const QString& key, const QString& title, QWidget* parent,
                        bool fallback = true) {

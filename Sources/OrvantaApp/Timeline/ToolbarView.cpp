@@ -8,6 +8,7 @@
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
+#include "OrvantaApp/Common/Utf8Text.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/TimelineActions.h"
 #include "TimelineKit/TimelineModel.h"
@@ -45,8 +46,6 @@ QToolButton* barButton(QWidget* parent, const char* symbol) {
         "QToolButton:checked { background-color: rgba(10, 132, 255, 51); }");
     return button;
 }
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 

@@ -19,7 +19,7 @@ QColor columnBackground() {
 }
 
 // Secondary text and lines, readable on the column.
-QColor secondary() {
+QColor columnSecondary() {
     return TextContrast::softened(QApplication::palette().color(QPalette::WindowText), columnBackground());
 }
 
@@ -65,7 +65,7 @@ void TrackHeaderView::paintEvent(QPaintEvent*) {
                        : row_.type == TrackType::audio ? "speaker.wave.2"
                                                        : "captions.bubble";
     const double middle = height() / 2.0;
-    Icons::paintSymbol(painter, icon, QRectF(8, middle - 6, 12, 12), secondary());
+    Icons::paintSymbol(painter, icon, QRectF(8, middle - 6, 12, 12), columnSecondary());
     double right = width() - 8;
     if (row_.isLocked) {
         Icons::paintSymbol(painter, "lock.fill", QRectF(right - 11, middle - 5.5, 11, 11), QColor(255, 149, 0, 178));
@@ -84,7 +84,7 @@ void TrackHeaderView::paintEvent(QPaintEvent*) {
     painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font).elidedText(QString::fromStdString(row_.name), Qt::ElideRight,
                                                    static_cast<int>(nameBox.width())));
-    painter.setPen(QPen(secondary(), 0.5));
+    painter.setPen(QPen(columnSecondary(), 0.5));
     painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
 }
 
@@ -142,9 +142,9 @@ void TrackHeaderColumn::paintEvent(QPaintEvent*) {
     font.setStyleHint(QFont::Monospace);
     font.setPointSizeF(8);
     painter.setFont(font);
-    painter.setPen(secondary());
+    painter.setPen(columnSecondary());
     painter.drawText(QRectF(0, 0, width() - 4, rulerHeight), Qt::AlignRight | Qt::AlignVCenter, timecode_);
-    painter.setPen(QPen(secondary(), 0.5));
+    painter.setPen(QPen(columnSecondary(), 0.5));
     painter.drawLine(QPointF(0, rulerHeight - 0.5), QPointF(width(), rulerHeight - 0.5));
 }
 

@@ -20,6 +20,7 @@
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/Common/Utf8Text.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
@@ -120,8 +121,6 @@ private:
 };
 
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* badge(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
