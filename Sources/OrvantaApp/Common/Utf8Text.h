@@ -7,4 +7,4 @@ namespace OrvantaApp {
 
 inline QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-} // namespace OrvantaApp
+}  // namespace OrvantaApp
