@@ -61,9 +61,18 @@ EditOutcomeWith<Uuid> TimelineModel::requestCreateCompoundClip(const ClipIDSet& 
     const Uuid trackID = packed.front()->trackID();
     Rational latestEnd = packed.front()->endTime();
     for (const auto& clip : packed) {
-        if (clip->trackID() != trackID)
+        if (clip->trackID() != trackID) {
+            // The two tracks are named in the timeline's order, whichever clip came first.
+            Uuid first = trackID, second = clip->trackID();
+            bool secondSeenFirst = false, firstSeen = false;
+            forEachTrack([&](const auto& track) {
+                if (track->id() == first) firstSeen = true;
+                else if (track->id() == second && !firstSeen) secondSeenFirst = true;
+            });
+            if (secondSeenFirst) std::swap(first, second);
             return EditOutcome::notPossible("The clips of a compound clip must lie on one track: they lie on " +
-                                            trackLabel(trackID) + " and " + trackLabel(clip->trackID()));
+                                            trackLabel(first) + " and " + trackLabel(second));
+        }
         if (!allValid(clip->startTime(), clip->endTime())) return RefusalReasons::timeOutOfRange();
         latestEnd = std::max(latestEnd, clip->endTime());
     }

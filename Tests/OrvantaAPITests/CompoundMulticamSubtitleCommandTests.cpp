@@ -130,7 +130,7 @@ TEST_F(TimelineExtendedCommandTest, CreateCompoundClipRefusesAnEmptySetUnknownCl
             return dispatch(CreateCompoundClipCommand({.clipIDs = {a, b}}));
         },
         CommandError::Code::executionFailed,
-        "The clips of a compound clip must lie on one track: they lie on V2 and V1");
+        "The clips of a compound clip must lie on one track: they lie on V1 and V2");
 
     EXPECT_TRUE(timeline().compoundClips().empty());
     EXPECT_EQ(timeline().undoManager().undoStack().size(), stepsBefore);
