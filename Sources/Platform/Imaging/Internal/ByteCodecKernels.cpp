@@ -39,12 +39,24 @@ HWY_INLINE VF Clamped(DF df, VF v) {
     return hn::Min(hn::IfThenElse(hn::Gt(v, zero), v, zero), hn::Set(df, 1.0f));
 }
 
-// The curve's value of clamped components on the code scale plus a half (0.5 … 255.6): its truncation is the code.
-// Three vectors (the colour components) at once, their chains of multiply-adds side by side so that each waits out
-// its latency behind the others.
-HWY_INLINE void CurveValues(DF df, VF& red, VF& green, VF& blue) {
-    const auto termOf = [&](VF v) { return hn::MulAdd(hn::Sqrt(v), hn::Set(df, rootScale), hn::Set(df, rootOffset)); };
-    const auto tRed = termOf(red), tGreen = termOf(green), tBlue = termOf(blue);
+// t of the polynomial, from a clamped component.
+HWY_INLINE VF RootTerm(DF df, VF v) { return hn::MulAdd(hn::Sqrt(v), hn::Set(df, rootScale), hn::Set(df, rootOffset)); }
+
+// The encoded value on the code scale plus a half (0.5 … 255.6), the toe's below its end: its truncation is the code.
+HWY_INLINE VF CodeScale(DF df, VF v, VF encoded) {
+    encoded = hn::IfThenElse(hn::Le(v, hn::Set(df, toeEnd)), hn::Mul(v, hn::Set(df, toeSlope)), encoded);
+    return hn::MulAdd(encoded, hn::Set(df, 255.0f), hn::Set(df, 0.5f));
+}
+
+// Three vectors of components, one of each colour.
+struct Colours {
+    VF red, green, blue;
+};
+
+// The curve's values of clamped components on the code scale plus a half, three vectors (the colour components) at
+// once: their chains of multiply-adds side by side, so that each waits out its latency behind the others.
+HWY_INLINE Colours CurveValues(DF df, Colours v) {
+    const auto tRed = RootTerm(df, v.red), tGreen = RootTerm(df, v.green), tBlue = RootTerm(df, v.blue);
     auto encodedRed = hn::Set(df, curve[6]), encodedGreen = encodedRed, encodedBlue = encodedRed;
 #pragma GCC unroll 8
     for (int k = 5; k >= 0; --k) {
@@ -53,13 +65,7 @@ HWY_INLINE void CurveValues(DF df, VF& red, VF& green, VF& blue) {
         encodedGreen = hn::MulAdd(encodedGreen, tGreen, coefficient);
         encodedBlue = hn::MulAdd(encodedBlue, tBlue, coefficient);
     }
-    const auto finish = [&](VF v, VF encoded) {
-        encoded = hn::IfThenElse(hn::Le(v, hn::Set(df, toeEnd)), hn::Mul(v, hn::Set(df, toeSlope)), encoded);
-        return hn::MulAdd(encoded, hn::Set(df, 255.0f), hn::Set(df, 0.5f));
-    };
-    red = finish(red, encodedRed);
-    green = finish(green, encodedGreen);
-    blue = finish(blue, encodedBlue);
+    return {CodeScale(df, v.red, encodedRed), CodeScale(df, v.green, encodedGreen), CodeScale(df, v.blue, encodedBlue)};
 }
 
 // The definition of the bytes, one component at a time: the curve's value truncated by conversion to integers.
@@ -95,9 +101,8 @@ int EncodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint
         VF r, g, b, a;
         hn::LoadInterleaved4(df, in + 4 * done, r, g, b, a);
         if (!hn::AllTrue(df, hn::Ge(a, one))) break;
-        r = Clamped(df, r), g = Clamped(df, g), b = Clamped(df, b);
-        CurveValues(df, r, g, b);
-        const auto red = CodeBits(df, r), green = CodeBits(df, g), blue = CodeBits(df, b);
+        const Colours values = CurveValues(df, {Clamped(df, r), Clamped(df, g), Clamped(df, b)});
+        const auto red = CodeBits(df, values.red), green = CodeBits(df, values.green), blue = CodeBits(df, values.blue);
         const auto first = swapped ? blue : red, third = swapped ? red : blue;
         const auto pixels = hn::Or(hn::Xor(first, toOpaque), hn::Or(hn::ShiftLeft<8>(green), hn::ShiftLeft<16>(third)));
         hn::StoreU(pixels, DI(), reinterpret_cast<std::int32_t*>(out + 4 * done));
@@ -110,18 +115,17 @@ std::int64_t FirstSrgbByteMismatch(std::uint32_t fromBits, std::uint32_t toBits)
     const DF df;
     const DI di;
     const std::int64_t lanes = static_cast<std::int64_t>(hn::Lanes(df));
-    const auto lowByte = hn::Set(di, 0xFF);
+    const auto lowByte = hn::Set(di, 0xFF), laneIndex = hn::Iota(di, 0), last = hn::Set(di, std::int32_t(toBits));
     for (std::int64_t first = fromBits; first <= std::int64_t(toBits); first += lanes) {
         // The last vector may run past `toBits`: its extra lanes repeat `toBits`.
-        const auto bits = hn::Min(hn::Iota(di, std::int32_t(first)), hn::Set(di, std::int32_t(toBits)));
+        const auto bits = hn::Min(hn::Add(laneIndex, hn::Set(di, std::int32_t(first))), last);
         const auto v = Clamped(df, hn::BitCast(df, bits));
-        // Each float as each of the three components (the second and third in reverse lane order).
-        VF red = v, green = hn::Reverse(df, v), blue = green;
-        CurveValues(df, red, green, blue);
-        const auto expected = CurveCodes(df, v), reversed = hn::Reverse(di, expected);
-        const auto differ = hn::Or(hn::Ne(expected, hn::And(CodeBits(df, red), lowByte)),
-                                   hn::Or(hn::Ne(reversed, hn::And(CodeBits(df, green), lowByte)),
-                                          hn::Ne(reversed, hn::And(CodeBits(df, blue), lowByte))));
+        // Each float as each of the three components.
+        const Colours values = CurveValues(df, {v, v, v});
+        const auto expected = CurveCodes(df, v);
+        const auto differ = hn::Or(hn::Ne(expected, hn::And(CodeBits(df, values.red), lowByte)),
+                                   hn::Or(hn::Ne(expected, hn::And(CodeBits(df, values.green), lowByte)),
+                                          hn::Ne(expected, hn::And(CodeBits(df, values.blue), lowByte))));
         if (!hn::AllFalse(di, differ)) return first + hn::FindFirstTrue(di, differ);
     }
     return -1;
