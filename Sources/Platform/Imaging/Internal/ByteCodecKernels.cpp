@@ -1,8 +1,10 @@
-// Compiled once per SIMD target by Highway's foreach_target; the dispatching function is at the end.
+// Compiled once per SIMD target by Highway's foreach_target; the dispatching functions are at the end.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "Platform/Imaging/Internal/ByteCodecKernels.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
+
+#include <bit>
 
 #include "Platform/Imaging/Internal/ByteCodecKernels.h"
 
@@ -12,6 +14,17 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
+#if HWY_TARGET == HWY_SCALAR
+// One lane: the caller's scalar loop encodes every pixel, and there is no second way to compare.
+int EncodeOpaqueSrgbBytes(const float*, int, ByteOrder, std::uint8_t*) { return 0; }
+std::int64_t FirstSrgbByteMismatch(std::uint32_t, std::uint32_t) { return -1; }
+#else
+
+using DF = hn::ScalableTag<float>;
+using VF = hn::Vec<DF>;
+using DI = hn::RebindToSigned<DF>;
+using VI = hn::Vec<DI>;
+
 // Above the linear toe, the sRGB curve as a polynomial in t = a √v + b, t in [−1, 1] over √v in
 // [√0.0031308, 1] (interpolated at Chebyshev nodes; off by less than 0.085 of an 8-bit level).
 constexpr float toeEnd = 0.0031308f;
@@ -20,46 +33,104 @@ constexpr float rootScale = 2.11853983f, rootOffset = -1.11853983f;
 constexpr float curve[] = {0.564581074f,   0.462109895f,  -0.0347689598f, 0.00816175046f,
                            -0.0029803409f, 0.0093169796f, -0.00646240694f};
 
-// A vector of pixels at a time, as planes: the colour components through the curve, alpha 255, interleaved back as
-// bytes in `order`.
+// Components clamped to [0, 1], NaN and negatives to +0.
+HWY_INLINE VF Clamped(DF df, VF v) {
+    const auto zero = hn::Zero(df);
+    return hn::Min(hn::IfThenElse(hn::Gt(v, zero), v, zero), hn::Set(df, 1.0f));
+}
+
+// t of the polynomial, from a clamped component.
+HWY_INLINE VF RootTerm(DF df, VF v) { return hn::MulAdd(hn::Sqrt(v), hn::Set(df, rootScale), hn::Set(df, rootOffset)); }
+
+// The encoded value on the code scale plus a half (0.5 … 255.6), the toe's below its end: its truncation is the code.
+HWY_INLINE VF CodeScale(DF df, VF v, VF encoded) {
+    encoded = hn::IfThenElse(hn::Le(v, hn::Set(df, toeEnd)), hn::Mul(v, hn::Set(df, toeSlope)), encoded);
+    return hn::MulAdd(encoded, hn::Set(df, 255.0f), hn::Set(df, 0.5f));
+}
+
+// Three vectors of components, one of each colour.
+struct Colours {
+    VF red, green, blue;
+};
+
+// The curve's values of clamped components on the code scale plus a half, three vectors (the colour components) at
+// once: their chains of multiply-adds side by side, so that each waits out its latency behind the others.
+HWY_INLINE Colours CurveValues(DF df, Colours v) {
+    const auto tRed = RootTerm(df, v.red), tGreen = RootTerm(df, v.green), tBlue = RootTerm(df, v.blue);
+    auto encodedRed = hn::Set(df, curve[6]), encodedGreen = encodedRed, encodedBlue = encodedRed;
+#pragma GCC unroll 8
+    for (int k = 5; k >= 0; --k) {
+        const auto coefficient = hn::Set(df, curve[k]);
+        encodedRed = hn::MulAdd(encodedRed, tRed, coefficient);
+        encodedGreen = hn::MulAdd(encodedGreen, tGreen, coefficient);
+        encodedBlue = hn::MulAdd(encodedBlue, tBlue, coefficient);
+    }
+    return {CodeScale(df, v.red, encodedRed), CodeScale(df, v.green, encodedGreen), CodeScale(df, v.blue, encodedBlue)};
+}
+
+// The definition of the bytes, one component at a time: the curve's value truncated by conversion to integers.
+HWY_INLINE VI CurveCodes(DF df, VF v) {
+    const auto t = hn::MulAdd(hn::Sqrt(v), hn::Set(df, rootScale), hn::Set(df, rootOffset));
+    auto encoded = hn::Set(df, curve[6]);
+    for (int k = 5; k >= 0; --k) encoded = hn::MulAdd(encoded, t, hn::Set(df, curve[k]));
+    encoded = hn::IfThenElse(hn::Le(v, hn::Set(df, toeEnd)), hn::Mul(v, hn::Set(df, toeSlope)), encoded);
+    return hn::ConvertTo(DI(), hn::MulAdd(encoded, hn::Set(df, 255.0f), hn::Set(df, 0.5f)));
+}
+
+// The same codes in the low byte of floats 2^23 + code, the rest of their bits 0x4B000000: floored (the truncation of
+// a value that is not negative) and added to 2^23, both exact. Three operations fewer than the conversion, which
+// mends values out of the integers' range that never occur here.
+HWY_INLINE VI CodeBits(DF df, VF value) {
+    return hn::BitCast(DI(), hn::Add(hn::Floor(value), hn::Set(df, 8388608.0f)));
+}
+
+static_assert(std::endian::native == std::endian::little, "pixels are written as words, lowest byte first");
+
+// A vector of pixels at a time, as planes: the colour components' codes, alpha 255, put together as bytes in `order`.
 int EncodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint8_t* out) {
-#if HWY_TARGET == HWY_SCALAR
-    (void)in, (void)width, (void)order, (void)out;
-    return 0;  // one lane: the scalar loop of the caller
-#else
-    const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
-    const hn::Rebind<std::uint8_t, decltype(di)> d8;
+    const DF df;
     const int lanes = static_cast<int>(hn::Lanes(df));
     const bool swapped = order.r == 2 && order.g == 1 && order.b == 0 && order.a == 3;
     if (!swapped && !(order.r == 0 && order.g == 1 && order.b == 2 && order.a == 3)) return 0;
-    const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), toe = hn::Set(df, toeEnd), slope = hn::Set(df, toeSlope);
-    const auto scale = hn::Set(df, rootScale), offset = hn::Set(df, rootOffset);
-    const auto byteScale = hn::Set(df, 255.0f), half = hn::Set(df, 0.5f);
-    const auto opaque = hn::Set(d8, std::uint8_t{255});
-    const auto bytesOf = [&](hn::Vec<decltype(df)> v) {
-        v = hn::Min(hn::IfThenElse(hn::Gt(v, zero), v, zero), one);  // NaN and negatives → 0
-        const auto t = hn::MulAdd(hn::Sqrt(v), scale, offset);
-        auto encoded = hn::Set(df, curve[6]);
-        // Unrolled, so that the three components' chains overlap instead of each waiting out its multiply-adds.
-#pragma GCC unroll 8
-        for (int k = 5; k >= 0; --k) encoded = hn::MulAdd(encoded, t, hn::Set(df, curve[k]));
-        encoded = hn::IfThenElse(hn::Le(v, toe), hn::Mul(v, slope), encoded);
-        // At most 255.6: no clamping needed before the truncation.
-        return hn::DemoteTo(d8, hn::ConvertTo(di, hn::MulAdd(encoded, byteScale, half)));
-    };
+    const auto one = hn::Set(df, 1.0f);
+    // Each pixel one 32-bit word, its first byte the lowest: shifted by 8 or 16 bits, the codes' words leave their
+    // exponent bits 0x4B behind; flipping those bits of the lowest byte's word makes them alpha 255.
+    const auto toOpaque = hn::Set(DI(), std::int32_t(0xB4000000u));
     int done = 0;
     for (; done + lanes <= width; done += lanes) {
-        hn::Vec<decltype(df)> r, g, b, a;
+        VF r, g, b, a;
         hn::LoadInterleaved4(df, in + 4 * done, r, g, b, a);
         if (!hn::AllTrue(df, hn::Ge(a, one))) break;
-        const auto red = bytesOf(r), green = bytesOf(g), blue = bytesOf(b);
-        if (swapped) hn::StoreInterleaved4(blue, green, red, opaque, d8, out + 4 * done);
-        else hn::StoreInterleaved4(red, green, blue, opaque, d8, out + 4 * done);
+        const Colours values = CurveValues(df, {Clamped(df, r), Clamped(df, g), Clamped(df, b)});
+        const auto red = CodeBits(df, values.red), green = CodeBits(df, values.green), blue = CodeBits(df, values.blue);
+        const auto first = swapped ? blue : red, third = swapped ? red : blue;
+        const auto pixels = hn::Or(hn::Xor(first, toOpaque), hn::Or(hn::ShiftLeft<8>(green), hn::ShiftLeft<16>(third)));
+        hn::StoreU(pixels, DI(), reinterpret_cast<std::int32_t*>(out + 4 * done));
     }
     return done;
-#endif
 }
+
+// The first bit pattern in [fromBits, toBits] whose code the encoder's way differs from the definition's.
+std::int64_t FirstSrgbByteMismatch(std::uint32_t fromBits, std::uint32_t toBits) {
+    const DF df;
+    const DI di;
+    const std::int64_t lanes = static_cast<std::int64_t>(hn::Lanes(df));
+    const auto lowByte = hn::Set(di, 0xFF), laneIndex = hn::Iota(di, 0), last = hn::Set(di, std::int32_t(toBits));
+    for (std::int64_t first = fromBits; first <= std::int64_t(toBits); first += lanes) {
+        // The last vector may run past `toBits`: its extra lanes repeat `toBits`.
+        const auto bits = hn::Min(hn::Add(laneIndex, hn::Set(di, std::int32_t(first))), last);
+        const auto v = Clamped(df, hn::BitCast(df, bits));
+        // Each float as each of the three components.
+        const Colours values = CurveValues(df, {v, v, v});
+        const auto expected = CurveCodes(df, v);
+        const auto differ = hn::Or(hn::Ne(expected, hn::And(CodeBits(df, values.red), lowByte)),
+                                   hn::Or(hn::Ne(expected, hn::And(CodeBits(df, values.green), lowByte)),
+                                          hn::Ne(expected, hn::And(CodeBits(df, values.blue), lowByte))));
+        if (!hn::AllFalse(di, differ)) return first + hn::FindFirstTrue(di, differ);
+    }
+    return -1;
+}
+#endif
 
 }  // namespace HWY_NAMESPACE
 }  // namespace Platform::Imaging::Internal
@@ -69,9 +140,14 @@ HWY_AFTER_NAMESPACE();
 namespace Platform::Imaging::Internal {
 
 HWY_EXPORT(EncodeOpaqueSrgbBytes);
+HWY_EXPORT(FirstSrgbByteMismatch);
 
 int encodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint8_t* out) {
     return HWY_DYNAMIC_DISPATCH(EncodeOpaqueSrgbBytes)(in, width, order, out);
+}
+
+std::int64_t firstSrgbByteMismatch(std::uint32_t fromBits, std::uint32_t toBits) {
+    return HWY_DYNAMIC_DISPATCH(FirstSrgbByteMismatch)(fromBits, toBits);
 }
 
 }  // namespace Platform::Imaging::Internal

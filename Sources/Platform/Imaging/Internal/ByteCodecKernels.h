@@ -1,7 +1,7 @@
 #pragma once
 // The opaque-pixel loop of the 8-bit sRGB encoder in SIMD (Highway, the widest instruction set the processor
 // has, chosen at run time): the transfer curve is computed, not looked up, since table reads a lane at a time
-// cost more than the arithmetic.
+// (gathers) cost more than the arithmetic.
 
 #include <cstdint>
 
@@ -18,5 +18,10 @@ struct ByteOrder {
 /// than 0.1 of a level). Stops before the first vector's worth of pixels holding one that is not opaque, and before a
 /// tail too short for a vector; returns the number of pixels written.
 int encodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint8_t* out);
+
+/// The first float bit pattern in [fromBits, toBits] (non-negative floats: at most 0x7FFFFFFF) whose code the encoder's
+/// way (a floor and an exact addition) differs from the curve's definition (a truncating conversion); −1 if none (also
+/// where there is no vector encoder).
+std::int64_t firstSrgbByteMismatch(std::uint32_t fromBits, std::uint32_t toBits);
 
 }  // namespace Platform::Imaging::Internal

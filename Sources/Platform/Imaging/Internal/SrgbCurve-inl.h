@@ -44,32 +44,59 @@ HWY_INLINE hn::Vec<DF> LinearOfSrgbCodes(DF df, hn::Vec<DF> code) {
     return hn::IfThenElse(hn::Le(code, hn::Set(df, float(0.04045 * 255))), toe, curve);
 }
 
-// sRGB-encoded values (0–1) of linear values in [0, 1]: the toe up to 0.0031308; above it 1.055 v^(1/2.4) − 0.055
-// with v = m · 2^e, m in [1, 2) and e in −9 … 0: m^(1/2.4) is a degree-8 polynomial in t = 2m − 3 (Chebyshev
-// interpolation, relative error 1.3·10⁻⁷ in floats) and 2^(e/2.4) is gathered from a table. Far finer than a 12-bit
-// code everywhere.
+// sRGB-encoded values (0–1) of linear values in [0, 1], three vectors of them at once (the colour components): the
+// toe up to 0.0031308; above it 1.055 v^(1/2.4) − 0.055 with v = m · 2^e, m in [1, 2) and e in −9 … 0: m^(1/2.4) is a
+// degree-8 polynomial in t = 2m − 3 (Chebyshev interpolation, relative error 1.3·10⁻⁷ in floats) and 2^(e/2.4) is
+// read from a table by lane permutations (a gather of it cost about a quarter of the encoder's time). Far finer than a
+// 12-bit code everywhere.
 template <class DF>
-HWY_INLINE hn::Vec<DF> SrgbOfLinear(DF df, hn::Vec<DF> v) {
+HWY_INLINE void SrgbOfLinear(DF df, hn::Vec<DF>& red, hn::Vec<DF>& green, hn::Vec<DF>& blue) {
     constexpr float rootCurve[] = {1.18405354f,      0.164451852f,     -0.0159883685f,
                                    0.00281319697f,   -0.000605649664f, 0.000143143101f,
                                    -3.63988765e-05f, 1.17281224e-05f,  -3.24196435e-06f};
-    alignas(64) static constexpr float octaveRoot[10] = {0.0743254423f, 0.0992125645f, 0.132432893f, 0.176776692f,
+    // Ten entries, padded to whole vectors of up to 16 lanes.
+    alignas(64) static constexpr float octaveRoot[32] = {0.0743254423f, 0.0992125645f, 0.132432893f, 0.176776692f,
                                                          0.235968575f,  0.314980268f,  0.420448214f, 0.561231017f,
                                                          0.749153554f,  1.0f};
     const hn::RebindToSigned<DF> di;
-    const auto bits = hn::BitCast(di, v);
-    // Octaves below −9 are the toe's; their index is clamped so the gather stays inside the table.
-    const auto octave =
-        hn::Min(hn::Max(hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 127 - 9)), hn::Zero(di)), hn::Set(di, 9));
-    const auto m = hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F800000)));
-    const auto t = hn::MulAdd(m, hn::Set(df, 2.0f), hn::Set(df, -3.0f));
-    auto root = hn::Set(df, rootCurve[8]);
-    // Unrolled, so that the chains of neighbouring calls overlap instead of each waiting out its multiply-adds.
+    constexpr int lanes = int(hn::MaxLanes(df));
+    const auto lowBits = hn::Set(di, lanes - 1);
+    // 2^(e/2.4): each vector's worth of entries permuted by the octave's low bits, kept for the lanes whose octave is
+    // in it. Octaves below −9 are the toe's; their index is clamped to the table.
+    const auto octaveScale = [&](hn::Vec<DF> v) {
+        const auto octave =
+            hn::Min(hn::Max(hn::Sub(hn::ShiftRight<23>(hn::BitCast(di, v)), hn::Set(di, 127 - 9)), hn::Zero(di)),
+                    hn::Set(di, 9));
+        const auto index = hn::IndicesFromVec(df, hn::And(octave, lowBits));
+        auto scale = hn::TableLookupLanes(hn::Load(df, octaveRoot), index);
+#pragma GCC unroll 4
+        for (int first = lanes; first < 10; first += lanes)
+            scale = hn::IfThenElse(hn::RebindMask(df, hn::Gt(octave, hn::Set(di, first - 1))),
+                                   hn::TableLookupLanes(hn::LoadU(df, octaveRoot + first), index), scale);
+        return scale;
+    };
+    const auto mantissaTerm = [&](hn::Vec<DF> v) {
+        const auto m =
+            hn::BitCast(df, hn::Or(hn::And(hn::BitCast(di, v), hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F800000)));
+        return hn::MulAdd(m, hn::Set(df, 2.0f), hn::Set(df, -3.0f));
+    };
+    const auto tRed = mantissaTerm(red), tGreen = mantissaTerm(green), tBlue = mantissaTerm(blue);
+    auto rootRed = hn::Set(df, rootCurve[8]), rootGreen = rootRed, rootBlue = rootRed;
+    // The three chains of multiply-adds side by side, so that each waits out its latency behind the others.
 #pragma GCC unroll 8
-    for (int i = 7; i >= 0; --i) root = hn::MulAdd(root, t, hn::Set(df, rootCurve[i]));
-    const auto power = hn::Mul(root, hn::GatherIndex(df, octaveRoot, octave));
-    const auto curve = hn::MulAdd(power, hn::Set(df, 1.055f), hn::Set(df, -0.055f));
-    return hn::IfThenElse(hn::Le(v, hn::Set(df, 0.0031308f)), hn::Mul(v, hn::Set(df, 12.92f)), curve);
+    for (int i = 7; i >= 0; --i) {
+        const auto coefficient = hn::Set(df, rootCurve[i]);
+        rootRed = hn::MulAdd(rootRed, tRed, coefficient);
+        rootGreen = hn::MulAdd(rootGreen, tGreen, coefficient);
+        rootBlue = hn::MulAdd(rootBlue, tBlue, coefficient);
+    }
+    const auto finish = [&](hn::Vec<DF> v, hn::Vec<DF> root) {
+        const auto curve = hn::MulAdd(hn::Mul(root, octaveScale(v)), hn::Set(df, 1.055f), hn::Set(df, -0.055f));
+        return hn::IfThenElse(hn::Le(v, hn::Set(df, 0.0031308f)), hn::Mul(v, hn::Set(df, 12.92f)), curve);
+    };
+    red = finish(red, rootRed);
+    green = finish(green, rootGreen);
+    blue = finish(blue, rootBlue);
 }
 #endif
 

@@ -81,17 +81,17 @@ int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, flo
         // Straight colour: premultiplied over alpha (1 where opaque, nothing where transparent). Opaque pixels, the
         // usual case, keep their colour: no division then.
         const auto opaque = hn::Eq(a, one);
-        auto inverse = zero;
         const bool allOpaque = hn::AllTrue(df, opaque);
         if (!allOpaque) {
             const auto visible = hn::Gt(a, zero);
-            inverse = hn::IfThenElseZero(visible, hn::Div(one, hn::IfThenElse(visible, a, one)));
+            const auto inverse = hn::IfThenElseZero(visible, hn::Div(one, hn::IfThenElse(visible, a, one)));
+            r = hn::IfThenElse(opaque, r, hn::Mul(r, inverse));
+            g = hn::IfThenElse(opaque, g, hn::Mul(g, inverse));
+            b = hn::IfThenElse(opaque, b, hn::Mul(b, inverse));
         }
         const auto coverage = Clamped01(df, a);
-        const auto straight = [&](VF c) { return hn::IfThenElse(opaque, c, hn::Mul(c, inverse)); };
-        auto encodedRed = SrgbOfLinear(df, Clamped01(df, straight(r)));
-        auto encodedGreen = SrgbOfLinear(df, Clamped01(df, straight(g)));
-        auto encodedBlue = SrgbOfLinear(df, Clamped01(df, straight(b)));
+        auto encodedRed = Clamped01(df, r), encodedGreen = Clamped01(df, g), encodedBlue = Clamped01(df, b);
+        SrgbOfLinear(df, encodedRed, encodedGreen, encodedBlue);
         if (alpha) {
             hn::StoreU(coverage, df, alpha + i);
         } else if (!allOpaque) {  // over black; opaque colour stays as it is
