@@ -262,7 +262,7 @@ TEST(HttpServerLimitTest, TricklingConnectionsDoNotLockScriptsOut) {
 // the server writes; they keep coming back. A script asking for "/health" in between is still served: a
 // connection stalled on its reply makes room like one stalled on its request.
 TEST(HttpServerLimitTest, ClientsThatNeverReadTheirRepliesDoNotLockScriptsOut) {
-    const auto large = std::make_shared<const std::string>(32 << 20, 'x');
+    const auto large = Platform::Core::MappedText::copyOf(std::string(32 << 20, 'x'));
     HttpServer server({}, [&](HttpRequest request, HttpServer::Responder respond) {
         HttpResponse response{200, "{}"};
         if (request.target == "/large") response.sharedBody = large;
@@ -373,7 +373,7 @@ TEST(HttpServerWorkThreadTest, SlowWorkDoesNotHoldUpAQuickRequest) {
 TEST(HttpServerSharedBodyTest, ASharedBodyReachesEveryClientWhole) {
     std::string text(3 << 20, ' ');
     for (std::size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
-    const auto shared = std::make_shared<const std::string>(std::move(text));
+    const auto shared = Platform::Core::MappedText::copyOf(text);
     HttpServer server({}, [&](HttpRequest, HttpServer::Responder respond) {
         respond(HttpResponse{200, "ignored when a shared body is set", "application/json", shared});
     });
@@ -388,7 +388,7 @@ TEST(HttpServerSharedBodyTest, ASharedBodyReachesEveryClientWhole) {
         const auto parsed = parseReply(reply);
         EXPECT_EQ(parsed.status, 200);
         EXPECT_NE(reply.find("Content-Length: " + std::to_string(shared->size()) + "\r\n"), std::string::npos);
-        EXPECT_TRUE(parsed.body == *shared) << "a reply of " << parsed.body.size() << " bytes";
+        EXPECT_TRUE(parsed.body == shared->view()) << "a reply of " << parsed.body.size() << " bytes";
     }
 }
 

@@ -53,15 +53,18 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
 }
 
 std::string Uuid::string() const {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(36);
-    for (std::size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += digits[bytes_[i] >> 4];
-        out += digits[bytes_[i] & 15];
-    }
+    std::string out(stringLength, '\0');
+    writeString(out.data());
     return out;
+}
+
+void Uuid::writeString(char* out) const {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+        *out++ = digits[bytes_[i] >> 4];
+        *out++ = digits[bytes_[i] & 15];
+    }
 }
 
 bool Uuid::isNil() const {
