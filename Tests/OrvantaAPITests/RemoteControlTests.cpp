@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "CommandBus/CommandDispatcher.h"
+#include "CommandBus/CommandSerializer.h"
 #include "CommandBus/CommandRegistry.h"
 #include "EffectsEngine/BuiltInEffects.h"
 #include "EngineFixture.h"
@@ -25,6 +26,7 @@
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/MainExecutor.h"
+#include "Platform/Net/HttpServer.h"
 #include "ProjectModel/Project.h"
 #include "Support/LoopbackClient.h"
 #include "Support/MediaFixtures.h"
@@ -241,6 +243,42 @@ Json timelineAsReplied(const TimelineKit::TimelineModel& timeline) {
             {"videoTracks", tracks(timeline.videoTracks(), true)},
             {"audioTracks", tracks(timeline.audioTracks(), false)},
             {"subtitleTracks", Json::array()}};
+}
+
+// The reply of a real timeline, a few megabytes sent by reference, is byte for byte the reply the server gave
+// when the JSON writer's text was copied into the reply: status line, headers and body; the first time it is
+// made, and again when the kept text is sent. Clients that leave in the middle of it change nothing for the
+// requests after them.
+TEST_F(RemoteControlTest, TheTimelineReplyIsTheWritersTextByteForByte) {
+    auto& timeline = engine->timeline();
+    const auto asset = Platform::Core::Uuid::random();
+    const auto videoTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const auto audioTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
+    // Frame times at 25 frames a second, so that the numbers take the writer's every form.
+    for (int i = 0; i < 12000; ++i) {
+        const auto clip =
+            *timeline.requestAddClip(asset, videoTrack, Rational(i * 3, 25), Rational(0, 1), Rational(3, 25));
+        if (i % 7 == 0) timeline.clip(clip)->setSpeed(1.5);
+        if (i % 11 == 0) timeline.clip(clip)->setEnabled(false);
+        if (i % 4 == 0) timeline.requestAddClip(asset, audioTrack, Rational(i * 3, 25), Rational(0, 1), Rational(1, 3));
+    }
+    loop.runUntilIdle();
+    const auto formerReply = Platform::Net::serializeResponse(Platform::Net::HttpResponse{
+        200, CommandBus::CommandSerializer::writeJson(timelineAsReplied(timeline)), "application/json"});
+    ASSERT_GT(formerReply.size(), std::size_t{2} << 20);
+
+    const auto made = get("/timeline").raw;
+    EXPECT_TRUE(made == formerReply) << "a reply of " << made.size() << " bytes, not " << formerReply.size();
+    for (int i = 0; i < 4; ++i) {
+        whileServing([port = port] {
+            TestSupport::LoopbackSocket leaving(port);
+            leaving.send(TestSupport::httpRequest("GET", "/timeline", port));
+            return leaving.readSome(5);
+        });
+    }
+    const auto kept = get("/timeline").raw;
+    EXPECT_TRUE(kept == formerReply) << "a reply of " << kept.size() << " bytes, not " << formerReply.size();
+    EXPECT_EQ(get("/health").status, 200);
 }
 
 // Requests that find the timeline at a revision whose text is not kept yet share one copy and one text: the

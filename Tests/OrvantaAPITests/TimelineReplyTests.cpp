@@ -75,8 +75,8 @@ TEST(TimelineReply, TextIsTheJsonWritersForTheSameMembers) {
          {{Uuid::random(), "Line one\nand/or \"two\" \\ tab\t, é, 字, \x01", 1.5, 0.25}, {Uuid::random(), "", 0, 2}}},
         {Uuid::random(), "", {}}};
 
-    EXPECT_EQ(timelineReplyText(copy), CommandBus::CommandSerializer::writeJson(replyValue(copy)));
-    EXPECT_EQ(timelineReplyText(TimelineReplyCopy{}), CommandBus::CommandSerializer::writeJson(replyValue({})));
+    EXPECT_EQ(timelineReplyText(copy)->view(), CommandBus::CommandSerializer::writeJson(replyValue(copy)));
+    EXPECT_EQ(timelineReplyText(TimelineReplyCopy{})->view(), CommandBus::CommandSerializer::writeJson(replyValue({})));
 }
 
 TEST(TimelineReply, KeptTextFollowsTheTimelinesRevision) {
@@ -89,7 +89,7 @@ TEST(TimelineReply, KeptTextFollowsTheTimelinesRevision) {
     revision.subtitleTracks = {{Uuid::random(), "Subtitles", {{Uuid::random(), "Line", 0, 1}}}};
 
     const auto first = keepTimelineReplyText(revision, copy);
-    EXPECT_EQ(*first, timelineReplyText(copy));
+    EXPECT_EQ(first->view(), timelineReplyText(copy)->view());
     EXPECT_EQ(keptTimelineReplyText(revision), first) << "the same revision: the kept text, not a new one";
     // Anything the reply depends on makes another revision, which finds no text.
     for (const auto& change : std::vector<std::function<void(TimelineReplyRevision&)>>{
@@ -108,7 +108,7 @@ TEST(TimelineReply, KeptTextFollowsTheTimelinesRevision) {
 /// A request waiting for a flight's text: what it was answered, once it has been.
 struct WaitingRequest {
     bool answered = false;
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const Platform::Core::MappedText> text;
 };
 
 Platform::Core::Task<> waitFor(std::shared_ptr<TimelineReplyFlight> flight, Platform::Core::Executor& executor,
@@ -143,7 +143,7 @@ TEST(TimelineReply, RequestsAtOneRevisionShareTheTextInFlight) {
 
     const auto text = writes.writer->write(copy);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text, timelineReplyText(copy));
+    EXPECT_EQ(text->view(), timelineReplyText(copy)->view());
     loop.runUntilIdle();
     EXPECT_TRUE(waiting.answered);
     EXPECT_EQ(waiting.text, text) << "the writer's own text, not another";

@@ -19,6 +19,20 @@ TEST(Uuid, WritesUpperCaseAndReadsAnyCase) {
     EXPECT_EQ(id->bytes()[15], 0xB0);
 }
 
+// Every byte value, in every position: written in place exactly as `string()` spells it, and nothing beyond the
+// 36 characters.
+TEST(Uuid, WritesEveryByteInPlaceAsItsString) {
+    for (int value = 0; value < 256; ++value) {
+        Uuid::Bytes bytes;
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value + 17 * i);
+        const Uuid id(bytes);
+        std::string out(Uuid::stringLength + 2, '#');
+        id.writeString(out.data() + 1);
+        EXPECT_EQ(out, "#" + id.string() + "#");
+        EXPECT_EQ(Uuid::parse(out.substr(1, Uuid::stringLength)), id);
+    }
+}
+
 TEST(Uuid, RefusesBadText) {
     for (const char* text : {"", "0F8E1D2C3B4A4958A7B6C5D4E3F2A1B0", "{0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1B0}",
                              "0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1B", "0F8E1D2C-3B4A-4958-A7B6-C5D4E3F2A1B00",

@@ -262,7 +262,7 @@ TEST(HttpServerLimitTest, TricklingConnectionsDoNotLockScriptsOut) {
 // the server writes; they keep coming back. A script asking for "/health" in between is still served: a
 // connection stalled on its reply makes room like one stalled on its request.
 TEST(HttpServerLimitTest, ClientsThatNeverReadTheirRepliesDoNotLockScriptsOut) {
-    const auto large = std::make_shared<const std::string>(32 << 20, 'x');
+    const auto large = Platform::Core::MappedText::copyOf(std::string(32 << 20, 'x'));
     HttpServer server({}, [&](HttpRequest request, HttpServer::Responder respond) {
         HttpResponse response{200, "{}"};
         if (request.target == "/large") response.sharedBody = large;
@@ -369,27 +369,82 @@ TEST(HttpServerWorkThreadTest, SlowWorkDoesNotHoldUpAQuickRequest) {
     EXPECT_EQ(parseReply(slowReply).body, "{\"slow\":true}");
 }
 
-// One large text handed to many clients at once, not copied per reply: every client gets all of it.
-TEST(HttpServerSharedBodyTest, ASharedBodyReachesEveryClientWhole) {
-    std::string text(3 << 20, ' ');
-    for (std::size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
-    const auto shared = std::make_shared<const std::string>(std::move(text));
-    HttpServer server({}, [&](HttpRequest, HttpServer::Responder respond) {
-        respond(HttpResponse{200, "ignored when a shared body is set", "application/json", shared});
+// A text of `size` bytes that shows where a byte went missing or was sent twice.
+std::string patterned(std::size_t size) {
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) text[i] = char('a' + (i * 7 + i / 26) % 26);
+    return text;
+}
+
+/// Reads a whole reply `piece` bytes at a time: a client slower than the server, which then waits for it.
+std::string readInPieces(TestSupport::LoopbackSocket& socket, std::size_t piece) {
+    std::string reply;
+    for (;;) {
+        auto got = socket.readSome(piece);
+        if (got.empty()) return reply;
+        reply += got;
+    }
+}
+
+// One text handed to many clients at once is sent by reference, never copied: every client gets the very bytes
+// of the same reply with the body copied into it — status line, headers and body — whether it reads at once or
+// a piece at a time. Sizes around the pipe's room of one megabyte and the socket buffers.
+TEST(HttpServerSharedBodyTest, ASharedBodyIsSentAsTheSameBodyCopiedWouldBe) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{1} << 20,
+                                   (std::size_t{1} << 20) + 1, (std::size_t{3} << 20) + 7}) {
+        const auto text = patterned(size);
+        const auto shared = Platform::Core::MappedText::copyOf(text);
+        HttpServer server({}, [&](HttpRequest, HttpServer::Responder respond) {
+            respond(HttpResponse{200, "ignored when a shared body is set", "application/json", shared});
+        });
+        server.start();
+        const auto port = server.port();
+        const auto copied = Platform::Net::serializeResponse(HttpResponse{200, text, "application/json"});
+        std::vector<std::string> replies(4);
+        std::vector<std::thread> clients;
+        for (std::size_t i = 0; i < replies.size(); ++i)
+            clients.emplace_back([&reply = replies[i], port, i] {
+                TestSupport::LoopbackSocket socket(port);
+                socket.send(httpRequest("GET", "/large", port));
+                reply = i == 0 ? readInPieces(socket, 1000) : socket.readAll();
+            });
+        for (auto& client : clients) client.join();
+        for (const auto& reply : replies)
+            EXPECT_TRUE(reply == copied) << size << " bytes: a reply of " << reply.size() << " bytes, not "
+                                         << copied.size();
+    }
+}
+
+// Clients that leave in the middle of a shared reply (after its first bytes, their side closed with the rest
+// unread) break nothing: the server lets them go, answers the next requests, and a client that stays still gets
+// the whole reply.
+TEST(HttpServerSharedBodyTest, ClientsLeavingMidReplyLeaveTheServerAnswering) {
+    const auto text = patterned(24 << 20);
+    const auto shared = Platform::Core::MappedText::copyOf(text);
+    HttpServerOptions options;
+    options.maxConnections = 32;
+    HttpServer server(options, [&](HttpRequest request, HttpServer::Responder respond) {
+        HttpResponse response{200, "{}"};
+        if (request.target == "/large") response.sharedBody = shared;
+        respond(std::move(response));
     });
     server.start();
     const auto port = server.port();
-    std::vector<std::string> replies(4);
-    std::vector<std::thread> clients;
-    for (auto& reply : replies)
-        clients.emplace_back([&reply, port] { reply = exchange(port, {httpRequest("GET", "/large", port)}); });
-    for (auto& client : clients) client.join();
-    for (const auto& reply : replies) {
-        const auto parsed = parseReply(reply);
-        EXPECT_EQ(parsed.status, 200);
-        EXPECT_NE(reply.find("Content-Length: " + std::to_string(shared->size()) + "\r\n"), std::string::npos);
-        EXPECT_TRUE(parsed.body == *shared) << "a reply of " << parsed.body.size() << " bytes";
+    const auto whole = Platform::Net::serializeResponse(HttpResponse{200, text});
+    for (int round = 0; round < 3; ++round) {
+        std::string stayed;
+        std::thread staying([&] { stayed = exchange(port, {httpRequest("GET", "/large", port)}); });
+        for (int i = 0; i < 8; ++i) {
+            TestSupport::LoopbackSocket leaving(port);
+            leaving.send(httpRequest("GET", "/large", port));
+            ASSERT_EQ(leaving.readSome(5), "HTTP/");
+        }
+        staying.join();
+        EXPECT_TRUE(stayed == whole) << "a reply of " << stayed.size() << " bytes";
+        EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/health", port)})).status, 200);
     }
+    // Every connection of those that left is closed, none left hanging on its reply.
+    while (server.openConnections() != 0) std::this_thread::yield();
 }
 
 TEST(HttpServerLifetimeTest, StopLetsARequestInProgressFinish) {

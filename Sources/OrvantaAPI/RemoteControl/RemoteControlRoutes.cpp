@@ -150,7 +150,7 @@ Task<HttpResponse> getTimeline(Context context) {
         // A copy that throws drops the writer, which lands the flight without a text for those waiting.
         if (turn->writer) copy = copyForTimelineReply(*timeline);
     }
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const Platform::Core::MappedText> text;
     if (turn && !turn->kept && !turn->writer) {
         text = co_await turn->flight->text(*context->serverExecutor);
     } else {

@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "CommandBus/CommandSerializer.h"
-#include "Platform/Core/HugePages.h"
 
 namespace OrvantaAPI {
 
@@ -68,30 +67,31 @@ constexpr std::size_t bytesPerClip = 200;
 class ReplyWriter {
 public:
     /// Room for `clips` clips at once: a reply of a large timeline fills tens of megabytes of fresh memory.
-    explicit ReplyWriter(std::size_t clips) {
-        text_.reserve(4096 + clips * bytesPerClip);
-        Platform::Core::adviseHugePages(text_.data(), text_.capacity());
-    }
-    void raw(std::string_view text) { text_ += text; }
+    explicit ReplyWriter(std::size_t clips) : text_(4096 + clips * bytesPerClip) {}
+    void raw(std::string_view text) { text_.append(text); }
     void number(double value) {
         if (!std::isfinite(value)) throw std::runtime_error("A number of the timeline is not finite");
         // The JSON writer's own shortest form, so the text is the one a JSON value would give.
-        char digits[64];
-        char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
-        text_.append(digits, end);
+        char* digits = text_.reserve(64);
+        text_.commit(static_cast<std::size_t>(nlohmann::detail::to_chars(digits, digits + 64, value) - digits));
     }
-    void boolean(bool value) { text_ += value ? "true" : "false"; }
+    void boolean(bool value) { text_.append(value ? "true" : "false"); }
     void id(const Platform::Core::Uuid& id) {
-        text_ += '"';
-        text_ += id.string();
-        text_ += '"';
+        constexpr std::size_t quoted = Platform::Core::Uuid::stringLength + 2;
+        char* out = text_.reserve(quoted);
+        out[0] = '"';
+        id.writeString(out + 1);
+        out[quoted - 1] = '"';
+        text_.commit(quoted);
     }
     // Any text: through the JSON writer, which checks it and escapes what needs it.
-    void string(const std::string& value) { text_ += CommandBus::CommandSerializer::writeJson(nlohmann::json(value)); }
-    std::string take() { return std::move(text_); }
+    void string(const std::string& value) {
+        text_.append(CommandBus::CommandSerializer::writeJson(nlohmann::json(value)));
+    }
+    std::shared_ptr<const Platform::Core::MappedText> take() { return text_.finish(); }
 
 private:
-    std::string text_;
+    Platform::Core::MappedTextWriter text_;
 };
 
 // The opening of the `index`th clip or cue of a list: its first two members, in the writer's key order.
@@ -135,7 +135,7 @@ void writeTracks(ReplyWriter& out, const std::vector<TimelineReplyCopy::Track>& 
 
 }  // namespace
 
-std::string timelineReplyText(const TimelineReplyCopy& copy) {
+std::shared_ptr<const Platform::Core::MappedText> timelineReplyText(const TimelineReplyCopy& copy) {
     textsWritten.fetch_add(1, std::memory_order_relaxed);
     std::size_t clips = 0;
     for (const auto* tracks : {&copy.videoTracks, &copy.audioTracks})
@@ -177,7 +177,7 @@ namespace {
 struct KeptReply {
     std::mutex mutex;
     std::shared_ptr<const TimelineReplyRevision> revision;
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const Platform::Core::MappedText> text;
 };
 
 KeptReply& keptReply() {
@@ -191,10 +191,10 @@ TimelineReplyWork timelineReplyWorkDone() {
     return {copiesTaken.load(std::memory_order_relaxed), textsWritten.load(std::memory_order_relaxed)};
 }
 
-std::shared_ptr<const std::string> keptTimelineReplyText(const TimelineReplyRevision& revision) {
+std::shared_ptr<const Platform::Core::MappedText> keptTimelineReplyText(const TimelineReplyRevision& revision) {
     KeptReply& kept = keptReply();
     std::shared_ptr<const TimelineReplyRevision> keptRevision;
-    std::shared_ptr<const std::string> keptText;
+    std::shared_ptr<const Platform::Core::MappedText> keptText;
     {
         std::lock_guard lock(kept.mutex);
         keptRevision = kept.revision;
@@ -205,9 +205,9 @@ std::shared_ptr<const std::string> keptTimelineReplyText(const TimelineReplyRevi
     return nullptr;
 }
 
-std::shared_ptr<const std::string> keepTimelineReplyText(TimelineReplyRevision revision,
-                                                         const TimelineReplyCopy& copy) {
-    auto text = std::make_shared<const std::string>(timelineReplyText(copy));
+std::shared_ptr<const Platform::Core::MappedText> keepTimelineReplyText(TimelineReplyRevision revision,
+                                                                        const TimelineReplyCopy& copy) {
+    auto text = timelineReplyText(copy);
     KeptReply& kept = keptReply();
     std::lock_guard lock(kept.mutex);
     kept.revision = std::make_shared<const TimelineReplyRevision>(std::move(revision));

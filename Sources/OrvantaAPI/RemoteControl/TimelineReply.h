@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Core/MappedText.h"
 #include "Platform/Core/Uuid.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -76,8 +77,9 @@ struct TimelineReplyRevision {
 TimelineReplyRevision timelineReplyRevision(const TimelineKit::TimelineModel& timeline);
 TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline);
 
-/// The reply's JSON text. Throws when a number is not finite or a text is not UTF-8, as the JSON writer does.
-std::string timelineReplyText(const TimelineReplyCopy& copy);
+/// The reply's JSON text, in memory of its own that the server sends by reference (MappedText.h). Throws when a
+/// number is not finite or a text is not UTF-8, as the JSON writer does.
+std::shared_ptr<const Platform::Core::MappedText> timelineReplyText(const TimelineReplyCopy& copy);
 
 /// How many copies and texts of the reply this process has made. Requests that share one (a kept text, a text
 /// in flight) count it once: tests read it to see that they did.
@@ -90,9 +92,10 @@ TimelineReplyWork timelineReplyWorkDone();
 /// The text kept for the timeline as it was last asked for, when that was at `revision`; null otherwise. While
 /// the timeline shows the same, the text is handed out again instead of being copied and written anew. Any
 /// thread.
-std::shared_ptr<const std::string> keptTimelineReplyText(const TimelineReplyRevision& revision);
+std::shared_ptr<const Platform::Core::MappedText> keptTimelineReplyText(const TimelineReplyRevision& revision);
 /// The text of `copy`, taken at `revision`, kept for the requests that find the timeline at the same revision.
 /// Any thread. The request that writes it is the one of its flight (TimelineReplyFlight.h).
-std::shared_ptr<const std::string> keepTimelineReplyText(TimelineReplyRevision revision, const TimelineReplyCopy& copy);
+std::shared_ptr<const Platform::Core::MappedText> keepTimelineReplyText(TimelineReplyRevision revision,
+                                                                        const TimelineReplyCopy& copy);
 
 }  // namespace OrvantaAPI

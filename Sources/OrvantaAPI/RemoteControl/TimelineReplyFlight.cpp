@@ -18,12 +18,12 @@ void TimelineReplyFlight::wait(std::coroutine_handle<> request, Platform::Core::
     executor.post([request] { request.resume(); });
 }
 
-std::shared_ptr<const std::string> TimelineReplyFlight::landedText() const {
+std::shared_ptr<const Platform::Core::MappedText> TimelineReplyFlight::landedText() const {
     std::lock_guard lock(mutex_);
     return text_;
 }
 
-void TimelineReplyFlight::land(std::shared_ptr<const std::string> text) {
+void TimelineReplyFlight::land(std::shared_ptr<const Platform::Core::MappedText> text) {
     std::vector<Waiting> waiting;
     {
         std::lock_guard lock(mutex_);
@@ -40,8 +40,8 @@ TimelineReplyWriter::~TimelineReplyWriter() {
     if (flight_) flight_->land(nullptr);
 }
 
-std::shared_ptr<const std::string> TimelineReplyWriter::write(const TimelineReplyCopy& copy) {
-    std::shared_ptr<const std::string> text;
+std::shared_ptr<const Platform::Core::MappedText> TimelineReplyWriter::write(const TimelineReplyCopy& copy) {
+    std::shared_ptr<const Platform::Core::MappedText> text;
     try {
         text = keepTimelineReplyText(flight_->revision(), copy);
     } catch (...) {

@@ -40,7 +40,7 @@ public:
         Wait(TimelineReplyFlight& flight, Platform::Core::Executor& executor) : flight_(flight), executor_(executor) {}
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> request) { flight_.wait(request, executor_); }
-        std::shared_ptr<const std::string> await_resume() const { return flight_.landedText(); }
+        std::shared_ptr<const Platform::Core::MappedText> await_resume() const { return flight_.landedText(); }
 
     private:
         TimelineReplyFlight& flight_;
@@ -50,11 +50,11 @@ public:
 
     /// Hands `text` (null: none could be written) to every request waiting and to those that come later. The
     /// first call counts.
-    void land(std::shared_ptr<const std::string> text);
+    void land(std::shared_ptr<const Platform::Core::MappedText> text);
 
 private:
     void wait(std::coroutine_handle<> request, Platform::Core::Executor& executor);
-    std::shared_ptr<const std::string> landedText() const;
+    std::shared_ptr<const Platform::Core::MappedText> landedText() const;
 
     struct Waiting {
         std::coroutine_handle<> request;
@@ -63,7 +63,7 @@ private:
     const TimelineReplyRevision revision_;
     mutable std::mutex mutex_;
     bool landed_ = false;
-    std::shared_ptr<const std::string> text_;
+    std::shared_ptr<const Platform::Core::MappedText> text_;
     std::vector<Waiting> waiting_;
 };
 
@@ -79,7 +79,7 @@ public:
     /// Writes the text of `copy`, keeps it for the requests that come later (keepTimelineReplyText) and lands
     /// the flight with it; null when it cannot be written (a number that is not finite, a text that is not
     /// UTF-8). Any thread, once.
-    std::shared_ptr<const std::string> write(const TimelineReplyCopy& copy);
+    std::shared_ptr<const Platform::Core::MappedText> write(const TimelineReplyCopy& copy);
 
 private:
     std::shared_ptr<TimelineReplyFlight> flight_;
@@ -88,7 +88,7 @@ private:
 /// Where one request gets its text: kept already, on its way (wait for `flight`), or to be written by it
 /// (`writer`, with `flight` the one it lands).
 struct TimelineReplyTurn {
-    std::shared_ptr<const std::string> kept;
+    std::shared_ptr<const Platform::Core::MappedText> kept;
     std::shared_ptr<TimelineReplyFlight> flight;
     std::optional<TimelineReplyWriter> writer;
 };

@@ -1,5 +1,7 @@
 #include "Platform/Core/Uuid.h"
 
+#include <array>
+#include <cstring>
 #include <random>
 
 namespace Platform::Core {
@@ -53,15 +55,34 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
 }
 
 std::string Uuid::string() const {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(36);
-    for (std::size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += digits[bytes_[i] >> 4];
-        out += digits[bytes_[i] & 15];
-    }
+    std::string out(stringLength, '\0');
+    writeString(out.data());
     return out;
+}
+
+namespace {
+
+// Each byte's two digits, so that a byte is one lookup and one two-character store.
+constexpr auto hexPairs = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        pairs[2 * byte] = digits[byte >> 4];
+        pairs[2 * byte + 1] = digits[byte & 15];
+    }
+    return pairs;
+}();
+
+// Where each byte's digits go in the 8-4-4-4-12 form.
+constexpr std::array<std::uint8_t, 16> digitsAt = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+
+}  // namespace
+
+void Uuid::writeString(char* out) const {
+    // A copy of the bytes: stores through `out` may not then be taken as changing them.
+    const Bytes bytes = bytes_;
+    out[8] = out[13] = out[18] = out[23] = '-';
+    for (std::size_t i = 0; i < 16; ++i) std::memcpy(out + digitsAt[i], &hexPairs[2 * bytes[i]], 2);
 }
 
 bool Uuid::isNil() const {

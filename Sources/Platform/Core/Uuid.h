@@ -28,6 +28,11 @@ public:
 
     /// The 8-4-4-4-12 form in upper case, as written to files and messages.
     std::string string() const;
+    /// The characters of `string()`, always this many.
+    static constexpr std::size_t stringLength = 36;
+    /// Writes the characters of `string()` to `out` (room for `stringLength`), without making a string: long
+    /// texts of many ids are written this way.
+    void writeString(char* out) const;
     const Bytes& bytes() const { return bytes_; }
     bool isNil() const;
 

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "Platform/Net/HttpServer.h"
+#include "Platform/Net/SplicedReply.h"
 
 #include <array>
 #include <atomic>
@@ -70,7 +71,7 @@ std::string serializeResponseHead(const HttpResponse& response) {
 }
 
 std::string serializeResponse(const HttpResponse& response) {
-    return serializeResponseHead(response) + response.sentBody();
+    return serializeResponseHead(response) + std::string(response.sentBody());
 }
 
 namespace {
@@ -166,15 +167,18 @@ public:
         writing_ = true;
         // A client that does not read its reply is dropped as one that does not send its request is.
         armDeadline();
+        if (response.sharedBody) {
+            boost::system::error_code error;
+            socket_.native_non_blocking(true, error);
+            if (error) return close();
+            spliced_.emplace(serializeResponseHead(response), std::move(response.sharedBody));
+            return sendSpliced();
+        }
         outgoingHead_ = serializeResponseHead(response);
-        outgoingBody_ = response.sharedBody ? std::move(response.sharedBody)
-                                            : std::make_shared<const std::string>(std::move(response.body));
-        const std::array<asio::const_buffer, 2> buffers{asio::buffer(outgoingHead_), asio::buffer(*outgoingBody_)};
+        outgoingBody_ = std::move(response.body);
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(outgoingHead_), asio::buffer(outgoingBody_)};
         asio::async_write(socket_, buffers, [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
-            self->writing_ = false;
-            boost::system::error_code ignored;
-            self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
-            self->close();
+            self->finishReply();
         });
     }
 
@@ -195,6 +199,31 @@ public:
     }
 
 private:
+    // A shared body: as much as the socket takes, then again whenever it can take more.
+    void sendSpliced() {
+        if (!socket_.is_open()) return;
+        switch (spliced_->sendSome(socket_.native_handle())) {
+        case SplicedReply::Progress::done:
+            return finishReply();
+        case SplicedReply::Progress::failed:
+            writing_ = false;
+            return close();
+        case SplicedReply::Progress::wouldBlock:
+            socket_.async_wait(tcp::socket::wait_write,
+                               [self = shared_from_this()](const boost::system::error_code& error) {
+                                   if (error) return self->close();
+                                   self->sendSpliced();
+                               });
+        }
+    }
+
+    void finishReply() {
+        writing_ = false;
+        boost::system::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        close();
+    }
+
     void armDeadline() {
         deadline_.expires_after(server_.options.requestDeadline);
         deadline_.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
@@ -270,7 +299,8 @@ private:
     boost::beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string outgoingHead_;
-    std::shared_ptr<const std::string> outgoingBody_;
+    std::string outgoingBody_;
+    std::optional<SplicedReply> spliced_;
     bool delivered_ = false;
     bool replied_ = false;
     bool writing_ = false;
@@ -408,7 +438,11 @@ void HttpServer::start() {
         }
     };
     impl.workGuard.emplace(impl.workContext.get_executor());
-    impl.thread = std::thread([server = &impl, serve] { serve(server->context); });
+    impl.thread = std::thread([server = &impl, serve] {
+        // Replies spliced into a connection whose client has gone raise SIGPIPE here (SplicedReply.h).
+        blockBrokenPipeSignal();
+        serve(server->context);
+    });
     impl.workThread = std::thread([server = &impl, serve] { serve(server->workContext); });
 }
 

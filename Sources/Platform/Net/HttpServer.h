@@ -1,8 +1,9 @@
 #pragma once
 // HttpServer: a small HTTP/1.1 listener for local scripts. Each connection carries one request and one
 // reply: accept, read the whole request (the head up to the empty line, then exactly Content-Length bytes
-// of body), hand it to the handler, write the reply (its head and its body in one gathered write, the body not copied)
-// with "Connection: close", close.
+// of body), hand it to the handler, write the reply with "Connection: close", close. A body shared between
+// replies (a MappedText) is not copied at all: its pages are spliced into the socket by reference, as a file
+// server sends a file from the page cache (SplicedReply.h).
 //
 // What the server answers by itself, before any handler runs:
 // - 400 {"error":"Bad Request"} for a request that is not HTTP (including one cut off by the client
@@ -32,10 +33,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Platform/Core/Executor.h"
+#include "Platform/Core/MappedText.h"
 #include "Platform/Core/UniqueFunction.h"
 
 namespace Platform::Net {
@@ -52,11 +55,11 @@ struct HttpResponse {
     std::string body;
     std::string contentType = "application/json";
     /// When set, the body sent instead of `body`: a large text kept elsewhere (one reply handed to many
-    /// clients) goes out without being copied.
-    std::shared_ptr<const std::string> sharedBody;
+    /// clients) goes out without being copied, neither into the reply nor into the socket.
+    std::shared_ptr<const Platform::Core::MappedText> sharedBody;
 
     /// The body sent: `sharedBody`'s when set, else `body`.
-    const std::string& sentBody() const { return sharedBody ? *sharedBody : body; }
+    std::string_view sentBody() const { return sharedBody ? sharedBody->view() : std::string_view(body); }
 };
 
 /// The reason phrase the server writes for `status` ("Unknown" for statuses it does not name).
