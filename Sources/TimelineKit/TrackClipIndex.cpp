@@ -55,13 +55,17 @@ std::optional<Rational> TrackClipIndex::latestEnd() const {
 }
 
 void TrackClipIndex::settle(Track& track) {
-    if (track.waiting.empty()) return;
-    if (worthPuttingInOrderWhole(track.waiting.size(), track.order.size())) {
-        auto clips = track.order.release();
+    if (track.waiting.empty() && !track.orderStale) return;
+    if (track.orderStale || worthPuttingInOrderWhole(track.waiting.size(), track.order.size())) {
+        std::vector<std::shared_ptr<ClipModel>> arrived;
         for (auto& [clip, waiting] : track.waiting)
-            if (waiting.arrived) clips.push_back(std::move(waiting.arrived));
-        restoreOrder(clips);
-        track.order.assign(std::move(clips));
+            if (waiting.arrived) arrived.push_back(std::move(waiting.arrived));
+        if (!arrived.empty() || !track.order.refileInPlace()) {
+            auto clips = track.order.release();
+            std::move(arrived.begin(), arrived.end(), std::back_inserter(clips));
+            restoreOrder(clips);
+            track.order.assign(std::move(clips));
+        }
     } else {
         // Out first, then in: each is filed under its current start, whatever the others' were.
         std::vector<std::shared_ptr<ClipModel>> clips;
@@ -73,6 +77,7 @@ void TrackClipIndex::settle(Track& track) {
             if (clip) track.order.insert(std::move(clip));
     }
     track.waiting.clear();
+    track.orderStale = false;
 }
 
 namespace {
@@ -95,7 +100,10 @@ void TrackClipIndex::touch(Track& track, const Uuid& clipID) {
 void TrackClipIndex::file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID) {
     Track& track = tracks_.try_emplace(trackID, chunkCapacity_).first->second;
     touch(track, clip->id());
-    track.waiting.insert_or_assign(clip.get(), Waiting{clip, {}});
+    // A clip that comes after every other one filed (a track built from its start, an append) goes in at once:
+    // the order stays one by the starts filed, and the clips waiting find their places in it as before.
+    if (track.order.wouldComeLast(clip->startTime(), clip->id())) track.order.insert(clip);
+    else track.waiting.insert_or_assign(clip.get(), Waiting{clip, {}});
 }
 
 std::shared_ptr<ClipModel> TrackClipIndex::unfile(const ClipModel& clip, const Uuid& trackID) {
@@ -107,6 +115,8 @@ std::shared_ptr<ClipModel> TrackClipIndex::unfile(const ClipModel& clip, const U
         removed = waiting->second.arrived ? std::move(waiting->second.arrived)
                                           : track.order.erase(clip, waiting->second.filedStart);
         track.waiting.erase(waiting);
+    } else if (track.orderStale) {
+        removed = track.order.eraseLookingEverywhere(clip);
     } else {
         // Not waiting: no time of it was written since it was filed.
         removed = track.order.erase(clip, clip.startTime());
@@ -128,10 +138,15 @@ void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property, 
     case ClipModel::Property::startTime:
     case ClipModel::Property::sourceIn:
     case ClipModel::Property::sourceOut:
-        if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) {
+        if (const auto found = tracks_.find(clip.trackID()); found != tracks_.end()) {
+            Track& track = found->second;
+            touch(track, clip.id());
+            if (track.orderStale) break;
             // A clip already waiting keeps what it waits with (the start it was filed under, or itself).
-            track->second.waiting.try_emplace(&clip, Waiting{nullptr, before.startTime});
-            touch(track->second, clip.id());
+            track.waiting.try_emplace(&clip, Waiting{nullptr, before.startTime});
+            if (!worthPuttingInOrderWhole(track.waiting.size(), track.order.size())) break;
+            track.orderStale = true;
+            std::erase_if(track.waiting, [](const auto& waiting) { return !waiting.second.arrived; });
         }
         break;
     default:

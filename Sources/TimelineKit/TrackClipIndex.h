@@ -7,9 +7,9 @@
 // group, a change of `startTime`, `sourceIn` or `sourceOut` leaves the clip waiting to be put in its place again
 // (with the start it was filed under). The next query of the track settles the clips waiting: each is taken out
 // of the track's order and put in again (TrackClipOrder: a search and a chunk of a few hundred clips, whatever the
-// track's length), or, when many wait (a ripple moving thousands of clips), the track is put in order whole in one
-// pass. A burst of writes thus costs one settling, and a split on a track of 50,000 clips about what it costs on
-// a track of 5,000.
+// track's length), so a split on a track of 50,000 clips costs about what it costs on a track of 5,000. When many
+// are written (a ripple moving thousands of clips), the track stops keeping them one by one and is put in order
+// whole at the next query, in one pass when the writes kept the order: a burst of writes costs one settling.
 //
 // Order: valid start times first by value, the invalid start last, ties by id. A clip whose start or
 // end is invalid contains no time, like in the plain half-open test start ≤ t < end.
@@ -96,6 +96,9 @@ private:
         explicit Track(std::size_t chunkCapacity) : order(chunkCapacity) {}
         TrackClipOrder order;
         std::unordered_map<const ClipModel*, Waiting> waiting;
+        // Set when too many clips of the order were written to keep each one waiting: any clip of the order may
+        // lie out of place, and only the clips that arrived wait. The track is then put in order whole.
+        bool orderStale = false;
         std::uint64_t revision = 0;
         // The latest changes: the revision each made and the clip it was about, oldest first. Changes up to
         // `forgottenUpTo` are not known (those before the group was made, or dropped past `changesKept`).

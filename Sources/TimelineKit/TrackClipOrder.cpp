@@ -34,13 +34,19 @@ bool TrackClipOrder::Entry::after(const Rational& otherStart, const Uuid& otherI
 
 TrackClipOrder::TrackClipOrder(std::size_t chunkCapacity) : chunkCapacity_(std::max<std::size_t>(chunkCapacity, 2)) {}
 
-void TrackClipOrder::refreshChunk(Chunk& chunk) {
-    Rational endSoFar = Rational::invalid(), validEnd = Rational::invalid();
-    for (auto& entry : chunk.entries) {
-        endSoFar = later(endSoFar, entry.searchedEnd());
-        entry.latestEndSoFar = endSoFar;
-        validEnd = later(validEnd, entry.end);
+void TrackClipOrder::refreshRunningEnds(Chunk& chunk, std::size_t from) {
+    Rational endSoFar = from > 0 ? chunk.entries[from - 1].latestEndSoFar : Rational::invalid();
+    for (auto entry = chunk.entries.begin() + static_cast<std::ptrdiff_t>(from); entry != chunk.entries.end();
+         ++entry) {
+        endSoFar = later(endSoFar, entry->searchedEnd());
+        entry->latestEndSoFar = endSoFar;
     }
+}
+
+void TrackClipOrder::refreshChunk(Chunk& chunk) {
+    refreshRunningEnds(chunk, 0);
+    Rational validEnd = Rational::invalid();
+    for (const auto& entry : chunk.entries) validEnd = later(validEnd, entry.end);
     chunk.latestValidEnd = validEnd;
 }
 
@@ -64,8 +70,13 @@ void TrackClipOrder::insert(std::shared_ptr<ClipModel> clip) {
     auto& entries = chunks_[chunk].entries;
     const auto at = std::partition_point(entries.begin(), entries.end(),
                                          [&](const Entry& held) { return !held.after(entry.start, id); });
+    const auto position = static_cast<std::size_t>(at - entries.begin());
+    // Appending (a track built from its start) looks at the new clip alone.
+    const Rational end = entry.end;
     entries.insert(at, std::move(entry));
-    refreshChunk(chunks_[chunk]);
+    auto& changed = chunks_[chunk];
+    refreshRunningEnds(changed, position);
+    changed.latestValidEnd = later(changed.latestValidEnd, end);
     markChanged(chunk);
     keepChunkSize(chunk);
 }
@@ -83,21 +94,50 @@ std::shared_ptr<ClipModel> TrackClipOrder::erase(const ClipModel& clip, const Ra
                                          [&](const Entry& e) { return e.before(filedStart, id); });
         for (; held != entries.end(); ++held) {
             if (held->after(filedStart, id)) return nullptr;
-            if (held->clip.get() != &clip) continue;
-            std::shared_ptr<ClipModel> taken = std::move(held->clip);
-            entries.erase(held);
-            --size_;
-            markChanged(chunk);
-            if (entries.empty()) {
-                chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
-            } else {
-                refreshChunk(chunks_[chunk]);
-                keepChunkSize(chunk);
-            }
-            return taken;
+            if (held->clip.get() == &clip) return eraseAt(chunk, held);
         }
     }
     return nullptr;
+}
+
+std::shared_ptr<ClipModel> TrackClipOrder::eraseLookingEverywhere(const ClipModel& clip) {
+    for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+        auto& entries = chunks_[chunk].entries;
+        const auto held =
+            std::find_if(entries.begin(), entries.end(), [&clip](const Entry& e) { return e.clip.get() == &clip; });
+        if (held != entries.end()) return eraseAt(chunk, held);
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ClipModel> TrackClipOrder::eraseAt(std::size_t chunk, std::vector<Entry>::iterator entry) {
+    auto& entries = chunks_[chunk].entries;
+    std::shared_ptr<ClipModel> taken = std::move(entry->clip);
+    entries.erase(entry);
+    --size_;
+    markChanged(chunk);
+    if (entries.empty()) {
+        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
+    } else {
+        refreshChunk(chunks_[chunk]);
+        keepChunkSize(chunk);
+    }
+    return taken;
+}
+
+bool TrackClipOrder::refileInPlace() {
+    markChanged(0);
+    const Entry* previous = nullptr;
+    for (auto& chunk : chunks_) {
+        for (auto& entry : chunk.entries) {
+            entry.start = entry.clip->startTime();
+            if (previous && !previous->before(entry.start, entry.clip->id())) return false;
+            entry.end = entry.clip->endTime();
+            previous = &entry;
+        }
+        refreshChunk(chunk);
+    }
+    return true;
 }
 
 void TrackClipOrder::keepChunkSize(std::size_t chunk) {

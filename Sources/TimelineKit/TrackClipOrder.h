@@ -32,8 +32,17 @@ public:
 
     /// Files the clip under its current start, id and end.
     void insert(std::shared_ptr<ClipModel> clip);
+    /// Whether a clip starting at `start` with id `id` would come after every clip held.
+    bool wouldComeLast(const Rational& start, const Uuid& id) const {
+        return chunks_.empty() || chunks_.back().entries.back().before(start, id);
+    }
     /// Takes out this very clip, filed under `filedStart`; null when it is not held.
     std::shared_ptr<ClipModel> erase(const ClipModel& clip, const Rational& filedStart);
+    /// Takes out this very clip whatever it was filed under, looking at every clip; null when it is not held.
+    std::shared_ptr<ClipModel> eraseLookingEverywhere(const ClipModel& clip);
+    /// Files every clip again under its current start and end where it lies, in one pass, when that keeps the
+    /// order (a ripple moves clips but keeps their order); false otherwise, the order then fit only for `release`.
+    bool refileInPlace();
     /// Replaces every clip held with `clips`, which are in order by their current starts and ids.
     void assign(std::vector<std::shared_ptr<ClipModel>> clips);
     /// Takes out every clip, in order.
@@ -84,8 +93,12 @@ private:
     };
 
     Place firstNotBefore(const Rational& from) const;
+    /// Makes the chunk's running ends again from entry `from` on.
+    static void refreshRunningEnds(Chunk& chunk, std::size_t from);
     /// Makes the chunk's running ends and latest valid end again from its entries.
     static void refreshChunk(Chunk& chunk);
+    /// Takes out the entry at `entry` of `chunk`.
+    std::shared_ptr<ClipModel> eraseAt(std::size_t chunk, std::vector<Entry>::iterator entry);
     /// Cuts a chunk grown past the capacity in two; joins one shrunk below a quarter of it to a neighbour.
     void keepChunkSize(std::size_t chunk);
     void markChanged(std::size_t chunk) { summariesUpTo_ = std::min(summariesUpTo_, chunk); }

@@ -102,11 +102,11 @@ TEST(TrackClipPatching, RandomChangesLeaveTheIndexAsOneBuiltFromNothing) {
         }
         for (int round = 0; round < 120; ++round) {
             SCOPED_TRACE(round);
-            // Mostly a handful of changes; now and then more than the patching takes on.
-            const std::size_t changes = round % 10 == 9 ? 40 + r.pick(60) : 1 + r.pick(4);
+            // Mostly a handful of changes; now and then more than the patching takes on clip by clip.
+            const std::size_t changes = round % 10 == 9 ? 100 + r.pick(150) : 1 + r.pick(4);
             for (std::size_t c = 0; c < changes; ++c) {
                 auto& clip = clips[r.pick(clips.size())];
-                switch (r.pick(7)) {
+                switch (r.pick(8)) {
                 case 0:
                     clip->setStartTime(r.start());
                     break;
@@ -130,6 +130,15 @@ TEST(TrackClipPatching, RandomChangesLeaveTheIndexAsOneBuiltFromNothing) {
                     clip = r.clip();
                     index.add(clip);
                     break;
+                case 6: {
+                    // A ripple: the clips of a track from a time on move later, keeping their order.
+                    const Uuid track = r.track();
+                    const Rational from = r.start();
+                    for (const auto& moved : clips)
+                        if (moved->trackID() == track && from.isValid() && from <= moved->startTime())
+                            moved->setStartTime(moved->startTime() + Rational(7, 1));
+                    break;
+                }
                 default:
                     clip->setSpeed(2.0);  // no time of it changes
                     break;
