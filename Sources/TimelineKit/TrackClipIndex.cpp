@@ -60,7 +60,11 @@ void TrackClipIndex::settle(Track& track) {
         std::vector<std::shared_ptr<ClipModel>> arrived;
         for (auto& [clip, waiting] : track.waiting)
             if (waiting.arrived) arrived.push_back(std::move(waiting.arrived));
-        if (!arrived.empty() || !track.order.refileInPlace()) {
+        // The clips in the order first, in one pass when their order held (a ripple); then the few that arrived
+        // (an insert beside the ripple) one by one.
+        if (track.order.refileInPlace() && !worthPuttingInOrderWhole(arrived.size(), track.order.size())) {
+            for (auto& clip : arrived) track.order.insert(std::move(clip));
+        } else {
             auto clips = track.order.release();
             std::move(arrived.begin(), arrived.end(), std::back_inserter(clips));
             restoreOrder(clips);

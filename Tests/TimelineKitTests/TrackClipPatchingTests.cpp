@@ -96,12 +96,33 @@ TEST(TrackClipPatching, RandomChangesLeaveTheIndexAsOneBuiltFromNothing) {
         RandomClips r(static_cast<unsigned>(7919 * chunkCapacity));
         TrackClipIndex index(chunkCapacity);
         Clips clips;
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 300; ++i) {
             clips.push_back(r.clip());
             index.add(clips.back());
         }
+        // The clips of a track from a time on move later, keeping their order.
+        const auto ripple = [&clips](const Uuid& track, const Rational& from) {
+            for (const auto& moved : clips)
+                if (moved->trackID() == track && from.isValid() && from <= moved->startTime())
+                    moved->setStartTime(moved->startTime() + Rational(7, 1));
+        };
         for (int round = 0; round < 120; ++round) {
             SCOPED_TRACE(round);
+            if (round % 10 == 4) {
+                // An insert edit: most clips of a track move later, and a clip or two arrive in the gap.
+                const Uuid track = r.track();
+                const Rational at(static_cast<std::int64_t>(r.pick(20)), 1);
+                ripple(track, at);
+                for (std::size_t arriving = 1 + r.pick(2); arriving > 0; --arriving) {
+                    auto& replaced = clips[r.pick(clips.size())];
+                    index.remove(*replaced);
+                    replaced = ClipModel::create(Uuid::random(), Uuid::random(), track, at, Rational::zero(),
+                                                 Rational(static_cast<std::int64_t>(r.pick(14)), 2));
+                    index.add(replaced);
+                }
+                expectSameAsBuiltFromNothing(index, clips, r.tracks);
+                continue;
+            }
             // Mostly a handful of changes; now and then more than the patching takes on clip by clip.
             const std::size_t changes = round % 10 == 9 ? 100 + r.pick(150) : 1 + r.pick(4);
             for (std::size_t c = 0; c < changes; ++c) {
@@ -131,12 +152,8 @@ TEST(TrackClipPatching, RandomChangesLeaveTheIndexAsOneBuiltFromNothing) {
                     index.add(clip);
                     break;
                 case 6: {
-                    // A ripple: the clips of a track from a time on move later, keeping their order.
                     const Uuid track = r.track();
-                    const Rational from = r.start();
-                    for (const auto& moved : clips)
-                        if (moved->trackID() == track && from.isValid() && from <= moved->startTime())
-                            moved->setStartTime(moved->startTime() + Rational(7, 1));
+                    ripple(track, r.start());
                     break;
                 }
                 default:
