@@ -49,7 +49,7 @@ private:
     std::mt19937 random_;
 };
 
-bool byStartThenID(const std::shared_ptr<ClipModel>& a, const std::shared_ptr<ClipModel>& b) {
+bool orderedByStartThenID(const std::shared_ptr<ClipModel>& a, const std::shared_ptr<ClipModel>& b) {
     if (timeOrderedBefore(a->startTime(), b->startTime())) return true;
     if (timeOrderedBefore(b->startTime(), a->startTime())) return false;
     return a->id() < b->id();
@@ -187,9 +187,10 @@ TEST(TrackClipPatching, OrderPatchedClipByClipEqualsOneAssignedWhole) {
             } else {
                 // Often the last clip: the last chunk shrinks and joins the one before it.
                 const std::size_t at =
-                    r.pick(2) == 0 ? static_cast<std::size_t>(
-                                         std::max_element(held.begin(), held.end(), byStartThenID) - held.begin())
-                                   : r.pick(held.size());
+                    r.pick(2) == 0
+                        ? static_cast<std::size_t>(std::max_element(held.begin(), held.end(), orderedByStartThenID) -
+                                                   held.begin())
+                        : r.pick(held.size());
                 auto& clip = held[at];
                 ASSERT_EQ(order.erase(*clip, clip->startTime()), clip);
                 if (r.pick(2) == 0) {
@@ -203,7 +204,7 @@ TEST(TrackClipPatching, OrderPatchedClipByClipEqualsOneAssignedWhole) {
             }
             ASSERT_EQ(order.size(), held.size());
             Clips sorted = held;
-            std::sort(sorted.begin(), sorted.end(), byStartThenID);
+            std::sort(sorted.begin(), sorted.end(), orderedByStartThenID);
             TrackClipOrder whole(chunkCapacity);
             whole.assign(sorted);
             Clips inOrder;
