@@ -101,8 +101,13 @@ public:
     /// at a time, so it has at most one.
     class StoreObserver {
     public:
-        /// After a write that changed `property`; `previousTrackID` is the track left when it is trackID.
-        virtual void clipChanged(ClipModel& clip, Property property, const Uuid& previousTrackID) = 0;
+        /// Where the clip lay before a write: the index files a clip under these and finds it by them.
+        struct Placement {
+            Uuid trackID;
+            Rational startTime;
+        };
+        /// After a write that changed `property`; `before` is where the clip lay until then.
+        virtual void clipChanged(ClipModel& clip, Property property, const Placement& before) = 0;
 
     protected:
         ~StoreObserver() = default;
@@ -113,9 +118,9 @@ public:
 private:
     template <class T>
     void write(T& field, T value, Property property) {
-        const Uuid previousTrackID = trackID_;
+        const StoreObserver::Placement before{trackID_, startTime_};
         if (!storeReportingChange(field, std::move(value))) return;
-        if (storeObserver_) storeObserver_->clipChanged(*this, property, previousTrackID);
+        if (storeObserver_) storeObserver_->clipChanged(*this, property, before);
         changed_.emit(property);
     }
 

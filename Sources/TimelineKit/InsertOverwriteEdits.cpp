@@ -5,7 +5,6 @@
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/RangeClearing.h"
 #include "TimelineKit/RefusalReasons.h"
-#include "TimelineKit/TimeOrder.h"
 #include "TimelineKit/TimelineModel.h"
 
 #include <algorithm>
@@ -34,13 +33,10 @@ std::vector<ShiftCapture> TimelineModel::captureClipsToShift(const Rational& rig
                                                              const TrackIDSet& onTracks) const {
     std::vector<ShiftCapture> captures;
     for (const auto& trackID : onTracks) {
-        const auto clips = clipIndex_.clipsOnTrackInPlace(trackID);
         // Clips come by start with the invalid starts last; those compare ≥ anything and go along.
-        auto from = std::partition_point(clips.begin(), clips.end(), [&rightOf](const auto& clip) {
-            return timeOrderedBefore(clip->startTime(), rightOf);
+        clipIndex_.forEachClipFrom(trackID, rightOf, [&captures](const auto& clip) {
+            captures.push_back({clip->id(), clip});
         });
-        captures.reserve(captures.size() + static_cast<std::size_t>(clips.end() - from));
-        for (; from != clips.end(); ++from) captures.push_back({(*from)->id(), *from});
     }
     return captures;
 }

@@ -1,6 +1,6 @@
 #include "TimelineKit/TrackClipIndex.h"
 
-#include "TimelineKit/TimeOrder.h"
+#include "TimelineKit/ClipStartOrder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,63 +9,23 @@
 namespace TimelineKit {
 namespace {
 
-bool clipOrderedBefore(const std::shared_ptr<ClipModel>& a, const std::shared_ptr<ClipModel>& b) {
-    if (timeOrderedBefore(a->startTime(), b->startTime())) return true;
-    if (timeOrderedBefore(b->startTime(), a->startTime())) return false;
-    return a->id() < b->id();
-}
-
-using Clips = std::vector<std::shared_ptr<ClipModel>>;
-
-/// Sorts clips by (start, id). A move or an insert leaves a few clips out of place among clips in order
-/// (where a plain sort of nearly sorted clips costs the most): those are taken out, sorted and merged back
-/// in one pass. Clips mostly out of order get a plain sort.
-void restoreOrder(Clips& clips) {
-    Clips kept, strays;
-    kept.reserve(clips.size());
-    for (std::size_t i = 0; i < clips.size(); ++i) {
-        const bool belowKept = !kept.empty() && clipOrderedBefore(clips[i], kept.back());
-        // Above its successor while the successor fits after the kept ones: this one is out of place.
-        const bool aboveNext = i + 1 < clips.size() && clipOrderedBefore(clips[i + 1], clips[i]) &&
-                               (kept.empty() || !clipOrderedBefore(clips[i + 1], kept.back()));
-        (belowKept || aboveNext ? strays : kept).push_back(std::move(clips[i]));
-    }
-    clips.clear();
-    if (strays.size() > kept.size() / 8 + 8) {
-        std::move(kept.begin(), kept.end(), std::back_inserter(clips));
-        std::move(strays.begin(), strays.end(), std::back_inserter(clips));
-        std::sort(clips.begin(), clips.end(), clipOrderedBefore);
-        return;
-    }
-    std::sort(strays.begin(), strays.end(), clipOrderedBefore);
-    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-               std::make_move_iterator(strays.begin()), std::make_move_iterator(strays.end()),
-               std::back_inserter(clips), clipOrderedBefore);
-}
-
-void keepLater(std::optional<Rational>& latest, const Rational& end) {
-    if (end.isValid() && (!latest || *latest < end)) latest = end;
-}
+/// Past this many clips waiting, the track is put in order whole (one pass when the writes kept the order, as a
+/// ripple does) rather than clip by clip.
+bool worthPuttingInOrderWhole(std::size_t waiting, std::size_t ordered) { return waiting > 32 + ordered / 128; }
 
 }  // namespace
-
-void TrackClipIndex::appendRunningEnd(Track& track, const ClipModel& clip) {
-    const Rational end = clip.endTime();
-    if (track.endKnown) keepLater(track.latestValidEnd, end);
-    const Rational effectiveEnd = end.isValid() ? end : clip.startTime();
-    const bool later = track.latestEndSoFar.empty() || track.latestEndSoFar.back() < effectiveEnd;
-    track.starts.push_back(clip.startTime());
-    track.latestEndSoFar.push_back(later ? effectiveEnd : track.latestEndSoFar.back());
-}
 
 TrackClipIndex::~TrackClipIndex() { clear(); }
 
 void TrackClipIndex::clear() {
     // Clips may outlive the timeline (held by views or records): they must not report to a dead index.
+    const auto letGo = [this](const std::shared_ptr<ClipModel>& clip) {
+        if (clip->storeObserver() == this) clip->setStoreObserver(nullptr);
+    };
     for (const auto& [trackID, track] : tracks_) {
-        for (const auto& clip : track.clips) {
-            if (clip->storeObserver() == this) clip->setStoreObserver(nullptr);
-        }
+        track.order.forEach(letGo);
+        for (const auto& [clip, waiting] : track.waiting)
+            if (waiting.arrived) letGo(waiting.arrived);
     }
     tracks_.clear();
 }
@@ -87,43 +47,41 @@ void TrackClipIndex::remove(ClipModel& clip) {
 std::optional<Rational> TrackClipIndex::latestEnd() const {
     std::optional<Rational> latest;
     for (auto& [trackID, track] : tracks_) {
-        const auto& end = latestValidEnd(track);
-        if (end && (!latest || *latest < *end)) latest = end;
+        settle(track);
+        const Rational end = track.order.latestValidEnd();
+        if (end.isValid() && (!latest || *latest < end)) latest = end;
     }
     return latest;
 }
 
-const std::optional<Rational>& TrackClipIndex::latestValidEnd(Track& track) {
-    // The pass that finds it also makes the searches: the next query finds the track in order.
-    if (!track.endKnown) putInOrder(track);
-    return track.latestValidEnd;
-}
-
-void TrackClipIndex::putInOrder(Track& track) {
-    // Most writes (a trim, a removal, a ripple, an undone split) leave the order as it was: one pass then.
-    if (!refreshSearches(track)) {
-        restoreOrder(track.clips);
-        refreshSearches(track);
-    }
-    track.ordered = true;
-}
-
-bool TrackClipIndex::refreshSearches(Track& track) {
-    track.starts.clear();
-    track.latestEndSoFar.clear();
-    track.latestValidEnd.reset();
-    track.endKnown = true;
-    const std::shared_ptr<ClipModel>* previous = nullptr;
-    for (const auto& clip : track.clips) {
-        if (previous && clipOrderedBefore(clip, *previous)) {
-            track.endKnown = false;
-            return false;
+void TrackClipIndex::settle(Track& track) {
+    if (track.waiting.empty() && !track.orderStale) return;
+    if (track.orderStale || worthPuttingInOrderWhole(track.waiting.size(), track.order.size())) {
+        std::vector<std::shared_ptr<ClipModel>> arrived;
+        for (auto& [clip, waiting] : track.waiting)
+            if (waiting.arrived) arrived.push_back(std::move(waiting.arrived));
+        // The clips in the order first, in one pass when their order held (a ripple); then the few that arrived
+        // (an insert beside the ripple) one by one.
+        if (track.order.refileInPlace() && !worthPuttingInOrderWhole(arrived.size(), track.order.size())) {
+            for (auto& clip : arrived) track.order.insert(std::move(clip));
+        } else {
+            auto clips = track.order.release();
+            std::move(arrived.begin(), arrived.end(), std::back_inserter(clips));
+            restoreOrder(clips);
+            track.order.assign(std::move(clips));
         }
-        previous = &clip;
-        // The invalid starts come last; they contain no time and have no valid end.
-        if (clip->startTime().isValid()) appendRunningEnd(track, *clip);
+    } else {
+        // Out first, then in: each is filed under its current start, whatever the others' were.
+        std::vector<std::shared_ptr<ClipModel>> clips;
+        clips.reserve(track.waiting.size());
+        for (auto& [clip, waiting] : track.waiting)
+            clips.push_back(waiting.arrived ? std::move(waiting.arrived)
+                                            : track.order.erase(*clip, waiting.filedStart));
+        for (auto& clip : clips)
+            if (clip) track.order.insert(std::move(clip));
     }
-    return true;
+    track.waiting.clear();
+    track.orderStale = false;
 }
 
 namespace {
@@ -144,48 +102,55 @@ void TrackClipIndex::touch(Track& track, const Uuid& clipID) {
 }
 
 void TrackClipIndex::file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID) {
-    Track& track = tracks_[trackID];
+    Track& track = tracks_.try_emplace(trackID, chunkCapacity_).first->second;
     touch(track, clip->id());
-    // A clip that sorts after every other one (a track built from its start, an append) keeps the order.
-    const bool sortsLast = track.ordered && (track.clips.empty() || clipOrderedBefore(track.clips.back(), clip));
-    if (sortsLast && clip->startTime().isValid()) appendRunningEnd(track, *clip);  // keeps the latest end too
-    else if (track.endKnown) keepLater(track.latestValidEnd, clip->endTime());
-    if (!sortsLast) track.ordered = false;
-    track.clips.push_back(clip);
+    // A clip that comes after every other one filed (a track built from its start, an append) goes in at once:
+    // the order stays one by the starts filed, and the clips waiting find their places in it as before.
+    if (track.order.wouldComeLast(clip->startTime(), clip->id())) track.order.insert(clip);
+    else track.waiting.insert_or_assign(clip.get(), Waiting{clip, {}});
 }
 
 std::shared_ptr<ClipModel> TrackClipIndex::unfile(const ClipModel& clip, const Uuid& trackID) {
-    const auto track = tracks_.find(trackID);
-    if (track == tracks_.end()) return nullptr;
-    auto& clips = track->second.clips;
-    const auto found = std::find_if(clips.begin(), clips.end(), [&clip](const auto& c) { return c.get() == &clip; });
-    if (found == clips.end()) return nullptr;
-    std::shared_ptr<ClipModel> removed = std::move(*found);
-    clips.erase(found);  // the others keep their order, but the running latest ends no longer fit
-    if (clips.empty()) {
-        tracks_.erase(track);
+    const auto found = tracks_.find(trackID);
+    if (found == tracks_.end()) return nullptr;
+    Track& track = found->second;
+    std::shared_ptr<ClipModel> removed;
+    if (const auto waiting = track.waiting.find(&clip); waiting != track.waiting.end()) {
+        removed = waiting->second.arrived ? std::move(waiting->second.arrived)
+                                          : track.order.erase(clip, waiting->second.filedStart);
+        track.waiting.erase(waiting);
+    } else if (track.orderStale) {
+        removed = track.order.eraseLookingEverywhere(clip);
+    } else {
+        // Not waiting: no time of it was written since it was filed.
+        removed = track.order.erase(clip, clip.startTime());
+    }
+    if (!removed) return nullptr;
+    if (track.order.empty() && track.waiting.empty()) {
+        tracks_.erase(found);
         return removed;
     }
-    track->second.ordered = false;
-    touch(track->second, clip.id());
-    // Only a clip that ended at the latest end can take it away.
-    const Rational end = removed->endTime();
-    if (end.isValid() && !(end < track->second.latestValidEnd.value_or(end))) track->second.endKnown = false;
+    touch(track, clip.id());
     return removed;
 }
 
-void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property, const Uuid& previousTrackID) {
+void TrackClipIndex::clipChanged(ClipModel& clip, ClipModel::Property property, const Placement& before) {
     switch (property) {
     case ClipModel::Property::trackID:
-        if (auto shared = unfile(clip, previousTrackID)) file(shared, clip.trackID());
+        if (auto shared = unfile(clip, before.trackID)) file(shared, clip.trackID());
         break;
     case ClipModel::Property::startTime:
     case ClipModel::Property::sourceIn:
     case ClipModel::Property::sourceOut:
-        if (const auto track = tracks_.find(clip.trackID()); track != tracks_.end()) {
-            track->second.ordered = false;
-            track->second.endKnown = false;
-            touch(track->second, clip.id());
+        if (const auto found = tracks_.find(clip.trackID()); found != tracks_.end()) {
+            Track& track = found->second;
+            touch(track, clip.id());
+            if (track.orderStale) break;
+            // A clip already waiting keeps what it waits with (the start it was filed under, or itself).
+            track.waiting.try_emplace(&clip, Waiting{nullptr, before.startTime});
+            if (!worthPuttingInOrderWhole(track.waiting.size(), track.order.size())) break;
+            track.orderStale = true;
+            std::erase_if(track.waiting, [](const auto& waiting) { return !waiting.second.arrived; });
         }
         break;
     default:
@@ -211,40 +176,25 @@ std::uint64_t TrackClipIndex::revision(const Uuid& trackID) const {
     return found == tracks_.end() ? 0 : found->second.revision;
 }
 
-const TrackClipIndex::Track* TrackClipIndex::orderedTrack(const Uuid& trackID) const {
+const TrackClipIndex::Track* TrackClipIndex::settledTrack(const Uuid& trackID) const {
     const auto found = tracks_.find(trackID);
     if (found == tracks_.end()) return nullptr;
-    Track& track = found->second;
-    if (!track.ordered) putInOrder(track);
-    return &track;
+    settle(found->second);
+    return &found->second;
 }
 
 std::vector<std::shared_ptr<ClipModel>> TrackClipIndex::clipsOnTrack(const Uuid& trackID) const {
-    const auto clips = clipsOnTrackInPlace(trackID);
-    return {clips.begin(), clips.end()};
-}
-
-std::span<const std::shared_ptr<ClipModel>> TrackClipIndex::clipsOnTrackInPlace(const Uuid& trackID) const {
-    const Track* track = orderedTrack(trackID);
-    if (!track) return {};
-    return track->clips;
+    std::vector<std::shared_ptr<ClipModel>> clips;
+    const Track* track = settledTrack(trackID);
+    if (!track) return clips;
+    clips.reserve(track->order.size());
+    track->order.forEach([&clips](const auto& clip) { clips.push_back(clip); });
+    return clips;
 }
 
 std::shared_ptr<ClipModel> TrackClipIndex::clipAt(const Rational& time, const Uuid& trackID) const {
-    const Track* track = orderedTrack(trackID);
-    if (!track || !time.isValid()) return nullptr;
-    const auto& starts = track->starts;
-    const auto& ends = track->latestEndSoFar;
-    // Clips [0, startedBy) start at or before `time`; the first of those whose end passes `time` is the
-    // first index where the running latest end does.
-    const auto startedBy = static_cast<std::size_t>(
-        std::partition_point(starts.begin(), starts.end(), [&time](const Rational& start) { return start <= time; }) -
-        starts.begin());
-    const auto firstPassing = static_cast<std::size_t>(
-        std::partition_point(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(startedBy),
-                             [&time](const Rational& end) { return end <= time; }) -
-        ends.begin());
-    return firstPassing < startedBy ? track->clips[firstPassing] : nullptr;
+    const Track* track = settledTrack(trackID);
+    return track ? track->order.clipAt(time) : nullptr;
 }
 
 std::optional<std::vector<Uuid>> TrackClipIndex::clipsChangedSince(const Uuid& trackID, std::uint64_t revision) const {

@@ -4,26 +4,27 @@
 //
 // Clips are shared objects whose fields anyone may write, so the index is the store observer of each
 // clip it holds (no connection object per clip): a change of `trackID` moves the clip to its new track's
-// group, a change of `startTime`, `sourceIn` or `sourceOut` marks the track's order stale. A stale track is put in
-// order again on its next query (one sort of that track's clips), so a burst of writes costs one sort.
+// group, a change of `startTime`, `sourceIn` or `sourceOut` leaves the clip waiting to be put in its place again
+// (with the start it was filed under). The next query of the track settles the clips waiting: each is taken out
+// of the track's order and put in again (TrackClipOrder: a search and a chunk of a few hundred clips, whatever the
+// track's length), so a split on a track of 50,000 clips costs about what it costs on a track of 5,000. When many
+// are written (a ripple moving thousands of clips), the track stops keeping them one by one and is put in order
+// whole at the next query, in one pass when the writes kept the order: a burst of writes costs one settling.
 //
 // Order: valid start times first by value, the invalid start last, ties by id. A clip whose start or
 // end is invalid contains no time, like in the plain half-open test start ≤ t < end.
 //
-// Each track also keeps its latest valid end, kept up as clips arrive and found again when one that may
-// have held it moved or left, so the timeline's
-// duration (the latest end) is read without walking the store after every edit, undo and redo. A ripple
-// that moves thousands of clips thus costs one flag per clip and one pass over each track it touched,
-// not a sorted-set update per clip.
+// Each track's order also keeps its latest valid end, so the timeline's duration (the latest end) and the
+// duration limit's check are read without walking the store after every edit, undo and redo.
 
 #include "TimelineKit/ClipModel.h"
+#include "TimelineKit/TrackClipOrder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -31,7 +32,9 @@ namespace TimelineKit {
 
 class TrackClipIndex final : private ClipModel::StoreObserver {
 public:
-    TrackClipIndex() = default;
+    /// `chunkCapacity`: the size of the pieces a track's order is kept in (TrackClipOrder); tests make it small.
+    explicit TrackClipIndex(std::size_t chunkCapacity = TrackClipOrder::defaultChunkCapacity)
+        : chunkCapacity_(chunkCapacity) {}
     TrackClipIndex(const TrackClipIndex&) = delete;
     TrackClipIndex& operator=(const TrackClipIndex&) = delete;
     ~TrackClipIndex();
@@ -62,8 +65,12 @@ public:
     bool holds(const ClipModel& clip) const { return clip.storeObserver() == this; }
     /// The clips whose trackID is `trackID`, in (start, id) order.
     std::vector<std::shared_ptr<ClipModel>> clipsOnTrack(const Uuid& trackID) const;
-    /// The same without copying: valid until the next change of a clip or of the store.
-    std::span<const std::shared_ptr<ClipModel>> clipsOnTrackInPlace(const Uuid& trackID) const;
+    /// Calls `visit` with each clip on the track whose start is not ordered before `from` (TimeOrder.h), in
+    /// order. The clips must not be written meanwhile.
+    template <class Visit>
+    void forEachClipFrom(const Uuid& trackID, const Rational& from, Visit&& visit) const {
+        if (const Track* track = settledTrack(trackID)) track->order.forEachFrom(from, visit);
+    }
     /// Of the clips on the track with start ≤ time < end, the first in (start, id) order; null if none.
     std::shared_ptr<ClipModel> clipAt(const Rational& time, const Uuid& trackID) const;
     /// The latest valid end of any clip held, on any track; nothing when no clip has a valid end.
@@ -80,18 +87,18 @@ public:
     static constexpr std::size_t changesKept = 256;
 
 private:
+    /// A clip whose place in its track's order is not up to date.
+    struct Waiting {
+        std::shared_ptr<ClipModel> arrived;  // a clip not in the order yet is held here
+        Rational filedStart;                 // otherwise the start it is filed under in the order
+    };
     struct Track {
-        std::vector<std::shared_ptr<ClipModel>> clips;  // in order once `ordered` is set
-        // For the clips with a valid start (a prefix of the order), kept contiguous so that searches
-        // touch no clip object: each start, and the latest end among clips[0...i], counting a clip whose
-        // end is invalid as ending at its start.
-        std::vector<Rational> starts;
-        std::vector<Rational> latestEndSoFar;
-        bool ordered = true;  // an empty group is in order
-        // The latest valid end over every clip of the track, when `endKnown`. Adding a clip keeps it; a
-        // clip that moves, is trimmed or leaves (holding it) makes it unknown until the next read.
-        std::optional<Rational> latestValidEnd;
-        bool endKnown = true;
+        explicit Track(std::size_t chunkCapacity) : order(chunkCapacity) {}
+        TrackClipOrder order;
+        std::unordered_map<const ClipModel*, Waiting> waiting;
+        // Set when too many clips of the order were written to keep each one waiting: any clip of the order may
+        // lie out of place, and only the clips that arrived wait. The track is then put in order whole.
+        bool orderStale = false;
         std::uint64_t revision = 0;
         // The latest changes: the revision each made and the clip it was about, oldest first. Changes up to
         // `forgottenUpTo` are not known (those before the group was made, or dropped past `changesKept`).
@@ -101,18 +108,11 @@ private:
     void file(const std::shared_ptr<ClipModel>& clip, const Uuid& trackID);
     /// Takes the clip out of the track's group; null when it was not filed there.
     std::shared_ptr<ClipModel> unfile(const ClipModel& clip, const Uuid& trackID);
-    void clipChanged(ClipModel& clip, ClipModel::Property property, const Uuid& previousTrackID) override;
-    /// The track's group put in order, or null when no clip lies on it.
-    const Track* orderedTrack(const Uuid& trackID) const;
-    /// Puts the track in order (when it is not) and returns its latest valid end.
-    static const std::optional<Rational>& latestValidEnd(Track& track);
-    static void putInOrder(Track& track);
-    /// Makes the searches and the latest valid end anew from the clips in one pass; false, leaving them
-    /// partial, at the first clip found out of order.
-    static bool refreshSearches(Track& track);
-    /// Adds the clip, which has a valid start and sorts after every clip of the valid prefix, to the searches
-    /// (and its end to the latest valid end, when that is known).
-    static void appendRunningEnd(Track& track, const ClipModel& clip);
+    void clipChanged(ClipModel& clip, ClipModel::Property property, const Placement& before) override;
+    /// The track's group with every clip in its place, or null when no clip lies on it.
+    const Track* settledTrack(const Uuid& trackID) const;
+    /// Puts the clips waiting in their places.
+    static void settle(Track& track);
 
     /// Marks a change of the track's clip `clipID` with a revision no track of any timeline of the process had.
     static void touch(Track& track, const Uuid& clipID);
@@ -121,6 +121,7 @@ private:
 
     void announceWrite();
 
+    std::size_t chunkCapacity_;
     mutable std::unordered_map<Uuid, Track> tracks_;
     std::function<void()> writeListener_;
     int batchDepth_ = 0;
