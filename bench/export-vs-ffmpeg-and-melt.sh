@@ -28,8 +28,8 @@ threads=$(taskset -c "$cpus" nproc)
 folder=$(mktemp -d -t orvanta-export-vs-XXXXXX)
 trap 'rm -rf "$folder"' EXIT
 
-make_clip() {  # <file> <seconds> <lavfi source>
-    ffmpeg -nostdin -v error -y -f lavfi -i "$3" -t "$2" -c:v libx264 -preset ultrafast -crf 18 -g 60 \
+make_clip() {  # <file> <seconds> <lavfi source>, on the same CPUs as the roads
+    taskset -c "$cpus" ffmpeg -nostdin -v error -y -f lavfi -i "$3" -t "$2" -c:v libx264 -preset ultrafast -crf 18 -g 60 \
         -pix_fmt yuv420p -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv "$folder/$1"
 }
 if [[ $cases == *dissolve* ]]; then
