@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "Platform/Imaging/Internal/ByteCodecKernels.h"
+#include "Platform/Imaging/Internal/SrgbCurve-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace Platform::Imaging::Internal {
@@ -56,15 +57,8 @@ struct Colours {
 // The curve's values of clamped components on the code scale plus a half, three vectors (the colour components) at
 // once: their chains of multiply-adds side by side, so that each waits out its latency behind the others.
 HWY_INLINE Colours CurveValues(DF df, Colours v) {
-    const auto tRed = RootTerm(df, v.red), tGreen = RootTerm(df, v.green), tBlue = RootTerm(df, v.blue);
-    auto encodedRed = hn::Set(df, curve[6]), encodedGreen = encodedRed, encodedBlue = encodedRed;
-#pragma GCC unroll 8
-    for (int k = 5; k >= 0; --k) {
-        const auto coefficient = hn::Set(df, curve[k]);
-        encodedRed = hn::MulAdd(encodedRed, tRed, coefficient);
-        encodedGreen = hn::MulAdd(encodedGreen, tGreen, coefficient);
-        encodedBlue = hn::MulAdd(encodedBlue, tBlue, coefficient);
-    }
+    auto encodedRed = RootTerm(df, v.red), encodedGreen = RootTerm(df, v.green), encodedBlue = RootTerm(df, v.blue);
+    PolynomialsSideBySide(df, curve, encodedRed, encodedGreen, encodedBlue);
     return {CodeScale(df, v.red, encodedRed), CodeScale(df, v.green, encodedGreen), CodeScale(df, v.blue, encodedBlue)};
 }
 

@@ -9,6 +9,8 @@
 
 #include <hwy/highway.h>
 
+#include <cstddef>
+
 HWY_BEFORE_NAMESPACE();
 namespace Platform::Imaging::Internal {
 namespace HWY_NAMESPACE {
@@ -16,6 +18,23 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
+// Three polynomials with the same coefficients (highest last) at three vectors of t at once, by Horner's rule: the
+// chains of multiply-adds side by side, so that each waits out its latency behind the others. `a`, `b` and `c` hold
+// t on entry and the polynomial's values on return.
+template <class DF, std::size_t N>
+HWY_INLINE void PolynomialsSideBySide(DF df, const float (&coefficients)[N], hn::Vec<DF>& a, hn::Vec<DF>& b,
+                                      hn::Vec<DF>& c) {
+    const auto ta = a, tb = b, tc = c;
+    a = b = c = hn::Set(df, coefficients[N - 1]);
+#pragma GCC unroll 8
+    for (int k = int(N) - 2; k >= 0; --k) {
+        const auto coefficient = hn::Set(df, coefficients[k]);
+        a = hn::MulAdd(a, ta, coefficient);
+        b = hn::MulAdd(b, tb, coefficient);
+        c = hn::MulAdd(c, tc, coefficient);
+    }
+}
+
 // Linear light of sRGB codes on the 0–255 scale (whole or not, in [0, 255]): the linear toe up to 0.04045 of full
 // scale; above it x^2.4 with x = (code / 255 + 0.055) / 1.055 in [0.09, 1), split as m · 2^e with m in [1, 2) and e in
 // −4 … −1: m^2.4 is a degree-6 polynomial in t = 2m − 3 (Chebyshev interpolation, relative error 6·10⁻⁸) and 2^(2.4 e)
@@ -80,16 +99,8 @@ HWY_INLINE void SrgbOfLinear(DF df, hn::Vec<DF>& red, hn::Vec<DF>& green, hn::Ve
             hn::BitCast(df, hn::Or(hn::And(hn::BitCast(di, v), hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F800000)));
         return hn::MulAdd(m, hn::Set(df, 2.0f), hn::Set(df, -3.0f));
     };
-    const auto tRed = mantissaTerm(red), tGreen = mantissaTerm(green), tBlue = mantissaTerm(blue);
-    auto rootRed = hn::Set(df, rootCurve[8]), rootGreen = rootRed, rootBlue = rootRed;
-    // The three chains of multiply-adds side by side, so that each waits out its latency behind the others.
-#pragma GCC unroll 8
-    for (int i = 7; i >= 0; --i) {
-        const auto coefficient = hn::Set(df, rootCurve[i]);
-        rootRed = hn::MulAdd(rootRed, tRed, coefficient);
-        rootGreen = hn::MulAdd(rootGreen, tGreen, coefficient);
-        rootBlue = hn::MulAdd(rootBlue, tBlue, coefficient);
-    }
+    auto rootRed = mantissaTerm(red), rootGreen = mantissaTerm(green), rootBlue = mantissaTerm(blue);
+    PolynomialsSideBySide(df, rootCurve, rootRed, rootGreen, rootBlue);
     const auto finish = [&](hn::Vec<DF> v, hn::Vec<DF> root) {
         const auto curve = hn::MulAdd(hn::Mul(root, octaveScale(v)), hn::Set(df, 1.055f), hn::Set(df, -0.055f));
         return hn::IfThenElse(hn::Le(v, hn::Set(df, 0.0031308f)), hn::Mul(v, hn::Set(df, 12.92f)), curve);
