@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -531,12 +532,13 @@ Task<std::optional<BuiltVideoTrack>> patchVideoTrack(const BuiltVideoTrack& befo
     // The placed clips a transition may join: those of the window, and others found by id (next to the window,
     // or anywhere when a transition changed between clips outside it).
     std::deque<PlacedClip> others;  // (where they are stays put as more are found)
+    // Every placed clip by id: a ripple's window holds thousands of clips, each with transitions to find.
+    std::unordered_map<Uuid, const PlacedClip*> placedByID;
+    placedByID.reserve(placed.size());
+    for (const PlacedClip& clip : placed) placedByID.emplace(clip.clip->clipID, &clip);
     std::vector<CompositionSegment> scratch;
     const auto placedWith = [&](const Uuid& id) -> Task<const PlacedClip*> {
-        for (const PlacedClip& clip : placed)
-            if (clip.clip->clipID == id) co_return &clip;
-        for (const PlacedClip& clip : others)
-            if (clip.clip->clipID == id) co_return &clip;
+        if (const auto known = placedByID.find(id); known != placedByID.end()) co_return known->second;
         const ClipBuildData* found = nullptr;
         // Next to the window first: a transition joins adjacent clips.
         const std::size_t nearFrom = window->first > 4 ? window->first - 4 : 0;
@@ -545,12 +547,16 @@ Task<std::optional<BuiltVideoTrack>> patchVideoTrack(const BuiltVideoTrack& befo
             if (it->clipID == id) found = &*it;
         for (auto it = track.clips.begin(); it != track.clips.end() && !found; ++it)
             if (it->clipID == id) found = &*it;
-        if (!found || !found->isEnabled) co_return nullptr;
+        if (!found || !found->isEnabled) {
+            placedByID.emplace(id, nullptr);
+            co_return nullptr;
+        }
         // A plain track shows each enabled clip with a length whole.
         std::vector<TimelineSpan> spans;
         if (found->startTime < found->endTime()) spans.push_back({found->startTime, found->endTime()});
         scratch.clear();
         others.push_back(co_await placeVideoClip(*found, spans, media, scratch));
+        placedByID.emplace(id, &others.back());
         co_return &others.back();
     };
     std::vector<std::pair<PlannedTransition, std::pair<const PlacedClip*, const PlacedClip*>>> drawn;

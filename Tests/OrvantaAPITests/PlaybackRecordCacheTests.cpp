@@ -111,8 +111,9 @@ TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFro
          {0, 3}},
         {"transition removed", [&] { engine->transitions().store().remove(transition); }, {0, 3}},
         {"video track muted", [&] { timeline.videoTracks().at(1)->setMuted(true); }, {1}},
-        {"video track's sound muted", [&] { timeline.videoTracks().at(1)->setSoundMuted(true); }, {4}},
-        {"sound track soloed", [&] { timeline.audioTracks().at(0)->setSolo(true); }, {2}},
+        // The mixer applies a track's mute and solo to the sound: its records stay as they were.
+        {"video track's sound muted", [&] { timeline.videoTracks().at(1)->setSoundMuted(true); }, {}},
+        {"sound track soloed", [&] { timeline.audioTracks().at(0)->setSolo(true); }, {}},
         // Once every track is marked, later changes before the build are not looked at; they are still seen.
         {"every track's look changed, then a transition added",
          [&] {
@@ -238,6 +239,15 @@ TEST_F(PlaybackRecordCacheTest, AnEditOnALongTrackSharesTheChunksItDidNotTouch) 
         {"trim the start", [&] { timeline.requestClipResize(clips[1200], TrimEdge::leading, Rational(2401, 4)); }, 2},
         {"delete", [&] { timeline.requestClipDelete(clips[3]); }, 2},
         {"undo the delete", undo, 2},
+        // A ripple moves too many clips to follow one by one, so the track is made whole; made whole as it was,
+        // it is the records kept, which the build before holds too.
+        {"insert before most of the track and undo it before a build",
+         [&] {
+             ASSERT_TRUE(
+                 timeline.requestInsertEdit(asset, lower, Rational(100, 1), Rational(0, 1), Rational(1, 1), {}));
+             undo();
+         },
+         0},
     };
     auto previous = allTracks(engine->playbackBuildRecords());
     for (const PatchEdit& edit : edits) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "RenderEngine/CompositionBuildCache.h"
+
 namespace OrvantaAPI {
 
 using Builder = RenderEngine::CompositionBuilder;
@@ -82,9 +84,16 @@ Builder::SharedTrackBuildData PlaybackRecordCache::trackRecords(const TimelineKi
         } else {
             entry = KeptTrack{revision, state, make()};
             clipRecordsMade_ += entry.records->clips.size();
-            // Where each record starts, for the patches to come.
-            entry.starts.reserve(entry.records->clips.size());
-            for (const auto& clip : entry.records->clips) entry.starts.emplace(clip.clipID, clip.startTime);
+            if (found != earlier.end() && RenderEngine::sameTrackRecords(found->second.records, entry.records)) {
+                // Made whole yet as they were (an insert and its undo between two builds): the kept records go on,
+                // for the build holding them finds the next edit's change by the records' shared parts.
+                entry.records = std::move(found->second.records);
+                entry.starts = std::move(found->second.starts);
+            } else {
+                // Where each record starts, for the patches to come.
+                entry.starts.reserve(entry.records->clips.size());
+                for (const auto& clip : entry.records->clips) entry.starts.emplace(clip.clipID, clip.startTime);
+            }
         }
         // A video track's sound is counted with its picture.
         if (!from) ++tracksMade_;
