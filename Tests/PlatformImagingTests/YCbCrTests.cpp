@@ -220,32 +220,46 @@ TEST(YCbCr, FourTwoTwoAndTenBitCodesFollowTheEquationsAtTheirScale) {
                  std::invalid_argument);
 }
 
-// A layer's opacity over decoded video is taken while the pixels are decoded: the working values must be the point
-// program's bit for bit, with and without a colour step before the opacity, for spans starting at odd columns, vector
-// tails, and a colour step that overflows (where the whole program takes over). The reference reads the same picture
-// through its edges repeated and cropped back, which the shortcut does not see through.
-TEST(YCbCr, OpacityTakenWhileDecodingGivesTheProgramsBits) {
+// A layer's opacity over decoded video, or a lone colour step, is taken while the pixels are decoded: the working
+// values must be the point program's bit for bit, with and without a colour step before the opacity, for spans
+// starting at odd columns, vector tails, and a colour step that overflows (where the whole program takes over before an
+// opacity). The reference reads the same picture through its edges repeated and cropped back, which the shortcut does
+// not see through. The first rows are black, where a step of negative weights and a bias of −0 sums to −0.
+TEST(YCbCr, StepsTakenWhileDecodingGiveTheProgramsBits) {
     Planes planes(101, 9);
     std::uint32_t state = 12345;
     const auto next = [&] { return std::uint8_t((state = state * 1664525u + 1013904223u) >> 24); };
     for (auto* plane : {&planes.luma, &planes.cb, &planes.cr})
         for (std::uint8_t& code : *plane) code = next();
+    std::fill_n(planes.luma.begin(), 2 * planes.width, std::uint8_t(16));
+    std::fill_n(planes.cb.begin(), planes.chromaWidth(), std::uint8_t(128));
+    std::fill_n(planes.cr.begin(), planes.chromaWidth(), std::uint8_t(128));
     const Image picture = imageFromYCbCr420(planes.view(), YCbCrEncoding::bt709(), ColorSpace::sRGB, nullptr);
     const Image reference = picture.clampedToExtent().cropped(picture.extent());
+    ColorMatrixParameters negativeWeights;
+    negativeWeights.red = {-1, -1, -1, 0};
+    negativeWeights.bias = {-0.0, 0, 0, 0};
     const struct {
         const char* name;
-        double opacity;
+        double opacity;  // 0: none
         std::optional<ColorControlsParameters> controls;
-    } cases[] = {{"opacity", 0.8, std::nullopt},
-                 {"small opacity", 0.37, std::nullopt},
-                 {"colour controls, then opacity", 0.8, ColorControlsParameters{0.05, 1.1, 1.2}},
-                 {"a colour step that overflows", 0.8, ColorControlsParameters{3e38, 2, 1}}};
+        std::optional<ColorMatrixParameters> matrix;
+    } cases[] = {{"opacity", 0.8, std::nullopt, std::nullopt},
+                 {"small opacity", 0.37, std::nullopt, std::nullopt},
+                 {"colour controls, then opacity", 0.8, ColorControlsParameters{0.05, 1.1, 1.2}, std::nullopt},
+                 {"a colour step that overflows", 0.8, ColorControlsParameters{3e38, 2, 1}, std::nullopt},
+                 {"colour controls alone", 0, ColorControlsParameters{0.05, 1.1, 1.2}, std::nullopt},
+                 {"a lone colour step that overflows", 0, ColorControlsParameters{3e38, 2, 1}, std::nullopt},
+                 {"negative weights and a bias of -0 alone", 0, std::nullopt, negativeWeights}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto layer = [&](const Image& image) {
+            Image stepped = c.controls ? colorControls(image, *c.controls) : image;
+            if (c.matrix) stepped = colorMatrix(stepped, *c.matrix);
+            if (c.opacity == 0) return stepped;
             ColorMatrixParameters alpha;
             alpha.alpha = {0, 0, 0, c.opacity};
-            return colorMatrix(c.controls ? colorControls(image, *c.controls) : image, alpha);
+            return colorMatrix(stepped, alpha);
         };
         const Image fused = layer(picture), plain = layer(reference);
         // Spans from every start column 0 … 8 to the far edge and past it.

@@ -186,10 +186,11 @@ std::unique_ptr<Evaluator> PointOpNode::makeEvaluator(const PixelRect&, RenderPl
     }
     std::reverse(operations.begin(), operations.end());
     PointProgram program(operations);
-    // A layer's opacity over decoded video: taken while the pixels are decoded, in the same pass.
-    if (program.opacity() > 0)
+    // A layer's opacity or a lone colour step over decoded video: taken while the pixels are decoded, in the same
+    // pass.
+    if (program.opacity() > 0 || program.affineAlone())
         if (const auto* video = dynamic_cast<const YCbCrSourceNode*>(source))
-            if (auto fused = video->makeEvaluatorWithOpacity(program)) return fused;
+            if (auto fused = video->makeEvaluatorWithStep(program)) return fused;
     return std::make_unique<PointChainEvaluator>(plan.evaluator(*source), source->pixelExtent(), std::move(program));
 }
 

@@ -164,6 +164,10 @@ public:
     const AffineColorOp* affineBeforeOpacity() const {
         return opacityAfterAffine_ ? &std::get<AffineColorOp>(operations_.front()) : nullptr;
     }
+    /// The program's one step when it is a colour-only affine step alone, else null.
+    const AffineColorOp* affineAlone() const {
+        return affineOnly_ ? &std::get<AffineColorOp>(operations_.front()) : nullptr;
+    }
 
 private:
     std::vector<PointOp> operations_;

@@ -71,24 +71,26 @@ private:
     ColorSpace space_;
 };
 
-// Decoded sRGB video through a layer's opacity program: opaque pixels take the opacity (and the colour step before it)
-// as they are decoded; those the decoder leaves (a vector tail, a colour step overflowing) go through the program.
-class YCbCrSourceWithOpacityEvaluator final : public Evaluator {
+// Decoded sRGB video through a layer's opacity program or a lone colour step: opaque pixels take the opacity (and the
+// colour step before it), or the step, as they are decoded; those the decoder leaves (a vector tail, a colour step
+// overflowing before an opacity) go through the program.
+class YCbCrSourceWithStepEvaluator final : public Evaluator {
 public:
-    YCbCrSourceWithOpacityEvaluator(const YCbCr420View& planes, const YCbCrEncoding& encoding, PointProgram program)
+    YCbCrSourceWithStepEvaluator(const YCbCr420View& planes, const YCbCrEncoding& encoding, PointProgram program)
         : planes_(planes), decoder_(encoding), program_(std::move(program)) {
-        step_.opacity = program_.opacity();
-        if (const AffineColorOp* affine = program_.affineBeforeOpacity()) {
+        if (const AffineColorOp* alone = program_.affineAlone()) {
+            // The step's rows as the program's premultiplied loop converts them: its bias joins the alpha column
+            // (+0), which turns a bias of −0 into +0.
+            setRows(*alone, 0.0f);
+            step_.affineAlone = true;
+        } else {
+            step_.opacity = program_.opacity();
             // The step's rows as the point program's planar loop converts them.
-            for (std::size_t k = 0; k < 3; ++k) {
-                for (std::size_t j = 0; j < 3; ++j) affineRows_[4 * k + j] = float(affine->m[k][j]);
-                affineRows_[4 * k + 3] = float(affine->bias[k]);
-            }
-            step_.affineRows = affineRows_;
+            if (const AffineColorOp* affine = program_.affineBeforeOpacity()) setRows(*affine, -0.0f);
         }
     }
-    YCbCrSourceWithOpacityEvaluator(const YCbCrSourceWithOpacityEvaluator&) = delete;
-    YCbCrSourceWithOpacityEvaluator& operator=(const YCbCrSourceWithOpacityEvaluator&) = delete;
+    YCbCrSourceWithStepEvaluator(const YCbCrSourceWithStepEvaluator&) = delete;
+    YCbCrSourceWithStepEvaluator& operator=(const YCbCrSourceWithStepEvaluator&) = delete;
 
     void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
         sourceSpan(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
@@ -101,6 +103,15 @@ public:
     }
 
 private:
+    // `biasZero` is added to each bias: −0 leaves it as it is.
+    void setRows(const AffineColorOp& affine, float biasZero) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            for (std::size_t j = 0; j < 3; ++j) affineRows_[4 * k + j] = float(affine.m[k][j]);
+            affineRows_[4 * k + 3] = float(affine.bias[k]) + biasZero;
+        }
+        step_.affineRows = affineRows_;
+    }
+
     YCbCr420View planes_;
     YCbCrDecoder decoder_;
     PointProgram program_;
@@ -158,9 +169,9 @@ std::unique_ptr<Evaluator> YCbCrSourceNode::makeEvaluator(const PixelRect&, Rend
     return std::make_unique<YCbCrSourceEvaluator>(planes_, encoding_, space_);
 }
 
-std::unique_ptr<Evaluator> YCbCrSourceNode::makeEvaluatorWithOpacity(const PointProgram& program) const {
-    if (space_ != ColorSpace::sRGB || !(program.opacity() > 0)) return nullptr;
-    return std::make_unique<YCbCrSourceWithOpacityEvaluator>(planes_, encoding_, program);
+std::unique_ptr<Evaluator> YCbCrSourceNode::makeEvaluatorWithStep(const PointProgram& program) const {
+    if (space_ != ColorSpace::sRGB || !(program.opacity() > 0 || program.affineAlone())) return nullptr;
+    return std::make_unique<YCbCrSourceWithStepEvaluator>(planes_, encoding_, program);
 }
 
 std::unique_ptr<Evaluator> PlanarYCbCrSourceNode::makeEvaluator(const PixelRect&, RenderPlan&) const {

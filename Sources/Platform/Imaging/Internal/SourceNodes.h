@@ -46,9 +46,10 @@ public:
     PixelRect opaqueRegion() const override { return pixelExtent(); }
     void requestInputs(const PixelRect&, RenderPlan&) const override {}
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
-    /// An evaluator of this picture through `program`, a layer's opacity (PointProgram::opacity() > 0), that takes the
-    /// opacity while decoding, with the program's bits; null where it cannot (a space other than sRGB).
-    std::unique_ptr<Evaluator> makeEvaluatorWithOpacity(const PointProgram& program) const;
+    /// An evaluator of this picture through `program` — a layer's opacity (PointProgram::opacity() > 0) or a lone
+    /// colour step (PointProgram::affineAlone()) — that takes it while decoding, with the program's bits; null where
+    /// it cannot (a space other than sRGB, another program).
+    std::unique_ptr<Evaluator> makeEvaluatorWithStep(const PointProgram& program) const;
 
 private:
     YCbCr420View planes_;

@@ -114,10 +114,15 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
     const hn::RebindToUnsigned<decltype(df)> du;
     const int lanes = RgbCodes::lanes();
     const auto one = hn::BitCast(du, hn::Set(df, 1.0f));
-    // The curve of every code, computed once by the same vector function: a gather reads exactly what the
-    // polynomial would give, for a fraction of its cost.
+    // Each code's working value is the curve function's. With AVX-512 the function itself is cheaper than three
+    // 16-lane gathers per vector (about a fifth of a two-layer composite here); with narrower vectors a gather from
+    // a table the same function filled reads the same bits for a fraction of the polynomial's cost.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    const auto linear = [&](RgbCodes::V c) { return hn::BitCast(du, LinearOfSrgbCodes(df, hn::ConvertTo(df, c))); };
+#else
     static const CodeCurve curve(df);
     const auto linear = [&](RgbCodes::V c) { return hn::BitCast(du, hn::GatherIndex(df, curve.values, c)); };
+#endif
     int i = 0;
     if (!step) {
         for (; i + lanes <= width; i += lanes) {
@@ -130,11 +135,30 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
     }
     const auto zero = hn::Zero(df), opacity = hn::Set(df, step->opacity);
     const float* m = step->affineRows;
-    const auto row = [&](int k, hn::Vec<decltype(df)> x, hn::Vec<decltype(df)> y, hn::Vec<decltype(df)> z) {
-        return hn::MulAdd(hn::Set(df, m[4 * k]), x,
-                          hn::MulAdd(hn::Set(df, m[4 * k + 1]), y,
-                                     hn::MulAdd(hn::Set(df, m[4 * k + 2]), z, hn::Set(df, m[4 * k + 3]))));
+    // The rows in registers before the loop: the stores to `rgba` could alias them.
+    using VF = hn::Vec<decltype(df)>;
+    VF rows[12];
+    for (int e = 0; e < 12; ++e) rows[e] = m ? hn::Set(df, m[e]) : zero;
+    const auto row = [&](int k, VF x, VF y, VF z) {
+        return hn::MulAdd(rows[4 * k], x,
+                          hn::MulAdd(rows[4 * k + 1], y, hn::MulAdd(rows[4 * k + 2], z, rows[4 * k + 3])));
     };
+    if (step->affineAlone) {
+        const auto alone = [&](int k, VF x, VF y, VF z) {
+            return hn::Add(
+                hn::Add(hn::Add(hn::Mul(rows[4 * k], x), hn::Mul(rows[4 * k + 1], y)), hn::Mul(rows[4 * k + 2], z)),
+                rows[4 * k + 3]);
+        };
+        for (; i + lanes <= width; i += lanes) {
+            RgbCodes::V codeR, codeG, codeB;
+            codes(luma + i, cb + i, cr + i, codeR, codeG, codeB);
+            const auto r = hn::BitCast(df, linear(codeR)), g = hn::BitCast(df, linear(codeG)),
+                       b = hn::BitCast(df, linear(codeB));
+            hn::StoreInterleaved4(alone(0, r, g, b), alone(1, r, g, b), alone(2, r, g, b), hn::BitCast(df, one), df,
+                                  rgba + 4 * i);
+        }
+        return i;
+    }
     for (; i + lanes <= width; i += lanes) {
         RgbCodes::V codeR, codeG, codeB;
         codes(luma + i, cb + i, cr + i, codeR, codeG, codeB);

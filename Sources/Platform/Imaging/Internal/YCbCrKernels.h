@@ -24,9 +24,12 @@ int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
 /// A layer's opacity taken while its pixels are decoded, optionally after a colour-only affine step: each row k of
 /// `affineRows` (m_k0, m_k1, m_k2, bias_k) gives c_k = m_k0·r + (m_k1·g + (m_k2·b + bias_k)) in multiply-adds, then
 /// colour c becomes (c + 0)·opacity and alpha opacity — what the point program gives opaque pixels with finite values.
+/// With `affineAlone`, the colour step is all: c_k = ((m_k0·r + m_k1·g) + m_k2·b) + bias_k in separate multiplies and
+/// additions, alpha 1 — what the program's premultiplied loop gives opaque pixels, whatever the values.
 struct DecodedLayerStep {
     const float* affineRows = nullptr;  // 12 floats, or none
     float opacity = 1;                  // > 0
+    bool affineAlone = false;           // affineRows set, opacity unused
 };
 /// The same as above with `step` taken on the way; stops before the first vector whose affine step leaves a value that
 /// is not finite (the caller runs the whole program there).
