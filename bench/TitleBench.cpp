@@ -7,6 +7,8 @@
 //   frame.
 // - Title_OverFrame: the generator's picture composited over an 8-bit BGRA (sRGB) frame and rendered back to
 //   8-bit BGRA, frame after frame of the still title — next to Title_FrameOnly, the same frame rendered alone.
+// - Title_MovingOverFrame: the same for the title whose position changes every frame: each frame a new drawing
+//   and its composite, the whole of what a moving title adds to a frame.
 // bench/title-vs-ffmpeg.sh runs this next to ffmpeg's drawtext drawing the same text on the same frame.
 //
 // The benchmark argument is the number of threads a render may use (Title_Draw draws on one thread).
@@ -79,23 +81,27 @@ void Title_Generate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void renderLoop(benchmark::State& state, bool withTitle) {
+enum class TitleOnFrame { none, still, moving };
+
+void renderLoop(benchmark::State& state, TitleOnFrame kind) {
     const Renderer renderer({int(state.range(0))});
-    const TitleGenerator title(twoLineTitle(), {});
+    const TitleGenerator title = kind == TitleOnFrame::moving ? risingTitle() : TitleGenerator(twoLineTitle(), {});
     PixelBuffer output(kWidth, kHeight, PixelFormat::bgra8);
     std::int64_t index = 0;
     for (auto _ : state) {
         const Image frame =
-            withTitle ? title.generateFrame(frameTime(index++), {kWidth, kHeight}).compositedOver(frameImage())
-                      : frameImage();
+            kind != TitleOnFrame::none
+                ? title.generateFrame(frameTime(index++ % 250), {kWidth, kHeight}).compositedOver(frameImage())
+                : frameImage();
         renderer.render(frame, output.view(), kBounds, ColorSpace::sRGB);
         benchmark::DoNotOptimize(output.data());
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-void Title_OverFrame(benchmark::State& state) { renderLoop(state, true); }
-void Title_FrameOnly(benchmark::State& state) { renderLoop(state, false); }
+void Title_OverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::still); }
+void Title_MovingOverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::moving); }
+void Title_FrameOnly(benchmark::State& state) { renderLoop(state, TitleOnFrame::none); }
 
 // CPU time of the whole process (all render threads), comparable with the CPU time of an ffmpeg run.
 void threadCounts(benchmark::internal::Benchmark* b) {
@@ -113,6 +119,7 @@ BENCHMARK(Title_Generate)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(Title_OverFrame)->Apply(threadCounts);
+BENCHMARK(Title_MovingOverFrame)->Apply(threadCounts);
 BENCHMARK(Title_FrameOnly)->Apply(threadCounts);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "Platform/Imaging/PaintedBounds.h"
 #include "Platform/Imaging/PixelBuffer.h"
 #include "Platform/Text/TextCanvas.h"
 
@@ -160,8 +161,13 @@ Imaging::Image TitleRenderer::render(const TitleTemplate& title, TitleSize size)
         canvas.restore();
         canvas.finish();
     }
-    // Whole-pixel placement keeps the pixels exact; the transparent frame under them gives the frame's extent.
+    // Cropped to what the drawing touched, the picture tells a compositor where it is transparent, so a frame under
+    // it is blended only there. Whole-pixel placement keeps the pixels exact; the transparent frame under them gives
+    // the frame's extent.
+    const Imaging::PixelRect painted = Imaging::paintedBounds(pixels.view());
+    if (painted.isEmpty()) return transparentImage(size);
     return Imaging::Image::fromPixels(std::move(pixels), Imaging::ColorSpace::sRGB)
+        .cropped(painted.rect())
         .translated(region.x, region.y)
         .compositedOver(transparentImage(size));
 }

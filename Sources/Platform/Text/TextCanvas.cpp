@@ -183,24 +183,41 @@ void TextCanvas::endLayer(double opacity) {
 
 namespace {
 
-// The pixels of an ARGB32 image whose alpha is not 0; empty when there are none.
+// The pixels of an ARGB32 image whose alpha is not 0; empty when there are none. A layer is mostly empty: rows are
+// tested whole (a branch-free pass over their alpha), and within the covered rows only the columns outside those
+// already covered are searched.
 cairo_rectangle_int_t coveredPixels(cairo_surface_t* image) {
     const int width = cairo_image_surface_get_width(image);
     const int height = cairo_image_surface_get_height(image);
     const std::uint8_t* bytes = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    int minX = width, minY = height, maxX = -1, maxY = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(bytes + y * stride);
-        for (int x = 0; x < width; ++x)
-            if (row[x] >> 24) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
+    const auto row = [&](int y) { return reinterpret_cast<const std::uint32_t*>(bytes + std::ptrdiff_t(y) * stride); };
+    const auto isCovered = [](std::uint32_t pixel) { return (pixel >> 24) != 0; };
+    const auto rowIsEmpty = [&](int y) {
+        const std::uint32_t* pixels = row(y);
+        std::uint32_t any = 0;
+        for (int x = 0; x < width; ++x) any |= pixels[x];
+        return (any >> 24) == 0;
+    };
+    int minY = 0;
+    while (minY < height && rowIsEmpty(minY)) ++minY;
+    if (minY == height) return {0, 0, 0, 0};
+    int maxY = height - 1;
+    while (rowIsEmpty(maxY)) --maxY;
+    int minX = width, maxX = -1;
+    for (int y = minY; y <= maxY; ++y) {
+        const std::uint32_t* pixels = row(y);
+        for (int x = 0; x < minX; ++x)
+            if (isCovered(pixels[x])) {
+                minX = x;
+                break;
+            }
+        for (int x = width - 1; x > maxX; --x)
+            if (isCovered(pixels[x])) {
+                maxX = x;
+                break;
             }
     }
-    if (maxX < 0) return {0, 0, 0, 0};
     return {minX, minY, maxX - minX + 1, maxY - minY + 1};
 }
 
@@ -233,17 +250,28 @@ ShadowMask blurredCoverage(cairo_surface_t* image, const cairo_rectangle_int_t& 
     const std::uint8_t* bytes = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     const int samples = mask.scale * mask.scale;
+    // Mask pixels whose samples all lie inside the covered columns; past them the last column is repeated.
+    const int wholeColumns = covered.width / mask.scale;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* to = maskBytes + (y + mask.reach) * maskStride + mask.reach;
-        for (int x = 0; x < width; ++x) {
+        const std::uint32_t* rows[2];
+        for (int dy = 0; dy < mask.scale; ++dy) {
+            const int row = std::min(y * mask.scale + dy, covered.height - 1);
+            rows[dy] = reinterpret_cast<const std::uint32_t*>(bytes + (covered.y + row) * stride) + covered.x;
+        }
+        if (mask.scale == 1) {
+            for (int x = 0; x < width; ++x) to[x] = std::uint8_t(rows[0][x] >> 24);
+            continue;
+        }
+        for (int x = 0; x < wholeColumns; ++x) {
+            const int sum = int(rows[0][2 * x] >> 24) + int(rows[0][2 * x + 1] >> 24) + int(rows[1][2 * x] >> 24) +
+                            int(rows[1][2 * x + 1] >> 24);
+            to[x] = std::uint8_t((sum + samples / 2) / samples);
+        }
+        for (int x = wholeColumns; x < width; ++x) {
             int sum = 0;
-            for (int dy = 0; dy < mask.scale; ++dy) {
-                const int row = std::min(y * mask.scale + dy, covered.height - 1);
-                const auto* from =
-                    reinterpret_cast<const std::uint32_t*>(bytes + (covered.y + row) * stride) + covered.x;
-                for (int dx = 0; dx < mask.scale; ++dx)
-                    sum += int(from[std::min(x * mask.scale + dx, covered.width - 1)] >> 24);
-            }
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) sum += int(rows[dy][std::min(2 * x + dx, covered.width - 1)] >> 24);
             to[x] = std::uint8_t((sum + samples / 2) / samples);
         }
     }

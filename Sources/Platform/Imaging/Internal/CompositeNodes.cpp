@@ -84,6 +84,30 @@ private:
     BlendMode mode_;
 };
 
+// Source-over of a source known transparent outside `painted`: there the backdrop is the result as it is (a
+// transparent source adds zero to it and keeps all of it; a −0 backdrop stays −0 where the blend would make it +0,
+// the same number), so only the painted part of a span is rendered and blended.
+class SourceOverPaintedEvaluator final : public Evaluator {
+public:
+    SourceOverPaintedEvaluator(const Evaluator& source, const Evaluator& backdrop, const PixelRect& painted)
+        : source_(source), backdrop_(backdrop), painted_(painted) {}
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        backdrop_.renderSpan(x, y, width, out, scratch);
+        if (y < painted_.y || y >= painted_.maxY()) return;
+        const int x0 = std::max(x, painted_.x), x1 = std::min(x + width, painted_.maxX());
+        if (x1 <= x0) return;
+        SpanScratch::Lease source(scratch);
+        source_.renderSpan(x0, y, x1 - x0, source.data(), scratch);
+        blendSpan<BlendMode::normal>(source.data(), out + std::size_t(x0 - x) * 4, x1 - x0);
+    }
+
+private:
+    const Evaluator& source_;
+    const Evaluator& backdrop_;
+    PixelRect painted_;
+};
+
 class DissolveEvaluator final : public Evaluator {
 public:
     DissolveEvaluator(const Evaluator& from, const Evaluator& to, float time) : from_(from), to_(to), time_(time) {}
@@ -143,8 +167,13 @@ PixelRect BlendNode::opaqueRegion() const {
     return source.pixelCount() >= backdrop.pixelCount() ? source : backdrop;
 }
 
+PixelRect BlendNode::paintedRegion() const {
+    if (mode_ != BlendMode::normal) return pixelExtent();
+    return source_->paintedRegion().unionWith(backdrop_->paintedRegion()).intersection(pixelExtent());
+}
+
 void BlendNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
-    plan.request(*source_, region);
+    plan.request(*source_, mode_ == BlendMode::normal ? region.intersection(source_->paintedRegion()) : region);
     if (mode_ == BlendMode::normal) {
         // Source-over gives the source itself where it is opaque: a backdrop hidden there is never read
         // (a timeline's full-frame layer hides those under it).
@@ -154,7 +183,13 @@ void BlendNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
     plan.request(*backdrop_, region);
 }
 
-std::unique_ptr<Evaluator> BlendNode::makeEvaluator(const PixelRect&, RenderPlan& plan) const {
+std::unique_ptr<Evaluator> BlendNode::makeEvaluator(const PixelRect& region, RenderPlan& plan) const {
+    if (mode_ == BlendMode::normal) {
+        const PixelRect painted = source_->paintedRegion();
+        if (painted.intersection(region) != region)
+            return std::make_unique<SourceOverPaintedEvaluator>(plan.evaluator(*source_), plan.evaluator(*backdrop_),
+                                                                painted);
+    }
     return std::make_unique<BlendEvaluator>(plan.evaluator(*source_), plan.evaluator(*backdrop_), mode_);
 }
 

@@ -17,7 +17,10 @@ public:
     Rect extent() const override { return source_->extent().unionWith(backdrop_->extent()); }
     /// Source-over keeps what either input covers opaquely (the larger of the two); other modes claim none.
     PixelRect opaqueRegion() const override;
-    /// Source-over does not read the backdrop where the source is opaque over all of it.
+    /// Source-over paints where either input paints (the rectangle around both); other modes claim the extent.
+    PixelRect paintedRegion() const override;
+    /// Source-over does not read the backdrop where the source is opaque over all of it, nor the source where
+    /// it paints nothing.
     void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 

@@ -132,6 +132,15 @@ PixelRect OffsetNode::opaqueRegion() const {
     return {int(x), int(y), opaque.width, opaque.height};
 }
 
+PixelRect OffsetNode::paintedRegion() const {
+    const PixelRect painted = input_->paintedRegion();
+    if (painted.isEmpty() || painted == unboundedPixels()) return painted;
+    const std::int64_t x = std::int64_t{painted.x} + dx_, y = std::int64_t{painted.y} + dy_;
+    constexpr std::int64_t limit = std::int64_t{1} << 29;
+    if (std::abs(x) > limit || std::abs(y) > limit) return pixelExtent();
+    return PixelRect{int(x), int(y), painted.width, painted.height}.intersection(pixelExtent());
+}
+
 void OffsetNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
     plan.request(*input_, {region.x - dx_, region.y - dy_, region.width, region.height});
 }

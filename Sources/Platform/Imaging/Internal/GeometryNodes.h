@@ -16,6 +16,7 @@ public:
 
     Rect extent() const override;
     PixelRect opaqueRegion() const override;
+    PixelRect paintedRegion() const override;
     void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 
@@ -64,6 +65,7 @@ public:
 
     Rect extent() const override { return input_->extent().intersection(rect_); }
     PixelRect opaqueRegion() const override { return input_->opaqueRegion().intersection(kept_); }
+    PixelRect paintedRegion() const override { return input_->paintedRegion().intersection(kept_); }
     void requestInputs(const PixelRect& region, RenderPlan& plan) const override;
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 

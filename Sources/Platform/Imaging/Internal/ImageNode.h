@@ -78,6 +78,12 @@ public:
     /// opaque picture that covers everything (see `unboundedPixels`).
     virtual PixelRect opaqueRegion() const { return {}; }
 
+    /// Pixels outside which the picture is known transparent (all four numbers zero), as one rectangle within the
+    /// pixel extent: a source-over composite leaves its backdrop as it is there, so this picture is neither
+    /// rendered nor blended there (a title covering a tenth of the frame costs a tenth of a full-frame blend).
+    /// The pixel extent unless a node knows better.
+    virtual PixelRect paintedRegion() const { return pixelExtent(); }
+
     /// Tells `plan` which part of each input producing `region` of this node reads.
     virtual void requestInputs(const PixelRect& region, RenderPlan& plan) const = 0;
     /// Builds this node's evaluator for `region`; input evaluators come from `plan.evaluator`.

@@ -176,6 +176,11 @@ void PointProgram::run(float* pixels, int width) const {
     runPointOperations(operations_.data(), operations_.size(), pixels, width);
 }
 
+PixelRect PointOpNode::paintedRegion() const {
+    const auto* matrix = std::get_if<MatrixOp>(&operation_);
+    return matrix != nullptr && opacityOf(*matrix) > 0 ? input_->paintedRegion() : pixelExtent();
+}
+
 std::unique_ptr<Evaluator> PointOpNode::makeEvaluator(const PixelRect&, RenderPlan& plan) const {
     // Gather the whole chain of point nodes below this one, deepest first.
     std::vector<const PointOp*> operations{&operation_};

@@ -185,6 +185,8 @@ public:
         : input_(std::move(input)), operation_(std::move(operation)) {}
 
     Rect extent() const override { return input_->extent(); }
+    /// The input's when the operation is a layer's opacity (transparent stays transparent); the extent otherwise.
+    PixelRect paintedRegion() const override;
     void requestInputs(const PixelRect& region, RenderPlan& plan) const override { plan.request(*input_, region); }
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
 

@@ -180,6 +180,11 @@ std::unique_ptr<Evaluator> PlanarYCbCrSourceNode::makeEvaluator(const PixelRect&
 
 PixelRect ConstantColorNode::opaqueRegion() const { return color_.a >= 1.0f ? unboundedPixels() : PixelRect{}; }
 
+PixelRect ConstantColorNode::paintedRegion() const {
+    return color_.r == 0.0f && color_.g == 0.0f && color_.b == 0.0f && color_.a == 0.0f ? PixelRect{}
+                                                                                        : unboundedPixels();
+}
+
 std::unique_ptr<Evaluator> ConstantColorNode::makeEvaluator(const PixelRect&, RenderPlan&) const {
     return std::make_unique<ConstantColorEvaluator>(color_);
 }

@@ -86,6 +86,8 @@ public:
 
     Rect extent() const override { return Rect::infinite(); }
     PixelRect opaqueRegion() const override;
+    /// None when the colour is transparent (the clear colour under a title), everywhere otherwise.
+    PixelRect paintedRegion() const override;
     void requestInputs(const PixelRect&, RenderPlan&) const override {}
     std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const override;
     const WorkingColor& color() const { return color_; }

@@ -1,0 +1,195 @@
+// A picture known transparent outside a rectangle (a drawing cropped to where it painted, moved, faded, stacked)
+// is blended over its backdrop only inside that rectangle. The bytes must be those of the same picture blended over
+// the whole frame; and the rectangle found around a drawing must hold every byte that is not zero.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Imaging/ColorFilters.h"
+#include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/PaintedBounds.h"
+#include "Platform/Imaging/Renderer.h"
+#include "Platform/Imaging/YCbCr.h"
+
+namespace {
+
+using namespace Platform::Imaging;
+
+constexpr int W = 96;
+constexpr int H = 64;
+constexpr PixelRect frameRect{0, 0, W, H};
+
+struct BoundsCase {
+    std::string name;
+    PixelFormat format;
+    int width;
+    int height;
+    std::vector<std::pair<int, int>> bytes;  // (row from the top, byte within the row) set to 1
+    PixelRect expected;                      // image space, y up
+};
+
+TEST(PaintedBounds, HoldsEveryByteThatIsNotZero) {
+    // Rows of 100 BGRA pixels (400 bytes) pass the word-at-a-time loops and their tails; one byte of a pixel marks it.
+    const std::vector<BoundsCase> cases{
+        {"all zero", PixelFormat::bgra8, 100, 10, {}, {}},
+        {"one byte in the middle", PixelFormat::bgra8, 100, 10, {{4, 201}}, {50, 5, 1, 1}},
+        {"alpha alone", PixelFormat::bgra8, 100, 10, {{0, 3}}, {0, 9, 1, 1}},
+        {"the last byte of the buffer", PixelFormat::bgra8, 100, 10, {{9, 399}}, {99, 0, 1, 1}},
+        {"corners", PixelFormat::bgra8, 100, 10, {{0, 0}, {9, 399}}, {0, 0, 100, 10}},
+        {"left edge grows on a later row", PixelFormat::bgra8, 100, 10, {{2, 200}, {7, 41}}, {10, 2, 41, 6}},
+        {"right edge grows on a later row", PixelFormat::bgra8, 100, 10, {{2, 200}, {7, 397}}, {50, 2, 50, 6}},
+        {"first byte of a tail past the last word", PixelFormat::bgra8, 100, 3, {{1, 384}}, {96, 1, 1, 1}},
+        {"one-byte pixels", PixelFormat::r8, 37, 5, {{1, 3}, {3, 36}}, {3, 1, 34, 3}},
+        {"float pixels", PixelFormat::rgbaFloat, 9, 4, {{2, 16 * 8 + 15}}, {8, 1, 1, 1}},
+        {"a single pixel", PixelFormat::bgra8, 1, 1, {{0, 2}}, {0, 0, 1, 1}},
+    };
+    for (const BoundsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelBuffer pixels(c.width, c.height, c.format);
+        for (int row = 0; row < c.height; ++row)
+            std::fill(pixels.view().row(row), pixels.view().row(row) + pixels.bytesPerRow(), std::uint8_t{0});
+        for (const auto& [row, byte] : c.bytes) pixels.view().row(row)[byte] = 1;
+        EXPECT_EQ(paintedBounds(pixels.view()), c.expected);
+    }
+}
+
+// An opaque frame with varied pixels, 8-bit BGRA.
+Image bgraFrame() {
+    PixelBuffer pixels(W, H, PixelFormat::bgra8);
+    for (int row = 0; row < H; ++row)
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t* p = pixels.view().row(row) + 4 * x;
+            p[0] = std::uint8_t(x * 5 + row);
+            p[1] = std::uint8_t(row * 7 + x * 3);
+            p[2] = std::uint8_t((x * row) % 251);
+            p[3] = 255;
+        }
+    return Image::fromPixels(std::move(pixels), ColorSpace::sRGB);
+}
+
+// An opaque 8-bit 4:2:0 frame with varied codes; the planes live as long as the picture.
+Image yuvFrame() {
+    struct Planes {
+        std::vector<std::uint8_t> y, cb, cr;
+    };
+    auto planes = std::make_shared<Planes>();
+    planes->y.resize(std::size_t(W) * H);
+    planes->cb.resize(std::size_t(W / 2) * (H / 2));
+    planes->cr.resize(planes->cb.size());
+    for (std::size_t i = 0; i < planes->y.size(); ++i) planes->y[i] = std::uint8_t(16 + (i * 7) % 220);
+    for (std::size_t i = 0; i < planes->cb.size(); ++i) {
+        planes->cb[i] = std::uint8_t(60 + (i * 13) % 140);
+        planes->cr[i] = std::uint8_t(200 - (i * 5) % 140);
+    }
+    YCbCr420View view;
+    view.planes[0] = planes->y.data();
+    view.planes[1] = planes->cb.data();
+    view.planes[2] = planes->cr.data();
+    view.bytesPerRow[0] = W;
+    view.bytesPerRow[1] = view.bytesPerRow[2] = W / 2;
+    view.width = W;
+    view.height = H;
+    return imageFromYCbCr420(view, YCbCrEncoding::bt709(), ColorSpace::sRGB, planes);
+}
+
+// A translucent drawing of w × h pixels (soft edges, a hole of zeros inside) cropped to where it painted, the way
+// a title hands its drawing over.
+Image drawing(int w, int h, int seed) {
+    PixelBuffer pixels(w + 6, h + 6, PixelFormat::bgra8);
+    for (int row = 0; row < h + 6; ++row)
+        for (int x = 0; x < w + 6; ++x) {
+            std::uint8_t* p = pixels.view().row(row) + 4 * x;
+            const bool inside = row >= 3 && row < h + 3 && x >= 3 && x < w + 3 && (x + row) % 11 != 0;
+            const std::uint8_t alpha = inside ? std::uint8_t(40 + (x * 37 + row * 11 + seed) % 216) : 0;
+            p[0] = std::uint8_t(alpha * ((x + seed) % 4) / 3);
+            p[1] = std::uint8_t(alpha * (row % 3) / 2);
+            p[2] = std::uint8_t(alpha / 2);
+            p[3] = alpha;
+        }
+    const PixelRect painted = paintedBounds(pixels.view());
+    return Image::fromPixels(std::move(pixels), ColorSpace::sRGB).cropped(painted.rect());
+}
+
+// A drawing with nothing to tell where it is transparent: its working values copied into full-frame floats.
+Image flattened(const Image& picture) {
+    static const Renderer renderer;
+    return Image::fromPixels(renderer.render(picture, frameRect, PixelFormat::rgbaFloat, ColorSpace::unmanaged),
+                             ColorSpace::unmanaged);
+}
+
+Image withOpacity(const Image& picture, double opacity) {
+    ColorMatrixParameters p;
+    p.alpha = {0, 0, 0, opacity};
+    return colorMatrix(picture, p);
+}
+
+std::vector<std::uint8_t> bgraBytes(const Image& image) {
+    static const Renderer renderer;
+    const PixelBuffer out = renderer.render(image, frameRect, PixelFormat::bgra8, ColorSpace::sRGB);
+    return {out.data(), out.data() + std::size_t(out.bytesPerRow()) * H};
+}
+
+std::vector<std::uint8_t> yuvBytes(const Image& image) {
+    std::vector<std::uint8_t> bytes(std::size_t(W) * H * 3 / 2);
+    MutableYCbCr420View view;
+    view.planes[0] = bytes.data();
+    view.planes[1] = bytes.data() + std::size_t(W) * H;
+    view.planes[2] = view.planes[1] + std::size_t(W / 2) * (H / 2);
+    view.bytesPerRow[0] = W;
+    view.bytesPerRow[1] = view.bytesPerRow[2] = W / 2;
+    view.width = W;
+    view.height = H;
+    renderYCbCr420(image, view, frameRect, ColorSpace::sRGB, YCbCrEncoding::bt709());
+    return bytes;
+}
+
+struct LayerCase {
+    std::string name;
+    // The layer made from drawings each placed by `placed` (as they are for the test; flattened, through no blend
+    // at all, for the reference).
+    std::function<Image(const std::function<Image(const Image&)>& placed)> layer;
+};
+
+TEST(PaintedRegion, BlendingOnlyWherePaintedGivesTheWholeFrameBlendsBytes) {
+    const Image clear = Image::constantColor(Color::clear()).cropped(frameRect.rect());
+    const std::vector<LayerCase> cases{
+        {"moved into the frame",
+         [&](const auto& placed) { return placed(drawing(30, 12, 1).translated(20, 30)).compositedOver(clear); }},
+        {"partly off the left and bottom edges",
+         [&](const auto& placed) { return placed(drawing(30, 12, 2).translated(-9, -5)).compositedOver(clear); }},
+        {"partly off the right and top edges",
+         [&](const auto& placed) {
+             return placed(drawing(30, 12, 3).translated(W - 10, H - 4)).compositedOver(clear);
+         }},
+        {"outside the frame",
+         [&](const auto& placed) { return placed(drawing(30, 12, 4).translated(W + 5, 0)).compositedOver(clear); }},
+        {"two drawings, one over the other",
+         [&](const auto& placed) {
+             return placed(drawing(20, 8, 5).translated(10, 10))
+                 .compositedOver(placed(drawing(14, 20, 6).translated(50, 30)))
+                 .compositedOver(clear);
+         }},
+        {"at a layer's opacity",
+         [&](const auto& placed) {
+             return withOpacity(placed(drawing(30, 12, 7).translated(33, 17)).compositedOver(clear), 0.55);
+         }},
+    };
+    const std::vector<std::pair<std::string, Image>> frames{{"BGRA", bgraFrame()}, {"4:2:0", yuvFrame()}};
+    const auto itself = [](const Image& picture) { return picture; };
+    const auto flat = [](const Image& picture) { return flattened(picture); };
+    for (const LayerCase& c : cases) {
+        for (const auto& [frameName, frame] : frames) {
+            SCOPED_TRACE(c.name + " over " + frameName);
+            const Image tested = c.layer(itself).compositedOver(frame);
+            const Image reference = c.layer(flat).compositedOver(frame);
+            EXPECT_EQ(bgraBytes(tested), bgraBytes(reference));
+            EXPECT_EQ(yuvBytes(tested), yuvBytes(reference));
+        }
+    }
+}
+
+}  // namespace
