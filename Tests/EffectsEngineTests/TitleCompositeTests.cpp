@@ -13,6 +13,7 @@
 #include "Platform/Imaging/ColorFilters.h"
 #include "Platform/Imaging/Renderer.h"
 #include "Platform/Imaging/YCbCr.h"
+#include "Support/RenderedYCbCr.h"
 
 using namespace EffectsEngine;
 namespace Imaging = Platform::Imaging;
@@ -79,19 +80,7 @@ std::vector<std::uint8_t> bgraBytes(const Imaging::Image& image) {
     return {out.data(), out.data() + std::size_t(out.bytesPerRow()) * H};
 }
 
-std::vector<std::uint8_t> yuvBytes(const Imaging::Image& image) {
-    std::vector<std::uint8_t> bytes(std::size_t(W) * H * 3 / 2);
-    Imaging::MutableYCbCr420View view;
-    view.planes[0] = bytes.data();
-    view.planes[1] = bytes.data() + std::size_t(W) * H;
-    view.planes[2] = view.planes[1] + std::size_t(W / 2) * (H / 2);
-    view.bytesPerRow[0] = W;
-    view.bytesPerRow[1] = view.bytesPerRow[2] = W / 2;
-    view.width = W;
-    view.height = H;
-    Imaging::renderYCbCr420(image, view, frameRect, Imaging::ColorSpace::sRGB, Imaging::YCbCrEncoding::bt709());
-    return bytes;
-}
+std::vector<std::uint8_t> yuvBytes(const Imaging::Image& image) { return TestSupport::renderedYCbCr420(image, W, H); }
 
 struct PlacementCase {
     std::string name;

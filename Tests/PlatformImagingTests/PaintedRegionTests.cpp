@@ -14,6 +14,7 @@
 #include "Platform/Imaging/PaintedBounds.h"
 #include "Platform/Imaging/Renderer.h"
 #include "Platform/Imaging/YCbCr.h"
+#include "Support/RenderedYCbCr.h"
 
 namespace {
 
@@ -133,19 +134,7 @@ std::vector<std::uint8_t> bgraBytes(const Image& image) {
     return {out.data(), out.data() + std::size_t(out.bytesPerRow()) * H};
 }
 
-std::vector<std::uint8_t> yuvBytes(const Image& image) {
-    std::vector<std::uint8_t> bytes(std::size_t(W) * H * 3 / 2);
-    MutableYCbCr420View view;
-    view.planes[0] = bytes.data();
-    view.planes[1] = bytes.data() + std::size_t(W) * H;
-    view.planes[2] = view.planes[1] + std::size_t(W / 2) * (H / 2);
-    view.bytesPerRow[0] = W;
-    view.bytesPerRow[1] = view.bytesPerRow[2] = W / 2;
-    view.width = W;
-    view.height = H;
-    renderYCbCr420(image, view, frameRect, ColorSpace::sRGB, YCbCrEncoding::bt709());
-    return bytes;
-}
+std::vector<std::uint8_t> yuvBytes(const Image& image) { return TestSupport::renderedYCbCr420(image, W, H); }
 
 struct LayerCase {
     std::string name;
