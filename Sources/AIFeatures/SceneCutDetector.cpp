@@ -1,5 +1,8 @@
 #include "AIFeatures/SceneCutDetector.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -11,6 +14,21 @@ namespace AIFeatures {
 
 using Platform::Core::MediaTime;
 using Platform::Media::PixelFormat;
+
+namespace {
+
+// Frame-threaded decoding keeps one frame per thread in flight, and a frame waits for the rows of the frames it
+// refers to. With as many frames as CPUs and one more (FFmpeg's own choice), a thread waiting on its reference often
+// leaves a CPU idle (an eighth of two CPUs' time on 1080p H.264); with four frames more than CPUs there is nearly
+// always another frame to work on. Measured on two CPUs: 6 threads take about a tenth less wall time than 3.
+int decodingThreads() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    return std::clamp(cpus + 4, 1, 16);
+}
+
+}  // namespace
 
 LumaHistogram SceneCutDetector::computeHistogram(const Platform::Media::VideoFrame& frame) {
     if (frame.isEmpty()) return computeLumaHistogram(nullptr, 0, 0, 0);
@@ -24,10 +42,11 @@ std::vector<MediaTime> SceneCutDetector::detectCuts(const Platform::Media::Media
     const auto info = asset.info();
     if (info->videoTracks.empty()) return {};
     // Frames come as decoded, with no conversion: luma is counted from the Y' plane. The decoder decodes the next
-    // frames on its own threads (as many as the process may use) while this one counts, as the ffmpeg command line
-    // filters while its decoder works on (a pipeline stage on further threads measured slower on two cores).
+    // frames on its own threads while this one counts, as the ffmpeg command line filters while its decoder works on
+    // (a pipeline stage on further threads measured slower on two cores).
     Platform::Media::VideoDecoderOptions options;
     options.failOnDamage = true;
+    options.threadCount = decodingThreads();
     Platform::Media::VideoDecoder decoder(asset.path(), options);
     const MediaProgress progress(control, info->duration);
 

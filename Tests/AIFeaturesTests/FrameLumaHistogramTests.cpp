@@ -69,29 +69,45 @@ LumaHistogram countedOneByOne(const std::vector<std::uint8_t>& plane, int width,
     return sum;
 }
 
-// Flat stretches are counted whole and the rest sample by sample: stretches of every length, at every offset, ending
-// inside a vector or past a row's end (the padding after each row holds a level found nowhere else).
+// Stretches of one level are counted whole, blocks with few changes by their changes and busy blocks sample by
+// sample: stretches of every length, at every offset, ending inside a vector or past a row's end, with bursts of
+// noise (a busy block beside quiet ones) in pictures from noise alone to wide flat areas (the padding after each row
+// holds a level found nowhere else).
 TEST(FrameLumaHistogram, FlatStretchesAndTheirEdgesCountEverySampleOnce) {
     std::mt19937 random(7);
     struct Case {
-        int width, height, padding;
+        int width, height, padding, longestRun;
     };
-    for (const Case c : {Case{1, 1, 0}, Case{7, 3, 5}, Case{16, 2, 16}, Case{100, 9, 3}, Case{257, 4, 0}}) {
+    for (const Case c :
+         {Case{1, 1, 0, 40}, Case{7, 3, 5, 40}, Case{16, 2, 16, 40}, Case{100, 9, 3, 40}, Case{257, 4, 0, 40},
+          Case{65, 3, 1, 1}, Case{129, 3, 7, 3}, Case{1920, 4, 64, 2}, Case{1920, 4, 0, 12}, Case{1000, 5, 3, 300}}) {
         const int stride = c.width + c.padding;
         std::vector<std::uint8_t> plane(static_cast<std::size_t>(stride * c.height), 255);
         for (int y = 0; y < c.height; ++y) {
             int x = 0;
             while (x < c.width) {
-                const int run = 1 + static_cast<int>(random() % 40);
-                const auto level = static_cast<std::uint8_t>(16 + random() % 200);
-                for (int i = 0; i < run && x < c.width; ++i, ++x)
+                const bool noise = random() % 8 == 0;
+                const int run = 1 + static_cast<int>(random() % static_cast<unsigned>(noise ? 100 : c.longestRun));
+                auto level = static_cast<std::uint8_t>(16 + random() % 200);
+                for (int i = 0; i < run && x < c.width; ++i, ++x) {
+                    if (noise) level = static_cast<std::uint8_t>(16 + random() % 200);
                     plane[static_cast<std::size_t>(y * stride + x)] = level;
+                }
             }
         }
         const LumaHistogram counted = computeLumaPlaneHistogram(plane.data(), c.width, c.height, stride, 8, false);
         const LumaHistogram expected = countedOneByOne(plane, c.width, c.height, stride);
         for (int k = 0; k < 256; ++k) EXPECT_FLOAT_EQ(counted[k], expected[k]) << c.width << " bin " << k;
     }
+    // Two levels taking turns up to a different sample in each row, then a third to the row's end: a stretch begins
+    // at every offset after a busy block, with the block's last sample.
+    const int width = 300, height = 140;
+    std::vector<std::uint8_t> turns(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            turns[static_cast<std::size_t>(y * width + x)] = x > y ? 200 : (x % 2 ? 60 : 100);
+    EXPECT_EQ(computeLumaPlaneHistogram(turns.data(), width, height, width, 8, false),
+              countedOneByOne(turns, width, height, width));
 }
 
 TEST(FrameLumaHistogram, LevelsOutsideTheRangeAndOddFrames) {

@@ -4,6 +4,7 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "AIFeatures/Internal/ByteLevelCounts.h"
@@ -14,14 +15,17 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Counting a histogram is scattered increments, which no vector unit does; vectors find the stretches of one
-// value (flat areas, borders, letterboxing), which count as a whole. Elsewhere four tables take turns so that
-// neighbouring samples of the same value do not wait on one counter; a table takes at most a flush's samples, inside
-// 32 bits.
+// Counting a histogram is scattered increments, which no vector unit does. Vectors find where the value changes
+// from one sample to the next: a stretch of one value (flat areas, bars, borders, letterboxing, smooth graphics)
+// counts as a whole, and a block with few changes costs one increment per change. A block that changes often is
+// counted sample by sample into four tables that take turns, so that neighbouring samples of the same value do not
+// wait on one counter. A table takes at most a flush's samples, inside 32 bits.
 void AddByteLevelCounts(const std::uint8_t* base, int width, int height, std::ptrdiff_t bytesPerRow,
                         std::array<std::uint64_t, 256>& counts) {
-    const hn::CappedTag<std::uint8_t, 16> d;  // short enough to find the stretches between edges
+    const hn::CappedTag<std::uint8_t, 64> d;  // the changes of a block fit one 64-bit word
     const int lanes = static_cast<int>(hn::Lanes(d));
+    // Past this many changes in a block, counting its samples one by one is cheaper than counting its stretches.
+    const int mostChanges = std::max(lanes / 4, 1);
     std::array<std::array<std::uint32_t, 256>, 4> tables{};
     std::int64_t sinceFlush = 0;
     const auto flush = [&] {
@@ -46,15 +50,35 @@ void AddByteLevelCounts(const std::uint8_t* base, int width, int height, std::pt
         }
         for (; x < length; ++x) ++tables[0][from[x]];
     };
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height && width > 0; ++y) {
         const std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * bytesPerRow;
-        int x = 0;
+        // The stretch being counted: samples [start, x) all hold `value`.
+        int start = 0;
+        std::uint8_t value = row[0];
+        int x = 1;
         for (; x + lanes <= width; x += lanes) {
-            const auto block = hn::LoadU(d, row + x);
-            if (hn::AllTrue(d, hn::Eq(block, hn::Set(d, row[x]))))
-                tables[0][row[x]] += static_cast<std::uint32_t>(lanes);
-            else countWords(row + x, lanes);
+            const auto changes = hn::Ne(hn::LoadU(d, row + x), hn::LoadU(d, row + x - 1));
+            if (hn::AllFalse(d, changes)) continue;
+            std::uint8_t maskBytes[8] = {};
+            hn::StoreMaskBits(d, changes, maskBytes);
+            std::uint64_t bits;
+            std::memcpy(&bits, maskBytes, sizeof bits);
+            if (static_cast<int>(hn::CountTrue(d, changes)) > mostChanges) {
+                tables[0][value] += static_cast<std::uint32_t>(x - start);
+                countWords(row + x, lanes);
+                start = x + lanes;
+                value = row[x + lanes - 1];
+                continue;
+            }
+            do {
+                const int at = x + static_cast<int>(hwy::Num0BitsBelowLS1Bit_Nonzero64(bits));
+                tables[1][value] += static_cast<std::uint32_t>(at - start);
+                start = at;
+                value = row[at];
+                bits &= bits - 1;
+            } while (bits);
         }
+        tables[2][value] += static_cast<std::uint32_t>(x - start);
         countWords(row + x, width - x);
         sinceFlush += width;
         if (sinceFlush >= (std::int64_t{1} << 31)) flush();
