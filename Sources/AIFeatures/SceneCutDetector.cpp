@@ -1,13 +1,12 @@
 #include "AIFeatures/SceneCutDetector.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
 
 #include "AIFeatures/FrameLumaHistogram.h"
 #include "AIFeatures/MediaProgress.h"
+#include "Platform/Core/SystemProcessors.h"
 #include "Platform/Media/VideoDecoder.h"
 
 namespace AIFeatures {
@@ -21,12 +20,7 @@ namespace {
 // refers to. With as many frames as CPUs and one more (FFmpeg's own choice), a thread waiting on its reference often
 // leaves a CPU idle (an eighth of two CPUs' time on 1080p H.264); with four frames more than CPUs there is nearly
 // always another frame to work on. Measured on two CPUs: 6 threads take about a tenth less wall time than 3.
-int decodingThreads() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-    return std::clamp(cpus + 4, 1, 16);
-}
+int decodingThreads() { return std::min(Platform::Core::usableProcessorCount() + 4, 16); }
 
 }  // namespace
 
