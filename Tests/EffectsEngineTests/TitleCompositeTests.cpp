@@ -15,6 +15,9 @@
 #include "Platform/Imaging/YCbCr.h"
 #include "Support/RenderedYCbCr.h"
 
+// Named, so that its helpers do not meet other files' in a batched build.
+namespace TitleCompositeTesting {
+
 using namespace EffectsEngine;
 namespace Imaging = Platform::Imaging;
 
@@ -121,3 +124,5 @@ TEST(TitleComposite, BlendingOnlyWhereTheTitleDrewGivesTheWholeFrameBlendsBytes)
         }
     }
 }
+
+}  // namespace TitleCompositeTesting
