@@ -226,7 +226,7 @@ constexpr double halfResolutionSigma = 2;
 
 struct ShadowMask {
     cairo_surface_t* surface = nullptr;  // A8
-    int scale = 1;                       // picture pixels per mask pixel
+    int scale = 1;                       // picture pixels per mask pixel: 1 or 2
     int reach = 0;                       // mask pixels of padding on every side
 };
 

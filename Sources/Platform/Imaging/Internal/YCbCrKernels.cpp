@@ -137,6 +137,12 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
     const float* m = step->affineRows;
     // The rows in registers before the loop: the stores to `rgba` could alias them.
     using VF = hn::Vec<decltype(df)>;
+    // The working values of the vector of pixels at `at`.
+    const auto linearPixels = [&](int at, VF& r, VF& g, VF& b) {
+        RgbCodes::V codeR, codeG, codeB;
+        codes(luma + at, cb + at, cr + at, codeR, codeG, codeB);
+        r = hn::BitCast(df, linear(codeR)), g = hn::BitCast(df, linear(codeG)), b = hn::BitCast(df, linear(codeB));
+    };
     VF rows[12];
     for (int e = 0; e < 12; ++e) rows[e] = m ? hn::Set(df, m[e]) : zero;
     const auto row = [&](int k, VF x, VF y, VF z) {
@@ -150,19 +156,16 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
                 rows[4 * k + 3]);
         };
         for (; i + lanes <= width; i += lanes) {
-            RgbCodes::V codeR, codeG, codeB;
-            codes(luma + i, cb + i, cr + i, codeR, codeG, codeB);
-            const auto r = hn::BitCast(df, linear(codeR)), g = hn::BitCast(df, linear(codeG)),
-                       b = hn::BitCast(df, linear(codeB));
+            VF r, g, b;
+            linearPixels(i, r, g, b);
             hn::StoreInterleaved4(alone(0, r, g, b), alone(1, r, g, b), alone(2, r, g, b), hn::BitCast(df, one), df,
                                   rgba + 4 * i);
         }
         return i;
     }
     for (; i + lanes <= width; i += lanes) {
-        RgbCodes::V codeR, codeG, codeB;
-        codes(luma + i, cb + i, cr + i, codeR, codeG, codeB);
-        auto r = hn::BitCast(df, linear(codeR)), g = hn::BitCast(df, linear(codeG)), b = hn::BitCast(df, linear(codeB));
+        VF r, g, b;
+        linearPixels(i, r, g, b);
         if (m) {
             const auto r1 = row(0, r, g, b), g1 = row(1, r, g, b), b1 = row(2, r, g, b);
             if (!hn::AllTrue(df, hn::And(hn::IsFinite(r1), hn::And(hn::IsFinite(g1), hn::IsFinite(b1))))) break;
