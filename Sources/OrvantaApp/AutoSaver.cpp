@@ -50,7 +50,7 @@ AutoSaver::AutoSaver(AppContext& context, std::filesystem::path recoveryFolder,
     });
     // Work that is in its project file again (saved, loaded, new) needs no recovery copy.
     documentConnection_ = EngineServices::observeDocument(*context_.engine, [this] {
-        if (!EngineServices::isModified(*context_.engine)) discardRecovery();
+        if (!recovering_ && !EngineServices::isModified(*context_.engine)) discardRecovery();
     });
     applyPreferences();
 }
@@ -107,10 +107,12 @@ void AutoSaver::offerRecovery(QWidget* parent) {
         discardRecovery();
         return;
     }
+    recovering_ = true;
     EngineServices::recoverProject(*context_.engine, recoveryFolder_,
                                    [self = QPointer<AutoSaver>(this)](bool ok, const std::string& message) {
-                                       if (self && self->context_.reportToWindows)
-                                           self->context_.reportToWindows(ok, message);
+                                       if (!self) return;
+                                       self->recovering_ = false;
+                                       if (self->context_.reportToWindows) self->context_.reportToWindows(ok, message);
                                    });
 }
 

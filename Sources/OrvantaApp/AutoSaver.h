@@ -52,13 +52,15 @@ public:
 
 private:
     void applyPreferences();
-    void writeRecoveryCopy();
 
     AppContext& context_;
     std::filesystem::path recoveryFolder_;
     std::optional<std::chrono::milliseconds> fixedInterval_;
     QTimer timer_;
     bool saving_ = false;
+    /// While the copy is being loaded back, the load's unchanged state is no reason to remove the copy: until the
+    /// user saves or the next auto-save replaces it, it is the only place the recovered work is kept.
+    bool recovering_ = false;
     std::shared_ptr<Platform::Core::ThreadPool> worker_;
     Platform::Core::ScopedConnection documentConnection_;
 };

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -303,13 +304,21 @@ TEST_F(UnsavedWorkTest, AKilledEditorsNextStartOffersTheAutoSave) {
     const auto recovery = folder / "recovery" / "project.json";
     addVideoTrack();
     addVideoTrack();
-    // An auto-save written after the second edit (one may have run between the two).
-    const auto writtenAt = [&] {
-        std::error_code error;
-        return std::filesystem::last_write_time(recovery, error);
+    // An auto-save that holds both edits: one taken between the two may still be writing its copy after the
+    // second edit, so the copy's time alone does not tell which state it holds.
+    const auto recoveredVideoTracks = [&] {
+        try {
+            const auto copy = ProjectModel::ProjectFileManager().load(recovery.parent_path());
+            std::size_t count = 0;
+            for (const auto& sequence : copy.sequences)
+                count += static_cast<std::size_t>(std::ranges::count(sequence.tracks, CoreMediaPlus::TrackType::video,
+                                                                     &ProjectModel::TrackData::trackType));
+            return count;
+        } catch (const std::exception&) {
+            return std::size_t{0};
+        }
     };
-    const auto before = writtenAt();
-    ASSERT_TRUE(processUntil([&] { return std::filesystem::exists(recovery) && writtenAt() != before; }));
+    ASSERT_TRUE(processUntil([&] { return recoveredVideoTracks() == 2u; }));
     EXPECT_TRUE(marked());  // the project file is still to be written
 
     main = nullptr;
@@ -322,6 +331,8 @@ TEST_F(UnsavedWorkTest, AKilledEditorsNextStartOffersTheAutoSave) {
     // Recovered work is in no project file: marked, with no folder.
     ASSERT_TRUE(processUntil([&] { return videoTracks() == 2u && marked(); }));
     EXPECT_FALSE(app->context().projectFolder);
+    // Until the user saves or decides, the copy is the only place that holds the recovered work.
+    EXPECT_TRUE(std::filesystem::exists(recovery));
 
     // Quitting with the user's answer leaves nothing to recover.
     saveAnswer = SaveChangesAnswer::dontSave;
