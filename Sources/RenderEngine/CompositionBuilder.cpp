@@ -49,6 +49,16 @@ void placeSegments(Composition& composition, CompositionTrackID trackID, std::ve
     built.clear();
 }
 
+// Whether a built audio track has sound to give: media with sound placed on it, an offline clip (silence in its
+// place), or a heard clip of a silenced track (its sound kept out, not absent). A track whose clips' files have no
+// sound has only time without media.
+bool givesSound(const BuiltAudioTrack& built, const Platform::Media::CompositionTrack& placed) {
+    if (!built.offline.empty()) return true;
+    if (built.silent) return std::ranges::any_of(built.records->clips, &ClipBuildData::isEnabled);
+    return std::ranges::any_of(placed.segments,
+                               [](const CompositionSegment& segment) { return segment.asset != nullptr; });
+}
+
 // The media of each of `tracks`: a track handed over as the very same records as the previous build's track
 // at its place names what that one named, so only the others' clips are looked over.
 template <typename Built>
@@ -181,6 +191,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
     }
 
     std::shared_ptr<Platform::Media::AudioMix> audioMix;
+    bool holdsSound = false;
     std::vector<BuiltAudioTrack> builtAudio;
     builtAudio.reserve(audioTracks.size());
     const bool anySolo = std::any_of(audioTracks.begin(), audioTracks.end(), [](const auto& t) { return t->isSolo; });
@@ -217,6 +228,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         built.patch.reset();
         placeSegments(*composition, trackID, built.segments, earlier, earlierTrackID, patch);
         for (const auto& [name, clips] : built.offline) offline.insert(name);
+        holdsSound = holdsSound || givesSound(built, *composition->track(trackID));
         if (cache) built.media = std::move(audioMedia[i]);
         builtAudio.push_back(std::move(built));
     }
@@ -248,7 +260,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         cache->plannedEverySpan = replanEverySpan;
     }
     co_return CompositionResult{std::move(composition), std::move(videoComposition), std::move(audioMix),
-                                std::vector<std::string>(offline.begin(), offline.end())};
+                                std::vector<std::string>(offline.begin(), offline.end()), holdsSound};
 }
 
 Task<std::shared_ptr<Platform::Media::PlayerItem>> CompositionBuilder::buildPlayerItem(

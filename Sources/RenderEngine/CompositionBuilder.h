@@ -110,6 +110,9 @@ public:
         /// The names of the media that were offline (missing or unreadable) for a shown or heard clip,
         /// sorted, each once; a clip without a name counts as "Untitled".
         std::vector<std::string> offlineMedia;
+        /// Whether any audio track has sound to give: media with sound, or a clip whose sound is silenced (muted,
+        /// not soloed) or offline. False when the only media are files without sound.
+        bool holdsSound = false;
     };
 
     struct RenderSize {

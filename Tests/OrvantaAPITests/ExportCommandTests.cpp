@@ -224,6 +224,35 @@ TEST_F(ExportCommandTest, WritesTheSizeAndFrameRateTheCommandNames) {
     EXPECT_FALSE(fs::exists(out / "other.mp4"));
 }
 
+// A movie has an audio stream when the edit has sound to give, silenced or not; an edit of files without sound (an
+// empty audio track beside them) gives none, as its sources have none.
+TEST_F(ExportCommandTest, TheMovieHasSoundWhenTheEditHasSound) {
+    dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {videoFile_, toneFile_}}));
+    const auto& assets = engine->allImportedAssets();
+    ASSERT_EQ(assets.size(), 2u);
+    const auto video = assets[0].url == videoFile_ ? assets[0].id : assets[1].id;
+    const auto tone = assets[0].url == videoFile_ ? assets[1].id : assets[0].id;
+    auto& timeline = engine->timeline();
+    const auto videoTrack = timeline.requestTrackInsert(0, TrackType::video);
+    const auto audioTrack = timeline.requestTrackInsert(0, TrackType::audio);
+    ASSERT_TRUE(timeline.requestAddClip(video, *videoTrack, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
+    useHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
+    TestSupport::TempDir out;
+    const auto streams = [&](const char* name) {
+        const fs::path movie = out / name;
+        const auto result = dispatch(std::make_shared<ExportCommand>(
+            ExportFields{.outputURL = movie, .preset = ExportPreset::proresProxy, .width = 64, .height = 48}));
+        EXPECT_FALSE(result.isFailure()) << result.error().message();
+        return ffprobe({"-show_entries", "stream=codec_type", "-of", "csv=p=0"}, movie);
+    };
+    EXPECT_EQ(streams("soundless.mov"), "video\n");
+
+    ASSERT_TRUE(timeline.requestAddClip(tone, *audioTrack, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
+    EXPECT_EQ(streams("tone.mov"), "video\naudio\n");
+    timeline.audioTracks().front()->setMuted(true);
+    EXPECT_EQ(streams("muted.mov"), "video\naudio\n");
+}
+
 // The shortest edits: one and two frames with their sound, in each codec family, every frame in the movie.
 class ShortExportTest : public ExportCommandTest, public ::testing::WithParamInterface<int> {};
 

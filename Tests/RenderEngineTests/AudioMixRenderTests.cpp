@@ -81,5 +81,43 @@ TEST(AudioMixRender, MuteSoloVolumeAndPanReachTheSound) {
     EXPECT_NEAR(soloed[1].left, plain.left, tolerance);
 }
 
+// Whether a build has sound to give decides whether a movie gets an audio stream: files without sound give none,
+// but sound that is only silenced (muted, another track soloed) or offline still does.
+TEST(AudioMixRender, ABuildHoldsSoundUnlessItsFilesHaveNone) {
+    TestSupport::TempDir directory;
+    const auto tone =
+        std::make_shared<const Platform::Media::MediaAsset>(TestSupport::makeToneAudio(directory / "tone.wav"));
+    const auto picture = std::make_shared<const Platform::Media::MediaAsset>(
+        TestSupport::makeIndexedVideo(directory / "picture.mp4", {.width = 64, .height = 48, .seconds = 1.0}));
+    const auto trackOf = [](std::shared_ptr<const Platform::Media::MediaAsset> asset, bool muted = false) {
+        Builder::TrackBuildData track;
+        Builder::ClipBuildData clip;
+        clip.clipID = Platform::Core::Uuid::random();
+        clip.asset = std::move(asset);
+        clip.sourceOut = Rational(1, 1);
+        track.clips = {clip};
+        track.isMuted = muted;
+        return track;
+    };
+    const struct {
+        const char* name;
+        std::vector<Builder::TrackBuildData> tracks;
+        bool holdsSound;
+    } cases[] = {
+        {"no audio track", {}, false},
+        {"a file without sound", {trackOf(picture)}, false},
+        {"an empty track beside it", {trackOf(picture), Builder::TrackBuildData{}}, false},
+        {"a tone", {trackOf(picture), trackOf(tone)}, true},
+        {"a muted tone", {trackOf(tone, true)}, true},
+        {"offline media", {trackOf(nullptr)}, true},
+    };
+    for (const auto& c : cases) {
+        Builder builder;
+        const auto result =
+            Platform::Core::syncWait(builder.buildComposition({}, c.tracks, {640, 360}, Rational(1, 25)));
+        EXPECT_EQ(result.holdsSound, c.holdsSound) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace RenderEngine

@@ -195,6 +195,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
         // Encoding blocks its thread: never the main executor's.
         if (!worker->isCurrent()) co_await Platform::Core::resumeOn(*worker);
         if (progress->cancelRequested()) throw CommandError::executionFailed("Export cancelled");
+        options.sound = result.holdsSound;
         Platform::Media::ExportSession session(result.composition, result.videoComposition, result.audioMix, preset,
                                                output, std::move(options));
         offline = result.offlineMedia;

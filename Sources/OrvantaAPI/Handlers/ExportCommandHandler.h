@@ -15,6 +15,8 @@
 //   the composition's audio tracks (the i-th audio track record feeding the mixer track of its id), so each
 //   track's effect chain, volume, pan, mute and solo act as in playback; the records then carry the
 //   tracks' neutral settings. Without one, the composition mixes the tracks with their recorded settings.
+//   An edit whose media has no sound at all (no clip with sound, silenced or offline) gives a movie without
+//   an audio stream, as its sources have none.
 // - Composing and encoding run on the handler's own worker. The movie is written to a temporary file in
 //   the output folder and takes the output path's place only when everything succeeded: a failed export
 //   leaves a file that stood there untouched.

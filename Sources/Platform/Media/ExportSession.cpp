@@ -193,7 +193,7 @@ void ExportSession::exportMovie() {
     auto tracks = std::make_shared<CompositionAudio>(*composition_, audioMix_, options_.audioSampleRate,
                                                      options_.audioChannelCount);
     std::shared_ptr<ExportAudioMixer> mixer;
-    if (!tracks->trackIDs().empty())
+    if (options_.sound && !tracks->trackIDs().empty())
         mixer =
             options_.audioMixer ? options_.audioMixer(tracks) : std::make_shared<Internal::OfflineAudioMixdown>(tracks);
     WriterSettings settings;

@@ -11,7 +11,7 @@
 //   pictures' alpha: transparent where nothing covers the frame, opaque where an opaque picture does.
 // - Sound: every audio track rendered as the player renders it (CompositionAudio), mixed by the options'
 //   audio mixer (summed without one), for exactly the composition's duration; a composition without audio
-//   tracks gives a movie without sound.
+//   tracks, or options that leave the sound out, give a movie without sound.
 // - The movie is written to a temporary file in the output folder and takes the output path's place
 //   only when everything succeeded: a failed or cancelled export leaves whatever stood there untouched.
 //
@@ -44,6 +44,9 @@ struct ExportOptions {
     int decoderThreads = 0;
     int audioSampleRate = 48000;
     int audioChannelCount = 2;
+    /// False: the movie gets no audio stream, whatever audio tracks the composition has (an edit none of whose
+    /// media has sound: a silent stream would only cost an audio encoder's work).
+    bool sound = true;
     /// Mixes the movie's sound from the composition's audio tracks; empty: the tracks are summed. Called once,
     /// on the exporting thread, which then renders the mixer.
     std::function<std::shared_ptr<ExportAudioMixer>(std::shared_ptr<CompositionAudio> tracks)> audioMixer{};
