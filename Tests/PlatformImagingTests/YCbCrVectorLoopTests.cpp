@@ -64,11 +64,14 @@ TEST(YCbCrWorkingValues, DecodedRowsMatchTheByteDecoderThroughTheCurve) {
         SCOPED_TRACE(e.name);
         const YCbCrDecoder decoder(e.encoding);
         int failures = 0;
-        // Every luma code against a grid of chroma pairs, the extremes included.
+        // Every luma code against a grid of chroma pairs, the extremes included; the samples along the row differ,
+        // so that each pixel must read its own pair's.
         for (int u = 0; u < 256 && failures < 5; u += 5)
             for (int v = 0; v < 256 && failures < 5; v += 5) {
-                std::fill(cb.begin(), cb.end(), std::uint8_t(u));
-                std::fill(cr.begin(), cr.end(), std::uint8_t(v == 255 ? 255 : v));
+                for (int j = 0; j < 128; ++j) {
+                    cb[std::size_t(j)] = std::uint8_t(u + 7 * j);
+                    cr[std::size_t(j)] = std::uint8_t(v + 13 * j);
+                }
                 for (const auto& cut : cuts) {
                     decoder.decodeRow(luma.data(), cb.data(), cr.data(), cut.x, cut.width, bytes.data());
                     decoder.decodeRowToLinearSrgb(luma.data(), cb.data(), cr.data(), cut.x, cut.width, working.data());

@@ -76,20 +76,30 @@ int YCbCrDecoder::decodeRowToLinearSrgbWith(const std::uint8_t* luma, const std:
                                             int x, int width, float* rgba, const DecodedLayerStep* step) const {
     const std::array<float, 256>& curve = ColorCodec::of(ColorSpace::sRGB).decodeByte();
     int stepped = 0;  // leading pixels that took the step
-    forEachSpan(luma, cb, cr, x, width,
+    int done = 0;
+    // From an even first pixel, whole vectors spread each chroma sample over its pair in registers.
+    if (x % 2 == 0) {
+        if (step)
+            done = stepped = decodeYCbCrPairsToLinearSrgb(k_, luma + x, cb + x / 2, cr + x / 2, width, rgba, step);
+        done += decodeYCbCrPairsToLinearSrgb(k_, luma + x + done, cb + (x + done) / 2, cr + (x + done) / 2,
+                                             width - done, rgba + 4 * done, nullptr);
+    }
+    // The rest (all of a row from an odd pixel, else the tail shorter than a vector) with a sample per pixel.
+    forEachSpan(luma, cb, cr, x + done, width - done,
                 [&](int start, int count, const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v) {
-                    float* out = rgba + 4 * start;
-                    int done = 0;
-                    if (step && start == stepped) {
-                        done = decodeYCbCrToLinearSrgb(k_, y, u, v, count, out, *step);
-                        stepped += done;
+                    float* out = rgba + 4 * (done + start);
+                    int decoded = 0;
+                    if (step && done + start == stepped) {
+                        decoded = decodeYCbCrToLinearSrgb(k_, y, u, v, count, out, *step);
+                        stepped += decoded;
                     }
-                    done += decodeYCbCrToLinearSrgb(k_, y + done, u + done, v + done, count - done, out + 4 * done);
+                    decoded += decodeYCbCrToLinearSrgb(k_, y + decoded, u + decoded, v + decoded, count - decoded,
+                                                       out + 4 * decoded);
                     // The tail shorter than a vector: bytes, then the curve's table.
                     alignas(64) std::uint8_t bytes[4 * spanWidth];
-                    decodeYCbCrPixels(k_, y + done, u + done, v + done, count - done, bytes);
-                    for (int i = 0; i < count - done; ++i) {
-                        float* q = out + 4 * (done + i);
+                    decodeYCbCrPixels(k_, y + decoded, u + decoded, v + decoded, count - decoded, bytes);
+                    for (int i = 0; i < count - decoded; ++i) {
+                        float* q = out + 4 * (decoded + i);
                         for (int c = 0; c < 3; ++c) q[c] = curve[bytes[4 * i + c]];
                         q[3] = 1.0f;
                     }

@@ -44,11 +44,23 @@ public:
 
     static int lanes() { return static_cast<int>(hn::Lanes(D())); }
 
+    // With `chromaPairs`, `cb` and `cr` hold one sample per two pixels (the first pixel even), each spread over its
+    // two lanes in registers; otherwise one per pixel.
+    template <bool chromaPairs = false>
     void operator()(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, V& r, V& g, V& b) const {
         const hn::Rebind<std::uint8_t, D> d8;
+        const auto chroma = [&](const std::uint8_t* samples) {
+#if HWY_TARGET != HWY_SCALAR
+            if constexpr (chromaPairs) {
+                const auto half = hn::ZeroExtendVector(d8, hn::LoadU(hn::Half<decltype(d8)>(), samples));
+                return hn::PromoteTo(d_, hn::InterleaveLower(d8, half, half));
+            }
+#endif
+            return hn::PromoteTo(d_, hn::LoadU(d8, samples));
+        };
         const auto y = hn::Mul(hn::Sub(hn::PromoteTo(d_, hn::LoadU(d8, luma)), lumaZero_), lumaGain_);
-        const auto u = hn::Sub(hn::PromoteTo(d_, hn::LoadU(d8, cb)), centre_);
-        const auto v = hn::Sub(hn::PromoteTo(d_, hn::LoadU(d8, cr)), centre_);
+        const auto u = hn::Sub(chroma(cb), centre_);
+        const auto v = hn::Sub(chroma(cr), centre_);
         r = toByte(hn::Add(y, hn::Mul(v, redFromCr_)));
         g = toByte(hn::Add(y, hn::Add(hn::Mul(v, greenFromCr_), hn::Mul(u, greenFromCb_))));
         b = toByte(hn::Add(y, hn::Mul(u, blueFromCb_)));
@@ -103,12 +115,15 @@ struct CodeCurve {
 };
 #endif
 
-int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
-                            const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step) {
+template <bool chromaPairs>
+int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
+                              const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step) {
 #if HWY_TARGET == HWY_SCALAR
     (void)k, (void)luma, (void)cb, (void)cr, (void)width, (void)rgba, (void)step;
     return 0;  // one lane: the caller's table loop
 #else
+    // The chroma samples of the pixel at `at`.
+    const auto chromaAt = [](int at) { return chromaPairs ? at / 2 : at; };
     const RgbCodes codes(k);
     const hn::ScalableTag<float> df;
     const hn::RebindToUnsigned<decltype(df)> du;
@@ -127,7 +142,7 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
     if (!step) {
         for (; i + lanes <= width; i += lanes) {
             RgbCodes::V r, g, b;
-            codes(luma + i, cb + i, cr + i, r, g, b);
+            codes.operator()<chromaPairs>(luma + i, cb + chromaAt(i), cr + chromaAt(i), r, g, b);
             hn::StoreInterleaved4(linear(r), linear(g), linear(b), one, du,
                                   reinterpret_cast<std::uint32_t*>(rgba + 4 * i));
         }
@@ -140,7 +155,7 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
     // The working values of the vector of pixels at `at`.
     const auto linearPixels = [&](int at, VF& r, VF& g, VF& b) {
         RgbCodes::V codeR, codeG, codeB;
-        codes(luma + at, cb + at, cr + at, codeR, codeG, codeB);
+        codes.operator()<chromaPairs>(luma + at, cb + chromaAt(at), cr + chromaAt(at), codeR, codeG, codeB);
         r = hn::BitCast(df, linear(codeR)), g = hn::BitCast(df, linear(codeG)), b = hn::BitCast(df, linear(codeB));
     };
     VF rows[12];
@@ -176,6 +191,13 @@ int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
     }
     return i;
 #endif
+}
+
+int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
+                            const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step,
+                            bool chromaPairs) {
+    return chromaPairs ? DecodeYCbCrToLinearSrgbOf<true>(k, luma, cb, cr, width, rgba, step)
+                       : DecodeYCbCrToLinearSrgbOf<false>(k, luma, cb, cr, width, rgba, step);
 }
 
 void LinearOfSrgbBytes(const std::uint8_t* codes, int count, float* out) {
@@ -240,12 +262,17 @@ void repeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out)
 
 int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                             const std::uint8_t* cr, int width, float* rgba) {
-    return HWY_DYNAMIC_DISPATCH(DecodeYCbCrToLinearSrgb)(k, luma, cb, cr, width, rgba, nullptr);
+    return HWY_DYNAMIC_DISPATCH(DecodeYCbCrToLinearSrgb)(k, luma, cb, cr, width, rgba, nullptr, false);
 }
 
 int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                             const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep& step) {
-    return HWY_DYNAMIC_DISPATCH(DecodeYCbCrToLinearSrgb)(k, luma, cb, cr, width, rgba, &step);
+    return HWY_DYNAMIC_DISPATCH(DecodeYCbCrToLinearSrgb)(k, luma, cb, cr, width, rgba, &step, false);
+}
+
+int decodeYCbCrPairsToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
+                                 const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step) {
+    return HWY_DYNAMIC_DISPATCH(DecodeYCbCrToLinearSrgb)(k, luma, cb, cr, width, rgba, step, true);
 }
 
 void linearOfSrgbBytes(const std::uint8_t* codes, int count, float* out) {

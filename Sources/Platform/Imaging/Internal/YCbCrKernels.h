@@ -35,6 +35,10 @@ struct DecodedLayerStep {
 /// is not finite (the caller runs the whole program there).
 int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                             const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep& step);
+/// decodeYCbCrToLinearSrgb, without `step` when it is null, for 4:2:0 or 4:2:2 rows read as they are: `cb` and `cr`
+/// hold one sample per two pixels, the first pixel the left one of its pair. Returns an even number of pixels.
+int decodeYCbCrPairsToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
+                                 const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step);
 /// The same curve on `count` byte codes: out[i] = linear value of codes[i].
 void linearOfSrgbBytes(const std::uint8_t* codes, int count, float* out);
 /// out[i] = samples[i / 2] for i < count: chroma samples spread over the two columns each stands for.
