@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "Platform/Imaging/Internal/YCbCrKernels.h"
 
@@ -115,6 +116,17 @@ struct CodeCurve {
 };
 #endif
 
+// Whether each of the three affine rows (weights, bias) is finite and adds up in magnitude to far below the float
+// range, so that no value in [0, 1] can give an overflow.
+inline bool BoundedOverUnitValues(const float* rows) {
+    for (int k = 0; k < 3; ++k) {
+        double magnitude = 0;
+        for (int e = 0; e < 4; ++e) magnitude += std::abs(double(rows[4 * k + e]));
+        if (!(magnitude <= 1e37)) return false;  // a not-a-number weight fails too
+    }
+    return true;
+}
+
 template <bool chromaPairs>
 int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                               const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step) {
@@ -178,17 +190,25 @@ int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8
         }
         return i;
     }
-    for (; i + lanes <= width; i += lanes) {
-        VF r, g, b;
-        linearPixels(i, r, g, b);
-        if (m) {
-            const auto r1 = row(0, r, g, b), g1 = row(1, r, g, b), b1 = row(2, r, g, b);
-            if (!hn::AllTrue(df, hn::And(hn::IsFinite(r1), hn::And(hn::IsFinite(g1), hn::IsFinite(b1))))) break;
-            r = r1, g = g1, b = b1;
+    // Working values lie in [0, 1]: rows of finite weights and bias whose magnitudes add up far below the float
+    // range cannot leave a value that is not finite, and need no check per vector.
+    const auto stepLoop = [&](auto checkFinite) {
+        for (; i + lanes <= width; i += lanes) {
+            VF r, g, b;
+            linearPixels(i, r, g, b);
+            if (m) {
+                const auto r1 = row(0, r, g, b), g1 = row(1, r, g, b), b1 = row(2, r, g, b);
+                if constexpr (decltype(checkFinite)::value) {
+                    if (!hn::AllTrue(df, hn::And(hn::IsFinite(r1), hn::And(hn::IsFinite(g1), hn::IsFinite(b1))))) break;
+                }
+                r = r1, g = g1, b = b1;
+            }
+            hn::StoreInterleaved4(hn::Mul(hn::Add(r, zero), opacity), hn::Mul(hn::Add(g, zero), opacity),
+                                  hn::Mul(hn::Add(b, zero), opacity), opacity, df, rgba + 4 * i);
         }
-        hn::StoreInterleaved4(hn::Mul(hn::Add(r, zero), opacity), hn::Mul(hn::Add(g, zero), opacity),
-                              hn::Mul(hn::Add(b, zero), opacity), opacity, df, rgba + 4 * i);
-    }
+    };
+    if (!m || BoundedOverUnitValues(m)) stepLoop(std::false_type{});
+    else stepLoop(std::true_type{});
     return i;
 #endif
 }
