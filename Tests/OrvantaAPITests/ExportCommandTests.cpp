@@ -88,16 +88,24 @@ protected:
         auto project = engine->project();
         project.settings.frameRate = Rational(30, 1);
         engine->setProject(project);
+        ASSERT_NO_FATAL_FAILURE(importVideoAndTone());
+        auto& timeline = engine->timeline();
+        ASSERT_TRUE(timeline.requestAddClip(video, *videoTrack, Rational(0, 1), Rational(0, 1), duration));
+        ASSERT_TRUE(timeline.requestAddClip(tone, *audioTrack, Rational(0, 1), Rational(0, 1), duration));
+    }
+
+    /// Imports the video and the tone (`video`, `tone`) and adds an empty video and audio track (`videoTrack`,
+    /// `audioTrack`).
+    void importVideoAndTone() {
         dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {videoFile_, toneFile_}}));
         const auto& assets = engine->allImportedAssets();
         ASSERT_EQ(assets.size(), 2u);
-        const auto& video = assets[0].url == videoFile_ ? assets[0] : assets[1];
-        const auto& tone = assets[0].url == videoFile_ ? assets[1] : assets[0];
+        video = assets[0].url == videoFile_ ? assets[0].id : assets[1].id;
+        tone = assets[0].url == videoFile_ ? assets[1].id : assets[0].id;
         auto& timeline = engine->timeline();
-        const auto videoTrack = timeline.requestTrackInsert(0, TrackType::video);
-        const auto audioTrack = timeline.requestTrackInsert(0, TrackType::audio);
-        ASSERT_TRUE(timeline.requestAddClip(video.id, *videoTrack, Rational(0, 1), Rational(0, 1), duration));
-        ASSERT_TRUE(timeline.requestAddClip(tone.id, *audioTrack, Rational(0, 1), Rational(0, 1), duration));
+        videoTrack = timeline.requestTrackInsert(0, TrackType::video);
+        audioTrack = timeline.requestTrackInsert(0, TrackType::audio);
+        ASSERT_TRUE(videoTrack && audioTrack);
     }
 
     void useHandler(std::shared_ptr<ExportHandler> handler) {
@@ -143,6 +151,8 @@ protected:
     }
 
     std::vector<float> progressValues;
+    Platform::Core::Uuid video, tone;
+    std::optional<Platform::Core::Uuid> videoTrack, audioTrack;
     Platform::Core::ScopedConnection progressConnection_;
     static inline std::unique_ptr<TestSupport::TempDir> media_;
     static inline fs::path videoFile_;
@@ -227,14 +237,8 @@ TEST_F(ExportCommandTest, WritesTheSizeAndFrameRateTheCommandNames) {
 // A movie has an audio stream when the edit has sound to give, silenced or not; an edit of files without sound (an
 // empty audio track beside them) gives none, as its sources have none.
 TEST_F(ExportCommandTest, TheMovieHasSoundWhenTheEditHasSound) {
-    dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {videoFile_, toneFile_}}));
-    const auto& assets = engine->allImportedAssets();
-    ASSERT_EQ(assets.size(), 2u);
-    const auto video = assets[0].url == videoFile_ ? assets[0].id : assets[1].id;
-    const auto tone = assets[0].url == videoFile_ ? assets[1].id : assets[0].id;
+    ASSERT_NO_FATAL_FAILURE(importVideoAndTone());
     auto& timeline = engine->timeline();
-    const auto videoTrack = timeline.requestTrackInsert(0, TrackType::video);
-    const auto audioTrack = timeline.requestTrackInsert(0, TrackType::audio);
     ASSERT_TRUE(timeline.requestAddClip(video, *videoTrack, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
     useHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
     TestSupport::TempDir out;
