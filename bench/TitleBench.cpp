@@ -7,8 +7,9 @@
 //   frame.
 // - Title_OverFrame: the generator's picture composited over an 8-bit BGRA (sRGB) frame and rendered back to
 //   8-bit BGRA, frame after frame of the still title — next to Title_FrameOnly, the same frame rendered alone.
-// - Title_MovingOverFrame: the same for the title whose position changes every frame: each frame a new drawing
-//   and its composite, the whole of what a moving title adds to a frame.
+// - Title_MovingOverFrame: the same for the title whose position changes every frame: each frame the title put
+//   at its place (drawn when its anchor reaches a quarter-pixel phase not drawn yet) and its composite, the whole
+//   of what a moving title adds to a frame.
 // bench/title-vs-ffmpeg.sh runs this next to ffmpeg's drawtext drawing the same text on the same frame.
 //
 // The benchmark argument is the number of threads a render may use (Title_Draw draws on one thread).

@@ -8,8 +8,9 @@
 // changed title is a new generator. Immutable, so it may be shared and drawn from several threads.
 //
 // A player or an export asks for the title frame after frame, and most frames look the same: the generator
-// keeps its last few pictures (TitlePictureCache, keyed by the evaluated template and the frame's size), so a
-// frame that looks like one drawn before costs no drawing. Copies of a generator share those pictures.
+// keeps its last few drawings (TitlePictureCache, keyed by the evaluated template and the frame's size), so a
+// frame that looks like one drawn before costs no drawing, and a title that only moves is placed rather than
+// drawn again. Copies of a generator share those pictures.
 
 #include <map>
 #include <memory>

@@ -1,20 +1,25 @@
 #pragma once
-// TitlePictureCache: the last few title pictures drawn, so that a title which does not change from one frame
-// to the next is drawn once rather than laid out, stroked, blurred and rasterised again for every frame.
+// TitlePictureCache: the last few titles drawn, so that a title which does not change from one frame to the next
+// is drawn once rather than laid out, stroked, blurred and rasterised again for every frame, and a title that only
+// moves is drawn once for each quarter-pixel phase of its anchor and then placed by whole pixels.
 //
-// A picture is kept under everything that decides its pixels: the whole template (text, font, size, colours,
-// background, placement, alignment, scale, rotation, opacity, shadow, outline — a field added to the template
-// joins the key by itself) and the frame's size. Keys match when they compare equal; numbers that compare equal
-// draw the same picture (0 and −0 included); a key holding a NaN matches nothing, so such a title (a transparent
-// picture) is drawn each time and not kept. Pictures are immutable and shared, so a kept picture is handed out
-// without a copy.
+// A drawing is kept under everything that decides its pixels: the whole template (text, font, size, colours,
+// background, alignment, scale, rotation, opacity, shadow, outline — a field added to the template joins the key
+// by itself) and the frame's size. A movable drawing (TitleDrawing::movableFrom) matches any position whose
+// anchor has the same quarter-pixel phase; any other matches only its own position. Keys match when they compare
+// equal; numbers that compare equal draw the same picture (0 and −0 included); a key holding a NaN matches
+// nothing, so such a title (a transparent picture) is drawn each time and not kept. Pictures are immutable and
+// shared, so a kept picture is handed out without a copy, and a title asked for at the place it was last put at
+// is the same picture again.
 //
-// Bounded: at most `capacity` pictures, the least recently used one going first. Thread-safe: drawing happens
-// outside the lock, so callers on several threads do not wait for each other's drawing.
+// Bounded: at most `capacity` drawings holding at most `byteBudget` bytes of pixels together (the newest is kept
+// whatever its size), the least recently used one going first. Thread-safe: drawing happens outside the lock, so
+// callers on several threads do not wait for each other's drawing.
 
 #include <cstddef>
 #include <list>
 #include <mutex>
+#include <optional>
 
 #include "EffectsEngine/TitleRenderer.h"
 #include "EffectsEngine/TitleTemplate.h"
@@ -24,31 +29,40 @@ namespace EffectsEngine {
 
 class TitlePictureCache {
 public:
-    static constexpr std::size_t defaultCapacity = 4;
+    /// Enough for every phase of a title moving in both directions (4 × 4).
+    static constexpr std::size_t defaultCapacity = 16;
+    static constexpr std::size_t defaultByteBudget = std::size_t{64} << 20;
 
     /// A capacity of 0 is taken as 1.
-    explicit TitlePictureCache(std::size_t capacity = defaultCapacity);
+    explicit TitlePictureCache(std::size_t capacity = defaultCapacity, std::size_t byteBudget = defaultByteBudget);
 
-    /// What `renderer.render(title, size)` gives: the kept picture when the same title was drawn at the same
-    /// size before, otherwise a new drawing, which is then kept.
+    /// What `renderer.render(title, size)` gives: drawn from a kept drawing when there is one for the title,
+    /// otherwise a new drawing, which is then kept.
     Platform::Imaging::Image picture(const TitleRenderer& renderer, const TitleTemplate& title, TitleSize size);
 
-    /// How many pictures are kept.
+    /// How many drawings are kept.
     std::size_t size() const;
 
 private:
     struct Entry {
-        TitleTemplate title;
+        TitleTemplate title;  // with its position for a drawing that is not movable, without it for one that is
         TitleSize size;
-        Platform::Imaging::Image picture;
+        TitleDrawing drawing;
+        Platform::Imaging::Image placed;  // the drawing where it was put last
+        std::optional<TitleAnchorPixel> placedAt;
     };
     using Entries = std::list<Entry>;
 
-    /// The entry under the key, moved to the front; end() when there is none. Call with the lock held.
-    Entries::iterator find(const TitleTemplate& title, TitleSize size);
+    /// The entry for the title, moved to the front; end() when there is none. Call with the lock held.
+    Entries::iterator find(const TitleTemplate& title, const TitleTemplate& unplaced, TitleSize size,
+                           const std::optional<TitleAnchorPixel>& at);
+    /// The entry's picture for the place `at`. Call with the lock held.
+    static Platform::Imaging::Image served(Entry& entry, const std::optional<TitleAnchorPixel>& at);
 
     mutable std::mutex mutex_;
     std::size_t capacity_;
+    std::size_t byteBudget_;
+    std::size_t bytes_ = 0;
     Entries entries_;  // most recently used first
 };
 

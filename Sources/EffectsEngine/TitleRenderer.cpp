@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "Platform/Imaging/PaintedBounds.h"
 #include "Platform/Imaging/PixelBuffer.h"
@@ -62,15 +63,17 @@ Text::TextBlock textBlock(const TitleTemplate& title, double frameWidth) {
     return block;
 }
 
-TitleLayoutBox textBoxFor(const TitleTemplate& title, TitleSize size, const Text::TextLayout& layout) {
+Text::TextPoint exactAnchor(const TitleTemplate& title, TitleSize size) {
+    return {title.position.x * size.width, title.position.y * size.height};
+}
+
+TitleLayoutBox textBoxFor(const TitleTemplate& title, Text::TextPoint anchor, const Text::TextLayout& layout) {
     const double width = std::ceil(layout.width());
     const double height = std::ceil(layout.height());
-    const double anchorX = title.position.x * size.width;
-    const double anchorY = title.position.y * size.height;
-    double left = anchorX;
-    if (title.alignment == TextAlignment::center) left = anchorX - width / 2;
-    if (title.alignment == TextAlignment::right) left = anchorX - width;
-    return {left, anchorY - height / 2, width, height};
+    double left = anchor.x;
+    if (title.alignment == TextAlignment::center) left = anchor.x - width / 2;
+    if (title.alignment == TextAlignment::right) left = anchor.x - width;
+    return {left, anchor.y - height / 2, width, height};
 }
 
 // The outline's stroke: outlineWidth is half of it, in percent of the font size.
@@ -91,50 +94,36 @@ double drawingReach(const TitleTemplate& title, double fontPixels) {
     return reach + fontPixels / 2 + 2;
 }
 
-}  // namespace
+// Anchors further out than this are not put on the grid: their whole pixels could overflow the rectangles'
+// arithmetic, and no title that far away reaches a frame by moving.
+constexpr double maxGridAnchor = 268435456.0;  // 2^28
 
-std::optional<TitleRenderer::Placement> TitleRenderer::placement(const TitleTemplate& title, TitleSize size) const {
-    if (!frameBounds(title, size)) return std::nullopt;
-    std::array<std::uint8_t, 4> pixel{};
-    Text::TextCanvas canvas(pixel.data(), 1, 1, 4);
-    const Text::TextLayout layout = canvas.layout(textBlock(title, size.width));
-    return Placement{textBoxFor(title, size, layout), layout.fontFamily()};
+// What the title may draw in, with its anchor at `anchor`: the text box grown by the drawing's reach.
+Text::TextRect titleClip(const TitleLayoutBox& box, const TitleTemplate& title) {
+    const double reach = drawingReach(title, title.fontSize * title.scale);
+    return {box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach};
 }
 
-namespace {
-
-// The frame's pixels that the title can touch: its clip region turned about the anchor, bounded by the frame.
-Imaging::PixelRect drawnPixels(const Text::TextRect& clip, Text::TextPoint anchor, double rotation,
-                               const Imaging::PixelRect& frame) {
+// The pixels the title can touch: its clip region turned about the anchor.
+Imaging::PixelRect reachedPixels(const Text::TextRect& clip, Text::TextPoint anchor, double rotation) {
     const auto turn = Imaging::AffineTransform::translation(-anchor.x, -anchor.y)
                           .concatenating(Imaging::AffineTransform::rotation(rotation))
                           .concatenating(Imaging::AffineTransform::translation(anchor.x, anchor.y));
-    const Imaging::Rect turned = turn.apply(Imaging::Rect{clip.x, clip.y, clip.width, clip.height});
-    return Imaging::PixelRect::enclosing(turned).intersection(frame);
+    return Imaging::PixelRect::enclosing(turn.apply(Imaging::Rect{clip.x, clip.y, clip.width, clip.height}));
 }
 
-}  // namespace
-
-Imaging::Image TitleRenderer::render(const TitleTemplate& title, TitleSize size) const {
-    const auto bounds = frameBounds(title, size);
-    if (!bounds) return transparentImage(size);
-
+// The title with its anchor at `anchor`, drawn into memory covering `region`: the picture, cropped to what the
+// drawing touched (so a compositor blends it only there) and placed at the region, and the memory it takes.
+// Nothing painted gives an empty picture.
+std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, const Text::TextLayout& layout,
+                                                 Text::TextPoint anchor, const Imaging::PixelRect& region) {
     const double fontPixels = title.fontSize * title.scale;
-    const Text::TextPoint anchor{title.position.x * size.width, title.position.y * size.height};
-    // Lay out first on a scratch canvas: the box decides which part of the frame the title needs memory for.
-    std::array<std::uint8_t, 4> scratch{};
-    Text::TextCanvas measuring(scratch.data(), 1, 1, 4);
-    const Text::TextLayout layout = measuring.layout(textBlock(title, size.width));
-    const TitleLayoutBox box = textBoxFor(title, size, layout);
-    const double reach = drawingReach(title, fontPixels);
-    const Text::TextRect clip{box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach};
-    const Imaging::PixelRect region = drawnPixels(clip, anchor, title.rotation, *bounds);
-    if (region.isEmpty()) return transparentImage(size);
+    const TitleLayoutBox box = textBoxFor(title, anchor, layout);
+    const Text::TextRect clip = titleClip(box, title);
 
     Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8,
                                 Imaging::AlphaMode::premultiplied);
-    if (!Text::TextCanvas::canDrawInto(pixels.width(), pixels.height(), pixels.bytesPerRow()))
-        return transparentImage(size);
+    if (!Text::TextCanvas::canDrawInto(pixels.width(), pixels.height(), pixels.bytesPerRow())) return {};
     {
         Text::TextCanvas canvas(pixels.data(), pixels.width(), pixels.height(), pixels.bytesPerRow(),
                                 {double(region.x), double(region.y)});
@@ -161,15 +150,81 @@ Imaging::Image TitleRenderer::render(const TitleTemplate& title, TitleSize size)
         canvas.restore();
         canvas.finish();
     }
-    // Cropped to what the drawing touched, the picture tells a compositor where it is transparent, so a frame under
-    // it is blended only there. Whole-pixel placement keeps the pixels exact; the transparent frame under them gives
-    // the frame's extent.
     const Imaging::PixelRect painted = Imaging::paintedBounds(pixels.view());
-    if (painted.isEmpty()) return transparentImage(size);
-    return Imaging::Image::fromPixels(std::move(pixels), Imaging::ColorSpace::sRGB)
-        .cropped(painted.rect())
-        .translated(region.x, region.y)
-        .compositedOver(transparentImage(size));
+    if (painted.isEmpty()) return {};
+    const std::size_t bytes = std::size_t(pixels.height()) * std::size_t(pixels.bytesPerRow());
+    // Whole-pixel placement keeps the pixels exact.
+    return {Imaging::Image::fromPixels(std::move(pixels), Imaging::ColorSpace::sRGB)
+                .cropped(painted.rect())
+                .translated(region.x, region.y),
+            bytes};
+}
+
+Text::TextLayout titleLayout(const TitleTemplate& title, TitleSize size) {
+    std::array<std::uint8_t, 4> scratch{};
+    Text::TextCanvas measuring(scratch.data(), 1, 1, 4);
+    return measuring.layout(textBlock(title, size.width));
+}
+
+}  // namespace
+
+std::optional<TitleRenderer::Placement> TitleRenderer::placement(const TitleTemplate& title, TitleSize size) const {
+    if (!frameBounds(title, size)) return std::nullopt;
+    const Text::TextLayout layout = titleLayout(title, size);
+    return Placement{textBoxFor(title, exactAnchor(title, size), layout), layout.fontFamily()};
+}
+
+std::optional<TitleAnchorPixel> TitleRenderer::anchorPixel(const TitleTemplate& title, TitleSize size) {
+    const Text::TextPoint anchor = exactAnchor(title, size);
+    if (!(std::abs(anchor.x) < maxGridAnchor && std::abs(anchor.y) < maxGridAnchor)) return std::nullopt;
+    const double quartersX = std::nearbyint(anchor.x * 4);
+    const double quartersY = std::nearbyint(anchor.y * 4);
+    const double wholeX = std::floor(quartersX / 4);
+    const double wholeY = std::floor(quartersY / 4);
+    return TitleAnchorPixel{int(wholeX), int(wholeY), int(quartersX - 4 * wholeX), int(quartersY - 4 * wholeY)};
+}
+
+TitleDrawing TitleRenderer::draw(const TitleTemplate& title, TitleSize size) const {
+    const auto bounds = frameBounds(title, size);
+    if (!bounds) return {transparentImage(size), std::nullopt, 0};
+    const Text::TextLayout layout = titleLayout(title, size);
+    const auto grid = anchorPixel(title, size);
+
+    if (grid) {
+        // Drawn about the anchor's whole pixel, unclipped by the frame, when that takes no more than the frame.
+        const Text::TextPoint local{grid->quarterX / 4.0, grid->quarterY / 4.0};
+        const Imaging::PixelRect region =
+            reachedPixels(titleClip(textBoxFor(title, local, layout), title), local, title.rotation);
+        if (!region.isEmpty() && region.pixelCount() <= bounds->pixelCount() &&
+            region.width <= Text::TextCanvas::maxSide && region.height <= Text::TextCanvas::maxSide) {
+            auto [picture, bytes] = drawTitle(title, layout, local, region);
+            return {std::move(picture), grid, bytes};
+        }
+    }
+    const Text::TextPoint anchor =
+        grid ? Text::TextPoint{grid->wholeX + grid->quarterX / 4.0, grid->wholeY + grid->quarterY / 4.0}
+             : exactAnchor(title, size);
+    const Imaging::PixelRect region =
+        reachedPixels(titleClip(textBoxFor(title, anchor, layout), title), anchor, title.rotation)
+            .intersection(*bounds);
+    if (region.isEmpty()) return {transparentImage(size), std::nullopt, 0};
+    auto [picture, bytes] = drawTitle(title, layout, anchor, region);
+    if (picture.isEmpty()) return {transparentImage(size), std::nullopt, 0};
+    return {picture.compositedOver(transparentImage(size)), std::nullopt, bytes};
+}
+
+Imaging::Image TitleRenderer::placed(const TitleDrawing& drawing, const TitleAnchorPixel& at, TitleSize size) {
+    const Imaging::Image frame = transparentImage(size);
+    if (drawing.picture.isEmpty()) return frame;
+    const Imaging::Image moved = drawing.picture.translated(at.wholeX, at.wholeY).cropped(frame.extent());
+    if (moved.isEmpty()) return frame;
+    return moved.compositedOver(frame);
+}
+
+Imaging::Image TitleRenderer::render(const TitleTemplate& title, TitleSize size) const {
+    const TitleDrawing drawing = draw(title, size);
+    if (!drawing.movableFrom) return drawing.picture;
+    return placed(drawing, *drawing.movableFrom, size);
 }
 
 }  // namespace EffectsEngine

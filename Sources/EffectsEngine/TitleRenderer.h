@@ -10,6 +10,12 @@
 // strokes the glyphs with a line of 2 × outlineWidth percent of the font size, the text's fill covering its
 // inner half. Everything turns with `rotation` about the anchor and is painted at `opacity` as one layer.
 //
+// The drawing puts the anchor on a grid of quarter pixels (an eighth of a pixel at most from where the template
+// says, as text renderers place glyphs). A title is then drawn once for each quarter-pixel phase of its anchor and
+// moved by whole pixels, which moves pixels exactly: a title that only moves (a roll, a crawl, a keyframed
+// position) is placed, not drawn again, frame after frame (`draw`, `placed`). A title that would need more memory
+// than its frame is drawn for its place on the frame alone.
+//
 // The picture has the extent (0, 0, width, height); the title's pixels (8-bit sRGB) cover only the part of
 // the frame it can touch, so a small title on a large frame stays cheap to draw and to composite. It never
 // fails: a font size of 0 or less (or above 100000 pixels), a frame narrower or lower than one pixel (or wider
@@ -17,6 +23,10 @@
 // shadow's blur radius is limited to 200 pixels.
 //
 // Stateless: one renderer may draw on several threads at once.
+
+#include <cstddef>
+#include <optional>
+#include <string>
 
 #include "EffectsEngine/TitleTemplate.h"
 #include "Platform/Imaging/Image.h"
@@ -30,9 +40,39 @@ struct TitleLayoutBox {
     double height = 0;
 };
 
+/// Where a drawing puts the anchor: wholeX + quarterX / 4 pixels from the frame's left, wholeY + quarterY / 4 from
+/// its bottom; quarters run from 0 to 3.
+struct TitleAnchorPixel {
+    int wholeX = 0;
+    int wholeY = 0;
+    int quarterX = 0;
+    int quarterY = 0;
+    friend bool operator==(const TitleAnchorPixel&, const TitleAnchorPixel&) = default;
+};
+
+/// A title drawn once, to be put on frames.
+struct TitleDrawing {
+    /// With `movableFrom`: the title drawn with its anchor's whole pixel at the origin, to be moved by whole pixels
+    /// (`TitleRenderer::placed`). Without: the title on its frame, as `render` gives it.
+    Platform::Imaging::Image picture;
+    /// Where the anchor was when the title was drawn; set when the drawing may be moved.
+    std::optional<TitleAnchorPixel> movableFrom;
+    /// The memory the drawn pixels take.
+    std::size_t bytes = 0;
+};
+
 class TitleRenderer {
 public:
     Platform::Imaging::Image render(const TitleTemplate& title, TitleSize size) const;
+
+    /// The title drawn once: `placed(draw(t, s), *anchorPixel(t, s), s)` for a movable drawing, else its picture,
+    /// is what `render(t, s)` gives.
+    TitleDrawing draw(const TitleTemplate& title, TitleSize size) const;
+    /// Where a drawing of `title` puts its anchor on a frame of `size`; nothing when the anchor is beyond
+    /// ±2^28 pixels (such a title is drawn for its place on the frame, not moved).
+    static std::optional<TitleAnchorPixel> anchorPixel(const TitleTemplate& title, TitleSize size);
+    /// A movable drawing put on a frame of `size` with its anchor at `at` (whose quarters are the drawing's own).
+    static Platform::Imaging::Image placed(const TitleDrawing& drawing, const TitleAnchorPixel& at, TitleSize size);
 
     /// Where the text box of `title` lies on a frame of `size`, before rotation, with the family drawn; nothing
     /// when `render` would draw nothing.

@@ -242,3 +242,65 @@ TEST(TitleGenerator, FramesThatLookAlikeAreDrawnOnce) {
     const TitleGenerator copy = still;
     EXPECT_TRUE(copy.generateFrame(Rational(7, 1), frame).isSameRecipe(firstStill));
 }
+
+// A title that only moves is drawn once for each quarter-pixel phase of its anchor and placed by whole pixels:
+// every frame is what drawing it there gives, and a whole-pixel move moves the very pixels.
+TEST(TitlePictureCache, AMovingTitleIsDrawnOncePerPhaseAndPlacedByWholePixels) {
+    const TitleRenderer renderer;
+    const TitleTemplate base = fullTitle();
+    const auto at = [&](double dx, double dy) {
+        TitleTemplate t = base;
+        t.position.x += dx / frame.width;
+        t.position.y += dy / frame.height;
+        return t;
+    };
+
+    TitlePictureCache cache;
+    for (int step = 0; step < 12; ++step) {
+        const TitleTemplate t = at(0, -60 + 1.7 * step);  // rising 1.7 px a frame, partly below the frame at first
+        EXPECT_EQ(bytesOf(cache.picture(renderer, t, frame), frame), drawn(t)) << step;
+    }
+    EXPECT_EQ(cache.size(), 4u) << "one drawing for each of the four vertical phases";
+
+    // Moved 5 px right and 3 px up, the pixels are the same ones, moved.
+    const auto still = drawn(at(0, 0));
+    const auto moved = drawn(at(5, 3));
+    const int width = int(frame.width);
+    std::size_t painted = 0;
+    for (int row = 0; row + 3 < int(frame.height); ++row)
+        for (int column = 5; column < width; ++column)
+            for (int channel = 0; channel < 4; ++channel) {
+                const std::uint8_t byte = still[(std::size_t(row + 3) * width + column - 5) * 4 + channel];
+                ASSERT_EQ(moved[(std::size_t(row) * width + column) * 4 + channel], byte) << row << ", " << column;
+                painted += byte != 0;
+            }
+    EXPECT_GT(painted, 10000u);
+
+    // The anchor is drawn on the grid of quarter pixels.
+    EXPECT_EQ(drawn(at(0.1, -0.1)), still);
+    EXPECT_EQ(drawn(at(0.2, 0)), drawn(at(0.25, 0)));
+}
+
+// A title that would need more memory than its frame is drawn for its place alone and kept under that place; the
+// byte budget bounds what the cache keeps.
+TEST(TitlePictureCache, TitlesLargerThanTheFrameAreDrawnForTheirPlaceAndTheBudgetBoundsTheCache) {
+    const TitleRenderer renderer;
+    TitleTemplate large = fullTitle();
+    large.fontSize = 300;
+    ASSERT_FALSE(renderer.draw(large, frame).movableFrom);
+    ASSERT_TRUE(renderer.draw(fullTitle(), frame).movableFrom);
+
+    TitlePictureCache cache;
+    TitleTemplate movedLarge = large;
+    movedLarge.position.y += 1.0 / frame.height;
+    EXPECT_EQ(bytesOf(cache.picture(renderer, large, frame), frame), drawn(large));
+    EXPECT_EQ(bytesOf(cache.picture(renderer, movedLarge, frame), frame), drawn(movedLarge));
+    EXPECT_EQ(cache.size(), 2u);
+
+    TitlePictureCache tight(TitlePictureCache::defaultCapacity, 1);
+    TitleTemplate other = fullTitle();
+    other.text = "Other";
+    tight.picture(renderer, fullTitle(), frame);
+    EXPECT_EQ(bytesOf(tight.picture(renderer, other, frame), frame), drawn(other));
+    EXPECT_EQ(tight.size(), 1u);
+}
