@@ -9,7 +9,8 @@
 //   8-bit BGRA, frame after frame of the still title — next to Title_FrameOnly, the same frame rendered alone.
 // - Title_MovingOverFrame: the same for the title whose position changes every frame: each frame the title put
 //   at its place (drawn when its anchor reaches a quarter-pixel phase not drawn yet) and its composite, the whole
-//   of what a moving title adds to a frame.
+//   of what a moving title adds to a frame. Title_FadingOverFrame: the same for a title fading in, a new opacity
+//   every frame.
 // bench/title-vs-ffmpeg.sh runs this next to ffmpeg's drawtext drawing the same text on the same frame.
 //
 // The benchmark argument is the number of threads a render may use (Title_Draw draws on one thread).
@@ -82,11 +83,25 @@ void Title_Generate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-enum class TitleOnFrame { none, still, moving };
+// The title fading in over ten seconds: a new opacity every frame.
+TitleGenerator fadingTitle() {
+    KeyframeTrack opacity;
+    opacity.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(0), KeyframeTrack::Keyframe::Linear{}});
+    opacity.addKeyframe({Rational(10, 1), ParameterValue::ofFloat(1), KeyframeTrack::Keyframe::Linear{}});
+    return TitleGenerator(twoLineTitle(), {{"opacity", opacity}});
+}
+
+enum class TitleOnFrame { none, still, moving, fading };
+
+TitleGenerator titleFor(TitleOnFrame kind) {
+    if (kind == TitleOnFrame::moving) return risingTitle();
+    if (kind == TitleOnFrame::fading) return fadingTitle();
+    return TitleGenerator(twoLineTitle(), {});
+}
 
 void renderLoop(benchmark::State& state, TitleOnFrame kind) {
     const Renderer renderer({int(state.range(0))});
-    const TitleGenerator title = kind == TitleOnFrame::moving ? risingTitle() : TitleGenerator(twoLineTitle(), {});
+    const TitleGenerator title = titleFor(kind);
     PixelBuffer output(kWidth, kHeight, PixelFormat::bgra8);
     std::int64_t index = 0;
     for (auto _ : state) {
@@ -102,6 +117,7 @@ void renderLoop(benchmark::State& state, TitleOnFrame kind) {
 
 void Title_OverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::still); }
 void Title_MovingOverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::moving); }
+void Title_FadingOverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::fading); }
 void Title_FrameOnly(benchmark::State& state) { renderLoop(state, TitleOnFrame::none); }
 
 // CPU time of the whole process (all render threads), comparable with the CPU time of an ffmpeg run.
@@ -121,6 +137,7 @@ BENCHMARK(Title_Generate)
     ->UseRealTime();
 BENCHMARK(Title_OverFrame)->Apply(threadCounts);
 BENCHMARK(Title_MovingOverFrame)->Apply(threadCounts);
+BENCHMARK(Title_FadingOverFrame)->Apply(threadCounts);
 BENCHMARK(Title_FrameOnly)->Apply(threadCounts);
 
 BENCHMARK_MAIN();

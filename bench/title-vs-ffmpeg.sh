@@ -9,7 +9,7 @@
 # (Title_Draw), along the generator's frame-by-frame road for a still and a moving title (Title_Generate), and
 # composited over an 8-bit BGRA frame on two render threads: the still title's composite (Title_OverFrame −
 # Title_FrameOnly) and the moving title's drawing and composite together (Title_MovingOverFrame − Title_FrameOnly),
-# the figure to set beside drawtext's, which draws and blends.
+# the figure to set beside drawtext's, which draws and blends; the same for a title fading in (Title_FadingOverFrame).
 # ffmpeg draws the same two lines with drawtext on a 1080p testsrc2 frame converted to BGRA: the same font
 # file fontconfig picks for the title, size 72, centred, a 2-pixel black border and a shadow offset (2, 2).
 # drawtext has no blurred shadow, so its work is the lighter of the two. Its figure is (CPU time with drawtext
@@ -39,7 +39,7 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 # One TitleBench run: "name cpu-ms" lines for the benchmarks compared here.
 title_run() {
     taskset -c "$cpus" "$bench" --benchmark_min_time=1 --benchmark_format=csv \
-        --benchmark_filter="^Title_(Draw/|Generate/|OverFrame/$threads/|MovingOverFrame/$threads/|FrameOnly/$threads/)" \
+        --benchmark_filter="^Title_(Draw/|Generate/|OverFrame/$threads/|MovingOverFrame/$threads/|FadingOverFrame/$threads/|FrameOnly/$threads/)" \
         2> /dev/null |
         awk -F, '$1 ~ /^"Title_/ { gsub(/"/, "", $1); sub(/\/process_time\/real_time$/, "", $1); print $1, $4 }'
 }
@@ -75,20 +75,23 @@ done > "$work/figures"
 echo "load average after:  $(load)"
 
 # What the title adds to a frame: the frame with the title less the frame alone, run by run (a TitleBench without
-# Title_MovingOverFrame gives no moving figure).
+# Title_MovingOverFrame or Title_FadingOverFrame gives no such figure).
 awk -v t="$threads" '
     { v[$1, ++n[$1]] = $2 }
     END { for (i = 1; i <= n["Title_FrameOnly/" t]; ++i) {
               print "composite", v["Title_OverFrame/" t, i] - v["Title_FrameOnly/" t, i]
               if (("Title_MovingOverFrame/" t, i) in v)
                   print "moving-draw+composite", v["Title_MovingOverFrame/" t, i] - v["Title_FrameOnly/" t, i]
+              if (("Title_FadingOverFrame/" t, i) in v)
+                  print "fading-draw+composite", v["Title_FadingOverFrame/" t, i] - v["Title_FrameOnly/" t, i]
           } }' \
     "$work/figures" >> "$work/figures"
 
 echo
 printf '%-44s %9s %9s\n' "CPU ms per 1080p frame" min median
 for name in Title_Draw Title_Generate/moving:0 Title_Generate/moving:1 composite moving-draw+composite \
-    Title_OverFrame/$threads Title_MovingOverFrame/$threads Title_FrameOnly/$threads drawtext; do
+    fading-draw+composite Title_OverFrame/$threads Title_MovingOverFrame/$threads Title_FadingOverFrame/$threads \
+    Title_FrameOnly/$threads drawtext; do
     awk -v name="$name" '$1 == name { print $2 }' "$work/figures" | sort -g |
         awk -v name="$name" '{ v[NR] = $1 }
             END { if (NR == 0) exit

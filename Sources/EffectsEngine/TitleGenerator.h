@@ -9,7 +9,7 @@
 //
 // A player or an export asks for the title frame after frame, and most frames look the same: the generator
 // keeps its last few drawings (TitlePictureCache, keyed by the evaluated template and the frame's size), so a
-// frame that looks like one drawn before costs no drawing, and a title that only moves is placed rather than
+// frame that looks like one drawn before costs no drawing, and a title that only moves or fades is placed rather than
 // drawn again. Copies of a generator share those pictures.
 
 #include <map>

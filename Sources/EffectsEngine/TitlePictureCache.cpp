@@ -6,7 +6,13 @@ namespace EffectsEngine {
 
 namespace {
 
-// The title without its place: what a movable drawing is kept under.
+// The title as drawn: at full opacity, which is applied as the drawing is placed.
+TitleTemplate drawnTitle(TitleTemplate title) {
+    title.opacity = 1;
+    return title;
+}
+
+// Without its place as well: what a movable drawing is kept under.
 TitleTemplate unplacedTitle(TitleTemplate title) {
     title.position = {};
     return title;
@@ -33,36 +39,42 @@ TitlePictureCache::Entries::iterator TitlePictureCache::find(const TitleTemplate
     return found;
 }
 
-Platform::Imaging::Image TitlePictureCache::served(Entry& entry, const std::optional<TitleAnchorPixel>& at) {
-    if (!entry.drawing.movableFrom) return entry.drawing.picture;
-    if (entry.placedAt != at) {
-        entry.placed = TitleRenderer::placed(entry.drawing, *at, entry.size);
-        entry.placedAt = at;
+Platform::Imaging::Image TitlePictureCache::served(Entry& entry, const std::optional<TitleAnchorPixel>& at,
+                                                   double opacity) {
+    const TitleAnchorPixel place = entry.drawing.movableFrom ? *at : TitleAnchorPixel{};
+    if (!(entry.placedAt == place && entry.placedOpacity == opacity)) {
+        entry.placed = TitleRenderer::placed(entry.drawing, place, opacity, entry.size);
+        entry.placedAt = place;
+        entry.placedOpacity = opacity;
     }
     return entry.placed;
 }
 
 Platform::Imaging::Image TitlePictureCache::picture(const TitleRenderer& renderer, const TitleTemplate& title,
                                                     TitleSize size) {
+    if (!(title == title && size == size))  // a NaN: the key would match nothing
+        return renderer.render(title, size);
     const auto at = TitleRenderer::anchorPixel(title, size);
-    const TitleTemplate unplaced = unplacedTitle(title);
+    const TitleTemplate drawn = drawnTitle(title);
+    const TitleTemplate unplaced = unplacedTitle(drawn);
     {
         const std::lock_guard lock(mutex_);
-        if (const auto kept = find(title, unplaced, size, at); kept != entries_.end()) return served(*kept, at);
+        if (const auto kept = find(drawn, unplaced, size, at); kept != entries_.end())
+            return served(*kept, at, title.opacity);
     }
-    TitleDrawing drawing = renderer.draw(title, size);
-    if (!(title == title && size == size)) return drawing.picture;  // a NaN: the key would match nothing
+    TitleDrawing drawing = renderer.draw(drawn, size);
     const std::lock_guard lock(mutex_);
     // Another thread may have drawn the same title meanwhile: the two drawings are alike, keep one.
-    if (const auto kept = find(title, unplaced, size, at); kept != entries_.end()) return served(*kept, at);
+    if (const auto kept = find(drawn, unplaced, size, at); kept != entries_.end())
+        return served(*kept, at, title.opacity);
     const bool movable = drawing.movableFrom.has_value();
     bytes_ += drawing.bytes;
-    entries_.push_front({movable ? unplaced : title, size, std::move(drawing), {}, std::nullopt});
+    entries_.push_front({movable ? unplaced : drawn, size, std::move(drawing), {}, {}, std::nullopt});
     while (entries_.size() > capacity_ || (bytes_ > byteBudget_ && entries_.size() > 1)) {
         bytes_ -= entries_.back().drawing.bytes;
         entries_.pop_back();
     }
-    return served(entries_.front(), at);
+    return served(entries_.front(), at, title.opacity);
 }
 
 std::size_t TitlePictureCache::size() const {

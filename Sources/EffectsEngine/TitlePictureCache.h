@@ -1,10 +1,11 @@
 #pragma once
 // TitlePictureCache: the last few titles drawn, so that a title which does not change from one frame to the next
 // is drawn once rather than laid out, stroked, blurred and rasterised again for every frame, and a title that only
-// moves is drawn once for each quarter-pixel phase of its anchor and then placed by whole pixels.
+// moves or fades is drawn once for each quarter-pixel phase of its anchor and then placed by whole pixels at its
+// opacity.
 //
-// A drawing is kept under everything that decides its pixels: the whole template (text, font, size, colours,
-// background, alignment, scale, rotation, opacity, shadow, outline — a field added to the template joins the key
+// A drawing is kept under everything that decides its pixels: the whole template but its opacity (text, font, size,
+// colours, background, alignment, scale, rotation, shadow, outline — a field added to the template joins the key
 // by itself) and the frame's size. A movable drawing (TitleDrawing::movableFrom) matches any position whose
 // anchor has the same quarter-pixel phase; any other matches only its own position. Keys match when they compare
 // equal; numbers that compare equal draw the same picture (0 and −0 included); a key holding a NaN matches
@@ -45,19 +46,20 @@ public:
 
 private:
     struct Entry {
-        TitleTemplate title;  // with its position for a drawing that is not movable, without it for one that is
+        TitleTemplate title;  // at full opacity; without its position for a movable drawing
         TitleSize size;
         TitleDrawing drawing;
-        Platform::Imaging::Image placed;  // the drawing where it was put last
-        std::optional<TitleAnchorPixel> placedAt;
+        Platform::Imaging::Image placed;  // the drawing where and as it was put last
+        TitleAnchorPixel placedAt;
+        std::optional<double> placedOpacity;  // none until placed
     };
     using Entries = std::list<Entry>;
 
     /// The entry for the title, moved to the front; end() when there is none. Call with the lock held.
     Entries::iterator find(const TitleTemplate& title, const TitleTemplate& unplaced, TitleSize size,
                            const std::optional<TitleAnchorPixel>& at);
-    /// The entry's picture for the place `at`. Call with the lock held.
-    static Platform::Imaging::Image served(Entry& entry, const std::optional<TitleAnchorPixel>& at);
+    /// The entry's picture at the place `at` and `opacity`. Call with the lock held.
+    static Platform::Imaging::Image served(Entry& entry, const std::optional<TitleAnchorPixel>& at, double opacity);
 
     mutable std::mutex mutex_;
     std::size_t capacity_;

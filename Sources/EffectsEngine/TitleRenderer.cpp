@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Platform/Imaging/ColorFilters.h"
 #include "Platform/Imaging/PaintedBounds.h"
 #include "Platform/Imaging/PixelBuffer.h"
 #include "Platform/Text/TextCanvas.h"
@@ -133,8 +134,6 @@ std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, con
         if (title.rotation != 0) canvas.rotate(title.rotation, anchor);
         canvas.clip(clip);
 
-        const bool fadeAsOne = title.opacity < 1;
-        if (fadeAsOne) canvas.beginLayer();
         if (title.backgroundColor)
             canvas.fillRect({box.x - backgroundMargin, box.y - backgroundMargin, box.width + 2 * backgroundMargin,
                              box.height + 2 * backgroundMargin},
@@ -146,7 +145,6 @@ std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, con
         if (title.shadowEnabled)
             canvas.endLayerWithShadow({title.shadowOffset.width, title.shadowOffset.height, title.shadowBlur,
                                        Text::TextColor{0, 0, 0, shadowAlpha}});
-        if (fadeAsOne) canvas.endLayer(std::max(0.0, title.opacity));
         canvas.restore();
         canvas.finish();
     }
@@ -213,18 +211,26 @@ TitleDrawing TitleRenderer::draw(const TitleTemplate& title, TitleSize size) con
     return {picture.compositedOver(transparentImage(size)), std::nullopt, bytes};
 }
 
-Imaging::Image TitleRenderer::placed(const TitleDrawing& drawing, const TitleAnchorPixel& at, TitleSize size) {
+Imaging::Image TitleRenderer::placed(const TitleDrawing& drawing, const TitleAnchorPixel& at, double opacity,
+                                     TitleSize size) {
     const Imaging::Image frame = transparentImage(size);
-    if (drawing.picture.isEmpty()) return frame;
-    const Imaging::Image moved = drawing.picture.translated(at.wholeX, at.wholeY).cropped(frame.extent());
-    if (moved.isEmpty()) return frame;
-    return moved.compositedOver(frame);
+    if (!(opacity > 0) || drawing.picture.isEmpty()) return frame;
+    Imaging::Image picture = drawing.picture;
+    if (drawing.movableFrom) {
+        picture = picture.translated(at.wholeX, at.wholeY).cropped(frame.extent());
+        if (picture.isEmpty()) return frame;
+        picture = picture.compositedOver(frame);
+    }
+    if (opacity >= 1) return picture;
+    // The whole title fades as one layer: its alpha scaled, its colours kept.
+    Imaging::ColorMatrixParameters fade;
+    fade.alpha = {0, 0, 0, opacity};
+    return Imaging::colorMatrix(picture, fade);
 }
 
 Imaging::Image TitleRenderer::render(const TitleTemplate& title, TitleSize size) const {
     const TitleDrawing drawing = draw(title, size);
-    if (!drawing.movableFrom) return drawing.picture;
-    return placed(drawing, *drawing.movableFrom, size);
+    return placed(drawing, drawing.movableFrom.value_or(TitleAnchorPixel{}), title.opacity, size);
 }
 
 }  // namespace EffectsEngine

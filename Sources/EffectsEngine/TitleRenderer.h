@@ -14,7 +14,8 @@
 // says, as text renderers place glyphs). A title is then drawn once for each quarter-pixel phase of its anchor and
 // moved by whole pixels, which moves pixels exactly: a title that only moves (a roll, a crawl, a keyframed
 // position) is placed, not drawn again, frame after frame (`draw`, `placed`). A title that would need more memory
-// than its frame is drawn for its place on the frame alone.
+// than its frame is drawn for its place on the frame alone. The drawing is made at full opacity and the title's
+// opacity scales its alpha as it is placed, so a fade does not draw again either.
 //
 // The picture has the extent (0, 0, width, height); the title's pixels (8-bit sRGB) cover only the part of
 // the frame it can touch, so a small title on a large frame stays cheap to draw and to composite. It never
@@ -53,7 +54,7 @@ struct TitleAnchorPixel {
 /// A title drawn once, to be put on frames.
 struct TitleDrawing {
     /// With `movableFrom`: the title drawn with its anchor's whole pixel at the origin, to be moved by whole pixels
-    /// (`TitleRenderer::placed`). Without: the title on its frame, as `render` gives it.
+    /// (`TitleRenderer::placed`). Without: the title on its frame. Either at full opacity.
     Platform::Imaging::Image picture;
     /// Where the anchor was when the title was drawn; set when the drawing may be moved.
     std::optional<TitleAnchorPixel> movableFrom;
@@ -65,14 +66,16 @@ class TitleRenderer {
 public:
     Platform::Imaging::Image render(const TitleTemplate& title, TitleSize size) const;
 
-    /// The title drawn once: `placed(draw(t, s), *anchorPixel(t, s), s)` for a movable drawing, else its picture,
-    /// is what `render(t, s)` gives.
+    /// The title drawn once, at full opacity whatever its own: `placed(draw(t, s), at, t.opacity, s)`, `at` being
+    /// `*anchorPixel(t, s)` for a movable drawing, is what `render(t, s)` gives.
     TitleDrawing draw(const TitleTemplate& title, TitleSize size) const;
     /// Where a drawing of `title` puts its anchor on a frame of `size`; nothing when the anchor is beyond
     /// ±2^28 pixels (such a title is drawn for its place on the frame, not moved).
     static std::optional<TitleAnchorPixel> anchorPixel(const TitleTemplate& title, TitleSize size);
-    /// A movable drawing put on a frame of `size` with its anchor at `at` (whose quarters are the drawing's own).
-    static Platform::Imaging::Image placed(const TitleDrawing& drawing, const TitleAnchorPixel& at, TitleSize size);
+    /// A drawing put on a frame of `size` at `opacity` (nothing at 0 or less, as drawn at 1 or more): a movable one
+    /// with its anchor at `at` (whose quarters are the drawing's own); `at` is not read for one that is not.
+    static Platform::Imaging::Image placed(const TitleDrawing& drawing, const TitleAnchorPixel& at, double opacity,
+                                           TitleSize size);
 
     /// Where the text box of `title` lies on a frame of `size`, before rotation, with the family drawn; nothing
     /// when `render` would draw nothing.

@@ -54,7 +54,8 @@ struct KeyPart {
     std::function<void(TitleTemplate&, TitleSize&)> change;
 };
 
-// One change for every part of the key: each draws a different picture.
+// One change for every part of the key: each draws a different picture. (Opacity is no part of it: a fade places one
+// drawing, see below.)
 const std::vector<KeyPart>& keyParts() {
     static const std::vector<KeyPart> parts = {
         {"text", [](TitleTemplate& t, TitleSize&) { t.text = "The Long Road Home\nA film about titlez"; }},
@@ -68,7 +69,6 @@ const std::vector<KeyPart>& keyParts() {
         {"alignment", [](TitleTemplate& t, TitleSize&) { t.alignment = TextAlignment::left; }},
         {"scale", [](TitleTemplate& t, TitleSize&) { t.scale = 1.05; }},
         {"rotation", [](TitleTemplate& t, TitleSize&) { t.rotation = 0.01; }},
-        {"opacity", [](TitleTemplate& t, TitleSize&) { t.opacity = 0.9; }},
         {"shadow off", [](TitleTemplate& t, TitleSize&) { t.shadowEnabled = false; }},
         {"shadow offset", [](TitleTemplate& t, TitleSize&) { t.shadowOffset.width = 5; }},
         {"shadow blur", [](TitleTemplate& t, TitleSize&) { t.shadowBlur = 2; }},
@@ -279,6 +279,27 @@ TEST(TitlePictureCache, AMovingTitleIsDrawnOncePerPhaseAndPlacedByWholePixels) {
     // The anchor is drawn on the grid of quarter pixels.
     EXPECT_EQ(drawn(at(0.1, -0.1)), still);
     EXPECT_EQ(drawn(at(0.2, 0)), drawn(at(0.25, 0)));
+}
+
+// A title that fades is drawn once: each opacity is that drawing with its alpha scaled, as drawing the title at that
+// opacity gives it; the same opacity asked again is the same picture.
+TEST(TitlePictureCache, AFadingTitleIsDrawnOnce) {
+    const TitleRenderer renderer;
+    TitlePictureCache cache;
+    const auto at = [](double opacity) {
+        TitleTemplate t = fullTitle();
+        t.opacity = opacity;
+        return t;
+    };
+    for (double opacity : {1.0, 0.75, 0.5, 0.25, 0.0, -0.5, 1.5}) {
+        SCOPED_TRACE(opacity);
+        EXPECT_EQ(bytesOf(cache.picture(renderer, at(opacity), frame), frame), drawn(at(opacity)));
+    }
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(drawn(at(0)), std::vector<std::uint8_t>(640 * 360 * 4, 0));
+    EXPECT_EQ(drawn(at(1.5)), drawn(at(1)));
+    const Imaging::Image half = cache.picture(renderer, at(0.5), frame);
+    EXPECT_TRUE(cache.picture(renderer, at(0.5), frame).isSameRecipe(half));
 }
 
 // A title that would need more memory than its frame is drawn for its place alone and kept under that place; the
