@@ -32,7 +32,8 @@ class TitlePictureCache {
 public:
     /// Enough for every phase of a title moving in both directions (4 × 4).
     static constexpr std::size_t defaultCapacity = 16;
-    static constexpr std::size_t defaultByteBudget = std::size_t{64} << 20;
+    /// Four 1080p frames' worth: every phase of a frame-high roll, and the memory each title may hold bounded.
+    static constexpr std::size_t defaultByteBudget = std::size_t{32} << 20;
 
     /// A capacity of 0 is taken as 1.
     explicit TitlePictureCache(std::size_t capacity = defaultCapacity, std::size_t byteBudget = defaultByteBudget);
