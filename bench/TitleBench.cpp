@@ -72,17 +72,6 @@ TitleGenerator risingTitle() {
     return TitleGenerator(twoLineTitle(), {{"positionY", y}});
 }
 
-void Title_Generate(benchmark::State& state) {
-    const bool moving = state.range(0) != 0;
-    const TitleGenerator generator = moving ? risingTitle() : TitleGenerator(twoLineTitle(), {});
-    std::int64_t frame = 0;
-    for (auto _ : state) {
-        Image title = generator.generateFrame(frameTime(frame++ % 250), {kWidth, kHeight});
-        benchmark::DoNotOptimize(title);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
 // The title fading in over ten seconds: a new opacity every frame.
 TitleGenerator fadingTitle() {
     KeyframeTrack opacity;
@@ -97,6 +86,16 @@ TitleGenerator titleFor(TitleOnFrame kind) {
     if (kind == TitleOnFrame::moving) return risingTitle();
     if (kind == TitleOnFrame::fading) return fadingTitle();
     return TitleGenerator(twoLineTitle(), {});
+}
+
+void Title_Generate(benchmark::State& state) {
+    const TitleGenerator generator = titleFor(state.range(0) != 0 ? TitleOnFrame::moving : TitleOnFrame::still);
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        Image title = generator.generateFrame(frameTime(frame++ % 250), {kWidth, kHeight});
+        benchmark::DoNotOptimize(title);
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 
 void renderLoop(benchmark::State& state, TitleOnFrame kind) {

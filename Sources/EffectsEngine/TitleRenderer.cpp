@@ -113,6 +113,11 @@ Imaging::PixelRect reachedPixels(const Text::TextRect& clip, Text::TextPoint anc
     return Imaging::PixelRect::enclosing(turn.apply(Imaging::Rect{clip.x, clip.y, clip.width, clip.height}));
 }
 
+// The pixels the title can touch with its anchor at `anchor`.
+Imaging::PixelRect titleRegion(const TitleTemplate& title, const Text::TextLayout& layout, Text::TextPoint anchor) {
+    return reachedPixels(titleClip(textBoxFor(title, anchor, layout), title), anchor, title.rotation);
+}
+
 // The title with its anchor at `anchor`, drawn into memory covering `region`: the picture, cropped to what the
 // drawing touched (so a compositor blends it only there) and placed at the region, and the memory it takes.
 // Nothing painted gives an empty picture.
@@ -191,8 +196,7 @@ TitleDrawing TitleRenderer::draw(const TitleTemplate& title, TitleSize size) con
     if (grid) {
         // Drawn about the anchor's whole pixel, unclipped by the frame, when that takes no more than the frame.
         const Text::TextPoint local{grid->quarterX / 4.0, grid->quarterY / 4.0};
-        const Imaging::PixelRect region =
-            reachedPixels(titleClip(textBoxFor(title, local, layout), title), local, title.rotation);
+        const Imaging::PixelRect region = titleRegion(title, layout, local);
         if (!region.isEmpty() && region.pixelCount() <= bounds->pixelCount() &&
             region.width <= Text::TextCanvas::maxSide && region.height <= Text::TextCanvas::maxSide) {
             auto [picture, bytes] = drawTitle(title, layout, local, region);
@@ -202,9 +206,7 @@ TitleDrawing TitleRenderer::draw(const TitleTemplate& title, TitleSize size) con
     const Text::TextPoint anchor =
         grid ? Text::TextPoint{grid->wholeX + grid->quarterX / 4.0, grid->wholeY + grid->quarterY / 4.0}
              : exactAnchor(title, size);
-    const Imaging::PixelRect region =
-        reachedPixels(titleClip(textBoxFor(title, anchor, layout), title), anchor, title.rotation)
-            .intersection(*bounds);
+    const Imaging::PixelRect region = titleRegion(title, layout, anchor).intersection(*bounds);
     if (region.isEmpty()) return {transparentImage(size), std::nullopt, 0};
     auto [picture, bytes] = drawTitle(title, layout, anchor, region);
     if (picture.isEmpty()) return {transparentImage(size), std::nullopt, 0};
