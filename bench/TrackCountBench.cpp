@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
         for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::stoi(item));
     }
     for (const int size : sizes)
-        for (const auto& [name, function] : {std::pair{"Load", BM_Load}, std::pair{"Clear", BM_Clear},
-                                             std::pair{"PythonJsonLoad", BM_PythonJsonLoad}})
+        for (const auto& [name, function] :
+             {std::pair{"Load", BM_Load}, std::pair{"Clear", BM_Clear}, std::pair{"PythonJsonLoad", BM_PythonJsonLoad}})
             benchmark::RegisterBenchmark(name, function)
                 ->Arg(size)
                 ->Unit(benchmark::kMillisecond)

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption noPrerenderOption("no-background-rendering",
                                                "Compose the frames around the playhead only when they are shown.");
     parser.addOption(noPrerenderOption);
-    const QCommandLineOption jackOption("jack", "Play the sound on a running JACK server instead of ALSA's default output.");
+    const QCommandLineOption jackOption("jack",
+                                        "Play the sound on a running JACK server instead of ALSA's default output.");
     parser.addOption(jackOption);
     parser.process(application);
     bool isNumber = false;

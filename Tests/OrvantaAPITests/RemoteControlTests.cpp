@@ -566,15 +566,14 @@ TEST_F(RemoteControlTest, EveryEditCarriedOutIsAcknowledgedToItsScript) {
     for (int i = 0; i < scripts; ++i)
         tracks.push_back(*engine->timeline().requestTrackInsert(i, CoreMediaPlus::TrackType::video));
     const auto addClip = [&](int script, int position) {
-        return TestSupport::httpRequest(
-            "POST", "/commands", port,
-            Json{{"type", "editing.addClip"},
-                 {"sourceAssetID", videoAsset.string()},
-                 {"trackID", tracks[static_cast<std::size_t>(script)].string()},
-                 {"position", {position, 1}},
-                 {"sourceIn", {0, 1}},
-                 {"sourceOut", {1, 2}}}
-                .dump());
+        return TestSupport::httpRequest("POST", "/commands", port,
+                                        Json{{"type", "editing.addClip"},
+                                             {"sourceAssetID", videoAsset.string()},
+                                             {"trackID", tracks[static_cast<std::size_t>(script)].string()},
+                                             {"position", {position, 1}},
+                                             {"sourceIn", {0, 1}},
+                                             {"sourceOut", {1, 2}}}
+                                            .dump());
     };
     struct Outcome {
         std::vector<int> acknowledged;  // positions
@@ -593,10 +592,8 @@ TEST_F(RemoteControlTest, EveryEditCarriedOutIsAcknowledgedToItsScript) {
                         ++outcome.busy;
                         continue;
                     }
-                    if (reply.status == 200)
-                        outcome.acknowledged.push_back(position);
-                    else
-                        outcome.unexpected.push_back(raw.substr(0, 300));
+                    if (reply.status == 200) outcome.acknowledged.push_back(position);
+                    else outcome.unexpected.push_back(raw.substr(0, 300));
                     break;
                 }
             }
@@ -610,9 +607,9 @@ TEST_F(RemoteControlTest, EveryEditCarriedOutIsAcknowledgedToItsScript) {
     for (int script = 0; script < scripts; ++script) {
         const auto outcome = runs[static_cast<std::size_t>(script)].get();
         busy += outcome.busy;
-        EXPECT_TRUE(outcome.unexpected.empty()) << "script " << script << " got " << outcome.unexpected.size()
-                                                << " replies other than 200 and 503, the first: \""
-                                                << outcome.unexpected.front() << '"';
+        EXPECT_TRUE(outcome.unexpected.empty())
+            << "script " << script << " got " << outcome.unexpected.size()
+            << " replies other than 200 and 503, the first: \"" << outcome.unexpected.front() << '"';
         std::vector<int> onTimeline;
         for (const auto& clip : engine->timeline().clipsOnTrack(tracks[static_cast<std::size_t>(script)]))
             onTimeline.push_back(static_cast<int>(clip->startTime().seconds()));

@@ -39,13 +39,12 @@ std::uint16_t freePort() {
 /// Starts the editor in `home` (its settings, caches and runtime folder, so no sound server's socket is found).
 /// Everything the child needs is made before the fork: between fork and exec it only calls exec.
 pid_t startEditor(const std::filesystem::path& home, std::uint16_t port) {
-    const std::vector<std::pair<std::string, std::string>> overrides = {
-        {"HOME", home.string()},
-        {"XDG_CONFIG_HOME", (home / "config").string()},
-        {"XDG_CACHE_HOME", (home / "cache").string()},
-        {"XDG_DATA_HOME", (home / "data").string()},
-        {"XDG_RUNTIME_DIR", home.string()},
-        {"QT_QPA_PLATFORM", "offscreen"}};
+    const std::vector<std::pair<std::string, std::string>> overrides = {{"HOME", home.string()},
+                                                                        {"XDG_CONFIG_HOME", (home / "config").string()},
+                                                                        {"XDG_CACHE_HOME", (home / "cache").string()},
+                                                                        {"XDG_DATA_HOME", (home / "data").string()},
+                                                                        {"XDG_RUNTIME_DIR", home.string()},
+                                                                        {"QT_QPA_PLATFORM", "offscreen"}};
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -103,7 +102,8 @@ TEST(EditorStartup, StartsHeadlessWithoutASoundServerEveryTime) {
         ::kill(editor, SIGTERM);
         ASSERT_EQ(::waitpid(editor, &status, 0), editor);
         // Ended by the signal it was sent (or by quitting on it), nothing else.
-        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 0))
             << "start " << run << ": " << describe(status);
     }
 }

@@ -194,7 +194,8 @@ TEST(MovieWriter, TheNextWriteIntoAFolderRemovesTheTemporariesOfKilledWrites) {
     const std::string notOurs = ".orvanta-notes.tmp";
     for (const auto& name : {stale, running, notOurs}) TestSupport::writeFile(dir / name, "half a movie");
     {
-        MovieWriter writer(dir / "next.mp4", {.video = VideoEncoding{.width = 64, .height = 36, .speedPreset = "ultrafast"}});
+        MovieWriter writer(dir / "next.mp4",
+                           {.video = VideoEncoding{.width = 64, .height = 36, .speedPreset = "ultrafast"}});
         writeIndexedFrames(writer, 3, 64, 36);
         writer.finish();
     }

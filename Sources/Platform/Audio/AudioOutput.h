@@ -108,7 +108,7 @@ private:
     AudioSinkKind sinkKind_ = AudioSinkKind::null;
     std::string silenceReason_;  // guarded by controlMutex_
     bool running_ = false;
-    bool closing_ = false;       // guarded by controlMutex_: a device found now is not used
+    bool closing_ = false;      // guarded by controlMutex_: a device found now is not used
     std::thread deviceFinder_;  // started last, joined first
 };
 

@@ -201,10 +201,8 @@ public:
         socket_.native_non_blocking(true, error);
         if (error) return close();
         auto head = serializeResponseHead(response);
-        if (response.sharedBody)
-            outgoing_.emplace(std::move(head), std::move(response.sharedBody));
-        else
-            outgoing_.emplace(std::move(head), std::move(response.body));
+        if (response.sharedBody) outgoing_.emplace(std::move(head), std::move(response.sharedBody));
+        else outgoing_.emplace(std::move(head), std::move(response.body));
         lastProgress_ = Clock::now();
         // A client that does not read its reply is dropped as one that does not send its request is.
         armDeadline();
@@ -444,18 +442,16 @@ void HttpServer::Impl::acceptNext() {
 // Connections are kept in the order they were accepted, so the first one found is the oldest. Room is made,
 // so that clients holding slots without doing their part cannot keep a script out, by refusing the oldest
 // connection still sending its request with nothing arrived (trickling or silent: nothing of it has been
-// carried out; it is answered 503 as a newcomer would be), or else by setting aside the oldest reply whose client takes no more of it for now (parked, it
-// is still written). A connection whose request is being carried out, or has arrived, keeps its slot: then the
-// newcomer is refused with 503.
+// carried out; it is answered 503 as a newcomer would be), or else by setting aside the oldest reply whose client takes
+// no more of it for now (parked, it is still written). A connection whose request is being carried out, or has arrived,
+// keeps its slot: then the newcomer is refused with 503.
 bool HttpServer::Impl::makeRoom() {
     for (const auto& weak : connections) {
         auto connection = weak.lock();
         if (!connection || connection->place() != Connection::Place::slot) continue;
         if (connection->isReadingRequest() && !connection->hasBytesWaiting()) {
-            if (refusing < spareRoom())
-                connection->refuse();
-            else
-                connection->close();
+            if (refusing < spareRoom()) connection->refuse();
+            else connection->close();
             return true;
         }
     }

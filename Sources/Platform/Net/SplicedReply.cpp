@@ -106,7 +106,8 @@ SplicedReply::Progress SplicedReply::sendSome(int fd) {
                 copying_ = true;
                 continue;
             }
-            iovec pages{const_cast<char*>(bodyBytes_.data() + bodyTaken_), std::min(bodySize - bodyTaken_, pipeCapacity_)};
+            iovec pages{const_cast<char*>(bodyBytes_.data() + bodyTaken_),
+                        std::min(bodySize - bodyTaken_, pipeCapacity_)};
             const auto taken = ::vmsplice(pipe_[1], &pages, 1, SPLICE_F_NONBLOCK);
             if (taken <= 0) {
                 if (taken < 0 && errno == EINTR) continue;

@@ -64,7 +64,8 @@ private:
     // Renders a buffer and writes it, again and again: the device's pace (a full ring blocks the write) is the
     // output's pace. An underrun is recovered from; a device that goes away ends the loop, in silence.
     void play() {
-        const auto frames = static_cast<snd_pcm_uframes_t>(buffer_.size() / static_cast<std::size_t>(format_.channelCount));
+        const auto frames =
+            static_cast<snd_pcm_uframes_t>(buffer_.size() / static_cast<std::size_t>(format_.channelCount));
         while (running_) {
             render_(buffer_);
             const float* next = buffer_.data();
@@ -103,8 +104,8 @@ std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t fra
     // Resampling and channel mapping by ALSA's plug layer when the device has another format of its own, so the
     // output keeps the format its sources render in.
     error = snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED,
-                               static_cast<unsigned>(requested.channelCount), static_cast<unsigned>(requested.sampleRate),
-                               1, wantedLatencyMicroseconds);
+                               static_cast<unsigned>(requested.channelCount),
+                               static_cast<unsigned>(requested.sampleRate), 1, wantedLatencyMicroseconds);
     if (error < 0) {
         if (failure) *failure = std::string("ALSA's default output refuses the format: ") + snd_strerror(error);
         snd_pcm_close(pcm);
