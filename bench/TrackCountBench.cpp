@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -133,12 +132,7 @@ void BM_PythonJsonLoad(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::vector<int> sizes = {1'000, 2'000, 4'000};
-    if (const char* chosen = std::getenv("ORVANTA_TRACK_COUNTS")) {
-        sizes.clear();
-        std::stringstream list(chosen);
-        for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::stoi(item));
-    }
+    const std::vector<int> sizes = Bench::numbersFromEnvironment("ORVANTA_TRACK_COUNTS", {1'000, 2'000, 4'000});
     for (const int size : sizes)
         for (const auto& [name, function] :
              {std::pair{"Load", BM_Load}, std::pair{"Clear", BM_Clear}, std::pair{"PythonJsonLoad", BM_PythonJsonLoad}})
