@@ -4,12 +4,15 @@
 //     tracks, the mixer's tracks that follow them, the playback rebuild's request), on the main executor;
 //   - Clear: "project.new" through the project facade, back to no tracks;
 //   - PythonJsonLoad: the peer, Python's json module reading the same file in the same run.
+// Load and Clear are timed on the wall clock; mainCpuMs is the main executor's own CPU time for the same work
+// (the mixer's null sink meanwhile renders every track on its thread, and the machine may be busy).
 // Sizes 1,000 / 2,000 / 4,000 (ORVANTA_TRACK_COUNTS chooses others, e.g. "1000,4000"): the cost per track should
 // not grow with the count.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -37,6 +40,14 @@ const Platform::Core::MainExecutorScope mainExecutor(mainLoop);
 constexpr auto patience = std::chrono::minutes(30);
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+/// The CPU seconds the calling thread (the main executor's) has used: the editor's own work, without the
+/// audio render thread or what else runs on the machine.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 void complete(Platform::Core::Task<CommandBus::CommandResult> task) {
     const auto result = Platform::Core::runUntilComplete(mainLoop, std::move(task), patience);
@@ -89,26 +100,34 @@ struct TrackCountEngine {
 
 void BM_Load(benchmark::State& state) {
     TrackCountEngine bench(static_cast<int>(state.range(0)));
+    double cpu = 0;
     for (auto _ : state) {
         const auto started = Clock::now();
+        const double cpuStarted = threadCpuSeconds();
         bench.load();
+        cpu += threadCpuSeconds() - cpuStarted;
         state.SetIterationTime(secondsSince(started));
         bench.settle();
         bench.clear();
         bench.settle();
     }
+    state.counters["mainCpuMs"] = cpu * 1000 / static_cast<double>(state.iterations());
 }
 
 void BM_Clear(benchmark::State& state) {
     TrackCountEngine bench(static_cast<int>(state.range(0)));
+    double cpu = 0;
     for (auto _ : state) {
         bench.load();
         bench.settle();
         const auto started = Clock::now();
+        const double cpuStarted = threadCpuSeconds();
         bench.clear();
+        cpu += threadCpuSeconds() - cpuStarted;
         state.SetIterationTime(secondsSince(started));
         bench.settle();
     }
+    state.counters["mainCpuMs"] = cpu * 1000 / static_cast<double>(state.iterations());
 }
 
 /// Python's json module reading the saved project file, timed inside the interpreter.
@@ -134,8 +153,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const std::vector<int> sizes = Bench::numbersFromEnvironment("ORVANTA_TRACK_COUNTS", {1'000, 2'000, 4'000});
     for (const int size : sizes)
-        for (const auto& [name, function] :
-             {std::pair{"Load", BM_Load}, std::pair{"Clear", BM_Clear}, std::pair{"PythonJsonLoad", BM_PythonJsonLoad}})
+        for (const auto& [name, function] : {std::pair{"Load", &BM_Load}, std::pair{"Clear", &BM_Clear},
+                                             std::pair{"PythonJsonLoad", &BM_PythonJsonLoad}})
             benchmark::RegisterBenchmark(name, function)
                 ->Arg(size)
                 ->Unit(benchmark::kMillisecond)

@@ -561,7 +561,7 @@ TEST_F(RemoteControlTest, EveryEditCarriedOutIsAcknowledgedToItsScript) {
     if (!registered("editing.addClip")) GTEST_SKIP() << "the editing commands are not registered in this build";
     const auto videoAsset = importFixtures().first;
     constexpr int scripts = 16;
-    constexpr int addsEach = 30;
+    constexpr int addsEach = 50;
     std::vector<Platform::Core::Uuid> tracks;
     for (int i = 0; i < scripts; ++i)
         tracks.push_back(*engine->timeline().requestTrackInsert(i, CoreMediaPlus::TrackType::video));

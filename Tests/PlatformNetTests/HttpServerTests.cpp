@@ -334,8 +334,9 @@ TEST(HttpServerLimitTest, ConnectionsWaitingForRepliesHoldTheirSlotsUntilAnswere
     std::atomic<int> handled{0};
     HttpServerOptions options;
     options.maxConnections = 2;
-    HttpServer server(options, [&](HttpRequest, HttpServer::Responder respond) {
+    HttpServer server(options, [&](HttpRequest request, HttpServer::Responder respond) {
         ++handled;
+        if (request.target == "/after") return respond(HttpResponse{200, "{}"});
         std::lock_guard lock(mutex);
         pending.push_back(std::move(respond));
     });
@@ -367,7 +368,8 @@ TEST(HttpServerLimitTest, ConnectionsWaitingForRepliesHoldTheirSlotsUntilAnswere
     for (auto& client : clients) client.join();
     for (const auto& reply : replies) EXPECT_EQ(parseReply(reply).status, 200);
     while (server.openConnections() != 0) std::this_thread::yield();
-    EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/fourth", port)})).status, 200);
+    // Room again: the next script is served.
+    EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/after", port)})).status, 200);
 }
 
 TEST(HttpServerLimitTest, ZeroConnectionsRefusesEveryOne) {

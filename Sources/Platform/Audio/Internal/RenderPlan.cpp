@@ -48,17 +48,15 @@ void addRamped(const float* source, float* destination, std::size_t frames, floa
 // dependency order; a buffer is handed back for reuse as soon as its signal has been mixed.
 class RenderPlan::Compiler {
 public:
-    // The nodes and taps are looked up by node once per compile, so a plan costs time in proportion to the
-    // graph (a mixer of thousands of tracks compiles in one pass, not in their square).
+    // The taps are grouped by node once per compile, so a plan costs time in proportion to the graph (a mixer of
+    // thousands of tracks, each with its meter's tap, compiles in one pass, not in their square).
     Compiler(const GraphTopology& topology, RenderPlan& plan) : topology_(topology), plan_(plan) {
-        owners_.reserve(topology.nodes.size());
-        for (const auto& node : topology.nodes) owners_.emplace(node.get(), node);
         for (const auto& entry : topology.taps) tapsOf_[entry.node].push_back(&entry);
     }
 
     // The main mixer's input chains get buffers no other chain touches, so they can render at once.
     std::size_t compileMainMixer(const MixerNode& mainMixer) {
-        plan_.nodes_.push_back(owner(&mainMixer));
+        plan_.nodes_.push_back(topology_.find(&mainMixer));
         const std::size_t buffer = takeBuffer();
         plan_.steps_.push_back({Step::Kind::clear, buffer});
         for (const AudioNode* input : inputsOf(&mainMixer)) {
@@ -80,7 +78,7 @@ public:
     }
 
     std::size_t compileNode(const AudioNode* node) {
-        plan_.nodes_.push_back(owner(node));
+        plan_.nodes_.push_back(topology_.find(node));
         std::size_t buffer = 0;
         if (auto* mixer = dynamic_cast<MixerNode*>(const_cast<AudioNode*>(node))) {
             buffer = takeBuffer();
@@ -115,11 +113,6 @@ public:
     std::size_t bufferCount() const { return bufferCount_; }
 
 private:
-    std::shared_ptr<AudioNode> owner(const AudioNode* node) const {
-        const auto found = owners_.find(node);
-        return found == owners_.end() ? nullptr : found->second;
-    }
-
     // The taps watching `node`, in the order they were installed.
     const std::vector<const GraphTopology::TapEntry*>& tapsOf(const AudioNode* node) const {
         static const std::vector<const GraphTopology::TapEntry*> none;
@@ -147,9 +140,11 @@ private:
         }
     }
 
-    std::vector<const AudioNode*> inputsOf(const AudioNode* node) const {
+    // The topology is settled before a compile: its input lists are exact.
+    const std::vector<const AudioNode*>& inputsOf(const AudioNode* node) const {
+        static const std::vector<const AudioNode*> none;
         const auto found = topology_.inputs.find(node);
-        return found == topology_.inputs.end() ? std::vector<const AudioNode*>{} : found->second;
+        return found == topology_.inputs.end() ? none : found->second;
     }
 
     // The node whose mixing settings apply where `input` enters a mixer: the first node of its chain.
@@ -174,7 +169,6 @@ private:
 
     const GraphTopology& topology_;
     RenderPlan& plan_;
-    std::unordered_map<const AudioNode*, std::shared_ptr<AudioNode>> owners_;
     std::unordered_map<const AudioNode*, std::vector<const GraphTopology::TapEntry*>> tapsOf_;
     std::vector<std::size_t> freeBuffers_;
     std::size_t bufferCount_ = 0;
