@@ -408,6 +408,37 @@ TEST(HttpServerLimitTest, AReplyWhoseClientPausesIsSetAsideNotDropped) {
         << "a reply of " << reply.size() << " bytes";
 }
 
+// The replies set aside are bounded (8 per slot); when they are full, one is dropped to make room only when its
+// client has taken nothing for `replyStallTime`. Clients that pause for less are all served whole, and the
+// newcomer that finds no room is told the server is busy.
+TEST(HttpServerLimitTest, SetAsideRepliesAreDroppedOnlyWhenTheirClientsStalledLongEnough) {
+    const auto text = patterned(8 << 20);
+    HttpServerOptions options;
+    options.maxConnections = 1;
+    options.replyStallTime = std::chrono::minutes(10);  // longer than the test: none has stalled long enough
+    options.requestDeadline = std::chrono::minutes(10);
+    HttpServer server(options, [&](HttpRequest request, HttpServer::Responder respond) {
+        respond(HttpResponse{200, request.target == "/large" ? text : "{}"});
+    });
+    server.start();
+    const auto port = server.port();
+    // Nine pausing clients: eight set aside, the ninth holds the slot.
+    std::vector<std::unique_ptr<TestSupport::LoopbackSocket>> pausing;
+    std::vector<std::string> replies;
+    for (int i = 0; i < 9; ++i) {
+        pausing.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
+        pausing.back()->send(httpRequest("GET", "/large", port));
+        replies.push_back(pausing.back()->readSome(5));
+        ASSERT_EQ(replies.back(), "HTTP/") << i;
+    }
+    expectBusy(exchange(port, {httpRequest("GET", "/health", port)}));
+    const auto whole = Platform::Net::serializeResponse(HttpResponse{200, text});
+    for (std::size_t i = 0; i < pausing.size(); ++i) {
+        replies[i] += pausing[i]->readAll();
+        EXPECT_TRUE(replies[i] == whole) << i << ": a reply of " << replies[i].size() << " bytes";
+    }
+}
+
 // A handler hands its slow work (a large body to parse, a reply to write) to the work thread; the socket thread
 // keeps serving meanwhile, so a quick request is answered while that work is still running.
 TEST(HttpServerWorkThreadTest, SlowWorkDoesNotHoldUpAQuickRequest) {
