@@ -219,7 +219,10 @@ TEST_F(DeadlineTest, SilentConnectionsDoNotLockScriptsOut) {
 
 TEST(HttpServerDeadlineTest, AClientThatDoesNotReadItsReplyIsDropped) {
     HttpServerOptions options;
-    options.requestDeadline = std::chrono::milliseconds(150);
+    // Long enough for every request to be read while the handler copies a large reply for each of the others on
+    // the socket thread (seconds under ThreadSanitizer on a busy machine); the drop comes that long after the
+    // clients stop taking bytes.
+    options.requestDeadline = std::chrono::seconds(3);
     // Far more than the socket buffers of both ends hold, so the write stalls until the client reads.
     const std::string large(24 << 20, 'x');
     HttpServer server(options, [&](HttpRequest request, HttpServer::Responder respond) {
