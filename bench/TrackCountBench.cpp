@@ -98,36 +98,43 @@ struct TrackCountEngine {
     void settle() { mainLoop.runFor(std::chrono::milliseconds(50)); }
 };
 
-void BM_Load(benchmark::State& state) {
-    TrackCountEngine bench(static_cast<int>(state.range(0)));
+/// Times `timed` in each iteration, between `before` and `after` (untimed): the wall clock as the iteration's
+/// time, the main executor's CPU time as the counter mainCpuMs.
+template <class Before, class Timed, class After>
+void timeEachIteration(benchmark::State& state, Before before, Timed timed, After after) {
     double cpu = 0;
     for (auto _ : state) {
+        before();
         const auto started = Clock::now();
         const double cpuStarted = threadCpuSeconds();
-        bench.load();
+        timed();
         cpu += threadCpuSeconds() - cpuStarted;
         state.SetIterationTime(secondsSince(started));
-        bench.settle();
-        bench.clear();
-        bench.settle();
+        after();
     }
     state.counters["mainCpuMs"] = cpu * 1000 / static_cast<double>(state.iterations());
 }
 
+void BM_Load(benchmark::State& state) {
+    TrackCountEngine bench(static_cast<int>(state.range(0)));
+    timeEachIteration(
+        state, [] {}, [&] { bench.load(); },
+        [&] {
+            bench.settle();
+            bench.clear();
+            bench.settle();
+        });
+}
+
 void BM_Clear(benchmark::State& state) {
     TrackCountEngine bench(static_cast<int>(state.range(0)));
-    double cpu = 0;
-    for (auto _ : state) {
-        bench.load();
-        bench.settle();
-        const auto started = Clock::now();
-        const double cpuStarted = threadCpuSeconds();
-        bench.clear();
-        cpu += threadCpuSeconds() - cpuStarted;
-        state.SetIterationTime(secondsSince(started));
-        bench.settle();
-    }
-    state.counters["mainCpuMs"] = cpu * 1000 / static_cast<double>(state.iterations());
+    timeEachIteration(
+        state,
+        [&] {
+            bench.load();
+            bench.settle();
+        },
+        [&] { bench.clear(); }, [&] { bench.settle(); });
 }
 
 /// Python's json module reading the saved project file, timed inside the interpreter.
