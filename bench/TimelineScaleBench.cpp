@@ -403,19 +403,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // ORVANTA_SCALE_CLIPS limits the sizes (e.g. "1000,10000"): the largest takes minutes.
-    std::vector<int> sizes = {1'000, 10'000, 100'000};
-    if (const char* chosen = std::getenv("ORVANTA_SCALE_CLIPS")) {
-        sizes.clear();
-        std::stringstream list(chosen);
-        for (std::string item; std::getline(list, item, ',');) sizes.push_back(std::stoi(item));
-    }
+    const std::vector<int> sizes = Bench::numbersFromEnvironment("ORVANTA_SCALE_CLIPS", {1'000, 10'000, 100'000});
     // ORVANTA_SCALE_TRACKS chooses the layouts (e.g. "20,2"): the clips spread over that many tracks.
-    std::vector<int> layouts = {20};
-    if (const char* chosen = std::getenv("ORVANTA_SCALE_TRACKS")) {
-        layouts.clear();
-        std::stringstream list(chosen);
-        for (std::string item; std::getline(list, item, ',');) layouts.push_back(std::stoi(item));
-    }
+    const std::vector<int> layouts = Bench::numbersFromEnvironment("ORVANTA_SCALE_TRACKS", {20});
     std::optional<int> iterations;
     if (const char* chosen = std::getenv("ORVANTA_SCALE_ITERATIONS")) iterations = std::stoi(chosen);
     for (const int size : sizes)

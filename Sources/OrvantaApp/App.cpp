@@ -49,6 +49,7 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
         context_.settings = ownSettings_.get();
     }
     OrvantaAPI::OrvantaEngineOptions engineOptions;
+    if (options.jackAudio) engineOptions.audioDevice = Platform::Audio::AudioOutputOptions::Device::jack;
     if (options.silentAudio) engineOptions.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink;
     engineOptions.newProjectFrameRate = [settings = context_.settings] {
         return FrameRatePreference::current(*settings);

@@ -57,6 +57,8 @@ struct AppOptions {
     decltype(AppContext::chooseFile) chooseFile;
     /// The engine's audio goes to the null sink (tests and headless runs).
     bool silentAudio = false;
+    /// The engine's audio goes to a running JACK server instead of ALSA's default output (`--jack`).
+    bool jackAudio = false;
     /// Pre-renders the frames around the playhead into the frame cache the program player reads, so that
     /// heavy effects play smoothly once rendered; the editor turns it on, tests leave it off.
     bool backgroundRendering = false;

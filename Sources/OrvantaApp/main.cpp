@@ -2,7 +2,7 @@
 // `--remote-control-port N` moves the remote-control server off its default port (8080), so that several
 // editors (or an editor and a script driving it) can run on one machine; `--no-background-rendering` leaves
 // the frames around the playhead to be composed when shown instead of ahead (less memory, less smooth
-// playback of heavy effects).
+// playback of heavy effects); `--jack` plays the sound on a running JACK server instead of ALSA's default output.
 #include <cstdio>
 
 #include <QApplication>
@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption noPrerenderOption("no-background-rendering",
                                                "Compose the frames around the playhead only when they are shown.");
     parser.addOption(noPrerenderOption);
+    const QCommandLineOption jackOption("jack",
+                                        "Play the sound on a running JACK server instead of ALSA's default output.");
+    parser.addOption(jackOption);
     parser.process(application);
     bool isNumber = false;
     const auto port = parser.value(portOption).toUInt(&isNumber);
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
     }
 
     OrvantaApp::App app(OrvantaApp::AppOptions{.remoteControlPort = static_cast<std::uint16_t>(port),
+                                               .jackAudio = parser.isSet(jackOption),
                                                .backgroundRendering = !parser.isSet(noPrerenderOption)});
     app.openMainWindow();
     return QApplication::exec();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -550,6 +551,114 @@ TEST_F(RemoteControlTest, AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
     EXPECT_LT(outcome.slowestHealth, std::chrono::seconds(2));
 #endif
     EXPECT_EQ(get("/timeline").body, timelineBefore);
+}
+
+// Sixteen scripts add clips at once, each on its own track at its own positions, against the limit of ten
+// connections: a script told the server is busy (503, Retry-After) asks again, and nothing else may happen.
+// Every clip on the timeline was acknowledged to its script and every acknowledged clip is there: no edit was
+// carried out with its reply lost, none refused after it happened.
+TEST_F(RemoteControlTest, EveryEditCarriedOutIsAcknowledgedToItsScript) {
+    if (!registered("editing.addClip")) GTEST_SKIP() << "the editing commands are not registered in this build";
+    const auto videoAsset = importFixtures().first;
+    constexpr int scripts = 16;
+    constexpr int addsEach = 50;
+    std::vector<Platform::Core::Uuid> tracks;
+    for (int i = 0; i < scripts; ++i)
+        tracks.push_back(*engine->timeline().requestTrackInsert(i, CoreMediaPlus::TrackType::video));
+    const auto addClip = [&](int script, int position) {
+        return TestSupport::httpRequest("POST", "/commands", port,
+                                        Json{{"type", "editing.addClip"},
+                                             {"sourceAssetID", videoAsset.string()},
+                                             {"trackID", tracks[static_cast<std::size_t>(script)].string()},
+                                             {"position", {position, 1}},
+                                             {"sourceIn", {0, 1}},
+                                             {"sourceOut", {1, 2}}}
+                                            .dump());
+    };
+    struct Outcome {
+        std::vector<int> acknowledged;  // positions
+        std::vector<std::string> unexpected;
+        int busy = 0;
+    };
+    std::vector<std::future<Outcome>> runs;
+    for (int script = 0; script < scripts; ++script)
+        runs.push_back(std::async(std::launch::async, [&, script, port = port] {
+            Outcome outcome;
+            for (int position = 0; position < addsEach; ++position) {
+                for (;;) {
+                    const auto raw = TestSupport::exchange(port, {addClip(script, position)});
+                    const auto reply = TestSupport::parseReply(raw);
+                    if (reply.status == 503 && reply.head.find("\r\nRetry-After: ") != std::string::npos) {
+                        ++outcome.busy;
+                        continue;
+                    }
+                    if (reply.status == 200) outcome.acknowledged.push_back(position);
+                    else outcome.unexpected.push_back(raw.substr(0, 300));
+                    break;
+                }
+            }
+            return outcome;
+        }));
+    ASSERT_TRUE(loop.runUntil([&] {
+        return std::ranges::all_of(
+            runs, [](auto& run) { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    }));
+    int busy = 0;
+    for (int script = 0; script < scripts; ++script) {
+        const auto outcome = runs[static_cast<std::size_t>(script)].get();
+        busy += outcome.busy;
+        EXPECT_TRUE(outcome.unexpected.empty())
+            << "script " << script << " got " << outcome.unexpected.size()
+            << " replies other than 200 and 503, the first: \"" << outcome.unexpected.front() << '"';
+        std::vector<int> onTimeline;
+        for (const auto& clip : engine->timeline().clipsOnTrack(tracks[static_cast<std::size_t>(script)]))
+            onTimeline.push_back(static_cast<int>(clip->startTime().seconds()));
+        EXPECT_EQ(onTimeline, outcome.acknowledged) << "script " << script;
+    }
+    std::cout << "[          ] " << busy << " requests were told the server is busy and asked again\n";
+}
+
+// With every slot held by an edit being carried out (the main executor has not turned yet), a seventeenth script
+// is told the server is busy, "/health" too; the sixteen edits are then carried out and acknowledged.
+TEST_F(RemoteControlTest, AScriptBeyondTheLimitIsToldTheServerIsBusy) {
+    if (!registered("editing.addClip")) GTEST_SKIP() << "the editing commands are not registered in this build";
+    const auto videoAsset = importFixtures().first;
+    constexpr int scripts = 16;
+    engine->network().start({.port = 0, .host = "127.0.0.1", .maxConnections = scripts});
+    port = engine->network().server()->port();
+    const auto track = *engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    loop.runUntilIdle();
+
+    CountingExecutor counting(loop);
+    Platform::Core::MainExecutorScope scope(counting);
+    std::vector<std::future<std::string>> edits;
+    for (int position = 0; position < scripts; ++position)
+        edits.push_back(std::async(std::launch::async, [&, position, port = port] {
+            return TestSupport::exchange(port, {TestSupport::httpRequest("POST", "/commands", port,
+                                                                         Json{{"type", "editing.addClip"},
+                                                                              {"sourceAssetID", videoAsset.string()},
+                                                                              {"trackID", track.string()},
+                                                                              {"position", {position, 1}},
+                                                                              {"sourceIn", {0, 1}},
+                                                                              {"sourceOut", {1, 2}}}
+                                                                             .dump())});
+        }));
+    while (counting.foreignPosts.load() < scripts) std::this_thread::yield();
+    for (const auto* target : {"/health", "/timeline"}) {
+        const auto busy = TestSupport::parseReply(std::async(std::launch::async, [port = port, target] {
+                                                      return TestSupport::exchange(
+                                                          port, {TestSupport::httpRequest("GET", target, port)});
+                                                  }).get());
+        EXPECT_EQ(busy.status, 503) << target;
+        EXPECT_NE(busy.head.find("\r\nRetry-After: 1"), std::string::npos) << busy.head;
+    }
+    ASSERT_TRUE(loop.runUntil([&] {
+        return std::ranges::all_of(
+            edits, [](auto& edit) { return edit.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    }));
+    for (auto& edit : edits) EXPECT_EQ(TestSupport::parseReply(edit.get()).status, 200);
+    EXPECT_EQ(engine->timeline().clipsOnTrack(track).size(), static_cast<std::size_t>(scripts));
+    EXPECT_EQ(get("/health").status, 200);
 }
 
 TEST_F(RemoteControlTest, CommandsAreDecodedThroughTheRegistryAndDispatched) {

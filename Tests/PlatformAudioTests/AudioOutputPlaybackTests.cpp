@@ -39,13 +39,11 @@ bool waitFor(Predicate done, SteadyClock::duration timeout = 10s) {
 }  // namespace
 
 TEST(AudioOutputPlayback, HeadlessPlaybackKeepsRealTime) {
-    // The default choice: on a machine without a sound card this is the null sink, which must pace
-    // itself instead of pulling as fast as it can. Half a second of audio takes about half a second.
-    AudioOutput output;
-    RecordProperty("sink", output.sinkKind() == AudioSinkKind::null ? "null" : output.deviceName());
-    if (output.sinkKind() == AudioSinkKind::null) {
-        EXPECT_EQ(output.deviceName(), "Null output");
-    }
+    // The null sink (what a machine without a sound card or sound server plays on) must pace itself instead of
+    // pulling as fast as it can. Half a second of audio takes about half a second. The sink is the test's own: a
+    // desktop's sound server, starved of time on a busy machine, keeps no such pace.
+    AudioOutput output(nullOutput(512));
+    EXPECT_EQ(output.deviceName(), "Null output");
 
     auto source = std::make_shared<CountingSource>();
     output.addSource(source);

@@ -94,9 +94,12 @@ TEST_F(PlayerAudioSinkTest, APlayersSoundReachesTheMixAndItsTimeFollowsTheOutput
 }
 
 TEST_F(PlayerAudioSinkTest, HeadlessPlaybackWithAudioKeepsRealTime) {
-    // The default output: with no sound card, the null sink. The player's time must advance with the
+    // The null sink (what a machine without a sound card or sound server plays on; the test's own, as a desktop's
+    // sound server starved of time on a busy machine keeps no pace). The player's time must advance with the
     // output's clock, and that clock with the wall clock.
-    AudioOutput output;
+    AudioOutputOptions options;
+    options.device = AudioOutputOptions::Device::nullSink;
+    AudioOutput output(options);
     auto sink = std::make_shared<PlayerAudioSink>(output);
     auto player = makePlayer();
     player->setAudioSink(sink);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <sstream>
 #include <stop_token>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "MediaTestSupport.h"
 #include "Platform/Media/AudioReader.h"
@@ -177,6 +179,29 @@ TEST(MovieWriter, MonoSoundKeepsItsLevelOnBothSides) {
         for (int c = 0; c < 2; ++c)
             ASSERT_NEAR(back.samples[static_cast<std::size_t>(2 * i + c)], mono.samples[static_cast<std::size_t>(i)],
                         1e-5);
+}
+
+// An export killed with the editor leaves its temporary in the movie's folder; the next write into that folder
+// removes it, and only it: a temporary whose writer still runs (another editor's export) and files that are not
+// ours stay.
+TEST(MovieWriter, TheNextWriteIntoAFolderRemovesTheTemporariesOfKilledWrites) {
+    TempDir dir;
+    const pid_t killed = ::fork();
+    if (killed == 0) ::_exit(0);
+    ::waitpid(killed, nullptr, 0);
+    const std::string stale = ".orvanta-" + std::to_string(killed) + "-0123456789ab.tmp";
+    const std::string running = ".orvanta-" + std::to_string(::getppid()) + "-0123456789ab.tmp";
+    const std::string notOurs = ".orvanta-notes.tmp";
+    for (const auto& name : {stale, running, notOurs}) TestSupport::writeFile(dir / name, "half a movie");
+    {
+        MovieWriter writer(dir / "next.mp4",
+                           {.video = VideoEncoding{.width = 64, .height = 36, .speedPreset = "ultrafast"}});
+        writeIndexedFrames(writer, 3, 64, 36);
+        writer.finish();
+    }
+    std::vector<std::filesystem::path> kept{running, notOurs, "next.mp4"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folderContents(dir.path()), kept);
 }
 
 TEST(MovieWriter, CancelledOrFailedWritesLeaveTheTargetAsItWas) {

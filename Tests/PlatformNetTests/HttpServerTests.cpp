@@ -24,6 +24,32 @@ using TestSupport::exchange;
 using TestSupport::httpRequest;
 using TestSupport::parseReply;
 
+// A text of `size` bytes that shows where a byte went missing or was sent twice.
+std::string patterned(std::size_t size) {
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) text[i] = char('a' + (i * 7 + i / 26) % 26);
+    return text;
+}
+
+/// Reads a whole reply `piece` bytes at a time: a client slower than the server, which then waits for it.
+std::string readInPieces(TestSupport::LoopbackSocket& socket, std::size_t piece) {
+    std::string reply;
+    for (;;) {
+        auto got = socket.readSome(piece);
+        if (got.empty()) return reply;
+        reply += got;
+    }
+}
+
+// A newcomer beyond the limit is told the server is busy, before its request is read: a script can tell that
+// from a server that is gone, and knows its request was not carried out.
+void expectBusy(const std::string& reply) {
+    const auto parsed = parseReply(reply);
+    EXPECT_EQ(parsed.status, 503) << reply;
+    EXPECT_NE(parsed.head.find("\r\nRetry-After: 1"), std::string::npos) << parsed.head;
+    EXPECT_EQ(parsed.body, "{\"error\":\"Service Unavailable\"}");
+}
+
 // Answers every request at once with its method, target and body length, and remembers the last body.
 class EchoServerTest : public ::testing::Test {
 protected:
@@ -182,9 +208,10 @@ TEST_F(DeadlineTest, SilentConnectionsDoNotLockScriptsOut) {
     std::vector<std::unique_ptr<TestSupport::LoopbackSocket>> idle;
     for (int i = 0; i < 10; ++i) idle.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
     waitForOpenConnections(10);
-    // The eleventh takes the slot of the oldest silent one at once...
+    // The eleventh takes the slot of the oldest silent one at once, which is told the server is busy...
     EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/health", port)})).status, 200);
-    EXPECT_EQ(idle.front()->readAll(), "");
+    expectBusy(idle.front()->readAll());
+    idle.erase(idle.begin());
     // ...and the others are closed when their deadline has passed.
     waitForOpenConnections(0);
     for (auto& socket : idle) EXPECT_EQ(socket->readAll(), "");
@@ -192,7 +219,10 @@ TEST_F(DeadlineTest, SilentConnectionsDoNotLockScriptsOut) {
 
 TEST(HttpServerDeadlineTest, AClientThatDoesNotReadItsReplyIsDropped) {
     HttpServerOptions options;
-    options.requestDeadline = std::chrono::milliseconds(150);
+    // Long enough for every request to be read while the handler copies a large reply for each of the others on
+    // the socket thread (seconds under ThreadSanitizer on a busy machine); the drop comes that long after the
+    // clients stop taking bytes.
+    options.requestDeadline = std::chrono::seconds(3);
     // Far more than the socket buffers of both ends hold, so the write stalls until the client reads.
     const std::string large(24 << 20, 'x');
     HttpServer server(options, [&](HttpRequest request, HttpServer::Responder respond) {
@@ -304,9 +334,12 @@ TEST(HttpServerLimitTest, ClientsThatNeverReadTheirRepliesDoNotLockScriptsOut) {
 TEST(HttpServerLimitTest, ConnectionsWaitingForRepliesHoldTheirSlotsUntilAnswered) {
     std::mutex mutex;
     std::vector<HttpServer::Responder> pending;
+    std::atomic<int> handled{0};
     HttpServerOptions options;
     options.maxConnections = 2;
-    HttpServer server(options, [&](HttpRequest, HttpServer::Responder respond) {
+    HttpServer server(options, [&](HttpRequest request, HttpServer::Responder respond) {
+        ++handled;
+        if (request.target == "/after") return respond(HttpResponse{200, "{}"});
         std::lock_guard lock(mutex);
         pending.push_back(std::move(respond));
     });
@@ -321,7 +354,15 @@ TEST(HttpServerLimitTest, ConnectionsWaitingForRepliesHoldTheirSlotsUntilAnswere
         std::lock_guard lock(mutex);
         if (pending.size() == 2) break;
     }
-    EXPECT_EQ(exchange(port, {httpRequest("GET", "/third", port)}), "");
+    expectBusy(exchange(port, {httpRequest("GET", "/third", port)}));
+    // Also when the newcomer sends its request only after the answer has been written, and with a body.
+    {
+        TestSupport::LoopbackSocket late(port);
+        EXPECT_EQ(late.readSome(12), "HTTP/1.1 503");
+        late.send(httpRequest("POST", "/commands", port, std::string(60000, ' ')));
+        EXPECT_NE(late.readAll().find("Retry-After: 1"), std::string::npos);
+    }
+    EXPECT_EQ(handled, 2);
     {
         std::lock_guard lock(mutex);
         for (auto& respond : pending) respond(HttpResponse{200, "{}"});
@@ -330,14 +371,75 @@ TEST(HttpServerLimitTest, ConnectionsWaitingForRepliesHoldTheirSlotsUntilAnswere
     for (auto& client : clients) client.join();
     for (const auto& reply : replies) EXPECT_EQ(parseReply(reply).status, 200);
     while (server.openConnections() != 0) std::this_thread::yield();
+    // Room again: the next script is served.
+    EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/after", port)})).status, 200);
 }
 
 TEST(HttpServerLimitTest, ZeroConnectionsRefusesEveryOne) {
     HttpServerOptions options;
     options.maxConnections = 0;
-    HttpServer server(options, [](HttpRequest, HttpServer::Responder respond) { respond(HttpResponse{200, "{}"}); });
+    std::atomic<int> handled{0};
+    HttpServer server(options, [&](HttpRequest, HttpServer::Responder respond) {
+        ++handled;
+        respond(HttpResponse{200, "{}"});
+    });
     server.start();
-    EXPECT_EQ(exchange(server.port(), {httpRequest("GET", "/health", server.port())}), "");
+    expectBusy(exchange(server.port(), {httpRequest("GET", "/health", server.port())}));
+    EXPECT_EQ(handled, 0);
+}
+
+// A client that pauses while its large reply is written (its socket full) is not dropped to make room for
+// newcomers: its reply is set aside from the limit and still reaches it whole once it reads on.
+TEST(HttpServerLimitTest, AReplyWhoseClientPausesIsSetAsideNotDropped) {
+    const auto text = patterned(16 << 20);
+    HttpServerOptions options;
+    options.maxConnections = 1;
+    HttpServer server(options, [&](HttpRequest request, HttpServer::Responder respond) {
+        respond(HttpResponse{200, request.target == "/large" ? text : "{}"});
+    });
+    server.start();
+    const auto port = server.port();
+    TestSupport::LoopbackSocket pausing(port);
+    pausing.send(httpRequest("GET", "/large", port));
+    auto reply = pausing.readSome(5);
+    ASSERT_EQ(reply, "HTTP/");
+    // The one slot is held by the paused reply; each newcomer takes it in turn once that reply is set aside.
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(parseReply(exchange(port, {httpRequest("GET", "/health", port)})).status, 200) << i;
+    reply += pausing.readAll();
+    EXPECT_TRUE(reply == Platform::Net::serializeResponse(HttpResponse{200, text}))
+        << "a reply of " << reply.size() << " bytes";
+}
+
+// The replies set aside are bounded (8 per slot); when they are full, one is dropped to make room only when its
+// client has taken nothing for `replyStallTime`. Clients that pause for less are all served whole, and the
+// newcomer that finds no room is told the server is busy.
+TEST(HttpServerLimitTest, SetAsideRepliesAreDroppedOnlyWhenTheirClientsStalledLongEnough) {
+    const auto text = patterned(8 << 20);
+    HttpServerOptions options;
+    options.maxConnections = 1;
+    options.replyStallTime = std::chrono::minutes(10);  // longer than the test: none has stalled long enough
+    options.requestDeadline = std::chrono::minutes(10);
+    HttpServer server(options, [&](HttpRequest request, HttpServer::Responder respond) {
+        respond(HttpResponse{200, request.target == "/large" ? text : "{}"});
+    });
+    server.start();
+    const auto port = server.port();
+    // Nine pausing clients: eight set aside, the ninth holds the slot.
+    std::vector<std::unique_ptr<TestSupport::LoopbackSocket>> pausing;
+    std::vector<std::string> replies;
+    for (int i = 0; i < 9; ++i) {
+        pausing.push_back(std::make_unique<TestSupport::LoopbackSocket>(port));
+        pausing.back()->send(httpRequest("GET", "/large", port));
+        replies.push_back(pausing.back()->readSome(5));
+        ASSERT_EQ(replies.back(), "HTTP/") << i;
+    }
+    expectBusy(exchange(port, {httpRequest("GET", "/health", port)}));
+    const auto whole = Platform::Net::serializeResponse(HttpResponse{200, text});
+    for (std::size_t i = 0; i < pausing.size(); ++i) {
+        replies[i] += pausing[i]->readAll();
+        EXPECT_TRUE(replies[i] == whole) << i << ": a reply of " << replies[i].size() << " bytes";
+    }
 }
 
 // A handler hands its slow work (a large body to parse, a reply to write) to the work thread; the socket thread
@@ -367,23 +469,6 @@ TEST(HttpServerWorkThreadTest, SlowWorkDoesNotHoldUpAQuickRequest) {
     release.set_value();
     slowClient.join();
     EXPECT_EQ(parseReply(slowReply).body, "{\"slow\":true}");
-}
-
-// A text of `size` bytes that shows where a byte went missing or was sent twice.
-std::string patterned(std::size_t size) {
-    std::string text(size, ' ');
-    for (std::size_t i = 0; i < size; ++i) text[i] = char('a' + (i * 7 + i / 26) % 26);
-    return text;
-}
-
-/// Reads a whole reply `piece` bytes at a time: a client slower than the server, which then waits for it.
-std::string readInPieces(TestSupport::LoopbackSocket& socket, std::size_t piece) {
-    std::string reply;
-    for (;;) {
-        auto got = socket.readSome(piece);
-        if (got.empty()) return reply;
-        reply += got;
-    }
 }
 
 // One text handed to many clients at once is sent by reference, never copied: every client gets the very bytes

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -58,6 +59,15 @@ double residentBytes() {
     double totalPages = 0, residentPages = 0;
     if (!(statm >> totalPages >> residentPages)) return 0;
     return residentPages * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+std::vector<int> numbersFromEnvironment(const char* name, std::vector<int> defaults) {
+    const char* chosen = std::getenv(name);
+    if (!chosen) return defaults;
+    std::vector<int> numbers;
+    std::stringstream list(chosen);
+    for (std::string item; std::getline(list, item, ',');) numbers.push_back(std::stoi(item));
+    return numbers;
 }
 
 }  // namespace Bench

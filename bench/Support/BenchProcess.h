@@ -18,6 +18,10 @@ double processCpuSeconds();
 /// The bytes of this process's memory resident now (/proc/self/statm); 0 when that cannot be read.
 double residentBytes();
 
+/// The whole numbers listed, comma-separated, in the environment variable `name` (e.g. "1000,4000"), or
+/// `defaults` when it is not set.
+std::vector<int> numbersFromEnvironment(const char* name, std::vector<int> defaults);
+
 /// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
 class TemporaryFolder {
 public:

@@ -18,6 +18,7 @@
 #include "OrvantaAPI/Stores/ColorGradingStore.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
+#include "Platform/Audio/AudioGraph.h"
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
@@ -120,6 +121,9 @@ void restoreColorGrade(ColorGradingStore& grades, const Platform::Core::Uuid& cl
 
 void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
     const ProjectModel::Project& project = plan.project;
+    // Every track's chain forgotten, the tracks replaced, the new chains set: the mixer's graph publishes one
+    // render plan for all of it, not one per track.
+    const Platform::Audio::AudioGraph::Batch mixerChanges(engine.audioMixer().graph());
 
     // An export of the previous work would go on writing what is no longer open.
     engine.sharedExportProgress()->cancel();

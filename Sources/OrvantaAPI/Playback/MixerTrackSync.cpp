@@ -17,6 +17,9 @@ MixerTrackSync::MixerTrackSync(std::shared_ptr<TimelineKit::TimelineModel> timel
 }
 
 void MixerTrackSync::syncTracks() {
+    // The tracks of a whole load or a new project come in one change: the mixer's graph publishes one render
+    // plan for all of them, not one per track (which made loading N tracks cost their square).
+    const Platform::Audio::AudioGraph::Batch changes(mixer_->graph());
     std::set<Uuid> wanted;
     trackConnections_.clear();
     timeline_->forEachMediaTrack([&](const auto& track) {

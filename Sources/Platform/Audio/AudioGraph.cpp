@@ -20,14 +20,14 @@ AudioGraph::AudioGraph(AudioFormat format, std::size_t maxFramesPerBlock)
     if (maxFramesPerBlock == 0) throw std::invalid_argument("An audio graph needs at least one frame per block.");
     mainMixer_ = std::make_shared<MixerNode>();
     mainMixer_->graph_.store(this);
-    description_->nodes.push_back(mainMixer_);
+    description_->nodes.emplace(mainMixer_.get(), mainMixer_);
     renderer_ = std::make_unique<Internal::GraphRenderer>(
         Internal::RenderPlan::compile(*description_, *mainMixer_, format_, maxFramesPerBlock_), format_.channelCount,
         maxFramesPerBlock_);
 }
 
 AudioGraph::~AudioGraph() {
-    for (const auto& node : description_->nodes) node->graph_.store(nullptr);
+    for (const auto& [key, node] : description_->nodes) node->graph_.store(nullptr);
 }
 
 // ---- Description ---------------------------------------------------------------------------------------
@@ -39,7 +39,8 @@ void AudioGraph::attach(std::shared_ptr<AudioNode> node) {
     if (owner != nullptr) throw std::invalid_argument("The audio node is attached to another graph.");
     node->prepare(format_, maxFramesPerBlock_);
     node->graph_.store(this);
-    description_->nodes.push_back(std::move(node));
+    const AudioNode* key = node.get();
+    description_->nodes.emplace(key, std::move(node));
     // An unconnected node renders nothing, so the plan need not change.
 }
 
@@ -49,9 +50,8 @@ void AudioGraph::detach(const AudioNode& node) {
     d.removeOutput(&node);
     d.removeInputs(&node);
     const bool hadTaps = std::erase_if(d.taps, [&node](const auto& tap) { return tap.node == &node; }) > 0;
-    const auto found =
-        std::find_if(d.nodes.begin(), d.nodes.end(), [&node](const auto& n) { return n.get() == &node; });
-    (*found)->graph_.store(nullptr);
+    const auto found = d.nodes.find(&node);
+    found->second->graph_.store(nullptr);
     d.nodes.erase(found);  // a plan still rendering with the node holds its own reference
     edited();
     if (hadTaps) waitOutRemovedTaps();
@@ -74,7 +74,7 @@ void AudioGraph::connect(const AudioNode& source, const AudioNode& destination) 
     d.removeOutput(&source);
     if (!dynamic_cast<const MixerNode*>(&destination)) d.removeInputs(&destination);
     d.outputs[&source] = &destination;
-    d.inputs[&destination].push_back(&source);
+    d.addInput(&destination, &source);
     edited();
 }
 
@@ -85,7 +85,7 @@ void AudioGraph::disconnectOutput(const AudioNode& node) {
 }
 
 void AudioGraph::disconnectInput(const AudioNode& node) {
-    if (!description_->inputs.contains(&node)) return;
+    if (description_->inputsOf(&node).empty()) return;
     description_->removeInputs(&node);
     edited();
 }
@@ -96,8 +96,7 @@ const AudioNode* AudioGraph::outputOf(const AudioNode& node) const {
 }
 
 std::vector<const AudioNode*> AudioGraph::inputsOf(const AudioNode& node) const {
-    const auto found = description_->inputs.find(&node);
-    return found == description_->inputs.end() ? std::vector<const AudioNode*>{} : found->second;
+    return description_->inputsOf(&node);
 }
 
 AudioGraph::TapId AudioGraph::installTap(const AudioNode& node, std::size_t bufferFrames, AudioTapFunction function,
@@ -152,6 +151,7 @@ void AudioGraph::edited() {
 
 void AudioGraph::publish() {
     pendingPublish_ = false;
+    description_->settle();
     renderer_->plans().publish(Internal::RenderPlan::compile(*description_, *mainMixer_, format_, maxFramesPerBlock_));
     ++publishedPlans_;
 }

@@ -5,6 +5,7 @@
 
 #include "Platform/Audio/Internal/AudioSink.h"
 #include "Platform/Audio/Internal/SourceMixer.h"
+#include "Platform/Core/Log.h"
 
 namespace Platform::Audio {
 
@@ -12,22 +13,62 @@ AudioOutput::AudioOutput(AudioOutputOptions options) : framesPerBuffer_(options.
     if (!options.format.isValid())
         throw std::invalid_argument("An audio output needs a positive rate and channel count.");
     if (framesPerBuffer_ == 0) throw std::invalid_argument("An audio output needs at least one frame per buffer.");
-    if (options.device == AudioOutputOptions::Device::automatic)
-        sink_ = Internal::openDeviceSink(options.format, framesPerBuffer_);
-    if (sink_) {
-        sinkKind_ = AudioSinkKind::device;
-    } else {
-        sink_ = Internal::makeNullSink(options.format, framesPerBuffer_);
-        sinkKind_ = AudioSinkKind::null;
-    }
-    format_ = sink_->format();
+    format_ = options.format;
+    sink_ = Internal::makeNullSink(format_, framesPerBuffer_);
     clock_ = std::make_unique<AudioClock>(format_.sampleRate);
     mixer_ = std::make_unique<Internal::SourceMixer>(format_, framesPerBuffer_);
+    if (options.device != AudioOutputOptions::Device::nullSink)
+        deviceFinder_ = std::thread([this, device = options.device] { findDevice(device); });
 }
 
 AudioOutput::~AudioOutput() {
+    {
+        std::lock_guard lock(controlMutex_);
+        closing_ = true;
+    }
+    waitForDevice();
     stop();
     sink_.reset();  // before the mixer and clock its thread used
+}
+
+void AudioOutput::findDevice(AudioOutputOptions::Device device) {
+    std::string failure;
+    auto found = device == AudioOutputOptions::Device::jack
+                     ? Internal::openJackSink(format_, framesPerBuffer_, &failure)
+                     : Internal::openDeviceSink(format_, framesPerBuffer_, &failure);
+    if (found && found->format() != format_) {
+        failure = found->name() + " plays " + std::to_string(found->format().sampleRate) + " Hz only";
+        found.reset();
+    }
+    std::unique_lock lock(controlMutex_);
+    if (closing_) return;
+    if (found && running_) {
+        // Playing already: the null sink hands over between two buffers, and the clock runs on.
+        sink_->stop();
+        if (!found->start([this](std::span<float> destination) { renderBuffer(destination, true); })) {
+            failure = found->name() + " does not start";
+            found.reset();
+            sink_->start([this](std::span<float> destination) { renderBuffer(destination, true); });
+        }
+    }
+    if (found) {
+        sink_ = std::move(found);
+        sinkKind_ = AudioSinkKind::device;
+        return;
+    }
+    silenceReason_ = "No sound output (" + failure + "): playing silently.";
+    const auto reason = silenceReason_;
+    lock.unlock();
+    Core::Log::line("[Audio] ", reason);
+}
+
+void AudioOutput::waitForDevice() {
+    if (deviceFinder_.joinable()) deviceFinder_.join();
+}
+
+std::string AudioOutput::silenceReason() const {
+    std::lock_guard lock(controlMutex_);
+    return silenceReason_;
 }
 
 AudioOutput& AudioOutput::shared() {
@@ -57,6 +98,8 @@ void AudioOutput::start() {
     if (running_) return;
     auto render = [this](std::span<float> destination) { renderBuffer(destination, true); };
     if (!sink_->start(render)) {
+        silenceReason_ = "No sound output (" + sink_->name() + " does not start): playing silently.";
+        Core::Log::line("[Audio] ", silenceReason_);
         sink_ = Internal::makeNullSink(format_, framesPerBuffer_);
         sinkKind_ = AudioSinkKind::null;
         sink_->start(render);

@@ -1,8 +1,12 @@
 #pragma once
 // AudioOutput: the one owner of the sound output. It mixes every source added to it (a plain sum, in
-// the device's format) and hands the result to the output device through PortAudio; when no device
-// opens or starts — a machine without a sound card, CI, headless runs — it plays into a null sink
-// that pulls buffers at real-time pace on its own thread, so playback keeps time everywhere.
+// the output's format) and hands the result to the output device: ALSA's default output (a sound card, or
+// PulseAudio or PipeWire through their ALSA plug-ins), or a JACK server through PortAudio only when JACK is
+// asked for. It starts on a null sink that pulls buffers at real-time pace on its own thread, and looks for
+// the device on a thread of its own, so that neither a slow sound server nor a missing one holds up whoever
+// made it; once the device is open in the output's format, playback moves onto it (the clock runs on). When
+// no device opens or starts — a machine without a sound card or sound server, CI, headless runs — it stays on
+// the null sink, so playback keeps time everywhere, and says so once in the log ("[Audio] ").
 //
 // Its `clock()` counts the frames it has rendered; a player playing audio uses it as master clock.
 // Every method is safe from any thread, except that `stop`, `removeSource` and `pullOffline` must not
@@ -15,6 +19,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "Platform/Audio/AudioClock.h"
 #include "Platform/Audio/AudioFormat.h"
@@ -29,11 +34,12 @@ class SourceMixer;
 
 struct AudioOutputOptions {
     enum class Device {
-        automatic,  ///< the default output device, or the null sink when none opens
+        automatic,  ///< ALSA's default output, or the null sink when it does not open
+        jack,       ///< the default output of a running JACK server, or the null sink when there is none
         nullSink,   ///< always the null sink
     };
     Device device = Device::automatic;
-    /// Asked of the device; a device that refuses it opens in its own rate and a channel count it has.
+    /// The output's format; a device that cannot play it (after ALSA's own conversion) is not used.
     AudioFormat format{};
     std::size_t framesPerBuffer = 512;
 };
@@ -44,7 +50,8 @@ class AudioOutput {
 public:
     using SourceId = std::uint64_t;
 
-    /// Opens the device (or the null sink) now; the output starts stopped.
+    /// Opens the null sink now and starts looking for the device (unless the null sink is asked for); the
+    /// output starts stopped.
     explicit AudioOutput(AudioOutputOptions options = {});
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
@@ -55,9 +62,13 @@ public:
 
     /// The format every source renders in; fixed for the output's life.
     AudioFormat format() const;
-    /// The sink in use; becomes `null` when the device refuses to start.
+    /// The sink in use: `null` until the device has been found, and when there is none or it refuses to start.
     AudioSinkKind sinkKind() const;
     std::string deviceName() const;
+    /// Waits until the device has been looked for (at once when it was not to be, or has been).
+    void waitForDevice();
+    /// Why the output plays silently, once that is known; empty while it plays on a device or still looks.
+    std::string silenceReason() const;
     /// Seconds from rendering a sample to hearing it (0 on the null sink).
     double outputLatencySeconds() const;
 
@@ -84,6 +95,7 @@ public:
     void pullOffline(std::span<float> destination);
 
 private:
+    void findDevice(AudioOutputOptions::Device device);
     void renderBuffer(std::span<float> destination, bool running);
     void requireOutsideRenderPass(const char* operation) const;
 
@@ -94,7 +106,10 @@ private:
     std::unique_ptr<Internal::SourceMixer> mixer_;
     std::unique_ptr<Internal::AudioSink> sink_;  // guarded by controlMutex_
     AudioSinkKind sinkKind_ = AudioSinkKind::null;
+    std::string silenceReason_;  // guarded by controlMutex_
     bool running_ = false;
+    bool closing_ = false;      // guarded by controlMutex_: a device found now is not used
+    std::thread deviceFinder_;  // started last, joined first
 };
 
 }  // namespace Platform::Audio

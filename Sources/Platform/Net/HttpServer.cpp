@@ -4,6 +4,7 @@
 #include "Platform/Net/HttpServer.h"
 #include "Platform/Net/SplicedReply.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
@@ -66,7 +67,9 @@ std::string serializeResponseHead(const HttpResponse& response) {
     out += response.contentType;
     out += "\r\nContent-Length: ";
     out += std::to_string(response.sentBody().size());
-    out += "\r\nConnection: close\r\n\r\n";
+    out += "\r\nConnection: close\r\n";
+    if (response.retryAfterSeconds > 0) out += "Retry-After: " + std::to_string(response.retryAfterSeconds) + "\r\n";
+    out += "\r\n";
     return out;
 }
 
@@ -110,7 +113,11 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
     void acceptNext();
     bool makeRoom();
+    bool park(Connection& writer);
+    void refuse(tcp::socket socket);
     std::set<std::string> allowedHosts() const;
+    /// Replies set aside from the limit (parked writers), and refusals being answered, each at most this many.
+    std::int64_t spareRoom() const { return std::max<std::int64_t>(8, 8 * options.maxConnections); }
 
     HttpServerOptions options;
     Handler handler;  // called on the server's thread only
@@ -118,6 +125,10 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     std::atomic<bool> started{false};
     std::atomic<std::uint16_t> boundPort{0};
     std::atomic<std::int64_t> open{0};
+    // Socket thread only: connections in each place (Connection::Place).
+    std::int64_t inSlots = 0;
+    std::int64_t parked = 0;
+    std::int64_t refusing = 0;
     std::set<std::string> hosts;  // written before the thread starts, then read-only
     asio::io_context context;
     asio::io_context workContext;  // the work thread's: bodies and replies, apart from the sockets
@@ -141,11 +152,18 @@ struct HttpServer::Responder::State {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(HttpServer::Impl& server, tcp::socket socket)
-        : server_(server), socket_(std::move(socket)), deadline_(server.context) {
+    using Clock = std::chrono::steady_clock;
+    /// What the connection counts against: a slot under the limit (reading its request, waiting for its reply
+    /// or writing it), the parked replies (a reply still being written, set aside to make room), or the
+    /// refusals (a newcomer beyond the limit being told so).
+    enum class Place { slot, parked, refusal };
+
+    Connection(HttpServer::Impl& server, tcp::socket socket, Place place)
+        : server_(server), socket_(std::move(socket)), deadline_(server.context), place_(place) {
         ++server_.open;
+        ++count(place_);
     }
-    ~Connection() { --server_.open; }
+    ~Connection() { release(); }
 
     void start() {
         boost::system::error_code ignored;
@@ -154,10 +172,24 @@ public:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.options.maxHeaderBytes));
         parser_->body_limit(server_.options.maxBodyBytes);
+        readPending_ = true;
         http::async_read_header(socket_, buffer_, *parser_,
                                 [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+                                    if (self->endedRefused(error)) return;
                                     self->onHeader(error);
                                 });
+    }
+
+    /// Answers 503 and Retry-After without reading the request, then takes in what the client sends until it
+    /// closes, so that a request arriving late does not reset the answer away: for a newcomer beyond the limit,
+    /// and for a connection closed to make room before its request arrived.
+    void refuse() {
+        boost::system::error_code ignored;
+        socket_.set_option(tcp::no_delay(true), ignored);
+        if (place_ != Place::refusal) moveTo(Place::refusal);
+        HttpResponse busy = errorResponse(503, "Service Unavailable");
+        busy.retryAfterSeconds = 1;
+        reply(std::move(busy));
     }
 
     // Sends the one reply and closes; later calls do nothing.
@@ -165,33 +197,39 @@ public:
         if (replied_ || !socket_.is_open()) return;
         replied_ = true;
         writing_ = true;
+        boost::system::error_code error;
+        socket_.native_non_blocking(true, error);
+        if (error) return close();
+        auto head = serializeResponseHead(response);
+        if (response.sharedBody) outgoing_.emplace(std::move(head), std::move(response.sharedBody));
+        else outgoing_.emplace(std::move(head), std::move(response.body));
+        lastProgress_ = Clock::now();
         // A client that does not read its reply is dropped as one that does not send its request is.
         armDeadline();
-        if (response.sharedBody) {
-            boost::system::error_code error;
-            socket_.native_non_blocking(true, error);
-            if (error) return close();
-            spliced_.emplace(serializeResponseHead(response), std::move(response.sharedBody));
-            return sendSpliced();
-        }
-        outgoingHead_ = serializeResponseHead(response);
-        outgoingBody_ = std::move(response.body);
-        const std::array<asio::const_buffer, 2> buffers{asio::buffer(outgoingHead_), asio::buffer(outgoingBody_)};
-        asio::async_write(socket_, buffers, [self = shared_from_this()](const boost::system::error_code&, std::size_t) {
-            self->finishReply();
-        });
+        sendSome();
     }
 
     void close() {
         boost::system::error_code ignored;
         deadline_.cancel();
         socket_.close(ignored);
+        release();
+    }
+
+    Place place() const { return place_; }
+    /// Leaves its slot for the parked replies (Impl::park) or the refusals.
+    void moveTo(Place place) {
+        --count(place_);
+        place_ = place;
+        ++count(place_);
     }
 
     /// True until the whole request has arrived: such a connection may be dropped to make room.
     bool isReadingRequest() const { return !delivered_ && !replied_ && socket_.is_open(); }
-    /// True while its reply is still being written: a client that does not read holds it here.
-    bool isWritingReply() const { return writing_ && socket_.is_open(); }
+    /// True while its client takes no more of its reply for now (the socket is full).
+    bool isWaitingToWrite() const { return writing_ && blocked_ && socket_.is_open(); }
+    /// When its client last took some of its reply (or the reply began).
+    Clock::time_point lastProgress() const { return lastProgress_; }
     /// Bytes that have arrived and wait to be read: a request on its way, not a stalled one.
     bool hasBytesWaiting() const {
         boost::system::error_code ignored;
@@ -199,20 +237,48 @@ public:
     }
 
 private:
-    // A shared body: as much as the socket takes, then again whenever it can take more.
-    void sendSpliced() {
+    std::int64_t& count(Place place) {
+        switch (place) {
+        case Place::slot:
+            return server_.inSlots;
+        case Place::parked:
+            return server_.parked;
+        case Place::refusal:
+            break;
+        }
+        return server_.refusing;
+    }
+
+    // Gives back its place and its share of the open count, once.
+    void release() {
+        if (std::exchange(released_, true)) return;
+        --count(place_);
+        --server_.open;
+    }
+
+    // As much as the socket takes, then again whenever it can take more. Every byte the client takes puts
+    // the deadline off again: a client that reads a large reply slowly is not cut off.
+    void sendSome() {
         if (!socket_.is_open()) return;
-        switch (spliced_->sendSome(socket_.native_handle())) {
+        const auto before = outgoing_->bytesSent();
+        const auto progress = outgoing_->sendSome(socket_.native_handle());
+        if (outgoing_->bytesSent() != before) {
+            lastProgress_ = Clock::now();
+            armDeadline();
+        }
+        switch (progress) {
         case SplicedReply::Progress::done:
+            blocked_ = false;
             return finishReply();
         case SplicedReply::Progress::failed:
             writing_ = false;
             return close();
         case SplicedReply::Progress::wouldBlock:
+            blocked_ = true;
             socket_.async_wait(tcp::socket::wait_write,
                                [self = shared_from_this()](const boost::system::error_code& error) {
                                    if (error) return self->close();
-                                   self->sendSpliced();
+                                   self->sendSome();
                                });
         }
     }
@@ -220,8 +286,33 @@ private:
     void finishReply() {
         writing_ = false;
         boost::system::error_code ignored;
-        socket_.shutdown(tcp::socket::shutdown_both, ignored);
-        close();
+        if (place_ != Place::refusal) {
+            socket_.shutdown(tcp::socket::shutdown_both, ignored);
+            return close();
+        }
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        if (!readPending_) drain();
+    }
+
+    // A read of the request that ends after the connection was refused: what came is dropped.
+    bool endedRefused(const boost::system::error_code& error) {
+        readPending_ = false;
+        if (place_ != Place::refusal) return false;
+        if (error) {
+            close();
+        } else if (!writing_) {
+            drain();
+        }
+        return true;
+    }
+
+    // Reads and drops what a refused client sends until it closes (or the deadline does).
+    void drain() {
+        socket_.async_read_some(asio::buffer(drained_),
+                                [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+                                    if (error) return self->close();
+                                    self->drain();
+                                });
     }
 
     void armDeadline() {
@@ -249,8 +340,10 @@ private:
         if (length && *length > server_.options.maxBodyBytes) return reply(errorResponse(413, "Payload Too Large"));
         if (!length && buffer_.size() > 0) return reply(errorResponse(411, "Length Required"));
         if (parser_->is_done()) return deliver();
+        readPending_ = true;
         http::async_read(socket_, buffer_, *parser_,
                          [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+                             if (self->endedRefused(error)) return;
                              if (error) return self->failRead(error);
                              self->deliver();
                          });
@@ -298,12 +391,16 @@ private:
     asio::steady_timer deadline_;
     boost::beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::string outgoingHead_;
-    std::string outgoingBody_;
-    std::optional<SplicedReply> spliced_;
+    std::optional<SplicedReply> outgoing_;
+    std::array<char, 4096> drained_{};
+    Clock::time_point lastProgress_{};
+    Place place_;
     bool delivered_ = false;
     bool replied_ = false;
     bool writing_ = false;
+    bool blocked_ = false;
+    bool readPending_ = false;
+    bool released_ = false;
 };
 
 void HttpServer::Responder::operator()(HttpResponse response) {
@@ -331,11 +428,10 @@ void HttpServer::Impl::acceptNext() {
             return;
         }
         std::erase_if(connections, [](const auto& weak) { return weak.expired(); });
-        if (open.load() >= options.maxConnections && !makeRoom()) {
-            boost::system::error_code ignored;
-            socket.close(ignored);
+        if (inSlots >= options.maxConnections && !makeRoom()) {
+            refuse(std::move(socket));
         } else {
-            auto connection = std::make_shared<Connection>(*this, std::move(socket));
+            auto connection = std::make_shared<Connection>(*this, std::move(socket), Connection::Place::slot);
             connections.push_back(connection);
             connection->start();
         }
@@ -343,25 +439,59 @@ void HttpServer::Impl::acceptNext() {
     });
 }
 
-// Connections are kept in the order they were accepted, so the first one found is the oldest. Closing one
-// makes room, so that clients holding slots without doing their part cannot keep a script out: first a
-// connection still sending its request with nothing arrived (trickling or silent), then one whose reply is
-// still being written (its client does not read it), and only then one whose request bytes have arrived
-// unread (a burst of accepts runs before its read). A connection whose reply is still being made is never
-// closed: its request is being carried out.
+// Connections are kept in the order they were accepted, so the first one found is the oldest. Room is made,
+// so that clients holding slots without doing their part cannot keep a script out, by refusing the oldest
+// connection still sending its request with nothing arrived (trickling or silent: nothing of it has been
+// carried out; it is answered 503 as a newcomer would be), or else by setting aside the oldest reply whose client takes
+// no more of it for now (parked, it is still written). A connection whose request is being carried out, or has arrived,
+// keeps its slot: then the newcomer is refused with 503.
 bool HttpServer::Impl::makeRoom() {
-    const auto closeFirst = [&](auto&& evictable) {
-        for (const auto& weak : connections) {
-            auto connection = weak.lock();
-            if (!connection || !evictable(*connection)) continue;
-            connection->close();
+    for (const auto& weak : connections) {
+        auto connection = weak.lock();
+        if (!connection || connection->place() != Connection::Place::slot) continue;
+        if (connection->isReadingRequest() && !connection->hasBytesWaiting()) {
+            if (refusing < spareRoom()) connection->refuse();
+            else connection->close();
             return true;
         }
-        return false;
-    };
-    return closeFirst([](const Connection& c) { return c.isReadingRequest() && !c.hasBytesWaiting(); }) ||
-           closeFirst([](const Connection& c) { return c.isWritingReply(); }) ||
-           closeFirst([](const Connection& c) { return c.isReadingRequest(); });
+    }
+    for (const auto& weak : connections) {
+        auto connection = weak.lock();
+        if (connection && connection->place() == Connection::Place::slot && connection->isWaitingToWrite() &&
+            park(*connection))
+            return true;
+    }
+    return false;
+}
+
+// A reply is dropped only when its client has taken nothing of it for a while: the parked replies are bounded,
+// and when they are full the one whose client took nothing for the longest makes way, if that is long enough.
+// A client that reads takes its reply within moments, however busy the machine; one that never reads is let go.
+bool HttpServer::Impl::park(Connection& writer) {
+    if (parked >= spareRoom()) {
+        std::shared_ptr<Connection> stalest;
+        for (const auto& weak : connections) {
+            auto connection = weak.lock();
+            if (!connection || connection->place() != Connection::Place::parked || !connection->isWaitingToWrite())
+                continue;
+            if (!stalest || connection->lastProgress() < stalest->lastProgress()) stalest = connection;
+        }
+        if (!stalest || Connection::Clock::now() - stalest->lastProgress() < options.replyStallTime) return false;
+        stalest->close();
+    }
+    writer.moveTo(Connection::Place::parked);
+    return true;
+}
+
+void HttpServer::Impl::refuse(tcp::socket socket) {
+    if (refusing >= spareRoom()) {
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    auto connection = std::make_shared<Connection>(*this, std::move(socket), Connection::Place::refusal);
+    connections.push_back(connection);
+    connection->refuse();
 }
 
 std::set<std::string> HttpServer::Impl::allowedHosts() const {

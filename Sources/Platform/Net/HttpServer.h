@@ -14,13 +14,18 @@
 //   (HTTP/1.0 scripts) is accepted.
 // - 400 for a request with more than one Host header.
 // A connection that has not delivered its whole request within `requestDeadline` is closed without a
-// reply and leaves the count; so is one whose client has not taken its whole reply within the same time
-// after it was ready. A connection beyond `maxConnections` makes room by closing the oldest connection
-// still sending its request with nothing arrived, else the oldest whose reply is still being written (its
-// client does not read), else the oldest whose request bytes have arrived unread (the count may exceed the
-// limit by one until the closed one is gone); when every open connection waits for its reply to be made,
-// the newcomer is closed at once. Every socket sets TCP_NODELAY. The listener binds the configured address only, with
-// address reuse and no port sharing.
+// reply and leaves the count; so is one whose client has taken nothing of its reply for the same time.
+//
+// The limit: at most `maxConnections` connections read their requests, wait for their replies or write them.
+// A newcomer beyond it makes room by refusing the oldest connection still sending its request with nothing
+// arrived (silent or trickling: nothing of it was carried out; answered 503 as below), else by setting aside the oldest
+// reply whose client takes no more of it for now: such a reply is still written, among at most 8 × `maxConnections` (at
+// least 8) set aside, and is dropped only when its client has taken nothing of it for `replyStallTime` and another
+// needs its place. So the reply to a request that was carried out always reaches a client that reads it. When no room
+// can be made the newcomer is answered 503 Service Unavailable with "Retry-After: 1" without its request being read (at
+// most as many refusals at once as replies set aside; beyond that a connection is closed unanswered), so a script can
+// tell a busy server from a gone one. Every socket sets TCP_NODELAY. The listener binds the configured address only,
+// with address reuse and no port sharing.
 //
 // Threads: one thread of the server's own runs every socket operation. The handler is called on it and
 // must return quickly; it answers through the Responder, once, from any thread. A second thread of the
@@ -57,6 +62,8 @@ struct HttpResponse {
     /// When set, the body sent instead of `body`: a large text kept elsewhere (one reply handed to many
     /// clients) goes out without being copied, neither into the reply nor into the socket.
     std::shared_ptr<const Platform::Core::MappedText> sharedBody;
+    /// When positive, sent as Retry-After (seconds): the server is busy, the request was not carried out.
+    int retryAfterSeconds = 0;
 
     /// The body sent: `sharedBody`'s when set, else `body`.
     std::string_view sentBody() const { return sharedBody ? sharedBody->view() : std::string_view(body); }
@@ -64,7 +71,8 @@ struct HttpResponse {
 
 /// The reason phrase the server writes for `status` ("Unknown" for statuses it does not name).
 std::string_view reasonPhrase(int status);
-/// The exact bytes sent for `response`: status line, Content-Type, Content-Length, Connection, body.
+/// The exact bytes sent for `response`: status line, Content-Type, Content-Length, Connection, Retry-After when
+/// set, body.
 std::string serializeResponse(const HttpResponse& response);
 /// The same without the body: the head, up to and including the empty line.
 std::string serializeResponseHead(const HttpResponse& response);
@@ -76,6 +84,9 @@ struct HttpServerOptions {
     std::chrono::milliseconds requestDeadline{5000};
     std::size_t maxBodyBytes = 65536;
     std::size_t maxHeaderBytes = 16384;
+    /// A reply set aside from the limit is dropped to make way for another only when its client has taken none
+    /// of it for this long.
+    std::chrono::milliseconds replyStallTime{200};
 };
 
 class HttpServer {

@@ -43,7 +43,10 @@ void blockBrokenPipeSignal() {
 }
 
 SplicedReply::SplicedReply(std::string head, std::shared_ptr<const Platform::Core::MappedText> body)
-    : head_(std::move(head)), body_(std::move(body)) {}
+    : head_(std::move(head)), body_(std::move(body)), bodyBytes_(body_ ? body_->view() : std::string_view()) {}
+
+SplicedReply::SplicedReply(std::string head, std::string body)
+    : head_(std::move(head)), ownBody_(std::move(body)), bodyBytes_(ownBody_), copying_(true) {}
 
 SplicedReply::~SplicedReply() { closePipe(); }
 
@@ -75,7 +78,7 @@ void SplicedReply::fallBackToCopying() {
 }
 
 SplicedReply::Progress SplicedReply::sendSome(int fd) {
-    const std::size_t bodySize = body_ ? body_->size() : 0;
+    const std::size_t bodySize = bodyBytes_.size();
     for (;;) {
         if (headSent_ < head_.size()) {
             // The head waits for the body's first bytes, so that both leave in the same segment.
@@ -90,7 +93,7 @@ SplicedReply::Progress SplicedReply::sendSome(int fd) {
         }
         if (bodyTaken_ == bodySize && inPipe_ == 0) return Progress::done;
         if (copying_) {
-            const auto sent = ::send(fd, body_->data() + bodyTaken_, bodySize - bodyTaken_, MSG_NOSIGNAL);
+            const auto sent = ::send(fd, bodyBytes_.data() + bodyTaken_, bodySize - bodyTaken_, MSG_NOSIGNAL);
             if (sent < 0) {
                 if (errno == EINTR) continue;
                 return isTransient(errno) ? Progress::wouldBlock : Progress::failed;
@@ -103,7 +106,8 @@ SplicedReply::Progress SplicedReply::sendSome(int fd) {
                 copying_ = true;
                 continue;
             }
-            iovec pages{const_cast<char*>(body_->data() + bodyTaken_), std::min(bodySize - bodyTaken_, pipeCapacity_)};
+            iovec pages{const_cast<char*>(bodyBytes_.data() + bodyTaken_),
+                        std::min(bodySize - bodyTaken_, pipeCapacity_)};
             const auto taken = ::vmsplice(pipe_[1], &pages, 1, SPLICE_F_NONBLOCK);
             if (taken <= 0) {
                 if (taken < 0 && errno == EINTR) continue;

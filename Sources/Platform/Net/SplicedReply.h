@@ -5,12 +5,14 @@
 // does not. A MappedText is never written again, not even after its last owner lets go (its pages are unmapped,
 // never reused), so the socket may keep referring to them until the client has read them.
 //
-// Where pipes cannot be had or the kernel refuses to splice, the rest of the body is sent from memory as usual.
+// Where pipes cannot be had or the kernel refuses to splice, the rest of the body is sent from memory as usual;
+// a body of the reply's own (a string) is always sent from memory, so every reply goes out by the same road.
 // Splicing into a socket whose client has gone raises SIGPIPE in the calling thread: call it only on a thread
 // that blocks SIGPIPE (blockBrokenPipeSignal); the signal is then taken back, so none stays pending.
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Platform/Core/MappedText.h"
 
@@ -22,6 +24,8 @@ void blockBrokenPipeSignal();
 class SplicedReply {
 public:
     SplicedReply(std::string head, std::shared_ptr<const Platform::Core::MappedText> body);
+    /// A reply whose body is its own: sent from memory.
+    SplicedReply(std::string head, std::string body);
     ~SplicedReply();
     SplicedReply(const SplicedReply&) = delete;
     SplicedReply& operator=(const SplicedReply&) = delete;
@@ -36,6 +40,8 @@ public:
 
     /// Whether the body goes by reference so far (false once it has fallen back to copying).
     bool splicing() const { return !copying_; }
+    /// Bytes of head and body the socket has taken so far.
+    std::size_t bytesSent() const { return headSent_ + bodyTaken_ - inPipe_; }
 
 private:
     bool openPipe();
@@ -44,7 +50,9 @@ private:
     void fallBackToCopying();
 
     std::string head_;
-    std::shared_ptr<const Platform::Core::MappedText> body_;
+    std::shared_ptr<const Platform::Core::MappedText> body_;  ///< a shared body; null for one of its own
+    std::string ownBody_;
+    std::string_view bodyBytes_;  ///< the body sent, whichever holds it
     std::size_t headSent_ = 0;
     std::size_t bodyTaken_ = 0;  ///< body bytes put into the pipe (or sent, when copying)
     std::size_t inPipe_ = 0;     ///< of those, still in the pipe

@@ -31,9 +31,17 @@ public:
     virtual void stop() = 0;
 };
 
-/// Opens the default output device in `requested`, or else in the device's own rate and a channel
-/// count it supports; nothing when no device is found or none opens.
-std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t framesPerBuffer);
+/// Opens ALSA's default output (a sound card, or a sound server through its ALSA plug-in) in `requested`;
+/// nothing when it does not open, with the reason in `failure` when given.
+std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t framesPerBuffer,
+                                          std::string* failure = nullptr);
+/// Opens the default output of a running JACK server through PortAudio, in `requested` or else in the server's
+/// own rate; nothing when there is none, with the reason in `failure` when given. Only when JACK is asked for:
+/// starting PortAudio probes every host API it was built with, JACK's among them.
+std::unique_ptr<AudioSink> openJackSink(AudioFormat requested, std::size_t framesPerBuffer,
+                                        std::string* failure = nullptr);
+/// Whether this process has started PortAudio (only a JACK output does).
+bool portAudioStarted();
 /// A sink without a device that renders `framesPerBuffer` frames at a time, paced by the steady clock.
 std::unique_ptr<AudioSink> makeNullSink(AudioFormat format, std::size_t framesPerBuffer);
 

@@ -26,9 +26,8 @@ void Tap::deliver(const AudioBlock& block, std::int64_t firstFrame) noexcept {
 }
 
 std::shared_ptr<AudioNode> GraphTopology::find(const AudioNode* node) const {
-    for (const auto& candidate : nodes)
-        if (candidate.get() == node) return candidate;
-    return nullptr;
+    const auto found = nodes.find(node);
+    return found == nodes.end() ? nullptr : found->second;
 }
 
 bool GraphTopology::reaches(const AudioNode* from, const AudioNode* to) const {
@@ -43,17 +42,48 @@ bool GraphTopology::reaches(const AudioNode* from, const AudioNode* to) const {
 void GraphTopology::removeOutput(const AudioNode* node) {
     const auto found = outputs.find(node);
     if (found == outputs.end()) return;
-    auto& list = inputs[found->second];
-    std::erase(list, node);
-    if (list.empty()) inputs.erase(found->second);
+    ++removedInputs_[found->second][node];
     outputs.erase(found);
 }
 
 void GraphTopology::removeInputs(const AudioNode* node) {
+    settle(node);
     const auto found = inputs.find(node);
     if (found == inputs.end()) return;
     for (const AudioNode* source : found->second) outputs.erase(source);
     inputs.erase(found);
+}
+
+const std::vector<const AudioNode*>& GraphTopology::inputsOf(const AudioNode* node) {
+    static const std::vector<const AudioNode*> none;
+    settle(node);
+    const auto found = inputs.find(node);
+    return found == inputs.end() ? none : found->second;
+}
+
+void GraphTopology::addInput(const AudioNode* destination, const AudioNode* source) {
+    inputs[destination].push_back(source);
+}
+
+void GraphTopology::settle(const AudioNode* destination) {
+    const auto removed = removedInputs_.find(destination);
+    if (removed == removedInputs_.end()) return;
+    const auto list = inputs.find(destination);
+    if (list != inputs.end()) {
+        auto& gone = removed->second;
+        std::erase_if(list->second, [&gone](const AudioNode* source) {
+            const auto entry = gone.find(source);
+            if (entry == gone.end() || entry->second == 0) return false;
+            --entry->second;  // its earliest entries go; one connected again since stays
+            return true;
+        });
+        if (list->second.empty()) inputs.erase(list);
+    }
+    removedInputs_.erase(removed);
+}
+
+void GraphTopology::settle() {
+    while (!removedInputs_.empty()) settle(removedInputs_.begin()->first);
 }
 
 }  // namespace Platform::Audio::Internal

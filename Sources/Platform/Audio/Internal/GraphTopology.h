@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct GraphTopology {
         bool afterFader = false;
     };
 
-    std::vector<std::shared_ptr<AudioNode>> nodes;  // attach order
+    std::unordered_map<const AudioNode*, std::shared_ptr<AudioNode>> nodes;
     std::map<const AudioNode*, const AudioNode*> outputs;
     std::map<const AudioNode*, std::vector<const AudioNode*>> inputs;  // mixing order
     std::vector<TapEntry> taps;
@@ -50,6 +51,20 @@ struct GraphTopology {
     bool reaches(const AudioNode* from, const AudioNode* to) const;
     void removeOutput(const AudioNode* node);
     void removeInputs(const AudioNode* node);
+    /// The inputs of `node` in mixing order.
+    const std::vector<const AudioNode*>& inputsOf(const AudioNode* node);
+    /// Adds `source` at the end of `destination`'s inputs.
+    void addInput(const AudioNode* destination, const AudioNode* source);
+    /// Takes the connections removed since out of the input lists, so `inputs` is exact again.
+    void settle();
+
+private:
+    // A connection removed from the middle of a long input list (a mixer of thousands of tracks) is taken out of
+    // the list later, with every other one removed from it, in one pass that keeps the mixing order: removing N
+    // tracks, or moving each to the end of the list, costs N, not N times the list. Per list, how many of each
+    // source's earliest entries are gone (a source removed and connected again has its new entry at the end).
+    void settle(const AudioNode* destination);
+    std::map<const AudioNode*, std::unordered_map<const AudioNode*, int>> removedInputs_;
 };
 
 }  // namespace Platform::Audio::Internal

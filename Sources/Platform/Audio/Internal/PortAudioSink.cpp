@@ -1,9 +1,11 @@
-// The device sink on PortAudio: the default output device, float samples interleaved, driven by
-// PortAudio's callback thread.
+// The JACK sink on PortAudio: the default output of a running JACK server, float samples interleaved, driven
+// by PortAudio's callback thread. Used only when JACK is asked for: starting PortAudio probes every host API it
+// was built with, and JACK's probe starts threads in libjack even when no JACK server runs.
 
 #include <portaudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -15,6 +17,8 @@ namespace {
 
 // PortAudio is initialised once per process, on first use, and terminated at exit: probing the host
 // APIs is slow and noisy, and the library is not safe to initialise from several threads at once.
+std::atomic<bool> started{false};
+
 class PortAudioLibrary {
 public:
     static bool available() {
@@ -26,7 +30,7 @@ public:
     }
 
 private:
-    PortAudioLibrary() : initialised_(Pa_Initialize() == paNoError) {}
+    PortAudioLibrary() : initialised_((started = true, Pa_Initialize() == paNoError)) {}
     bool initialised_;
 };
 
@@ -96,13 +100,21 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t framesPerBuffer) {
+bool portAudioStarted() { return started.load(); }
+
+std::unique_ptr<AudioSink> openJackSink(AudioFormat requested, std::size_t framesPerBuffer, std::string* failure) {
+    const auto fail = [failure](const char* reason) -> std::unique_ptr<AudioSink> {
+        if (failure) *failure = reason;
+        return nullptr;
+    };
     std::lock_guard lock(portAudioMutex());
-    if (!PortAudioLibrary::available()) return nullptr;
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-    if (device == paNoDevice) return nullptr;
+    if (!PortAudioLibrary::available()) return fail("PortAudio does not start");
+    const PaHostApiIndex jack = Pa_HostApiTypeIdToHostApiIndex(paJACK);
+    const PaHostApiInfo* host = jack >= 0 ? Pa_GetHostApiInfo(jack) : nullptr;
+    if (!host || host->defaultOutputDevice == paNoDevice) return fail("no JACK server runs");
+    const PaDeviceIndex device = host->defaultOutputDevice;
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-    if (!info || info->maxOutputChannels < 1) return nullptr;
+    if (!info || info->maxOutputChannels < 1) return fail("JACK offers no output");
 
     const AudioFormat deviceOwn{static_cast<int>(info->defaultSampleRate),
                                 std::min(requested.channelCount, info->maxOutputChannels)};
@@ -116,10 +128,10 @@ std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t fra
         parameters.suggestedLatency = info->defaultHighOutputLatency;
         if (Pa_IsFormatSupported(nullptr, &parameters, format.sampleRate) != paFormatIsSupported) continue;
 
-        auto sink = std::make_unique<PortAudioSink>(format, info->name ? info->name : "Output device");
+        auto sink = std::make_unique<PortAudioSink>(format, info->name ? info->name : "JACK output");
         if (sink->open(parameters, framesPerBuffer)) return sink;
     }
-    return nullptr;
+    return fail("JACK refuses the stream");
 }
 
 }  // namespace Platform::Audio::Internal

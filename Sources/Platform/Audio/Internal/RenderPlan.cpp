@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 #include <utility>
 
 #include "Platform/Audio/EffectUnit.h"
@@ -47,7 +48,11 @@ void addRamped(const float* source, float* destination, std::size_t frames, floa
 // dependency order; a buffer is handed back for reuse as soon as its signal has been mixed.
 class RenderPlan::Compiler {
 public:
-    Compiler(const GraphTopology& topology, RenderPlan& plan) : topology_(topology), plan_(plan) {}
+    // The taps are grouped by node once per compile, so a plan costs time in proportion to the graph (a mixer of
+    // thousands of tracks, each with its meter's tap, compiles in one pass, not in their square).
+    Compiler(const GraphTopology& topology, RenderPlan& plan) : topology_(topology), plan_(plan) {
+        for (const auto& entry : topology.taps) tapsOf_[entry.node].push_back(&entry);
+    }
 
     // The main mixer's input chains get buffers no other chain touches, so they can render at once.
     std::size_t compileMainMixer(const MixerNode& mainMixer) {
@@ -108,11 +113,18 @@ public:
     std::size_t bufferCount() const { return bufferCount_; }
 
 private:
+    // The taps watching `node`, in the order they were installed.
+    const std::vector<const GraphTopology::TapEntry*>& tapsOf(const AudioNode* node) const {
+        static const std::vector<const GraphTopology::TapEntry*> none;
+        const auto found = tapsOf_.find(node);
+        return found == tapsOf_.end() ? none : found->second;
+    }
+
     void addTaps(const AudioNode* node, std::size_t buffer) {
-        for (const auto& entry : topology_.taps)
-            if (entry.node == node && !entry.afterFader) {
-                plan_.steps_.push_back({Step::Kind::deliverTap, buffer, 0, nullptr, entry.tap.get()});
-                plan_.taps_.push_back(entry.tap);
+        for (const auto* entry : tapsOf(node))
+            if (!entry->afterFader) {
+                plan_.steps_.push_back({Step::Kind::deliverTap, buffer, 0, nullptr, entry->tap.get()});
+                plan_.taps_.push_back(entry->tap);
             }
     }
 
@@ -120,17 +132,19 @@ private:
     // handed to the taps watching that chain after its fader.
     void addFaderTaps(AudioNode* head, std::size_t chainBuffer) {
         bool scaled = false;
-        for (const auto& entry : topology_.taps) {
-            if (entry.node != head || !entry.afterFader) continue;
+        for (const auto* entry : tapsOf(head)) {
+            if (!entry->afterFader) continue;
             if (!std::exchange(scaled, true)) plan_.steps_.push_back({Step::Kind::applyFader, chainBuffer, 0, head});
-            plan_.steps_.push_back({Step::Kind::deliverTap, chainBuffer, 0, nullptr, entry.tap.get()});
-            plan_.taps_.push_back(entry.tap);
+            plan_.steps_.push_back({Step::Kind::deliverTap, chainBuffer, 0, nullptr, entry->tap.get()});
+            plan_.taps_.push_back(entry->tap);
         }
     }
 
-    std::vector<const AudioNode*> inputsOf(const AudioNode* node) const {
+    // The topology is settled before a compile: its input lists are exact.
+    const std::vector<const AudioNode*>& inputsOf(const AudioNode* node) const {
+        static const std::vector<const AudioNode*> none;
         const auto found = topology_.inputs.find(node);
-        return found == topology_.inputs.end() ? std::vector<const AudioNode*>{} : found->second;
+        return found == topology_.inputs.end() ? none : found->second;
     }
 
     // The node whose mixing settings apply where `input` enters a mixer: the first node of its chain.
@@ -155,6 +169,7 @@ private:
 
     const GraphTopology& topology_;
     RenderPlan& plan_;
+    std::unordered_map<const AudioNode*, std::vector<const GraphTopology::TapEntry*>> tapsOf_;
     std::vector<std::size_t> freeBuffers_;
     std::size_t bufferCount_ = 0;
 };
