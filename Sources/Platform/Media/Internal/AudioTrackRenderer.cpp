@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <vector>
 
@@ -29,6 +30,8 @@ constexpr int volumeBlock = 256;
 // which step back a frame or two (resampling) do not seek.
 struct AudioTrackRenderer::SegmentReader {
     std::unique_ptr<AudioReader> reader;
+    std::filesystem::path path;  // what it reads: the file and its audio track
+    int sourceTrack = 0;
     std::int64_t windowStart = 0;  // source frame of window[0]
     std::vector<float> window;
     bool positioned = false;  // false until the first seek
@@ -93,19 +96,43 @@ std::optional<CompositionTrack> handleTrackOf(const Composition& composition, co
 AudioTrackRenderer::SegmentReader* AudioTrackRenderer::readerFor(Lane& lane, std::size_t segmentIndex) {
     auto found = lane.readers.find(segmentIndex);
     if (found == lane.readers.end()) {
-        auto reader = std::make_unique<SegmentReader>();
         const CompositionSegment& segment = lane.track.segments[segmentIndex];
-        if (segment.asset) {
-            try {
-                reader->reader = std::make_unique<AudioReader>(
-                    segment.asset->path(), AudioReaderOptions{segment.sourceTrack, sampleRate_, channelCount_});
-            } catch (const MediaError&) {
-                reader->reader.reset();
+        std::unique_ptr<SegmentReader> reader = segment.asset ? earlierReader(lane, segment, segmentIndex) : nullptr;
+        if (!reader) {
+            reader = std::make_unique<SegmentReader>();
+            if (segment.asset) {
+                reader->path = segment.asset->path();
+                reader->sourceTrack = segment.sourceTrack;
+                try {
+                    reader->reader = std::make_unique<AudioReader>(
+                        segment.asset->path(), AudioReaderOptions{segment.sourceTrack, sampleRate_, channelCount_});
+                } catch (const MediaError&) {
+                    reader->reader.reset();
+                }
             }
         }
         found = lane.readers.emplace(segmentIndex, std::move(reader)).first;
     }
     return found->second->reader ? found->second.get() : nullptr;
+}
+
+std::unique_ptr<AudioTrackRenderer::SegmentReader> AudioTrackRenderer::earlierReader(Lane& lane,
+                                                                                     const CompositionSegment& segment,
+                                                                                     std::size_t segmentIndex) {
+    // A few of the nearest earlier ones: segments cut from a few files alternate between them.
+    constexpr int looked = 8;
+    auto it = lane.readers.lower_bound(segmentIndex);
+    for (int n = 0; n < looked && it != lane.readers.begin(); ++n) {
+        --it;
+        SegmentReader& earlier = *it->second;
+        if (!earlier.reader || earlier.sourceTrack != segment.sourceTrack || earlier.path != segment.asset->path())
+            continue;
+        auto taken = std::move(it->second);
+        lane.readers.erase(it);
+        taken->positioned = false;  // it seeks to where this segment reads
+        return taken;
+    }
+    return nullptr;
 }
 
 void AudioTrackRenderer::render(std::int64_t first, int count, float* out) {

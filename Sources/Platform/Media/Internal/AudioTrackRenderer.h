@@ -4,7 +4,8 @@
 // pitch changes with the speed) and the track's volume automation applied; with the track's handle track
 // (see AudioMix), the handles' sound at their own gain is added, so a transition's crossfade is heard as
 // one track. Media that cannot be read renders as silence. Reading on from where the last call ended
-// continues the open readers; any other position seeks. One renderer serves one thread at a time.
+// continues the open readers; any other position seeks; a segment that follows another of the same file
+// takes over its reader. One renderer serves one thread at a time.
 
 #include <cstdint>
 #include <map>
@@ -37,6 +38,10 @@ private:
         std::map<std::size_t, std::unique_ptr<SegmentReader>> readers;
     };
     SegmentReader* readerFor(Lane& lane, std::size_t segmentIndex);
+    /// The reader of an earlier segment of the lane reading the same file, which playing on has left behind: taken
+    /// over, so a track cut from one file keeps one reader open instead of opening the file once per cut.
+    std::unique_ptr<SegmentReader> earlierReader(Lane& lane, const CompositionSegment& segment,
+                                                 std::size_t segmentIndex);
     /// Renders the lane's segments into `out` (silence elsewhere); false when none lies in the frames.
     bool renderLane(Lane& lane, std::int64_t first, int count, float* out);
     void renderSegment(Lane& lane, std::size_t segmentIndex, std::int64_t first, int count, float* out);
