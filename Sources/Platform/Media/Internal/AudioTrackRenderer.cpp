@@ -127,9 +127,9 @@ std::unique_ptr<AudioTrackRenderer::SegmentReader> AudioTrackRenderer::earlierRe
         SegmentReader& earlier = *it->second;
         if (!earlier.reader || earlier.sourceTrack != segment.sourceTrack || earlier.path != segment.asset->path())
             continue;
+        // As it stands: it reads on where this segment continues the source, and seeks elsewhere.
         auto taken = std::move(it->second);
         lane.readers.erase(it);
-        taken->positioned = false;  // it seeks to where this segment reads
         return taken;
     }
     return nullptr;
