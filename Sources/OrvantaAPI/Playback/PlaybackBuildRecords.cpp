@@ -286,12 +286,14 @@ const std::vector<EffectsEngine::TransitionInstance>* groupedFor(const Transitio
 }
 
 // The sound of a track: an audio track's clips, or the sound the clips of a video track carry, with the
-// transitions joining two of them (which crossfade it). With `grouped`, the transitions are taken from there.
+// transitions joining two of them (which crossfade it). With `grouped`, the transitions are taken from there; with
+// `known`, they are those (the picture's of the same clips).
 template <typename Track>
 Builder::TrackBuildData soundTrackRecord(const TimelineKit::TimelineModel& timeline, const Track& track,
                                          const RecordSources& from, AudioTrackSettings audioTrackSettings,
                                          const TransitionStore& transitions,
-                                         const std::vector<EffectsEngine::TransitionInstance>* grouped = nullptr) {
+                                         const std::vector<EffectsEngine::TransitionInstance>* grouped = nullptr,
+                                         const std::vector<EffectsEngine::TransitionInstance>* known = nullptr) {
     Builder::TrackBuildData record;
     record.trackID = track.id();
     if (audioTrackSettings == AudioTrackSettings::inComposition) {
@@ -304,7 +306,7 @@ Builder::TrackBuildData soundTrackRecord(const TimelineKit::TimelineModel& timel
     RecordSources sources = from;
     sources.compoundSpeeds = &compoundSpeeds;
     record.clips = std::move(trackLayers(timeline, track.id(), sources).front());
-    record.transitions = transitionsWithin(record.clips, transitions, compoundSpeeds, grouped);
+    record.transitions = known ? *known : transitionsWithin(record.clips, transitions, compoundSpeeds, grouped);
     return record;
 }
 
@@ -470,6 +472,8 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
     std::optional<TransitionsByTrack> grouped;
     if (timeline.compoundClips().empty() && timeline.multicamClips().empty())
         grouped = transitionsByTrack(timeline, transitions);
+    // The transitions of each video track shown as one layer: its clips' sound is joined by the same.
+    std::unordered_map<Uuid, const std::vector<EffectsEngine::TransitionInstance>*> pictureTransitions;
     for (const auto& track : timeline.videoTracks()) {
         // A compound clip's upper nested tracks lie above the track, below the next one.
         Layers layers = trackLayers(timeline, track->id(), videoSources);
@@ -483,15 +487,20 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
                                                    groupedFor(grouped ? &*grouped : nullptr, track->id()));
             records.videoTracks.push_back(std::make_shared<const Builder::TrackBuildData>(std::move(record)));
         }
+        if (layers.size() == 1 && grouped)
+            pictureTransitions.emplace(track->id(), &records.videoTracks.back()->transitions);
     }
     const RecordSources audioSources{assets, effectStacks, false};
     const TransitionsByTrack* byTrack = grouped ? &*grouped : nullptr;
     for (const auto& track : timeline.audioTracks())
         records.audioTracks.push_back(std::make_shared<const Builder::TrackBuildData>(soundTrackRecord(
             timeline, *track, audioSources, audioTrackSettings, transitions, groupedFor(byTrack, track->id()))));
-    for (const auto& track : timeline.videoTracks())
+    for (const auto& track : timeline.videoTracks()) {
+        const auto picture = pictureTransitions.find(track->id());
         records.audioTracks.push_back(std::make_shared<const Builder::TrackBuildData>(soundTrackRecord(
-            timeline, *track, audioSources, audioTrackSettings, transitions, groupedFor(byTrack, track->id()))));
+            timeline, *track, audioSources, audioTrackSettings, transitions, groupedFor(byTrack, track->id()),
+            picture == pictureTransitions.end() ? nullptr : picture->second)));
+    }
     records.renderSize = {static_cast<int>(settings.videoParams.width), static_cast<int>(settings.videoParams.height)};
     records.frameDuration = CoreMediaPlus::Rational(settings.frameRate.denominator(), settings.frameRate.numerator());
     return records;
