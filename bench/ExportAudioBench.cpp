@@ -139,43 +139,23 @@ void BM_ExportCrossfades(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCrossfades)->ArgName("transitions")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FfmpegCrossfade(benchmark::State& state) {
-    const std::vector<std::string> command{"ffmpeg",
-                                           "-nostdin",
-                                           "-v",
-                                           "error",
-                                           "-filter_threads",
-                                           "1",
-                                           "-i",
-                                           source().string(),
-                                           "-i",
-                                           source().string(),
-                                           "-filter_complex",
-                                           "acrossfade=d=" + std::to_string(audioSeconds / 2) + ":c1=qsin:c2=qsin",
-                                           "-f",
-                                           "null",
-                                           "-"};
+// The ffmpeg command line with one filter thread on `arguments` (inputs and filters), output discarded.
+void timeFfmpeg(benchmark::State& state, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"ffmpeg", "-nostdin", "-v", "error", "-filter_threads", "1"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.insert(command.end(), {"-f", "null", "-"});
     for (auto _ : state) Bench::runProgram(command);
     reportFactor(state);
+}
+
+void BM_FfmpegCrossfade(benchmark::State& state) {
+    timeFfmpeg(state, {"-i", source().string(), "-i", source().string(), "-filter_complex",
+                       "acrossfade=d=" + std::to_string(audioSeconds / 2) + ":c1=qsin:c2=qsin"});
 }
 BENCHMARK(BM_FfmpegCrossfade)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FfmpegEqualizerPan(benchmark::State& state) {
-    const std::vector<std::string> command{"ffmpeg",
-                                           "-nostdin",
-                                           "-v",
-                                           "error",
-                                           "-filter_threads",
-                                           "1",
-                                           "-i",
-                                           source().string(),
-                                           "-af",
-                                           "equalizer=f=1000:t=o:w=1:g=-24,stereotools=balance_out=0.5",
-                                           "-f",
-                                           "null",
-                                           "-"};
-    for (auto _ : state) Bench::runProgram(command);
-    reportFactor(state);
+    timeFfmpeg(state, {"-i", source().string(), "-af", "equalizer=f=1000:t=o:w=1:g=-24,stereotools=balance_out=0.5"});
 }
 BENCHMARK(BM_FfmpegEqualizerPan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
