@@ -72,6 +72,12 @@ struct BuiltAudioTrack {
     /// The track's id in the cached composition.
     Platform::Media::CompositionTrackID trackID = 0;
     Platform::Media::VolumeAutomation volume;
+    /// Whether its transitions crossfade: its handle track then holds the sound they blend in (see AudioCrossfades),
+    /// with its own gain; its id in the cached composition, and its segments emptied once there like the track's.
+    bool crossfades = false;
+    Platform::Media::CompositionTrackID handleTrackID = 0;
+    std::vector<Platform::Media::CompositionSegment> handleSegments;
+    Platform::Media::VolumeAutomation handleVolume;
     OfflineNames offline;
     TrackMedia media;
     bool plain = false;

@@ -194,6 +194,7 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
     bool holdsSound = false;
     std::vector<BuiltAudioTrack> builtAudio;
     builtAudio.reserve(audioTracks.size());
+    std::vector<bool> audioReused;  // kept whole from the previous build, handle track included
     const bool anySolo = std::any_of(audioTracks.begin(), audioTracks.end(), [](const auto& t) { return t->isSolo; });
     for (std::size_t i = 0; i < audioTracks.size(); ++i) {
         if (!audioMix) audioMix = std::make_shared<Platform::Media::AudioMix>();
@@ -202,7 +203,8 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         BuiltAudioTrack built;
         const Composition* earlier = nullptr;
         CompositionTrackID earlierTrackID = 0;
-        if (before && before->silent == silent && sameTrackRecords(before->records, audioTracks[i])) {
+        audioReused.push_back(before && before->silent == silent && sameTrackRecords(before->records, audioTracks[i]));
+        if (audioReused.back()) {
             built = std::move(*before);
             earlier = previous.composition.get();
             earlierTrackID = built.trackID;
@@ -231,6 +233,18 @@ Task<CompositionBuilder::CompositionResult> CompositionBuilder::buildComposition
         holdsSound = holdsSound || givesSound(built, *composition->track(trackID));
         if (cache) built.media = std::move(audioMedia[i]);
         builtAudio.push_back(std::move(built));
+    }
+    // The handle tracks of crossfades come after every audio track, so the i-th audio track of the composition
+    // stays the i-th track handed in.
+    for (std::size_t i = 0; i < builtAudio.size(); ++i) {
+        BuiltAudioTrack& built = builtAudio[i];
+        if (!built.crossfades) continue;
+        const CompositionTrackID handleTrack = composition->addTrack(MediaKind::audio);
+        placeSegments(*composition, handleTrack, built.handleSegments,
+                      audioReused[i] ? previous.composition.get() : nullptr, built.handleTrackID);
+        built.handleTrackID = handleTrack;
+        audioMix->trackVolumes[handleTrack] = built.handleVolume;
+        audioMix->trackHandles[built.trackID] = handleTrack;
     }
 
     PlannedTracks plannedTracks;

@@ -1,7 +1,7 @@
 #pragma once
 // CompositionBuilder: turns the timeline's tracks, handed over as plain build records, into what
 // playback and export need: a Composition with one media track per timeline track (plus one more per
-// video track that has transitions, holding the clips' handles inside the transitions), a
+// track that has transitions, holding the clips' handles inside the transitions), a
 // VideoComposition that carries the render size, the frame duration, the VideoCompositor and one
 // CompositorInstruction per span between clip and transition boundaries, and an AudioMix.
 //
@@ -10,9 +10,11 @@
 // covers [startTime, startTime + (sourceOut − sourceIn)) on the timeline; a muted video track shows
 // nothing; a muted audio track, and every audio track but the soloed ones when one is soloed, is silent;
 // track volume multiplies each clip's volume, and track pan sets the stereo balance. A transition between two adjacent
-// clips of a video track is centred on their cut; when either clip lacks media inside it, the clips meet with a cut. A
-// video clip whose media is offline (missing, unreadable, without video) shows black with its name written small, and
-// is silent.
+// clips of a video track is centred on their cut; when either clip lacks media inside it, the clips meet with a cut.
+// On an audio track (or the sound of a video track) the same transition crossfades the two clips' sound over its span
+// (see AudioCrossfades), the handles it blends in going on an audio track of their own after all the others, named
+// by the audio mix. A video clip whose media is offline (missing, unreadable, without video) shows black with its name
+// written small, and is silent.
 //
 // Effect stacks are passed by reference: the compositor reads them live, so effect edits show on the
 // next frame without a rebuild; other changes need a new build. The builder keeps no state between
@@ -84,8 +86,8 @@ public:
     /// did not touch with the records before it, and a build tells those chunks alike by identity.
     using ClipRecords = Platform::Core::ChunkedVector<ClipBuildData>;
 
-    /// One timeline track. Mute applies to both kinds; solo, volume and pan are read for audio tracks only,
-    /// transitions for video tracks.
+    /// One timeline track. Mute and transitions apply to both kinds; solo, volume and pan are read for audio
+    /// tracks only.
     struct TrackBuildData {
         Platform::Core::Uuid trackID;
         /// In the order they are placed.

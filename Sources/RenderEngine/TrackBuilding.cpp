@@ -16,6 +16,7 @@
 #include "CoreMediaPlus/ExactSpeed.h"
 #include "Platform/Core/Uuid.h"
 #include "Platform/Media/MediaError.h"
+#include "RenderEngine/AudioCrossfades.h"
 #include "RenderEngine/ClipVisibility.h"
 #include "RenderEngine/InstructionPlanner.h"
 
@@ -108,10 +109,6 @@ bool BuildMedia::readable(const Asset& asset) {
     return readable_.emplace(asset, isReadable(*asset)).first->second;
 }
 
-namespace {
-
-// A segment playing `clip`'s source from `timelineOffset` into the clip for `length` of timeline time,
-// at `at` on the composition. Nothing when the clip's speed has no exact form.
 std::optional<CompositionSegment> clipSegment(const ClipBuildData& clip, std::shared_ptr<const MediaAsset> asset,
                                               const Rational& timelineOffset, const Rational& length,
                                               const Rational& at) {
@@ -141,14 +138,14 @@ std::optional<CompositionSegment> clipSegment(const ClipBuildData& clip, std::sh
     return segment;
 }
 
-// The source time the clip would play at `timelineOffset` (possibly outside the clip), for the handle
-// checks of transitions; nothing for ramped clips, which have no handles.
 std::optional<Rational> linearSourceTime(const ClipBuildData& clip, const Rational& timelineOffset) {
     if (clip.speedRamp && !clip.speedRamp->keyframes.empty()) return std::nullopt;
     const std::optional<Rational> speed = positiveExactSpeed(clip.speed);
     if (!speed) return std::nullopt;
     return clip.sourceIn + timelineOffset * *speed;
 }
+
+namespace {
 
 // Segments without media over `spans`: they keep their time in the movie and show and sound of nothing.
 void addWithoutMedia(std::vector<CompositionSegment>& segments, const std::vector<TimelineSpan>& spans) {
@@ -663,6 +660,7 @@ Task<BuiltAudioTrack> buildAudioTrack(SharedTrackBuildData records, bool silent,
         if (clip.isEnabled) heardClips.push_back(&clip);
     const std::vector<std::vector<TimelineSpan>> heard = shownSpans(heardClips);
     built.segments.reserve(heardClips.size());
+    std::vector<SoundedClip> sounded;  // those a transition may crossfade
     for (std::size_t i = 0; i < heardClips.size(); ++i) {
         const ClipBuildData& clip = *heardClips[i];
         for (const TimelineSpan& span : heard[i])
@@ -670,7 +668,8 @@ Task<BuiltAudioTrack> buildAudioTrack(SharedTrackBuildData records, bool silent,
         if (silent) continue;  // nothing of it is heard, so nothing of it is read
         std::shared_ptr<const MediaAsset> asset = co_await media.resolved(clip.asset);
         if ((!asset || !media.readable(asset)) && !heard[i].empty()) countName(built.offline, offlineName(clip), 1);
-        if (!asset || !media.duration(asset, MediaKind::audio)) {
+        const auto soundDuration = asset ? media.duration(asset, MediaKind::audio) : std::nullopt;
+        if (!soundDuration) {
             // Silence for its time, so the movie lasts as long as the edit.
             addWithoutMedia(built.segments, heard[i]);
             continue;
@@ -678,19 +677,65 @@ Task<BuiltAudioTrack> buildAudioTrack(SharedTrackBuildData records, bool silent,
         for (const TimelineSpan& span : heard[i])
             if (auto segment = clipSegment(clip, asset, span.start - clip.startTime, span.end - span.start, span.start))
                 built.segments.push_back(std::move(*segment));
+        // Heard whole: a clip partly covered by another is not where a transition meets it.
+        if (heard[i].size() == 1 && heard[i].front() == TimelineSpan{clip.startTime, clip.endTime()})
+            sounded.push_back({&clip, asset, *soundDuration});
     }
+    addCrossfades(track.transitions, sounded, track.volume, built);
     built.plain = plain(track.clips);
     built.records = std::move(records);
     co_return built;
 }
 
+namespace {
+
+// Whether an edit of a track that had no crossfade may have made one: a transition that joins a clip of the edit's
+// window, or that changed, between two clips with sound. (Any other joins clips as they were, which gave none.)
+Task<bool> mayCrossfadeAfter(const TrackBuildData& before, const TrackBuildData& after, const EditWindow& window,
+                             BuildMedia& media) {
+    std::vector<Uuid> touched = clipsOfChangedTransitions(before.transitions, after.transitions);
+    const std::vector<Uuid> windowIDs = idsBetween(after.clips, window.first, window.afterLast);
+    touched.insert(touched.end(), windowIDs.begin(), windowIDs.end());
+    std::sort(touched.begin(), touched.end());
+    const auto hasSound = [&](const Uuid& id) -> Task<bool> {
+        // Next to the window first: a transition joins adjacent clips.
+        const std::size_t nearFrom = window.first > 4 ? window.first - 4 : 0;
+        const std::size_t nearTo = std::min(after.clips.size(), window.afterLast + 4);
+        const ClipBuildData* found = nullptr;
+        for (auto it = after.clips.begin() + static_cast<std::ptrdiff_t>(nearFrom); it.index() < nearTo && !found; ++it)
+            if (it->clipID == id) found = &*it;
+        for (auto it = after.clips.begin(); it != after.clips.end() && !found; ++it)
+            if (it->clipID == id) found = &*it;
+        if (!found || !found->isEnabled) co_return false;
+        const auto asset = co_await media.resolved(found->asset);
+        co_return asset&& media.duration(asset, MediaKind::audio).has_value();
+    };
+    for (const EffectsEngine::TransitionInstance& transition : after.transitions) {
+        const bool touchesA = among(touched, transition.clipAID());
+        if (!touchesA && !among(touched, transition.clipBID())) continue;
+        // The touched clip first: it is near, and without sound the other need not be found.
+        const Uuid& near = touchesA ? transition.clipAID() : transition.clipBID();
+        const Uuid& far = touchesA ? transition.clipBID() : transition.clipAID();
+        // (Not one condition: a co_await inside a short-circuit is miscompiled by some compilers.)
+        if (!co_await hasSound(near)) continue;
+        if (co_await hasSound(far)) co_return true;
+    }
+    co_return false;
+}
+
+}  // namespace
+
 Task<std::optional<BuiltAudioTrack>> patchAudioTrack(const BuiltAudioTrack& before, const Composition& earlier,
                                                      SharedTrackBuildData records, bool silent, BuildMedia& media) {
     const TrackBuildData& track = *records;
     const TrackBuildData& old = *before.records;
-    if (!before.plain || before.silent != silent) co_return std::nullopt;
+    // Crossfades are made whole with their track.
+    if (!before.plain || before.silent != silent || before.crossfades) co_return std::nullopt;
     const auto window = editWindow(old, track);
     if (!window) co_return std::nullopt;
+    if (!silent) {
+        if (co_await mayCrossfadeAfter(old, track, *window, media)) co_return std::nullopt;
+    }
     BuiltAudioTrack built;
     built.silent = silent;
     built.volume = before.volume;  // shares every chunk

@@ -39,6 +39,18 @@ private:
     std::map<Asset, bool> readable_;
 };
 
+/// A segment playing `clip`'s source from `timelineOffset` into the clip for `length` of timeline time, at `at` on
+/// the composition. Nothing when the clip's speed has no exact form.
+std::optional<Platform::Media::CompositionSegment> clipSegment(const CompositionBuilder::ClipBuildData& clip,
+                                                               std::shared_ptr<const Platform::Media::MediaAsset> asset,
+                                                               const CoreMediaPlus::Rational& timelineOffset,
+                                                               const CoreMediaPlus::Rational& length,
+                                                               const CoreMediaPlus::Rational& at);
+/// The source time the clip would play at `timelineOffset` (possibly outside the clip), for the handle checks of
+/// transitions; nothing for ramped clips, which have no handles.
+std::optional<CoreMediaPlus::Rational> linearSourceTime(const CompositionBuilder::ClipBuildData& clip,
+                                                        const CoreMediaPlus::Rational& timelineOffset);
+
 Platform::Core::Task<BuiltVideoTrack> buildVideoTrack(CompositionBuilder::SharedTrackBuildData records,
                                                       BuildMedia& media);
 Platform::Core::Task<BuiltAudioTrack> buildAudioTrack(CompositionBuilder::SharedTrackBuildData records, bool silent,

@@ -85,6 +85,7 @@ TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFro
     const Uuid above = add(upper, 1, 2);
     const Uuid heard = add(sound, 0, 3);
     const Uuid transition = Uuid::random();
+    const Uuid soundTransition = Uuid::random();
     const auto addEffect = [&](const Uuid& clip) {
         engine->effectStacks().stack(clip)->append(std::make_shared<EffectsEngine::EffectInstance>(
             Uuid::random(), "CIColorInvert", "Invert", CoreMediaPlus::ParameterValues::Map{}));
@@ -110,6 +111,17 @@ TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFro
          },
          {0, 3}},
         {"transition removed", [&] { engine->transitions().store().remove(transition); }, {0, 3}},
+        // The audio track's records carry the transitions joining its clips too: they crossfade its sound.
+        {"transition added on the audio track",
+         [&] {
+             const Uuid next = add(sound, 3, 1);
+             engine->transitions().store().add(EffectsEngine::TransitionInstance(
+                 soundTransition, EffectsEngine::TransitionType::crossDissolve(), Rational(1, 2), heard, next));
+         },
+         {2}},
+        {"transition removed from the audio track",
+         [&] { engine->transitions().store().remove(soundTransition); },
+         {2}},
         {"video track muted", [&] { timeline.videoTracks().at(1)->setMuted(true); }, {1}},
         // The mixer applies a track's mute and solo to the sound: its records stay as they were.
         {"video track's sound muted", [&] { timeline.videoTracks().at(1)->setSoundMuted(true); }, {}},

@@ -10,6 +10,7 @@
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaError.h"
 #include "Support/MediaFixtures.h"
+#include "Support/SineLevel.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
@@ -68,6 +69,54 @@ TEST(AudioReader, MonoSpreadToStereoKeepsItsLevel) {
     ASSERT_EQ(stereo.frameCount(), mono.frameCount());
     EXPECT_NEAR(rms(stereo, 0), rms(mono, 0), 1e-6);
     EXPECT_NEAR(rms(stereo, 1), rms(mono, 0), 1e-6);
+}
+
+// The amplitude of the sine at `frequency` in `channel`.
+double toneAmplitude(const AudioBuffer& audio, int channel, double frequency) {
+    return sineAmplitude(audio.samples, audio.channelCount, channel, audio.sampleRate, frequency);
+}
+
+// A 5.1 source mixed to stereo keeps the standard balance (centre and surrounds at −3 dB into the fronts, the
+// LFE left out), scaled as FFmpeg scales it for integer samples: no output channel's coefficients sum to more
+// than one. So a loud source never reaches full scale, and a quiet one is what ffmpeg's own downmix gives.
+TEST(AudioReader, SurroundMixedToStereoNeverReachesFullScale) {
+    TempDir dir;
+    // 0.5 on the five main channels, all in phase: at unit gain the left would be 0.5 × (1 + 2 × 0.707) = 1.21.
+    const auto loud = makeChannelTonesAudio(dir / "loud.wav", "5.1",
+                                            {{440, 0.5}, {440, 0.5}, {440, 0.5}, {440, 0}, {440, 0.5}, {440, 0.5}});
+    const AudioBuffer mixed = AudioReader(loud, {.channelCount = 2}).readAll();
+    ASSERT_EQ(mixed.frameCount(), 48000);
+    float peak = 0;
+    for (const float sample : mixed.samples) peak = std::max(peak, std::abs(sample));
+    EXPECT_NEAR(peak, 0.5, 0.002);
+
+    // Quiet, one frequency per channel: each reaches its side with its coefficient, and nothing crosses over.
+    const double level = 0.05;
+    const double frequencies[6] = {300, 500, 700, 100, 1100, 1300};  // FL FR FC LFE BL BR
+    std::vector<ChannelTone> tones;
+    for (const double frequency : frequencies) tones.push_back({frequency, level});
+    const auto quiet = makeChannelTonesAudio(dir / "quiet.wav", "5.1", tones);
+    const AudioBuffer balanced = AudioReader(quiet, {.channelCount = 2}).readAll();
+    const double scale = 1 / (1 + 2 * std::sqrt(0.5));
+    const double expected[2][6] = {{1, 0, std::sqrt(0.5), 0, std::sqrt(0.5), 0},
+                                   {0, 1, std::sqrt(0.5), 0, 0, std::sqrt(0.5)}};
+    for (int side = 0; side < 2; ++side)
+        for (int channel = 0; channel < 6; ++channel)
+            EXPECT_NEAR(toneAmplitude(balanced, side, frequencies[channel]), level * scale * expected[side][channel],
+                        1e-4)
+                << "side " << side << ", source channel " << channel;
+    // Sample for sample ffmpeg's downmix to 16 bits.
+    const auto reference =
+        runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", quiet.string(), "-ac", "2", "-f", "s16le", "-"});
+    ASSERT_EQ(reference.exitCode, 0) << reference.output;
+    ASSERT_EQ(reference.output.size(), balanced.samples.size() * sizeof(std::int16_t));
+    double worst = 0;
+    for (std::size_t i = 0; i < balanced.samples.size(); ++i) {
+        std::int16_t word = 0;
+        std::memcpy(&word, reference.output.data() + i * sizeof word, sizeof word);
+        worst = std::max(worst, std::abs(balanced.samples[i] - word / 32768.0));
+    }
+    EXPECT_LT(worst, 2.0 / 32768);
 }
 
 TEST(AudioReader, ResamplingKeepsLengthAndLevel) {

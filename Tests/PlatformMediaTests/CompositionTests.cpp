@@ -5,16 +5,22 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <span>
+#include <vector>
 
 #include "MediaTestSupport.h"
 #include "PlayerTestSupport.h"
 #include "Platform/Media/AudioMix.h"
+#include "Platform/Media/AudioReader.h"
 #include "Platform/Media/Composition.h"
+#include "Platform/Media/CompositionAudio.h"
 #include "Platform/Media/FrameConverter.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/MediaTimeArithmetic.h"
 #include "Platform/Media/Player.h"
 #include "Platform/Media/VideoComposition.h"
+#include "Support/MediaFixtures.h"
+#include "Support/TempDir.h"
 
 namespace {
 
@@ -116,6 +122,61 @@ TEST(AudioMix, VolumeStepsHoldAndRampsInterpolate) {
                  {4, 1.0f}, {5, 1.0f}, {6, 0.75f},  {100, 0.75f}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(mix.volumeAt(3, secondsTime(c.at)), c.gain) << c.at;
     EXPECT_FLOAT_EQ(mix.volumeAt(4, MediaTime(1, 1)), 1.0f);
+}
+
+// One side of an equal-power crossfade over [1, 3) s, and the other over the same span: their powers sum to the
+// volume's; right at a change, the gain reached from before is the earlier change's.
+TEST(AudioMix, CrossfadesFollowEqualPowerCurves) {
+    VolumeAutomation out, in;
+    out.setVolume(0.5f, MediaTime(0, 1));
+    out.setCrossfade(0.5f, CrossfadeSide::fadingOut, 0.0, 0.5, range(1, 1));
+    out.setCrossfade(0.5f, CrossfadeSide::fadingOut, 0.5, 1.0, range(2, 1));
+    in.setCrossfade(0.5f, CrossfadeSide::fadingIn, 0.0, 1.0, range(1, 2));
+    for (const double at : {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 4.0}) {
+        const double p = std::clamp((at - 1) / 2, 0.0, 1.0);
+        SCOPED_TRACE(at);
+        EXPECT_NEAR(out.volumeAt(secondsTime(at)), at < 1 ? 0.5 : 0.5 * std::cos(p * M_PI / 2), 1e-6);
+        EXPECT_NEAR(std::pow(out.volumeAt(secondsTime(at)), 2) + std::pow(in.volumeAt(secondsTime(at)), 2),
+                    at < 1 ? 0.25 + 1.0 : 0.25, 1e-6);  // before the crossfade `in` has no change yet: 1
+    }
+    EXPECT_FLOAT_EQ(out.volumeJustBefore(MediaTime(1, 1)), 0.5f);
+    EXPECT_NEAR(out.volumeJustBefore(MediaTime(2, 1)), 0.5 * std::cos(M_PI / 4), 1e-6);
+    EXPECT_FLOAT_EQ(out.volumeJustBefore(MediaTime(0, 1)), 1.0f);
+}
+
+// Pieces of one file in any order, and a handle track heard with its track: the file's own samples where each
+// piece plays, the handle's added at its gain, and the handle track not among the tracks heard on their own.
+TEST(CompositionAudio, PiecesOfOneFileAreItsSamplesAndHandlesAddToTheirTrack) {
+    TestSupport::TempDir dir;
+    const auto file = TestSupport::makeToneAudio(dir / "tone.wav", {.channels = 1, .seconds = 3.0, .frequency = 313});
+    const AudioBuffer source = AudioReader(file, {.channelCount = 2}).readAll();
+    const auto asset = std::make_shared<MediaAsset>(file);
+    Composition composition;
+    const CompositionTrackID track = composition.addTrack(MediaKind::audio);
+    const CompositionTrackID handles = composition.addTrack(MediaKind::audio);
+    // Composition second n plays from source second `from[n]` (back, then on where the piece before stopped); the
+    // handle track plays source 2.5 s under second 1.
+    const double from[3] = {2.0, 0.5, 1.5};
+    for (int n = 0; n < 3; ++n) composition.insertSegment(track, asset, range(from[n], 1), secondsTime(n));
+    composition.insertSegment(handles, asset, range(2.5, 0.5), secondsTime(1));
+    auto mix = std::make_shared<AudioMix>();
+    mix->trackHandles[track] = handles;
+    mix->trackVolumes[handles].setVolume(0.5f, MediaTime(0, 1));
+
+    CompositionAudio audio(composition, mix, 48000, 2);
+    ASSERT_EQ(audio.trackIDs(), std::vector<CompositionTrackID>{track});
+    std::vector<float> rendered(3 * 48000 * 2);
+    for (std::size_t first = 0; first < 3 * 48000; first += 1000)
+        audio.render(track, static_cast<std::int64_t>(first), std::span(rendered).subspan(2 * first, 2000));
+    double worst = 0;
+    for (std::size_t i = 0; i < 3 * 48000; ++i) {
+        const std::size_t second = i / 48000;
+        const auto sourceFrame = static_cast<std::size_t>(from[second] * 48000) + i % 48000;
+        double expected = source.samples[2 * sourceFrame];
+        if (second == 1 && i % 48000 < 24000) expected += 0.5 * source.samples[2 * (120000 + i % 48000)];
+        worst = std::max(worst, std::abs(rendered[2 * i] - expected));
+    }
+    EXPECT_LT(worst, 1e-6);
 }
 
 TEST(VideoComposition, FindsTheInstructionCoveringATime) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 
+#include "Platform/Media/CompositionAudio.h"
 #include "Platform/Media/Internal/PlaybackVideoSource.h"
 #include "RenderEngine/CompositionBuildCache.h"
 #include "RenderEngine/CompositionBuilder.h"
@@ -35,16 +36,19 @@ class IncrementalBuild : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         directory = new TestSupport::TempDir();
-        const auto make = [](const char* name, const char* colour) {
+        const auto make = [](const char* name, const char* colour, double tone) {
             TestSupport::VideoFixtureOptions options;
             options.width = 64;
             options.height = 48;
             options.seconds = 4;
             options.extraFilter = std::string("drawbox=x=0:y=ih*3/4:w=iw:h=ih/4:color=") + colour + ":t=fill";
+            // Each with a sound of its own, which the tracks' transitions crossfade.
+            options.withAudio = true;
+            options.audioFrequency = tone;
             return std::make_shared<const Platform::Media::MediaAsset>(
                 TestSupport::makeIndexedVideo(directory->path() / name, options));
         };
-        media = {make("red.mp4", "red"), make("green.mp4", "green"), make("blue.mp4", "blue")};
+        media = {make("red.mp4", "red", 330), make("green.mp4", "green", 440), make("blue.mp4", "blue", 550)};
         // A clip of this shows offline.
         media.push_back(std::make_shared<const Platform::Media::MediaAsset>(directory->path() / "missing.mp4"));
     }
@@ -200,23 +204,41 @@ bool sameFrame(const VideoFrame& a, const VideoFrame& b) {
     return true;
 }
 
+// The left channel of `built`'s audio tracks over the 0.2 s from `seconds`, as the export renders them.
+std::vector<float> soundAt(const CompositionBuilder::CompositionResult& built, double seconds) {
+    constexpr int rate = 48000, frames = rate / 5;
+    Platform::Media::CompositionAudio audio(*built.composition, built.audioMix, rate, 2);
+    std::vector<float> sound;
+    std::vector<float> block(frames * 2);
+    for (const auto track : audio.trackIDs()) {
+        audio.render(track, static_cast<std::int64_t>(seconds * rate), block);
+        for (int i = 0; i < frames; ++i) sound.push_back(block[static_cast<std::size_t>(2 * i)]);
+    }
+    return sound;
+}
+
+// The clips' sound too: the same tracks are handed over as the sound of their clips, as the engine does.
 TEST_F(IncrementalBuild, RandomEditsGiveTheFramesOfABuildFromNothing) {
     Timeline timeline(media);
     Builder builder;
     CompositionBuildCache cache;
     const auto build = [&](CompositionBuildCache* with) {
+        // Heard whatever the picture's mute: the sound's own mute is the mixer's.
+        auto sound = timeline.tracks;
+        for (auto& track : sound) track.isMuted = false;
         return Platform::Core::syncWait(
-            builder.buildComposition(timeline.tracks, {}, {renderWidth, renderHeight}, frames(1), with));
+            builder.buildComposition(timeline.tracks, sound, {renderWidth, renderHeight}, frames(1), with));
     };
     build(&cache);
-    int reusedSome = 0, replannedPart = 0;
+    int reusedSome = 0, replannedPart = 0, crossfaded = 0;
     for (int step = 0; step < 30; ++step) {
         const std::string what = timeline.edit();
         SCOPED_TRACE("edit " + std::to_string(step) + ": " + what);
         const auto incremental = build(&cache);
         const auto full = build(nullptr);
-        if (cache.rebuiltTracks < timeline.tracks.size()) ++reusedSome;
+        if (cache.rebuiltTracks < 2 * timeline.tracks.size()) ++reusedSome;
         if (!cache.plannedEverySpan) ++replannedPart;
+        if (!full.audioMix->trackHandles.empty()) ++crossfaded;
         EXPECT_EQ(incremental.offlineMedia, full.offlineMedia);
         RenderEngineTesting::expectSameSegments(*incremental.composition, *full.composition);
         RenderEngineTesting::expectSameInstructions(*incremental.videoComposition, *full.videoComposition);
@@ -234,10 +256,14 @@ TEST_F(IncrementalBuild, RandomEditsGiveTheFramesOfABuildFromNothing) {
             EXPECT_TRUE(sameFrame(incrementalSource->frameAt(MediaTime(frame, framesPerSecond)),
                                   fullSource->frameAt(MediaTime(frame, framesPerSecond))))
                 << "frame " << frame;
+            EXPECT_EQ(soundAt(incremental, double(frame) / framesPerSecond),
+                      soundAt(full, double(frame) / framesPerSecond))
+                << "sound at frame " << frame;
         }
     }
     EXPECT_GT(reusedSome, 15) << "most edits touch one track of three";
     EXPECT_GT(replannedPart, 8) << "most edits plan the instructions again around the edit only";
+    EXPECT_GT(crossfaded, 20) << "the tracks' transitions crossfade their clips' sound";
 }
 
 // A file that will go missing (a copy of the first medium), shown at the end of the top track.

@@ -50,8 +50,8 @@ std::filesystem::path makeIndexedVideo(const std::filesystem::path& path, const 
     if (o.withAudio) {
         const std::string audioDuration = o.audioSeconds > 0 ? std::to_string(o.audioSeconds) : duration;
         args.insert(args.end(), {"-f", "lavfi", "-i",
-                                 "sine=frequency=440:sample_rate=" + std::to_string(o.audioSampleRate) +
-                                     ":duration=" + audioDuration});
+                                 "sine=frequency=" + std::to_string(o.audioFrequency) + ":sample_rate=" +
+                                     std::to_string(o.audioSampleRate) + ":duration=" + audioDuration});
         args.insert(args.end(), {"-ac", std::to_string(o.audioChannels)});
     }
     args.insert(args.end(), {"-c:v", o.codec, "-pix_fmt", o.pixelFormat});
@@ -110,6 +110,19 @@ std::filesystem::path makeToneAudio(const std::filesystem::path& path, const Aud
                    ":duration=" + std::to_string(o.seconds),
                "-ac", std::to_string(o.channels), "-c:a", o.codec},
               path);
+    return path;
+}
+
+std::filesystem::path makeChannelTonesAudio(const std::filesystem::path& path, const std::string& layout,
+                                            const std::vector<ChannelTone>& tones, double seconds) {
+    std::string expressions;
+    for (const ChannelTone& tone : tones)
+        expressions += (expressions.empty() ? "" : "|") + std::to_string(tone.amplitude) + "*sin(2*PI*" +
+                       std::to_string(tone.frequency) + "*t)";
+    runFfmpeg(
+        {"-f", "lavfi", "-i", "aevalsrc=" + expressions + ":c=" + layout + ":s=48000:d=" + std::to_string(seconds),
+         "-c:a", "pcm_f32le"},
+        path);
     return path;
 }
 

@@ -23,6 +23,7 @@ struct VideoFixtureOptions {
     int audioSampleRate = 48000;
     int audioChannels = 2;
     double audioSeconds = 0.0;  // with audio: its length when not the video's (the file is not cut to the shorter)
+    double audioFrequency = 440.0;
     bool colorfulBackground = false;                  // testsrc2 below the index bars instead of flat gray
     std::string extraFilter{};                        // appended to the video filter chain, such as "setpts=…"
     std::vector<std::string> extraOutputArguments{};  // after the codec options: "-g", "250", "-bf", "3"…
@@ -62,6 +63,15 @@ std::filesystem::path makeMovingSquareVideo(const std::filesystem::path& path, c
 
 /// Writes a sine tone; the extension of `path` picks the container.
 std::filesystem::path makeToneAudio(const std::filesystem::path& path, const AudioFixtureOptions& options = {});
+/// One channel's sine of a multichannel tone.
+struct ChannelTone {
+    double frequency = 440.0;
+    double amplitude = 0.0;  ///< 0: the channel is silent
+};
+/// Writes 48 kHz float PCM in the ffmpeg channel `layout` ("5.1", "stereo"…), `tones` in the layout's channel
+/// order; the extension of `path` picks the container.
+std::filesystem::path makeChannelTonesAudio(const std::filesystem::path& path, const std::string& layout,
+                                            const std::vector<ChannelTone>& tones, double seconds = 1.0);
 /// Writes a still image of the test pattern; the extension picks the format (.png, .jpg).
 std::filesystem::path makeStillImage(const std::filesystem::path& path, int width = 320, int height = 240);
 

@@ -285,10 +285,15 @@ const std::vector<EffectsEngine::TransitionInstance>* groupedFor(const Transitio
     return found == grouped->end() ? &none : &found->second;
 }
 
-// The sound of a track: an audio track's clips, or the sound the clips of a video track carry.
+// The sound of a track: an audio track's clips, or the sound the clips of a video track carry, with the
+// transitions joining two of them (which crossfade it). With `grouped`, the transitions are taken from there; with
+// `known`, they are those (the picture's of the same clips).
 template <typename Track>
 Builder::TrackBuildData soundTrackRecord(const TimelineKit::TimelineModel& timeline, const Track& track,
-                                         const RecordSources& from, AudioTrackSettings audioTrackSettings) {
+                                         const RecordSources& from, AudioTrackSettings audioTrackSettings,
+                                         const TransitionStore& transitions,
+                                         const std::vector<EffectsEngine::TransitionInstance>* grouped = nullptr,
+                                         const std::vector<EffectsEngine::TransitionInstance>* known = nullptr) {
     Builder::TrackBuildData record;
     record.trackID = track.id();
     if (audioTrackSettings == AudioTrackSettings::inComposition) {
@@ -297,7 +302,11 @@ Builder::TrackBuildData soundTrackRecord(const TimelineKit::TimelineModel& timel
         record.volume = static_cast<float>(track.volume());
         record.pan = static_cast<float>(track.pan());
     }
-    record.clips = std::move(trackLayers(timeline, track.id(), from).front());
+    std::map<Uuid, double> compoundSpeeds;  // stays empty without compound clips
+    RecordSources sources = from;
+    sources.compoundSpeeds = &compoundSpeeds;
+    record.clips = std::move(trackLayers(timeline, track.id(), sources).front());
+    record.transitions = known ? *known : transitionsWithin(record.clips, transitions, compoundSpeeds, grouped);
     return record;
 }
 
@@ -331,7 +340,7 @@ Builder::SharedTrackBuildData makeAudioTrackRecords(const TimelineKit::TimelineM
                                                     const PlaybackRecordSources& from) {
     const RecordSources sources{from.assets, from.effectStacks, false};
     return std::make_shared<const Builder::TrackBuildData>(
-        soundTrackRecord(timeline, track, sources, from.audioTrackSettings));
+        soundTrackRecord(timeline, track, sources, from.audioTrackSettings, from.transitions));
 }
 
 Builder::SharedTrackBuildData makeVideoSoundRecords(const TimelineKit::TimelineModel& timeline,
@@ -339,7 +348,7 @@ Builder::SharedTrackBuildData makeVideoSoundRecords(const TimelineKit::TimelineM
                                                     const PlaybackRecordSources& from) {
     const RecordSources sources{from.assets, from.effectStacks, false};
     return std::make_shared<const Builder::TrackBuildData>(
-        soundTrackRecord(timeline, track, sources, from.audioTrackSettings));
+        soundTrackRecord(timeline, track, sources, from.audioTrackSettings, from.transitions));
 }
 
 Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel& timeline,
@@ -418,29 +427,27 @@ Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel
         record->clips.insert(at, std::move(clip));
     }
 
-    if (picture) {
-        // Those joining two clips of the track, as `transitionsWithin` finds them, in id order.
-        record->transitions.reserve(kept.transitions.size() + 2);
-        for (const auto& transition : kept.transitions)
-            if (!isChanged(transition.clipAID()) && !isChanged(transition.clipBID()))
-                record->transitions.push_back(transition);
-        const auto keptCount = record->transitions.size();
-        for (const Uuid& id : changedIDs) {
-            if (!onTrack(id)) continue;
-            from.transitions.forEachTouching(id, [&](const EffectsEngine::TransitionInstance& transition) {
-                const Uuid& other = transition.clipAID() == id ? transition.clipBID() : transition.clipAID();
-                // Joining two changed clips, it is met from each: taken once, from its clip A.
-                if (isChanged(other) && transition.clipAID() != id) return;
-                if (onTrack(other)) record->transitions.push_back(transition);
-            });
-        }
-        // The kept ones are in id order already: the found ones are sorted and merged in.
-        if (record->transitions.size() > keptCount) {
-            const auto byID = [](const auto& a, const auto& b) { return a.id() < b.id(); };
-            const auto found = record->transitions.begin() + static_cast<std::ptrdiff_t>(keptCount);
-            std::sort(found, record->transitions.end(), byID);
-            std::inplace_merge(record->transitions.begin(), found, record->transitions.end(), byID);
-        }
+    // Those joining two clips of the track, as `transitionsWithin` finds them, in id order.
+    record->transitions.reserve(kept.transitions.size() + 2);
+    for (const auto& transition : kept.transitions)
+        if (!isChanged(transition.clipAID()) && !isChanged(transition.clipBID()))
+            record->transitions.push_back(transition);
+    const auto keptCount = record->transitions.size();
+    for (const Uuid& id : changedIDs) {
+        if (!onTrack(id)) continue;
+        from.transitions.forEachTouching(id, [&](const EffectsEngine::TransitionInstance& transition) {
+            const Uuid& other = transition.clipAID() == id ? transition.clipBID() : transition.clipAID();
+            // Joining two changed clips, it is met from each: taken once, from its clip A.
+            if (isChanged(other) && transition.clipAID() != id) return;
+            if (onTrack(other)) record->transitions.push_back(transition);
+        });
+    }
+    // The kept ones are in id order already: the found ones are sorted and merged in.
+    if (record->transitions.size() > keptCount) {
+        const auto byID = [](const auto& a, const auto& b) { return a.id() < b.id(); };
+        const auto found = record->transitions.begin() + static_cast<std::ptrdiff_t>(keptCount);
+        std::sort(found, record->transitions.end(), byID);
+        std::inplace_merge(record->transitions.begin(), found, record->transitions.end(), byID);
     }
     return record;
 }
@@ -465,6 +472,8 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
     std::optional<TransitionsByTrack> grouped;
     if (timeline.compoundClips().empty() && timeline.multicamClips().empty())
         grouped = transitionsByTrack(timeline, transitions);
+    // The transitions of each video track shown as one layer: its clips' sound is joined by the same.
+    std::unordered_map<Uuid, const std::vector<EffectsEngine::TransitionInstance>*> pictureTransitions;
     for (const auto& track : timeline.videoTracks()) {
         // A compound clip's upper nested tracks lie above the track, below the next one.
         Layers layers = trackLayers(timeline, track->id(), videoSources);
@@ -478,14 +487,20 @@ PlaybackBuildRecords makePlaybackBuildRecords(const TimelineKit::TimelineModel& 
                                                    groupedFor(grouped ? &*grouped : nullptr, track->id()));
             records.videoTracks.push_back(std::make_shared<const Builder::TrackBuildData>(std::move(record)));
         }
+        if (layers.size() == 1 && grouped)
+            pictureTransitions.emplace(track->id(), &records.videoTracks.back()->transitions);
     }
     const RecordSources audioSources{assets, effectStacks, false};
+    const TransitionsByTrack* byTrack = grouped ? &*grouped : nullptr;
     for (const auto& track : timeline.audioTracks())
-        records.audioTracks.push_back(std::make_shared<const Builder::TrackBuildData>(
-            soundTrackRecord(timeline, *track, audioSources, audioTrackSettings)));
-    for (const auto& track : timeline.videoTracks())
-        records.audioTracks.push_back(std::make_shared<const Builder::TrackBuildData>(
-            soundTrackRecord(timeline, *track, audioSources, audioTrackSettings)));
+        records.audioTracks.push_back(std::make_shared<const Builder::TrackBuildData>(soundTrackRecord(
+            timeline, *track, audioSources, audioTrackSettings, transitions, groupedFor(byTrack, track->id()))));
+    for (const auto& track : timeline.videoTracks()) {
+        const auto picture = pictureTransitions.find(track->id());
+        records.audioTracks.push_back(std::make_shared<const Builder::TrackBuildData>(soundTrackRecord(
+            timeline, *track, audioSources, audioTrackSettings, transitions, groupedFor(byTrack, track->id()),
+            picture == pictureTransitions.end() ? nullptr : picture->second)));
+    }
     records.renderSize = {static_cast<int>(settings.videoParams.width), static_cast<int>(settings.videoParams.height)};
     records.frameDuration = CoreMediaPlus::Rational(settings.frameRate.denominator(), settings.frameRate.numerator());
     return records;

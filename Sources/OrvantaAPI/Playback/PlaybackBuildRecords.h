@@ -2,8 +2,9 @@
 // The build records of the playback composition, taken from the live timeline: one track record per video
 // and audio track in the timeline's order, one clip record per clip (by start time) with the media the
 // engine opened for its source asset, its effect stack when that holds an effect, its enabled flag, speed
-// and ramp; every track carries its mute flag, audio tracks also solo, volume and pan, video tracks the
-// transitions joining two of their clips. The render size and frame duration follow the project settings.
+// and ramp; every track carries its mute flag and the transitions joining two of its clips (the picture's
+// blend, the sound's crossfade), audio tracks also solo, volume and pan. The render size and frame duration
+// follow the project settings.
 //
 // Sound: the audio track records are the timeline's audio tracks, then one per video track for the sound its
 // clips carry (a movie placed on a video track is heard), under the video track's id, with that track's

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
+#include "Platform/Media/Internal/ChannelRemix.h"
 #include "Platform/Media/Internal/DamageCheck.h"
 #include "Platform/Media/Internal/FFmpegHandles.h"
 #include "Platform/Media/Internal/InputFile.h"
@@ -117,12 +117,8 @@ struct AudioReader::State {
                                   static_cast<AVSampleFormat>(source.format), source.sample_rate, 0, nullptr),
               MediaError::Kind::decodingFailed, "Cannot set up audio conversion for " + quoted(path), path);
         resampler.reset(context);
-        if (source.ch_layout.nb_channels == 1 && outputChannels > 1) {
-            // FFmpeg's default matrix treats mono as a centre channel and lowers it by 3 dB on each side.
-            const std::vector<double> everyChannelGetsTheSignal(static_cast<std::size_t>(outputChannels), 1.0);
-            check(swr_set_matrix(context, everyChannelGetsTheSignal.data(), 1), MediaError::Kind::decodingFailed,
-                  "Cannot set up mono audio conversion for " + quoted(path), path);
-        }
+        check(setUpChannelRemix(*context, source.ch_layout.nb_channels, outputChannels),
+              MediaError::Kind::decodingFailed, "Cannot set up audio conversion for " + quoted(path), path);
         check(swr_init(context), MediaError::Kind::decodingFailed, "Cannot set up audio conversion for " + quoted(path),
               path);
     }

@@ -1,7 +1,8 @@
 #pragma once
 // AudioReader: decodes one audio track of a media file into 32-bit float PCM, channels interleaved,
 // resampled and remixed on request through libswresample. A mono source remixed to more channels puts
-// the full signal on every channel (not the −3 dB pan law of FFmpeg's default matrix).
+// the full signal on every channel (not the −3 dB pan law of FFmpeg's default matrix); a downmix keeps the
+// standard balance scaled so that it never exceeds full scale (see Internal/ChannelRemix.h).
 //
 // Reading is sequential from the start of the track or from the sample at a sought time; buffer times
 // count output samples from time zero, so consecutive buffers join without gaps. One reader serves one

@@ -25,8 +25,9 @@ struct AudioRenderRequest {
 class AudioRenderSource {
 public:
     virtual ~AudioRenderSource() = default;
-    /// The tracks the source renders now, in composition order (a plain asset has one, id 1). Changes when
-    /// the player's item changes. Safe from any thread.
+    /// The tracks the source renders now, in composition order (a plain asset has one, id 1; a handle track
+    /// of the audio mix is rendered with its track, not on its own). Changes when the player's item changes.
+    /// Safe from any thread.
     virtual std::vector<CompositionTrackID> trackIDs() const = 0;
     /// Fills, for each `tracks[i]`, `outputs[i]` with request.frameCount × request.channelCount
     /// interleaved samples: what the track plays from request.clockTime on. Silence for an unknown track,

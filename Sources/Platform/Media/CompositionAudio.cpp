@@ -10,8 +10,10 @@ CompositionAudio::CompositionAudio(const Composition& composition, std::shared_p
                                    int channelCount)
     : sampleRate_(sampleRate), channelCount_(channelCount) {
     for (const CompositionTrack* track : composition.tracks(MediaKind::audio)) {
+        if (mix && mix->isHandleTrack(track->id)) continue;  // heard with its track
         trackIDs_.push_back(track->id);
-        renderers_.push_back(std::make_unique<Internal::AudioTrackRenderer>(*track, mix, sampleRate, channelCount));
+        renderers_.push_back(std::make_unique<Internal::AudioTrackRenderer>(
+            *track, mix, sampleRate, channelCount, Internal::handleTrackOf(composition, *track, mix.get())));
     }
 }
 

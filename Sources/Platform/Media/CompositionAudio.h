@@ -30,7 +30,8 @@ public:
 
     int sampleRate() const { return sampleRate_; }
     int channelCount() const { return channelCount_; }
-    /// The audio tracks, in composition order.
+    /// The audio tracks, in composition order; a handle track (see AudioMix) is not among them: its track
+    /// renders it.
     const std::vector<CompositionTrackID>& trackIDs() const { return trackIDs_; }
 
     /// Writes frames [first, first + destination.size() / channelCount) of `track`, interleaved, into

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Media/FrameConverter.h"
+#include "Platform/Media/Internal/ChannelRemix.h"
 #include "Platform/Media/Internal/EncoderSetup.h"
 #include "Platform/Media/Internal/FFmpegHandles.h"
 #include "Platform/Media/Internal/FormatMapping.h"
@@ -263,12 +264,8 @@ struct MovieWriter::State {
         av_channel_layout_uninit(&inputLayout);
         check(made, MediaError::Kind::encodingFailed, "Cannot set up audio conversion");
         resampler.reset(context);
-        if (channels == 1 && audioEncoder->ch_layout.nb_channels > 1) {
-            // FFmpeg's default matrix lowers mono by 3 dB on each side; a mono recording should play at its level.
-            const std::vector<double> fullLevel(static_cast<std::size_t>(audioEncoder->ch_layout.nb_channels), 1.0);
-            check(swr_set_matrix(context, fullLevel.data(), 1), MediaError::Kind::encodingFailed,
-                  "Cannot set up audio conversion");
-        }
+        check(setUpChannelRemix(*context, channels, audioEncoder->ch_layout.nb_channels),
+              MediaError::Kind::encodingFailed, "Cannot set up audio conversion");
         check(swr_init(context), MediaError::Kind::encodingFailed, "Cannot set up audio conversion");
         resamplerRate = rate;
         resamplerChannels = channels;

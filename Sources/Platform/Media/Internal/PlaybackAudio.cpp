@@ -14,7 +14,8 @@ constexpr int fillChunkFrames = 4096;
 
 struct PlaybackAudio::Track {
     CompositionTrack description;
-    std::mutex windowMutex;  // guards windowStart and window
+    std::optional<CompositionTrack> handles;  // see AudioMix
+    std::mutex windowMutex;                   // guards windowStart and window
     std::int64_t windowStart = 0;
     std::vector<float> window;
     // Used by fillAhead only.
@@ -44,8 +45,10 @@ void PlaybackAudio::setTracks(std::shared_ptr<const Composition> composition, st
     std::vector<std::shared_ptr<Track>> tracks;
     if (composition)
         for (const CompositionTrack* track : composition->tracks(MediaKind::audio)) {
+            if (mix && mix->isHandleTrack(track->id)) continue;  // heard with its track
             auto state = std::make_shared<Track>();
             state->description = *track;
+            state->handles = handleTrackOf(*composition, *track, mix.get());
             tracks.push_back(std::move(state));
         }
     std::lock_guard lock(mutex_);
@@ -145,7 +148,8 @@ void PlaybackAudio::fillAhead() {
     for (const auto& trackPointer : snapshot) {
         Track& track = *trackPointer;
         if (!track.renderer || track.rendererRate != rate || track.rendererChannels != channels) {
-            track.renderer = std::make_unique<AudioTrackRenderer>(track.description, mix, rate, channels);
+            track.renderer =
+                std::make_unique<AudioTrackRenderer>(track.description, mix, rate, channels, track.handles);
             track.rendererRate = rate;
             track.rendererChannels = channels;
             std::lock_guard lock(track.windowMutex);
