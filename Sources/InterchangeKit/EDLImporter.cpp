@@ -201,8 +201,11 @@ int decimalsOf(std::string_view number) {
     const std::string_view mantissa = number.substr(0, exponentAt);
     const auto point = mantissa.find('.');
     std::int64_t decimals = point == std::string_view::npos ? 0 : std::int64_t(mantissa.size() - point - 1);
-    if (exponentAt != std::string_view::npos)
-        decimals -= NumberParser::parseInt64(number.substr(exponentAt + 1), {.allowPlusSign = true}).value_or(0);
+    if (exponentAt != std::string_view::npos) {
+        // "0e-9223372036854775808" is a number too: the exponent is bounded before it is used.
+        const auto exponent = NumberParser::parseInt64(number.substr(exponentAt + 1), {.allowPlusSign = true});
+        decimals -= std::clamp<std::int64_t>(exponent.value_or(0), -1000, 1000);
+    }
     return int(std::clamp<std::int64_t>(decimals, 0, 1000));
 }
 

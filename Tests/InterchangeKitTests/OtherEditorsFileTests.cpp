@@ -184,6 +184,13 @@ std::vector<Case> cases() {
              EXPECT_EQ(onlyVideoClip(p).speed, Rational(1, 1));
              EXPECT_TRUE(mentions(diagnostics, "event 1: the motion speed 1e+308 fps is beyond any real rate"));
          }},
+        {"motion speed written with an extreme exponent is read as its value", true,
+         edlEvent("00:00:00:00 00:00:00:01", "00:00:05:00 00:00:06:00",
+                  "M2   REEL1          0e-9223372036854775808 00:00:00:00\n"),
+         [](const Project& p, const auto& diagnostics) {
+             EXPECT_EQ(onlyVideoClip(p).speed, Rational::zero());
+             EXPECT_TRUE(diagnostics.empty());
+         }},
         {"motion speed the range does not fit is kept, and said", true,
          edlEvent("01:00:06:00 01:00:08:22", "01:11:31:16 01:11:33:04",
                   "M2   REEL1          047.6                01:00:06:00\n"),
