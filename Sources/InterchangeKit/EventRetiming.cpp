@@ -1,5 +1,6 @@
 #include "InterchangeKit/EventRetiming.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CoreMediaPlus/ExactSpeed.h"
@@ -25,13 +26,24 @@ bool isRangeGiven(const Rational& length, const Rational& rate) {
     return length.isValid() && Rational(1, 1) < length * rate;
 }
 
-/// The speed from the motion line, or nothing when there is none to use.
+/// The motion speed as written ("047.6" with one decimal), exactly, in frames per second.
+std::optional<Rational> writtenMotionSpeed(const EDLEditEvent& event) {
+    if (!event.motionSpeed || !std::isfinite(*event.motionSpeed)) return std::nullopt;
+    const double value = *event.motionSpeed;
+    if (event.motionSpeedDecimals <= maxExactDecimals) {
+        const double scaled = value * std::pow(10.0, event.motionSpeedDecimals);
+        if (std::fabs(scaled) < 1e15) return Rational(std::llround(scaled), 1) / powerOfTen(event.motionSpeedDecimals);
+    }
+    if (std::fabs(value) >= 1e12) return Rational(value < 0 ? -1'000'000'000'000 : 1'000'000'000'000, 1);
+    return CoreMediaPlus::exactSpeed(value);
+}
+
+/// Takes the speed of the event's motion line into `retiming`, as the header says.
 void applyMotion(EventRetiming& retiming, const EDLEditEvent& event, const Rational& rate,
                  const Rational& sourceLength) {
     const std::int64_t nominal = nominalFrameRate(rate);
     const auto written = writtenMotionSpeed(event);
-    if (!written || nominal < 1) return;
-    if (Rational(nominal * EventRetiming::maxSpeedFactor, 1) < written->abs()) {
+    if (!written || nominal < 1 || Rational(nominal * EventRetiming::maxSpeedFactor, 1) < written->abs()) {
         retiming.motionIgnored = true;
         return;
     }
@@ -54,17 +66,6 @@ void applyMotion(EventRetiming& retiming, const EDLEditEvent& event, const Ratio
 
 }  // namespace
 
-std::optional<Rational> writtenMotionSpeed(const EDLEditEvent& event) {
-    if (!event.motionSpeed || !std::isfinite(*event.motionSpeed)) return std::nullopt;
-    const double value = *event.motionSpeed;
-    if (event.motionSpeedDecimals <= maxExactDecimals) {
-        const double scaled = value * std::pow(10.0, event.motionSpeedDecimals);
-        if (std::fabs(scaled) < 1e15) return Rational(std::llround(scaled), 1) / powerOfTen(event.motionSpeedDecimals);
-    }
-    if (std::fabs(value) >= 1e12) return Rational(value < 0 ? -1'000'000'000'000 : 1'000'000'000'000, 1);
-    return CoreMediaPlus::exactSpeed(value);
-}
-
 std::optional<EventRetiming> retimingOf(const EDLEditEvent& event, const Rational& rate) {
     EventRetiming retiming;
     retiming.recordLength = event.recordOut - event.recordIn;
@@ -78,6 +79,7 @@ std::optional<EventRetiming> retimingOf(const EDLEditEvent& event, const Rationa
         }
     }
     // The timeline keeps speeds as fractions of denominators up to a million.
+    if (!retiming.speed.isValid()) return std::nullopt;
     if (const auto held = CoreMediaPlus::exactSpeed(retiming.speed.seconds()); held && *held != retiming.speed) {
         retiming.speed = *held;
         retiming.speedApproximated = true;

@@ -41,7 +41,4 @@ struct EventRetiming {
 /// Nothing when the record range is not positive or a time leaves exact arithmetic.
 std::optional<EventRetiming> retimingOf(const EDLEditEvent& event, const CoreMediaPlus::Rational& rate);
 
-/// The motion speed as written ("047.6" with one decimal), exactly, in frames per second.
-std::optional<CoreMediaPlus::Rational> writtenMotionSpeed(const EDLEditEvent& event);
-
 }  // namespace InterchangeKit
