@@ -9,9 +9,9 @@
 #include "InterchangeKit/FCPXMLExporter.h"
 #include "InterchangeKit/FCPXMLImporter.h"
 #include "InterchangeKit/FrameRate.h"
+#include "OrvantaAPI/Persistence/SameFileReuse.h"
 #include "Platform/Core/AtomicFile.h"
 #include "Platform/Core/MainExecutor.h"
-#include "OrvantaAPI/Persistence/SameFileReuse.h"
 #include "Platform/Core/RegularFile.h"
 #include "TimelineKit/SequenceLoadEdit.h"
 
