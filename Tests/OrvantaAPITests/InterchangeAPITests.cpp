@@ -237,7 +237,8 @@ TEST_F(InterchangeAPITests, OfflineMediaKeepsItsNameReelAndPathFromImportToExpor
 }
 
 TEST_F(InterchangeAPITests, AReverseEventPlaysItsWrittenRangeBackward) {
-    // Source frames 30 to 41 over 12 record frames at -1: the export shows 41 first and 30 last.
+    // Source 00:00:01:06 to 00:00:01:18 over 12 record frames at -1: the export shows frame 41 first and runs
+    // back towards the source in, frame 30.
     const std::string list =
         "TITLE: Reverse\nFCM: NON-DROP FRAME\n\n"
         "001  TAPEA    V     C        00:00:01:06 00:00:01:18 00:00:00:00 00:00:00:12\n"
@@ -254,7 +255,7 @@ TEST_F(InterchangeAPITests, AReverseEventPlaysItsWrittenRangeBackward) {
     for (const int frame : {0, 5, 10}) {
         SCOPED_TRACE("record frame " + std::to_string(frame));
         const int shown = exportedFrameIndex(movie, (frame + 0.5) / 24.0, out.path());
-        EXPECT_NEAR(shown, 41 - frame, 1);  // within a frame of the range's own: where a frame begins is a tie
+        EXPECT_EQ(shown, 41 - frame);
     }
 }
 
