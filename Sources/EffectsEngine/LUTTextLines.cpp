@@ -69,7 +69,9 @@ bool isKeyword(std::string_view token) {
 }
 
 double decimal(std::string_view token, std::string_view source, std::size_t line) {
-    const auto value = Platform::Core::NumberParser::parseDouble(token, {.allowPlusSign = true});
+    // Other programs write ".75", "-.5" and "1." as well as "0.75" and "1.0".
+    const auto value = Platform::Core::NumberParser::parseDouble(
+        token, {.allowPlusSign = true, .allowBareFraction = true, .allowTrailingPoint = true});
     if (!value || !std::isfinite(*value)) throw formatError(source, line, "not a number: " + quoted(token));
     return *value;
 }

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "InterchangeKit/AssetIdentity.h"
+#include "InterchangeKit/EventRetiming.h"
 #include "InterchangeKit/ImportedProject.h"
 #include "InterchangeKit/InterchangeText.h"
 #include "InterchangeKit/RetimedClip.h"
-#include "InterchangeKit/Timecode.h"
 #include "InterchangeKit/TrackLayering.h"
 
 namespace InterchangeKit {
@@ -18,23 +18,14 @@ using Platform::Core::Uuid;
 
 namespace {
 
-/// The clip of an event: at its record in and exactly as long as its record range; nothing for an empty
-/// range. The speed is the motion line's where there is one; otherwise the ratio of the source range to
-/// the record range, except that a source one frame longer than the record (a common convention of
-/// dialogue lists) or no source range at all plays at speed 1.
+/// The clip of an event: at its record in, exactly as long as its record range, playing its source as
+/// EventRetiming.h says; nothing for black, an empty range or times beyond exact arithmetic.
 std::optional<ProjectModel::ClipData> clipOf(const EDLEditEvent& event, const Rational& rate) {
-    const Rational recordLength = event.recordOut - event.recordIn;
-    if (!recordLength.isValid() || recordLength <= Rational::zero()) return std::nullopt;
-    const Rational sourceLength = event.sourceOut - event.sourceIn;
-    Rational speed(1, 1);
-    if (event.motionSpeed) {
-        speed = speedOfMotion(*event.motionSpeed, rate).value_or(Rational(1, 1));
-    } else if (sourceLength.isValid() && sourceLength > Rational::zero() && sourceLength != recordLength) {
-        const auto sourceFrames = frameCountAt(sourceLength, rate), recordFrames = frameCountAt(recordLength, rate);
-        const bool oneFrameLonger = sourceFrames && recordFrames && *sourceFrames == *recordFrames + 1;
-        if (!oneFrameLonger) speed = sourceLength / recordLength;
-    }
-    return retimedClip(EDLDocument::assetID(event), event.recordIn, recordLength, event.sourceIn, speed, true);
+    if (EDLDocument::isBlack(event)) return std::nullopt;
+    const auto retiming = retimingOf(event, rate);
+    if (!retiming) return std::nullopt;
+    return retimedClip(EDLDocument::assetID(event), event.recordIn, retiming->recordLength, retiming->firstSourceTime,
+                       retiming->speed, true);
 }
 
 }  // namespace
@@ -44,6 +35,8 @@ Uuid EDLDocument::assetID(const EDLEditEvent& event) {
     const std::string auxiliaryName = event.reelName == "AX" ? event.clipName.value_or("") : "";
     return derivedAssetID({"edl", event.reelName, event.sourceFile.value_or(""), auxiliaryName});
 }
+
+bool EDLDocument::isBlack(const EDLEditEvent& event) { return event.reelName == "BL"; }
 
 ProjectModel::Sequence EDLDocument::toSequence() const {
     std::vector<ProjectModel::ClipData> video;
@@ -87,6 +80,17 @@ std::vector<std::string> EDLDocument::diagnosticLines() const {
         lines.push_back(diagnostic.line == 0 ? diagnostic.message
                                              : "line " + std::to_string(diagnostic.line) + ": " + diagnostic.message);
     return lines;
+}
+
+std::vector<std::pair<Uuid, std::string>> EDLDocument::reels() const {
+    std::vector<std::pair<Uuid, std::string>> reels;
+    std::set<Uuid> listed;
+    for (const auto& event : events) {
+        if (!clipOf(event, frameRate)) continue;
+        const Uuid id = assetID(event);
+        if (listed.insert(id).second) reels.emplace_back(id, event.reelName);
+    }
+    return reels;
 }
 
 std::vector<ProjectModel::BinItemData> EDLDocument::binItems() const {

@@ -5,17 +5,18 @@
 //
 // `toSequence` makes a persisted sequence of the events: one track "V1" for the picture, one audio
 // track per channel ("A1", "A2" …, by channel), each clip at its record in and exactly as long as its
-// record range, at the speed of its motion line ("M2": source frames per second over the list's rate;
-// 0 holds a frame, a negative speed runs backward), else the ratio of source to record range (a source
-// just one frame longer plays at speed 1), clips that overlap spread over further tracks, its asset id derived from
+// record range, playing its source as EventRetiming.h says (the speed of its motion line, else the ratio
+// of source to record range), clips that overlap spread over further tracks, its asset id derived from
 // the reel — and from the source file when a comment names one, and for the auxiliary reel "AX" from
-// the clip name — so equal sources share one id and different sources never do. `binItems` lists one
-// media item per such asset.
+// the clip name — so equal sources share one id and different sources never do. Black ("BL", the
+// reel of black or silence) is no media: its events leave gaps. `binItems` lists one media item per
+// asset.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreMediaPlus/Rational.h"
@@ -61,6 +62,7 @@ struct EDLEditEvent {
     std::vector<std::string> comments;      ///< every comment after the event, without "*", trimmed
     std::optional<std::string> sourceFile;  ///< from "SOURCE FILE:", "FROM FILE:" or Avid's "FROM CLIP:"
     std::optional<double> motionSpeed;      ///< frames per second of an "M2" line for this event
+    int motionSpeedDecimals = 0;            ///< how many of its digits stand after the point, as written
     std::size_t lineNumber = 0;             ///< 1-based line of the event in the file
 };
 
@@ -88,6 +90,10 @@ struct EDLDocument {
     std::vector<ProjectModel::BinItemData> binItems() const;
     /// The asset id `toSequence` gives an event's clip.
     static Platform::Core::Uuid assetID(const EDLEditEvent& event);
+    /// True for an event of black ("BL"), which places no clip.
+    static bool isBlack(const EDLEditEvent& event);
+    /// The reel of every asset `binItems` lists, by asset id, so a writer can give each its reel back.
+    std::vector<std::pair<Platform::Core::Uuid, std::string>> reels() const;
 };
 
 }  // namespace InterchangeKit

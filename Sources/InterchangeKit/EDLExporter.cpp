@@ -42,13 +42,19 @@ std::string reelBase(const ProjectModel::BinItemData* item, const Uuid& assetID)
     return base.substr(0, reelWidth);
 }
 
-/// One reel per asset: the base, or a numbered variant when another asset holds the base already.
+/// One reel per asset: the reel it came with, else the base of its name, or a numbered variant of that base
+/// when another asset holds it already.
 class ReelNames {
 public:
-    explicit ReelNames(std::vector<const ProjectModel::BinItemData*> items) : items_(std::move(items)) {}
+    ReelNames(std::vector<const ProjectModel::BinItemData*> items, const std::map<Uuid, std::string>& known)
+        : items_(std::move(items)), known_(known) {
+        for (const auto& [asset, reel] : known_) taken_.emplace(reelCharacters(reel), asset);
+    }
 
     const std::string& reel(const Uuid& assetID) {
         if (const auto found = byAsset_.find(assetID); found != byAsset_.end()) return found->second;
+        if (const auto kept = known_.find(assetID); kept != known_.end() && !reelCharacters(kept->second).empty())
+            return byAsset_.emplace(assetID, reelCharacters(kept->second)).first->second;
         const std::string base = reelBase(findBinItem(items_, assetID), assetID);
         std::string reel = base;
         for (int n = 1; taken_.contains(reel); ++n) {
@@ -63,6 +69,7 @@ public:
 
 private:
     std::vector<const ProjectModel::BinItemData*> items_;
+    const std::map<Uuid, std::string>& known_;
     std::map<Uuid, std::string> byAsset_;
     std::map<std::string, Uuid> taken_;
 };
@@ -79,6 +86,9 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
+/// A reel in its column: at least 8 wide; a longer reel a list came with is written whole, so it stays itself.
+std::string reelField(const std::string& reel) { return reel.size() >= reelWidth ? reel : padded(reel, reelWidth); }
+
 std::string threeDigits(std::int64_t value) {
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%03lld", static_cast<long long>(value));
@@ -94,7 +104,7 @@ std::string header(std::string_view title, bool dropFrame) {
 std::string motionLine(const std::string& reel, double framesPerSecond, const std::string& entry) {
     std::array<char, 32> speed{};
     std::snprintf(speed.data(), speed.size(), "%s%05.1f", framesPerSecond < 0 ? "-" : " ", std::fabs(framesPerSecond));
-    return "M2   " + padded(reel, reelWidth) + "      " + speed.data() + std::string(16, ' ') + entry + "\n";
+    return "M2   " + reelField(reel) + "      " + speed.data() + std::string(16, ' ') + entry + "\n";
 }
 
 }  // namespace
@@ -105,18 +115,20 @@ bool EDLExporter::writesDropFrame() const { return dropFrame && hasDropFrameTime
 
 std::string EDLExporter::exportSequence(const ProjectModel::Sequence& sequence, const std::optional<std::string>& title,
                                         const ProjectModel::MediaBinModel& bin) const {
-    ReelNames reels(flattenBin(bin));
+    ReelNames reels(flattenBin(bin), reelNames);
     std::vector<EDLEvent> events;
     const auto addTrack = [&](const ProjectModel::TrackData* track, const char* indicator) {
         if (!track) return;
         for (const auto& clip : track->clips) {
             const auto* item = reels.item(clip.sourceAssetID);
+            // The range written is the stretch shown; a reverse clip ends at its source in (EventRetiming.h).
             const Rational first = firstSourceTime(clip), end = endSourceTime(clip);
+            const bool reverse = clip.speed < Rational::zero();
             EDLEvent event{reels.reel(clip.sourceAssetID),
                            indicator,
                            EDLEditType::cut(),
-                           first,
-                           clip.speed < Rational::zero() ? first + (first - end) : end,
+                           reverse ? end : first,
+                           reverse ? first : end,
                            clip.startTime,
                            clip.startTime + clip.duration()};
             if (clip.speed != Rational(1, 1) && clip.speed.isValid())
@@ -153,7 +165,7 @@ std::string EDLExporter::formatEDL(std::string_view title, const std::vector<EDL
         if (reel.empty()) reel = "AX";  // an auxiliary source: the field must not be empty
         std::string channel = reelCharacters(event.trackIndicator);
         if (channel.empty()) channel = "V";
-        text += threeDigits(++number) + "  " + padded(reel, reelWidth) + " " + padded(channel, channelWidth) + " ";
+        text += threeDigits(++number) + "  " + reelField(reel) + " " + padded(channel, channelWidth) + " ";
         switch (event.editType.kind) {
         case EDLEditType::Kind::cut:
             text += "C   ";

@@ -2,23 +2,28 @@
 // EDLExporter: one sequence as a CMX 3600 edit decision list — a title line, the frame-code-mode line,
 // an empty line, then one numbered event per clip of the first video track and the first audio track,
 // in record order, each followed by comment lines naming the clip and its source file when the media
-// bin knows them. The source range is the stretch of source the clip plays; a clip not at speed 1 gets
-// an "M2" motion line with its source frames per second (000.0 a freeze, negative in reverse), whose
-// entry timecode is the first source frame shown. It builds text only (no file access) and never fails.
+// bin knows them. The source range is the stretch of source the clip shows (in reverse too: it ends at
+// the source in, see EventRetiming.h); a clip not at speed 1 gets an "M2" motion line with its source
+// frames per second to 0.1 (000.0 a freeze, negative in reverse), whose entry timecode is the source in.
+// The record range and source in are exact; the source range gives a reader the speed the line rounds.
+// It builds text only (no file access) and never fails.
 //
 // Times become timecodes at the exporter's frame rate (exactly: frame n starts at n / rate). Drop-frame
 // timecode, and the "FCM: DROP FRAME" line, are written only when asked for at 29.97 or 59.94; any
 // other rate writes non-drop-frame whatever is asked. Text from outside cannot add lines: titles, clip
-// names and paths lose their line breaks, and reels keep printable ASCII without spaces only. A reel is
-// at most 8 characters: the bin item's name without extension, spaces as "_"; when two assets would
-// share one, the later gets a numbered variant ("Intervi1"), so that each asset keeps its own reel.
+// names and paths lose their line breaks, and reels keep printable ASCII without spaces only. An asset
+// keeps the reel it came with (`reelNames`, written whole even beyond 8 characters); any other gets one
+// of at most 8 characters: the bin item's name without extension, spaces as "_", and when another asset
+// holds that already a numbered variant ("Intervi1"), so that each asset keeps its own reel.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CoreMediaPlus/Rational.h"
+#include "Platform/Core/Uuid.h"
 #include "ProjectModel/MediaBinModel.h"
 #include "ProjectModel/Project.h"
 #include "ProjectModel/Sequence.h"
@@ -41,7 +46,7 @@ public:
 
     /// One event before numbering; times are seconds.
     struct EDLEvent {
-        std::string reelName;
+        std::string reelName;        ///< written at least 8 wide
         std::string trackIndicator;  ///< "V" or "A" as this exporter builds them
         EDLEditType editType;
         CoreMediaPlus::Rational sourceIn, sourceOut, recordIn, recordOut;
@@ -56,6 +61,8 @@ public:
     /// A rate with a zero denominator is taken as 24 frames per second.
     CoreMediaPlus::Rational frameRate;
     bool dropFrame;
+    /// The reels assets came with, by asset id (a list's own reels, read back by its importer).
+    std::map<Platform::Core::Uuid, std::string> reelNames{};
 
     /// The sequence's first video and audio tracks; a missing title stands for the sequence's name.
     std::string exportSequence(const ProjectModel::Sequence& sequence, const std::optional<std::string>& title,

@@ -1,9 +1,12 @@
 #include "InterchangeKit/EDLImporter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
+#include "InterchangeKit/EventRetiming.h"
 #include "InterchangeKit/FrameRate.h"
 #include "InterchangeKit/InterchangeText.h"
 #include "InterchangeKit/Timecode.h"
@@ -192,26 +195,80 @@ void applyEventComment(std::vector<EDLEditEvent>& events, std::string_view comme
     applyComment(last, comment);
 }
 
+/// Digits a decimal text gives after the point, less its exponent ("047.6" gives 1, "4.76e1" gives 1).
+int decimalsOf(std::string_view number) {
+    const auto exponentAt = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, exponentAt);
+    const auto point = mantissa.find('.');
+    std::int64_t decimals = point == std::string_view::npos ? 0 : std::int64_t(mantissa.size() - point - 1);
+    if (exponentAt != std::string_view::npos) {
+        // "0e-9223372036854775808" is a number too: the exponent is bounded before it is used.
+        const auto exponent = NumberParser::parseInt64(number.substr(exponentAt + 1), {.allowPlusSign = true});
+        decimals -= std::clamp<std::int64_t>(exponent.value_or(0), -1000, 1000);
+    }
+    return int(std::clamp<std::int64_t>(decimals, 0, 1000));
+}
+
 void applyMotion(EDLEditEvent& event, std::string_view text) {
     const auto parts = fields(text);
     const auto speed = parts.size() >= 3 ? NumberParser::parseDouble(parts[2], {.allowPlusSign = true}) : std::nullopt;
     if (!speed) throw std::invalid_argument("a motion line needs a reel and a speed in frames per second");
     event.motionSpeed = *speed;
+    event.motionSpeedDecimals = decimalsOf(parts[2]);
 }
 
-/// Events whose source and record lengths differ without a motion line: a frame count was miscopied
-/// (an event that gives no source range, or none to speak of, says so on purpose).
-void diagnoseLengths(EDLDocument& document) {
+std::string frames(std::int64_t count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
+
+std::string decimal(double value) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%g", value);
+    return text.data();
+}
+
+std::string framesPerSecond(double speed) { return decimal(speed) + " fps"; }
+
+/// What the timeline shows differently from what an event says, one line per event, and the conventions
+/// met (a source one frame longer than its record, black) once per list.
+void diagnoseRetiming(EDLDocument& document) {
+    std::size_t oneFrameLonger = 0, black = 0;
     for (const auto& event : document.events) {
-        if (event.motionSpeed) continue;
+        if (EDLDocument::isBlack(event)) {
+            if (event.recordIn < event.recordOut) ++black;  // an empty one only leads into a transition
+            continue;
+        }
+        const auto retiming = retimingOf(event, document.frameRate);
+        if (!retiming) continue;
+        const std::string prefix = "event " + std::to_string(event.eventNumber) + ": ";
+        const auto report = [&](const std::string& message) {
+            document.diagnostics.push_back({event.lineNumber, prefix + message});
+        };
         const auto source = frameCountAt(event.sourceOut - event.sourceIn, document.frameRate);
-        const auto record = frameCountAt(event.recordOut - event.recordIn, document.frameRate);
-        if (source && record && *source != *record && *source != 0 && *record != 0)
-            document.diagnostics.push_back({event.lineNumber, "event " + std::to_string(event.eventNumber) +
-                                                                  ": the source range is " + std::to_string(*source) +
-                                                                  " frames long but the record range " +
-                                                                  std::to_string(*record)});
+        const auto record = frameCountAt(retiming->recordLength, document.frameRate);
+        if (retiming->oneFrameLonger) ++oneFrameLonger;
+        if (retiming->motionIgnored)
+            report("the motion speed " + framesPerSecond(*event.motionSpeed) +
+                   " is beyond any real rate: it is ignored and the clip plays its source range");
+        if (retiming->motionMisfits && source && record)
+            report("the source range (" + frames(*source) + " over " + frames(*record) +
+                   ") does not fit the motion speed " + framesPerSecond(*event.motionSpeed) +
+                   ", which is kept: the clip plays " +
+                   decimal((retiming->recordLength * retiming->speed.abs() * document.frameRate).seconds()) +
+                   " source frames");
+        const bool byRanges = !event.motionSpeed || retiming->motionIgnored;
+        if (byRanges && !retiming->oneFrameLonger && source && record && *source != *record && *source != 0)
+            report("the source range is " + frames(*source) + " long but the record range " + std::to_string(*record));
+        if (retiming->speedApproximated)
+            report("the speed cannot be kept exactly: the clip plays at " + retiming->speed.description() +
+                   ", the nearest speed the timeline holds");
     }
+    if (oneFrameLonger > 0)
+        document.diagnostics.push_back(
+            {0, std::to_string(oneFrameLonger) + (oneFrameLonger == 1 ? " event has" : " events have") +
+                    " a source one frame longer than its record range (a convention of dialogue lists): played "
+                    "at speed 1"});
+    if (black > 0)
+        document.diagnostics.push_back({0, std::to_string(black) + (black == 1 ? " event" : " events") +
+                                               " of black (BL): gaps in the timeline, no media"});
 }
 
 /// What the timeline cannot hold is counted, so the user knows why it differs from the list.
@@ -279,7 +336,7 @@ EDLDocument EDLImporter::parse(std::string_view bytes) const {
     });
     if (document.events.empty() && firstSkipped) throw *firstSkipped;
     document.frameRate = mode.rate();
-    diagnoseLengths(document);
+    diagnoseRetiming(document);
     diagnoseTransitions(document);
     return document;
 }

@@ -92,8 +92,28 @@ void writeProject(Writer& out, const ProjectModel::Sequence& sequence, const Ass
                     attribute("tcStart", rationalToFCPXML(settings.timecodeStart)) +
                     attribute("tcFormat", settings.dropFrameTimecode ? "DF" : "NDF") + ">");
     out.line(5, "<spine>");
-    if (!video.empty())
-        for (const auto& clip : video.front()->clips) writeClip(out, clip, ids, std::nullopt);
+    // The storyline runs without holes: where the first video track is empty, a gap stands in.
+    Rational storylineEnd = Rational::zero();
+    const auto gapUntil = [&](const Rational& until) {
+        if (!(storylineEnd < until)) return;
+        out.line(6, "<gap" + attribute("name", "Gap") + attribute("offset", rationalToFCPXML(storylineEnd)) +
+                        attribute("start", "0s") + attribute("duration", rationalToFCPXML(until - storylineEnd)) +
+                        "/>");
+        storylineEnd = until;
+    };
+    if (!video.empty()) {
+        std::vector<const ProjectModel::ClipData*> storyline;
+        for (const auto& clip : video.front()->clips) storyline.push_back(&clip);
+        std::stable_sort(storyline.begin(), storyline.end(),
+                         [](const auto* a, const auto* b) { return a->startTime < b->startTime; });
+        for (const auto* clip : storyline) {
+            gapUntil(clip->startTime);
+            writeClip(out, *clip, ids, std::nullopt);
+            const Rational end = clip->startTime + clip->duration();
+            if (end.isValid() && storylineEnd < end) storylineEnd = end;
+        }
+    }
+    gapUntil(sequenceDuration(sequence));
     for (std::size_t i = 1; i < video.size(); ++i)
         for (const auto& clip : video[i]->clips) writeClip(out, clip, ids, static_cast<std::int64_t>(i));
     for (std::size_t i = 0; i < audio.size(); ++i)
@@ -132,7 +152,8 @@ std::string document(const std::vector<const ProjectModel::Sequence*>& sequences
         const auto* item = findBinItem(items, asset);
         std::string tag = "<asset" + attribute("id", id) +
                           attribute("name", xmlAttribute(item ? item->name : asset.string())) +
-                          attribute("src", xmlAttribute(item ? item->originalPath : "")) + attribute("start", "0s");
+                          attribute("src", xmlAttribute(referenceFromLocalPath(item ? item->originalPath : ""))) +
+                          attribute("start", "0s");
         if (withAssetDurations && item && item->duration)
             tag += attribute("duration", rationalToFCPXML(*item->duration));
         out.line(2, tag + mediaFlags(item) + "/>");

@@ -2,9 +2,11 @@
 // FCPXMLExporter: one sequence, or every sequence of a project, as an FCPXML 1.11 document — one
 // format resource "r1", one asset resource per media asset the clips use ("r2", "r3" … in order of
 // first use, listed in text order), and inside library/event one project per sequence whose spine holds
-// the first video track's clips and, as further clips with a lane, the other video tracks (lanes 1, 2 …)
-// and the audio tracks (lanes -1, -2 …). Subtitle tracks are not written. Names and paths come from the
-// media bin; an asset not in the bin is named by its id with an empty source.
+// the first video track's clips in time order, with a gap wherever that track is empty up to the
+// sequence's end, and, as further clips with a lane, the other video tracks (lanes 1, 2 …) and the audio
+// tracks (lanes -1, -2 …). Subtitle tracks are not written. Names and paths come from the media bin, a
+// path as a "file:" URL (see referenceFromLocalPath); an asset not in the bin is named by its id with an
+// empty source.
 //
 // The text is built line by line, four spaces per level, and the exporter never fails. Every name and
 // path is escaped for a double-quoted attribute (see xmlAttribute): nothing from outside can end the

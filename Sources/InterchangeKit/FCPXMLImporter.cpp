@@ -118,6 +118,8 @@ public:
         if (!timelineChosen_)
             result.diagnostics.push_back("the document holds no project: there is no timeline to import");
         assembleTracks();
+        std::stable_sort(result.markers.begin(), result.markers.end(),
+                         [](const ImportedMarker& a, const ImportedMarker& b) { return a.time < b.time; });
         if (const auto format = formats_.find(sequenceFormat_); format != formats_.end()) {
             result.formatWidth = format->second.width;
             result.formatHeight = format->second.height;
@@ -251,7 +253,10 @@ private:
             frames_[frames_.size() - 2].pending->timeMap.emplace_back(time("time"), time("value"));
             return;
         }
-        if (name == "marker" || name == "chapter-marker") ++notImported_["marker"];
+        if (name == "marker" || name == "chapter-marker") {
+            frame.skipped = true;
+            return readMarker(name, parent);
+        }
         if (!parent.timed) {
             frame.skipped = true;  // effects, markers, metadata …
             return;
@@ -269,15 +274,19 @@ private:
             frame.skipped = true;  // one clip plays every channel of its asset
             return;
         }
+        // A lane counts from the item it stands in: connected to a storyline, or a layer of picture inside a
+        // clip (a component on a lane of its own). Connected items hang from the storyline, uncut; layers show
+        // within their clip. Sound inside a clip stays with it: its lanes only split its channels.
         const std::int64_t lane = integer("lane", maxLane);
         const bool connected = lane != 0 && (parent.storylineItem || parent.isSpine || parent.name == "sequence");
+        const bool layer = lane != 0 && !connected && name != "audio";
         const Rational position = parent.origin + time("offset");
         const Rational start = time("start");
         const Rational duration = time("duration");
         frame.timed = true;
         frame.storylineItem = parent.isSpine || (parent.name == "audition" && parent.storylineItem);
         frame.origin = position - start;
-        frame.trackLane = connected ? parent.trackLane + lane : parent.trackLane;
+        frame.trackLane = parent.trackLane + (connected || layer ? lane : 0);
         if (frame.trackLane > maxLane || frame.trackLane < -maxLane)
             refuse(FCPXMLImportError::Kind::parsingFailed, "lanes nest beyond " + std::to_string(maxLane));
         const Range own{position, position + duration};
@@ -306,6 +315,22 @@ private:
             frame.pending =
                 Frame::Pending{text("ref"), frame.label, position, start, duration, name == "audio", {}, {}};
         }
+    }
+
+    /// A marker at its time in the local time of the item it stands in, unless that item hides it.
+    void readMarker(std::string_view name, const Frame& parent) {
+        const Rational at = parent.origin + time("start");
+        const bool onItem = parent.timed && parent.name != "sequence" && !parent.isSpine;
+        const bool shown = !parent.visible || (parent.visible->begin <= at && at < parent.visible->end);
+        if (!onItem || !shown || !at.isValid()) {
+            ++notImported_["marker"];
+            return;
+        }
+        ImportedMarker marker{text("value"), at, ImportedMarker::Kind::standard, text("note")};
+        if (name == "chapter-marker") marker.kind = ImportedMarker::Kind::chapter;
+        else if (attributes_->find("completed"))
+            marker.kind = flag("completed") ? ImportedMarker::Kind::completed : ImportedMarker::Kind::toDo;
+        result.markers.push_back(std::move(marker));
     }
 
     void startSpine(Frame& frame, const Frame& parent) {

@@ -3,7 +3,10 @@
 // and the timeline of the first project (the sequence of library/event/project, or of a project at the
 // top): its primary storyline on "V1", everything connected below it on audio tracks by lane ("A1" for
 // lane -1, nearest the storyline, first …), above it on video tracks ("V2" for lane 1 …), transitions on
-// their storyline's track. Sound on the storyline's lane or above has an audio track "A0" of its own.
+// their storyline's track. Sound on the storyline's lane or above has an audio track "A0" of its own. A
+// lane counts from the item it stands in, so layers inside a clip (a component on a lane of its own) keep
+// their order above or below it, as connected clips do, shown within their clip. Markers and chapter
+// markers of the timeline's items are read at their timeline positions (those a container hides are not).
 //
 // Positions are read as FCPXML means them: an item's offset counts in its parent's local time, so an
 // item lies at parent position + (offset − parent start); a clip's content (its video and audio, the
@@ -12,8 +15,8 @@
 // (media of another rate played frame for frame) and a retiming map become the clip's speed. Multichannel
 // sound written as one audio component per channel of an asset is one clip of that asset. Compound
 // and multicam clips keep their reference (their inner sequences in the resources are not the timeline);
-// titles, captions, markers and transitions are not imported and are counted in the diagnostics, like
-// further projects and a document without any.
+// titles, captions, hidden markers and transitions are not imported and are counted in the diagnostics,
+// like further projects and a document without any.
 //
 // Versions up to 1.11 are read whatever other elements they hold. A newer document is read when every
 // element in it is one this reader knows, and refused otherwise, before anything is returned.

@@ -24,6 +24,21 @@ ProjectModel::BinItemData binItem(const ImportedAsset& asset, Platform::Core::Da
                                      relative ? "" : path, std::nullopt, duration, std::nullopt, std::nullopt, now);
 }
 
+ProjectModel::Marker::MarkerColor markerColor(ImportedMarker::Kind kind) {
+    using Color = ProjectModel::Marker::MarkerColor;
+    switch (kind) {
+    case ImportedMarker::Kind::toDo:
+        return Color::red;
+    case ImportedMarker::Kind::completed:
+        return Color::green;
+    case ImportedMarker::Kind::chapter:
+        return Color::orange;
+    case ImportedMarker::Kind::standard:
+        break;
+    }
+    return Color::blue;
+}
+
 }  // namespace
 
 ProjectModel::Project projectOfImport(const std::string& name, std::int64_t width, std::int64_t height,
@@ -76,7 +91,10 @@ ProjectModel::Project ImportedProject::toProject() const {
 
     separateOverlappingClips(trackRecords);
     const std::string projectName = name.empty() ? "Imported" : name;
-    ProjectModel::Sequence sequence(Uuid::random(), projectName, std::move(trackRecords), {});
+    std::vector<ProjectModel::Marker> markerRecords;
+    for (const auto& marker : markers)
+        markerRecords.emplace_back(Uuid::random(), marker.name, marker.time, markerColor(marker.kind), marker.note);
+    ProjectModel::Sequence sequence(Uuid::random(), projectName, std::move(trackRecords), std::move(markerRecords));
     return projectOfImport(projectName, formatWidth, formatHeight, frameRate(), std::move(sequence), std::move(items));
 }
 

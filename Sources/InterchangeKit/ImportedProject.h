@@ -3,7 +3,8 @@
 // format, its tracks of clips, gaps and transitions as they lie on the timeline, and the asset
 // resources. `toProject` turns them into a persisted project with one sequence.
 //
-// Conversion: each track becomes a track record of its clips (transitions and items without an asset
+// Conversion: the markers become the sequence's markers (standard blue, to-do red, completed green,
+// chapter orange); each track becomes a track record of its clips (transitions and items without an asset
 // reference are left out; a track left empty is dropped), each clip at its offset and as long as its
 // duration, playing its source from `start` at its speed (see RetimedClip.h); clips that overlap on one
 // track are spread over further tracks (TrackLayering.h). Every asset becomes one media-bin item: its id derived
@@ -44,6 +45,15 @@ struct ImportedClip {
     CoreMediaPlus::Rational speed{1, 1};
 };
 
+/// A marker on the timeline: FCPXML's to-do and completed markers and chapter markers keep their kind as a colour.
+struct ImportedMarker {
+    enum class Kind { standard, toDo, completed, chapter };
+    std::string name;
+    CoreMediaPlus::Rational time;  ///< timeline position, seconds
+    Kind kind = Kind::standard;
+    std::string note;
+};
+
 struct ImportedTrack {
     std::string name;  ///< "V1", "V2", "A1" …
     CoreMediaPlus::TrackType trackType = CoreMediaPlus::TrackType::video;
@@ -67,6 +77,7 @@ struct ImportedProject {
     CoreMediaPlus::Rational frameDuration{1, 24};
     std::vector<ImportedTrack> tracks;
     std::vector<ImportedAsset> assets;
+    std::vector<ImportedMarker> markers;    ///< by time
     bool dropFrame = false;                 ///< the sequence counts drop-frame timecode ("DF")
     CoreMediaPlus::Rational timecodeStart;  ///< the sequence's tcStart
     /// What was read but not imported (titles, captions, further projects …), one line each.

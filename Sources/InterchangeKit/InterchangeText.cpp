@@ -129,6 +129,26 @@ bool isUTF8(std::string_view text) {
 
 std::string latin1ToUTF8(std::string_view bytes) { return Platform::Core::latin1ToUtf8(bytes); }
 
+std::string referenceFromLocalPath(std::string_view path) {
+    if (!path.starts_with('/')) return std::string(path);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
+                           byte == '/';
+        if (plain) {
+            url.push_back(c);
+        } else {
+            url.push_back('%');
+            url.push_back(hex[byte >> 4]);
+            url.push_back(hex[byte & 0x0F]);
+        }
+    }
+    return url;
+}
+
 std::optional<std::string> localPathFromReference(std::string_view reference) {
     const std::string_view scheme = "file:";
     const bool isFileURL =

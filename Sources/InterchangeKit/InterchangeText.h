@@ -28,6 +28,11 @@ bool isUTF8(std::string_view text);
 /// Each byte as the Latin-1 character it stands for, in UTF-8.
 std::string latin1ToUTF8(std::string_view bytes);
 
+/// The reference FCPXML writers give a local file: an absolute path as a "file:" URL with every byte
+/// but letters, digits, "-", ".", "_", "~" and "/" percent-encoded ("/a b.mov" gives "file:///a%20b.mov");
+/// a relative path as it is (a reference relative to the document); the empty text for no path.
+std::string referenceFromLocalPath(std::string_view path);
+
 /// The local path a media reference names: a "file:" URL ("file:///a%20b.mov", "file://localhost/…")
 /// percent-decoded to its path, or any other text as it is. Nothing for URLs of other schemes, a
 /// "file:" URL naming another host, or a path that decodes to a NUL byte.

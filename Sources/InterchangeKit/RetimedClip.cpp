@@ -1,9 +1,6 @@
 #include "InterchangeKit/RetimedClip.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include "InterchangeKit/FrameRate.h"
 
 namespace InterchangeKit {
 
@@ -52,12 +49,6 @@ Rational firstSourceTime(const ProjectModel::ClipData& clip) {
 
 Rational endSourceTime(const ProjectModel::ClipData& clip) {
     return firstSourceTime(clip) + clip.duration() * clip.speed;
-}
-
-std::optional<Rational> speedOfMotion(double framesPerSecond, const Rational& rate) {
-    const std::int64_t nominal = nominalFrameRate(rate);
-    if (nominal < 1 || !std::isfinite(framesPerSecond) || std::fabs(framesPerSecond) > 1e9) return std::nullopt;
-    return Rational(std::llround(framesPerSecond * 1000.0), nominal * 1000);
 }
 
 }  // namespace InterchangeKit

@@ -5,8 +5,9 @@
 //
 // A speed of 0 (a freeze) and a negative speed (reverse) have no constant-speed form: the clip keeps the
 // signed speed, so a writer can give it back, and carries a straight speed ramp that holds the frame or
-// runs backward from `firstSourceTime`. A reverse run that would pass the source's start plays the
-// stretch after `firstSourceTime` backward instead, so it stays inside the source.
+// runs backward from `firstSourceTime`. Readers place reverse runs inside the source; one that would
+// still pass the source's start (a malformed time map) plays the stretch after `firstSourceTime`
+// backward instead.
 
 #include <optional>
 
@@ -29,9 +30,5 @@ CoreMediaPlus::Rational firstSourceTime(const ProjectModel::ClipData& clip);
 
 /// The source time a clip would show at its end: the first plus length × speed.
 CoreMediaPlus::Rational endSourceTime(const ProjectModel::ClipData& clip);
-
-/// Source seconds per timeline second for a motion speed in frames per second at a list's rate: the
-/// frames per second over the rate's nominal frame count, kept to 1/1000 frame per second.
-std::optional<CoreMediaPlus::Rational> speedOfMotion(double framesPerSecond, const CoreMediaPlus::Rational& rate);
 
 }  // namespace InterchangeKit

@@ -67,6 +67,11 @@ std::optional<TimelineMarker> MarkerManager::removeMarker(const Uuid& id) {
     return removed;
 }
 
+void MarkerManager::replaceMarkers(std::vector<TimelineMarker> markers) {
+    markers_ = std::move(markers);
+    changed_.emit(Property::markers);
+}
+
 void MarkerManager::insertMarker(TimelineMarker marker, std::size_t index) {
     markers_.insert(markers_.begin() + static_cast<std::ptrdiff_t>(std::min(index, markers_.size())),
                     std::move(marker));

@@ -42,6 +42,8 @@ public:
     void addMarker(TimelineMarker marker);
     /// Removes and returns the first marker with the id; none, and no announcement, when there is none.
     std::optional<TimelineMarker> removeMarker(const Uuid& id);
+    /// Replaces every marker by `markers`, in their order, with one announcement (a sequence loaded).
+    void replaceMarkers(std::vector<TimelineMarker> markers);
     /// Inserts the marker at `index`, or appends it when the list is shorter (undo of a removal).
     void insertMarker(TimelineMarker marker, std::size_t index);
     /// The stored position of the first marker with the id.

@@ -22,8 +22,8 @@ std::vector<SubtitleCue> SRTManager::importSRT(const std::filesystem::path& from
     }
     const auto text = decodeSubtitleText(bytes);
     if (!text)
-        throw FileError("Cannot import the SubRip file \"" + from.string() + "\": it is not UTF-8 or UTF-16 text.",
-                        from);
+        throw FileError(
+            "Cannot import the SubRip file \"" + from.string() + "\": it is not UTF-8, UTF-16 or UTF-32 text.", from);
     return parseSRT(*text);
 }
 

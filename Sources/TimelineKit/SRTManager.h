@@ -36,7 +36,7 @@ public:
     std::vector<SubtitleCue> parseSRT(std::string_view text) const;
     std::string formatSRT(const std::vector<SubtitleCue>& cues) const;
 
-    /// Reads the file (UTF-8, or UTF-16 with a byte-order mark) and parses it. Throws
+    /// Reads the file (UTF-8, or UTF-16 or UTF-32 with a byte-order mark) and parses it. Throws
     /// Platform::Core::FileError when it cannot be read, is larger than `maxFileBytes` or is not text.
     std::vector<SubtitleCue> importSRT(const std::filesystem::path& from) const;
     /// Writes `formatSRT(cues)` atomically: the old file stays whole on failure. Throws

@@ -8,16 +8,20 @@ namespace TimelineKit {
 
 namespace {
 
-/// The video and audio tracks and the clips of one side of the edit, built once: redo and undo put the
-/// same objects back, so clips keep their identity through undo and redo.
+/// The video and audio tracks, the clips and the markers of one side of the edit, built once: redo and
+/// undo put the same objects back, so clips keep their identity through undo and redo.
 struct TracksAndClips {
     TimelineModel::VideoTracks video;
     TimelineModel::AudioTracks audio;
     std::vector<std::shared_ptr<ClipModel>> clips;
+    std::vector<TimelineMarker> markers;
 };
 
 TracksAndClips liveState(const ProjectModel::Sequence& from) {
     TracksAndClips state;
+    for (const auto& marker : from.markers)
+        state.markers.emplace_back(marker.id, marker.name, marker.time, std::nullopt, MarkerType::standard,
+                                   marker.color, marker.notes);
     for (const auto& record : from.tracks) {
         if (record.trackType == CoreMediaPlus::TrackType::video) state.video.push_back(VideoTrackModel::create(record));
         else if (record.trackType == CoreMediaPlus::TrackType::audio)
@@ -36,6 +40,7 @@ void put(TimelineModel& timeline, const TracksAndClips& state) {
     timeline.setVideoTracks(state.video);
     timeline.setAudioTracks(state.audio);
     for (const auto& clip : state.clips) timeline.storeClip(clip);
+    timeline.markerManager().replaceMarkers(state.markers);
     timeline.recalculateDuration();
 }
 
@@ -43,7 +48,8 @@ void put(TimelineModel& timeline, const TracksAndClips& state) {
 
 void requestLoadSequence(TimelineModel& timeline, const ProjectModel::Sequence& from, std::string description) {
     assertOnMainExecutor();
-    auto before = std::make_shared<TracksAndClips>(TracksAndClips{timeline.videoTracks(), timeline.audioTracks(), {}});
+    auto before = std::make_shared<TracksAndClips>(
+        TracksAndClips{timeline.videoTracks(), timeline.audioTracks(), {}, timeline.markerManager().markers()});
     before->clips.reserve(timeline.allClips().size());
     for (const auto& entry : timeline.allClips()) before->clips.push_back(entry.second);
     auto after = std::make_shared<const TracksAndClips>(liveState(from));

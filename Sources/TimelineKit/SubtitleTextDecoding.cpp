@@ -1,6 +1,7 @@
 #include "TimelineKit/SubtitleTextDecoding.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Platform/Core/Utf8.h"
 
@@ -34,9 +35,35 @@ std::optional<std::string> fromUtf16(std::string_view units, bool littleEndian) 
     return out;
 }
 
+/// UTF-32 after its byte-order mark, as UTF-8 (the mark is dropped).
+std::optional<std::string> fromUtf32(std::string_view units, bool littleEndian) {
+    if (units.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(units.size() / 4);
+    for (std::size_t i = 0; i < units.size(); i += 4) {
+        std::uint32_t codePoint = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            codePoint |= std::uint32_t(byteAt(units, i + k)) << (littleEndian ? 8 * k : 8 * (3 - k));
+        if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return std::nullopt;
+        Platform::Core::appendUtf8(out, codePoint);
+    }
+    return out;
+}
+
+bool startsWith(std::string_view bytes, std::initializer_list<std::uint8_t> mark) {
+    if (bytes.size() < mark.size()) return false;
+    std::size_t i = 0;
+    for (const auto byte : mark)
+        if (byteAt(bytes, i++) != byte) return false;
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> decodeSubtitleText(std::string_view bytes) {
+    // UTF-32's little-endian mark begins with UTF-16's, so it is looked for first.
+    if (startsWith(bytes, {0xFF, 0xFE, 0x00, 0x00})) return fromUtf32(bytes.substr(4), true);
+    if (startsWith(bytes, {0x00, 0x00, 0xFE, 0xFF})) return fromUtf32(bytes.substr(4), false);
     if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xFE)
         return fromUtf16(bytes.substr(2), true);
     if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFE && byteAt(bytes, 1) == 0xFF)

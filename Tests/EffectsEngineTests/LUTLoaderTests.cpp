@@ -140,6 +140,8 @@ TEST(LUTLoaderHostileText, RefusedWithTheLineAndCause) {
         {"inf first", "cube", cat({"LUT_3D_SIZE 2\n", rows(3, "0 0 0"), "INF 1 1\n", rows(4, "0 0 0")}),
          "x:5: not a number: \"INF\""},
         {"overflowing number", "cube", "LUT_3D_SIZE 2\n0 1e999 0\n", "x:2: not a number"},
+        {"a point alone", "cube", "LUT_3D_SIZE 2\n0 . 0\n", "x:2: not a number: \".\""},
+        {"a point before an exponent", "cube", "LUT_3D_SIZE 2\n0 .e3 0\n", "x:2: not a number: \".e3\""},
         {"one row short", "cube", cat({"LUT_3D_SIZE 2\n", rows(7, "0 0 0")}), "x:8: expected 8 table rows, got 7"},
         {"one row over", "cube", cat({"LUT_3D_SIZE 2\n", rows(9, "0 0 0")}), "x:10: more table rows than"},
         {"size after rows", "cube", "LUT_1D_SIZE 2\n0 0 0\nLUT_3D_SIZE 2\n", "x:3: a size after the table rows"},
@@ -200,6 +202,19 @@ TEST(LUTLoaderText, WhatOtherToolsWriteIsRead) {
     EXPECT_EQ(latin1.title, "Caf\xC3\xA9 \xC2\xB5");
     EXPECT_EQ(LUTLoader::parseCube(cat({"TITLE \"Caf\xC3\xA9\"\nLUT_3D_SIZE 2\n", rows(8, "0 0 0")}), "x").title,
               "Caf\xC3\xA9");
+
+    // Numbers as other programs spell them: no digit before or after the point, a plus sign, an exponent.
+    const struct {
+        const char* text;
+        float value;
+    } spellings[] = {{".75", 0.75f}, {"-.5", -0.5f}, {"1.", 1.0f}, {"5.", 5.0f}, {"+0.5", 0.5f}, {"1e-3", 0.001f}};
+    for (const auto& [text, value] : spellings) {
+        SCOPED_TRACE(text);
+        const std::string row = std::string(text) + " 0 " + text;
+        const LUTData read = LUTLoader::parseCube(cat({"LUT_3D_SIZE 2\n", rows(7, row.c_str()), "1 1 1\n"}), "x");
+        ASSERT_EQ(read.entries.size(), 8u);
+        expectEntry(read.entries[0], value, 0, value);
+    }
 
     // A baker's shaper line of 10 values over a 2-point cube: the rows give the cube's edge.
     const LUTData baked = LUTLoader::parse3DL(

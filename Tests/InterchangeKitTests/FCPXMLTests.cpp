@@ -2,6 +2,7 @@
 // refused (with the element path), and round trips checked for well-formedness by xmllint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "InterchangeKit/FCPXMLExporter.h"
@@ -61,9 +62,11 @@ const char* const workedExample =
     "<fcpxml version=\"1.11\">\n"
     "    <resources>\n"
     "        <format id=\"r1\" name=\"FFVideoFormat\" frameDuration=\"1/25s\" width=\"1920\" height=\"1080\"/>\n"
-    "        <asset id=\"r2\" name=\"Interview.mov\" src=\"/Volumes/Media/Interview.mov\" start=\"0s\" hasVideo=\"1\" "
-    "hasAudio=\"1\"/>\n"
-    "        <asset id=\"r3\" name=\"Street &amp; Traffic.mov\" src=\"/Volumes/Media/Street &amp; Traffic.mov\" "
+    // Sources are file URLs, as the format's other writers give them.
+    "        <asset id=\"r2\" name=\"Interview.mov\" src=\"file:///Volumes/Media/Interview.mov\" start=\"0s\" "
+    "hasVideo=\"1\" hasAudio=\"1\"/>\n"
+    "        <asset id=\"r3\" name=\"Street &amp; Traffic.mov\" "
+    "src=\"file:///Volumes/Media/Street%20%26%20Traffic.mov\" "
     "start=\"0s\" hasVideo=\"1\" hasAudio=\"1\"/>\n"
     "        <asset id=\"r4\" name=\"9A1F2C3D-4B5E-4F60-8172-93A4B5C6D7E8\" src=\"\" start=\"0s\" hasVideo=\"1\" "
     "hasAudio=\"1\"/>\n"
@@ -231,7 +234,79 @@ TEST(FCPXMLRoundTrip, NamesSurviveAndTheDocumentStaysWellFormed) {
     EXPECT_EQ(v1[1].startTime, Rational(2, 1));
     EXPECT_EQ(v1[1].sourceIn, Rational(1001, 30000));
     EXPECT_EQ(project.sequences[0].tracks[1].clips[0].startTime, Rational(1, 2));
-    EXPECT_EQ(project.bin.items[0].originalPath, "/media/" + cleaned);
+    EXPECT_EQ(project.bin.items[0].originalPath, "/media/" + awkward);  // a URL carries every byte of a path
+}
+
+TEST(FCPXMLRoundTrip, HolesBecomeGapsSourcesFileURLsAndTheTimelineReadsBackUnchanged) {
+    const Uuid a = Uuid::random(), b = Uuid::random();
+    std::vector<ProjectModel::TrackData> tracks;
+    tracks.emplace_back(Uuid::random(), "V1", TrackType::video,
+                        std::vector<ClipData>{clip(b, Rational(5, 1), Rational(0, 1), Rational(1, 1)),
+                                              clip(a, Rational(1, 1), Rational(2, 1), Rational(4, 1), false)},
+                        false, false);
+    tracks.emplace_back(Uuid::random(), "V2", TrackType::video,
+                        std::vector<ClipData>{clip(b, Rational(6, 1), Rational(1, 2), Rational(5, 2))}, false, false);
+    tracks.emplace_back(Uuid::random(), "A1", TrackType::audio,
+                        std::vector<ClipData>{clip(a, Rational(0, 1), Rational(0, 1), Rational(2, 1))}, false, false);
+    const ProjectModel::Sequence sequence(Uuid::random(), "Holes", std::move(tracks), {});
+    const ProjectModel::MediaBinModel bin(
+        "Media", {item(a, "a", "/media/a b#1.mov"), item(b, "b", "/media/caf\xC3\xA9?.mov")}, {});
+    const std::string text = FCPXMLExporter().exportSequence(sequence, settingsAt(Rational(24, 1)), bin);
+
+    const auto spineStart = text.find("<spine>"), spineEnd = text.find("</spine>");
+    ASSERT_NE(spineEnd, std::string::npos);
+    const std::string spine = text.substr(spineStart, spineEnd - spineStart);
+    const char* const storyline[] = {
+        "<gap name=\"Gap\" offset=\"0s\" start=\"0s\" duration=\"1s\"/>",
+        "<asset-clip ref=\"r3\" offset=\"1s\" start=\"2s\" duration=\"2s\" enabled=\"0\"/>",
+        "<gap name=\"Gap\" offset=\"3s\" start=\"0s\" duration=\"2s\"/>",
+        "<asset-clip ref=\"r2\" offset=\"5s\" start=\"0s\" duration=\"1s\"/>",
+        "<gap name=\"Gap\" offset=\"6s\" start=\"0s\" duration=\"2s\"/>",  // to the end of V2's clip
+        "<asset-clip ref=\"r2\" lane=\"1\" offset=\"6s\" start=\"1/2s\" duration=\"2s\"/>",
+    };
+    std::size_t at = 0;
+    for (const char* element : storyline) {
+        const auto found = spine.find(element, at);
+        EXPECT_NE(found, std::string::npos) << element << " in order in\n" << spine;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_NE(text.find("name=\"a\" src=\"file:///media/a%20b%231.mov\""), std::string::npos) << text;
+    EXPECT_NE(text.find("name=\"b\" src=\"file:///media/caf%C3%A9%3F.mov\""), std::string::npos) << text;
+
+    TestSupport::TempDir dir;
+    TestSupport::writeFile(dir / "holes.fcpxml", text);
+    const auto lint = TestSupport::runProcess({"xmllint", "--noout", (dir / "holes.fcpxml").string()});
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+
+    // Read back: the same clips on the same tracks, the same paths.
+    const auto project = FCPXMLImporter().parse(text).toProject();
+    const auto& read = project.sequences.front().tracks;
+    ASSERT_EQ(read.size(), sequence.tracks.size());
+    const auto pathOf = [&](const Uuid& asset) {
+        for (const auto& entry : project.bin.items)
+            if (entry.id == asset) return entry.originalPath;
+        return std::string();
+    };
+    for (const auto& written : sequence.tracks) {
+        SCOPED_TRACE(written.name);
+        const ProjectModel::TrackData* match = nullptr;
+        for (const auto& track : read)
+            if (track.name == written.name) match = &track;
+        ASSERT_NE(match, nullptr);
+        auto inOrder = written.clips;
+        std::sort(inOrder.begin(), inOrder.end(),
+                  [](const auto& x, const auto& y) { return x.startTime < y.startTime; });
+        ASSERT_EQ(match->clips.size(), inOrder.size());
+        for (std::size_t i = 0; i < inOrder.size(); ++i) {
+            EXPECT_EQ(match->clips[i].startTime, inOrder[i].startTime);
+            EXPECT_EQ(match->clips[i].sourceIn, inOrder[i].sourceIn);
+            EXPECT_EQ(match->clips[i].sourceOut, inOrder[i].sourceOut);
+            EXPECT_EQ(match->clips[i].speed, inOrder[i].speed);
+            EXPECT_EQ(match->clips[i].isEnabled, inOrder[i].isEnabled);
+            EXPECT_EQ(pathOf(match->clips[i].sourceAssetID),
+                      inOrder[i].sourceAssetID == a ? "/media/a b#1.mov" : "/media/caf\xC3\xA9?.mov");
+        }
+    }
 }
 
 }  // namespace

@@ -109,6 +109,10 @@ std::string dumpFCPXML(const ImportedProject& project) {
             out << " lane " << c.lane << (c.isEnabled ? "" : " disabled") << "\n";
         }
     }
+    out << "markers: " << project.markers.size() << "\n";
+    for (const auto& m : project.markers)
+        out << "  \"" << m.name << "\" at " << at(m.time, rate, df) << " kind " << int(m.kind)
+            << (m.note.empty() ? "" : " note \"" + m.note + "\"") << "\n";
     out << "diagnostics: " << project.diagnostics.size() << "\n";
     for (const auto& d : project.diagnostics) out << "  " << d << "\n";
     return out.str();

@@ -115,24 +115,97 @@ std::vector<Case> cases() {
              EXPECT_EQ(clip.speedRamp->sourceTime(0.5), 0.0);
              EXPECT_EQ(clip.sourceIn, Rational(10 * 24 + 21, 24));
          }},
-        {"reverse plays backward", true,
+        {"reverse with only its entry frame runs back to the source in", true,
          edlEvent("00:00:10:00 00:00:10:01", "00:00:00:00 00:00:02:00",
                   "M2   REEL1         -024.0                00:00:10:00\n"),
-         [](const Project& p, const auto&) {
+         [](const Project& p, const auto& diagnostics) {
              const auto& clip = onlyVideoClip(p);
              EXPECT_EQ(clip.duration(), Rational(2, 1));
              EXPECT_EQ(clip.speed, Rational(-1, 1));
              ASSERT_TRUE(clip.speedRamp);
-             EXPECT_EQ(clip.sourceIn, Rational(8, 1));
-             EXPECT_NEAR(clip.speedRamp->sourceTime(0.0), 2.0, 1e-9);  // the first frame shown is 10 s
+             EXPECT_EQ(clip.sourceIn, Rational(10, 1));
+             EXPECT_NEAR(clip.speedRamp->sourceTime(0.0), 2.0, 1e-9);  // the first frame shown is 12 s
              EXPECT_NEAR(clip.speedRamp->sourceTime(2.0), 0.0, 1e-9);
+             EXPECT_TRUE(diagnostics.empty());  // a one-frame range gives no speed to compare
          }},
-        {"source one frame longer keeps speed 1", true, edlEvent("00:00:00:00 00:00:01:01", "00:00:05:00 00:00:06:00"),
+        {"reverse at the source start shows its range backward", true,
+         edlEvent("00:00:00:00 00:00:01:02", "01:00:00:00 01:00:01:01",
+                  "M2   REEL1         -025.0                00:00:00:00\n"),
          [](const Project& p, const auto& diagnostics) {
              const auto& clip = onlyVideoClip(p);
-             EXPECT_EQ(clip.speed, Rational(1, 1));
-             EXPECT_EQ(clip.duration(), Rational(1, 1));
-             EXPECT_TRUE(mentions(diagnostics, "25 frames long but the record range 24"));
+             EXPECT_EQ(clip.speed, Rational(-26, 25));  // the range's 26 frames over 25, which "-025.0" rounds
+             EXPECT_EQ(clip.duration(), Rational(25, 24));
+             EXPECT_EQ(clip.sourceIn, Rational::zero());
+             ASSERT_TRUE(clip.speedRamp);
+             EXPECT_NEAR(clip.speedRamp->sourceTime(0.0), 26.0 / 24.0, 1e-9);
+             EXPECT_TRUE(diagnostics.empty());
+         }},
+        {"source one frame longer keeps speed 1, said once for the list", true,
+         edlEvent("00:00:00:00 00:00:01:01", "00:00:05:00 00:00:06:00",
+                  "002  REEL1    V     C        00:00:02:00 00:00:03:01 00:00:06:00 00:00:07:00\n"),
+         [](const Project& p, const auto& diagnostics) {
+             const auto* v1 = trackNamed(p.sequences.front().tracks, "V1");
+             ASSERT_NE(v1, nullptr);
+             ASSERT_EQ(v1->clips.size(), 2u);
+             for (const auto& clip : v1->clips) {
+                 EXPECT_EQ(clip.speed, Rational(1, 1));
+                 EXPECT_EQ(clip.duration(), Rational(1, 1));
+             }
+             EXPECT_EQ(diagnostics,
+                       (std::vector<std::string>{"2 events have a source one frame longer than its record range (a "
+                                                 "convention of dialogue lists): played at speed 1"}));
+         }},
+        {"source range of another length: the ratio, said per event", true,
+         edlEvent("00:00:00:00 00:00:02:17", "00:00:05:00 00:00:07:23"),
+         [](const Project& p, const auto& diagnostics) {
+             EXPECT_EQ(onlyVideoClip(p).speed, Rational(65, 71));
+             EXPECT_TRUE(mentions(diagnostics,
+                                  "line 4: event 1: the source range is 65 frames long but the record "
+                                  "range 71"));
+         }},
+        {"black is a gap, counted as black", true,
+         "TITLE: B\nFCM: NON-DROP FRAME\n"
+         "001  BL       V     C        00:00:00:00 00:00:01:00 01:00:00:00 01:00:01:00\n"
+         "002  REEL1    V     C        00:00:10:00 00:00:11:00 01:00:01:00 01:00:02:00\n"
+         "003  BL       A     C        00:00:00:00 00:00:02:00 01:00:00:00 01:00:02:00\n",
+         [](const Project& p, const auto& diagnostics) {
+             const auto& clip = onlyVideoClip(p);
+             EXPECT_EQ(clip.startTime, Rational(3601, 1));
+             EXPECT_EQ(p.sequences.front().tracks.size(), 1u);  // no sound but black's: no audio track
+             ASSERT_EQ(p.bin.items.size(), 1u);
+             EXPECT_EQ(p.bin.items.front().name, "REEL1");
+             EXPECT_EQ(diagnostics,
+                       (std::vector<std::string>{"2 events of black (BL): gaps in the timeline, no media"}));
+         }},
+        {"motion speed beyond any real rate is ignored, and said", true,
+         edlEvent("00:00:00:00 00:00:01:00", "00:00:05:00 00:00:06:00",
+                  "M2   REEL1          1e308                00:00:00:00\n"),
+         [](const Project& p, const auto& diagnostics) {
+             EXPECT_EQ(onlyVideoClip(p).speed, Rational(1, 1));
+             EXPECT_TRUE(mentions(diagnostics, "event 1: the motion speed 1e+308 fps is beyond any real rate"));
+         }},
+        {"motion speed written with an extreme exponent is read as its value", true,
+         edlEvent("00:00:00:00 00:00:00:01", "00:00:05:00 00:00:06:00",
+                  "M2   REEL1          0e-9223372036854775808 00:00:00:00\n"),
+         [](const Project& p, const auto& diagnostics) {
+             EXPECT_EQ(onlyVideoClip(p).speed, Rational::zero());
+             EXPECT_TRUE(diagnostics.empty());
+         }},
+        {"motion speed the range does not fit is kept, and said", true,
+         edlEvent("01:00:06:00 01:00:08:22", "01:11:31:16 01:11:33:04",
+                  "M2   REEL1          047.6                01:00:06:00\n"),
+         [](const Project& p, const auto& diagnostics) {
+             EXPECT_EQ(onlyVideoClip(p).speed, Rational(476, 240));
+             EXPECT_TRUE(mentions(diagnostics,
+                                  "the source range (70 frames over 36 frames) does not fit the motion "
+                                  "speed 47.6 fps"));
+         }},
+        {"motion speed the timeline cannot hold exactly is said", true,
+         edlEvent("00:00:00:00 00:00:00:01", "00:00:05:00 00:00:06:00",
+                  "M2   REEL1          23.9999999           00:00:00:00\n"),
+         [](const Project& p, const auto& diagnostics) {
+             EXPECT_EQ(onlyVideoClip(p).speed, Rational(1, 1));  // the nearest with a denominator up to a million
+             EXPECT_TRUE(mentions(diagnostics, "the speed cannot be kept exactly"));
          }},
         {"empty source range on purpose: no miscopy diagnostic", true,
          edlEvent("00:00:04:00 00:00:04:00", "00:00:00:00 00:00:01:00"),
@@ -217,6 +290,48 @@ std::vector<Case> cases() {
              EXPECT_EQ(audioClips, 1u);
              EXPECT_EQ(onlyVideoClip(p).duration(), Rational(4, 1));
          }},
+        {"layers inside a clip keep their order above it, shown within the clip", false,
+         fcpxmlSpine(R"(<clip name="C" offset="0s" duration="4s"><video ref="r3" offset="0s" duration="4s">
+<video ref="r2" lane="1" offset="1s" start="10s" duration="2s"/>
+<video ref="r2" lane="2" offset="0s" start="20s" duration="6s"/>
+</video></clip>
+<asset-clip ref="r3" offset="4s" start="0s" duration="2s"/>)"),
+         [](const Project& p, const auto&) {
+             const auto& tracks = p.sequences.front().tracks;
+             ASSERT_EQ(tracks.size(), 3u);
+             const auto* v2 = trackNamed(tracks, "V2");
+             const auto* v3 = trackNamed(tracks, "V3");
+             ASSERT_TRUE(v2 && v3);
+             ASSERT_EQ(v2->clips.size(), 1u);
+             ASSERT_EQ(v3->clips.size(), 1u);
+             EXPECT_EQ(v2->clips[0].startTime, Rational(1, 1));
+             EXPECT_EQ(v2->clips[0].sourceIn, Rational(10, 1));
+             EXPECT_EQ(v2->clips[0].duration(), Rational(2, 1));
+             EXPECT_EQ(v3->clips[0].startTime, Rational(0, 1));
+             EXPECT_EQ(v3->clips[0].duration(), Rational(4, 1));  // cut where its clip ends
+             EXPECT_NE(v2->clips[0].sourceAssetID, trackNamed(tracks, "V1")->clips[0].sourceAssetID);
+         }},
+        {"markers of the timeline's items at their timeline positions", false,
+         fcpxmlSpine(R"(<asset-clip ref="r3" offset="10s" start="5s" duration="4s">
+<marker start="6s" duration="1/24s" value="Look" note="too dark"/>
+<marker start="7s" duration="1/24s" value="Fix" completed="0"/>
+<chapter-marker start="8s" duration="1/24s" value="Part 2" posterOffset="0s"/>
+<marker start="20s" duration="1/24s" value="Hidden"/>
+</asset-clip>)"),
+         [](const Project& p, const auto& diagnostics) {
+             const auto& markers = p.sequences.front().markers;
+             ASSERT_EQ(markers.size(), 3u);
+             using Color = ProjectModel::Marker::MarkerColor;
+             EXPECT_EQ(markers[0].name, "Look");
+             EXPECT_EQ(markers[0].time, Rational(11, 1));
+             EXPECT_EQ(markers[0].color, Color::blue);
+             EXPECT_EQ(markers[0].notes, "too dark");
+             EXPECT_EQ(markers[1].color, Color::red);
+             EXPECT_EQ(markers[2].name, "Part 2");
+             EXPECT_EQ(markers[2].time, Rational(13, 1));
+             EXPECT_EQ(markers[2].color, Color::orange);
+             EXPECT_TRUE(mentions(diagnostics, "1 marker not imported"));  // beyond its clip's end
+         }},
         {"connected clips of different parents on one lane go to the next free track", false,
          fcpxmlSpine(R"(<asset-clip ref="r3" offset="0s" start="0s" duration="4s">
 <asset-clip ref="r2" lane="1" offset="2s" start="0s" duration="3s"/></asset-clip>
@@ -233,8 +348,9 @@ std::vector<Case> cases() {
              R"(<asset-clip ref="r3" offset="0s" start="0s" duration="4s"><marker start="1s" duration="1/24s" value="m"/></asset-clip>
 <transition name="Cross Dissolve" offset="3s" duration="1s"/>
 <title name="T" offset="4s" duration="1s"/>)"),
-         [](const Project&, const auto& diagnostics) {
-             EXPECT_TRUE(mentions(diagnostics, "1 marker not imported"));
+         [](const Project& p, const auto& diagnostics) {
+             EXPECT_FALSE(mentions(diagnostics, "marker"));  // a clip's marker is the timeline's
+             EXPECT_EQ(p.sequences.front().markers.size(), 1u);
              EXPECT_TRUE(mentions(diagnostics, "1 transition not imported"));
              EXPECT_TRUE(mentions(diagnostics, "1 title not imported"));
          }},

@@ -107,10 +107,10 @@ TEST(SpeedRoundTrip, FCPXMLSaysWhatEachAssetHoldsAndKeepsTheStartTimecode) {
     const auto& hd = ProjectModel::ProjectSettings::defaultHD();
     const std::string text = exporter.exportSequence(
         ourTimeline(false), ProjectModel::ProjectSettings(hd.videoParams, hd.audioParams, Rational(30000, 1001)), bin);
-    EXPECT_NE(
-        text.find("name=\"b.mov\" src=\"/media/" + assetB.string() + "\" start=\"0s\" hasVideo=\"1\" hasAudio=\"0\""),
-        std::string::npos);
-    EXPECT_NE(text.find("name=\"sound.wav\" src=\"/media/" + sound.string() +
+    EXPECT_NE(text.find("name=\"b.mov\" src=\"file:///media/" + assetB.string() +
+                        "\" start=\"0s\" hasVideo=\"1\" hasAudio=\"0\""),
+              std::string::npos);
+    EXPECT_NE(text.find("name=\"sound.wav\" src=\"file:///media/" + sound.string() +
                         "\" start=\"0s\" hasVideo=\"0\" hasAudio=\"1\""),
               std::string::npos);
     EXPECT_NE(text.find("tcStart=\"3600s\" tcFormat=\"DF\""), std::string::npos);

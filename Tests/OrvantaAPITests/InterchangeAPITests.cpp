@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "FacadeFixture.h"
 #include "InterchangeKit/EDLImporter.h"
 #include "InterchangeKit/FCPXMLImporter.h"
+#include "InterchangeKit/InterchangeText.h"
+#include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/InterchangeAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
@@ -48,6 +51,13 @@ protected:
     }
 
     InterchangeAPI& interchange() { return engine->interchange(); }
+
+    /// The asset ids the timeline's clips play.
+    std::set<Platform::Core::Uuid> timelineAssets() {
+        std::set<Platform::Core::Uuid> ids;
+        for (const auto& [id, clip] : engine->timeline().allClips()) ids.insert(clip->sourceAssetID());
+        return ids;
+    }
 
     /// The frame index of the first exported frame from `seconds` on (the 4:3 source pillarboxed in 1920×1080).
     static int exportedFrameIndex(const fs::path& movie, double seconds, const fs::path& scratch) {
@@ -131,7 +141,9 @@ TEST_F(InterchangeAPITests, ExportsCarryTheEngineMediaAndReadBack) {
     const std::string fcpxml = interchange().exportFCPXML("One", 29.97);
     EXPECT_EQ(fcpxml, interchange().exportFCPXML("Another", 29.97));
     EXPECT_NE(fcpxml.find("frameDuration=\"1001/30000s\""), std::string::npos);
-    EXPECT_NE(fcpxml.find("src=\"" + assets[1].url.string() + "\""), std::string::npos);
+    EXPECT_NE(fcpxml.find("src=\"" + InterchangeKit::referenceFromLocalPath(assets[1].url.string()) + "\""),
+              std::string::npos)
+        << fcpxml;
 
     TestSupport::TempDir out;
     interchange().exportFCPXMLToFile(out / "cut.fcpxml", "One", 29.97);
@@ -141,6 +153,190 @@ TEST_F(InterchangeAPITests, ExportsCarryTheEngineMediaAndReadBack) {
     ASSERT_EQ(imported.sequences.front().tracks.size(), 1u);
     EXPECT_EQ(imported.sequences.front().tracks[0].clips[1].startTime, Rational(1, 1));
     EXPECT_EQ(interchange().importEDLFromFile(out / "cut.edl", 25, false).events.size(), 2u);
+}
+
+/// The lines of `text` that contain `part`.
+std::vector<std::string> linesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (line.find(part) != std::string::npos) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+const char* const offlineDocument = R"(<?xml version="1.0" encoding="UTF-8"?>
+<fcpxml version="1.11">
+  <resources>
+    <format id="r1" frameDuration="1/25s" width="1920" height="1080"/>
+    <asset id="r2" name="Interview" src="file:///other%20site/Interview%20A.mov" hasVideo="1" hasAudio="1"/>
+    <asset id="r3" name="Street" src="file:///other%20site/street.mov" hasVideo="1"/>
+  </resources>
+  <library><event name="E"><project name="Conform"><sequence format="r1"><spine>
+    <asset-clip ref="r2" offset="0s" start="10s" duration="2s"/>
+    <asset-clip ref="r3" offset="3s" start="0s" duration="1s"/>
+  </spine></sequence></project></event></library>
+</fcpxml>
+)";
+
+TEST_F(InterchangeAPITests, OfflineMediaKeepsItsNameReelAndPathFromImportToExport) {
+    // An FCPXML of media that is not on this disk: both exports name it as the document did.
+    const auto fromDocument = run(interchange().importFCPXMLAndLoad(offlineDocument));
+    EXPECT_EQ(fromDocument.missingMedia.size(), 2u);
+    EXPECT_TRUE(engine->allImportedAssets().empty());
+    const std::string fcpxml = interchange().exportFCPXML("Conform", 25);
+    EXPECT_EQ(linesWith(fcpxml, "<asset ").size(), 2u) << fcpxml;
+    EXPECT_NE(fcpxml.find("name=\"Interview\" src=\"file:///other%20site/Interview%20A.mov\""), std::string::npos)
+        << fcpxml;
+    EXPECT_NE(fcpxml.find("name=\"Street\" src=\"file:///other%20site/street.mov\""), std::string::npos) << fcpxml;
+    const std::string edl = interchange().exportEDL("Conform", 25, false);
+    EXPECT_NE(edl.find("001  Intervie V     C    00:00:10:00 00:00:12:00 00:00:00:00 00:00:02:00\n"
+                       "* FROM CLIP NAME: Interview\n"
+                       "* SOURCE FILE: /other site/Interview A.mov\n"),
+              std::string::npos)
+        << edl;
+
+    // Read back, the document names the same assets: the timeline's clips keep their ids.
+    const auto assetsBefore = timelineAssets();
+    run(interchange().importFCPXMLAndLoad(fcpxml));
+    EXPECT_EQ(timelineAssets(), assetsBefore);
+
+    // A list of another site's reels: each event keeps its reel, clip name and source file, and black is no media.
+    const std::string list =
+        "TITLE: Conform\nFCM: NON-DROP FRAME\n\n"
+        "001  TAPEA    V     C        01:00:00:00 01:00:02:00 00:00:00:00 00:00:02:00\n"
+        "* FROM CLIP NAME: Interview\n"
+        "* SOURCE FILE: /other site/Interview A.mov\n"
+        "002  BL       V     C        00:00:00:00 00:00:01:00 00:00:02:00 00:00:03:00\n"
+        "003  B026C018_170615_R6L6 V     C        22:31:24:17 22:31:26:06 00:00:03:00 00:00:04:14\n"
+        "* FROM CLIP NAME: 92B-4A\n";
+    const auto fromList = run(interchange().importEDLAndLoad(list, 25));
+    ASSERT_EQ(fromList.missingMedia.size(), 2u);  // black is not missing media
+    for (const auto& missing : fromList.missingMedia) EXPECT_NE(missing.item.name, "BL");
+    EXPECT_NE(std::find(fromList.diagnostics.begin(), fromList.diagnostics.end(),
+                        "1 event of black (BL): gaps in the timeline, no media"),
+              fromList.diagnostics.end());
+    const std::string edlAgain = interchange().exportEDL("Conform", 25, false);
+    EXPECT_NE(edlAgain.find("001  TAPEA    V     C    01:00:00:00 01:00:02:00 00:00:00:00 00:00:02:00\n"
+                            "* FROM CLIP NAME: Interview\n"
+                            "* SOURCE FILE: /other site/Interview A.mov\n"),
+              std::string::npos)
+        << edlAgain;
+    EXPECT_NE(edlAgain.find("002  B026C018_170615_R6L6 V     C    22:31:24:17 22:31:26:06 00:00:03:00 "
+                            "00:00:04:14\n* FROM CLIP NAME: 92B-4A\n"),
+              std::string::npos)
+        << edlAgain;
+    const std::string fcpxmlAgain = interchange().exportFCPXML("Conform", 25);
+    EXPECT_NE(fcpxmlAgain.find("name=\"Interview\" src=\"file:///other%20site/Interview%20A.mov\""), std::string::npos)
+        << fcpxmlAgain;
+    EXPECT_NE(fcpxmlAgain.find("name=\"92B-4A\" src=\"\""), std::string::npos) << fcpxmlAgain;
+    EXPECT_EQ(linesWith(fcpxmlAgain, "<gap ").size(), 1u) << fcpxmlAgain;  // where black was
+}
+
+TEST_F(InterchangeAPITests, AReverseEventPlaysItsWrittenRangeBackward) {
+    // Source 00:00:01:06 to 00:00:01:18 over 12 record frames at -1: the export shows frame 41 first and runs
+    // back towards the source in, frame 30.
+    const std::string list =
+        "TITLE: Reverse\nFCM: NON-DROP FRAME\n\n"
+        "001  TAPEA    V     C        00:00:01:06 00:00:01:18 00:00:00:00 00:00:00:12\n"
+        "M2   TAPEA         -024.0                00:00:01:06\n"
+        "* FROM CLIP NAME: first shot\n"
+        "* SOURCE FILE: " +
+        firstFile_.string() + "\n";
+    const auto loaded = run(interchange().importEDLAndLoad(list, 24));
+    ASSERT_TRUE(loaded.missingMedia.empty());
+    ASSERT_TRUE(loaded.diagnostics.empty()) << loaded.diagnostics.front();
+    TestSupport::TempDir out;
+    const auto movie = out.path() / "reverse.mp4";
+    ASSERT_FALSE(run(engine->exportAPI().exportTo(movie, ExportPreset::h264_1080p)).isFailure());
+    for (const int frame : {0, 5, 10}) {
+        SCOPED_TRACE("record frame " + std::to_string(frame));
+        const int shown = exportedFrameIndex(movie, (frame + 0.5) / 24.0, out.path());
+        EXPECT_EQ(shown, 41 - frame);
+    }
+}
+
+TEST_F(InterchangeAPITests, ImportsReuseTheBinItemOfAFileAlreadyImported) {
+    ASSERT_FALSE(run(engine->media().importMedia({firstFile_})).isFailure());
+    ASSERT_EQ(engine->allImportedAssets().size(), 1u);
+    const auto first = engine->allImportedAssets().front();
+    auto& timeline = engine->timeline();
+    const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    ASSERT_TRUE(track);
+    ASSERT_TRUE(timeline.requestAddClip(first.id, *track, Rational(0, 1), Rational(0, 1), Rational(1, 1)));
+
+    // Two round trips through each format: still one bin item, and the clips name it.
+    for (int trip = 0; trip < 2; ++trip) {
+        SCOPED_TRACE("round trip " + std::to_string(trip + 1));
+        const std::string fcpxml = interchange().exportFCPXML("Trip", 24);
+        const auto viaFCPXML = run(interchange().importFCPXMLAndLoad(fcpxml));
+        EXPECT_TRUE(viaFCPXML.missingMedia.empty());
+        EXPECT_EQ(engine->allImportedAssets().size(), 1u);
+        EXPECT_EQ(timelineAssets(), std::set<Platform::Core::Uuid>{first.id});
+
+        const std::string edl = interchange().exportEDL("Trip", 24, false);
+        run(interchange().importEDLAndLoad(edl, 24));
+        EXPECT_EQ(engine->allImportedAssets().size(), 1u);
+        EXPECT_EQ(timelineAssets(), std::set<Platform::Core::Uuid>{first.id});
+    }
+    EXPECT_EQ(engine->allImportedAssets().front().name, first.name);  // the item is reused as it was
+
+    // A document naming a file not yet imported adds it once, however often it is read.
+    const std::string other = std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<fcpxml version="1.11"><resources><format id="r1" frameDuration="1/24s"/>
+<asset id="r2" name="Second Take" src=")") +
+                              "file://" + secondFile_.string() + R"(" hasVideo="1"/></resources>
+<library><event name="E"><project name="P"><sequence format="r1"><spine>
+<asset-clip ref="r2" offset="0s" duration="1s"/></spine></sequence></project></event></library></fcpxml>)";
+    run(interchange().importFCPXMLAndLoad(other));
+    run(interchange().importFCPXMLAndLoad(other));
+    ASSERT_EQ(engine->allImportedAssets().size(), 2u);
+    const auto names = [&] {
+        std::set<std::string> all;
+        for (const auto& asset : engine->allImportedAssets()) all.insert(asset.name);
+        return all;
+    }();
+    EXPECT_TRUE(names.contains("Second Take")) << "found media keeps its name";
+}
+
+TEST_F(InterchangeAPITests, AnImportReplacesTheTimelinesMarkersAndOneUndoBringsBothBack) {
+    auto& timeline = engine->timeline();
+    const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    ASSERT_TRUE(track);
+    ASSERT_TRUE(timeline.requestAddClip(Platform::Core::Uuid::random(), *track, Rational(0, 1), Rational(0, 1),
+                                        Rational(3, 1)));
+    timeline.requestAddMarker("Old", Rational(1, 1), TimelineKit::MarkerType::standard,
+                              TimelineKit::TimelineMarker::Color::red, "", std::nullopt, std::nullopt);
+    const auto markerNames = [&] {
+        std::vector<std::string> names;
+        for (const auto& marker : timeline.markerManager().markers()) names.push_back(marker.name);
+        return names;
+    };
+
+    const std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>
+<fcpxml version="1.11"><resources><format id="r1" frameDuration="1/24s"/>
+<asset id="r2" name="a" src="file:///nowhere/a.mov" hasVideo="1"/></resources>
+<library><event name="E"><project name="P"><sequence format="r1"><spine>
+<asset-clip ref="r2" offset="0s" start="5s" duration="2s"><marker start="6s" duration="1/24s" value="New"/></asset-clip>
+</spine></sequence></project></event></library></fcpxml>)";
+    run(interchange().importFCPXMLAndLoad(document));
+    EXPECT_EQ(markerNames(), std::vector<std::string>{"New"});
+    EXPECT_EQ(timeline.markerManager().markers().front().time, Rational(1, 1));
+
+    ASSERT_TRUE(run(engine->editing().undo()));
+    EXPECT_EQ(markerNames(), std::vector<std::string>{"Old"});
+    ASSERT_EQ(timeline.allClips().size(), 1u);
+    EXPECT_EQ(timeline.allClips().begin()->second->duration(), Rational(3, 1));
+    ASSERT_TRUE(run(engine->editing().redo()));
+    EXPECT_EQ(markerNames(), std::vector<std::string>{"New"});
+
+    // A list has no markers: the imported timeline has none.
+    run(interchange().importEDLAndLoad(
+        "TITLE: L\n001  REEL1    V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 24));
+    EXPECT_TRUE(markerNames().empty());
 }
 
 TEST_F(InterchangeAPITests, RefusedInputChangesNothing) {

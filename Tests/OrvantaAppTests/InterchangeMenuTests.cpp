@@ -99,6 +99,29 @@ TEST_F(InterchangeMenuTest, ImportFCPXMLLoadsTheCutUndoesInOneStepAndListsWhatIt
     EXPECT_TRUE(timeline().videoTracks().empty());
 }
 
+TEST_F(InterchangeMenuTest, ExportsAfterAnImportOfMediaNotOnThisDiskNameItAsTheImportDid) {
+    window();
+    chosenFile = folder / "cut.fcpxml";
+    TestSupport::writeFile(*chosenFile, generatedCut);
+    fileItem("Import", "FCPXML\u2026")->trigger();
+    ASSERT_TRUE(OrvantaAppTesting::processUntil([&] { return timeline().allClips().size() == 2; }));
+
+    chosenFile = folder / "conform.fcpxml";
+    fileItem("Export", "FCPXML\u2026")->trigger();
+    const std::string document = TestSupport::readFile(*chosenFile);
+    EXPECT_NE(document.find("<asset id=\"r2\" name=\"shot.mov\" src=\"file:///nowhere/shot.mov\""), std::string::npos)
+        << document;
+
+    chosenFile = folder / "conform.edl";
+    fileItem("Export", "EDL\u2026")->trigger();
+    const std::string list = TestSupport::readFile(*chosenFile);
+    EXPECT_NE(list.find("001  shot     V     C    00:00:01:00 00:00:03:00 00:00:00:00 00:00:02:00\n"
+                        "* FROM CLIP NAME: shot.mov\n"
+                        "* SOURCE FILE: /nowhere/shot.mov\n"),
+              std::string::npos)
+        << list;
+}
+
 TEST_F(InterchangeMenuTest, ExportWritesTheChosenFileAndACancelledChooserDoesNothing) {
     auto& w = window();
     const auto track = timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);

@@ -41,6 +41,20 @@ TEST(NumberParser, Double) {
     EXPECT_FALSE(parseDouble("1e3", {.allowExponent = false}));
 }
 
+TEST(NumberParser, BarePointsOnlyWhenAllowed) {
+    const DecimalFormat bare{.allowPlusSign = true, .allowBareFraction = true, .allowTrailingPoint = true};
+    const struct {
+        const char* text;
+        double value;
+    } read[] = {{".75", 0.75}, {"-.5", -0.5},  {"+.5", 0.5},  {"1.", 1.0},   {"5.", 5.0},
+                {"-5.", -5.0}, {"1.e3", 1000}, {".5e1", 5.0}, {"+0.5", 0.5}, {"1e-3", 0.001}};
+    for (const auto& [text, value] : read) EXPECT_EQ(parseDouble(text, bare), value) << text;
+    for (const char* text : {".", "-.", "+.", ".e3", "..5", "5..", "1.5.", ". 5"})
+        EXPECT_FALSE(parseDouble(text, bare)) << text;
+    EXPECT_FALSE(parseDouble(".5", {.allowTrailingPoint = true}));
+    EXPECT_FALSE(parseDouble("5.", {.allowBareFraction = true}));
+}
+
 TEST(NumberParser, SpecialValuesOnlyWhenAllowed) {
     const DecimalFormat special{.allowSpecialValues = true};
     EXPECT_EQ(parseDouble("inf", special), std::numeric_limits<double>::infinity());

@@ -172,6 +172,39 @@ TEST(SRTManager, ExportAndImportFiles) {
     EXPECT_EQ(TestSupport::readFile(path), "1\n00:00:01,000 --> 00:00:02,500\nHello\nWorld\n");
 }
 
+/// `codePoints` as UTF-32 with its byte-order mark.
+std::string utf32(const std::u32string& codePoints, bool littleEndian) {
+    std::string bytes;
+    for (const char32_t c : U"\uFEFF" + codePoints)
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back(char((std::uint32_t(c) >> (littleEndian ? 8 * k : 8 * (3 - k))) & 0xFF));
+    return bytes;
+}
+
+TEST(SRTManager, UTF32FilesReadLikeUTF8) {
+    TestSupport::TempDir dir;
+    const SRTManager manager;
+    const std::u32string text =
+        U"1\n00:00:01,000 --> 00:00:02,500\nCaf\u00E9 \U0001F3AC\n\n2\n00:00:03,000 --> 00:00:04,000\nNext\n";
+    const std::vector<Timed> expected{{1'000, 2'500, "Caf\xC3\xA9 \xF0\x9F\x8E\xAC"}, {3'000, 4'000, "Next"}};
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "UTF-32LE" : "UTF-32BE");
+        const auto path = dir / "utf32.srt";
+        TestSupport::writeFile(path, utf32(text, littleEndian));
+        EXPECT_EQ(timed(manager.importSRT(path)), expected);
+        // A last code unit cut short is refused, never read as an empty list.
+        auto cut = utf32(text, littleEndian);
+        cut.pop_back();
+        TestSupport::writeFile(path, cut);
+        try {
+            manager.importSRT(path);
+            ADD_FAILURE() << "a cut UTF-32 file was read";
+        } catch (const Platform::Core::FileError& error) {
+            EXPECT_NE(std::string(error.what()).find("UTF-32"), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST(SRTManager, ImportRefusals) {
     TestSupport::TempDir dir;
     const SRTManager manager;

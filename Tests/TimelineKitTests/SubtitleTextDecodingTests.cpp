@@ -1,4 +1,4 @@
-// Subtitle file text as UTF-8: what is taken as it is, converted from UTF-16, or refused.
+// Subtitle file text as UTF-8: what is taken as it is, converted from UTF-16 or UTF-32, or refused.
 
 #include "TimelineKit/SubtitleTextDecoding.h"
 
@@ -47,6 +47,26 @@ TEST(SubtitleTextDecoding, AsATable) {
         {"UTF-16 odd length",
          "\xFF\xFE"
          "A"s,
+         std::nullopt},
+        {"UTF-32LE (its mark begins with UTF-16LE's)",
+         "\xFF\xFE\0\0"
+         "A\0\0\0\xE9\0\0\0\x3C\xF3\x01\0"s,
+         "A\xC3\xA9\xF0\x9F\x8C\xBC"},
+        {"UTF-32BE",
+         "\0\0\xFE\xFF"
+         "\0\0\0A\0\0\x65\xE5"s,
+         "A\xE6\x97\xA5"},
+        {"UTF-32 beyond U+10FFFF",
+         "\xFF\xFE\0\0"
+         "\0\0\x11\0"s,
+         std::nullopt},
+        {"UTF-32 surrogate",
+         "\0\0\xFE\xFF"
+         "\0\0\xD8\0"s,
+         std::nullopt},
+        {"UTF-32 length not a multiple of four",
+         "\xFF\xFE\0\0"
+         "A\0\0"s,
          std::nullopt},
         {"Latin-1", "caf\xE9", std::nullopt},
         {"overlong UTF-8", "\xC0\xAF", std::nullopt},

@@ -1,6 +1,7 @@
 #include "OrvantaAPI/Facades/InterchangeAPI.h"
 
 #include <exception>
+#include <map>
 #include <optional>
 
 #include "InterchangeKit/EDLExporter.h"
@@ -8,6 +9,7 @@
 #include "InterchangeKit/FCPXMLExporter.h"
 #include "InterchangeKit/FCPXMLImporter.h"
 #include "InterchangeKit/FrameRate.h"
+#include "OrvantaAPI/Persistence/SameFileReuse.h"
 #include "Platform/Core/AtomicFile.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RegularFile.h"
@@ -43,24 +45,13 @@ InterchangeAPI::InterchangeAPI(TimelineKit::TimelineModel& timeline, const Impor
 
 InterchangeAPI::~InterchangeAPI() { worker_->shutdown(); }
 
-ProjectModel::MediaBinModel InterchangeAPI::binOfImportedAssets() const {
-    std::vector<ProjectModel::BinItemData> items;
-    for (const auto& asset : assets_.allImportedAssets()) {
-        std::optional<Rational> duration;
-        if (asset.duration.isValid()) duration = asset.duration;
-        items.emplace_back(asset.id, asset.url.filename().string(), "", asset.url.string(), std::nullopt, duration,
-                           asset.videoParams, asset.audioParams, std::chrono::system_clock::now());
-    }
-    return ProjectModel::MediaBinModel("Media", std::move(items), {});
-}
-
 std::string InterchangeAPI::exportFCPXML(const std::string&, double frameRate) const {
     InterchangeKit::FCPXMLExporter exporter;
     if (loadedTimecode_) {
         exporter.timecodeStart = loadedTimecode_->start;
         exporter.dropFrameTimecode = loadedTimecode_->dropFrame;
     }
-    return exporter.exportSequence(timeline_.exportToSequence(), exportSettings(frameRate), binOfImportedAssets());
+    return exporter.exportSequence(timeline_.exportToSequence(), exportSettings(frameRate), media_.exportBin(assets_));
 }
 
 void InterchangeAPI::exportFCPXMLToFile(const fs::path& url, const std::string& projectName, double frameRate) const {
@@ -95,46 +86,60 @@ Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::importFCPXMLF
 Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::loadFCPXML(InterchangeKit::ImportedProject imported,
                                                                               fs::path folder) {
     const SequenceTimecode timecode{imported.timecodeStart, imported.dropFrame};
-    auto loaded = co_await load(imported.toProject(), std::move(folder), imported.diagnostics, "Import FCPXML");
+    // A named argument: g++ 12 destroys a braced temporary handed to a coroutine twice.
+    Import import{imported.toProject(), std::move(folder), imported.diagnostics, {}, "Import FCPXML"};
+    auto loaded = co_await load(std::move(import));
     loadedTimecode_ = timecode;
     co_return loaded;
 }
 
 Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::importEDLAndLoad(std::string edlString,
                                                                                     double frameRate) {
-    const auto document = importEDL(edlString, frameRate, false);
-    co_return co_await load(document.toProject(), fs::path(), document.diagnosticLines(), "Import EDL");
+    co_return co_await loadEDL(importEDL(edlString, frameRate, false), fs::path());
 }
 
 Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::importEDLFileAndLoad(fs::path url,
                                                                                         double frameRate) {
-    const auto document = importEDLFromFile(url, frameRate, false);
-    co_return co_await load(document.toProject(), fs::absolute(url).parent_path(), document.diagnosticLines(),
-                            "Import EDL");
+    co_return co_await loadEDL(importEDLFromFile(url, frameRate, false), fs::absolute(url).parent_path());
 }
 
-Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::load(ProjectModel::Project project, fs::path folder,
-                                                                        std::vector<std::string> diagnostics,
-                                                                        std::string description) {
+Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::loadEDL(InterchangeKit::EDLDocument document,
+                                                                           fs::path folder) {
+    Import import{document.toProject(), std::move(folder), document.diagnosticLines(), document.reels(), "Import EDL"};
+    co_return co_await load(std::move(import));
+}
+
+Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::load(Import import) {
+    std::vector<std::pair<Platform::Core::Uuid, fs::path>> imported;
+    for (const auto& asset : assets_.allImportedAssets()) imported.emplace_back(asset.id, asset.url);
     std::optional<ProjectRestorePlan> plan;
+    std::map<Platform::Core::Uuid, Platform::Core::Uuid> reused;
     std::exception_ptr failure;
     co_await Platform::Core::resumeOn(*worker_);
     try {
-        plan.emplace(co_await prepareProjectRestore(std::move(project), folder, importer_));
+        plan.emplace(co_await prepareProjectRestore(std::move(import.project), import.folder, importer_));
+        reused = reuseImportedFiles(*plan, imported);
     } catch (...) {
         failure = std::current_exception();
     }
     co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
     if (failure) std::rethrow_exception(failure);
     if (!plan->project.sequences.empty())
-        TimelineKit::requestLoadSequence(timeline_, plan->project.sequences.front(), std::move(description));
+        TimelineKit::requestLoadSequence(timeline_, plan->project.sequences.front(), std::move(import.description));
     registerAssets_(plan->assets);
-    co_return LoadedImport{std::move(plan->project), std::move(plan->missingMedia), std::move(diagnostics)};
+    std::vector<ProjectModel::BinItemData> offline;
+    for (const auto& missing : plan->missingMedia) offline.push_back(missing.item);
+    media_.rememberOffline(offline);
+    for (auto& [id, reel] : import.reels)
+        if (const auto to = reused.find(id); to != reused.end()) id = to->second;
+    media_.rememberReels(import.reels);
+    co_return LoadedImport{std::move(plan->project), std::move(plan->missingMedia), std::move(import.diagnostics)};
 }
 
 std::string InterchangeAPI::exportEDL(const std::string& title, double frameRate, bool dropFrame) const {
-    return InterchangeKit::EDLExporter(exactRate(frameRate), dropFrame)
-        .exportSequence(timeline_.exportToSequence(), title, binOfImportedAssets());
+    InterchangeKit::EDLExporter exporter(exactRate(frameRate), dropFrame);
+    exporter.reelNames = media_.reels();
+    return exporter.exportSequence(timeline_.exportToSequence(), title, media_.exportBin(assets_));
 }
 
 void InterchangeAPI::exportEDLToFile(const fs::path& url, const std::string& title, double frameRate,

@@ -1,20 +1,22 @@
 #pragma once
 // InterchangeAPI: exchanging the timeline with other editors as EDL and FCPXML.
 //
-// Exports take the live timeline as a sequence and write it with the engine's imported media as the
-// bin, so reels, clip names and file paths reach the file. Frame rates are given as frames per second
-// and taken exactly (24 is 24/1, 29.97 is 30000/1001). File exports write atomically, as UTF-8.
+// Exports take the live timeline as a sequence and write it with the engine's imported media and the
+// media imports named but did not find as the bin (InterchangeMedia), so every clip's reel, name and
+// file path reach the file whether or not its media is on this disk. Frame rates are given as frames per
+// second and taken exactly (24 is 24/1, 29.97 is 30000/1001). File exports write atomically, as UTF-8.
 //
 // Imports read text or a local regular file (at most 64 MiB) and refuse malformed input with the
 // readers' errors (EDLImportError, FCPXMLImportError) or the file's (Platform::Core::FileError), before
 // anything changes. The "ToProject" forms convert the FCPXML records into a project with one sequence
 // and a bin item per asset. The "AndLoad" forms (FCPXML and EDL) then load that sequence into the
-// timeline, replacing its video and audio tracks as one undo step ("Import FCPXML", "Import EDL"), and
-// register the media of every bin item found on disk — at the source path, or beside the document for
-// a relative source — under the item's id, so those clips play; media not found is listed, not fatal,
-// and so is what the reader noticed without refusing the file (its diagnostics). The engine's project
-// document is left as it is. An FCPXML export after an FCPXML load keeps that file's start timecode
-// and its drop-frame format.
+// timeline, replacing its video and audio tracks and its markers as one undo step ("Import FCPXML",
+// "Import EDL"), and register the media of every bin item found on disk — at the source path, or beside
+// the document for a relative source — under the item's id, so those clips play; a file the engine has
+// imported already keeps its asset (SameFileReuse.h). Media not found is listed, not fatal, and so is
+// what the reader noticed without refusing the file (its diagnostics). The engine's project document is
+// left as it is. An FCPXML export after an FCPXML load keeps that file's start timecode and its
+// drop-frame format.
 //
 // Main executor only; probing media runs on the facade's worker.
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "InterchangeKit/EDLDocument.h"
@@ -29,6 +32,7 @@
 #include "MediaManager/AssetImporter.h"
 #include "MediaManager/ImportedAsset.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
+#include "OrvantaAPI/Stores/InterchangeMedia.h"
 #include "OrvantaAPI/Persistence/ProjectRestore.h"
 #include "Platform/Core/Task.h"
 #include "Platform/Core/ThreadPool.h"
@@ -81,9 +85,16 @@ public:
     static constexpr std::size_t maxFileBytes = 64u << 20;
 
 private:
-    ProjectModel::MediaBinModel binOfImportedAssets() const;
-    Platform::Core::Task<LoadedImport> load(ProjectModel::Project project, std::filesystem::path folder,
-                                            std::vector<std::string> diagnostics, std::string description);
+    /// What one "AndLoad" form hands to `load`.
+    struct Import {
+        ProjectModel::Project project;
+        std::filesystem::path folder;  ///< where relative sources are looked for
+        std::vector<std::string> diagnostics;
+        std::vector<std::pair<Platform::Core::Uuid, std::string>> reels;
+        std::string description;  ///< the undo step's
+    };
+    Platform::Core::Task<LoadedImport> load(Import import);
+    Platform::Core::Task<LoadedImport> loadEDL(InterchangeKit::EDLDocument document, std::filesystem::path folder);
     Platform::Core::Task<LoadedImport> loadFCPXML(InterchangeKit::ImportedProject imported,
                                                   std::filesystem::path folder);
 
@@ -96,6 +107,7 @@ private:
 
     TimelineKit::TimelineModel& timeline_;
     const ImportedAssetTables& assets_;
+    InterchangeMedia media_;
     const MediaManager::AssetImporter& importer_;
     RegisterAssets registerAssets_;
     std::unique_ptr<Platform::Core::ThreadPool> worker_;

@@ -7,7 +7,7 @@
 //
 // Adds made here carry a new id chosen by the facade, so a redo re-creates the same track or cue and an
 // import knows the track it made. An import reads and decodes the whole file first: a file that cannot be
-// read, or is not UTF-8 (or UTF-16 with a byte-order mark) text, fails before anything is added.
+// read, or is not UTF-8 (or UTF-16 or UTF-32 with a byte-order mark) text, fails before anything is added.
 //
 // Main executor only.
 #include <filesystem>

@@ -49,16 +49,18 @@ std::optional<double> specialValue(std::string_view unsignedText, bool negative)
 }
 
 // Checks the decimal grammar on text without its sign.
-bool matchesDecimalGrammar(std::string_view text, bool allowExponent) {
-    std::size_t i = countDigits(text, 0);
-    if (i == 0) return false;
+bool matchesDecimalGrammar(std::string_view text, const DecimalFormat& format) {
+    const std::size_t whole = countDigits(text, 0);
+    std::size_t i = whole;
+    std::size_t fraction = 0;
     if (i < text.size() && text[i] == '.') {
-        std::size_t fraction = countDigits(text, i + 1);
-        if (fraction == 0) return false;
+        fraction = countDigits(text, i + 1);
+        if (fraction == 0 && !format.allowTrailingPoint) return false;
         i += 1 + fraction;
     }
+    if (whole == 0 && (fraction == 0 || !format.allowBareFraction)) return false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        if (!allowExponent) return false;
+        if (!format.allowExponent) return false;
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
         std::size_t exponent = countDigits(text, i);
@@ -88,7 +90,7 @@ std::optional<double> parseDouble(std::string_view text, DecimalFormat format) {
     if (!negative) return std::nullopt;
     if (format.allowSpecialValues)
         if (auto special = specialValue(body, *negative)) return special;
-    if (!matchesDecimalGrammar(body, format.allowExponent)) return std::nullopt;
+    if (!matchesDecimalGrammar(body, format)) return std::nullopt;
     std::string_view signedBody = *negative ? text.substr(text.size() - body.size() - 1) : body;
     double value = 0;
     auto [end, error] =
