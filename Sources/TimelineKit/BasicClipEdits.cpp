@@ -93,10 +93,11 @@ EditOutcomeWith<Uuid> TimelineModel::requestAddClip(const Uuid& sourceAssetID, c
     assertOnMainExecutor();
     if (!findMediaTrack(trackID)) return RefusalReasons::trackNotFound(trackID);
     const Uuid clipID = Uuid::random();
-    auto added = ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut);
+    const ClipModel::Snapshot added{
+        .id = clipID, .sourceAssetID = sourceAssetID, .startTime = at, .sourceIn = sourceIn, .sourceOut = sourceOut};
 
     StepPair steps;
-    steps.add(EditSteps::store(weak_from_this(), std::move(added)), EditSteps::remove(weak_from_this(), clipID));
+    steps.add(EditSteps::restore(weak_from_this(), added, trackID), EditSteps::remove(weak_from_this(), clipID));
     if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Clip"); !outcome) return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipAdded{clipID, trackID}});

@@ -16,13 +16,6 @@ UndoOperation movePart(Timeline timeline, Uuid clipID, Rational offset) {
     });
 }
 
-UndoOperation store(Timeline timeline, std::shared_ptr<ClipModel> clip) {
-    return modelStep(timeline, [clip = std::move(clip)](TimelineModel& model) {
-        model.storeClip(clip);
-        return true;
-    });
-}
-
 UndoOperation remove(Timeline timeline, Uuid clipID) {
     return modelStep(timeline, [clipID](TimelineModel& model) { return model.performClipRemove(clipID); });
 }

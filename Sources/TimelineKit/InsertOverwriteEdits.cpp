@@ -95,7 +95,8 @@ EditOutcomeWith<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID
     const Rational length = sourceOut - sourceIn;
     if (auto refusal = placementRefusal(*this, at, sourceIn, sourceOut); !refusal) return refusal;
     const Uuid clipID = Uuid::random();
-    auto inserted = ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut);
+    const ClipModel::Snapshot inserted{
+        .id = clipID, .sourceAssetID = sourceAssetID, .startTime = at, .sourceIn = sourceIn, .sourceOut = sourceOut};
     const TrackIDSet tracks = withTrack(syncLockedTrackIDs, trackID);
     const auto captures = std::make_shared<const std::vector<ShiftCapture>>(captureClipsToShift(at, tracks));
     const auto targets = captureSplitTargets(at, tracks);
@@ -110,7 +111,7 @@ EditOutcomeWith<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID
     steps.add(shift(weak, captures, length), shift(weak, captures, Rational::zero() - length));
     for (const auto& target : targets)
         steps.add(movePart(weak, target.splitID, length), movePart(weak, target.splitID, Rational::zero() - length));
-    steps.add(store(weak, std::move(inserted)), remove(weak, clipID));
+    steps.add(restore(weak, inserted, trackID), remove(weak, clipID));
     if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Insert Edit"); !outcome)
         return outcome;
     recalculateDuration();
@@ -131,7 +132,13 @@ EditOutcomeWith<Uuid> TimelineModel::requestOverwriteEdit(const Uuid& sourceAsse
     const auto weak = weak_from_this();
     StepPair steps;
     addRemovalSteps(weak, *removals, Rational::zero(), steps);
-    steps.add(EditSteps::store(weak, ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut)),
+    steps.add(EditSteps::restore(weak,
+                                 {.id = clipID,
+                                  .sourceAssetID = sourceAssetID,
+                                  .startTime = at,
+                                  .sourceIn = sourceIn,
+                                  .sourceOut = sourceOut},
+                                 trackID),
               EditSteps::remove(weak, clipID));
     if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Overwrite Edit"); !outcome)
         return outcome;
@@ -160,7 +167,13 @@ EditOutcomeWith<Uuid> TimelineModel::requestRippleOverwrite(const Uuid& sourceAs
     const auto weak = weak_from_this();
     StepPair steps;
     steps.add(remove(weak, old->id()), restore(weak, old->snapshot(), old->trackID()));
-    steps.add(store(weak, ClipModel::create(clipID, sourceAssetID, trackID, old->startTime(), sourceIn, sourceOut)),
+    steps.add(restore(weak,
+                      {.id = clipID,
+                       .sourceAssetID = sourceAssetID,
+                       .startTime = old->startTime(),
+                       .sourceIn = sourceIn,
+                       .sourceOut = sourceOut},
+                      trackID),
               remove(weak, clipID));
     if (delta < Rational::zero()) {
         // Pulling the later clips left closes [oldEnd + delta, oldEnd): cut it out of the other tracks first.
