@@ -8,9 +8,10 @@
 namespace TimelineKit {
 
 // Each cut is a split request of its own (its own undo step and event), so undoing a blade all takes
-// one undo per track cut, the last track's first.
+// one undo per track cut, the last track's first; the history's limit counts them as one command.
 EditOutcome TimelineModel::requestBladeAll(const Rational& at) {
     assertOnMainExecutor();
+    const TimelineUndoManager::CommandScope command(undoManager_);
     // Taken once, before any cut: the splits cannot change the track lists, but a subscriber of their
     // events could.
     std::vector<Uuid> trackIDs;

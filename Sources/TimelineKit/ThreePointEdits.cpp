@@ -3,7 +3,8 @@
 // of which records its own undo step and sends its own event.
 //
 // Everything a request could refuse is tested before the first of them runs, so an edit never stops
-// half-way with some of its steps recorded.
+// half-way with some of its steps recorded. The steps of one edit are one command of the undo history, which
+// its limit keeps or drops whole.
 
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/RefusalReasons.h"
@@ -53,6 +54,7 @@ EditOutcomeWith<Uuid> TimelineModel::requestPlaceOnTop(const Uuid& sourceAssetID
     if (!allValid(at, end)) return RefusalReasons::timeOutOfRange();
     if (auto outcome = refusesClipEnd(end); !outcome) return outcome;
 
+    const TimelineUndoManager::CommandScope command(undoManager_);
     for (const auto& track : videoTracks_) {
         if (!hasClipOverlapping(*this, track->id(), at, end))
             return requestAddClip(sourceAssetID, track->id(), at, sourceIn, sourceOut);
@@ -83,6 +85,7 @@ EditOutcomeWith<Uuid> TimelineModel::requestFitToFill(const Uuid& sourceAssetID,
     if (!end.isValid()) return RefusalReasons::timeOutOfRange();
     if (auto outcome = refusesClipEnd(end); !outcome) return outcome;
 
+    const TimelineUndoManager::CommandScope command(undoManager_);
     auto clipID = requestAddClip(sourceAssetID, trackID, at, sourceIn, sourceOut);
     if (!clipID) return clipID;
     commitSpeedChange(*this, *clipID, speed, filledOut);
@@ -104,6 +107,7 @@ EditOutcomeWith<Uuid> TimelineModel::requestReplaceEdit(const Uuid& sourceAssetI
     const Rational newOut = newIn + old->duration();
     if (!allValid(newIn, newOut)) return RefusalReasons::timeOutOfRange();
 
+    const TimelineUndoManager::CommandScope command(undoManager_);
     requestClipDelete(old->id());
     return requestAddClip(sourceAssetID, trackID, start, newIn, newOut);
 }
