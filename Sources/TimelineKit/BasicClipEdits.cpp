@@ -1,4 +1,12 @@
 // The basic clip edits (add, delete, split, move, trim) and the primitives their steps are made of.
+// None of them moves another clip. One track, before and after (letters are clips, | an edit time):
+//
+//   add N at t        [ A ][ B ]            ->  [ A ][ B ]  [N]      (laid over whatever lies at t)
+//   delete B          [ A ][ B ][ C ]       ->  [ A ]     [ C ]      (a gap)
+//   split B at |      [ A ][  B|  ][ C ]    ->  [ A ][ B][B'][ C ]   (B' a new id, playing on from |)
+//   move B to t       [ A ][ B ][ C ]       ->  [ A ]     [ C ] [ B ] (any track, overlaps allowed)
+//   trim B's tail     [ A ][ B   ][ C ]     ->  [ A ][ B ]    [ C ]  (the head end stays)
+//   trim B's head     [ A ][   B ][ C ]     ->  [ A ]   [ B ][ C ]   (the tail end stays, sourceIn follows)
 
 #include "TimelineKit/ClipCutting.h"
 #include "TimelineKit/EditSteps.h"

@@ -1,4 +1,8 @@
 // Blade all: one cut at the same time through every video and audio track.
+//
+//   V1 [  A  |  ]        ->  V1 [  A  ][A']
+//   V2 [ B ][  C|  ]     ->  V2 [ B ][ C ][C']       (a clip that starts or ends at | is not cut)
+//   A1 [      D |   ]    ->  A1 [      D ][D']
 
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/TimelineModel.h"

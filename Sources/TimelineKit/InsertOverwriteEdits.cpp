@@ -1,4 +1,14 @@
 // The insert, overwrite and ripple overwrite edits and the captures they take before changing anything.
+// The target track, before and after, N the new clip and | the edit time:
+//
+//   insert at |            [ A ][  B|  ][ C ]     ->  [ A ][ B][  N  ][B'][ C ]
+//                          (B is cut at |; what lies from | on, on the target and sync-locked tracks, moves right
+//                           by N's length; a sync-locked track gets a gap where N lies)
+//   overwrite at |         [ A ][  B|  ][  C  ]   ->  [ A ][ B][  N  ][C ]
+//                          (whatever lies under N is removed, trimmed or cut; nothing moves)
+//   ripple overwrite at |  [ A ][  B|  ][ C ]     ->  [ A ][   N   ][ C ]
+//                          (N replaces the whole clip under |, from its start; what follows moves by the
+//                           difference in length)
 
 #include "TimelineKit/ClipCutting.h"
 #include "TimelineKit/EditSteps.h"

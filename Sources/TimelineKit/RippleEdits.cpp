@@ -1,5 +1,13 @@
 // Lift, ripple delete and ripple trim: taking material out or changing a clip's length, with the later
-// clips of its track and of the sync-locked tracks following the clip's end.
+// clips of its track and of the sync-locked tracks following the clip's end. One track, before and after:
+//
+//   lift B                 [ A ][ B ][ C ][ D ]   ->  [ A ]     [ C ][ D ]   (a gap, nothing moves)
+//   ripple delete B        [ A ][ B ][ C ][ D ]   ->  [ A ][ C ][ D ]        (the gap closes)
+//   ripple trim B's tail   [ A ][ B   ][ C ]      ->  [ A ][ B ][ C ]        (what follows moves with B's end)
+//   ripple trim B's head   [ A ][   B ][ C ]      ->  [ A ][ B ][ C ]        (B keeps its start; sourceIn advances)
+//
+// A sync-locked track follows the same end: when it moves left, the span it closes is cut out of that track
+// first, so nothing lands on what stays.
 
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/MainThread.h"

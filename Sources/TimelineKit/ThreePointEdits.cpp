@@ -1,6 +1,15 @@
 // Append at end, place on top, fit to fill and replace: each lays one stretch of source onto the
 // timeline as a new clip, built from the basic requests (add, delete, track insert, speed change), each
-// of which records its own undo step and sends its own event.
+// of which records its own undo step and sends its own event. N is the new clip, | the time asked for:
+//
+//   append          V1 [ A ][ B ]            ->  V1 [ A ][ B ][ N ]
+//   place on top    V1 [   A|  ]             ->  V1 [   A   ]
+//                   V2    [B]                    V2    [B][ N ]          (the first video track free there;
+//                                                                         a new one when none is)
+//   fit to fill     V1 [ A ]|    |           ->  V1 [ A ][ N  ]          (N's speed set so that its source fills
+//                                                                         the length asked for)
+//   replace         V1 [ A ][ B| ][ C ]      ->  V1 [ A ][ N  ][ C ]     (N takes B's place and length, its
+//                                                                         source lined up on the playhead)
 //
 // Everything a request could refuse is tested before the first of them runs, so an edit never stops
 // half-way with some of its steps recorded. The steps of one edit are one command of the undo history, which
