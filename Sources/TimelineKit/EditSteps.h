@@ -36,13 +36,13 @@ inline void addCutFollowUp(const TimelineModel& timeline, const ClipModel& clip,
 namespace EditSteps {
 
 using Timeline = std::weak_ptr<TimelineModel>;
-using Captures = std::shared_ptr<const std::vector<ShiftCapture>>;
 
-/// Adds `offset` to the start of every captured clip still in the store; fails only when the timeline
-/// is gone.
-UndoOperation shift(Timeline timeline, Captures captures, Rational offset);
-/// Adds `offset` to the clip's start when it is in the store; fails only when the timeline is gone.
-UndoOperation movePart(Timeline timeline, Uuid clipID, Rational offset);
+/// `rippleTrack` and `unrippleTrack` of the one ripple they share; fail only when the timeline is gone.
+UndoOperation ripple(Timeline timeline, std::shared_ptr<TrackRipple> ripple);
+UndoOperation unripple(Timeline timeline, std::shared_ptr<TrackRipple> ripple);
+/// The ripple of each track by `offset` from `from`, added to `steps`.
+void addRipples(const Timeline& timeline, const TrackIDSet& tracks, const Rational& from, const Rational& offset,
+                StepPair& steps);
 /// `performClipRemove`: fails when the clip is not in the store.
 UndoOperation remove(Timeline timeline, Uuid clipID);
 /// `performClipRestore`: stores a new clip made from the values captured when the step was built. Every

@@ -108,7 +108,6 @@ EditOutcomeWith<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID
     const ClipModel::Snapshot inserted{
         .id = clipID, .sourceAssetID = sourceAssetID, .startTime = at, .sourceIn = sourceIn, .sourceOut = sourceOut};
     const TrackIDSet tracks = withTrack(syncLockedTrackIDs, trackID);
-    const auto captures = std::make_shared<const std::vector<ShiftCapture>>(captureClipsToShift(at, tracks));
     const auto targets = captureSplitTargets(at, tracks);
 
     using namespace EditSteps;
@@ -118,9 +117,8 @@ EditOutcomeWith<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID
         steps.add(split(weak, target, at), unsplit(weak, target));
         addCutFollowUp(*this, *clip(target.clipID), target.splitID, at, steps);
     }
-    steps.add(shift(weak, captures, length), shift(weak, captures, Rational::zero() - length));
-    for (const auto& target : targets)
-        steps.add(movePart(weak, target.splitID, length), movePart(weak, target.splitID, Rational::zero() - length));
+    // Everything from the edit time on moves, the right parts of the cuts with it.
+    addRipples(weak, tracks, at, length, steps);
     steps.add(restore(weak, inserted, trackID), remove(weak, clipID));
     if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Insert Edit"); !outcome)
         return outcome;
@@ -171,7 +169,6 @@ EditOutcomeWith<Uuid> TimelineModel::requestRippleOverwrite(const Uuid& sourceAs
     if (!delta.isValid()) return RefusalReasons::timeOutOfRange();
     const Uuid clipID = Uuid::random();
     const TrackIDSet tracks = withTrack(syncLockedTrackIDs, trackID);
-    const auto captures = std::make_shared<const std::vector<ShiftCapture>>(captureClipsToShift(oldEnd, tracks));
 
     using namespace EditSteps;
     const auto weak = weak_from_this();
@@ -192,8 +189,7 @@ EditOutcomeWith<Uuid> TimelineModel::requestRippleOverwrite(const Uuid& sourceAs
                 return RefusalReasons::timeOutOfRange();
         }
     }
-    if (delta != Rational::zero())
-        steps.add(shift(weak, captures, delta), shift(weak, captures, Rational::zero() - delta));
+    if (delta != Rational::zero()) addRipples(weak, tracks, oldEnd, delta, steps);
     if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Overwrite"); !outcome)
         return outcome;
     recalculateDuration();

@@ -26,15 +26,13 @@ bool addRippleSteps(TimelineModel& model, const Uuid& ownTrack, const Rational& 
                     const TrackIDSet& syncLockedTrackIDs, StepPair& steps) {
     TrackIDSet tracks = syncLockedTrackIDs;
     tracks.insert(ownTrack);
-    const auto captures = std::make_shared<const std::vector<ShiftCapture>>(model.captureClipsToShift(oldEnd, tracks));
     if (offset < Rational::zero()) {
         for (const auto& trackID : syncLockedTrackIDs) {
             if (trackID != ownTrack && !addSpanClosingSteps(model, trackID, oldEnd + offset, oldEnd, steps))
                 return false;
         }
     }
-    const auto weak = model.weak_from_this();
-    steps.add(EditSteps::shift(weak, captures, offset), EditSteps::shift(weak, captures, Rational::zero() - offset));
+    EditSteps::addRipples(model.weak_from_this(), tracks, oldEnd, offset, steps);
     return true;
 }
 
