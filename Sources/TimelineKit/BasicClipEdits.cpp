@@ -1,4 +1,12 @@
 // The basic clip edits (add, delete, split, move, trim) and the primitives their steps are made of.
+// None of them moves another clip. One track, before and after (letters are clips, | an edit time):
+//
+//   add N at t        [ A ][ B ]            ->  [ A ][ B ]  [N]      (laid over whatever lies at t)
+//   delete B          [ A ][ B ][ C ]       ->  [ A ]     [ C ]      (a gap)
+//   split B at |      [ A ][  B|  ][ C ]    ->  [ A ][ B][B'][ C ]   (B' a new id, playing on from |)
+//   move B to t       [ A ][ B ][ C ]       ->  [ A ]     [ C ] [ B ] (any track, overlaps allowed)
+//   trim B's tail     [ A ][ B   ][ C ]     ->  [ A ][ B ]    [ C ]  (the head end stays)
+//   trim B's head     [ A ][   B ][ C ]     ->  [ A ]   [ B ][ C ]   (the tail end stays, sourceIn follows)
 
 #include "TimelineKit/ClipCutting.h"
 #include "TimelineKit/EditSteps.h"
@@ -93,10 +101,11 @@ EditOutcomeWith<Uuid> TimelineModel::requestAddClip(const Uuid& sourceAssetID, c
     assertOnMainExecutor();
     if (!findMediaTrack(trackID)) return RefusalReasons::trackNotFound(trackID);
     const Uuid clipID = Uuid::random();
-    auto added = ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut);
+    const ClipModel::Snapshot added{
+        .id = clipID, .sourceAssetID = sourceAssetID, .startTime = at, .sourceIn = sourceIn, .sourceOut = sourceOut};
 
     StepPair steps;
-    steps.add(EditSteps::store(weak_from_this(), std::move(added)), EditSteps::remove(weak_from_this(), clipID));
+    steps.add(EditSteps::restore(weak_from_this(), added, trackID), EditSteps::remove(weak_from_this(), clipID));
     if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Add Clip"); !outcome) return outcome;
     recalculateDuration();
     events_.send({TimelineEvent::ClipAdded{clipID, trackID}});

@@ -1,4 +1,8 @@
 // Blade all: one cut at the same time through every video and audio track.
+//
+//   V1 [  A  |  ]        ->  V1 [  A  ][A']
+//   V2 [ B ][  C|  ]     ->  V2 [ B ][ C ][C']       (a clip that starts or ends at | is not cut)
+//   A1 [      D |   ]    ->  A1 [      D ][D']
 
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/TimelineModel.h"
@@ -8,9 +12,10 @@
 namespace TimelineKit {
 
 // Each cut is a split request of its own (its own undo step and event), so undoing a blade all takes
-// one undo per track cut, the last track's first.
+// one undo per track cut, the last track's first; the history's limit counts them as one command.
 EditOutcome TimelineModel::requestBladeAll(const Rational& at) {
     assertOnMainExecutor();
+    const TimelineUndoManager::CommandScope command(undoManager_);
     // Taken once, before any cut: the splits cannot change the track lists, but a subscriber of their
     // events could.
     std::vector<Uuid> trackIDs;

@@ -34,11 +34,14 @@ ClipModel::ClipModel(CreationToken, Uuid id, Uuid sourceAssetID, Uuid trackID, R
       sourceOut_(sourceOut) {}
 
 ClipModel::Snapshot ClipModel::snapshot() const {
-    return Snapshot{id_, sourceAssetID_, startTime_, sourceIn_, sourceOut_, speed_, isEnabled_, speedRamp_};
+    return Snapshot{id_, sourceAssetID_, startTime(), sourceIn_, sourceOut_, speed_, isEnabled_, speedRamp_};
 }
 
 void ClipModel::setTrackID(Uuid value) { write(trackID_, value, Property::trackID); }
-void ClipModel::setStartTime(Rational value) { write(startTime_, value, Property::startTime); }
+void ClipModel::setStartTime(Rational value) {
+    startTime();  // the value written replaces the start as the shift left it
+    write(startTime_, value, Property::startTime);
+}
 void ClipModel::setSourceIn(Rational value) { write(sourceIn_, value, Property::sourceIn); }
 void ClipModel::setSourceOut(Rational value) { write(sourceOut_, value, Property::sourceOut); }
 void ClipModel::setSpeed(double value) { write(speed_, value, Property::speed); }

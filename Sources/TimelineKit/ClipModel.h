@@ -13,6 +13,9 @@
 //
 // Observation: every setter announces `changed` with the property it wrote, except that writing a value
 // equal to the stored one stores it silently (a NaN speed always announces; two absent ramps are equal).
+// A ripple moves a long stretch of a track without writing each clip: the clip store's index keeps its clips
+// in chunks, and a clip of a chunk moved as a whole reads its start through the chunk's `SharedShift`; such
+// a move announces nothing on the clips (the timeline's `clipWritten` announces it once).
 // Main executor only.
 
 #include "CoreMediaPlus/TimeRange.h"
@@ -60,7 +63,10 @@ public:
     const Uuid& id() const { return id_; }
     const Uuid& sourceAssetID() const { return sourceAssetID_; }
     const Uuid& trackID() const { return trackID_; }
-    const Rational& startTime() const { return startTime_; }
+    const Rational& startTime() const {
+        if (shift_ && shift_->total != shiftSeen_) catchUpWithShift();
+        return startTime_;
+    }
     const Rational& sourceIn() const { return sourceIn_; }
     const Rational& sourceOut() const { return sourceOut_; }
     double speed() const { return speed_; }
@@ -78,7 +84,7 @@ public:
     /// sourceOut − sourceIn: the clip's length on the timeline.
     Rational duration() const { return sourceOut_ - sourceIn_; }
     /// startTime + duration(): the first instant after the clip.
-    Rational endTime() const { return startTime_ + duration(); }
+    Rational endTime() const { return startTime() + duration(); }
     /// The ramp's output duration at timescale 600 when a ramp with keyframes is present (the invalid
     /// value when those seconds are not a finite time); otherwise `duration()`.
     Rational outputDuration() const;
@@ -115,10 +121,24 @@ public:
     StoreObserver* storeObserver() const { return storeObserver_; }
     void setStoreObserver(StoreObserver* observer) { storeObserver_ = observer; }
 
+    /// How far a run of clips has moved together: the store's index adds to it to move every clip of one of
+    /// its chunks at once. A clip that follows a shift reads its start as the start it was given plus what the
+    /// shift's total grew by since.
+    struct SharedShift {
+        Rational total;
+    };
+    /// For the store's index: the clip takes in what its shift moved it so far, then follows `shift` (none: its
+    /// start is its own again), counting from the total `from`.
+    void followShift(const SharedShift* shift, const Rational& from) {
+        startTime();
+        shift_ = shift;
+        shiftSeen_ = from;
+    }
+
 private:
     template <class T>
     void write(T& field, T value, Property property) {
-        const StoreObserver::Placement before{trackID_, startTime_};
+        const StoreObserver::Placement before{trackID_, startTime()};
         if (!storeReportingChange(field, std::move(value))) return;
         if (storeObserver_) storeObserver_->clipChanged(*this, property, before);
         changed_.emit(property);
@@ -127,13 +147,19 @@ private:
     const Uuid id_;
     const Uuid sourceAssetID_;
     Uuid trackID_;
-    Rational startTime_;
+    mutable Rational startTime_;  // as of the shift total `shiftSeen_`
     Rational sourceIn_;
     Rational sourceOut_;
     double speed_ = 1.0;
     bool isEnabled_ = true;
     std::optional<CoreMediaPlus::TimeRemapCurve> speedRamp_;
     StoreObserver* storeObserver_ = nullptr;
+    const SharedShift* shift_ = nullptr;
+    mutable Rational shiftSeen_;
+    void catchUpWithShift() const {
+        startTime_ = startTime_ + (shift_->total - shiftSeen_);
+        shiftSeen_ = shift_->total;
+    }
     Platform::Core::Signal<Property> changed_;
 };
 

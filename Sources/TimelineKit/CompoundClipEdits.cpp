@@ -116,10 +116,10 @@ EditOutcomeWith<Uuid> TimelineModel::requestCreateCompoundClip(const ClipIDSet& 
                   }));
     }
     steps.add(modelStep(weak,
-                        [placeholder, compound](TimelineModel& model) {
-                            model.storeClip(placeholder);
+                        [placeholder = placeholder->snapshot(), trackID, compound](TimelineModel& model) {
+                            model.performClipRestore(placeholder, trackID);
                             model.setCompoundClips(withEntry(model.compoundClips(), compound));
-                            compound->setParentClipID(placeholder->id());
+                            compound->setParentClipID(placeholder.id);
                             return true;
                         }),
               modelStep(weak, [placeholderID = placeholder->id(), compoundID = compound->id()](TimelineModel& model) {
@@ -156,7 +156,8 @@ EditOutcome TimelineModel::requestFlattenCompoundClip(const Uuid& compoundClipID
                       }),
             modelStep(weak, [track](TimelineModel& model) { return model.performTrackRemove(track.id, track.type); }));
     }
-    for (const auto& clip : plan->clips) steps.add(EditSteps::store(weak, clip), EditSteps::remove(weak, clip->id()));
+    for (const auto& clip : plan->clips)
+        steps.add(EditSteps::restore(weak, clip->snapshot(), clip->trackID()), EditSteps::remove(weak, clip->id()));
     for (const auto& carried : plan->carriedCompounds) {
         steps.add(modelStep(weak,
                             [carried](TimelineModel& model) {

@@ -8,14 +8,20 @@
 //   It names the clip by id and keeps the object it saw, so a step reaches the clip without a search of
 //   the store while the store still holds that object (a clip removed and brought back from a snapshot
 //   is another object, found again by id).
+// - `TrackRipple`: the ripple of one track: every clip from a time on moves by an offset. Its redo step
+//   notes what it moved (a run of the track's order, moved chunk by chunk, or clips one by one when the
+//   run could not keep its order) and its undo step moves exactly that back.
 // - `SplitTarget`: one clip an insert edit cuts, with the id its right part gets on every run.
 // - `OverwriteRemoval`: what an overwrite does to one clip under its range.
 
 #include "TimelineKit/ClipModel.h"
 
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
 #include <variant>
+#include <vector>
 
 // TimelineModel's sequence conversion names the record; the timeline headers only declare it.
 namespace ProjectModel {
@@ -29,6 +35,16 @@ using TrackIDSet = std::set<Uuid>;
 struct ShiftCapture {
     Uuid clipID;
     std::weak_ptr<ClipModel> object;  ///< never keeps a clip alive: an undo step may hold thousands
+};
+
+struct TrackRipple {
+    Uuid trackID;
+    Rational from;    ///< the clips starting at or after it move
+    Rational offset;  ///< by this much
+    /// What the last run moved: a run of the track's order, now starting with this clip at this start…
+    std::optional<std::pair<Rational, Uuid>> movedRun;
+    /// …or these clips, one by one.
+    std::vector<ShiftCapture> movedClips;
 };
 
 struct SplitTarget {

@@ -2,25 +2,26 @@
 
 namespace TimelineKit::EditSteps {
 
-UndoOperation shift(Timeline timeline, Captures captures, Rational offset) {
-    return modelStep(timeline, [captures = std::move(captures), offset](TimelineModel& model) {
-        model.shiftCapturedClips(*captures, offset);
+UndoOperation ripple(Timeline timeline, std::shared_ptr<TrackRipple> ripple) {
+    return modelStep(timeline, [ripple = std::move(ripple)](TimelineModel& model) {
+        model.rippleTrack(*ripple);
         return true;
     });
 }
 
-UndoOperation movePart(Timeline timeline, Uuid clipID, Rational offset) {
-    return modelStep(timeline, [clipID, offset](TimelineModel& model) {
-        if (const auto clip = model.clip(clipID)) clip->setStartTime(clip->startTime() + offset);
+UndoOperation unripple(Timeline timeline, std::shared_ptr<TrackRipple> ripple) {
+    return modelStep(timeline, [ripple = std::move(ripple)](TimelineModel& model) {
+        model.unrippleTrack(*ripple);
         return true;
     });
 }
 
-UndoOperation store(Timeline timeline, std::shared_ptr<ClipModel> clip) {
-    return modelStep(timeline, [clip = std::move(clip)](TimelineModel& model) {
-        model.storeClip(clip);
-        return true;
-    });
+void addRipples(const Timeline& timeline, const TrackIDSet& tracks, const Rational& from, const Rational& offset,
+                StepPair& steps) {
+    for (const auto& trackID : tracks) {
+        auto shared = std::make_shared<TrackRipple>(TrackRipple{trackID, from, offset, std::nullopt, {}});
+        steps.add(ripple(timeline, shared), unripple(timeline, shared));
+    }
 }
 
 UndoOperation remove(Timeline timeline, Uuid clipID) {

@@ -36,18 +36,19 @@ inline void addCutFollowUp(const TimelineModel& timeline, const ClipModel& clip,
 namespace EditSteps {
 
 using Timeline = std::weak_ptr<TimelineModel>;
-using Captures = std::shared_ptr<const std::vector<ShiftCapture>>;
 
-/// Adds `offset` to the start of every captured clip still in the store; fails only when the timeline
-/// is gone.
-UndoOperation shift(Timeline timeline, Captures captures, Rational offset);
-/// Adds `offset` to the clip's start when it is in the store; fails only when the timeline is gone.
-UndoOperation movePart(Timeline timeline, Uuid clipID, Rational offset);
-/// Stores this very clip object (so a redo brings back the same object).
-UndoOperation store(Timeline timeline, std::shared_ptr<ClipModel> clip);
+/// `rippleTrack` and `unrippleTrack` of the one ripple they share; fail only when the timeline is gone.
+UndoOperation ripple(Timeline timeline, std::shared_ptr<TrackRipple> ripple);
+UndoOperation unripple(Timeline timeline, std::shared_ptr<TrackRipple> ripple);
+/// The ripple of each track by `offset` from `from`, added to `steps`.
+void addRipples(const Timeline& timeline, const TrackIDSet& tracks, const Rational& from, const Rational& offset,
+                StepPair& steps);
 /// `performClipRemove`: fails when the clip is not in the store.
 UndoOperation remove(Timeline timeline, Uuid clipID);
-/// `performClipRestore`.
+/// `performClipRestore`: stores a new clip made from the values captured when the step was built. Every
+/// step that adds a clip is one, never a step that keeps a clip object: a later edit may write that object
+/// and a deletion undone puts another in its place, so a redo that stored it again would bring back
+/// whatever became of it rather than the clip the edit made.
 UndoOperation restore(Timeline timeline, ClipModel::Snapshot snapshot, Uuid trackID);
 /// `performClipRestoreTrim`: sets start, sourceIn and sourceOut.
 UndoOperation setTiming(Timeline timeline, Uuid clipID, Rational start, Rational sourceIn, Rational sourceOut);

@@ -1,4 +1,14 @@
 // The insert, overwrite and ripple overwrite edits and the captures they take before changing anything.
+// The target track, before and after, N the new clip and | the edit time:
+//
+//   insert at |            [ A ][  B|  ][ C ]     ->  [ A ][ B][  N  ][B'][ C ]
+//                          (B is cut at |; what lies from | on, on the target and sync-locked tracks, moves right
+//                           by N's length; a sync-locked track gets a gap where N lies)
+//   overwrite at |         [ A ][  B|  ][  C  ]   ->  [ A ][ B][  N  ][C ]
+//                          (whatever lies under N is removed, trimmed or cut; nothing moves)
+//   ripple overwrite at |  [ A ][  B|  ][ C ]     ->  [ A ][   N   ][ C ]
+//                          (N replaces the whole clip under |, from its start; what follows moves by the
+//                           difference in length)
 
 #include "TimelineKit/ClipCutting.h"
 #include "TimelineKit/EditSteps.h"
@@ -95,9 +105,9 @@ EditOutcomeWith<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID
     const Rational length = sourceOut - sourceIn;
     if (auto refusal = placementRefusal(*this, at, sourceIn, sourceOut); !refusal) return refusal;
     const Uuid clipID = Uuid::random();
-    auto inserted = ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut);
+    const ClipModel::Snapshot inserted{
+        .id = clipID, .sourceAssetID = sourceAssetID, .startTime = at, .sourceIn = sourceIn, .sourceOut = sourceOut};
     const TrackIDSet tracks = withTrack(syncLockedTrackIDs, trackID);
-    const auto captures = std::make_shared<const std::vector<ShiftCapture>>(captureClipsToShift(at, tracks));
     const auto targets = captureSplitTargets(at, tracks);
 
     using namespace EditSteps;
@@ -107,10 +117,9 @@ EditOutcomeWith<Uuid> TimelineModel::requestInsertEdit(const Uuid& sourceAssetID
         steps.add(split(weak, target, at), unsplit(weak, target));
         addCutFollowUp(*this, *clip(target.clipID), target.splitID, at, steps);
     }
-    steps.add(shift(weak, captures, length), shift(weak, captures, Rational::zero() - length));
-    for (const auto& target : targets)
-        steps.add(movePart(weak, target.splitID, length), movePart(weak, target.splitID, Rational::zero() - length));
-    steps.add(store(weak, std::move(inserted)), remove(weak, clipID));
+    // Everything from the edit time on moves, the right parts of the cuts with it.
+    addRipples(weak, tracks, at, length, steps);
+    steps.add(restore(weak, inserted, trackID), remove(weak, clipID));
     if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Insert Edit"); !outcome)
         return outcome;
     recalculateDuration();
@@ -131,7 +140,13 @@ EditOutcomeWith<Uuid> TimelineModel::requestOverwriteEdit(const Uuid& sourceAsse
     const auto weak = weak_from_this();
     StepPair steps;
     addRemovalSteps(weak, *removals, Rational::zero(), steps);
-    steps.add(EditSteps::store(weak, ClipModel::create(clipID, sourceAssetID, trackID, at, sourceIn, sourceOut)),
+    steps.add(EditSteps::restore(weak,
+                                 {.id = clipID,
+                                  .sourceAssetID = sourceAssetID,
+                                  .startTime = at,
+                                  .sourceIn = sourceIn,
+                                  .sourceOut = sourceOut},
+                                 trackID),
               EditSteps::remove(weak, clipID));
     if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Overwrite Edit"); !outcome)
         return outcome;
@@ -154,13 +169,18 @@ EditOutcomeWith<Uuid> TimelineModel::requestRippleOverwrite(const Uuid& sourceAs
     if (!delta.isValid()) return RefusalReasons::timeOutOfRange();
     const Uuid clipID = Uuid::random();
     const TrackIDSet tracks = withTrack(syncLockedTrackIDs, trackID);
-    const auto captures = std::make_shared<const std::vector<ShiftCapture>>(captureClipsToShift(oldEnd, tracks));
 
     using namespace EditSteps;
     const auto weak = weak_from_this();
     StepPair steps;
     steps.add(remove(weak, old->id()), restore(weak, old->snapshot(), old->trackID()));
-    steps.add(store(weak, ClipModel::create(clipID, sourceAssetID, trackID, old->startTime(), sourceIn, sourceOut)),
+    steps.add(restore(weak,
+                      {.id = clipID,
+                       .sourceAssetID = sourceAssetID,
+                       .startTime = old->startTime(),
+                       .sourceIn = sourceIn,
+                       .sourceOut = sourceOut},
+                      trackID),
               remove(weak, clipID));
     if (delta < Rational::zero()) {
         // Pulling the later clips left closes [oldEnd + delta, oldEnd): cut it out of the other tracks first.
@@ -169,8 +189,7 @@ EditOutcomeWith<Uuid> TimelineModel::requestRippleOverwrite(const Uuid& sourceAs
                 return RefusalReasons::timeOutOfRange();
         }
     }
-    if (delta != Rational::zero())
-        steps.add(shift(weak, captures, delta), shift(weak, captures, Rational::zero() - delta));
+    if (delta != Rational::zero()) addRipples(weak, tracks, oldEnd, delta, steps);
     if (auto outcome = commitEdit(std::move(steps.redo), std::move(steps.undo), "Ripple Overwrite"); !outcome)
         return outcome;
     recalculateDuration();

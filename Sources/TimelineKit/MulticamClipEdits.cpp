@@ -35,8 +35,8 @@ EditOutcomeWith<Uuid> TimelineModel::requestCreateMulticamClip(const std::vector
     const auto weak = weak_from_this();
     StepPair steps;
     steps.add(modelStep(weak,
-                        [placeholder, multicam](TimelineModel& model) {
-                            model.storeClip(placeholder);
+                        [placeholder = placeholder->snapshot(), trackID, multicam](TimelineModel& model) {
+                            model.performClipRestore(placeholder, trackID);
                             auto table = model.multicamClips();
                             table[multicam->id()] = multicam;
                             model.setMulticamClips(std::move(table));

@@ -8,28 +8,28 @@ void addRemovalSteps(const EditSteps::Timeline& timeline, const std::vector<Over
                      const Rational& relocateBy, StepPair& steps) {
     using namespace EditSteps;
     for (const auto& removal : removals) {
-        std::visit(
-            CoreMediaPlus::Overloaded{
-                [&](const OverwriteRemoval::FullRemoval& r) {
-                    steps.add(remove(timeline, r.snapshot.id), restore(timeline, r.snapshot, r.trackID));
-                },
-                [&](const OverwriteRemoval::TrimLeading& r) {
-                    steps.add(setTiming(timeline, r.clipID, r.newStart + relocateBy, r.newSourceIn, r.newSourceOut),
-                              setTiming(timeline, r.clipID, r.oldStart, r.oldSourceIn, r.oldSourceOut));
-                },
-                [&](const OverwriteRemoval::TrimTrailing& r) {
-                    steps.add(setSourceOut(timeline, r.clipID, r.newSourceOut),
-                              setSourceOut(timeline, r.clipID, r.oldSourceOut));
-                },
-                [&](const OverwriteRemoval::SplitMiddle& r) {
-                    auto rightPart = r.rightPart;
-                    rightPart.startTime = rightPart.startTime + relocateBy;
-                    steps.add(setSourceOut(timeline, r.clipID, r.leftSourceOut),
-                              setSourceOut(timeline, r.clipID, r.snapshot.sourceOut));
-                    steps.add(store(timeline, ClipModel::create(rightPart, r.trackID)), remove(timeline, rightPart.id));
-                },
-            },
-            removal.action);
+        std::visit(CoreMediaPlus::Overloaded{
+                       [&](const OverwriteRemoval::FullRemoval& r) {
+                           steps.add(remove(timeline, r.snapshot.id), restore(timeline, r.snapshot, r.trackID));
+                       },
+                       [&](const OverwriteRemoval::TrimLeading& r) {
+                           steps.add(
+                               setTiming(timeline, r.clipID, r.newStart + relocateBy, r.newSourceIn, r.newSourceOut),
+                               setTiming(timeline, r.clipID, r.oldStart, r.oldSourceIn, r.oldSourceOut));
+                       },
+                       [&](const OverwriteRemoval::TrimTrailing& r) {
+                           steps.add(setSourceOut(timeline, r.clipID, r.newSourceOut),
+                                     setSourceOut(timeline, r.clipID, r.oldSourceOut));
+                       },
+                       [&](const OverwriteRemoval::SplitMiddle& r) {
+                           auto rightPart = r.rightPart;
+                           rightPart.startTime = rightPart.startTime + relocateBy;
+                           steps.add(setSourceOut(timeline, r.clipID, r.leftSourceOut),
+                                     setSourceOut(timeline, r.clipID, r.snapshot.sourceOut));
+                           steps.add(restore(timeline, rightPart, r.trackID), remove(timeline, rightPart.id));
+                       },
+                   },
+                   removal.action);
     }
 }
 

@@ -1,5 +1,13 @@
 // Lift, ripple delete and ripple trim: taking material out or changing a clip's length, with the later
-// clips of its track and of the sync-locked tracks following the clip's end.
+// clips of its track and of the sync-locked tracks following the clip's end. One track, before and after:
+//
+//   lift B                 [ A ][ B ][ C ][ D ]   ->  [ A ]     [ C ][ D ]   (a gap, nothing moves)
+//   ripple delete B        [ A ][ B ][ C ][ D ]   ->  [ A ][ C ][ D ]        (the gap closes)
+//   ripple trim B's tail   [ A ][ B   ][ C ]      ->  [ A ][ B ][ C ]        (what follows moves with B's end)
+//   ripple trim B's head   [ A ][   B ][ C ]      ->  [ A ][ B ][ C ]        (B keeps its start; sourceIn advances)
+//
+// A sync-locked track follows the same end: when it moves left, the span it closes is cut out of that track
+// first, so nothing lands on what stays.
 
 #include "TimelineKit/EditSteps.h"
 #include "TimelineKit/MainThread.h"
@@ -18,15 +26,13 @@ bool addRippleSteps(TimelineModel& model, const Uuid& ownTrack, const Rational& 
                     const TrackIDSet& syncLockedTrackIDs, StepPair& steps) {
     TrackIDSet tracks = syncLockedTrackIDs;
     tracks.insert(ownTrack);
-    const auto captures = std::make_shared<const std::vector<ShiftCapture>>(model.captureClipsToShift(oldEnd, tracks));
     if (offset < Rational::zero()) {
         for (const auto& trackID : syncLockedTrackIDs) {
             if (trackID != ownTrack && !addSpanClosingSteps(model, trackID, oldEnd + offset, oldEnd, steps))
                 return false;
         }
     }
-    const auto weak = model.weak_from_this();
-    steps.add(EditSteps::shift(weak, captures, offset), EditSteps::shift(weak, captures, Rational::zero() - offset));
+    EditSteps::addRipples(model.weak_from_this(), tracks, oldEnd, offset, steps);
     return true;
 }
 

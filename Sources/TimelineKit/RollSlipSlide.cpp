@@ -1,4 +1,12 @@
 // Roll, slip and slide: trims of clips against each other that move nothing else on the timeline.
+// Before and after; the letters under a clip show the stretch of its source it plays:
+//
+//   roll A|B to t      [ A  ][  B ]       ->  [ A    ][ B ]       (A's tail and B's head move together)
+//                       aaaa  bbbb             aaaaaa  bb
+//   slip B by d        [ A ][ B ][ C ]    ->  [ A ][ B ][ C ]     (B stays; it plays a later stretch)
+//                            1234                  3456
+//   slide B by d       [ A ][ B ][ C ]    ->  [ A   ][ B ][ C]    (B moves with its source; A's tail and
+//                                                                  C's head follow)
 // Each step works from the values the clips have when it runs, so a redo re-applies the same edit
 // point or offset; the undo puts back the values remembered at request time.
 //

@@ -8,12 +8,13 @@ namespace TimelineKit {
 
 namespace {
 
-/// The video and audio tracks, the clips and the markers of one side of the edit, built once: redo and
-/// undo put the same objects back, so clips keep their identity through undo and redo.
+/// The video and audio tracks, the clips and the markers of one side of the edit. The clips are kept as the
+/// values they had (each with its track): redo and undo make them anew under the same ids, so what comes back is
+/// the clip as it was then, whatever later edits did to an object of that id.
 struct TracksAndClips {
     TimelineModel::VideoTracks video;
     TimelineModel::AudioTracks audio;
-    std::vector<std::shared_ptr<ClipModel>> clips;
+    std::vector<std::pair<ClipModel::Snapshot, Uuid>> clips;
     std::vector<TimelineMarker> markers;
 };
 
@@ -27,7 +28,8 @@ TracksAndClips liveState(const ProjectModel::Sequence& from) {
         else if (record.trackType == CoreMediaPlus::TrackType::audio)
             state.audio.push_back(AudioTrackModel::create(record));
         else continue;
-        for (const auto& clip : record.clips) state.clips.push_back(liveClip(clip, record.id));
+        for (const auto& clip : record.clips)
+            state.clips.emplace_back(liveClip(clip, record.id)->snapshot(), record.id);
     }
     return state;
 }
@@ -39,7 +41,7 @@ void put(TimelineModel& timeline, const TracksAndClips& state) {
     for (const auto& id : present) timeline.takeClip(id);
     timeline.setVideoTracks(state.video);
     timeline.setAudioTracks(state.audio);
-    for (const auto& clip : state.clips) timeline.storeClip(clip);
+    for (const auto& [clip, trackID] : state.clips) timeline.performClipRestore(clip, trackID);
     timeline.markerManager().replaceMarkers(state.markers);
     timeline.recalculateDuration();
 }
@@ -51,7 +53,7 @@ void requestLoadSequence(TimelineModel& timeline, const ProjectModel::Sequence& 
     auto before = std::make_shared<TracksAndClips>(
         TracksAndClips{timeline.videoTracks(), timeline.audioTracks(), {}, timeline.markerManager().markers()});
     before->clips.reserve(timeline.allClips().size());
-    for (const auto& entry : timeline.allClips()) before->clips.push_back(entry.second);
+    for (const auto& [id, clip] : timeline.allClips()) before->clips.emplace_back(clip->snapshot(), clip->trackID());
     auto after = std::make_shared<const TracksAndClips>(liveState(from));
 
     timeline.setSelection(CoreMediaPlus::SelectionState::empty());

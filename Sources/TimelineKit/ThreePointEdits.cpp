@@ -1,9 +1,19 @@
 // Append at end, place on top, fit to fill and replace: each lays one stretch of source onto the
 // timeline as a new clip, built from the basic requests (add, delete, track insert, speed change), each
-// of which records its own undo step and sends its own event.
+// of which records its own undo step and sends its own event. N is the new clip, | the time asked for:
+//
+//   append          V1 [ A ][ B ]            ->  V1 [ A ][ B ][ N ]
+//   place on top    V1 [   A|  ]             ->  V1 [   A   ]
+//                   V2    [B]                    V2    [B][ N ]          (the first video track free there;
+//                                                                         a new one when none is)
+//   fit to fill     V1 [ A ]|    |           ->  V1 [ A ][ N  ]          (N's speed set so that its source fills
+//                                                                         the length asked for)
+//   replace         V1 [ A ][ B| ][ C ]      ->  V1 [ A ][ N  ][ C ]     (N takes B's place and length, its
+//                                                                         source lined up on the playhead)
 //
 // Everything a request could refuse is tested before the first of them runs, so an edit never stops
-// half-way with some of its steps recorded.
+// half-way with some of its steps recorded. The steps of one edit are one command of the undo history, which
+// its limit keeps or drops whole.
 
 #include "TimelineKit/MainThread.h"
 #include "TimelineKit/RefusalReasons.h"
@@ -53,6 +63,7 @@ EditOutcomeWith<Uuid> TimelineModel::requestPlaceOnTop(const Uuid& sourceAssetID
     if (!allValid(at, end)) return RefusalReasons::timeOutOfRange();
     if (auto outcome = refusesClipEnd(end); !outcome) return outcome;
 
+    const TimelineUndoManager::CommandScope command(undoManager_);
     for (const auto& track : videoTracks_) {
         if (!hasClipOverlapping(*this, track->id(), at, end))
             return requestAddClip(sourceAssetID, track->id(), at, sourceIn, sourceOut);
@@ -83,6 +94,7 @@ EditOutcomeWith<Uuid> TimelineModel::requestFitToFill(const Uuid& sourceAssetID,
     if (!end.isValid()) return RefusalReasons::timeOutOfRange();
     if (auto outcome = refusesClipEnd(end); !outcome) return outcome;
 
+    const TimelineUndoManager::CommandScope command(undoManager_);
     auto clipID = requestAddClip(sourceAssetID, trackID, at, sourceIn, sourceOut);
     if (!clipID) return clipID;
     commitSpeedChange(*this, *clipID, speed, filledOut);
@@ -104,6 +116,7 @@ EditOutcomeWith<Uuid> TimelineModel::requestReplaceEdit(const Uuid& sourceAssetI
     const Rational newOut = newIn + old->duration();
     if (!allValid(newIn, newOut)) return RefusalReasons::timeOutOfRange();
 
+    const TimelineUndoManager::CommandScope command(undoManager_);
     requestClipDelete(old->id());
     return requestAddClip(sourceAssetID, trackID, start, newIn, newOut);
 }

@@ -70,6 +70,36 @@ void TimelineModel::shiftCapturedClips(std::span<const ShiftCapture> captures, c
     }
 }
 
+void TimelineModel::rippleTrack(TrackRipple& ripple) {
+    assertOnMainExecutor();
+    ripple.movedRun.reset();
+    ripple.movedClips.clear();
+    using Outcome = TrackClipOrder::Shifted::Outcome;
+    const auto shifted = clipIndex_.shiftFrom(ripple.trackID, ripple.from, Uuid(), ripple.offset);
+    if (shifted.outcome == Outcome::moved) ripple.movedRun.emplace(shifted.firstStart, shifted.firstID);
+    if (shifted.outcome != Outcome::refused) return;
+    ripple.movedClips = captureClipsToShift(ripple.from, {ripple.trackID});
+    shiftCapturedClips(ripple.movedClips, ripple.offset);
+}
+
+void TimelineModel::unrippleTrack(const TrackRipple& ripple) {
+    assertOnMainExecutor();
+    const Rational back = Rational::zero() - ripple.offset;
+    if (ripple.movedRun) {
+        const auto& [start, id] = *ripple.movedRun;
+        if (clipIndex_.shiftFrom(ripple.trackID, start, id, back).outcome != TrackClipOrder::Shifted::Outcome::refused)
+            return;
+        // The run cannot move back as a whole (the timeline is not as the ripple left it): clip by clip.
+        std::vector<ShiftCapture> run;
+        clipIndex_.forEachClipFrom(ripple.trackID, start, [&](const auto& clip) {
+            if (clip->startTime() != start || !(clip->id() < id)) run.push_back({clip->id(), clip});
+        });
+        shiftCapturedClips(run, back);
+        return;
+    }
+    shiftCapturedClips(ripple.movedClips, back);
+}
+
 std::shared_ptr<ClipModel> TimelineModel::takeClip(const Uuid& clipID) {
     assertOnMainExecutor();
     std::shared_ptr<ClipModel> taken = allClips_.take(clipID);

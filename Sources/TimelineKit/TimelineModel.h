@@ -152,6 +152,12 @@ public:
     /// Adds `offset` to the start of every captured clip still in the store (`clipWritten` announces once),
     /// reaching each through the object captured while the store holds it, else through its id.
     void shiftCapturedClips(std::span<const ShiftCapture> captures, const Rational& offset);
+    /// Moves the clips of the ripple's track that start at or after its `from` by its offset and notes what it
+    /// moved in it: a run of the track moved chunk by chunk in the clip index (no clip written; `clipWritten`
+    /// announces once), or, when that run would not keep its order, each clip written in turn.
+    void rippleTrack(TrackRipple& ripple);
+    /// Moves back what the ripple noted it moved.
+    void unrippleTrack(const TrackRipple& ripple);
     /// Takes the clip with that id out of the store and returns it; null, and no announcement, when absent.
     std::shared_ptr<ClipModel> takeClip(const Uuid& clipID);
     void setVideoTracks(VideoTracks tracks);

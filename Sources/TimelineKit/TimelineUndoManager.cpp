@@ -1,5 +1,6 @@
 #include "TimelineKit/TimelineUndoManager.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace TimelineKit {
@@ -14,18 +15,55 @@ void TimelineUndoManager::record(OperationChain undo, OperationChain redo, std::
         prependOperation(gatheredUndo_, undo);
         return;
     }
-    undoStack_.push_back(
-        UndoEntry{std::move(undo), std::move(redo), std::move(description), std::chrono::system_clock::now()});
+    const std::uint64_t command = commandDepth_ > 0 ? openCommand_ : ++lastCommand_;
+    pushUndo(
+        UndoEntry{std::move(undo), std::move(redo), std::move(description), std::chrono::system_clock::now(), command});
     changed_.emit(Property::undoStack);
     redoStack_.clear();
     changed_.emit(Property::redoStack);
-    if (static_cast<std::int64_t>(undoStack_.size()) > maxUndoLevels_) {
-        undoStack_.pop_front();
+    if (!limitKeptByOwner_ && static_cast<std::int64_t>(undoCommands_) > maxUndoLevels_) {
+        // The oldest command goes whole: a command undone in part would leave the timeline half edited.
+        while (static_cast<std::int64_t>(undoCommands_) > maxUndoLevels_ && undoStack_.front().command != command)
+            popOldestUndo();
         changed_.emit(Property::undoStack);
     }
     setFlag(canUndo_, true, Property::canUndo);
     setFlag(canRedo_, false, Property::canRedo);
     history_.emit(HistoryEvent::recorded);
+}
+
+void TimelineUndoManager::beginCommand() {
+    if (commandDepth_++ == 0) openCommand_ = ++lastCommand_;
+}
+
+void TimelineUndoManager::endCommand() {
+    if (commandDepth_ > 0) --commandDepth_;
+}
+
+void TimelineUndoManager::pushUndo(UndoEntry entry) {
+    if (undoStack_.empty() || undoStack_.back().command != entry.command) ++undoCommands_;
+    undoStack_.push_back(std::move(entry));
+}
+
+UndoEntry TimelineUndoManager::popNewestUndo() {
+    UndoEntry entry = std::move(undoStack_.back());
+    undoStack_.pop_back();
+    if (undoStack_.empty() || undoStack_.back().command != entry.command) --undoCommands_;
+    return entry;
+}
+
+void TimelineUndoManager::popOldestUndo() {
+    const std::uint64_t command = undoStack_.front().command;
+    undoStack_.pop_front();
+    if (undoStack_.empty() || undoStack_.front().command != command) --undoCommands_;
+}
+
+void TimelineUndoManager::dropOldest(std::size_t count) {
+    count = std::min(count, undoStack_.size());
+    if (count == 0) return;
+    for (std::size_t i = 0; i < count; ++i) popOldestUndo();
+    changed_.emit(Property::undoStack);
+    setFlag(canUndo_, !undoStack_.empty(), Property::canUndo);
 }
 
 void TimelineUndoManager::beginGathering() { ++gatheringDepth_; }
@@ -41,6 +79,7 @@ bool TimelineUndoManager::endGathering(std::string description, bool keep) {
 
 void TimelineUndoManager::removeAllEntries() {
     undoStack_.clear();
+    undoCommands_ = 0;
     changed_.emit(Property::undoStack);
     redoStack_.clear();
     changed_.emit(Property::redoStack);
@@ -55,12 +94,16 @@ EditOutcome TimelineUndoManager::redo() { return step(Direction::redo); }
 EditOutcome TimelineUndoManager::step(Direction direction) {
     const bool undoing = direction == Direction::undo;
     auto& from = undoing ? undoStack_ : redoStack_;
-    auto& to = undoing ? redoStack_ : undoStack_;
     if (from.empty())
         return EditOutcome::refused(RefusalKind::nothingToStep, undoing ? "Nothing to undo" : "Nothing to redo");
 
-    UndoEntry entry = std::move(from.back());
-    from.pop_back();
+    UndoEntry entry;
+    if (undoing) {
+        entry = popNewestUndo();
+    } else {
+        entry = std::move(redoStack_.back());
+        redoStack_.pop_back();
+    }
     changed_.emit(undoing ? Property::undoStack : Property::redoStack);
 
     const OperationChain& chain = undoing ? entry.undo : entry.redo;
@@ -68,7 +111,8 @@ EditOutcome TimelineUndoManager::step(Direction direction) {
     const bool succeeded = runRollingBack(chain, inverse);
     EditOutcome outcome;
     if (succeeded) {
-        to.push_back(std::move(entry));
+        if (undoing) redoStack_.push_back(std::move(entry));
+        else pushUndo(std::move(entry));
         changed_.emit(undoing ? Property::redoStack : Property::undoStack);
     } else {
         outcome = EditOutcome::notPossible(std::string(undoing ? "Undo" : "Redo") + " of \"" + entry.description +

@@ -1,9 +1,14 @@
 #pragma once
-// TimelineUndoManager: a timeline's own undo and redo history, up to 200 steps deep.
+// TimelineUndoManager: a timeline's own undo and redo history, up to 200 user commands deep.
 //
 // Each step (`UndoEntry`) holds the undo and redo chains an edit built (see OperationChain.h) and a
 // short description such as "Split Clip". `record` pushes a step and discards everything that could
 // have been redone; `undo` and `redo` run the newest step's chain and move it to the other stack.
+//
+// The limit counts user commands, not steps: a request made of other requests (a fit to fill records "Add
+// Clip" and "Speed Change") opens a command around them, and the history drops its oldest command whole, never
+// a part of one. The engine's one undo history (which counts the commands a dispatch makes of several steps)
+// keeps the limit itself: while it does, `record` drops nothing and the owner drops the oldest steps.
 //
 // A chain that fails part-way is rolled back (the steps of it that ran are reverted through the other
 // chain), its entry is dropped from the history and the call is refused with the step's description; it is never
@@ -33,6 +38,8 @@ struct UndoEntry {
     OperationChain redo;
     std::string description;
     std::chrono::system_clock::time_point timestamp;
+    /// The user command the step belongs to; the steps of one command share it and lie next to each other.
+    std::uint64_t command = 0;
 };
 
 /// Oldest first. A deque: a full history drops its oldest step without moving the others.
@@ -47,9 +54,33 @@ public:
     TimelineUndoManager(const TimelineUndoManager&) = delete;
     TimelineUndoManager& operator=(const TimelineUndoManager&) = delete;
 
-    /// Pushes a step (runs neither chain), empties the redo stack and, when the undo stack then holds
-    /// more than `maxUndoLevels` entries, drops its oldest entry.
+    /// Pushes a step (runs neither chain), empties the redo stack and, when the undo stack then holds steps
+    /// of more than `maxUndoLevels` commands, drops the steps of its oldest command (unless an owner keeps the
+    /// limit).
     void record(OperationChain undo, OperationChain redo, std::string description);
+    /// Opens a user command: the steps recorded until the matching `endCommand` belong to it. Commands nest;
+    /// the outermost one counts. Outside a command every step is a command of its own.
+    void beginCommand();
+    void endCommand();
+    /// Opens a command for its lifetime.
+    class CommandScope {
+    public:
+        explicit CommandScope(TimelineUndoManager& manager) : manager_(manager) { manager_.beginCommand(); }
+        ~CommandScope() { manager_.endCommand(); }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        TimelineUndoManager& manager_;
+    };
+    /// How many user commands the undo stack holds steps of.
+    std::size_t undoCommandCount() const { return undoCommands_; }
+    /// Whether an owner keeps the limit (see above); `record` then drops nothing.
+    void setLimitKeptByOwner(bool kept) { limitKeptByOwner_ = kept; }
+    bool limitKeptByOwner() const { return limitKeptByOwner_; }
+    /// Forgets the `count` oldest steps of the undo stack (all of them when it holds fewer), running neither
+    /// chain: for the owner that keeps the limit.
+    void dropOldest(std::size_t count);
     /// Starts gathering: the steps recorded until `endGathering` are joined into one instead of each being
     /// pushed (and announced) on its own. Gatherings nest; only the outermost one records.
     void beginGathering();
@@ -88,6 +119,10 @@ private:
     enum class Direction { undo, redo };
     EditOutcome step(Direction direction);
     void setFlag(bool& flag, bool value, Property property);
+    // The undo stack's changes, keeping the count of its commands.
+    void pushUndo(UndoEntry entry);
+    UndoEntry popNewestUndo();
+    void popOldestUndo();
 
     UndoStack undoStack_;
     UndoStack redoStack_;
@@ -96,6 +131,11 @@ private:
     std::int64_t maxUndoLevels_ = defaultMaxUndoLevels;
     std::function<void()> afterChainRan_;
     int gatheringDepth_ = 0;
+    int commandDepth_ = 0;
+    std::uint64_t openCommand_ = 0;
+    std::uint64_t lastCommand_ = 0;
+    std::size_t undoCommands_ = 0;
+    bool limitKeptByOwner_ = false;
     OperationChain gatheredUndo_;
     OperationChain gatheredRedo_;
     Platform::Core::Signal<Property> changed_;

@@ -171,6 +171,27 @@ TrackClipIndex::WriteBatch::~WriteBatch() {
     if (index_.writeListener_) index_.writeListener_();
 }
 
+TrackClipOrder::Shifted TrackClipIndex::shiftFrom(const Uuid& trackID, const Rational& start, const Uuid& id,
+                                                  const Rational& offset) {
+    const auto found = tracks_.find(trackID);
+    if (found == tracks_.end()) return {TrackClipOrder::Shifted::Outcome::nothingToMove, {}, {}};
+    Track& track = found->second;
+    settle(track);
+    const auto shifted = track.order.shiftFrom(start, id, offset);
+    if (shifted.outcome != TrackClipOrder::Shifted::Outcome::moved) return shifted;
+    touch(track, shifted.firstID);
+    // Which clips moved is not kept one by one: whoever follows the track's changes takes it whole.
+    track.forgottenUpTo = track.revision;
+    track.changes.clear();
+    announceWrite();
+    return shifted;
+}
+
+std::size_t TrackClipIndex::clipTimesWritten(const Uuid& trackID) const {
+    const auto found = tracks_.find(trackID);
+    return found == tracks_.end() ? 0 : found->second.order.clipTimesWritten();
+}
+
 std::uint64_t TrackClipIndex::revision(const Uuid& trackID) const {
     const auto found = tracks_.find(trackID);
     return found == tracks_.end() ? 0 : found->second.revision;

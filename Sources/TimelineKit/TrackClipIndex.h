@@ -71,6 +71,14 @@ public:
     void forEachClipFrom(const Uuid& trackID, const Rational& from, Visit&& visit) const {
         if (const Track* track = settledTrack(trackID)) track->order.forEachFrom(from, visit);
     }
+    /// Moves every clip on the track placed at or after (`start`, `id`) in (start, id) order by `offset`, chunk
+    /// by chunk without writing the clips (TrackClipOrder::shiftFrom); the track's history of changes is
+    /// forgotten, as after any change of many clips. Nothing moves when it is refused.
+    TrackClipOrder::Shifted shiftFrom(const Uuid& trackID, const Rational& start, const Uuid& id,
+                                      const Rational& offset);
+    /// How many clips of the track had their times written into the index's order (see TrackClipOrder).
+    std::size_t clipTimesWritten(const Uuid& trackID) const;
+
     /// Of the clips on the track with start ≤ time < end, the first in (start, id) order; null if none.
     std::shared_ptr<ClipModel> clipAt(const Rational& time, const Uuid& trackID) const;
     /// The latest valid end of any clip held, on any track; nothing when no clip has a valid end.

@@ -24,15 +24,48 @@ Rational TrackClipOrder::Entry::searchedEnd() const {
     return end.isValid() ? end : start;
 }
 
-bool TrackClipOrder::Entry::before(const Rational& otherStart, const Uuid& otherID) const {
-    return placedBefore(start, clip->id(), otherStart, otherID);
+bool TrackClipOrder::Chunk::placedBefore(const Entry& entry, const Rational& otherStart, const Uuid& otherID) const {
+    return TimelineKit::placedBefore(placed(entry.start), entry.clip->id(), otherStart, otherID);
 }
 
-bool TrackClipOrder::Entry::after(const Rational& otherStart, const Uuid& otherID) const {
-    return placedBefore(otherStart, otherID, start, clip->id());
+bool TrackClipOrder::Chunk::placedAfter(const Entry& entry, const Rational& otherStart, const Uuid& otherID) const {
+    return TimelineKit::placedBefore(otherStart, otherID, placed(entry.start), entry.clip->id());
 }
 
 TrackClipOrder::TrackClipOrder(std::size_t chunkCapacity) : chunkCapacity_(std::max<std::size_t>(chunkCapacity, 2)) {}
+
+TrackClipOrder::~TrackClipOrder() {
+    for (auto& chunk : chunks_)
+        for (auto& entry : chunk.entries) entry.clip->followShift(nullptr, Rational::zero());
+}
+
+void TrackClipOrder::settleShift(Chunk& chunk) {
+    const Rational total = chunk.shift->total;
+    if (total == Rational::zero()) return;
+    for (auto& entry : chunk.entries) {
+        entry.clip->followShift(chunk.shift.get(), Rational::zero());
+        entry.start = entry.start + total;
+        entry.end = entry.end + total;
+        entry.latestEndSoFar = entry.latestEndSoFar + total;
+    }
+    chunk.latestValidEnd = chunk.latestValidEnd + total;
+    chunk.shift->total = Rational::zero();
+    clipTimesWritten_ += chunk.entries.size();
+}
+
+void TrackClipOrder::cutChunk(std::size_t chunk, std::size_t at) {
+    settleShift(chunks_[chunk]);
+    Chunk upper;
+    auto& entries = chunks_[chunk].entries;
+    const auto cut = entries.begin() + static_cast<std::ptrdiff_t>(at);
+    upper.entries.assign(std::make_move_iterator(cut), std::make_move_iterator(entries.end()));
+    entries.erase(cut, entries.end());
+    for (auto& entry : upper.entries) entry.clip->followShift(upper.shift.get(), Rational::zero());
+    refreshChunk(chunks_[chunk]);
+    refreshChunk(upper);
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk + 1), std::move(upper));
+    markChanged(chunk);
+}
 
 void TrackClipOrder::refreshRunningEnds(Chunk& chunk, std::size_t from) {
     Rational endSoFar = from > 0 ? chunk.entries[from - 1].latestEndSoFar : Rational::invalid();
@@ -57,19 +90,24 @@ void TrackClipOrder::insert(std::shared_ptr<ClipModel> clip) {
     const Uuid& id = entry.clip->id();
     ++size_;
     if (chunks_.empty()) {
-        chunks_.emplace_back().entries.push_back(std::move(entry));
-        refreshChunk(chunks_.back());
+        auto& only = chunks_.emplace_back();
+        entry.clip->followShift(only.shift.get(), Rational::zero());
+        only.entries.push_back(std::move(entry));
+        refreshChunk(only);
         markChanged(0);
         return;
     }
     // The first chunk ending after the clip takes it; past every one, the last.
     const auto found = std::partition_point(chunks_.begin(), chunks_.end(), [&](const Chunk& chunk) {
-        return !chunk.entries.back().after(entry.start, id);
+        return !chunk.placedAfter(chunk.entries.back(), entry.start, id);
     });
     const auto chunk = static_cast<std::size_t>(std::min(found, std::prev(chunks_.end())) - chunks_.begin());
+    settleShift(chunks_[chunk]);
+    entry.clip->followShift(chunks_[chunk].shift.get(), Rational::zero());
     auto& entries = chunks_[chunk].entries;
-    const auto at = std::partition_point(entries.begin(), entries.end(),
-                                         [&](const Entry& held) { return !held.after(entry.start, id); });
+    const auto at = std::partition_point(entries.begin(), entries.end(), [&](const Entry& held) {
+        return !TimelineKit::placedBefore(entry.start, id, held.start, held.clip->id());
+    });
     const auto position = static_cast<std::size_t>(at - entries.begin());
     // Appending (a track built from its start) looks at the new clip alone.
     const Rational end = entry.end;
@@ -85,15 +123,16 @@ std::shared_ptr<ClipModel> TrackClipOrder::erase(const ClipModel& clip, const Ra
     const Uuid& id = clip.id();
     auto chunk = static_cast<std::size_t>(
         std::partition_point(chunks_.begin(), chunks_.end(),
-                             [&](const Chunk& c) { return c.entries.back().before(filedStart, id); }) -
+                             [&](const Chunk& c) { return c.placedBefore(c.entries.back(), filedStart, id); }) -
         chunks_.begin());
     // Clips sharing the start and id (only ever the same clip filed twice) may run on into the next chunk.
     for (; chunk < chunks_.size(); ++chunk) {
+        const Chunk& c = chunks_[chunk];
         auto& entries = chunks_[chunk].entries;
         auto held = std::partition_point(entries.begin(), entries.end(),
-                                         [&](const Entry& e) { return e.before(filedStart, id); });
+                                         [&](const Entry& e) { return c.placedBefore(e, filedStart, id); });
         for (; held != entries.end(); ++held) {
-            if (held->after(filedStart, id)) return nullptr;
+            if (c.placedAfter(*held, filedStart, id)) return nullptr;
             if (held->clip.get() == &clip) return eraseAt(chunk, held);
         }
     }
@@ -113,12 +152,14 @@ std::shared_ptr<ClipModel> TrackClipOrder::eraseLookingEverywhere(const ClipMode
 std::shared_ptr<ClipModel> TrackClipOrder::eraseAt(std::size_t chunk, std::vector<Entry>::iterator entry) {
     auto& entries = chunks_[chunk].entries;
     std::shared_ptr<ClipModel> taken = std::move(entry->clip);
+    taken->followShift(nullptr, Rational::zero());
     entries.erase(entry);
     --size_;
     markChanged(chunk);
     if (entries.empty()) {
         chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
     } else {
+        settleShift(chunks_[chunk]);
         refreshChunk(chunks_[chunk]);
         keepChunkSize(chunk);
     }
@@ -127,11 +168,14 @@ std::shared_ptr<ClipModel> TrackClipOrder::eraseAt(std::size_t chunk, std::vecto
 
 bool TrackClipOrder::refileInPlace() {
     markChanged(0);
+    for (auto& chunk : chunks_) settleShift(chunk);
     const Entry* previous = nullptr;
     for (auto& chunk : chunks_) {
         for (auto& entry : chunk.entries) {
             entry.start = entry.clip->startTime();
-            if (previous && !previous->before(entry.start, entry.clip->id())) return false;
+            if (previous &&
+                !TimelineKit::placedBefore(previous->start, previous->clip->id(), entry.start, entry.clip->id()))
+                return false;
             entry.end = entry.clip->endTime();
             previous = &entry;
         }
@@ -144,13 +188,7 @@ void TrackClipOrder::keepChunkSize(std::size_t chunk) {
     const auto at = [this](std::size_t c) { return chunks_.begin() + static_cast<std::ptrdiff_t>(c); };
     auto& entries = chunks_[chunk].entries;
     if (entries.size() > chunkCapacity_) {
-        Chunk upper;
-        const auto half = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 2);
-        upper.entries.assign(std::make_move_iterator(half), std::make_move_iterator(entries.end()));
-        entries.erase(half, entries.end());
-        refreshChunk(chunks_[chunk]);
-        refreshChunk(upper);
-        chunks_.insert(at(chunk + 1), std::move(upper));
+        cutChunk(chunk, entries.size() / 2);
         return;
     }
     if (entries.size() >= chunkCapacity_ / 4) return;
@@ -159,6 +197,9 @@ void TrackClipOrder::keepChunkSize(std::size_t chunk) {
         auto& kept = chunks_[into].entries;
         auto& moved = chunks_[from].entries;
         if (kept.size() + moved.size() > chunkCapacity_) return false;
+        settleShift(chunks_[into]);
+        settleShift(chunks_[from]);
+        for (auto& entry : moved) entry.clip->followShift(chunks_[into].shift.get(), Rational::zero());
         kept.insert(kept.end(), std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
         chunks_.erase(at(from));
         refreshChunk(chunks_[into]);
@@ -182,6 +223,7 @@ void TrackClipOrder::assign(std::vector<std::shared_ptr<ClipModel>> clips) {
         for (std::size_t i = first; i < last; ++i) {
             auto& clip = clips[i];
             const Rational start = clip->startTime(), end = clip->endTime();
+            clip->followShift(chunk.shift.get(), Rational::zero());
             chunk.entries.push_back({std::move(clip), start, end, {}});
         }
         refreshChunk(chunk);
@@ -191,8 +233,12 @@ void TrackClipOrder::assign(std::vector<std::shared_ptr<ClipModel>> clips) {
 std::vector<std::shared_ptr<ClipModel>> TrackClipOrder::release() {
     std::vector<std::shared_ptr<ClipModel>> clips;
     clips.reserve(size_);
-    for (auto& chunk : chunks_)
-        for (auto& entry : chunk.entries) clips.push_back(std::move(entry.clip));
+    for (auto& chunk : chunks_) {
+        for (auto& entry : chunk.entries) {
+            entry.clip->followShift(nullptr, Rational::zero());
+            clips.push_back(std::move(entry.clip));
+        }
+    }
     chunks_.clear();
     size_ = 0;
     markChanged(0);
@@ -203,8 +249,9 @@ void TrackClipOrder::refreshSummaries() const {
     summaries_.resize(chunks_.size());
     for (std::size_t c = summariesUpTo_; c < chunks_.size(); ++c) {
         const Summary before = c > 0 ? summaries_[c - 1] : Summary{Rational::invalid(), Rational::invalid()};
-        summaries_[c] = {later(before.latestEndSoFar, chunks_[c].entries.back().latestEndSoFar),
-                         later(before.latestValidEnd, chunks_[c].latestValidEnd)};
+        const Chunk& chunk = chunks_[c];
+        summaries_[c] = {later(before.latestEndSoFar, chunk.placed(chunk.entries.back().latestEndSoFar)),
+                         later(before.latestValidEnd, chunk.placed(chunk.latestValidEnd))};
     }
     summariesUpTo_ = chunks_.size();
 }
@@ -216,13 +263,57 @@ Rational TrackClipOrder::latestValidEnd() const {
 
 TrackClipOrder::Place TrackClipOrder::firstNotBefore(const Rational& from) const {
     const auto chunk = std::partition_point(chunks_.begin(), chunks_.end(), [&](const Chunk& c) {
-        return timeOrderedBefore(c.entries.back().start, from);
+        return timeOrderedBefore(c.placed(c.entries.back().start), from);
     });
     if (chunk == chunks_.end()) return {chunks_.size(), 0};
-    const auto entry = std::partition_point(chunk->entries.begin(), chunk->entries.end(),
-                                            [&](const Entry& e) { return timeOrderedBefore(e.start, from); });
+    const auto entry = std::partition_point(chunk->entries.begin(), chunk->entries.end(), [&](const Entry& e) {
+        return timeOrderedBefore(chunk->placed(e.start), from);
+    });
     return {static_cast<std::size_t>(chunk - chunks_.begin()),
             static_cast<std::size_t>(entry - chunk->entries.begin())};
+}
+
+TrackClipOrder::Shifted TrackClipOrder::shiftFrom(const Rational& start, const Uuid& id, const Rational& offset) {
+    using Outcome = Shifted::Outcome;
+    // The first clip of the run.
+    auto chunk = static_cast<std::size_t>(
+        std::partition_point(chunks_.begin(), chunks_.end(),
+                             [&](const Chunk& c) { return c.placedBefore(c.entries.back(), start, id); }) -
+        chunks_.begin());
+    if (chunk == chunks_.size()) return {Outcome::nothingToMove, {}, {}};
+    const Chunk& first = chunks_[chunk];
+    auto entry = static_cast<std::size_t>(
+        std::partition_point(first.entries.begin(), first.entries.end(),
+                             [&](const Entry& e) { return first.placedBefore(e, start, id); }) -
+        first.entries.begin());
+    const Rational firstStart = first.placed(first.entries[entry].start);
+    const Uuid firstID = first.entries[entry].clip->id();
+    // Clips without a valid start (the last) stay where they are, moved or not.
+    if (!firstStart.isValid()) return {Outcome::nothingToMove, {}, {}};
+    const Rational movedStart = firstStart + offset;
+    if (!movedStart.isValid()) return {Outcome::refused, {}, {}};
+    // Moving back, the run must still come after the clip before it.
+    const Entry* previous = entry > 0   ? &first.entries[entry - 1]
+                            : chunk > 0 ? &chunks_[chunk - 1].entries.back()
+                                        : nullptr;
+    const Chunk& previousChunk = entry > 0 ? first : chunk > 0 ? chunks_[chunk - 1] : first;
+    if (previous && !previousChunk.placedBefore(*previous, movedStart, firstID)) return {Outcome::refused, {}, {}};
+    // Every time moved must fit.
+    for (std::size_t c = chunk; c < chunks_.size(); ++c) {
+        const Rational total = chunks_[c].shift->total + offset;
+        const Rational latest = chunks_[c].latestValidEnd;
+        if (!total.isValid() || (latest.isValid() && !(chunks_[c].placed(latest) + offset).isValid()))
+            return {Outcome::refused, {}, {}};
+    }
+    if (entry > 0) {
+        cutChunk(chunk, entry);
+        ++chunk;
+    }
+    for (std::size_t c = chunk; c < chunks_.size(); ++c) chunks_[c].shift->total = chunks_[c].shift->total + offset;
+    markChanged(chunk);
+    // A small piece of the chunk cut joins a neighbour again.
+    if (entry > 0) keepChunkSize(chunks_[chunk - 1].entries.size() < chunkCapacity_ / 4 ? chunk - 1 : chunk);
+    return {Outcome::moved, movedStart, firstID};
 }
 
 std::shared_ptr<ClipModel> TrackClipOrder::clipAt(const Rational& time) const {
@@ -230,20 +321,26 @@ std::shared_ptr<ClipModel> TrackClipOrder::clipAt(const Rational& time) const {
     refreshSummaries();
     // The clips that start at or before `time` end at `startedBy`; the first of those whose end passes `time` is
     // the first where the running latest end does: in the first chunk whose summary passes it.
-    const auto startsBy = [&time](const Entry& e) { return e.start.isValid() && e.start <= time; };
+    const auto startsBy = [&time](const Chunk& c, const Entry& e) {
+        const Rational start = c.placed(e.start);
+        return start.isValid() && start <= time;
+    };
     const auto startedByChunk =
         static_cast<std::size_t>(std::partition_point(chunks_.begin(), chunks_.end(),
-                                                      [&](const Chunk& c) { return startsBy(c.entries.back()); }) -
+                                                      [&](const Chunk& c) { return startsBy(c, c.entries.back()); }) -
                                  chunks_.begin());
     const auto passingChunk = static_cast<std::size_t>(
         std::partition_point(summaries_.begin(), summaries_.end(),
                              [&](const Summary& s) { return !passes(s.latestEndSoFar, time); }) -
         summaries_.begin());
     if (passingChunk > startedByChunk || passingChunk == chunks_.size()) return nullptr;
-    const auto& entries = chunks_[passingChunk].entries;
-    const auto passing = std::partition_point(entries.begin(), entries.end(),
-                                              [&](const Entry& e) { return !passes(e.latestEndSoFar, time); });
-    if (passingChunk == startedByChunk && passing >= std::partition_point(entries.begin(), entries.end(), startsBy))
+    const Chunk& chunk = chunks_[passingChunk];
+    const auto& entries = chunk.entries;
+    const auto passing = std::partition_point(
+        entries.begin(), entries.end(), [&](const Entry& e) { return !passes(chunk.placed(e.latestEndSoFar), time); });
+    if (passingChunk == startedByChunk &&
+        passing >=
+            std::partition_point(entries.begin(), entries.end(), [&](const Entry& e) { return startsBy(chunk, e); }))
         return nullptr;
     return passing->clip;
 }

@@ -11,6 +11,11 @@
 // invalid as ending at its start; a clip with an invalid start counts for nothing, and those come last), and
 // the chunk its latest valid end. Per chunk again, over it and every chunk before it, the same two figures:
 // they are made again from the first chunk changed, when next read.
+//
+// A ripple moves chunks, not clips (`shiftFrom`): each chunk keeps its clips' times as offsets from how far the
+// chunk moved (its `ClipModel::SharedShift`, which its clips follow), so moving every clip from a point on cuts
+// the chunk the point falls in and adds to the shift of that chunk's right part and of every chunk after it.
+// A chunk that is changed otherwise first takes its shift into its clips' times (a pass over one chunk).
 
 #include "TimelineKit/ClipModel.h"
 
@@ -19,6 +24,8 @@
 #include <memory>
 #include <vector>
 
+#include "CoreMediaPlus/Rational.h"
+
 namespace TimelineKit {
 
 class TrackClipOrder {
@@ -26,6 +33,10 @@ public:
     static constexpr std::size_t defaultChunkCapacity = 256;
     /// `chunkCapacity` (at least 2): the most clips a chunk holds before it is cut in two.
     explicit TrackClipOrder(std::size_t chunkCapacity = defaultChunkCapacity);
+    TrackClipOrder(TrackClipOrder&&) = default;
+    TrackClipOrder& operator=(TrackClipOrder&&) = delete;
+    /// The clips held stop following the chunks' shifts.
+    ~TrackClipOrder();
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -34,7 +45,7 @@ public:
     void insert(std::shared_ptr<ClipModel> clip);
     /// Whether a clip starting at `start` with id `id` would come after every clip held.
     bool wouldComeLast(const Rational& start, const Uuid& id) const {
-        return chunks_.empty() || chunks_.back().entries.back().before(start, id);
+        return chunks_.empty() || chunks_.back().placedBefore(chunks_.back().entries.back(), start, id);
     }
     /// Takes out this very clip, filed under `filedStart`; null when it is not held.
     std::shared_ptr<ClipModel> erase(const ClipModel& clip, const Rational& filedStart);
@@ -62,12 +73,30 @@ public:
             for (; place.entry < entries.size(); ++place.entry) visit(entries[place.entry].clip);
         }
     }
+    /// What `shiftFrom` did.
+    struct Shifted {
+        enum class Outcome {
+            moved,          ///< the run moved; `first` is where its first clip lies now
+            nothingToMove,  ///< no clip with a valid start lies from there on
+            refused,        ///< moving the run would break the order or a time would not fit: nothing moved
+        };
+        Outcome outcome;
+        Rational firstStart;
+        Uuid firstID;
+    };
+    /// Moves every clip placed at or after (`start`, `id`) by `offset` without writing a clip (see above).
+    Shifted shiftFrom(const Rational& start, const Uuid& id, const Rational& offset);
+    /// How many clips had their times written into their chunk since the order was made: moving a run by its
+    /// chunks writes none but those of the chunk cut.
+    std::size_t clipTimesWritten() const { return clipTimesWritten_; }
+
     /// Of the clips with start ≤ time < end, the first in order; null if none.
     std::shared_ptr<ClipModel> clipAt(const Rational& time) const;
     /// The latest valid end of the clips held; the invalid value when none has one.
     Rational latestValidEnd() const;
 
 private:
+    // An entry's times are as filed, less its chunk's shift.
     struct Entry {
         std::shared_ptr<ClipModel> clip;
         Rational start;           // as filed
@@ -76,12 +105,19 @@ private:
         /// The end the searches count: the end, or the start when the end is invalid; nothing (invalid) when
         /// the start is invalid.
         Rational searchedEnd() const;
-        bool before(const Rational& otherStart, const Uuid& otherID) const;
-        bool after(const Rational& otherStart, const Uuid& otherID) const;
     };
     struct Chunk {
-        std::vector<Entry> entries;  // never empty
-        Rational latestValidEnd;     // invalid when no entry has a valid end
+        Chunk() : shift(std::make_unique<ClipModel::SharedShift>()) {}
+        std::unique_ptr<ClipModel::SharedShift> shift;  // its clips follow it; never null
+        std::vector<Entry> entries;                     // never empty
+        Rational latestValidEnd;                        // invalid when no entry has a valid end
+
+        /// A time of an entry where it lies on the timeline.
+        Rational placed(const Rational& time) const {
+            return shift->total == Rational::zero() ? time : time + shift->total;
+        }
+        bool placedBefore(const Entry& entry, const Rational& otherStart, const Uuid& otherID) const;
+        bool placedAfter(const Entry& entry, const Rational& otherStart, const Uuid& otherID) const;
     };
     struct Summary {
         Rational latestEndSoFar;
@@ -93,6 +129,11 @@ private:
     };
 
     Place firstNotBefore(const Rational& from) const;
+    /// Takes the chunk's shift into its entries' times (its clips take it in as well): the chunk can then be
+    /// changed like any other.
+    void settleShift(Chunk& chunk);
+    /// Cuts the chunk before entry `at` (0 < at < size); the right part's clips follow its own shift.
+    void cutChunk(std::size_t chunk, std::size_t at);
     /// Makes the chunk's running ends again from entry `from` on.
     static void refreshRunningEnds(Chunk& chunk, std::size_t from);
     /// Makes the chunk's running ends and latest valid end again from its entries.
@@ -106,6 +147,7 @@ private:
 
     std::size_t chunkCapacity_;
     std::size_t size_ = 0;
+    std::size_t clipTimesWritten_ = 0;
     std::vector<Chunk> chunks_;
     // Per chunk, over it and those before; [0, summariesUpTo_) are up to date.
     mutable std::vector<Summary> summaries_;

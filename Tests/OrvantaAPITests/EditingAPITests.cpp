@@ -362,4 +362,45 @@ TEST_F(EditingAPITest, UndoAndRedoTakeTheNewestEditWhicheverRoadItTook) {
     EXPECT_EQ(editing().undoDescription(), "Move Clip");
 }
 
+// A fit to fill records two timeline steps ("Add Clip", "Speed Change") and is one step of the user's history:
+// its limit counts such commands, and an undo takes one back whole, never half of one.
+TEST_F(EditingAPITest, TheUndoLimitCountsCommandsAndUndoesEachWhole) {
+    waitForHandlers();
+    auto& timeline = engine->timeline();
+    const Uuid video = *timeline.requestTrackInsert(0, TrackType::video);
+    timeline.undoManager().removeAllEntries();  // only fit to fills in the history
+    engine->registerImportedAssets({{.id = asset, .url = "/nonexistent/a.mp4", .name = "a"}});
+    const auto fitToFills = [&](int count, int firstSlot) {
+        for (int i = 0; i < count; ++i) {
+            const Rational at(2 * (firstSlot + i), 1);
+            ASSERT_FALSE(run(editing().fitToFill(asset, video, at, {0, 1}, {1, 1}, {2, 1})).isFailure());
+        }
+    };
+    // Every clip left is whole: the length it was given to fill, at half speed.
+    const auto expectWholeFitToFills = [&](std::size_t count, const std::string& where) {
+        ASSERT_EQ(timeline.allClips().size(), count) << where;
+        for (const auto& [id, clip] : timeline.allClips()) {
+            EXPECT_EQ(clip->duration(), Rational(2, 1)) << where;
+            EXPECT_DOUBLE_EQ(clip->speed(), 0.5) << where;
+        }
+    };
+    const auto undo = [&] { return Platform::Core::runUntilComplete(loop, editing().undo()); };
+
+    fitToFills(110, 0);
+    for (int i = 110; i > 0; --i) {
+        ASSERT_TRUE(undo()) << "undo " << 111 - i;
+        expectWholeFitToFills(static_cast<std::size_t>(i - 1), "after undo " + std::to_string(111 - i));
+    }
+    EXPECT_TRUE(undo().kind() == CommandBus::HistoryStepResult::Kind::nothingToStep) << "the 111th undo";
+
+    // Past the limit the oldest fit to fill is forgotten whole: 200 undos take back the 200 newest, each whole,
+    // and the first one stays as it was made.
+    fitToFills(201, 0);
+    EXPECT_EQ(engine->undoCoordinator().undoSteps().size(), 200u);
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(undo()) << "undo " << i + 1;
+    expectWholeFitToFills(1, "after 200 undos");
+    EXPECT_TRUE(timeline.clipAt(Rational(0, 1), video)) << "the first fit to fill";
+    EXPECT_TRUE(undo().kind() == CommandBus::HistoryStepResult::Kind::nothingToStep) << "the 201st undo";
+}
+
 }  // namespace

@@ -843,7 +843,7 @@ TEST_F(RemoteControlTest, NewProjectAndSpeedRampWorkThroughCommands) {
 TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
     auto reply =
         post("/script", Json::parse(R"([{"type":"addTrack"},{"type":"addTrack","trackType":"audio","index":7}])"));
-    EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"total":2})"));
+    EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"undone":0,"redone":0,"total":2})"));
     EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
     EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
     // The edits went through the dispatcher into the one undo history, like those of "/commands".
@@ -851,7 +851,9 @@ TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
     EXPECT_EQ(engine->undoCoordinator().undoDescription(), "Add Track");
 
     reply = post("/script", Json::parse(R"([{"type":"undo"},{"type":"bogus"},{"type":"redo"}])"));
-    EXPECT_EQ(reply.json, Json::parse(R"({"errors":["bogus: Unknown command: bogus"],"executed":2,"total":3})"));
+    EXPECT_EQ(
+        reply.json,
+        Json::parse(R"({"errors":["bogus: Unknown command: bogus"],"executed":2,"undone":1,"redone":1,"total":3})"));
     EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
 
     // An edit the dispatcher refuses is reported with its error, as "/commands" would answer it; nothing to
@@ -859,19 +861,26 @@ TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
     reply = post("/script", Json::parse(R"([{"type":"bladeAll"},{"type":"bladeAll","time":1},{"type":"redo"}])"));
     EXPECT_EQ(reply.json, Json::parse(R"j({"errors":["bladeAll: Missing field: time",
                                                      "bladeAll: executionFailed(\"No clip lies across 00:00:01:00 to cut\")"],
-                                           "executed":1,"total":3})j"));
+                                           "executed":1,"undone":0,"redone":0,"total":3})j"));
 
     // Track positions are clamped by the model: a negative index puts the track first, a huge one last.
     reply = post("/script", Json::parse(R"([{"type":"addTrack","trackType":"audio","index":-1},
                                              {"type":"addTrack","trackType":"audio","index":9000000000}])"));
-    EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"total":2})"));
+    EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"undone":0,"redone":0,"total":2})"));
     const auto& audio = engine->timeline().audioTracks();
     ASSERT_EQ(audio.size(), 3u);
     EXPECT_EQ(audio[0]->name(), "A2");
     EXPECT_EQ(audio[1]->name(), "A1");
     EXPECT_EQ(audio[2]->name(), "A3");
 
-    EXPECT_EQ(post("/script", std::string("[]")).json, Json::parse(R"({"errors":[],"executed":0,"total":0})"));
+    // More undos than the history holds (its four track additions): every one counts as carried out, and
+    // "undone" says how many stepped.
+    reply = post("/script", Json::parse(R"([{"type":"undo"},{"type":"undo"},{"type":"undo"},{"type":"undo"},
+                                             {"type":"undo"},{"type":"undo"},{"type":"redo"}])"));
+    EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":7,"undone":4,"redone":1,"total":7})"));
+
+    EXPECT_EQ(post("/script", std::string("[]")).json,
+              Json::parse(R"({"errors":[],"executed":0,"undone":0,"redone":0,"total":0})"));
 }
 
 // A fresh engine registers its command handlers one per turn of the main executor after it is made. Until
@@ -921,7 +930,7 @@ TEST_F(RemoteControlTest, CommandsSentBeforeTheHandlersAreRegisteredWaitForThem)
     const auto commandReply = TestSupport::parseReply(command.get());
     EXPECT_EQ(commandReply.status, 200) << commandReply.body;
     EXPECT_EQ(Json::parse(TestSupport::parseReply(script.get()).body),
-              Json::parse(R"({"errors":[],"executed":1,"total":1})"));
+              Json::parse(R"({"errors":[],"executed":1,"undone":0,"redone":0,"total":1})"));
     EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
     EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
     EXPECT_EQ(get("/health").json, Json::parse(R"({"status":"ok"})"));

@@ -215,6 +215,25 @@ TEST_F(UndoCoordinatorTest, ACommandWithSeveralTimelineStepsIsOneStepUnderItsOwn
     EXPECT_EQ(timeline->clip(clip)->endTime(), Rational(29, 1));
 }
 
+// The limit counts the user's steps: a command of two timeline steps counts once and is forgotten whole, with
+// both its timeline steps. Timeline steps from before the coordinator count one each and go first.
+TEST_F(UndoCoordinatorTest, TheLimitCountsStepsAndForgetsEachWhole) {
+    coordinator.reset();
+    coordinator = std::make_unique<OrvantaAPI::UndoCoordinator>(dispatcher, *timeline, 3);
+    for (int i = 0; i < 4; ++i) dispatch(CommandBus::makeCommand(TestTwoStepCommand({.clipID = clip})));
+    EXPECT_EQ(coordinator->undoSteps().size(), 3u);
+    EXPECT_EQ(timeline->undoManager().undoStack().size(), 6u) << "three commands of two steps; the setup is gone";
+
+    for (int kept = 3; kept > 0; --kept) {
+        ASSERT_TRUE(undo());
+        const auto& moved = *timeline->clip(clip);
+        EXPECT_EQ(moved.startTime(), Rational(20 * kept, 1));
+        EXPECT_EQ(moved.duration(), Rational(10 - kept, 1)) << "each command undone whole";
+    }
+    EXPECT_EQ(undo().kind(), CommandBus::HistoryStepResult::Kind::nothingToStep);
+    EXPECT_EQ(timeline->clip(clip)->endTime(), Rational(29, 1)) << "the first command stays as it was made";
+}
+
 TEST_F(UndoCoordinatorTest, ANewEditAfterAnUndoEndsTheRedoHistory) {
     splitMoveAndChangeLevel();
     ASSERT_TRUE(undo());

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace TimelineKit;
 using namespace TimelineKitTesting;
 using CoreMediaPlus::TrimEdge;
@@ -180,7 +185,10 @@ TEST_F(BasicClipEdit, EachEditRecordsOneStepAndPublishesAfterIt) {
     }
     EXPECT_TRUE(timeline->allClips().empty());
     ASSERT_TRUE(timeline->undoManager().redo());
-    EXPECT_EQ(timeline->clip(*added), clip) << "redo of the add stores the very same object";
+    const auto redone = timeline->clip(*added);
+    ASSERT_NE(redone, nullptr) << "redo of the add makes the clip again under its id";
+    EXPECT_EQ(redone->trackID(), v1);
+    expectTiming(*redone, {sec(4), sec(1), sec(3)}, "redone as the add made it");
 }
 
 TEST_F(BasicClipEdit, DeleteUndoBringsTheClipBackAsItWas) {
@@ -193,6 +201,48 @@ TEST_F(BasicClipEdit, DeleteUndoBringsTheClipBackAsItWas) {
     ASSERT_TRUE(timeline->undoManager().undo());
     EXPECT_NE(timeline->clip(clip->id()), clip) << "a new object";
     EXPECT_TRUE(sameState(before, captureState(*timeline)));
+}
+
+// Every request that makes a clip: the clip is added at 0, moved to 5 and deleted, the three steps undone and
+// the first one redone. The redo makes the clip the edit made, at 0, not the object a later step moved (the
+// deletion's undo put another object in its place, so the move's undo never reached the first one).
+TEST_F(BasicClipEdit, RedoOfAnAdditionMakesTheClipTheEditMade) {
+    using Add = std::function<EditOutcomeWith<Uuid>(TimelineModel&, const Uuid& track)>;
+    const Uuid asset = Uuid::random();
+    const std::vector<std::pair<std::string, Add>> additions{
+        {"add",
+         [&](TimelineModel& t, const Uuid& track) { return t.requestAddClip(asset, track, sec(0), sec(0), sec(2)); }},
+        {"insert", [&](TimelineModel& t,
+                       const Uuid& track) { return t.requestInsertEdit(asset, track, sec(0), sec(0), sec(2), {}); }},
+        {"overwrite", [&](TimelineModel& t,
+                          const Uuid& track) { return t.requestOverwriteEdit(asset, track, sec(0), sec(0), sec(2)); }},
+        {"ripple overwrite",
+         [&](TimelineModel& t, const Uuid& track) {
+             return t.requestRippleOverwrite(asset, track, sec(0), sec(0), sec(2), {});
+         }},
+        {"append",
+         [&](TimelineModel& t, const Uuid& track) { return t.requestAppendAtEnd(asset, track, sec(0), sec(2)); }},
+        {"place on top",
+         [&](TimelineModel& t, const Uuid&) { return t.requestPlaceOnTop(asset, sec(0), sec(0), sec(2)); }},
+        {"fit to fill",
+         [&](TimelineModel& t, const Uuid& track) {
+             return t.requestFitToFill(asset, track, sec(0), sec(0), sec(2), sec(4));
+         }},
+    };
+    for (const auto& [name, add] : additions) {
+        const auto model = TimelineModel::create();
+        const Uuid track = addVideoTrack(*model);
+        const auto added = add(*model, track);
+        ASSERT_TRUE(added) << name;
+        const std::size_t additionSteps = model->undoManager().undoStack().size();
+        const auto made = captureState(*model);
+        ASSERT_TRUE(model->requestClipMove(*added, track, sec(5))) << name;
+        ASSERT_TRUE(model->requestClipDelete(*added)) << name;
+        for (std::size_t i = 0; i < additionSteps + 2; ++i) ASSERT_TRUE(model->undoManager().undo()) << name;
+        for (std::size_t i = 0; i < additionSteps; ++i) ASSERT_TRUE(model->undoManager().redo()) << name;
+        EXPECT_EQ(model->clip(*added)->startTime(), sec(0)) << name;
+        EXPECT_TRUE(sameState(made, captureState(*model))) << name;
+    }
 }
 
 TEST_F(BasicClipEdit, RefusalsLeaveEverythingAlone) {

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace TimelineKit;
 using namespace TimelineKitTesting;
 using CoreMediaPlus::TrimEdge;
@@ -178,3 +182,67 @@ TEST(RippleEdits, RefusalsLeaveEverythingAlone) {
 }
 
 }  // namespace
+
+// On a track of 50,000 clips an insert in the middle and a ripple delete move the 25,000 clips after the edit
+// point by moving the chunks of the track's index that hold them: the clips are not written one by one (none
+// of them announces a change), every one of them lies where the per-clip ripple would put it, and the undo
+// and redo bring back each state exactly.
+TEST(RippleEdits, OnALongTrackARippleMovesChunksNotClips) {
+    const auto timeline = TimelineModel::create();
+    const Uuid v1 = addVideoTrack(*timeline);
+    constexpr int clipCount = 50'000;
+    std::vector<std::shared_ptr<ClipModel>> clips;
+    clips.reserve(clipCount);
+    for (int i = 0; i < clipCount; ++i) {
+        clips.push_back(ClipModel::create(Uuid::random(), Uuid::random(), v1, sec(i), sec(0), sec(1)));
+        timeline->storeClip(clips.back());
+    }
+    timeline->recalculateDuration();
+    std::size_t announcements = 0;
+    std::vector<ScopedConnection> watching;
+    watching.reserve(clipCount);
+    for (const auto& clip : clips)
+        watching.push_back(clip->changed().connect([&announcements](ClipModel::Property) { ++announcements; }));
+    std::size_t batches = 0;
+    const ScopedConnection written = timeline->clipWritten().connect([&batches] { ++batches; });
+
+    // Each clip's start, by id, where it is expected.
+    const auto expectStarts = [&](const std::function<Rational(int)>& expected, const std::string& where) {
+        for (int i = 0; i < clipCount; ++i)
+            ASSERT_EQ(timeline->clip(clips[static_cast<std::size_t>(i)]->id())->startTime(), expected(i))
+                << where << ", clip " << i;
+        EXPECT_EQ(timeline->clipsOnTrack(v1).size(), static_cast<std::size_t>(timeline->allClips().size())) << where;
+    };
+    const auto unmoved = [](int i) { return sec(i); };
+    const Rational middle = sec(clipCount / 2);
+
+    // Insert 3 seconds at the middle: every clip from there on moves 3 seconds later.
+    const auto inserted = timeline->requestInsertEdit(Uuid::random(), v1, middle, sec(0), sec(3), {});
+    ASSERT_TRUE(inserted);
+    EXPECT_LT(announcements, 10u) << "the clips after the insert point were not written one by one";
+    EXPECT_EQ(timeline->clipAt(middle, v1)->id(), *inserted);
+    const auto afterInsert = [&](int i) { return i < clipCount / 2 ? sec(i) : sec(i + 3); };
+    expectStarts(afterInsert, "inserted");
+    EXPECT_EQ(timeline->duration(), sec(clipCount + 3));
+    ASSERT_TRUE(timeline->undoManager().undo());
+    expectStarts(unmoved, "insert undone");
+    EXPECT_EQ(timeline->duration(), sec(clipCount));
+    ASSERT_TRUE(timeline->undoManager().redo());
+    expectStarts(afterInsert, "insert redone");
+    ASSERT_TRUE(timeline->undoManager().undo());
+
+    // Ripple delete of the middle clip: every clip after it moves a second earlier.
+    const Uuid deleted = clips[clipCount / 2]->id();
+    announcements = 0;
+    ASSERT_TRUE(timeline->requestRippleDelete(deleted, {}));
+    EXPECT_LT(announcements, 10u);
+    const auto afterDelete = [&](int i) { return i <= clipCount / 2 ? sec(i) : sec(i - 1); };
+    for (int i = 0; i < clipCount; ++i) {
+        if (i == clipCount / 2) continue;
+        ASSERT_EQ(timeline->clip(clips[static_cast<std::size_t>(i)]->id())->startTime(), afterDelete(i)) << i;
+    }
+    EXPECT_EQ(timeline->clip(deleted), nullptr);
+    ASSERT_TRUE(timeline->undoManager().undo());
+    expectStarts(unmoved, "ripple delete undone");
+    EXPECT_GT(batches, 0u) << "a ripple is announced once on the timeline";
+}

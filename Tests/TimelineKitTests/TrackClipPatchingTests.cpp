@@ -89,7 +89,8 @@ void expectSameAsBuiltFromNothing(const TrackClipIndex& patched, const Clips& cl
 
 }  // namespace
 
-// Changes few enough between queries that each is patched in, and bursts that put the track in order whole.
+// Changes few enough between queries that each is patched in, bursts that put the track in order whole, and
+// runs of clips moved chunk by chunk.
 TEST(TrackClipPatching, RandomChangesLeaveTheIndexAsOneBuiltFromNothing) {
     for (const std::size_t chunkCapacity : std::initializer_list<std::size_t>{2, 3, 8, 16}) {
         SCOPED_TRACE(chunkCapacity);
@@ -127,7 +128,7 @@ TEST(TrackClipPatching, RandomChangesLeaveTheIndexAsOneBuiltFromNothing) {
             const std::size_t changes = round % 10 == 9 ? 100 + r.pick(150) : 1 + r.pick(4);
             for (std::size_t c = 0; c < changes; ++c) {
                 auto& clip = clips[r.pick(clips.size())];
-                switch (r.pick(8)) {
+                switch (r.pick(9)) {
                 case 0:
                     clip->setStartTime(r.start());
                     break;
@@ -154,6 +155,14 @@ TEST(TrackClipPatching, RandomChangesLeaveTheIndexAsOneBuiltFromNothing) {
                 case 6: {
                     const Uuid track = r.track();
                     ripple(track, r.start());
+                    break;
+                }
+                case 7: {
+                    // A ripple by chunks: the clips from a place on move together (back too, unless the order
+                    // would break), none of them written.
+                    const Rational offset(static_cast<std::int64_t>(r.pick(13)) - 6,
+                                          static_cast<std::int64_t>(1 + r.pick(2)));
+                    index.shiftFrom(r.track(), r.start(), clip->id(), offset);
                     break;
                 }
                 default:

@@ -292,3 +292,50 @@ TEST(TimelineUndoManager, AGatheringRecordsItsStepsAsOne) {
     EXPECT_TRUE(manager.endGathering("empty", true));
     EXPECT_EQ(recorded, 1);
 }
+
+// The limit counts user commands: the steps recorded inside a command count once and are dropped together.
+TEST(TimelineUndoManager, TheLimitCountsCommandsAndDropsTheOldestWhole) {
+    TimelineUndoManager manager;
+    const auto recordCommand = [&](int number) {
+        const TimelineUndoManager::CommandScope command(manager);
+        manager.record(succeeding(), succeeding(), std::to_string(number) + "a");
+        manager.record(succeeding(), succeeding(), std::to_string(number) + "b");
+    };
+    for (int i = 1; i <= 200; ++i) recordCommand(i);
+    EXPECT_EQ(manager.undoStack().size(), 400u);
+    EXPECT_EQ(manager.undoCommandCount(), 200u);
+
+    recordCommand(201);
+    EXPECT_EQ(manager.undoCommandCount(), 200u);
+    ASSERT_EQ(manager.undoStack().size(), 400u);
+    EXPECT_EQ(manager.undoStack().front().description, "2a") << "the first command went whole";
+
+    // A plain step after them is a command of its own and pushes out the next oldest command, both its steps.
+    manager.record(succeeding(), succeeding(), "plain");
+    EXPECT_EQ(manager.undoStack().front().description, "3a");
+    EXPECT_EQ(manager.undoStack().size(), 399u);
+
+    // Undoing half a command and redoing it keeps the count of commands.
+    ASSERT_TRUE(manager.undo());
+    ASSERT_TRUE(manager.undo());
+    EXPECT_EQ(manager.undoCommandCount(), 199u);
+    EXPECT_EQ(manager.undoDescription(), "201a");
+    ASSERT_TRUE(manager.redo());
+    EXPECT_EQ(manager.undoCommandCount(), 199u);
+}
+
+// An owner that keeps the limit (the engine's one history) has the history drop nothing on its own; it drops
+// the oldest steps itself.
+TEST(TimelineUndoManager, AnOwnerKeepsTheLimit) {
+    TimelineUndoManager manager;
+    manager.setLimitKeptByOwner(true);
+    recordSteps(manager, 250);
+    EXPECT_EQ(manager.undoStack().size(), 250u);
+    manager.dropOldest(60);
+    EXPECT_EQ(manager.undoStack().size(), 190u);
+    EXPECT_EQ(manager.undoStack().front().description, "61");
+    manager.dropOldest(1000);
+    EXPECT_TRUE(manager.undoStack().empty());
+    EXPECT_FALSE(manager.canUndo());
+    EXPECT_EQ(manager.undoCommandCount(), 0u);
+}

@@ -26,12 +26,16 @@ private:
 UndoCoordinator::UndoCoordinator(CommandBus::CommandDispatcher& dispatcher, TimelineKit::TimelineModel& timeline,
                                  std::size_t maxSteps)
     : dispatcher_(dispatcher), timeline_(timeline), maxSteps_(maxSteps) {
+    timeline_.undoManager().setLimitKeptByOwner(true);
+    untrackedTimelineSteps_ = timeline_.undoManager().undoStack().size();
     timelineConnection_ = timeline_.undoManager().history().connect(
         [this](TimelineKit::TimelineUndoManager::HistoryEvent event) { onTimelineHistory(event); });
     dispatcherConnection_ = dispatcher_.historyEvents().connect(
         [this](CommandBus::CommandDispatcher::HistoryEvent event, const CommandBus::AnyCommand& command,
                bool recorded) { onDispatcherHistory(event, command, recorded); });
 }
+
+UndoCoordinator::~UndoCoordinator() { timeline_.undoManager().setLimitKeptByOwner(false); }
 
 std::optional<std::string> UndoCoordinator::undoDescription() const {
     if (undo_.empty()) return std::nullopt;
@@ -146,6 +150,11 @@ void UndoCoordinator::onDispatcherHistory(CommandBus::CommandDispatcher::History
         }
         executing_ = nullptr;
         // The timeline steps this command's handler caused are the newest plain timeline steps after the mark.
+        // The limit waited for them to become one step.
+        struct KeepLimitAfter {
+            UndoCoordinator& coordinator;
+            ~KeepLimitAfter() { coordinator.keepLimit(); }
+        } keepLimitAfter{*this};
         std::size_t first = undo_.size();
         std::size_t timelineSteps = 0;
         while (first > 0 && undo_[first - 1].serial > executingAfter_ && !undo_[first - 1].commandEntry) {
@@ -186,15 +195,46 @@ void UndoCoordinator::takeOverOutsideStep(Direction direction) {
 void UndoCoordinator::push(Step step) {
     step.serial = nextSerial_++;
     undo_.push_back(std::move(step));
-    if (undo_.size() > maxSteps_) undo_.pop_front();
     redo_.clear();
+    keepLimit();
     changed_.emit();
+}
+
+bool UndoCoordinator::dispatchRunning() {
+    // A dispatch that failed reports no end: once none is in flight, its mark is stale.
+    if (executing_ && dispatcher_.tasksInFlight() == 0) executing_ = nullptr;
+    return executing_ != nullptr;
+}
+
+void UndoCoordinator::keepLimit() {
+    // The steps a running dispatch caused so far count as the one step they will be joined into.
+    std::size_t running = 0;
+    if (dispatchRunning()) {
+        while (running < undo_.size() && undo_[undo_.size() - 1 - running].serial > executingAfter_ &&
+               !undo_[undo_.size() - 1 - running].commandEntry)
+            ++running;
+    }
+    const auto kept = [&] { return untrackedTimelineSteps_ + undo_.size() - running + (running > 0 ? 1 : 0); };
+    auto& manager = timeline_.undoManager();
+    std::size_t forget = 0;
+    while (kept() > maxSteps_ && untrackedTimelineSteps_ > 0) {
+        --untrackedTimelineSteps_;
+        ++forget;
+    }
+    while (kept() > maxSteps_ && undo_.size() > running) {
+        forget += undo_.front().timelineSteps;
+        undo_.pop_front();
+    }
+    manager.dropOldest(forget);
 }
 
 void UndoCoordinator::reset() {
     undo_.clear();
     redo_.clear();
     executing_ = nullptr;
+    // What the timeline still holds is no longer tracked; it counts against the limit until it is forgotten.
+    untrackedTimelineSteps_ = timeline_.undoManager().undoStack().size();
+    keepLimit();
     changed_.emit();
 }
 

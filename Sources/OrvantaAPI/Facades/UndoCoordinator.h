@@ -15,6 +15,12 @@
 // inverse, so both histories stay in step; a step of the dispatcher alone is undone through the
 // dispatcher. Redo mirrors that. Neither mechanism is replaced: each keeps its own stacks.
 //
+// The limit (200 steps) counts these user-visible steps, and a step is kept or forgotten whole: the
+// coordinator keeps the timeline's limit for it (the timeline alone would count its own steps, two for a fit
+// to fill), dropping the oldest step's timeline steps with it. While a dispatch runs, its timeline steps count
+// as the one step they will become and none of them is dropped. Timeline steps the coordinator no longer
+// tracks (after it started afresh) lie beneath its own and count one each, the first to go.
+//
 // Someone else may still drive one of the histories (the remote-control script undo uses the timeline's
 // undo manager). An outside undo or redo of a step made of one timeline step is taken over as that
 // step's undo or redo; anything the coordinator cannot match (and a cleared timeline history, as after
@@ -50,6 +56,7 @@ public:
                     std::size_t maxSteps = defaultMaxSteps);
     UndoCoordinator(const UndoCoordinator&) = delete;
     UndoCoordinator& operator=(const UndoCoordinator&) = delete;
+    ~UndoCoordinator();
 
     /// Undoes the newest step: `stepped`, `nothingToStep` when there is none, or `failed` with why (its timeline
     /// chain failed, or the dispatcher's undo did). Never throws for a refusal.
@@ -86,6 +93,10 @@ private:
     void takeOverOutsideStep(Direction direction);
     void push(Step step);
     void reset();
+    /// Forgets the oldest steps while more than `maxSteps_` are kept (see above).
+    void keepLimit();
+    /// Whether a dispatch whose execution started is still running.
+    bool dispatchRunning();
 
     CommandBus::CommandDispatcher& dispatcher_;
     TimelineKit::TimelineModel& timeline_;
@@ -93,6 +104,8 @@ private:
     std::deque<Step> undo_;
     std::deque<Step> redo_;
     std::uint64_t nextSerial_ = 1;
+    // Timeline undo steps beneath those of `undo_` that no step tracks (left when the coordinator started afresh).
+    std::size_t untrackedTimelineSteps_ = 0;
     // The dispatch whose execution is running: the command and the serial its timeline steps come after.
     const CommandBus::Command* executing_ = nullptr;
     std::uint64_t executingAfter_ = 0;

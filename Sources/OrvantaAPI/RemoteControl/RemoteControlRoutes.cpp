@@ -301,8 +301,9 @@ Task<> dispatchScriptEdit(const NetworkServer::RouteContext& context, CommandBus
 
 /// Carries out one entry, from and back on the main executor; throws with the text the script reports.
 /// Edits go through the dispatcher and undo and redo through the user's one undo history; an undo with
-/// nothing to undo still counts as carried out, an edit the dispatcher refuses does not.
-Task<> runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEntry& entry) {
+/// nothing to undo still counts as carried out, an edit the dispatcher refuses does not. True when an undo
+/// or redo entry stepped the history (the reply counts those apart, so a script sees where the history ended).
+Task<bool> runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEntry& entry) {
     auto timeline = context.callbacks.timelineProvider ? context.callbacks.timelineProvider() : nullptr;
     if (!timeline) throw std::runtime_error("Timeline not available");
     if (entry.type == "addTrack") {
@@ -322,9 +323,11 @@ Task<> runScriptEntry(const NetworkServer::RouteContext& context, const ScriptEn
         // Nothing to undo counts as carried out; a step that failed is reported like a refused edit.
         const auto result = co_await step();
         if (result.isFailure()) throw std::runtime_error(CommandBus::toString(result.error()));
+        co_return result.didStep();
     } else {
         throw std::runtime_error("Unknown command: " + entry.type);
     }
+    co_return false;
 }
 
 Task<HttpResponse> postScript(Context context, const HttpRequest& request) {
@@ -333,7 +336,7 @@ Task<HttpResponse> postScript(Context context, const HttpRequest& request) {
     if (auto* refusal = std::get_if<std::string>(&decoded)) co_return errorReply(400, *refusal);
     const auto entries = std::get<std::vector<ScriptEntry>>(std::move(decoded));
 
-    std::int64_t executed = 0;
+    std::int64_t executed = 0, undone = 0, redone = 0;
     Json::Value errors = Json::Value::array();
     for (const auto& entry : entries) {
         // One entry per turn of the main executor, so other work runs in between.
@@ -342,7 +345,7 @@ Task<HttpResponse> postScript(Context context, const HttpRequest& request) {
             continue;
         }
         try {
-            co_await runScriptEntry(*context, entry);
+            if (co_await runScriptEntry(*context, entry)) ++(entry.type == "undo" ? undone : redone);
             ++executed;
         } catch (const std::exception& error) {
             errors.push_back(entry.type + ": " + error.what());
@@ -350,6 +353,8 @@ Task<HttpResponse> postScript(Context context, const HttpRequest& request) {
     }
     co_await resumeOn(*context->serverExecutor);
     co_return reply(200, Json::Value{{"executed", executed},
+                                     {"undone", undone},
+                                     {"redone", redone},
                                      {"errors", std::move(errors)},
                                      {"total", static_cast<std::int64_t>(entries.size())}});
 }

@@ -125,6 +125,8 @@ void InspectorView::watchModels() {
     for (const auto& track : timeline.subtitleTracks()) bridge_->watch(track->changed());
     if (followed_)
         if (const auto clip = timeline.clip(*followed_)) bridge_->watch(clip->changed());
+    // A ripple moves the clips after its edit point without announcing each one.
+    bridge_->watch(timeline.clipWritten());
 }
 
 void InspectorView::refresh() {
