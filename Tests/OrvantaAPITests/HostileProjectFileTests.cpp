@@ -22,6 +22,7 @@
 #include "OrvantaAPI/Stores/ProjectBox.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/RunLoopTasks.h"
+#include "Support/HandWrittenProject.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -33,64 +34,11 @@ using namespace OrvantaAPI;
 using CoreMediaPlus::Rational;
 using nlohmann::json;
 
-// One video track with clips A [0, 2) and B [2, 4), A with a brightness effect keyframed from 0 to 1; a subtitle
-// track with two cues; two markers; a dissolve from A to B; two bin items whose files are not there.
-constexpr const char* fileText = R"({
-  "version": 1, "id": "0A000000-0000-4000-8000-000000000001", "name": "Hostile",
-  "createdAt": "2025-03-14T09:26:53Z", "modifiedAt": "2025-03-14T09:26:53Z",
-  "settings": {"videoParams": {"width": 1920, "height": 1080, "pixelFormat": "bgra8Unorm", "colorSpace": "rec709"},
-               "audioParams": {"sampleRate": 48000, "channelCount": 2, "bitDepth": 32}, "frameRate": [24, 1]},
-  "sequences": [{
-    "id": "5E000000-0000-4000-8000-000000000001", "name": "Main",
-    "tracks": [
-      {"id": "7A000000-0000-4000-8000-000000000001", "name": "V1", "trackType": "video",
-       "isMuted": false, "isLocked": false, "clips": [
-        {"id": "C1000000-0000-4000-8000-00000000000A", "sourceAssetID": "B1000000-0000-4000-8000-000000000001",
-         "startTime": [0, 1], "sourceIn": [0, 1], "sourceOut": [2, 1], "speed": [1, 1], "isEnabled": true,
-         "volume": 1, "opacity": 1, "position": [0, 0], "scale": [1, 1], "rotation": 0,
-         "effects": [{"id": "EF000000-0000-4000-8000-000000000001", "effectID": "builtin.brightness",
-                      "name": "Brightness", "isEnabled": true,
-                      "parameters": {"brightness": {"float": {"_0": 0.5}}},
-                      "keyframes": {"brightness": [
-                        {"time": [0, 1], "value": {"float": {"_0": 0}}, "interpolation": "linear"},
-                        {"time": [1, 1], "value": {"float": {"_0": 1}}, "interpolation": "linear"}]}}]},
-        {"id": "C1000000-0000-4000-8000-00000000000B", "sourceAssetID": "B1000000-0000-4000-8000-000000000002",
-         "startTime": [2, 1], "sourceIn": [2, 1], "sourceOut": [4, 1], "speed": [1, 1], "isEnabled": true,
-         "volume": 1, "opacity": 1, "position": [0, 0], "scale": [1, 1], "rotation": 0, "effects": []}]},
-      {"id": "7A000000-0000-4000-8000-000000000002", "name": "Subtitles", "trackType": "subtitle",
-       "isMuted": false, "isLocked": false, "clips": [], "cues": [
-        {"id": "CE000000-0000-4000-8000-000000000001", "text": "One", "startTime": [1, 1], "endTime": [2, 1],
-         "style": {"fontName": "Sans", "fontSize": 24, "textColor": {"r": 1, "g": 1, "b": 1, "a": 1},
-                   "position": "bottom", "alignment": "center", "isBold": false, "isItalic": false}},
-        {"id": "CE000000-0000-4000-8000-000000000002", "text": "Two", "startTime": [3, 1], "endTime": [4, 1],
-         "style": {"fontName": "Sans", "fontSize": 24, "textColor": {"r": 1, "g": 1, "b": 1, "a": 1},
-                   "position": "bottom", "alignment": "center", "isBold": false, "isItalic": false}}]}],
-    "markers": [
-      {"id": "3A000000-0000-4000-8000-000000000001", "name": "In", "time": [1, 1], "color": "red", "notes": ""},
-      {"id": "3A000000-0000-4000-8000-000000000002", "name": "Out", "time": [3, 1], "color": "blue", "notes": ""}],
-    "transitions": [
-      {"id": "70000000-0000-4000-8000-000000000001", "kind": "crossDissolve", "duration": [1, 2],
-       "clipAID": "C1000000-0000-4000-8000-00000000000A", "clipBID": "C1000000-0000-4000-8000-00000000000B"}]}],
-  "bin": {"name": "Media", "subfolders": [], "items": [
-    {"id": "B1000000-0000-4000-8000-000000000001", "name": "a.mov", "relativePath": "a.mov",
-     "originalPath": "/nonexistent/a.mov", "importDate": "2025-03-14T09:00:00Z"},
-    {"id": "B1000000-0000-4000-8000-000000000002", "name": "b.mov", "relativePath": "b.mov",
-     "originalPath": "/nonexistent/b.mov", "importDate": "2025-03-14T09:00:00Z"}]},
-  "metadata": {"author": "", "description": "", "tags": [], "customFields": {}}
-})";
+constexpr const char* clipAPointer = "/sequences/0/tracks/0/clips/0";
+constexpr const char* brightnessPointer = "/sequences/0/tracks/0/clips/0/effects/0";
+constexpr const char* cuesPointer = "/sequences/0/tracks/1/cues";
 
-constexpr const char* clipA = "/sequences/0/tracks/0/clips/0";
-constexpr const char* brightness = "/sequences/0/tracks/0/clips/0/effects/0";
-constexpr const char* cues = "/sequences/0/tracks/1/cues";
-
-std::string at(const char* base, const char* rest) { return std::string(base) + rest; }
-
-/// The file with the value at `pointer` replaced by (or set to) the JSON text `value`.
-json patched(const std::string& pointer, const std::string& value) {
-    json document = json::parse(fileText);
-    document[json::json_pointer(pointer)] = json::parse(value);
-    return document;
-}
+std::string pointerAt(const char* base, const char* rest) { return std::string(base) + rest; }
 
 class HostileProjectFileTest : public OrvantaAPITesting::EngineTest {
 protected:
@@ -131,7 +79,7 @@ protected:
 };
 
 TEST_F(HostileProjectFileTest, TheFileAsWrittenLoadsWhole) {
-    const auto result = load(json::parse(fileText));
+    const auto result = load(json::parse(TestSupport::handWrittenProject));
     ASSERT_FALSE(result.isFailure()) << result.error().what();
     EXPECT_TRUE(fileReport().empty());
     EXPECT_EQ(engine->projectBox().loadReport.size(), 2u);  // the two media files
@@ -152,21 +100,22 @@ TEST_F(HostileProjectFileTest, EachBrokenLimitIsRefusedWithItsKeyPathAndRule) {
         const char* what;
         std::string pointer, value, refusal;
     } cases[] = {
-        {"a speed of 0", at(clipA, "/speed"), "[0, 1]", clipPath + ".speed: Speed must be positive"},
-        {"a speed of -2", at(clipA, "/speed"), "[-2, 1]", clipPath + ".speed: Speed must be positive"},
-        {"a speed of 0/0", at(clipA, "/speed"), "[1, 0]", clipPath + ".speed: Speed must be positive"},
-        {"a speed of 10^-12", at(clipA, "/speed"), "[1, 1000000000000]",
+        {"a speed of 0", pointerAt(clipAPointer, "/speed"), "[0, 1]", clipPath + ".speed: Speed must be positive"},
+        {"a speed of -2", pointerAt(clipAPointer, "/speed"), "[-2, 1]", clipPath + ".speed: Speed must be positive"},
+        {"a speed of 0/0", pointerAt(clipAPointer, "/speed"), "[1, 0]", clipPath + ".speed: Speed must be positive"},
+        {"a speed of 10^-12", pointerAt(clipAPointer, "/speed"), "[1, 1000000000000]",
          clipPath + ".speed: Speed must be at least 0.000001: a slower clip would play nothing"},
-        {"a speed of 10^12", at(clipA, "/speed"), "[1000000000000, 1]",
+        {"a speed of 10^12", pointerAt(clipAPointer, "/speed"), "[1000000000000, 1]",
          clipPath + ".speed: Speed must be below 1000000000000"},
-        {"a clip at -50 s", at(clipA, "/startTime"), "[-50, 1]",
+        {"a clip at -50 s", pointerAt(clipAPointer, "/startTime"), "[-50, 1]",
          clipPath + ".startTime: Invalid startTime: before zero"},
-        {"a clip at 10^12 s", at(clipA, "/startTime"), "[1000000000000, 1]",
+        {"a clip at 10^12 s", pointerAt(clipAPointer, "/startTime"), "[1000000000000, 1]",
          clipPath + ".startTime: Invalid startTime: beyond 100 hours"},
-        {"a source in after the source out", at(clipA, "/sourceIn"), "[3, 1]", clipPath + ": Invalid source range"},
-        {"a source in the media layer cannot time", at(clipA, "/sourceIn"), "[1, 4294967296]",
+        {"a source in after the source out", pointerAt(clipAPointer, "/sourceIn"), "[3, 1]",
+         clipPath + ": Invalid source range"},
+        {"a source in the media layer cannot time", pointerAt(clipAPointer, "/sourceIn"), "[1, 4294967296]",
          clipPath + ".sourceIn: Invalid sourceIn"},
-        {"a source out 10^12 s in", at(clipA, "/sourceOut"), "[1000000000000, 1]",
+        {"a source out 10^12 s in", pointerAt(clipAPointer, "/sourceOut"), "[1000000000000, 1]",
          clipPath + ".sourceOut: Invalid sourceOut: beyond 100 hours"},
         {"a transition of -5 s", "/sequences/0/transitions/0/duration", "[-5, 1]",
          "sequences[0].transitions[0].duration: Invalid transition duration"},
@@ -174,15 +123,15 @@ TEST_F(HostileProjectFileTest, EachBrokenLimitIsRefusedWithItsKeyPathAndRule) {
          "sequences[0].transitions[0].duration: A transition must be longer than zero"},
         {"a transition of 10^9 s", "/sequences/0/transitions/0/duration", "[1000000000, 1]",
          "sequences[0].transitions[0].duration: Invalid transition duration"},
-        {"a cue from 10^12 s", at(cues, "/0/startTime"), "[1000000000000, 1]",
+        {"a cue from 10^12 s", pointerAt(cuesPointer, "/0/startTime"), "[1000000000000, 1]",
          cuePath + ".startTime: Invalid startTime: beyond 100 hours"},
-        {"a cue until 10^12 s", at(cues, "/0/endTime"), "[1000000000000, 1]",
+        {"a cue until 10^12 s", pointerAt(cuesPointer, "/0/endTime"), "[1000000000000, 1]",
          cuePath + ".endTime: Invalid endTime: beyond 100 hours"},
-        {"a cue font size of 10^308", at(cues, "/0/style/fontSize"), "1e308",
+        {"a cue font size of 10^308", pointerAt(cuesPointer, "/0/style/fontSize"), "1e308",
          cuePath + ".style.fontSize: A subtitle's font size must be from 0 to 1000 points"},
         {"a marker at 10^12 s", "/sequences/0/markers/0/time", "[1000000000000, 1]",
          "sequences[0].markers[0].time: Invalid time: beyond 100 hours"},
-        {"a keyframe at 10^12 s", at(brightness, "/keyframes/brightness/1/time"), "[1000000000000, 1]",
+        {"a keyframe at 10^12 s", pointerAt(brightnessPointer, "/keyframes/brightness/1/time"), "[1000000000000, 1]",
          clipPath + ".effects[0].keyframes.brightness[1].time: Invalid time: beyond 100 hours"},
         {"a frame rate of 10^9 fps", "/settings/frameRate", "[1000000000, 1]",
          "settings.frameRate: The frame rate must be from 1 to 240 frames per second"},
@@ -194,7 +143,7 @@ TEST_F(HostileProjectFileTest, EachBrokenLimitIsRefusedWithItsKeyPathAndRule) {
          "sequences[0].tracks[1].id: Track already exists: 7A000000-0000-4000-8000-000000000001"},
         {"two effects under one id", "/sequences/0/tracks/0/clips/1/effects", effectJSON,
          "sequences[0].tracks[0].clips[1].effects[0].id: Effect already exists: EF000000-0000-4000-8000-000000000001"},
-        {"two cues under one id", at(cues, "/1/id"), R"("CE000000-0000-4000-8000-000000000001")",
+        {"two cues under one id", pointerAt(cuesPointer, "/1/id"), R"("CE000000-0000-4000-8000-000000000001")",
          "sequences[0].tracks[1].cues[1].id: Subtitle cue already exists: CE000000-0000-4000-8000-000000000001"},
         {"two markers under one id", "/sequences/0/markers/1/id", R"("3A000000-0000-4000-8000-000000000001")",
          "sequences[0].markers[1].id: Marker already exists: 3A000000-0000-4000-8000-000000000001"},
@@ -214,7 +163,7 @@ TEST_F(HostileProjectFileTest, EachBrokenLimitIsRefusedWithItsKeyPathAndRule) {
     const auto projectBefore = engine->project();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result = load(patched(c.pointer, c.value));
+        const auto result = load(TestSupport::handWrittenProjectWith(c.pointer, c.value));
         ASSERT_TRUE(result.isFailure()) << "loaded";
         EXPECT_EQ(result.error().message(), c.refusal);
         EXPECT_EQ(engine->project(), projectBefore);
@@ -241,40 +190,44 @@ TEST_F(HostileProjectFileTest, ItemsTheEditorMayHaveSavedAreLeftOutAndReported) 
          R"("C1000000-0000-4000-8000-0000000000FF")",
          "sequences[0].transitions[0] left out: Clip not found: C1000000-0000-4000-8000-0000000000FF",
          "/sequences/0/transitions", json::array()},
-        {"a cue ending before it starts", at(cues, "/1/endTime"), "[2, 1]",
-         "sequences[0].tracks[1].cues[1] left out: A subtitle cue must end after it starts", at(cues, "/1"), json()},
-        {"a colour for brightness", at(brightness, "/parameters/brightness"),
+        {"a cue ending before it starts", pointerAt(cuesPointer, "/1/endTime"), "[2, 1]",
+         "sequences[0].tracks[1].cues[1] left out: A subtitle cue must end after it starts",
+         pointerAt(cuesPointer, "/1"), json()},
+        {"a colour for brightness", pointerAt(brightnessPointer, "/parameters/brightness"),
          R"({"color": {"r": 1, "g": 0, "b": 0, "a": 1}})",
          effectPath + ".parameters.brightness left out: Parameter \"brightness\" of Brightness takes a float, "
                       "not a color",
-         at(brightness, "/parameters"), json::object()},
-        {"an int for brightness", at(brightness, "/parameters/brightness"), R"({"int": {"_0": 1}})",
+         pointerAt(brightnessPointer, "/parameters"), json::object()},
+        {"an int for brightness", pointerAt(brightnessPointer, "/parameters/brightness"), R"({"int": {"_0": 1}})",
          effectPath + ".parameters.brightness left out: Parameter \"brightness\" of Brightness takes a float, "
                       "not an int",
-         at(brightness, "/parameters"), json::object()},
-        {"a brightness of 5", at(brightness, "/parameters/brightness"), R"({"float": {"_0": 5}})",
+         pointerAt(brightnessPointer, "/parameters"), json::object()},
+        {"a brightness of 5", pointerAt(brightnessPointer, "/parameters/brightness"), R"({"float": {"_0": 5}})",
          effectPath + ".parameters.brightness brought within range: Parameter \"brightness\" of Brightness must "
                       "lie within -1...1, got 5",
-         at(brightness, "/parameters/brightness"), json::parse(R"({"float": {"_0": 1.0}})")},
-        {"a parameter brightness does not have", at(brightness, "/parameters/radius"), R"({"float": {"_0": 5}})",
+         pointerAt(brightnessPointer, "/parameters/brightness"), json::parse(R"({"float": {"_0": 1.0}})")},
+        {"a parameter brightness does not have", pointerAt(brightnessPointer, "/parameters/radius"),
+         R"({"float": {"_0": 5}})",
          effectPath + ".parameters.radius left out: Effect Brightness has no parameter radius",
-         at(brightness, "/parameters"), baseParameters},
-        {"a keyframe of another kind", at(brightness, "/keyframes/brightness/1/value"), R"({"bool": {"_0": true}})",
+         pointerAt(brightnessPointer, "/parameters"), baseParameters},
+        {"a keyframe of another kind", pointerAt(brightnessPointer, "/keyframes/brightness/1/value"),
+         R"({"bool": {"_0": true}})",
          effectPath + ".keyframes.brightness[1].value left out: Parameter \"brightness\" of Brightness takes a "
                       "float, not a bool",
-         at(brightness, "/keyframes/brightness/1"), json()},
-        {"a keyframe beyond the range", at(brightness, "/keyframes/brightness/1/value"), R"({"float": {"_0": -7}})",
+         pointerAt(brightnessPointer, "/keyframes/brightness/1"), json()},
+        {"a keyframe beyond the range", pointerAt(brightnessPointer, "/keyframes/brightness/1/value"),
+         R"({"float": {"_0": -7}})",
          effectPath + ".keyframes.brightness[1].value brought within range: Parameter \"brightness\" of "
                       "Brightness must lie within -1...1, got -7",
-         at(brightness, "/keyframes/brightness/1/value"), json::parse(R"({"float": {"_0": -1.0}})")},
-        {"keyframes of a parameter brightness does not have", at(brightness, "/keyframes/radius"),
+         pointerAt(brightnessPointer, "/keyframes/brightness/1/value"), json::parse(R"({"float": {"_0": -1.0}})")},
+        {"keyframes of a parameter brightness does not have", pointerAt(brightnessPointer, "/keyframes/radius"),
          R"([{"time": [0, 1], "value": {"float": {"_0": 3}}, "interpolation": "hold"}])",
          effectPath + ".keyframes.radius left out: Effect Brightness has no parameter radius",
-         at(brightness, "/keyframes/radius"), json()},
+         pointerAt(brightnessPointer, "/keyframes/radius"), json()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result = load(patched(c.pointer, c.value));
+        const auto result = load(TestSupport::handWrittenProjectWith(c.pointer, c.value));
         ASSERT_FALSE(result.isFailure()) << result.error().what();
         EXPECT_EQ(fileReport(), std::vector<std::string>{c.reported});
         // The rest of the work is there.
@@ -291,7 +244,7 @@ TEST_F(HostileProjectFileTest, ItemsTheEditorMayHaveSavedAreLeftOutAndReported) 
 // The direct road to the project's settings takes any rate; an export refuses one beyond the presets' range
 // before it writes anything, instead of writing frames without end.
 TEST_F(HostileProjectFileTest, AnExportAtAnAbsurdProjectRateIsRefused) {
-    ASSERT_FALSE(load(json::parse(fileText)).isFailure());
+    ASSERT_FALSE(load(json::parse(TestSupport::handWrittenProject)).isFailure());
     auto settings = engine->project().settings;
     settings.frameRate = Rational(1'000'000'000, 1);
     engine->projectAPI().updateSettings(settings);

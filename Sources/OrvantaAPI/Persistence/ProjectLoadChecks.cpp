@@ -54,6 +54,16 @@ private:
     std::unordered_set<Uuid> ids_;
 };
 
+/// Keeps the items for which `keep(item, index)` answers true, in their order.
+template <class T, class Keep>
+void keepOnly(std::vector<T>& items, Keep keep) {
+    std::vector<T> kept;
+    kept.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (keep(items[i], i)) kept.push_back(std::move(items[i]));
+    items = std::move(kept);
+}
+
 class ProjectLoadCheck {
 public:
     ProjectLoadReport run(ProjectModel::Project& project) {
@@ -144,50 +154,36 @@ private:
                 it = effect.keyframes.erase(it);
                 continue;
             }
-            auto& keyframes = it->second;
-            std::vector<ProjectModel::KeyframeData> kept;
-            kept.reserve(keyframes.size());
-            for (std::size_t k = 0; k < keyframes.size(); ++k) {
+            keepOnly(it->second, [&](ProjectModel::KeyframeData& keyframe, std::size_t k) {
                 const auto keyframePath = [&] { return element(trackPath(), k); };
-                require(timeRefusal(keyframes[k].time, "time"), [&] { return member(keyframePath(), "time"); });
+                require(timeRefusal(keyframe.time, "time"), [&] { return member(keyframePath(), "time"); });
                 const auto valuePath = [&] { return member(keyframePath(), "value"); };
-                if (auto value = heldValue(effect.effectID, it->first, keyframes[k].value, valuePath)) {
-                    keyframes[k].value = std::move(*value);
-                    kept.push_back(std::move(keyframes[k]));
-                }
-            }
-            keyframes = std::move(kept);
+                auto value = heldValue(effect.effectID, it->first, keyframe.value, valuePath);
+                if (value) keyframe.value = std::move(*value);
+                return value.has_value();
+            });
             ++it;
         }
     }
 
     void checkCues(std::vector<ProjectModel::SubtitleCueData>& cues, const std::string& path, IdsInUse& ids) {
-        std::vector<ProjectModel::SubtitleCueData> kept;
-        kept.reserve(cues.size());
-        for (std::size_t c = 0; c < cues.size(); ++c) {
-            auto& cue = cues[c];
+        keepOnly(cues, [&](const ProjectModel::SubtitleCueData& cue, std::size_t c) {
             const auto cuePath = [&] { return element(path, c); };
             ids.add(cue.id, [&] { return member(cuePath(), "id"); });
             require(timeRefusal(cue.startTime, "startTime"), [&] { return member(cuePath(), "startTime"); });
             require(timeRefusal(cue.endTime, "endTime"), [&] { return member(cuePath(), "endTime"); });
             require(fontSizeRefusal(cue.style.fontSize),
                     [&] { return member(member(cuePath(), "style"), "fontSize"); });
-            if (const auto refusal = cueTimesRefusal(cue.startTime, cue.endTime)) {
-                leftOut(cuePath(), *refusal);
-                continue;
-            }
-            kept.push_back(std::move(cue));
-        }
-        cues = std::move(kept);
+            const auto refusal = cueTimesRefusal(cue.startTime, cue.endTime);
+            if (refusal) leftOut(cuePath(), *refusal);
+            return !refusal;
+        });
     }
 
     void checkTransitions(std::vector<ProjectModel::TransitionData>& transitions, const std::string& path,
                           const IdsInUse& clips) {
         IdsInUse ids("Transition");
-        std::vector<ProjectModel::TransitionData> kept;
-        kept.reserve(transitions.size());
-        for (std::size_t i = 0; i < transitions.size(); ++i) {
-            auto& transition = transitions[i];
+        keepOnly(transitions, [&](const ProjectModel::TransitionData& transition, std::size_t i) {
             const auto transitionPath = [&] { return element(path, i); };
             ids.add(transition.id, [&] { return member(transitionPath(), "id"); });
             require(transitionDurationRefusal(transition.duration),
@@ -195,13 +191,9 @@ private:
             const Uuid* missing = !clips.contains(transition.clipAID)   ? &transition.clipAID
                                   : !clips.contains(transition.clipBID) ? &transition.clipBID
                                                                         : nullptr;
-            if (missing) {
-                leftOut(transitionPath(), "Clip not found: " + missing->string());
-                continue;
-            }
-            kept.push_back(std::move(transition));
-        }
-        transitions = std::move(kept);
+            if (missing) leftOut(transitionPath(), "Clip not found: " + missing->string());
+            return missing == nullptr;
+        });
     }
 
     void checkBinFolder(const ProjectModel::MediaBinModel& folder, const std::string& path, IdsInUse& ids) {
