@@ -312,9 +312,10 @@ TEST_F(EditingCommandTest, TimesBeyondAHundredHoursAreRefused) {
     }
 }
 
-// Nothing plays before zero, and a clip's source runs forwards: every placement refuses a clip that would start
-// before zero, and adding a clip refuses a source range that is empty or backward (the model would lay it as given,
-// a clip of no or negative length). A project file holding such a clip is refused by the same rules.
+// Nothing plays before zero, and a clip's source runs forwards: every placement, a leading trim and a slide refuse
+// a clip that would start before zero, and adding a clip refuses a source range that is empty or backward (the model
+// would lay it as given, a clip of no or negative length). A project file holding such a clip is refused by the same
+// rules.
 TEST_F(EditingCommandTest, ClipsArePlacedFromZeroWithASourceRangeThatRunsForwards) {
     const auto invalid = CommandError::Code::validationFailed;
     const Rational early = sec(-50);
@@ -346,6 +347,12 @@ TEST_F(EditingCommandTest, ClipsArePlacedFromZeroWithASourceRangeThatRunsForward
                                                 .sourceOut = sec(1),
                                                 .fillDuration = sec(2)})),
                   invalid, "Invalid atTime: before zero");
+    // A clip at zero that plays its source from 5 s: the model would let its leading edge go a second earlier.
+    const Uuid atZero = *timeline().requestAddClip(asset, v2, sec(0), sec(5), sec(8));
+    expectRefused(makeCommand(TrimClipCommand({.clipID = atZero, .edge = TrimEdge::leading, .toTime = sec(-1)})),
+                  invalid, "Invalid toTime: before zero");
+    expectRefused(makeCommand(SlideCommand({.clipID = atZero, .offset = sec(-1)})), invalid,
+                  "Invalid offset: before zero");
     for (const auto& [in, out] : {std::pair{sec(3), sec(1)}, {sec(2), sec(2)}})
         expectRefused(
             makeCommand(AddClipCommand(
@@ -353,8 +360,8 @@ TEST_F(EditingCommandTest, ClipsArePlacedFromZeroWithASourceRangeThatRunsForward
             invalid, "Invalid source range");
 
     dispatch(makeCommand(AddClipCommand(
-        {.sourceAssetID = asset, .trackID = v2, .position = sec(0), .sourceIn = sec(-1), .sourceOut = sec(1, 600)})));
-    EXPECT_EQ(clipCount(v2), 1u);
+        {.sourceAssetID = asset, .trackID = v2, .position = sec(40), .sourceIn = sec(-1), .sourceOut = sec(1, 600)})));
+    EXPECT_EQ(clipCount(v2), 2u);
 }
 
 // Every command that would make the timeline longer than 100 hours is refused with the same text, whichever

@@ -80,11 +80,14 @@ public:
     }
 };
 
-/// Checks the time; moves the edge.
+/// Checks the time (a leading edge, where the clip then starts, not before zero); moves the edge.
 class TrimClipHandler final : public TimelineCommandHandler<TrimClipCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const TrimClipCommand& command) override { requireRepresentableTime(command->toTime, "toTime"); }
+    void validate(const TrimClipCommand& command) override {
+        if (command->edge == CoreMediaPlus::TrimEdge::leading) requireRule(clipStartRefusal(command->toTime, "toTime"));
+        else requireRepresentableTime(command->toTime, "toTime");
+    }
     Task<AnyCommand> execute(const TrimClipCommand& command) override {
         requireDone(timeline_.requestClipResize(command->clipID, command->edge, command->toTime));
         co_return nullptr;
