@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "EffectsEngine/BuiltInEffects.h"
 #include "Platform/Imaging/FilterRegistry.h"
@@ -19,9 +21,34 @@ const ParameterDescriptor* parameterOf(const BuiltInEffectDescriptor& row, std::
     return found == parameters.end() ? nullptr : &*found;
 }
 
+std::string withArticle(std::string_view kind) {
+    const bool vowel = !kind.empty() && std::string_view("aeiou").find(kind.front()) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + std::string(kind);
+}
+
+// A renderer reads each parameter as its own kind and takes its default for any other: a colour given to
+// "brightness" would be kept and saved, yet do nothing.
+std::optional<std::string> kindRefusalOf(const BuiltInEffectDescriptor& row, const ParameterDescriptor& known,
+                                         const ParameterValue& value) {
+    const ParameterValue expected = BuiltInEffects::defaultValue(known);
+    const std::string named = "Parameter \"" + known.name() + "\" of " + row.name;
+    if (expected.caseIndex() != value.caseIndex())
+        return named + " takes " + withArticle(expected.caseName()) + ", not " + withArticle(value.caseName());
+    if (const auto* choice = known.getIf<ParameterDescriptor::Choice>()) {
+        const std::int64_t index = value.getIf<ParameterValue::Int>()->value;
+        const auto count = static_cast<std::int64_t>(choice->options.size());
+        if (index < 0 || index >= count)
+            return named + " takes the index of one of its " + std::to_string(count) + " choices, not " +
+                   std::to_string(index);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> valueRefusal(const BuiltInEffectDescriptor& row, const std::string& parameter,
                                         const ParameterValue& value) {
-    if (!parameterOf(row, parameter)) return "Effect " + row.name + " has no parameter " + parameter;
+    const auto* known = parameterOf(row, parameter);
+    if (!known) return parameterNameRefusal(row.id, parameter);
+    if (auto refusal = kindRefusalOf(row, *known, value)) return refusal;
     return BuiltInEffects::rangeRefusal(row.id, parameter, value);
 }
 
@@ -46,10 +73,25 @@ std::optional<std::string> effectValuesRefusal(std::string_view id, const CoreMe
     return std::nullopt;
 }
 
-bool takesParameter(std::string_view id, std::string_view parameter) {
+std::optional<std::string> kindRefusal(std::string_view id, std::string_view parameter, const ParameterValue& value) {
     const auto* row = BuiltInEffects::descriptor(id);
-    return !row || parameterOf(*row, parameter) != nullptr;
+    const auto* known = row ? parameterOf(*row, parameter) : nullptr;
+    return known ? kindRefusalOf(*row, *known, value) : std::nullopt;
 }
+
+std::optional<std::string> parameterValueRefusal(std::string_view id, std::string_view parameter,
+                                                 const ParameterValue& value) {
+    if (auto refusal = kindRefusal(id, parameter, value)) return refusal;
+    return BuiltInEffects::rangeRefusal(id, parameter, value);
+}
+
+std::optional<std::string> parameterNameRefusal(std::string_view id, std::string_view parameter) {
+    const auto* row = BuiltInEffects::descriptor(id);
+    if (!row || parameterOf(*row, parameter)) return std::nullopt;
+    return "Effect " + row->name + " has no parameter " + std::string(parameter);
+}
+
+bool takesParameter(std::string_view id, std::string_view parameter) { return !parameterNameRefusal(id, parameter); }
 
 ParameterValue valueWithinRange(std::string_view id, std::string_view parameter, ParameterValue value) {
     const auto* row = BuiltInEffects::descriptor(id);

@@ -17,6 +17,7 @@
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "ProjectModel/ProjectFileManager.h"
+#include "OrvantaApp/Common/ReportDialog.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/InterchangeMenu.h"
 #include "OrvantaApp/MenuShortcuts.h"
@@ -279,7 +280,18 @@ void AppMenuCommands::openProject() {
         report_(false, "Open cancelled: no project folder chosen");
         return;
     }
-    EngineServices::openProject(*context_.engine, *chosen, reportThenUseFolder(*chosen));
+    // What the file held that the editor left out, changed or did not find is listed beside the window.
+    auto showLoadReport = [self = QPointer<AppMenuCommands>(this), name = chosen->filename().string()] {
+        if (!self || !self->window_) return;
+        const auto lines = EngineServices::loadReport(*self->context_.engine);
+        if (lines.empty()) return;
+        showReportDialog(*self->window_,
+                         {"loadReport", tr("Load Report"),
+                          tr("“%1” was opened. What the editor left out, changed or did not find:")
+                              .arg(QString::fromStdString(name))},
+                         lines);
+    };
+    EngineServices::openProject(*context_.engine, *chosen, reportThenUseFolder(*chosen, std::move(showLoadReport)));
 }
 
 void AppMenuCommands::newProject() {

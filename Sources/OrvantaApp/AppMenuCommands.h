@@ -43,7 +43,8 @@ public:
     /// location/name, making that folder; a folder that already holds another project is replaced only when
     /// the user confirms. Later saves go there.
     void saveAs(std::function<void()> then = {});
-    /// Loads the project of a chosen folder (the chooser starts in the location last used).
+    /// Loads the project of a chosen folder (the chooser starts in the location last used); what the load left out,
+    /// changed or did not find is then listed in the window's "Load Report".
     void openProject();
     /// Starts a new, empty project ("Untitled", default settings) with no folder.
     void newProject();

@@ -13,6 +13,7 @@
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "OrvantaAPI/Persistence/ProjectSnapshot.h"
 #include "OrvantaAPI/Stores/DocumentState.h"
+#include "OrvantaAPI/Stores/ProjectBox.h"
 #include "CommandBus/CommandDispatcher.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/UserNotices.h"
@@ -167,6 +168,8 @@ void openProject(Engine& engine, std::filesystem::path folder, Report report) {
                           reportCommand(engine.projectAPI().load(std::move(folder)), "Open failed: ", std::move(done),
                                         std::move(report)));
 }
+
+std::vector<std::string> loadReport(Engine& engine) { return engine.projectBox().loadReport; }
 
 void newProject(Engine& engine, Report report) {
     Platform::Core::spawn(Platform::Core::mainExecutor(),

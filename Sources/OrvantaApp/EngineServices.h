@@ -61,8 +61,11 @@ void recordStep(OrvantaAPI::OrvantaEngine& engine, CommandBus::AnyCommand step, 
 
 /// Saves the project into `folder` ("project.json" inside it, written atomically).
 void saveProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path folder, Report report);
-/// Loads the project of `folder`, which replaces the engine's work when it reads.
+/// Loads the project of `folder`, which replaces the engine's work when it reads; a file holding what the editor
+/// refuses is refused with the key path and the rule in the message.
 void openProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path folder, Report report);
+/// What the load of the open project left out or changed and the media it did not find, one line each.
+std::vector<std::string> loadReport(OrvantaAPI::OrvantaEngine& engine);
 /// Starts a new, empty project named "Untitled" with the default settings.
 void newProject(OrvantaAPI::OrvantaEngine& engine, Report report);
 /// Imports the media files; the report names how many were imported or why none was.

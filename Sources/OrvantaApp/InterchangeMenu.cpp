@@ -1,19 +1,16 @@
 #include "OrvantaApp/InterchangeMenu.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QLabel>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include <exception>
 
 #include "OrvantaAPI/Facades/InterchangeAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Common/ReportDialog.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/Task.h"
 
@@ -114,32 +111,10 @@ void addInterchangeMenus(QMenu& file, AppContext& context, QMainWindow& window, 
 }
 
 void showImportReport(QMainWindow& window, const QString& file, const std::vector<std::string>& lines) {
-    auto* dialog = window.findChild<QDialog*>("importReport");
-    if (!dialog) {
-        dialog = new QDialog(&window);
-        dialog->setObjectName("importReport");
-        dialog->setWindowTitle(QDialog::tr("Import Report"));
-        auto* layout = new QVBoxLayout(dialog);
-        auto* heading = new QLabel(dialog);
-        heading->setObjectName("importReportHeading");
-        heading->setWordWrap(true);
-        layout->addWidget(heading);
-        auto* list = new QListWidget(dialog);
-        list->setObjectName("importReportList");
-        list->setWordWrap(true);
-        layout->addWidget(list);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::hide);
-        layout->addWidget(buttons);
-        dialog->resize(560, 320);
-    }
-    dialog->findChild<QLabel*>("importReportHeading")
-        ->setText(QDialog::tr("%1 was imported. What the timeline does not show:").arg(file));
-    auto* list = dialog->findChild<QListWidget*>("importReportList");
-    list->clear();
-    for (const auto& line : lines) list->addItem(QString::fromStdString(line));
-    dialog->show();
-    dialog->raise();
+    showReportDialog(window,
+                     {"importReport", QDialog::tr("Import Report"),
+                      QDialog::tr("%1 was imported. What the timeline does not show:").arg(file)},
+                     lines);
 }
 
 std::optional<std::filesystem::path> chooseFileWithDialog(QWidget* parent, const QString& title, const QString& filter,

@@ -5,6 +5,7 @@
 #include "Platform/Core/TemporaryFiles.h"
 #include "ProjectModel/ProjectFileFormat.h"
 
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -42,8 +43,19 @@ void ProjectFileManager::autosave(const Project& project, const fs::path& folder
 }
 
 Project ProjectFileManager::load(const fs::path& folder) const {
+    using Platform::Core::FileError;
     Platform::Core::removeStaleTemporariesOnce(folder);
-    return ProjectFileFormat::decode(Platform::Core::readRegularFile(folder / projectFileName));
+    const fs::path file = folder / projectFileName;
+    std::string bytes;
+    try {
+        bytes = Platform::Core::readRegularFile(file, maxFileBytes);
+    } catch (const FileError& error) {
+        if (error.code() != std::errc::file_too_large) throw;
+        throw FileError("Cannot open the project \"" + file.string() +
+                            "\": the file is larger than 256 MB, the most a project file may hold.",
+                        file, error.code());
+    }
+    return ProjectFileFormat::decode(bytes);
 }
 
 void ProjectFileManager::write(const Project& project, const fs::path& folder, std::string_view fileName) const {

@@ -15,6 +15,7 @@
 #include "Platform/Core/AtomicFile.h"
 #include "ProjectModel/Project.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class ProjectFileManager {
 public:
     static constexpr std::string_view projectFileName = "project.json";
     static constexpr std::string_view autosaveFileName = "autosave.json";
+    /// The largest "project.json" a load reads, far above any real project (one of 100,000 clips takes 84 MB): a
+    /// larger file is refused before it is read, as decoding it would take minutes and gigabytes.
+    static constexpr std::size_t maxFileBytes = std::size_t{256} << 20;
 
     ProjectFileManager() = default;
     /// A manager whose file writes go through `writeOptions`: a seam for tests to make a write fail at a chosen
@@ -34,7 +38,8 @@ public:
     void save(const Project& project, const std::filesystem::path& folder) const;
     /// The same as `save`, to "autosave.json"; "project.json" is left alone.
     void autosave(const Project& project, const std::filesystem::path& folder) const;
-    /// Reads "project.json" of `folder`, first removing the temporaries a killed save left there.
+    /// Reads "project.json" of `folder`, first removing the temporaries a killed save left there. A file larger
+    /// than `maxFileBytes` is refused with a FileError saying so (code `file_too_large`).
     Project load(const std::filesystem::path& folder) const;
 
 private:

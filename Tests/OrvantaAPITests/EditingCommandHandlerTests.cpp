@@ -183,11 +183,11 @@ TEST_F(EditingCommandTest, SpeedMustBePositive) {
     for (double speed : {0.0, -1.0, std::nan("")})
         expectRefused(makeCommand(SpeedChangeCommand({.clipID = clipA, .newSpeed = speed})),
                       CommandError::Code::validationFailed, "Speed must be positive");
-    // No upper bound of the handler's own; an infinite speed is the model's refusal.
+    // Fast is fine up to the fastest speed that has an exact form; an infinite one has none.
     dispatch(makeCommand(SpeedChangeCommand({.clipID = clipA, .newSpeed = 1000.0})));
-    expectRefused(
-        makeCommand(SpeedChangeCommand({.clipID = clipB, .newSpeed = std::numeric_limits<double>::infinity()})),
-        CommandError::Code::executionFailed, "The speed must be a finite number of at least 0.000001, not inf");
+    for (double speed : {1e12, std::numeric_limits<double>::infinity()})
+        expectRefused(makeCommand(SpeedChangeCommand({.clipID = clipB, .newSpeed = speed})),
+                      CommandError::Code::validationFailed, "Speed must be below 1000000000000");
 }
 
 TEST_F(EditingCommandTest, AnIncompleteOrEmptyRestoreRangeIsRefused) {
@@ -310,6 +310,58 @@ TEST_F(EditingCommandTest, TimesBeyondAHundredHoursAreRefused) {
         expectRefused(makeCommand(SlipCommand({.clipID = clipA, .offset = far})), invalid,
                       "Invalid offset: beyond 100 hours");
     }
+}
+
+// Nothing plays before zero, and a clip's source runs forwards: every placement, a leading trim and a slide refuse
+// a clip that would start before zero, and adding a clip refuses a source range that is empty or backward (the model
+// would lay it as given, a clip of no or negative length). A project file holding such a clip is refused by the same
+// rules.
+TEST_F(EditingCommandTest, ClipsArePlacedFromZeroWithASourceRangeThatRunsForwards) {
+    const auto invalid = CommandError::Code::validationFailed;
+    const Rational early = sec(-50);
+    expectRefused(
+        makeCommand(AddClipCommand(
+            {.sourceAssetID = asset, .trackID = v2, .position = early, .sourceIn = sec(0), .sourceOut = sec(2)})),
+        invalid, "Invalid position: before zero");
+    expectRefused(makeCommand(MoveClipCommand({.clipID = clipA, .toTrackID = v2, .position = early})), invalid,
+                  "Invalid position: before zero");
+    expectRefused(makeCommand(PlaceOnTopCommand(
+                      {.sourceAssetID = asset, .position = early, .sourceIn = sec(0), .sourceOut = sec(1)})),
+                  invalid, "Invalid position: before zero");
+    expectRefused(
+        makeCommand(InsertEditCommand(
+            {.sourceAssetID = asset, .trackID = v2, .atTime = early, .sourceIn = sec(0), .sourceOut = sec(1)})),
+        invalid, "Invalid atTime: before zero");
+    expectRefused(
+        makeCommand(OverwriteEditCommand(
+            {.sourceAssetID = asset, .trackID = v2, .atTime = early, .sourceIn = sec(0), .sourceOut = sec(1)})),
+        invalid, "Invalid atTime: before zero");
+    expectRefused(
+        makeCommand(RippleOverwriteCommand(
+            {.sourceAssetID = asset, .trackID = v2, .atTime = early, .sourceIn = sec(0), .sourceOut = sec(1)})),
+        invalid, "Invalid atTime: before zero");
+    expectRefused(makeCommand(FitToFillCommand({.sourceAssetID = asset,
+                                                .trackID = v2,
+                                                .atTime = early,
+                                                .sourceIn = sec(0),
+                                                .sourceOut = sec(1),
+                                                .fillDuration = sec(2)})),
+                  invalid, "Invalid atTime: before zero");
+    // A clip at zero that plays its source from 5 s: the model would let its leading edge go a second earlier.
+    const Uuid atZero = *timeline().requestAddClip(asset, v2, sec(0), sec(5), sec(8));
+    expectRefused(makeCommand(TrimClipCommand({.clipID = atZero, .edge = TrimEdge::leading, .toTime = sec(-1)})),
+                  invalid, "Invalid toTime: before zero");
+    expectRefused(makeCommand(SlideCommand({.clipID = atZero, .offset = sec(-1)})), invalid,
+                  "Invalid offset: before zero");
+    for (const auto& [in, out] : {std::pair{sec(3), sec(1)}, {sec(2), sec(2)}})
+        expectRefused(
+            makeCommand(AddClipCommand(
+                {.sourceAssetID = asset, .trackID = v2, .position = sec(40), .sourceIn = in, .sourceOut = out})),
+            invalid, "Invalid source range");
+
+    dispatch(makeCommand(AddClipCommand(
+        {.sourceAssetID = asset, .trackID = v2, .position = sec(40), .sourceIn = sec(-1), .sourceOut = sec(1, 600)})));
+    EXPECT_EQ(clipCount(v2), 2u);
 }
 
 // Every command that would make the timeline longer than 100 hours is refused with the same text, whichever

@@ -223,7 +223,7 @@ TEST_F(ProjectCommandTest, SaveAndLoadRoundTripTheWork) {
         "brightness", {Rational(1, 2), ParameterValue::ofFloat(1.0), EffectsEngine::KeyframeTrack::Keyframe::Hold{}});
     auto blur = std::make_shared<EffectsEngine::EffectInstance>(
         Uuid::random(), "builtin.gaussianBlur", "Blur",
-        CoreMediaPlus::ParameterValues::Map{{"radius", ParameterValue::ofInt(4)}});
+        CoreMediaPlus::ParameterValues::Map{{"radius", ParameterValue::ofFloat(4)}});
     blur->setEnabled(false);
     engine->effectStacks().stack(*second)->append(brightness);
     engine->effectStacks().stack(*second)->append(blur);
@@ -277,7 +277,7 @@ TEST_F(ProjectCommandTest, SaveAndLoadRoundTripTheWork) {
     EXPECT_EQ(restored.keyframeTracks, brightness->keyframeTracks());
     EXPECT_EQ(stack->effects()[1]->id(), blur->id());
     EXPECT_FALSE(stack->effects()[1]->isEnabled());
-    EXPECT_EQ(stack->effects()[1]->parameters().get("radius"), ParameterValue::ofInt(4));
+    EXPECT_EQ(stack->effects()[1]->parameters().get("radius"), ParameterValue::ofFloat(4));
     EXPECT_FALSE(other->effectStacks().hasEffects(*first));
 
     const auto& markers = loaded.markerManager().markers();

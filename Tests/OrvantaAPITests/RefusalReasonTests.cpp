@@ -82,7 +82,7 @@ TEST_F(RefusalReasonTest, RefusedCommandsCarryTheModelsReason) {
          makeCommand(RollTrimCommand({.leftClipID = clipA, .rightClipID = clipB, .toTime = sec(8)})),
          CommandError::executionFailed("The edit would leave the right clip with no length")},
         {"slide closing the left neighbour",
-         makeCommand(SlideCommand({.clipID = clipB, .offset = sec(-5), .leftNeighborID = clipA})),
+         makeCommand(SlideCommand({.clipID = clipB, .offset = sec(-4), .leftNeighborID = clipA})),
          CommandError::executionFailed("The edit would leave the left neighbour with no length")},
         {"move to an unknown track",
          makeCommand(MoveClipCommand({.clipID = clipA, .toTrackID = nowhere, .position = sec(9)})),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -146,6 +147,26 @@ TEST_F(RefusedCommandTest, CommandsThatCannotDoWhatTheySayAreRefusedAndChangeNot
     expectRefused("a cue moved to end before its start",
                   makeCommand(UpdateSubtitleCueCommand({.trackID = subtitles, .cueID = cue, .endTime = sec(1, 2)})),
                   "A subtitle cue must end after it starts");
+    const std::string fontRule = "A subtitle's font size must be from 0 to 1000 points";
+    for (const double size : {1e308, 1001.0, -1.0, std::nan("")}) {
+        expectRefused("a cue of an absurd font size",
+                      makeCommand(AddSubtitleCueCommand({.trackID = subtitles,
+                                                         .text = "Huge",
+                                                         .startTime = sec(3),
+                                                         .endTime = sec(4),
+                                                         .fontName = "Sans",
+                                                         .fontSize = size})),
+                      fontRule);
+        expectRefused("a cue given an absurd font size",
+                      makeCommand(UpdateSubtitleCueCommand({.trackID = subtitles, .cueID = cue, .fontSize = size})),
+                      fontRule);
+        expectRefused("imported cues of an absurd font size",
+                      makeCommand(ImportSubtitlesCommand({.trackID = subtitles,
+                                                          .cues = {ProjectModel::SubtitleCueData{
+                                                              Uuid::random(), "Huge", sec(3), sec(4),
+                                                              ProjectModel::SubtitleStyleData{.fontSize = size}}}})),
+                      fontRule);
+    }
     expectRefused("a seek before zero", makeCommand(SeekCommand({.time = sec(-5)})), "Invalid seek time: before zero");
     expectRefused("a seek to 2^63 s", makeCommand(SeekCommand({.time = Rational(most, 1)})),
                   "Invalid seek time: beyond 100 hours");
@@ -159,11 +180,12 @@ TEST_F(RefusedCommandTest, CommandsThatCannotDoWhatTheySayAreRefusedAndChangeNot
     dispatch(makeCommand(
         RemoveKeyframeCommand({.clipID = clipA, .effectID = blur, .parameterName = "radius", .time = sec(1)})));
     dispatch(makeCommand(UpdateSubtitleCueCommand({.trackID = subtitles, .cueID = cue, .endTime = sec(3)})));
+    dispatch(makeCommand(UpdateSubtitleCueCommand({.trackID = subtitles, .cueID = cue, .fontSize = 1000})));
     dispatch(makeCommand(StepForwardCommand({.frames = 3})));
 }
 
 // An effect's own values are held to the catalogue as values set one by one are: out of range, a name the effect
-// does not have, an effect id nobody knows.
+// does not have, a value of another kind than the parameter's, an effect id nobody knows.
 TEST_F(RefusedCommandTest, EffectsAreGivenOnlyValuesTheyTake) {
     const auto add = [&](std::string pluginID, EffectParameterMap parameters,
                          std::optional<EffectKeyframeTracks> keyframes = std::nullopt) {
@@ -185,6 +207,29 @@ TEST_F(RefusedCommandTest, EffectsAreGivenOnlyValuesTheyTake) {
                   add("builtin.gaussianBlur", radius(3), EffectKeyframeTracks{{{"radius", far}}}),
                   "Parameter \"radius\" of Gaussian Blur must lie within 0...100, got 500000");
     expectRefused("an unknown effect", add("builtin.gausianBlur", radius(3)), "Unknown effect: builtin.gausianBlur");
+
+    // A value of another kind than the parameter's would be kept and saved, yet do nothing.
+    const std::string notAColor = "Parameter \"radius\" of Gaussian Blur takes a float, not a color";
+    expectRefused("an int for the blur's radius",
+                  add("builtin.gaussianBlur", EffectParameterMap{{{"radius", ParameterValue::ofInt(3)}}}),
+                  "Parameter \"radius\" of Gaussian Blur takes a float, not an int");
+    expectRefused("a colour set as the blur's radius",
+                  makeCommand(SetEffectParameterCommand({.clipID = clipA,
+                                                         .effectID = blur,
+                                                         .parameterName = "radius",
+                                                         .value = ParameterValue::ofColor(1, 0, 0, 1)})),
+                  notAColor);
+    expectRefused("a colour keyframed as the blur's radius",
+                  makeCommand(AddKeyframeCommand({.clipID = clipA,
+                                                  .effectID = blur,
+                                                  .parameterName = "radius",
+                                                  .time = sec(2),
+                                                  .value = ParameterValue::ofColor(1, 0, 0, 1)})),
+                  notAColor);
+    expectRefused("a background that is not one of the choices",
+                  add("builtin.removeBackground", EffectParameterMap{{{"backgroundMode", ParameterValue::ofInt(7)}}}),
+                  "Parameter \"backgroundMode\" of Remove Background takes the index of one of its 4 choices, not 7");
+    dispatch(add("builtin.removeBackground", EffectParameterMap{{{"backgroundMode", ParameterValue::ofInt(1)}}}));
     dispatch(add("builtin.gaussianBlur", radius(3)));
     dispatch(add("CIColorControls", EffectParameterMap{{{"inputSaturation", ParameterValue::ofFloat(0.5)}}}));
 }
@@ -198,9 +243,11 @@ TEST_F(RefusedCommandTest, ProjectFilesAreHeldToTheSameBounds) {
     dispatch(makeCommand(SetEffectParameterCommand(
         {.clipID = clipA, .effectID = blur, .parameterName = "radius", .value = ParameterValue::ofFloat(50)})));
     dispatch(makeCommand(SaveProjectCommand({.url = folder / "Fine"})));
-    // A late clip stored past the model's checks, as a file from elsewhere could hold it.
+    // A late clip stored past the model's checks, as a file from elsewhere could hold it: it starts half a second
+    // before the 100 hours and ends half a second after them.
     const auto trackID = timeline.videoTracks().front()->id();
-    timeline.storeClip(TimelineKit::ClipModel::create(Uuid::random(), asset, trackID, sec(200 * 3600), sec(0), sec(1)));
+    timeline.storeClip(
+        TimelineKit::ClipModel::create(Uuid::random(), asset, trackID, sec(2 * 100 * 3600 - 1, 2), sec(0), sec(1)));
     dispatch(makeCommand(SaveProjectCommand({.url = folder / "Long"})));
     timeline.requestClipDelete(timeline.clipsOnTrack(trackID).back()->id());
 

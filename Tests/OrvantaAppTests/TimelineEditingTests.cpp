@@ -256,6 +256,22 @@ TEST_F(TimelineEditingTest, TheFirstClipSetsTheProjectsRateAndSizeAndTheExportFo
     EXPECT_EQ(rate(), Rational(25, 1));
 }
 
+// A rate no export and no project file takes stays out of the project: the first clip gives its size only.
+TEST_F(TimelineEditingTest, AFirstClipFasterThanExportsTakeGivesItsSizeOnly) {
+    TestSupport::VideoFixtureOptions options;
+    options.width = 160;
+    options.height = 120;
+    options.frameRate = "300";
+    options.seconds = 0.2;
+    options.drawIndex = false;
+    std::unique_ptr<QMimeData> files(fileDrag(TestSupport::makeIndexedVideo(harness->folder() / "fast.mp4", options)));
+    drop(QPoint(120, Layout::rulerHeight + 30), *files);
+    ASSERT_EQ(timeline().allClips().size(), 1u);
+    EXPECT_EQ(rate(), Rational(24, 1));
+    EXPECT_EQ(engine().project().settings.videoParams.width, 160);
+    EXPECT_EQ(engine().project().settings.videoParams.height, 120);
+}
+
 TEST_F(TimelineEditingTest, ANewProjectTakesTheDefaultFrameRatePreference) {
     const std::pair<int, Rational> choices[] = {
         {25, Rational(25, 1)}, {29, Rational(30000, 1001)}, {23, Rational(24000, 1001)}, {60, Rational(60, 1)}};

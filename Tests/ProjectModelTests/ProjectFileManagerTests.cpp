@@ -144,6 +144,29 @@ TEST(ProjectFileManager, LoadPassesOnTheReadersErrors) {
     EXPECT_THROW(ProjectFileManager().load(dir.path()), FileError);
 }
 
+// A file beyond the bound is refused before anything is read: here a sparse file of 64 GB, which a reader would
+// spend minutes and more memory than the machine has on.
+TEST(ProjectFileManager, AFileLargerThanTheBoundIsRefusedUnread) {
+    TempDir dir;
+    const fs::path file = dir / "project.json";
+    TestSupport::writeFile(file, "{");
+    std::error_code error;
+    fs::resize_file(file, std::uintmax_t{64} << 30, error);
+    if (error) GTEST_SKIP() << "the file system holds no sparse file of 64 GB: " << error.message();
+    try {
+        ProjectFileManager().load(dir.path());
+        FAIL() << "expected the file to be refused";
+    } catch (const FileError& refusal) {
+        EXPECT_EQ(refusal.code(), std::errc::file_too_large);
+        EXPECT_EQ(std::string(refusal.what()), "Cannot open the project \"" + file.string() +
+                                                   "\": the file is larger than 256 MB, the most a project file may "
+                                                   "hold.");
+    }
+    // One byte beyond the bound is as far.
+    fs::resize_file(file, ProjectFileManager::maxFileBytes + 1);
+    EXPECT_THROW(ProjectFileManager().load(dir.path()), FileError);
+}
+
 TEST(ProjectFileManager, LoadReturnsTheStoredVersion) {
     TempDir dir;
     Project project = sampleProject("Version 2");

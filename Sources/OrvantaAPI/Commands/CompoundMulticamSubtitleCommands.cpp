@@ -8,10 +8,11 @@
 // recorded in no history.
 //
 // Beyond the documented checks, times the media layer cannot carry are refused in validation ("Invalid
-// position", "Invalid start time", …), a multicam clip must go on a video or audio track ("Track not
-// found: <ID>"), every angle needs an entry in each of the five angle arrays and a source asset the engine
-// knows ("Asset not found: <ID>"); an addition under an id already in use is refused ("Track already exists:
-// <ID>", also for the id of a video or audio track; "Subtitle cue already exists: <ID>").
+// position", "Invalid start time", …), and so is a subtitle font size beyond the limit every road shares (see
+// EditLimits); a multicam clip must go on a video or audio track ("Track not found: <ID>"), every angle needs an
+// entry in each of the five angle arrays and a source asset the engine knows ("Asset not found: <ID>"); an
+// addition under an id already in use is refused ("Track already exists: <ID>", also for the id of a video or
+// audio track; "Subtitle cue already exists: <ID>").
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
 
 #include <algorithm>
@@ -208,11 +209,8 @@ public:
 
 // Subtitle cues
 
-/// A cue shows from its start until its end: one that ends at or before its start would show nothing, and
-/// files written from it would carry a negative duration.
-void requireCueTimes(const Rational& start, const Rational& end) {
-    if (!(start < end)) throw CommandError::validationFailed("A subtitle cue must end after it starts");
-}
+/// A cue shows from its start until its end (see EditLimits).
+void requireCueTimes(const Rational& start, const Rational& end) { requireRule(cueTimesRefusal(start, end)); }
 
 class AddSubtitleCueHandler final : public TimelineCommandHandler<AddSubtitleCueCommand> {
 public:
@@ -221,6 +219,7 @@ public:
         requireRepresentableTime(command->startTime, "start time");
         requireRepresentableTime(command->endTime, "end time");
         requireCueTimes(command->startTime, command->endTime);
+        requireRule(fontSizeRefusal(command->fontSize));
     }
     /// Returns the RemoveSubtitleCueCommand of the new cue on the same track.
     Task<AnyCommand> execute(const AddSubtitleCueCommand& command) override {
@@ -258,6 +257,7 @@ public:
         // The times the cue would have: those given, the others kept.
         const auto& cue = track->cues()[*track->indexOfCue(command->cueID)];
         requireCueTimes(command->startTime.value_or(cue.startTime), command->endTime.value_or(cue.endTime));
+        if (command->fontSize) requireRule(fontSizeRefusal(*command->fontSize));
     }
     Task<AnyCommand> execute(const UpdateSubtitleCueCommand& command) override {
         const auto& f = command.fields();
@@ -283,6 +283,7 @@ public:
         for (const auto& cue : f.cues) {
             requireRepresentableTime(cue.startTime, "cue start");
             requireRepresentableTime(cue.endTime, "cue end");
+            requireRule(fontSizeRefusal(cue.style.fontSize));
         }
     }
 

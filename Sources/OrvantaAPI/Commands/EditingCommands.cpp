@@ -4,8 +4,10 @@
 // dispatcher's undo stack.
 //
 // Validation refuses, with CommandError::validationFailed and before anything changes, what is wrong with the
-// record itself: a time the media layer cannot represent ("Invalid <field>") and, for add clip, a source asset
-// id the engine does not know ("Asset not found: <ID>", see requireKnownAsset). Everything else is the timeline
+// record itself, by the rules every road shares (EditLimits): a time the media layer cannot represent ("Invalid
+// <field>"), a clip placed before zero ("Invalid position: before zero") and, for add clip, a source range that
+// does not end after it starts ("Invalid source range") and a source asset id the engine does not know ("Asset not
+// found: <ID>", see requireKnownAsset). Everything else is the timeline
 // model's to decide: its refusal fails the command with the model's reason (see throwRefusal), so an id that
 // names no clip or track is validationFailed "Clip not found: <ID>" or "Track not found: <ID>", and an edit
 // the model cannot make is executionFailed with why ("The cut at 00:00:09:00 is not inside the clip, …").
@@ -18,7 +20,6 @@
 #include <optional>
 
 #include "CommandBus/CommandHandler.h"
-#include "CoreMediaPlus/ExactSpeed.h"
 #include "CoreMediaPlus/NamedEnum.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
 #include "OrvantaAPI/Handlers/SplitClipHandler.h"
@@ -42,13 +43,15 @@ using Platform::Core::Uuid;
 
 // Clip and track edits
 
-/// Checks the times and the asset; the model checks the track and adds the clip.
+/// Checks the times (a start not before zero, a source range that ends after it starts) and the asset; the model
+/// checks the track and adds the clip.
 class AddClipHandler final : public TimelineCommandHandler<AddClipCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const AddClipCommand& command) override {
-        requireRepresentableTime(command->position, "position");
-        requireSourceRange(command->sourceIn, command->sourceOut);
+        requireRule(clipStartRefusal(command->position, "position"));
+        // The model lays the clip as given: a backward range would make a clip of negative length.
+        requireRule(sourceRangeRefusal(command->sourceIn, command->sourceOut));
         requireKnownAsset(command->sourceAssetID);
     }
     Task<AnyCommand> execute(const AddClipCommand& command) override {
@@ -58,11 +61,13 @@ public:
     }
 };
 
-/// Checks the position; returns the move back to the clip's previous track and start.
+/// Checks the position (not before zero); returns the move back to the clip's previous track and start.
 class MoveClipHandler final : public TimelineCommandHandler<MoveClipCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const MoveClipCommand& command) override { requireRepresentableTime(command->position, "position"); }
+    void validate(const MoveClipCommand& command) override {
+        requireRule(clipStartRefusal(command->position, "position"));
+    }
     Task<AnyCommand> execute(const MoveClipCommand& command) override {
         const auto& f = command.fields();
         const auto clip = timeline_.clip(f.clipID);
@@ -75,11 +80,14 @@ public:
     }
 };
 
-/// Checks the time; moves the edge.
+/// Checks the time (a leading edge, where the clip then starts, not before zero); moves the edge.
 class TrimClipHandler final : public TimelineCommandHandler<TrimClipCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
-    void validate(const TrimClipCommand& command) override { requireRepresentableTime(command->toTime, "toTime"); }
+    void validate(const TrimClipCommand& command) override {
+        if (command->edge == CoreMediaPlus::TrimEdge::leading) requireRule(clipStartRefusal(command->toTime, "toTime"));
+        else requireRepresentableTime(command->toTime, "toTime");
+    }
     Task<AnyCommand> execute(const TrimClipCommand& command) override {
         requireDone(timeline_.requestClipResize(command->clipID, command->edge, command->toTime));
         co_return nullptr;
@@ -157,17 +165,11 @@ class SpeedChangeHandler final : public TimelineCommandHandler<SpeedChangeComman
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const SpeedChangeCommand& command) override {
-        // An ordinary comparison, so that NaN fails as well.
-        if (!(command->newSpeed > 0.0)) throw CommandError::validationFailed("Speed must be positive");
-        if (command->newSpeed < CoreMediaPlus::minimumSpeed)
-            throw CommandError::validationFailed("Speed must be at least 0.000001: a slower clip would play nothing");
+        requireRule(speedRefusal(command->newSpeed));
         const auto& f = command.fields();
         if (f.sourceIn.has_value() != f.sourceOut.has_value())
             throw CommandError::validationFailed("Speed change needs both sourceIn and sourceOut");
-        if (f.sourceIn) {
-            requireSourceRange(*f.sourceIn, *f.sourceOut);
-            if (!(*f.sourceOut > *f.sourceIn)) throw CommandError::validationFailed("Invalid source range");
-        }
+        if (f.sourceIn) requireRule(sourceRangeRefusal(*f.sourceIn, *f.sourceOut));
     }
     Task<AnyCommand> execute(const SpeedChangeCommand& command) override {
         const auto& f = command.fields();

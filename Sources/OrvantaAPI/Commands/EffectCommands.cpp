@@ -2,8 +2,9 @@
 // effect-stack store and works on the stack of the command's clip. Given the timeline (as the engine does),
 // adding an effect refuses a clip id that names no clip ("Clip not found: <ID>"); without it any clip id is
 // accepted. Setting a parameter or adding a keyframe refuses a name that the effect, when it is one of the
-// built-in effects, does not have ("Effect <name> has no parameter <parameter>"); effects from outside the
-// catalogue take any name. They run validation and execution on the main executor, where the store and its
+// built-in effects, does not have ("Effect <name> has no parameter <parameter>"), a value of another kind than
+// the parameter's descriptor gives and a number outside its range; effects from outside the catalogue take any
+// name and value. They run validation and execution on the main executor, where the store and its
 // stacks live.
 //
 // Only the add creates a stack for a clip that has none; a command that names an effect on a clip without
@@ -74,11 +75,12 @@ FoundEffect requireEffect(const EffectStackStore& store, const Uuid& clipID, con
     return std::move(*found);
 }
 
-// A number beyond what the effect declares could stall the renderer (a blur of a million pixels) or
-// overflow its arithmetic, so it is refused before anything changes.
-void requireParameterInRange(const EffectsEngine::EffectInstance& effect, const std::string& parameter,
-                             const CoreMediaPlus::ParameterValue& value) {
-    if (auto refusal = EffectsEngine::BuiltInEffects::rangeRefusal(effect.pluginID(), parameter, value))
+// A value of another kind than the parameter's would be kept and saved yet do nothing, and a number beyond what
+// the effect declares could stall the renderer (a blur of a million pixels) or overflow its arithmetic: both are
+// refused before anything changes.
+void requireValueTaken(const EffectsEngine::EffectInstance& effect, const std::string& parameter,
+                       const CoreMediaPlus::ParameterValue& value) {
+    if (auto refusal = EffectsEngine::parameterValueRefusal(effect.pluginID(), parameter, value))
         throw CommandError::validationFailed(*refusal);
 }
 
@@ -197,7 +199,7 @@ public:
     /// executionFailed "Effect not found".
     Task<AnyCommand> execute(const SetEffectParameterCommand& command) override {
         const auto found = requireEffect(effectStacks_, command->clipID, command->effectID);
-        requireParameterInRange(*found.effect, command->parameterName, command->value);
+        requireValueTaken(*found.effect, command->parameterName, command->value);
         const auto previous = found.effect->parameters().get(command->parameterName);
         found.effect->setParameter(command->parameterName, command->value);
         if (!previous) co_return nullptr;
@@ -263,7 +265,7 @@ public:
     /// executionFailed "Effect not found".
     Task<AnyCommand> execute(const AddKeyframeCommand& command) override {
         const auto found = requireEffect(effectStacks_, command->clipID, command->effectID);
-        requireParameterInRange(*found.effect, command->parameterName, command->value);
+        requireValueTaken(*found.effect, command->parameterName, command->value);
         // The keyframe this add replaces, if any: the undo puts it back.
         std::optional<KeyframeTrack::Keyframe> replaced;
         const auto& tracks = found.effect->keyframeTracks();

@@ -7,12 +7,12 @@
 // Validation refuses, with CommandError::validationFailed and before anything changes, what the timeline
 // model does not check itself: a slide's neighbour id that names no clip ("Clip not found: <ID>"; the model
 // would skip it), a placement's track id that names no video or audio track ("Track not found: <ID>"; the
-// model would place the clip on it), a time the media layer cannot represent ("Invalid <field>") and, for
-// the placements, a source asset id the engine does not know ("Asset not found: <ID>", see
-// requireKnownAsset). Everything else is the model's to decide: its refusal fails the command with the
-// model's reason (see throwRefusal), so a clip id that names no clip is validationFailed "Clip not found:
-// <ID>" and an edit the model cannot make is executionFailed with why ("The edit would leave the clip with no
-// length").
+// model would place the clip on it), a time the media layer cannot represent ("Invalid <field>"), a clip placed or
+// slid before zero ("Invalid atTime: before zero", see EditLimits) and, for the placements, a source asset id the
+// engine does not know ("Asset not found: <ID>", see requireKnownAsset). Everything else is the model's to decide: its
+// refusal fails the command with the model's reason (see throwRefusal), so a clip id that names no clip is
+// validationFailed "Clip not found: <ID>" and an edit the model cannot make is executionFailed with why ("The edit
+// would leave the clip with no length").
 //
 // Handlers run on the main executor (validate, then execute, without suspending in between).
 #include "OrvantaAPI/Commands/PlacementAndTrimCommands.h"
@@ -37,7 +37,7 @@ class InsertEditHandler final : public TimelineCommandHandler<InsertEditCommand>
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const InsertEditCommand& command) override {
-        requireRepresentableTime(command->atTime, "atTime");
+        requireRule(clipStartRefusal(command->atTime, "atTime"));
         requirePlacement(timeline_, command.fields());
         requireKnownAsset(command->sourceAssetID);
     }
@@ -54,7 +54,7 @@ class OverwriteEditHandler final : public TimelineCommandHandler<OverwriteEditCo
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const OverwriteEditCommand& command) override {
-        requireRepresentableTime(command->atTime, "atTime");
+        requireRule(clipStartRefusal(command->atTime, "atTime"));
         requirePlacement(timeline_, command.fields());
         requireKnownAsset(command->sourceAssetID);
     }
@@ -85,7 +85,7 @@ class PlaceOnTopHandler final : public TimelineCommandHandler<PlaceOnTopCommand>
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const PlaceOnTopCommand& command) override {
-        requireRepresentableTime(command->position, "position");
+        requireRule(clipStartRefusal(command->position, "position"));
         requireSourceRange(command->sourceIn, command->sourceOut);
         requireKnownAsset(command->sourceAssetID);
     }
@@ -101,7 +101,7 @@ class RippleOverwriteHandler final : public TimelineCommandHandler<RippleOverwri
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const RippleOverwriteCommand& command) override {
-        requireRepresentableTime(command->atTime, "atTime");
+        requireRule(clipStartRefusal(command->atTime, "atTime"));
         requirePlacement(timeline_, command.fields());
         requireKnownAsset(command->sourceAssetID);
     }
@@ -119,7 +119,7 @@ class FitToFillHandler final : public TimelineCommandHandler<FitToFillCommand> {
 public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const FitToFillCommand& command) override {
-        requireRepresentableTime(command->atTime, "atTime");
+        requireRule(clipStartRefusal(command->atTime, "atTime"));
         requireRepresentableTime(command->fillDuration, "fillDuration");
         requirePlacement(timeline_, command.fields());
         requireKnownAsset(command->sourceAssetID);
@@ -202,6 +202,9 @@ public:
     using TimelineCommandHandler::TimelineCommandHandler;
     void validate(const SlideCommand& command) override {
         requireRepresentableTime(command->offset, "offset");
+        // Where the clip would start; the model refuses a clip it does not hold.
+        if (const auto clip = timeline_.clip(command->clipID))
+            requireRule(clipStartRefusal(clip->startTime() + command->offset, "offset"));
         // The model skips a neighbour it cannot find: the clip would then slide over it instead.
         for (const auto& neighbour : {command->leftNeighborID, command->rightNeighborID})
             if (neighbour) requireClip(timeline_, *neighbour);

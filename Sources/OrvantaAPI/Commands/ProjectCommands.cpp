@@ -7,8 +7,10 @@
 // - Save: the provider builds the project on the main executor when the save runs (the user's work of
 //   that moment, see ProjectSnapshot); the file manager writes it as "project.json" in the folder
 //   (creating the folder, replacing the file atomically); what was written then becomes the document.
-// - Load: reads "project.json" of the folder, finds and probes the media of its bin (see ProjectRestore),
-//   then makes it the engine's work. Media that cannot be found is reported, not fatal.
+// - Load: reads "project.json" of the folder, holds it to the limits the commands keep (ProjectLoadChecks:
+//   refused, or items left out and reported), finds and probes the media of its bin (see ProjectRestore), then
+//   makes it the engine's work. Media that cannot be found is reported, not fatal. The report is logged and
+//   kept as the document's load report.
 // - New: makes a new, empty project of that name (any text) the engine's work, with the default settings, as
 //   loading an empty project does.
 // - Import: refuses an empty list ("No URLs provided"); imports the files in order (the first failure ends it
@@ -31,6 +33,7 @@
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Persistence/ProjectLoadChecks.h"
 #include "OrvantaAPI/Persistence/ProjectRestore.h"
 #include "OrvantaAPI/Persistence/ProjectSnapshot.h"
 #include "OrvantaAPI/Stores/DocumentState.h"
@@ -119,7 +122,10 @@ public:
         co_await Platform::Core::resumeOn(*worker_);
         try {
             ProjectModel::Project project = projectFileManager_.load(folder);
+            // What a command would refuse is refused here too, or left out and reported.
+            ProjectLoadReport report = holdToEditLimits(project);
             plan.emplace(co_await prepareProjectRestore(std::move(project), folder, importer_));
+            plan->loadReport = std::move(report);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -231,6 +237,7 @@ std::shared_ptr<SaveProjectHandler> makeSaveProjectHandler(OrvantaEngine& engine
 std::shared_ptr<LoadProjectHandler> makeLoadProjectHandler(OrvantaEngine& engine) {
     std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
     auto onLoad = [weak](ProjectRestorePlan plan) {
+        for (const auto& line : plan.loadReport) Platform::Core::Log::line(logPrefix, "Project file: " + line);
         for (const auto& missing : plan.missingMedia)
             Platform::Core::Log::line(logPrefix, "Media not found for \"" + missing.item.name + "\" (" +
                                                      missing.item.id.string() + "): " + missing.reason);

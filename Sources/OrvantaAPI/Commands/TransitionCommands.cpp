@@ -6,7 +6,8 @@
 // be drawn (see TransitionFit: unknown clips, clips that do not meet, too little media); without them the
 // clips are not looked up. It also refuses a second transition between the same two clips, in either order ("A
 // transition already exists between these clips"), an id already in use ("Transition already exists: <ID>") and a
-// duration that is invalid, negative or not representable by the media layer ("Invalid transition duration"); stores a
+// duration that is invalid, negative or not representable by the media layer ("Invalid transition duration") or
+// zero (see EditLimits); stores a
 // new instance (under the command's id when it has one) and returns the removal of that id. Remove: refuses an unknown
 // id ("Transition not found"); returns an add rebuilding the removed transition under its own id, with its clips, kind
 // (by its reverse name, see TransitionTypeNames) and duration.
@@ -39,11 +40,7 @@ public:
 
     void validate(const AddTransitionCommand& command) override {
         const auto& duration = command->duration;
-        if (!isRepresentableTime(duration) || duration < CoreMediaPlus::Rational::zero())
-            throw CommandError::validationFailed("Invalid transition duration");
-        // A transition of no length shows nothing, yet would hold the edit and keep a real one out.
-        if (duration == CoreMediaPlus::Rational::zero())
-            throw CommandError::validationFailed("A transition must be longer than zero");
+        requireRule(transitionDurationRefusal(duration));
         if (command->transitionID && store_.transition(*command->transitionID))
             throw CommandError::validationFailed("Transition already exists: " + command->transitionID->string());
         if (store_.transition(command->clipAID, command->clipBID))
@@ -87,9 +84,9 @@ private:
     TransitionStore& store_;
 };
 
-/// Set duration: refuses an unknown id ("Transition not found"), a duration that is invalid, not above zero or not
-/// representable ("Invalid transition duration") and one the clips cannot hold (see TransitionFit); replaces the
-/// duration in one step, keeping the id, kind and clips, and returns the same command with the old duration.
+/// Set duration: refuses an unknown id ("Transition not found"), a duration the add would refuse and one the clips
+/// cannot hold (see TransitionFit); replaces the duration in one step, keeping the id, kind and clips, and returns the
+/// same command with the old duration.
 class SetTransitionDurationHandler final : public CommandBus::CommandHandler<SetTransitionDurationCommand> {
 public:
     SetTransitionDurationHandler(TransitionStore& store, const TimelineKit::TimelineModel* timeline = nullptr,
@@ -100,8 +97,7 @@ public:
         const auto transition = store_.transition(command->transitionID);
         if (!transition) throw CommandError::validationFailed("Transition not found");
         const auto& duration = command->duration;
-        if (!isRepresentableTime(duration) || duration <= CoreMediaPlus::Rational::zero())
-            throw CommandError::validationFailed("Invalid transition duration");
+        requireRule(transitionDurationRefusal(duration));
         if (timeline_)
             requireTransitionFits(*timeline_, media_, transition->clipAID(), transition->clipBID(), duration);
     }

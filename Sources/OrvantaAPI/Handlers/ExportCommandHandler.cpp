@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CommandBus/CommandError.h"
+#include "OrvantaAPI/Handlers/HandlerChecks.h"
 #include "OrvantaAPI/Handlers/SmartRenderAnalysis.h"
 #include "Platform/Core/MainExecutor.h"
 
@@ -109,17 +110,6 @@ bool isUsableFrameSize(const std::optional<std::int64_t>& width, const std::opti
     return usable(width) && usable(height);
 }
 
-bool isUsableFrameRate(const std::optional<CoreMediaPlus::Rational>& rate) {
-    if (!rate) return true;
-    if (!rate->isValid() || rate->denominator() <= 0) return false;
-    const double perSecond = static_cast<double>(rate->numerator()) / static_cast<double>(rate->denominator());
-    return perSecond >= 1.0 && perSecond <= 240.0;
-}
-
-bool isUsableFrameDuration(const CoreMediaPlus::Rational& duration) {
-    return duration.isValid() && duration.numerator() > 0 && duration.denominator() > 0;
-}
-
 }  // namespace
 
 ExportHandler::ExportHandler(std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder,
@@ -143,8 +133,7 @@ void ExportHandler::validate(const ExportCommand& command) {
     if (progress_->isExporting()) throw CommandError::validationFailed("An export is already in progress");
     if (!isUsableFrameSize(command->width, command->height))
         throw CommandError::validationFailed("The picture size must be two even numbers of pixels from 16 to 8192");
-    if (!isUsableFrameRate(command->frameRate))
-        throw CommandError::validationFailed("The frame rate must be from 1 to 240 frames per second");
+    if (command->frameRate) requireRule(frameRateRefusal(*command->frameRate));
 }
 
 Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
@@ -153,8 +142,9 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     // The edit as it is now, taken on the main executor; the frame size is the preset's.
     PlaybackBuildRecords records = records_();
     if (command->frameRate) records.frameDuration = CoreMediaPlus::Rational(1, 1) / *command->frameRate;
-    if (!isUsableFrameDuration(records.frameDuration))
-        throw CommandError::executionFailed("Export failed: the project's frame rate is not valid");
+    // The project's own rate, whatever set it, is held to the presets' range too: an export of a one-second
+    // timeline at a billion frames per second would write frames without end.
+    requireRule(frameRateRefusal(CoreMediaPlus::Rational(1, 1) / records.frameDuration));
     const Platform::Media::ExportFormat format = Platform::Media::exportFormat(command->preset);
     records.renderSize = {format.width, format.height};
     Platform::Media::ExportOptions options = options_;

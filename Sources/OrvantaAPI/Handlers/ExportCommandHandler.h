@@ -9,8 +9,9 @@
 // - The edit is taken on the main executor from the same build records the program player is built
 //   from (clips with their media, speed, enabled flag and effects, track mute, solo, volume and pan,
 //   transitions), so the export shows what plays. The frame duration is the project's frame rate of
-//   that moment, or the command's frame rate; the frame size is the command's or else the preset's, every
-//   source conformed to it.
+//   that moment, or the command's frame rate; a project rate outside 1 to 240 per second, whatever set it,
+//   is refused like the command's (before anything is written). The frame size is the command's or else the preset's,
+//   every source conformed to it.
 // - The sound: with a mixdown provider, an offline copy of the audio mixer taken at the same moment mixes
 //   the composition's audio tracks (the i-th audio track record feeding the mixer track of its id), so each
 //   track's effect chain, volume, pan, mute and solo act as in playback; the records then carry the

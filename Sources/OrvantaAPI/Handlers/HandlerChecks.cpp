@@ -8,15 +8,6 @@
 
 namespace OrvantaAPI {
 
-namespace {
-
-bool isWithinTimeBound(const CoreMediaPlus::Rational& time) {
-    return !(CoreMediaPlus::Rational(maxTimeSeconds, 1) < time) &&
-           !(time < CoreMediaPlus::Rational(-maxTimeSeconds, 1));
-}
-
-}  // namespace
-
 void throwTimelineTooLong() { throw CommandBus::CommandError::validationFailed(std::string(timelineTooLongMessage)); }
 
 void throwRefusal(const TimelineKit::EditOutcome& refusal) {
@@ -33,14 +24,12 @@ void throwRefusal(const TimelineKit::EditOutcome& refusal) {
     throw CommandBus::CommandError::executionFailed(refusal.reason());
 }
 
-bool isRepresentableTime(const CoreMediaPlus::Rational& time) {
-    return time.isValid() && time.denominator() <= maxTimeDenominator && isWithinTimeBound(time);
+void requireRule(const std::optional<std::string>& refusal) {
+    if (refusal) throw CommandBus::CommandError::validationFailed(*refusal);
 }
 
 void requireRepresentableTime(const CoreMediaPlus::Rational& time, std::string_view what) {
-    if (time.isValid() && time.denominator() <= maxTimeDenominator && !isWithinTimeBound(time))
-        throw CommandBus::CommandError::validationFailed("Invalid " + std::string(what) + ": beyond 100 hours");
-    if (!isRepresentableTime(time)) throw CommandBus::CommandError::validationFailed("Invalid " + std::string(what));
+    requireRule(timeRefusal(time, what));
 }
 
 bool hasMediaTrack(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID) {

@@ -3,10 +3,13 @@
 // CommandError::validationFailed with a fixed message and changes nothing.
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "CoreMediaPlus/Rational.h"
+#include "OrvantaAPI/Handlers/EditLimits.h"
 #include "Platform/Core/Uuid.h"
 
 namespace TimelineKit {
@@ -15,21 +18,13 @@ class TimelineModel;
 
 namespace OrvantaAPI {
 
-/// The largest denominator the media layer can carry as a timescale (2^31 − 1).
-inline constexpr std::int64_t maxTimeDenominator = 2147483647;
-
-/// The furthest a time given to a command may lie from zero, either way: 100 hours. Far beyond any edit,
-/// and it keeps a timeline short enough to play and export (a clip at 2^62 s would export for ever).
-inline constexpr std::int64_t maxTimeSeconds = 100 * 3600;
-
 [[noreturn]] void throwTimelineTooLong();
 
 /// What an edit that would make the timeline longer than `maxTimeSeconds` is refused with.
 inline constexpr std::string_view timelineTooLongMessage = "The timeline would be longer than 100 hours";
 
-/// True when the media layer can represent `time` (a valid rational whose denominator fits a timescale)
-/// and it lies within ±`maxTimeSeconds`.
-bool isRepresentableTime(const CoreMediaPlus::Rational& time);
+/// Throws CommandError::validationFailed with the rule's text when `refusal` holds one (see EditLimits).
+void requireRule(const std::optional<std::string>& refusal);
 
 /// Refuses the invalid rational and a denominator beyond 2^31 − 1 with "Invalid <what>", and a time
 /// beyond ±100 hours with "Invalid <what>: beyond 100 hours".

@@ -13,6 +13,7 @@
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
+#include "OrvantaAPI/Stores/ProjectBox.h"
 #include "OrvantaAPI/Persistence/StoredForms.h"
 #include "OrvantaAPI/Persistence/ProjectSnapshot.h"
 #include "OrvantaAPI/Stores/ColorGradingStore.h"
@@ -172,6 +173,10 @@ void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
     }
 
     engine.registerImportedAssets(plan.assets);
+    std::vector<std::string> report = std::move(plan.loadReport);
+    for (const auto& missing : plan.missingMedia)
+        report.push_back("Media not found: " + missing.item.name + " (" + missing.reason + ")");
+    engine.projectBox().loadReport = std::move(report);
     // Last: `project` and `sequence` above refer into the plan.
     engine.setProject(std::move(plan.project));
 }

@@ -15,13 +15,14 @@
 // subtitle cues; the previous effect stacks, transitions and audio effect chains are dropped; the
 // sequence's markers, transitions, its clips' effects and its audio tracks' effect chains (handed to the
 // mixer) are restored under their stored ids; the found media is registered; and the project becomes the
-// engine's project document.
+// engine's project document, with the plan's load report and its missing media as the document's load report.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "MediaManager/AssetImporter.h"
 #include "MediaManager/ImportedAsset.h"
+#include "OrvantaAPI/Persistence/ProjectLoadChecks.h"
 #include "Platform/Core/Task.h"
 #include "ProjectModel/Project.h"
 
@@ -38,6 +39,8 @@ struct ProjectRestorePlan {
     /// The media found, one record per bin item, under the bin item's id.
     std::vector<MediaManager::ImportedAsset> assets;
     std::vector<MissingMedia> missingMedia;
+    /// What holding the file to the editor's limits left out or changed (see ProjectLoadChecks).
+    ProjectLoadReport loadReport;
 };
 
 /// Finds and probes the media of `project`'s bin; runs the importer on the calling thread. A project whose

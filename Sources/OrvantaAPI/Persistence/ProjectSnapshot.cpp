@@ -3,7 +3,6 @@
 #include "OrvantaAPI/Persistence/ColorGradeCoding.h"
 
 #include "OrvantaAPI/Persistence/StoredForms.h"
-#include "EffectsEngine/EffectValueChecks.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -101,25 +100,16 @@ ProjectModel::EffectData effectData(const EffectsEngine::EffectInstance::State& 
 }
 
 std::shared_ptr<EffectsEngine::EffectInstance> effectInstance(const ProjectModel::EffectData& data) {
-    // A file may hold numbers beyond what the effect takes (written by hand, or by another program): they are
-    // brought within range, as the inspector would have, rather than handed to the renderer.
-    const auto withinRange = [&](const std::string& parameter, CoreMediaPlus::ParameterValue value) {
-        return EffectsEngine::valueWithinRange(data.effectID, parameter, std::move(value));
-    };
-    // Names a catalogue effect does not have do nothing and could not be given back by an undo: they are left out.
-    CoreMediaPlus::ParameterValues::Map parameters;
-    for (const auto& [parameter, value] : data.parameters)
-        if (EffectsEngine::takesParameter(data.effectID, parameter))
-            parameters.insert_or_assign(parameter, withinRange(parameter, value));
+    // The values are the catalogue's to hold: a load has held them to it already (ProjectLoadChecks).
+    CoreMediaPlus::ParameterValues::Map parameters(data.parameters.begin(), data.parameters.end());
     auto instance =
         std::make_shared<EffectsEngine::EffectInstance>(data.id, data.effectID, data.name, std::move(parameters));
     EffectsEngine::KeyframeTracks tracks;
     for (const auto& [parameter, stored] : data.keyframes) {
-        if (!EffectsEngine::takesParameter(data.effectID, parameter)) continue;
         KeyframeTrack track;
         // addKeyframe keeps the track sorted with one keyframe per time, whatever the file holds.
         for (const auto& keyframe : stored)
-            track.addKeyframe({keyframe.time, withinRange(parameter, keyframe.value), liveInterpolation(keyframe)});
+            track.addKeyframe({keyframe.time, keyframe.value, liveInterpolation(keyframe)});
         tracks.emplace(parameter, std::move(track));
     }
     if (!tracks.empty()) instance->setKeyframeTracks(std::move(tracks));

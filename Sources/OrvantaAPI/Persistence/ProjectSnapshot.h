@@ -54,7 +54,8 @@ ProjectModel::Project makeEngineProjectSnapshot(OrvantaEngine& engine);
 
 /// The stored form of one effect instance.
 ProjectModel::EffectData effectData(const EffectsEngine::EffectInstance::State& effect);
-/// A new effect instance from its stored form (under the stored id).
+/// A new effect instance from its stored form (under the stored id), its values as they are: a load holds them to
+/// the catalogue first (ProjectLoadChecks).
 std::shared_ptr<EffectsEngine::EffectInstance> effectInstance(const ProjectModel::EffectData& data);
 
 }  // namespace OrvantaAPI

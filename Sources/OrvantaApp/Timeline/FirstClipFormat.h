@@ -1,7 +1,8 @@
 #pragma once
 // The first clip placed in an empty project sets the project's format: its frame rate and picture size
 // become those of the clip's video, as an editor offers when a timeline is started from a file. A sound-only
-// file or a still picture changes nothing, and neither does any later clip. Main executor only.
+// file or a still picture changes nothing, and neither does any later clip; a rate outside the 1 to 240 frames per
+// second that exports and project files take is left out (the size is taken). Main executor only.
 namespace MediaManager {
 struct ImportedAsset;
 }
