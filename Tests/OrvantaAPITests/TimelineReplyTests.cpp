@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CommandBus/CommandSerializer.h"
 #include "OrvantaAPI/RemoteControl/TimelineReply.h"
@@ -14,6 +18,7 @@
 #include "Platform/Core/Json.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Task.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
 namespace {
@@ -181,6 +186,52 @@ TEST(TimelineReply, AFlightWithoutATextAnswersItsRequestsAndIsNotJoined) {
         EXPECT_FALSE(waiting.text) << what;
         EXPECT_TRUE(writes.flight->failed()) << what;
         EXPECT_TRUE(flights.take(revision).writer) << what;
+    }
+}
+
+// After an edit, a track whose clips did not change is neither copied nor written again: its text is taken from
+// the kept reply. Every reply is the one written from the timeline from scratch.
+TEST(TimelineReply, TracksWhoseClipsDidNotChangeAreTakenFromTheKeptReply) {
+    using CoreMediaPlus::TrackType;
+    using TimelineKit::Rational;
+    auto timeline = TimelineKit::TimelineModel::create();
+    const Uuid video = *timeline->requestTrackInsert(0, TrackType::video);
+    const Uuid audio = *timeline->requestTrackInsert(0, TrackType::audio);
+    const Uuid asset = Uuid::random();
+    std::vector<Uuid> videoClips;
+    for (int i = 0; i < 20; ++i) {
+        videoClips.push_back(
+            *timeline->requestAddClip(asset, video, Rational(2 * i, 1), Rational(0, 1), Rational(2, 1)));
+        if (i % 4 == 0) timeline->requestAddClip(asset, audio, Rational(2 * i, 1), Rational(0, 1), Rational(2, 1));
+    }
+    const auto fromScratch = [&] { return std::string(timelineReplyText(copyForTimelineReply(*timeline))->view()); };
+    keepTimelineReplyText(timelineReplyRevision(*timeline), copyForTimelineReply(*timeline));
+
+    const struct {
+        const char* edit;
+        std::function<void()> apply;
+        bool videoTaken;
+        bool audioTaken;
+    } steps[] = {
+        {"a track added", [&] { timeline->requestTrackInsert(1, TrackType::video); }, true, true},
+        {"a video clip disabled", [&] { timeline->requestSetClipEnabled(videoClips[5], false); }, false, true},
+        {"nothing changed since", [] {}, true, true},
+        {"an audio clip added past the end",
+         [&] { timeline->requestAddClip(asset, audio, Rational(80, 1), Rational(0, 1), Rational(2, 1)); }, true, false},
+        {"a video clip deleted", [&] { timeline->requestClipDelete(videoClips[0]); }, false, true},
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        const auto copy = copyForTimelineReply(*timeline, keptTimelineReply());
+        const auto track = [&](const std::vector<TimelineReplyCopy::Track>& tracks, const Uuid& id) {
+            return *std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t.id == id; });
+        };
+        for (const auto& [kept, taken] : {std::pair{track(copy.videoTracks, video), step.videoTaken},
+                                          std::pair{track(copy.audioTracks, audio), step.audioTaken}}) {
+            EXPECT_EQ(!kept.earlierText.empty(), taken) << step.edit;
+            EXPECT_EQ(kept.clips.empty(), taken) << step.edit;
+        }
+        EXPECT_EQ(keepTimelineReplyText(timelineReplyRevision(*timeline), copy)->view(), fromScratch()) << step.edit;
     }
 }
 

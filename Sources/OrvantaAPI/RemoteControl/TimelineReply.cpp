@@ -40,12 +40,22 @@ TimelineReplyRevision timelineReplyRevision(const TimelineKit::TimelineModel& ti
     return revision;
 }
 
-TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline) {
+std::string_view TimelineReplyText::trackText(bool video, const Platform::Core::Uuid& id,
+                                              std::uint64_t clipsRevision) const {
+    for (const auto& span : video ? videoTracks : audioTracks)
+        if (span.id == id && span.clipsRevision == clipsRevision) return text->view().substr(span.offset, span.size);
+    return {};
+}
+
+TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline,
+                                       std::shared_ptr<const TimelineReplyText> earlier) {
     copiesTaken.fetch_add(1, std::memory_order_relaxed);
     TimelineReplyCopy copy;
     copy.duration = timeline.duration().seconds();
-    const auto copyTrack = [&](const auto& track) {
-        TimelineReplyCopy::Track result{track->id(), {}};
+    const auto copyTrack = [&](const auto& track, bool video) {
+        TimelineReplyCopy::Track result{track->id(), {}, {}};
+        if (earlier) result.earlierText = earlier->trackText(video, track->id(), timeline.clipsRevision(track->id()));
+        if (!result.earlierText.empty()) return result;
         const auto clips = timeline.clipsOnTrack(track->id());
         result.clips.reserve(clips.size());
         for (const auto& clip : clips)
@@ -53,9 +63,10 @@ TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timelin
                                     clip->duration().seconds(), clip->speed(), clip->isEnabled()});
         return result;
     };
-    for (const auto& track : timeline.videoTracks()) copy.videoTracks.push_back(copyTrack(track));
-    for (const auto& track : timeline.audioTracks()) copy.audioTracks.push_back(copyTrack(track));
+    for (const auto& track : timeline.videoTracks()) copy.videoTracks.push_back(copyTrack(track, true));
+    for (const auto& track : timeline.audioTracks()) copy.audioTracks.push_back(copyTrack(track, false));
     copy.subtitleTracks = copySubtitleTracks(timeline);
+    copy.earlier = std::move(earlier);
     return copy;
 }
 
@@ -67,7 +78,7 @@ constexpr std::size_t bytesPerClip = 200;
 class ReplyWriter {
 public:
     /// Room for `clips` clips at once: a reply of a large timeline fills tens of megabytes of fresh memory.
-    explicit ReplyWriter(std::size_t clips) : text_(4096 + clips * bytesPerClip) {}
+    explicit ReplyWriter(std::size_t expectedSize) : text_(expectedSize) {}
     void raw(std::string_view text) { text_.append(text); }
     void number(double value) {
         if (!std::isfinite(value)) throw std::runtime_error("A number of the timeline is not finite");
@@ -88,6 +99,7 @@ public:
     void string(const std::string& value) {
         text_.append(CommandBus::CommandSerializer::writeJson(nlohmann::json(value)));
     }
+    std::size_t size() const { return text_.size(); }
     std::shared_ptr<const Platform::Core::MappedText> take() { return text_.finish(); }
 
 private:
@@ -103,6 +115,7 @@ void beginItem(ReplyWriter& out, std::size_t index, double duration, const Platf
 }
 
 void writeTrack(ReplyWriter& out, const TimelineReplyCopy::Track& track, bool video) {
+    if (!track.earlierText.empty()) return out.raw(track.earlierText);
     out.raw("{\"clips\":[");
     for (std::size_t i = 0; i < track.clips.size(); ++i) {
         const auto& clip = track.clips[i];
@@ -124,25 +137,32 @@ void writeTrack(ReplyWriter& out, const TimelineReplyCopy::Track& track, bool vi
     out.raw("}");
 }
 
-void writeTracks(ReplyWriter& out, const std::vector<TimelineReplyCopy::Track>& tracks, bool video) {
+// Writes the tracks and notes where each one's text lies (its clips' revision is filled in by the caller).
+void writeTracks(ReplyWriter& out, const std::vector<TimelineReplyCopy::Track>& tracks, bool video,
+                 std::vector<TimelineReplyText::TrackSpan>& spans) {
     out.raw("[");
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (i > 0) out.raw(",");
+        const std::size_t offset = out.size();
         writeTrack(out, tracks[i], video);
+        spans.push_back({tracks[i].id, 0, offset, out.size() - offset});
     }
     out.raw("]");
 }
 
-}  // namespace
-
-std::shared_ptr<const Platform::Core::MappedText> timelineReplyText(const TimelineReplyCopy& copy) {
-    textsWritten.fetch_add(1, std::memory_order_relaxed);
-    std::size_t clips = 0;
+std::size_t expectedSize(const TimelineReplyCopy& copy) {
+    std::size_t size = 4096;
     for (const auto* tracks : {&copy.videoTracks, &copy.audioTracks})
-        for (const auto& track : *tracks) clips += track.clips.size();
-    ReplyWriter out(clips);
+        for (const auto& track : *tracks) size += track.earlierText.size() + track.clips.size() * bytesPerClip;
+    return size;
+}
+
+TimelineReplyText writeReply(const TimelineReplyCopy& copy) {
+    textsWritten.fetch_add(1, std::memory_order_relaxed);
+    TimelineReplyText reply;
+    ReplyWriter out(expectedSize(copy));
     out.raw("{\"audioTracks\":");
-    writeTracks(out, copy.audioTracks, false);
+    writeTracks(out, copy.audioTracks, false, reply.audioTracks);
     out.raw(",\"duration\":");
     out.number(copy.duration);
     out.raw(",\"subtitleTracks\":[");
@@ -165,9 +185,23 @@ std::shared_ptr<const Platform::Core::MappedText> timelineReplyText(const Timeli
         out.raw("}");
     }
     out.raw("],\"videoTracks\":");
-    writeTracks(out, copy.videoTracks, true);
+    writeTracks(out, copy.videoTracks, true, reply.videoTracks);
     out.raw("}");
-    return out.take();
+    reply.text = out.take();
+    return reply;
+}
+
+// The revision of each track's clips, from the revision the copy was taken at (matched by place and id).
+void noteRevisions(std::vector<TimelineReplyText::TrackSpan>& spans,
+                   const std::vector<TimelineReplyRevision::Track>& revisions) {
+    for (std::size_t i = 0; i < spans.size() && i < revisions.size(); ++i)
+        if (spans[i].id == revisions[i].id) spans[i].clipsRevision = revisions[i].clipsRevision;
+}
+
+}  // namespace
+
+std::shared_ptr<const Platform::Core::MappedText> timelineReplyText(const TimelineReplyCopy& copy) {
+    return writeReply(copy).text;
 }
 
 namespace {
@@ -177,7 +211,7 @@ namespace {
 struct KeptReply {
     std::mutex mutex;
     std::shared_ptr<const TimelineReplyRevision> revision;
-    std::shared_ptr<const Platform::Core::MappedText> text;
+    std::shared_ptr<const TimelineReplyText> reply;
 };
 
 KeptReply& keptReply() {
@@ -191,27 +225,36 @@ TimelineReplyWork timelineReplyWorkDone() {
     return {copiesTaken.load(std::memory_order_relaxed), textsWritten.load(std::memory_order_relaxed)};
 }
 
+std::shared_ptr<const TimelineReplyText> keptTimelineReply() {
+    KeptReply& kept = keptReply();
+    std::lock_guard lock(kept.mutex);
+    return kept.reply;
+}
+
 std::shared_ptr<const Platform::Core::MappedText> keptTimelineReplyText(const TimelineReplyRevision& revision) {
     KeptReply& kept = keptReply();
     std::shared_ptr<const TimelineReplyRevision> keptRevision;
-    std::shared_ptr<const Platform::Core::MappedText> keptText;
+    std::shared_ptr<const TimelineReplyText> keptText;
     {
         std::lock_guard lock(kept.mutex);
         keptRevision = kept.revision;
-        keptText = kept.text;
+        keptText = kept.reply;
     }
     // Compared outside the lock: requests at once do not wait for each other's comparison.
-    if (keptRevision && *keptRevision == revision) return keptText;
+    if (keptRevision && *keptRevision == revision) return keptText->text;
     return nullptr;
 }
 
 std::shared_ptr<const Platform::Core::MappedText> keepTimelineReplyText(TimelineReplyRevision revision,
                                                                         const TimelineReplyCopy& copy) {
-    auto text = timelineReplyText(copy);
+    auto reply = std::make_shared<TimelineReplyText>(writeReply(copy));
+    noteRevisions(reply->videoTracks, revision.videoTracks);
+    noteRevisions(reply->audioTracks, revision.audioTracks);
+    auto text = reply->text;
     KeptReply& kept = keptReply();
     std::lock_guard lock(kept.mutex);
     kept.revision = std::make_shared<const TimelineReplyRevision>(std::move(revision));
-    kept.text = text;
+    kept.reply = std::move(reply);
     return text;
 }
 
