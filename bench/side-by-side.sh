@@ -23,7 +23,8 @@ best_of_three() {
     local best_wall="" best_cpu="" TIMEFORMAT="%R %U %S"
     for _ in 1 2 3; do
         local wall user system cpu
-        read -r wall user system < <({ time "$@" ; } 2>&1)
+        # The timing comes through the pipe; what the command says goes on to this script's standard error.
+        read -r wall user system < <({ time "$@" 2>&3 ; } 3>&2 2>&1)
         cpu=$(echo "$user + $system" | bc -l)
         if [[ -z $best_wall ]] || (( $(echo "$wall < $best_wall" | bc -l) )); then best_wall=$wall; fi
         if [[ -z $best_cpu ]] || (( $(echo "$cpu < $best_cpu" | bc -l) )); then best_cpu=$cpu; fi
@@ -33,7 +34,14 @@ best_of_three() {
 
 # Both sides of a comparison must have done the same work before a ratio of their times means anything: the same
 # count of frames, of the same size and pixel format, and for an export the same pictures. Each script checks its
-# outputs with these before it prints a figure, and stops (exit 1) when they differ.
+# outputs with these before it prints a figure, and stops when they differ (refuse).
+
+# refuse <why>: says why and ends the whole script with status 1, even from a subshell ($(...), a timing's <(...)).
+refuse() {
+    echo "$1" >&2
+    kill -TERM $$
+    exit 1
+}
 
 # "<frames> <width>x<height> <pixel format>" of a movie's first video stream (its packets counted, not decoded).
 frames_of() {
@@ -61,16 +69,12 @@ require_same_frames() {
     local a b
     a=$(frames_of "$ours")
     b=$(frames_of "$peer")
-    if [[ $a != "$b" ]]; then
-        echo "$what: the two sides wrote different frames (ours: $a; peer: $b)" >&2
-        exit 1
-    fi
+    [[ $a == "$b" ]] || refuse "$what: the two sides wrote different frames (ours: $a; peer: $b)"
     local n ssim
     for n in "$@"; do
         ssim=$(frame_ssim "$ours" "$peer" "$n")
         if [[ -z $ssim ]] || (( $(echo "$ssim < $least" | bc -l) )); then
-            echo "$what: frame $n differs between the two sides (luma SSIM ${ssim:-unknown}, at least $least wanted)" >&2
-            exit 1
+            refuse "$what: frame $n differs between the two sides (luma SSIM ${ssim:-unknown}, at least $least wanted)"
         fi
     done
     echo "$what: both sides wrote $a${*:+, frames $* alike (luma SSIM ≥ $least)}"
@@ -80,8 +84,19 @@ require_same_frames() {
 require_frames() {
     local what=$1 expected=$2 got
     got=$(sed -n 's/^frame=//p' "$3" | tail -1)
-    if [[ $got != "$expected" ]]; then
-        echo "$what: the peer put out ${got:-no} frames where $expected were timed" >&2
-        exit 1
-    fi
+    [[ $got == "$expected" ]] || refuse "$what: the peer put out ${got:-no} frames where $expected were timed"
+}
+
+# counted_ffmpeg <frames> <ffmpeg arguments...>: runs ffmpeg with those arguments and exits 1 unless it put out
+# <frames> frames (its progress written aside; the check costs the same with and without a filter, so a difference of
+# two timings does not see it).
+counted_ffmpeg() {
+    local frames=$1 progress
+    shift
+    progress=$(mktemp)
+    ffmpeg -progress "$progress" "$@" || { rm -f "$progress"; refuse "ffmpeg $* failed"; }
+    local got
+    got=$(sed -n 's/^frame=//p' "$progress" | tail -1)
+    rm -f "$progress"
+    [[ $got == "$frames" ]] || refuse "the peer put out ${got:-no} frames where $frames were timed: ffmpeg $*"
 }

@@ -66,9 +66,9 @@ growing=${drawtext/fontsize=72/fontsize=72*(0.8+0.04*mod(t\\,10))}
 # One ffmpeg run each: "drawtext cpu-ms-per-frame" and "drawtext-growing cpu-ms-per-frame".
 ffmpeg_run() {
     local base with grown
-    base=$(ffmpeg_cpu "format=bgra") || exit 1
-    with=$(ffmpeg_cpu "format=bgra,$drawtext") || exit 1
-    grown=$(ffmpeg_cpu "format=bgra,$growing") || exit 1
+    base=$(ffmpeg_cpu "format=bgra")
+    with=$(ffmpeg_cpu "format=bgra,$drawtext")
+    grown=$(ffmpeg_cpu "format=bgra,$growing")
     echo "drawtext $(echo "($with - $base) * 1000 / $frames" | bc -l)"
     echo "drawtext-growing $(echo "($grown - $base) * 1000 / $frames" | bc -l)"
 }
@@ -77,10 +77,10 @@ echo "CPUs $cpus of $(nproc --all); $runs runs; ffmpeg $(ffmpeg -version | head 
 echo "load average before: $(load)"
 for ((run = 1; run <= runs; run++)); do
     if (( run % 2 )); then
-        title_run && ffmpeg_run
+        title_run; ffmpeg_run
     else
-        ffmpeg_run && title_run
-    fi || exit 1
+        ffmpeg_run; title_run
+    fi
 done > "$work/figures"
 echo "load average after:  $(load)"
 
