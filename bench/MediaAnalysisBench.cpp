@@ -86,7 +86,7 @@ const Speech& speech() {
 }
 
 void SceneCuts_Ours(benchmark::State& state) {
-    state.counters["threads"] = AIFeatures::SceneCutDetector::decodingThreads();
+    state.counters["decoding_threads"] = AIFeatures::SceneCutDetector::decodingThreads();
     const AIFeatures::SceneCutDetector detector(0.5f);
     for (auto _ : state) {
         const auto cuts = detector.detectCuts(Platform::Media::MediaAsset(clip()));
@@ -106,7 +106,7 @@ void SceneCuts_FfmpegScdet(benchmark::State& state) {
         if (Bench::ffmpegFramesPutOut(progress) != kFrames) state.SkipWithError("ffmpeg did not read the whole film");
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
-    state.counters["threads"] = std::stod(threads);
+    state.counters["decoding_threads"] = std::stod(threads);
 }
 
 void Transcription_Ours(benchmark::State& state) {
