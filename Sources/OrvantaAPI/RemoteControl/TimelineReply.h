@@ -17,6 +17,15 @@ namespace OrvantaAPI {
 
 struct TimelineReplyText;
 
+/// Where one clip's text lies in a reply's text.
+struct TimelineReplyClipSpan {
+    Platform::Core::Uuid id;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+
+    friend bool operator==(const TimelineReplyClipSpan&, const TimelineReplyClipSpan&) = default;
+};
+
 struct TimelineReplyCopy {
     struct Clip {
         Platform::Core::Uuid id;
@@ -28,12 +37,26 @@ struct TimelineReplyCopy {
 
         friend bool operator==(const Clip&, const Clip&) = default;
     };
+    /// Consecutive clips of a track, in order: taken from the earlier reply's text of the track (its clips from
+    /// `firstEarlierClip` on), or written from the track's `clips` (the next ones not written yet).
+    struct ClipRun {
+        std::size_t count = 0;
+        bool fromEarlier = false;
+        std::size_t firstEarlierClip = 0;
+
+        friend bool operator==(const ClipRun&, const ClipRun&) = default;
+    };
     struct Track {
         Platform::Core::Uuid id;
         std::vector<Clip> clips;
         /// This track's text in `earlier`, when the track shows the same clips as there: the text is taken
         /// from there and `clips` is left empty.
         std::string_view earlierText;
+        /// When only a few of the track's clips changed since `earlier`: the clips in runs, `clips` holding only
+        /// those written anew, and `earlierClips` the spans of the earlier reply's clips of the track. Empty
+        /// otherwise: every clip is in `clips`.
+        std::vector<ClipRun> runs;
+        const std::vector<TimelineReplyClipSpan>* earlierClips = nullptr;
 
         friend bool operator==(const Track&, const Track&) = default;
     };
@@ -71,6 +94,9 @@ struct TimelineReplyText {
         std::uint64_t clipsRevision = 0;
         std::size_t offset = 0;
         std::size_t size = 0;
+        /// Where each clip's text lies, in the track's order; consecutive clips are one "," apart. When a few clips
+        /// of the track change, the others' text is taken from here.
+        std::vector<TimelineReplyClipSpan> clips;
 
         friend bool operator==(const TrackSpan&, const TrackSpan&) = default;
     };
@@ -78,8 +104,8 @@ struct TimelineReplyText {
     std::vector<TrackSpan> videoTracks;
     std::vector<TrackSpan> audioTracks;
 
-    /// The text of the track `id` when it showed the clips of `clipsRevision`; empty otherwise.
-    std::string_view trackText(bool video, const Platform::Core::Uuid& id, std::uint64_t clipsRevision) const;
+    /// The track `id`'s span, whatever clips it showed; null when this reply has no such track.
+    const TrackSpan* track(bool video, const Platform::Core::Uuid& id) const;
 };
 
 /// What the reply depends on, in a few words per track: the duration, each track's id and the revision of its
@@ -101,7 +127,8 @@ struct TimelineReplyRevision {
 };
 
 /// Main executor only (they read the live model). The revision costs a few words per track; the copy a few
-/// per clip of the tracks whose text `earlier` (a reply written before, or null) does not hold as they are now.
+/// per clip of the tracks whose text `earlier` (a reply written before, or null) does not hold as they are now —
+/// of a track where only a few clips changed since, those clips and a word for each of the others.
 TimelineReplyRevision timelineReplyRevision(const TimelineKit::TimelineModel& timeline);
 TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline,
                                        std::shared_ptr<const TimelineReplyText> earlier = nullptr);
