@@ -295,11 +295,17 @@ TimelineReplyText writeReply(const TimelineReplyCopy& copy) {
     return reply;
 }
 
-// The revision of each track's clips, from the revision the copy was taken at (matched by place and id).
+// The revision of each track's clips, from the revision the copy was taken at (matched by place and id). A track the
+// revision does not name cannot be known to show the same clips later: its span is dropped.
 void noteRevisions(std::vector<TimelineReplyText::TrackSpan>& spans,
                    const std::vector<TimelineReplyRevision::Track>& revisions) {
-    for (std::size_t i = 0; i < spans.size() && i < revisions.size(); ++i)
-        if (spans[i].id == revisions[i].id) spans[i].clipsRevision = revisions[i].clipsRevision;
+    std::vector<TimelineReplyText::TrackSpan> noted;
+    for (std::size_t i = 0; i < spans.size() && i < revisions.size(); ++i) {
+        if (spans[i].id != revisions[i].id) continue;
+        spans[i].clipsRevision = revisions[i].clipsRevision;
+        noted.push_back(std::move(spans[i]));
+    }
+    spans = std::move(noted);
 }
 
 }  // namespace
