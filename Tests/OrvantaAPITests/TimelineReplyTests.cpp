@@ -16,6 +16,7 @@
 #include "OrvantaAPI/RemoteControl/TimelineReply.h"
 #include "OrvantaAPI/RemoteControl/TimelineReplyFlight.h"
 #include "Platform/Core/Json.h"
+#include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Task.h"
 #include "TimelineKit/TimelineModel.h"
@@ -196,6 +197,9 @@ TEST(TimelineReply, AFlightWithoutATextAnswersItsRequestsAndIsNotJoined) {
 TEST(TimelineReply, WhatDidNotChangeIsTakenFromTheKeptReply) {
     using CoreMediaPlus::TrackType;
     using TimelineKit::Rational;
+    // The live model and the copy are the main executor's, as the route has them.
+    Platform::Core::RunLoop loop;
+    Platform::Core::MainExecutorScope mainScope{loop};
     auto timeline = TimelineKit::TimelineModel::create();
     const Uuid video = *timeline->requestTrackInsert(0, TrackType::video);
     const Uuid audio = *timeline->requestTrackInsert(0, TrackType::audio);
