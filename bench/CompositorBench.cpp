@@ -6,7 +6,8 @@
 //
 // Peer, same sources: ffmpeg's leanest ordinary graph for the same layering — the same decoded frames as raw 4:2:0,
 // held in memory by `loop`, stacked by a chain of `blend=all_mode=normal:all_opacity=0.8` (one `eq` per layer for the
-// first three effects), `format=bgra` at the end on the player's road — into the null muxer.
+// first three effects), `format=bgra` at the end on the player's road — into the null muxer, its filters on as many
+// threads as our renders use (one per CPU the process may use); a run is refused unless ffmpeg put out every frame.
 //
 // Arguments: layers, effects per layer, road (0 the player's, 1 the export's). Counters: `fps`, and `cpu_ms`, the
 // CPU time per frame of the whole process (every thread) — for ffmpeg, that of a run of 1 + kPeerFrames frames less
@@ -26,6 +27,8 @@
 
 #include <sys/resource.h>
 
+#include "BenchProcess.h"
+#include "Platform/Core/SystemProcessors.h"
 #include "TestPattern.h"
 #include "Platform/Media/FrameConverter.h"
 #include "EffectsEngine/EffectInstance.h"
@@ -152,12 +155,17 @@ const std::filesystem::path& rawSourceFolder() {
     return folder;
 }
 
+// Where each ffmpeg run says how many frames it put out.
+std::filesystem::path peerProgressFile() { return rawSourceFolder() / "progress.txt"; }
+
 // ffmpeg stacking `layers` raw 4:2:0 layers over `frames` frames: each layer's frame read once and repeated by
 // `loop`, the first three effects as one `eq` per layer, each upper layer blended at 0.8 over the stack below it.
 std::string peerCommand(int layers, int effects, bool forEncoder, int frames) {
     const std::string input = " -f rawvideo -pix_fmt yuv420p -s " + std::to_string(kWidth) + "x" +
                               std::to_string(kHeight) + " -r 30 -i " + rawSourceFolder().string() + "/layer";
-    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error";
+    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -filter_complex_threads " +
+                          std::to_string(Platform::Core::usableProcessorCount()) + " -progress " +
+                          peerProgressFile().string();
     for (int i = 0; i < layers; ++i) command += input + std::to_string(i) + ".yuv";
     const char* eq[] = {"brightness=0.05", "contrast=1.1", "saturation=1.2"};
     std::string effectFilter;
@@ -178,10 +186,12 @@ std::string peerCommand(int layers, int effects, bool forEncoder, int frames) {
     return command + " -filter_complex '" + graph + "' -f null -";
 }
 
-// CPU seconds of one run of `command` (every thread of the process).
-double childCpuSeconds(const std::string& command, benchmark::State& state) {
+// CPU seconds of one run of `command` (every thread of the process), which must put out `frames` frames.
+double childCpuSeconds(const std::string& command, int frames, benchmark::State& state) {
     const double before = cpuSeconds(RUSAGE_CHILDREN);
     if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
+    else if (Bench::ffmpegFramesPutOut(peerProgressFile()) != frames)
+        state.SkipWithError("ffmpeg put out another number of frames than were timed");
     return cpuSeconds(RUSAGE_CHILDREN) - before;
 }
 
@@ -192,8 +202,8 @@ void ffmpegBlend(benchmark::State& state) {
     const std::string run = peerCommand(layers, effects, forEncoder, 1 + kPeerFrames);
     double perFrame = 0;
     for (auto _ : state) {
-        const double startOnly = childCpuSeconds(start, state);
-        perFrame += (childCpuSeconds(run, state) - startOnly) / kPeerFrames;
+        const double startOnly = childCpuSeconds(start, 1, state);
+        perFrame += (childCpuSeconds(run, 1 + kPeerFrames, state) - startOnly) / kPeerFrames;
     }
     state.counters["cpu_ms"] = perFrame * 1000 / double(state.iterations());
 }

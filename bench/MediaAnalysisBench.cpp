@@ -4,7 +4,9 @@
 // patterns, the bars, the Mandelbrot zoom and colours, hard cuts every 12 s). Each iteration reads the whole film:
 // - SceneCuts_Ours: SceneCutDetector (decoding, the luma histogram of every frame, the comparison); every one of
 //   the nine cuts must be found at threshold 0.5;
-// - SceneCuts_FfmpegScdet: `ffmpeg -i film -vf scdet -f null -`, the same file and frames.
+// - SceneCuts_FfmpegScdet: `ffmpeg -threads N -i film -vf scdet -f null -`, the same file and frames, decoding with as
+//   many threads as the detector (N = SceneCutDetector::decodingThreads()); the run is refused unless ffmpeg put out
+//   all the film's frames.
 // Figures are frames per second (items/s), wall-clock. Run it pinned (`taskset -c 2,3`): ffmpeg inherits the CPUs.
 //
 // Transcription: a spoken passage made with espeak-ng and `sox -R` (16 kHz mono WAV, about 25 s). Each iteration
@@ -84,6 +86,7 @@ const Speech& speech() {
 }
 
 void SceneCuts_Ours(benchmark::State& state) {
+    state.counters["decoding_threads"] = AIFeatures::SceneCutDetector::decodingThreads();
     const AIFeatures::SceneCutDetector detector(0.5f);
     for (auto _ : state) {
         const auto cuts = detector.detectCuts(Platform::Media::MediaAsset(clip()));
@@ -95,10 +98,15 @@ void SceneCuts_Ours(benchmark::State& state) {
 }
 
 void SceneCuts_FfmpegScdet(benchmark::State& state) {
-    for (auto _ : state)
-        Bench::runProgram(
-            {"ffmpeg", "-nostdin", "-v", "error", "-i", clip().string(), "-vf", "scdet", "-f", "null", "-"});
+    const auto progress = folder() / "scdet-progress.txt";
+    const std::string threads = std::to_string(AIFeatures::SceneCutDetector::decodingThreads());
+    for (auto _ : state) {
+        Bench::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-threads", threads, "-i", clip().string(), "-progress",
+                           progress.string(), "-vf", "scdet", "-f", "null", "-"});
+        if (Bench::ffmpegFramesPutOut(progress) != kFrames) state.SkipWithError("ffmpeg did not read the whole film");
+    }
     state.SetItemsProcessed(state.iterations() * kFrames);
+    state.counters["decoding_threads"] = std::stod(threads);
 }
 
 void Transcription_Ours(benchmark::State& state) {

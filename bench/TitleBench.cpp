@@ -10,12 +10,15 @@
 // - Title_MovingOverFrame: the same for the title whose position changes every frame: each frame the title put
 //   at its place (drawn when its anchor reaches a quarter-pixel phase not drawn yet) and its composite, the whole
 //   of what a moving title adds to a frame. Title_FadingOverFrame: the same for a title fading in, a new opacity
-//   every frame.
+//   every frame. Title_ScalingOverFrame, Title_TurningOverFrame, Title_RecolouringOverFrame: the same for a title
+//   whose size, rotation or colour changes every frame, which is drawn anew for every frame.
 // bench/title-vs-ffmpeg.sh runs this next to ffmpeg's drawtext drawing the same text on the same frame.
 //
 // The benchmark argument is the number of threads a render may use (Title_Draw draws on one thread).
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "EffectsEngine/TitleGenerator.h"
 #include "EffectsEngine/TitleRenderer.h"
@@ -64,27 +67,36 @@ void Title_Draw(benchmark::State& state) {
 // The time of frame `index` at 25 fps.
 Rational frameTime(std::int64_t index) { return Rational(index, 25); }
 
-// The title rising from 0.3 to 0.7 of the frame's height over ten seconds: a new position every frame.
-TitleGenerator risingTitle() {
-    KeyframeTrack y;
-    y.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(0.3), KeyframeTrack::Keyframe::Linear{}});
-    y.addKeyframe({Rational(10, 1), ParameterValue::ofFloat(0.7), KeyframeTrack::Keyframe::Linear{}});
-    return TitleGenerator(twoLineTitle(), {{"positionY", y}});
+// A title whose track `name` goes from `from` to `to` over ten seconds: a new value every frame.
+TitleGenerator changingTitle(const std::string& name, const ParameterValue& from, const ParameterValue& to) {
+    KeyframeTrack track;
+    track.addKeyframe({Rational(0, 1), from, KeyframeTrack::Keyframe::Linear{}});
+    track.addKeyframe({Rational(10, 1), to, KeyframeTrack::Keyframe::Linear{}});
+    return TitleGenerator(twoLineTitle(), {{name, track}});
 }
 
-// The title fading in over ten seconds: a new opacity every frame.
-TitleGenerator fadingTitle() {
-    KeyframeTrack opacity;
-    opacity.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(0), KeyframeTrack::Keyframe::Linear{}});
-    opacity.addKeyframe({Rational(10, 1), ParameterValue::ofFloat(1), KeyframeTrack::Keyframe::Linear{}});
-    return TitleGenerator(twoLineTitle(), {{"opacity", opacity}});
-}
-
-enum class TitleOnFrame { none, still, moving, fading };
+enum class TitleOnFrame { none, still, moving, fading, scaling, turning, recolouring };
 
 TitleGenerator titleFor(TitleOnFrame kind) {
-    if (kind == TitleOnFrame::moving) return risingTitle();
-    if (kind == TitleOnFrame::fading) return fadingTitle();
+    switch (kind) {
+    // Rising from 0.3 to 0.7 of the frame's height: a new position every frame.
+    case TitleOnFrame::moving:
+        return changingTitle("positionY", ParameterValue::ofFloat(0.3), ParameterValue::ofFloat(0.7));
+    // Fading in: a new opacity every frame.
+    case TitleOnFrame::fading:
+        return changingTitle("opacity", ParameterValue::ofFloat(0), ParameterValue::ofFloat(1));
+    // Growing from 0.8 to 1.2 of its size (57.6 to 86.4 px), as ffmpeg's drawtext does in title-vs-ffmpeg.sh.
+    case TitleOnFrame::scaling:
+        return changingTitle("scale", ParameterValue::ofFloat(0.8), ParameterValue::ofFloat(1.2));
+    // A quarter turn.
+    case TitleOnFrame::turning:
+        return changingTitle("rotation", ParameterValue::ofFloat(0), ParameterValue::ofFloat(1.5707963));
+    case TitleOnFrame::recolouring:
+        return changingTitle("color", ParameterValue::ofColor(1, 1, 1, 1), ParameterValue::ofColor(1, 0.8, 0.2, 1));
+    case TitleOnFrame::none:
+    case TitleOnFrame::still:
+        break;
+    }
     return TitleGenerator(twoLineTitle(), {});
 }
 
@@ -117,6 +129,9 @@ void renderLoop(benchmark::State& state, TitleOnFrame kind) {
 void Title_OverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::still); }
 void Title_MovingOverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::moving); }
 void Title_FadingOverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::fading); }
+void Title_ScalingOverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::scaling); }
+void Title_TurningOverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::turning); }
+void Title_RecolouringOverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::recolouring); }
 void Title_FrameOnly(benchmark::State& state) { renderLoop(state, TitleOnFrame::none); }
 
 // CPU time of the whole process (all render threads), comparable with the CPU time of an ffmpeg run.
@@ -137,6 +152,9 @@ BENCHMARK(Title_Generate)
 BENCHMARK(Title_OverFrame)->Apply(threadCounts);
 BENCHMARK(Title_MovingOverFrame)->Apply(threadCounts);
 BENCHMARK(Title_FadingOverFrame)->Apply(threadCounts);
+BENCHMARK(Title_ScalingOverFrame)->Apply(threadCounts);
+BENCHMARK(Title_TurningOverFrame)->Apply(threadCounts);
+BENCHMARK(Title_RecolouringOverFrame)->Apply(threadCounts);
 BENCHMARK(Title_FrameOnly)->Apply(threadCounts);
 
 BENCHMARK_MAIN();

@@ -21,7 +21,7 @@ time_ffmpeg() {
     for _ in 1 2 3; do
         local start end elapsed
         start=$(date +%s.%N)
-        ffmpeg -nostdin -v error \
+        counted_ffmpeg "$frames" -nostdin -v error \
             -f lavfi -i "testsrc2=s=1920x1080:r=25" \
             -f lavfi -i "color=c=black:s=1920x1080:r=25,drawbox=x=540:y=220:w=840:h=860:color=white:t=fill" \
             -frames:v "$frames" -filter_complex "$graph" -f null -

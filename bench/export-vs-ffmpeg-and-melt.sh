@@ -8,12 +8,15 @@
 # (a) dissolve: a 60 s 1080p30 edit of two 32 s clips, A's 28–32 s dissolving into B's first 4 s, brightness
 #     +0.05 and saturation ×1.2 on every frame;
 # (b) plain: one 60 s 1080p30 clip, no effect.
-# Every road encodes H.264 with x264 "medium" at CRF 23 into MP4 without sound, at its own default thread
-# counts, and every process is pinned to the same CPUs with taskset. Ours is the engine's export command
+# Every road encodes H.264 with x264 "medium" at CRF 23 into MP4 without sound, its decoders and encoder at
+# FFmpeg's and x264's automatic thread counts (the same on the same CPUs), and every process is pinned to the same
+# CPUs with taskset. Ours is the engine's export command
 # (build/bench/tools/export-engine: the real composition builder, compositor and export session); ffmpeg
 # runs xfade + eq; melt runs a luma mix + avfilter.eq with as many render threads as CPUs. Each road runs
-# `runs` times, interleaved; printed are the median wall and CPU (user + system) seconds of whole
-# processes, the ratios of ours to each peer, and the load average before and after.
+# `runs` times, interleaved; before it prints a ratio, each case checks that every road wrote the same count of
+# frames of the same size and format, with a frame before and one after the dissolve alike (require_same_frames);
+# printed are the median wall and CPU (user + system) seconds of whole processes, the ratios of ours to each peer,
+# and the load average before and after.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/side-by-side.sh"
@@ -39,6 +42,8 @@ fi
 if [[ $cases == *plain* ]]; then make_clip c.mp4 60 "testsrc2=s=1920x1080:r=30"; fi
 
 x264=(-c:v libx264 -preset medium -crf 23 -pix_fmt yuv420p -an)
+# The luma SSIM a frame of ours must reach against each peer's same frame (side-by-side.sh, frame_ssim).
+least_ssim=${LEAST_SSIM:-0.95}
 melt_x264=(vcodec=libx264 preset=medium crf=23 an=1 "real_time=-$threads")
 
 road() {  # <case> <road>: runs one export
@@ -70,6 +75,9 @@ for case in $cases; do
             walls[$road_name]+="$wall "
             cpus_used[$road_name]+="$(echo "$user + $system" | bc -l) "
         done
+    done
+    for peer in ffmpeg melt; do
+        require_same_frames "$case, ours and $peer" "$folder/$case-ours.mp4" "$folder/$case-$peer.mp4" "$least_ssim" 15 1785
     done
     declare -A wall_median=()
     for road_name in ours ffmpeg melt; do

@@ -40,7 +40,7 @@ time_ffmpeg() {
     for _ in 1 2 3; do
         local start end elapsed
         start=$(date +%s.%N)
-        ffmpeg -nostdin -v error -threads "$threads" -filter_threads "$threads" \
+        counted_ffmpeg "$frames" -nostdin -v error -threads "$threads" -filter_threads "$threads" \
             -f lavfi -i "testsrc2=s=1920x1080:r=25" -frames:v "$frames" \
             -vf "format=bgra${filter:+,$filter}" -f null - 
         end=$(date +%s.%N)

@@ -19,7 +19,7 @@ time_ffmpeg() {
     for _ in 1 2 3; do
         local start end elapsed
         start=$(date +%s.%N)
-        ffmpeg -nostdin -v error -threads 1 -filter_threads 1 \
+        counted_ffmpeg "$frames" -nostdin -v error -threads 1 -filter_threads 1 \
             -f lavfi -i "testsrc2=s=1920x1080:r=25" -frames:v "$frames" \
             -vf "format=bgra${filter:+,$filter}" -f null -
         end=$(date +%s.%N)

@@ -8,12 +8,16 @@
 # The sources are 10-bit ProRes 422 (prores_ks profile 2, yuv422p10le, 1080p30) made with ffmpeg at the start.
 # (b) plain: one clip, untouched: ours hands the decoded frames to the encoder as they are; ffmpeg decodes and
 #     encodes.
-# (a) dissolve: A's first half, then B from 2 s into its file, a 4 s cross dissolve centred on the cut, brightness
-#     +0.05 and saturation ×1.2 on both clips; ffmpeg: xfade + eq (eq works on 8-bit planes, so ffmpeg converts there
-#     and back).
-# Both roads write ProRes 422 (profile 2, yuv422p10le) into QuickTime without sound at their own default thread
-# counts, pinned to the same CPUs with taskset, alternating run by run. Printed: the minimum and median wall and
-# CPU (user + system) seconds of whole processes, the ratios of ours to ffmpeg, and the load average before and after.
+# (a) dissolve: A's first half, then B from 2 s into its file, a 4 s cross dissolve centred on the cut (A's last
+#     2 s past the cut and B's first 2 s before it), brightness +0.05 and saturation ×1.2 on both clips; ffmpeg:
+#     xfade from 2 s before the cut + eq (eq works on 8-bit planes, so ffmpeg converts there and back). A and B are
+#     half the edit and 2 s long each, so both roads write the edit's whole length.
+# Both roads write ProRes 422 (profile 2, yuv422p10le) into QuickTime without sound, their decoders and encoders at
+# FFmpeg's automatic thread count (the same on the same CPUs), pinned to the same CPUs with taskset, alternating run
+# by run. Before it prints a ratio, each case checks that both roads wrote the same count of frames of the same size
+# and format, and that a frame before and one after the dissolve are alike (require_same_frames). Printed: the
+# minimum and median wall and CPU (user + system) seconds of whole processes, the ratios of ours to ffmpeg, and the
+# load average before and after.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/side-by-side.sh"
@@ -34,11 +38,13 @@ make_clip() {  # <file> <seconds> <lavfi source>
 }
 [[ $cases == *plain* ]] && make_clip c.mov "$seconds" "testsrc2=s=1920x1080:r=30"
 if [[ $cases == *dissolve* ]]; then
-    make_clip a.mov "$half" "testsrc2=s=1920x1080:r=30"
+    make_clip a.mov "$((half + 2))" "testsrc2=s=1920x1080:r=30"
     make_clip b.mov "$((half + 2))" "testsrc2=s=1920x1080:r=30,hue=h=120"
 fi
 
 prores=(-c:v prores_ks -profile:v 2 -pix_fmt yuv422p10le -an)
+# The luma SSIM a frame of ours must reach against the peer's same frame (side-by-side.sh, frame_ssim).
+least_ssim=${LEAST_SSIM:-0.95}
 
 road() {  # <case> <road>: runs one export
     local out="$folder/$1-$2.mov"
@@ -48,7 +54,7 @@ road() {  # <case> <road>: runs one export
         dissolve/ours)
             "$engine" dissolve "$folder/a.mov" "$folder/b.mov" "$out" --preset=prores422 --seconds="$seconds" > /dev/null ;;
         dissolve/ffmpeg)
-            ffmpeg -nostdin -v error -y -i "$folder/a.mov" -ss 2 -i "$folder/b.mov" -filter_complex \
+            ffmpeg -nostdin -v error -y -i "$folder/a.mov" -i "$folder/b.mov" -filter_complex \
                 "[0:v][1:v]xfade=transition=fade:duration=4:offset=$((half - 2)),eq=brightness=0.05:saturation=1.2[v]" \
                 -map "[v]" "${prores[@]}" "$out" ;;
     esac
@@ -67,6 +73,7 @@ for case in $cases; do
             cpus_used[$road_name]+="$(echo "$user + $system" | bc -l) "
         done
     done
+    require_same_frames "$case" "$folder/$case-ours.mov" "$folder/$case-ffmpeg.mov" "$least_ssim" 15 $((seconds * 30 - 15))
     declare -A wall_median=() cpu_median=()
     for road_name in ours ffmpeg; do
         read -r wall_min wall_median[$road_name] < <(tr ' ' '\n' <<< "${walls[$road_name]}" | grep . | stats)

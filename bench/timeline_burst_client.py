@@ -11,6 +11,7 @@ round every other run; a first run is a warm-up and not counted. Prints a line p
 count the minimum and median of the burst's wall time (from the release to the last reply's last byte) and of
 its slowest request, and per run the ratio of each count's burst to one request's.
 """
+import os
 import socket
 import statistics
 import sys
@@ -56,20 +57,36 @@ def burst(port, count):
         status = head.split(b" ", 2)[1] if head.startswith(b"HTTP/1.") else b"?"
         if status != b"200":
             raise SystemExit("a reply was not 200: %r" % head[:120])
+    lengths = set()
+    for start, end, total, head in results:
         length = int(head.lower().split(b"content-length:")[1].split(b"\r\n")[0])
         if total != head.index(b"\r\n\r\n") + 4 + length:
             raise SystemExit("a reply was cut short: %d bytes" % total)
+        lengths.add(length)
+    if len(lengths) != 1:
+        raise SystemExit("the replies of one burst differ in length: %s" % sorted(lengths))
     wall = max(end for _, end, _, _ in results) - released
     slowest = max(end - start for start, end, _, _ in results)
-    return wall * 1000, slowest * 1000, results[0][2]
+    return wall * 1000, slowest * 1000, lengths.pop()
 
 
 def edit(port, step):
-    body = b'[{"type":"addTrack"}]' if step % 2 == 0 else b'[{"type":"undo"}]'
+    blade = os.environ.get("ORVANTA_BURST_EDIT") == "blade"
+    if step % 2 == 1:
+        body = b'[{"type":"undo"}]'
+    else:
+        body = b'[{"type":"bladeAll","time":7}]' if blade else b'[{"type":"addTrack"}]'
     request = urllib.request.Request("http://%s:%d/script" % (HOST, port), data=body, method="POST")
     with urllib.request.urlopen(request) as reply:
         if b'"executed":1' not in reply.read():
             raise SystemExit("the edit was not carried out")
+
+
+def check_same_bytes(ours, undone, peer):
+    """Ours after an undo shows the timeline the peer's file was taken from; after an edit a few hundred bytes more."""
+    if (undone and ours != peer) or (not undone and not peer < ours <= peer + 4096):
+        raise SystemExit("our reply (%d bytes) is not the peer's (%d bytes)%s"
+                         % (ours, peer, " after an undo" if undone else " plus an edit"))
 
 
 def main():
@@ -77,6 +94,7 @@ def main():
     counts = [int(c) for c in sys.argv[4].split(",")]
     figures = {}
     edits = 0
+    ours_size, undone = None, False
     for run in range(runs + 1):
         order = counts if run % 2 == 0 else list(reversed(counts))
         for count in order:
@@ -85,6 +103,10 @@ def main():
                     edit(ours, edits)
                     edits += 1
                 wall, slowest, size = burst(port, count)
+                if side == "ours":
+                    ours_size, undone = size, edits % 2 == 0
+                elif side == "peer":
+                    check_same_bytes(ours_size, undone, size)
                 label = "warm-up" if run == 0 else "run %d" % run
                 print("%-8s %-5s %2d at once: burst %8.1f ms, slowest %8.1f ms, %d bytes"
                       % (label, side, count, wall, slowest, size), flush=True)

@@ -24,7 +24,7 @@ sources=(-f lavfi -i "testsrc2=s=1920x1080:r=25" -f lavfi -i "smptehdbars=s=1920
 # "wall cpu" seconds (cpu = user + system) for `frames` output frames of `graph` (inputs [0] and [1], output
 # [out]); each the best of three runs. CPU time is the steadier figure on a shared machine.
 time_ffmpeg() {
-    best_of_three ffmpeg -nostdin -v error -threads "$threads" -filter_threads "$threads" \
+    best_of_three counted_ffmpeg "$frames" -nostdin -v error -threads "$threads" -filter_threads "$threads" \
         -filter_complex_threads "$threads" "${sources[@]}" -filter_complex "$1" -map "[out]" \
         -frames:v "$frames" -f null -
 }

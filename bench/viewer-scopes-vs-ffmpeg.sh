@@ -17,7 +17,7 @@ threads=${2:-2}
 frames=200
 
 time_ffmpeg() {
-    best_of_three ffmpeg -nostdin -v error -threads "$threads" -filter_threads "$threads" \
+    best_of_three counted_ffmpeg "$frames" -nostdin -v error -threads "$threads" -filter_threads "$threads" \
         -f lavfi -i "testsrc2=s=1920x1080:r=25" -vf "$1" -frames:v "$frames" -f null -
 }
 per_frame_ms() { echo "scale=2; ($1 - $2) * 1000 / $frames" | bc -l; }

@@ -14,15 +14,11 @@ namespace AIFeatures {
 using Platform::Core::MediaTime;
 using Platform::Media::PixelFormat;
 
-namespace {
-
 // Frame-threaded decoding keeps one frame per thread in flight, and a frame waits for the rows of the frames it
 // refers to. With as many frames as CPUs and one more (FFmpeg's own choice), a thread waiting on its reference often
 // leaves a CPU idle (an eighth of two CPUs' time on 1080p H.264); with four frames more than CPUs there is nearly
 // always another frame to work on. Measured on two CPUs: 6 threads take about a tenth less wall time than 3.
-int decodingThreads() { return std::min(Platform::Core::usableProcessorCount() + 4, 16); }
-
-}  // namespace
+int SceneCutDetector::decodingThreads() { return std::min(Platform::Core::usableProcessorCount() + 4, 16); }
 
 LumaHistogram SceneCutDetector::computeHistogram(const Platform::Media::VideoFrame& frame) {
     if (frame.isEmpty()) return computeLumaHistogram(nullptr, 0, 0, 0);

@@ -35,6 +35,9 @@ public:
     /// The luma histogram of a bgra8 frame; throws std::invalid_argument for any other pixel format.
     static LumaHistogram computeHistogram(const Platform::Media::VideoFrame& frame);
 
+    /// The decoding threads `detectCuts` asks for on this process's CPUs (a benchmark gives its peer as many).
+    static int decodingThreads();
+
 private:
     float threshold_;
 };

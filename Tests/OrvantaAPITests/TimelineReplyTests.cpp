@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CommandBus/CommandSerializer.h"
 #include "OrvantaAPI/RemoteControl/TimelineReply.h"
 #include "OrvantaAPI/RemoteControl/TimelineReplyFlight.h"
 #include "Platform/Core/Json.h"
+#include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Task.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
 namespace {
@@ -181,6 +187,75 @@ TEST(TimelineReply, AFlightWithoutATextAnswersItsRequestsAndIsNotJoined) {
         EXPECT_FALSE(waiting.text) << what;
         EXPECT_TRUE(writes.flight->failed()) << what;
         EXPECT_TRUE(flights.take(revision).writer) << what;
+    }
+}
+
+// After an edit, a track whose clips did not change is neither copied nor written again: its text is taken from
+// the kept reply. Of a track where a few clips changed, only those are copied and written, the others' text taken
+// from the kept reply; where many changed, the track is written whole. Every reply is the one written from the
+// timeline from scratch.
+TEST(TimelineReply, WhatDidNotChangeIsTakenFromTheKeptReply) {
+    using CoreMediaPlus::TrackType;
+    using TimelineKit::Rational;
+    // The live model and the copy are the main executor's, as the route has them.
+    Platform::Core::RunLoop loop;
+    Platform::Core::MainExecutorScope mainScope{loop};
+    auto timeline = TimelineKit::TimelineModel::create();
+    const Uuid video = *timeline->requestTrackInsert(0, TrackType::video);
+    const Uuid audio = *timeline->requestTrackInsert(0, TrackType::audio);
+    const Uuid asset = Uuid::random();
+    std::vector<Uuid> videoClips;
+    for (int i = 0; i < 20; ++i) {
+        videoClips.push_back(
+            *timeline->requestAddClip(asset, video, Rational(2 * i, 1), Rational(0, 1), Rational(2, 1)));
+        if (i % 4 == 0) timeline->requestAddClip(asset, audio, Rational(2 * i, 1), Rational(0, 1), Rational(2, 1));
+    }
+    const auto fromScratch = [&] { return std::string(timelineReplyText(copyForTimelineReply(*timeline))->view()); };
+    keepTimelineReplyText(timelineReplyRevision(*timeline), copyForTimelineReply(*timeline));
+
+    // How a track's text is made: taken whole from the kept reply, its clips in runs of which `written` are copied
+    // and written anew, or written whole.
+    constexpr int taken = -1, whole = -2;
+    const struct {
+        const char* edit;
+        std::function<void()> apply;
+        int video;
+        int audio;
+    } steps[] = {
+        {"a track added", [&] { timeline->requestTrackInsert(1, TrackType::video); }, taken, taken},
+        {"a video clip disabled", [&] { timeline->requestSetClipEnabled(videoClips[5], false); }, 1, taken},
+        {"nothing changed since", [] {}, taken, taken},
+        {"an audio clip added past the end",
+         [&] { timeline->requestAddClip(asset, audio, Rational(80, 1), Rational(0, 1), Rational(2, 1)); }, taken, 1},
+        {"a video clip deleted", [&] { timeline->requestClipDelete(videoClips[0]); }, 0, taken},
+        // Two clips of the six on the audio track changed: a third of them, so that track is written whole.
+        {"a blade through both tracks", [&] { timeline->requestBladeAll(Rational(17, 1)); }, 2, whole},
+        {"a video clip moved past the others",
+         [&] { timeline->requestClipMove(videoClips[3], video, Rational(90, 1)); }, 1, taken},
+        {"most audio clips disabled",
+         [&] {
+             for (const auto& clip : timeline->clipsOnTrack(audio)) timeline->requestSetClipEnabled(clip->id(), false);
+         },
+         taken, whole},
+    };
+    const auto track = [](const std::vector<TimelineReplyCopy::Track>& tracks, const Uuid& id) {
+        return *std::find_if(tracks.begin(), tracks.end(), [&](const auto& t) { return t.id == id; });
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        const auto copy = copyForTimelineReply(*timeline, keptTimelineReply());
+        for (const auto& [made, expected] : {std::pair{track(copy.videoTracks, video), step.video},
+                                             std::pair{track(copy.audioTracks, audio), step.audio}}) {
+            EXPECT_EQ(!made.earlierText.empty(), expected == taken) << step.edit;
+            EXPECT_EQ(!made.runs.empty(), expected >= 0) << step.edit;
+            if (expected >= 0) {
+                EXPECT_EQ(made.clips.size(), std::size_t(expected)) << step.edit;
+            }
+            if (expected == taken) {
+                EXPECT_TRUE(made.clips.empty()) << step.edit;
+            }
+        }
+        EXPECT_EQ(keepTimelineReplyText(timelineReplyRevision(*timeline), copy)->view(), fromScratch()) << step.edit;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 extern char** environ;
@@ -46,6 +47,14 @@ TemporaryFolder::TemporaryFolder(const std::string& prefix) {
 TemporaryFolder::~TemporaryFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+long ffmpegFramesPutOut(const std::filesystem::path& progressFile) {
+    std::ifstream progress(progressFile);
+    long frames = -1;
+    for (std::string line; std::getline(progress, line);)
+        if (line.starts_with("frame=")) frames = std::strtol(line.c_str() + 6, nullptr, 10);
+    return frames;
 }
 
 double processCpuSeconds() {

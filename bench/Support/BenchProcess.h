@@ -12,6 +12,11 @@ namespace Bench {
 /// seconds (user + system) the program used; throws std::runtime_error when it cannot start or fails.
 double runProgram(const std::vector<std::string>& arguments);
 
+/// The frames an ffmpeg run put out, from the file it wrote with `-progress <file>` (its last "frame=" line); -1 when
+/// the file says none. A peer that put out fewer frames than were timed did less work: side-by-side benchmarks check
+/// this (as bench/side-by-side.sh's require_frames does) before they report a figure.
+long ffmpegFramesPutOut(const std::filesystem::path& progressFile);
+
 /// The CPU seconds (user + system, every thread) this process has used so far.
 double processCpuSeconds();
 

@@ -139,7 +139,8 @@ const HttpResponse& engineGone() {
 
 // The main executor reads the timeline's revisions, a few words per track; only when the timeline shows
 // something else than at the previous request, and no other request is making that text, does it copy what
-// the reply shows, and the text is then written on the server's work thread. Requests that find the same
+// the reply shows (the clips of the tracks that changed since the kept reply), and the text is then written on
+// the server's work thread. Requests that find the same
 // revision meanwhile wait for that one text (TimelineReplyFlight.h).
 Task<HttpResponse> getTimeline(Context context) {
     if (!co_await toMain(context)) co_return engineGone();
@@ -148,7 +149,8 @@ Task<HttpResponse> getTimeline(Context context) {
     if (auto timeline = context->callbacks.timelineProvider ? context->callbacks.timelineProvider() : nullptr) {
         turn.emplace(context->timelineReplies->take(timelineReplyRevision(*timeline)));
         // A copy that throws drops the writer, which lands the flight without a text for those waiting.
-        if (turn->writer) copy = copyForTimelineReply(*timeline);
+        // Tracks whose clips are as the kept reply shows them are not copied: their text is taken from it.
+        if (turn->writer) copy = copyForTimelineReply(*timeline, keptTimelineReply());
     }
     std::shared_ptr<const Platform::Core::MappedText> text;
     if (turn && !turn->kept && !turn->writer) {

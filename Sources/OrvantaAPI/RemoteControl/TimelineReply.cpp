@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -40,22 +41,88 @@ TimelineReplyRevision timelineReplyRevision(const TimelineKit::TimelineModel& ti
     return revision;
 }
 
-TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline) {
+const TimelineReplyText::TrackSpan* TimelineReplyText::track(bool video, const Platform::Core::Uuid& id) const {
+    for (const auto& span : video ? videoTracks : audioTracks)
+        if (span.id == id) return &span;
+    return nullptr;
+}
+
+namespace {
+
+TimelineReplyCopy::Clip copiedClip(const TimelineKit::ClipModel& clip) {
+    return {clip.id(),    clip.sourceAssetID(), clip.startTime().seconds(), clip.duration().seconds(),
+            clip.speed(), clip.isEnabled()};
+}
+
+// A quarter of the clips changed or more: the track is written whole, which is then as cheap as matching.
+constexpr std::size_t mostChangedClipsMatched = 4;
+
+// The clips of `trackID` in runs against the earlier reply's clips of the track (`earlier`, shown at the clips'
+// revision `earlierRevision`): those that changed since are copied, the others taken from the earlier text. False,
+// leaving `result` as it was, when the track's history does not reach back that far, too many clips changed, or the
+// clips that did not change are not in the earlier order.
+bool copyChangedClips(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID,
+                      const TimelineReplyText::TrackSpan& earlier, TimelineReplyCopy::Track& result) {
+    const auto changedSince = timeline.clipsChangedSince(trackID, earlier.clipsRevision);
+    if (!changedSince || changedSince->size() * mostChangedClipsMatched >= earlier.clips.size()) return false;
+    std::vector<Platform::Core::Uuid> changed = *changedSince;
+    std::sort(changed.begin(), changed.end());
+    const auto isChanged = [&](const Platform::Core::Uuid& id) {
+        return std::binary_search(changed.begin(), changed.end(), id);
+    };
+    std::vector<TimelineReplyCopy::Clip> written;
+    std::vector<TimelineReplyCopy::ClipRun> runs;
+    const auto extend = [&](bool fromEarlier, std::size_t earlierClip) {
+        if (!runs.empty() && runs.back().fromEarlier == fromEarlier &&
+            (!fromEarlier || runs.back().firstEarlierClip + runs.back().count == earlierClip))
+            ++runs.back().count;
+        else runs.push_back({1, fromEarlier, earlierClip});
+    };
+    std::size_t next = 0;  // the next earlier clip not matched yet
+    for (const auto& clip : timeline.clipsOnTrack(trackID)) {
+        if (isChanged(clip->id())) {
+            written.push_back(copiedClip(*clip));
+            extend(false, 0);
+            continue;
+        }
+        // Earlier clips that changed since left their place (or the track); the others keep their order.
+        while (next < earlier.clips.size() && isChanged(earlier.clips[next].id)) ++next;
+        if (next == earlier.clips.size() || earlier.clips[next].id != clip->id()) return false;
+        extend(true, next++);
+    }
+    while (next < earlier.clips.size() && isChanged(earlier.clips[next].id)) ++next;
+    if (next != earlier.clips.size()) return false;  // an earlier clip that did not change is gone: not to be trusted
+    result.clips = std::move(written);
+    result.runs = std::move(runs);
+    result.earlierClips = &earlier.clips;
+    return true;
+}
+
+}  // namespace
+
+TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline,
+                                       std::shared_ptr<const TimelineReplyText> earlier) {
     copiesTaken.fetch_add(1, std::memory_order_relaxed);
     TimelineReplyCopy copy;
     copy.duration = timeline.duration().seconds();
-    const auto copyTrack = [&](const auto& track) {
-        TimelineReplyCopy::Track result{track->id(), {}};
+    const auto copyTrack = [&](const auto& track, bool video) {
+        TimelineReplyCopy::Track result{track->id(), {}, {}, {}, nullptr};
+        const auto* earlierTrack = earlier ? earlier->track(video, track->id()) : nullptr;
+        if (earlierTrack && earlierTrack->clipsRevision == timeline.clipsRevision(track->id())) {
+            result.earlierText = earlier->text->view().substr(earlierTrack->offset, earlierTrack->size);
+            result.earlierClips = &earlierTrack->clips;
+            return result;
+        }
+        if (earlierTrack && copyChangedClips(timeline, track->id(), *earlierTrack, result)) return result;
         const auto clips = timeline.clipsOnTrack(track->id());
         result.clips.reserve(clips.size());
-        for (const auto& clip : clips)
-            result.clips.push_back({clip->id(), clip->sourceAssetID(), clip->startTime().seconds(),
-                                    clip->duration().seconds(), clip->speed(), clip->isEnabled()});
+        for (const auto& clip : clips) result.clips.push_back(copiedClip(*clip));
         return result;
     };
-    for (const auto& track : timeline.videoTracks()) copy.videoTracks.push_back(copyTrack(track));
-    for (const auto& track : timeline.audioTracks()) copy.audioTracks.push_back(copyTrack(track));
+    for (const auto& track : timeline.videoTracks()) copy.videoTracks.push_back(copyTrack(track, true));
+    for (const auto& track : timeline.audioTracks()) copy.audioTracks.push_back(copyTrack(track, false));
     copy.subtitleTracks = copySubtitleTracks(timeline);
+    copy.earlier = std::move(earlier);
     return copy;
 }
 
@@ -67,7 +134,7 @@ constexpr std::size_t bytesPerClip = 200;
 class ReplyWriter {
 public:
     /// Room for `clips` clips at once: a reply of a large timeline fills tens of megabytes of fresh memory.
-    explicit ReplyWriter(std::size_t clips) : text_(4096 + clips * bytesPerClip) {}
+    explicit ReplyWriter(std::size_t expectedSize) : text_(expectedSize) {}
     void raw(std::string_view text) { text_.append(text); }
     void number(double value) {
         if (!std::isfinite(value)) throw std::runtime_error("A number of the timeline is not finite");
@@ -88,6 +155,7 @@ public:
     void string(const std::string& value) {
         text_.append(CommandBus::CommandSerializer::writeJson(nlohmann::json(value)));
     }
+    std::size_t size() const { return text_.size(); }
     std::shared_ptr<const Platform::Core::MappedText> take() { return text_.finish(); }
 
 private:
@@ -102,47 +170,103 @@ void beginItem(ReplyWriter& out, std::size_t index, double duration, const Platf
     out.id(id);
 }
 
-void writeTrack(ReplyWriter& out, const TimelineReplyCopy::Track& track, bool video) {
-    out.raw("{\"clips\":[");
-    for (std::size_t i = 0; i < track.clips.size(); ++i) {
-        const auto& clip = track.clips[i];
-        beginItem(out, i, clip.duration, clip.id);
-        if (video) {
-            out.raw(",\"isEnabled\":");
-            out.boolean(clip.isEnabled);
-            out.raw(",\"sourceAssetID\":");
-            out.id(clip.sourceAssetID);
-            out.raw(",\"speed\":");
-            out.number(clip.speed);
+// One clip's object, no separator, and where it lies.
+void writeClip(ReplyWriter& out, const TimelineReplyCopy::Clip& clip, bool video,
+               std::vector<TimelineReplyClipSpan>& spans) {
+    const std::size_t offset = out.size();
+    beginItem(out, 0, clip.duration, clip.id);
+    if (video) {
+        out.raw(",\"isEnabled\":");
+        out.boolean(clip.isEnabled);
+        out.raw(",\"sourceAssetID\":");
+        out.id(clip.sourceAssetID);
+        out.raw(",\"speed\":");
+        out.number(clip.speed);
+    }
+    out.raw(",\"startTime\":");
+    out.number(clip.startTime);
+    out.raw("}");
+    spans.push_back({clip.id, offset, out.size() - offset});
+}
+
+// Writes a track and notes where its clips lie; text taken from the earlier reply keeps its clips' spans, moved.
+void writeTrack(ReplyWriter& out, const TimelineReplyCopy::Track& track, bool video, const TimelineReplyCopy& copy,
+                TimelineReplyText::TrackSpan& span) {
+    const std::string_view earlierText = copy.earlier ? copy.earlier->text->view() : std::string_view();
+    // Earlier clip spans `first` … `first + count` lying at `from` in the earlier text, now at `at`.
+    const auto moveSpans = [&](std::size_t first, std::size_t count, std::size_t from, std::size_t at) {
+        for (std::size_t k = first; k < first + count; ++k) {
+            const auto& earlierSpan = (*track.earlierClips)[k];
+            span.clips.push_back({earlierSpan.id, earlierSpan.offset - from + at, earlierSpan.size});
         }
-        out.raw(",\"startTime\":");
-        out.number(clip.startTime);
-        out.raw("}");
+    };
+    if (!track.earlierText.empty()) {
+        const std::size_t at = out.size();
+        out.raw(track.earlierText);
+        if (track.earlierClips)
+            moveSpans(0, track.earlierClips->size(), std::size_t(track.earlierText.data() - earlierText.data()), at);
+        return;
+    }
+    out.raw("{\"clips\":[");
+    if (track.runs.empty()) {
+        for (std::size_t i = 0; i < track.clips.size(); ++i) {
+            if (i > 0) out.raw(",");
+            writeClip(out, track.clips[i], video, span.clips);
+        }
+    } else {
+        std::size_t written = 0;
+        for (std::size_t r = 0; r < track.runs.size(); ++r) {
+            const auto& run = track.runs[r];
+            if (r > 0) out.raw(",");
+            if (!run.fromEarlier) {
+                for (std::size_t k = 0; k < run.count; ++k) {
+                    if (k > 0) out.raw(",");
+                    writeClip(out, track.clips[written++], video, span.clips);
+                }
+                continue;
+            }
+            // Consecutive clips of the earlier text are one "," apart: the run is one piece of it.
+            const auto& first = (*track.earlierClips)[run.firstEarlierClip];
+            const auto& last = (*track.earlierClips)[run.firstEarlierClip + run.count - 1];
+            const std::size_t at = out.size();
+            out.raw(earlierText.substr(first.offset, last.offset + last.size - first.offset));
+            moveSpans(run.firstEarlierClip, run.count, first.offset, at);
+        }
     }
     out.raw("],\"id\":");
     out.id(track.id);
     out.raw("}");
 }
 
-void writeTracks(ReplyWriter& out, const std::vector<TimelineReplyCopy::Track>& tracks, bool video) {
+// Writes the tracks and notes where each one's text lies (its clips' revision is filled in by the caller).
+void writeTracks(ReplyWriter& out, const std::vector<TimelineReplyCopy::Track>& tracks, bool video,
+                 const TimelineReplyCopy& copy, std::vector<TimelineReplyText::TrackSpan>& spans) {
     out.raw("[");
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         if (i > 0) out.raw(",");
-        writeTrack(out, tracks[i], video);
+        auto& span = spans.emplace_back(TimelineReplyText::TrackSpan{tracks[i].id, 0, out.size(), 0, {}});
+        writeTrack(out, tracks[i], video, copy, span);
+        span.size = out.size() - span.offset;
     }
     out.raw("]");
 }
 
-}  // namespace
-
-std::shared_ptr<const Platform::Core::MappedText> timelineReplyText(const TimelineReplyCopy& copy) {
-    textsWritten.fetch_add(1, std::memory_order_relaxed);
-    std::size_t clips = 0;
+std::size_t expectedSize(const TimelineReplyCopy& copy) {
+    std::size_t size = 4096;
     for (const auto* tracks : {&copy.videoTracks, &copy.audioTracks})
-        for (const auto& track : *tracks) clips += track.clips.size();
-    ReplyWriter out(clips);
+        for (const auto& track : *tracks) {
+            const std::size_t runClips = track.runs.empty() ? 0 : track.earlierClips->size();
+            size += track.earlierText.size() + (track.clips.size() + runClips) * bytesPerClip;
+        }
+    return size;
+}
+
+TimelineReplyText writeReply(const TimelineReplyCopy& copy) {
+    textsWritten.fetch_add(1, std::memory_order_relaxed);
+    TimelineReplyText reply;
+    ReplyWriter out(expectedSize(copy));
     out.raw("{\"audioTracks\":");
-    writeTracks(out, copy.audioTracks, false);
+    writeTracks(out, copy.audioTracks, false, copy, reply.audioTracks);
     out.raw(",\"duration\":");
     out.number(copy.duration);
     out.raw(",\"subtitleTracks\":[");
@@ -165,9 +289,29 @@ std::shared_ptr<const Platform::Core::MappedText> timelineReplyText(const Timeli
         out.raw("}");
     }
     out.raw("],\"videoTracks\":");
-    writeTracks(out, copy.videoTracks, true);
+    writeTracks(out, copy.videoTracks, true, copy, reply.videoTracks);
     out.raw("}");
-    return out.take();
+    reply.text = out.take();
+    return reply;
+}
+
+// The revision of each track's clips, from the revision the copy was taken at (matched by place and id). A track the
+// revision does not name cannot be known to show the same clips later: its span is dropped.
+void noteRevisions(std::vector<TimelineReplyText::TrackSpan>& spans,
+                   const std::vector<TimelineReplyRevision::Track>& revisions) {
+    std::vector<TimelineReplyText::TrackSpan> noted;
+    for (std::size_t i = 0; i < spans.size() && i < revisions.size(); ++i) {
+        if (spans[i].id != revisions[i].id) continue;
+        spans[i].clipsRevision = revisions[i].clipsRevision;
+        noted.push_back(std::move(spans[i]));
+    }
+    spans = std::move(noted);
+}
+
+}  // namespace
+
+std::shared_ptr<const Platform::Core::MappedText> timelineReplyText(const TimelineReplyCopy& copy) {
+    return writeReply(copy).text;
 }
 
 namespace {
@@ -177,7 +321,7 @@ namespace {
 struct KeptReply {
     std::mutex mutex;
     std::shared_ptr<const TimelineReplyRevision> revision;
-    std::shared_ptr<const Platform::Core::MappedText> text;
+    std::shared_ptr<const TimelineReplyText> reply;
 };
 
 KeptReply& keptReply() {
@@ -191,27 +335,36 @@ TimelineReplyWork timelineReplyWorkDone() {
     return {copiesTaken.load(std::memory_order_relaxed), textsWritten.load(std::memory_order_relaxed)};
 }
 
+std::shared_ptr<const TimelineReplyText> keptTimelineReply() {
+    KeptReply& kept = keptReply();
+    std::lock_guard lock(kept.mutex);
+    return kept.reply;
+}
+
 std::shared_ptr<const Platform::Core::MappedText> keptTimelineReplyText(const TimelineReplyRevision& revision) {
     KeptReply& kept = keptReply();
     std::shared_ptr<const TimelineReplyRevision> keptRevision;
-    std::shared_ptr<const Platform::Core::MappedText> keptText;
+    std::shared_ptr<const TimelineReplyText> keptText;
     {
         std::lock_guard lock(kept.mutex);
         keptRevision = kept.revision;
-        keptText = kept.text;
+        keptText = kept.reply;
     }
     // Compared outside the lock: requests at once do not wait for each other's comparison.
-    if (keptRevision && *keptRevision == revision) return keptText;
+    if (keptRevision && *keptRevision == revision) return keptText->text;
     return nullptr;
 }
 
 std::shared_ptr<const Platform::Core::MappedText> keepTimelineReplyText(TimelineReplyRevision revision,
                                                                         const TimelineReplyCopy& copy) {
-    auto text = timelineReplyText(copy);
+    auto reply = std::make_shared<TimelineReplyText>(writeReply(copy));
+    noteRevisions(reply->videoTracks, revision.videoTracks);
+    noteRevisions(reply->audioTracks, revision.audioTracks);
+    auto text = reply->text;
     KeptReply& kept = keptReply();
     std::lock_guard lock(kept.mutex);
     kept.revision = std::make_shared<const TimelineReplyRevision>(std::move(revision));
-    kept.text = text;
+    kept.reply = std::move(reply);
     return text;
 }
 

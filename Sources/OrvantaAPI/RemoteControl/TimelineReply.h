@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Core/MappedText.h"
@@ -13,6 +14,17 @@
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
+
+struct TimelineReplyText;
+
+/// Where one clip's text lies in a reply's text.
+struct TimelineReplyClipSpan {
+    Platform::Core::Uuid id;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+
+    friend bool operator==(const TimelineReplyClipSpan&, const TimelineReplyClipSpan&) = default;
+};
 
 struct TimelineReplyCopy {
     struct Clip {
@@ -25,9 +37,26 @@ struct TimelineReplyCopy {
 
         friend bool operator==(const Clip&, const Clip&) = default;
     };
+    /// Consecutive clips of a track, in order: taken from the earlier reply's text of the track (its clips from
+    /// `firstEarlierClip` on), or written from the track's `clips` (the next ones not written yet).
+    struct ClipRun {
+        std::size_t count = 0;
+        bool fromEarlier = false;
+        std::size_t firstEarlierClip = 0;
+
+        friend bool operator==(const ClipRun&, const ClipRun&) = default;
+    };
     struct Track {
         Platform::Core::Uuid id;
         std::vector<Clip> clips;
+        /// This track's text in `earlier`, when the track shows the same clips as there: the text is taken
+        /// from there and `clips` is left empty.
+        std::string_view earlierText;
+        /// When only a few of the track's clips changed since `earlier`: the clips in runs, `clips` holding only
+        /// those written anew, and `earlierClips` the spans of the earlier reply's clips of the track. Empty
+        /// otherwise: every clip is in `clips`.
+        std::vector<ClipRun> runs;
+        const std::vector<TimelineReplyClipSpan>* earlierClips = nullptr;
 
         friend bool operator==(const Track&, const Track&) = default;
     };
@@ -50,8 +79,33 @@ struct TimelineReplyCopy {
     std::vector<Track> videoTracks;
     std::vector<Track> audioTracks;
     std::vector<SubtitleTrack> subtitleTracks;
+    /// The reply whose track texts the tracks' `earlierText` point into, held while this copy is written.
+    std::shared_ptr<const TimelineReplyText> earlier;
 
     friend bool operator==(const TimelineReplyCopy&, const TimelineReplyCopy&) = default;
+};
+
+/// A reply's text and where each track's text lies in it, with the revision of the clips it shows. After an edit,
+/// a track whose clips did not change has the same text: the next reply copies those bytes instead of copying
+/// the track's clips and writing them again.
+struct TimelineReplyText {
+    struct TrackSpan {
+        Platform::Core::Uuid id;
+        std::uint64_t clipsRevision = 0;
+        std::size_t offset = 0;
+        std::size_t size = 0;
+        /// Where each clip's text lies, in the track's order; consecutive clips are one "," apart. When a few clips
+        /// of the track change, the others' text is taken from here.
+        std::vector<TimelineReplyClipSpan> clips;
+
+        friend bool operator==(const TrackSpan&, const TrackSpan&) = default;
+    };
+    std::shared_ptr<const Platform::Core::MappedText> text;
+    std::vector<TrackSpan> videoTracks;
+    std::vector<TrackSpan> audioTracks;
+
+    /// The track `id`'s span, whatever clips it showed; null when this reply has no such track.
+    const TrackSpan* track(bool video, const Platform::Core::Uuid& id) const;
 };
 
 /// What the reply depends on, in a few words per track: the duration, each track's id and the revision of its
@@ -73,9 +127,11 @@ struct TimelineReplyRevision {
 };
 
 /// Main executor only (they read the live model). The revision costs a few words per track; the copy a few
-/// per clip.
+/// per clip of the tracks whose text `earlier` (a reply written before, or null) does not hold as they are now —
+/// of a track where only a few clips changed since, those clips and a word for each of the others.
 TimelineReplyRevision timelineReplyRevision(const TimelineKit::TimelineModel& timeline);
-TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline);
+TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline,
+                                       std::shared_ptr<const TimelineReplyText> earlier = nullptr);
 
 /// The reply's JSON text, in memory of its own that the server sends by reference (MappedText.h). Throws when a
 /// number is not finite or a text is not UTF-8, as the JSON writer does.
@@ -89,6 +145,9 @@ struct TimelineReplyWork {
 };
 TimelineReplyWork timelineReplyWorkDone();
 
+/// The reply kept for the timeline as it was last asked for, at whatever revision; null before the first. Any
+/// thread.
+std::shared_ptr<const TimelineReplyText> keptTimelineReply();
 /// The text kept for the timeline as it was last asked for, when that was at `revision`; null otherwise. While
 /// the timeline shows the same, the text is handed out again instead of being copied and written anew. Any
 /// thread.

@@ -13,6 +13,7 @@
 
 #include "Platform/Text/FontMatching.h"
 #include "Platform/Text/Internal/AlphaBlur.h"
+#include "Platform/Text/Internal/HalfResolutionMask.h"
 
 namespace Platform::Text {
 
@@ -281,6 +282,46 @@ ShadowMask blurredCoverage(cairo_surface_t* image, const cairo_rectangle_int_t& 
     return mask;
 }
 
+// Paints the current source through `mask`, its first pixel at (left, top) in device pixels and each mask pixel
+// covering scale × scale of them, sampled bilinearly. A half-size mask at whole-pixel offsets is first doubled into
+// the samples Cairo's filter would take (doubleMaskBilinear), which Cairo then paints pixel for pixel: the same
+// bytes for a fraction of the cost of sampling while painting.
+void paintShadowMask(cairo_t* cr, const ShadowMask& mask, double left, double top) {
+    const int width = cairo_image_surface_get_width(mask.surface);
+    const int height = cairo_image_surface_get_height(mask.surface);
+    const bool wholePixels =
+        std::abs(left) < 1e9 && std::abs(top) < 1e9 && left == std::floor(left) && top == std::floor(top);
+    if (mask.scale == 2 && wholePixels) {
+        cairo_surface_t* doubled = cairo_image_surface_create(CAIRO_FORMAT_A8, Internal::doubledMaskSide(width),
+                                                              Internal::doubledMaskSide(height));
+        if (cairo_surface_status(doubled) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(doubled);
+            Internal::doubleMaskBilinear(
+                cairo_image_surface_get_data(mask.surface), width, height, cairo_image_surface_get_stride(mask.surface),
+                cairo_image_surface_get_data(doubled), cairo_image_surface_get_stride(doubled));
+            cairo_surface_mark_dirty(doubled);
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(doubled);
+            cairo_matrix_t toMask;
+            cairo_matrix_init_translate(&toMask, 1 - left, 1 - top);  // its first pixel is (left − 1, top − 1)
+            cairo_pattern_set_matrix(pattern, &toMask);
+            cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+            cairo_mask(cr, pattern);
+            cairo_pattern_destroy(pattern);
+            cairo_surface_destroy(doubled);
+            return;
+        }
+        cairo_surface_destroy(doubled);
+    }
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask.surface);
+    cairo_matrix_t toMask;
+    cairo_matrix_init_scale(&toMask, 1.0 / mask.scale, 1.0 / mask.scale);
+    cairo_matrix_translate(&toMask, -left, -top);
+    cairo_pattern_set_matrix(pattern, &toMask);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_mask(cr, pattern);
+    cairo_pattern_destroy(pattern);
+}
+
 }  // namespace
 
 void TextCanvas::endLayerWithShadow(const TextShadow& shadow) {
@@ -300,18 +341,11 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow) {
             // Offsets are in picture pixels whatever the turn: the mask is painted in device space.
             const double left = covered.x - deviceX - mask.reach * mask.scale + shadow.offsetX;
             const double top = covered.y - deviceY - mask.reach * mask.scale - shadow.offsetY;
-            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask.surface);
-            cairo_matrix_t toMask;
-            cairo_matrix_init_scale(&toMask, 1.0 / mask.scale, 1.0 / mask.scale);
-            cairo_matrix_translate(&toMask, -left, -top);
-            cairo_pattern_set_matrix(pattern, &toMask);
-            cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
             cairo_save(cr);
             cairo_identity_matrix(cr);
             setSource(cr, shadow.color);
-            cairo_mask(cr, pattern);
+            paintShadowMask(cr, mask, left, top);
             cairo_restore(cr);
-            cairo_pattern_destroy(pattern);
             cairo_surface_destroy(mask.surface);
         }
         cairo_surface_unmap_image(layerSurface, image);
