@@ -167,7 +167,7 @@ void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
         engine.audio().setEffectChain(chain, track.id);
     }
 
-    engine.registerImportedAssets(plan.assets);
+    engine.replaceImportedAssets(plan.assets);
     // Last: `project` and `sequence` above refer into the plan.
     engine.setProject(std::move(plan.project));
 }
