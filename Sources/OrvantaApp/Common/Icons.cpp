@@ -346,7 +346,11 @@ const std::map<std::string, Drawer, std::less<>>& drawers() {
              p.drawLine(QPointF(5.6, 10.3), QPointF(12, 1.5));
              p.drawLine(QPointF(10.4, 10.3), QPointF(4, 1.5));
          }},
-        {"line.diagonal", [](QPainter& p) { p.drawLine(QPointF(3, 13), QPointF(13, 3)); }},
+        {"trim.edit.point",  // two clip edges meeting, as "]["
+         [](QPainter& p) {
+             p.drawPolyline(QPolygonF({QPointF(3.5, 2.5), QPointF(7, 2.5), QPointF(7, 13.5), QPointF(3.5, 13.5)}));
+             p.drawPolyline(QPolygonF({QPointF(12.5, 2.5), QPointF(9, 2.5), QPointF(9, 13.5), QPointF(12.5, 13.5)}));
+         }},
         {"magnet",
          [](QPainter& p) {
              QPainterPath path(QPointF(3, 2));

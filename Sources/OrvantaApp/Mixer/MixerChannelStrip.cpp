@@ -47,13 +47,19 @@ QVBoxLayout* stripFrame(QFrame& strip) {
     return stack;
 }
 
-// Two bars side by side in a 16 × 120 frame, one accessible element.
+// Two bars side by side, 16 points wide together and 120 tall, with their decibel scale on the left; one
+// accessible element.
 QWidget* meterPair(QWidget* parent, MeterBar*& left, MeterBar*& right, const QColor& color) {
+    constexpr int scaleWidth = 16;
     auto* pair = new QWidget(parent);
-    pair->setFixedSize(16, meterHeight);
+    pair->setFixedSize(scaleWidth + 2 + 16, meterHeight);
     auto* row = new QHBoxLayout(pair);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
+    auto* scale = new MeterScale(pair);
+    scale->setFixedWidth(scaleWidth);
+    row->addWidget(scale);
+    row->addSpacing(1);
     left = new MeterBar(color, pair);
     right = new MeterBar(color, pair);
     row->addWidget(left);
