@@ -148,4 +148,5 @@ TEST_F(SourceViewerTest, SpacePlaysTheViewerOrTimelineLastClicked) {
         EXPECT_EQ(source->rate(), 0);
         EXPECT_FALSE(engine().transport().isPlaying());
     }
+    settlePlayback();
 }

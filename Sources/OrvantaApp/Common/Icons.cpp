@@ -348,8 +348,8 @@ const std::map<std::string, Drawer, std::less<>>& drawers() {
          }},
         {"trim.edit.point",  // two clip edges meeting, as "]["
          [](QPainter& p) {
-             p.drawPolyline(QPolygonF({QPointF(3.5, 2.5), QPointF(7, 2.5), QPointF(7, 13.5), QPointF(3.5, 13.5)}));
-             p.drawPolyline(QPolygonF({QPointF(12.5, 2.5), QPointF(9, 2.5), QPointF(9, 13.5), QPointF(12.5, 13.5)}));
+             p.drawPolyline(QPolygonF({QPointF(1.5, 3), QPointF(6, 3), QPointF(6, 13), QPointF(1.5, 13)}));
+             p.drawPolyline(QPolygonF({QPointF(14.5, 3), QPointF(10, 3), QPointF(10, 13), QPointF(14.5, 13)}));
          }},
         {"magnet",
          [](QPainter& p) {

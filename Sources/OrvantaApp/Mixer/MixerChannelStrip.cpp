@@ -294,7 +294,8 @@ MasterChannelStrip::MasterChannelStrip(QWidget* parent) : QFrame(parent) {
     title->setFont(sized(title->font(), 9, true));
     title->setAlignment(Qt::AlignCenter);
     stack->addWidget(title, 0, Qt::AlignHCenter);
-    meters_ = meterPair(this, leftMeter_, rightMeter_, QColor(255, 149, 0));
+    // Green below -18 dBFS as on every meter: a warning colour there would read as a loud signal.
+    meters_ = meterPair(this, leftMeter_, rightMeter_, QColor(52, 199, 89));
     meters_->setAccessibleName("Master meter level");
     stack->addWidget(meters_, 0, Qt::AlignHCenter);
     fader_ = uprightFader(this);
