@@ -288,6 +288,11 @@ void OrvantaEngine::registerImportedAssets(const std::vector<MediaManager::Impor
     playbackRebuilder_->schedule();
 }
 
+void OrvantaEngine::replaceImportedAssets(const std::vector<MediaManager::ImportedAsset>& assets) {
+    importedAssets_.replaceAll(assets);
+    playbackRebuilder_->schedule();
+}
+
 std::optional<MediaManager::ImportedAsset> OrvantaEngine::importedAsset(const Platform::Core::Uuid& by) const {
     return importedAssets_.importedAsset(by);
 }

@@ -210,6 +210,8 @@ public:
 
     // Imported media (in memory only; see ImportedAssetTables).
     void registerImportedAssets(const std::vector<MediaManager::ImportedAsset>& assets);
+    /// The media of another project replaces the open one's (a load, a new project).
+    void replaceImportedAssets(const std::vector<MediaManager::ImportedAsset>& assets);
     std::optional<MediaManager::ImportedAsset> importedAsset(const Platform::Core::Uuid& by) const;
     const std::vector<MediaManager::ImportedAsset>& allImportedAssets() const;
     /// The media asset opened for an imported asset (what playback and export read), or null.

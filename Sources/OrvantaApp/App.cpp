@@ -20,6 +20,7 @@
 #include "OrvantaApp/AutoSaver.h"
 #include "OrvantaApp/Common/FrameRatePreference.h"
 #include "OrvantaApp/DetachablePanel.h"
+#include "OrvantaApp/DetachedPanels.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/InterchangeMenu.h"
 #include "OrvantaApp/KeyboardShortcutManager.h"
@@ -28,6 +29,7 @@
 #include "OrvantaApp/PlaybackPreferences.h"
 #include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/QtMainExecutor.h"
+#include "OrvantaApp/RecoveryQuestion.h"
 #include "OrvantaApp/SaveProjectDialog.h"
 #include "OrvantaApp/SettingsView.h"
 #include "OrvantaApp/UpdateManager.h"
@@ -65,6 +67,8 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
                                                                : std::make_unique<UnavailableUpdater>());
     context_.updates = updates_.get();
     context_.openWindow = [this](const QString& identifier) { openWindow(identifier); };
+    detachedPanels_ = std::make_unique<DetachedPanels>();
+    context_.detachedPanels = detachedPanels_.get();
     installDialogs(options);
     context_.chooseFile = options.chooseFile ? std::move(options.chooseFile) : chooseFileWithDialog;
     endEventLoop_ = options.quit ? std::move(options.quit) : std::function<void()>([] { QCoreApplication::quit(); });
@@ -114,15 +118,20 @@ void App::installDialogs(AppOptions& options) {
             return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
                    QMessageBox::Yes;
         };
+    context_.askToRecover = options.askToRecover ? std::move(options.askToRecover) : &askToRecover;
 }
 
-// Quitting is decided (the work is saved or given up): no recovery copy is left for the next start.
+// The user decided about the work (saved it, or answered Don't Save): the windows close without asking again,
+// and the recovery copy goes once the editor has ended — not while the decision could still be undone.
 void App::quit() {
-    autoSaver_->discardRecovery();
+    quitDecided_ = true;
+    for (auto& window : mainWindows_)
+        if (window) window->approveClose();
     endEventLoop_();
 }
 
 App::~App() {
+    if (quitDecided_) autoSaver_->discardRecovery();
     for (auto& window : mainWindows_) delete window.data();
     for (auto& [id, window] : singles_) delete window.data();
     autoSaver_.reset();
@@ -186,6 +195,8 @@ QWidget* App::openWindow(const QString& identifier) {
     }
     QWidget* made = nullptr;
     using Kind = DetachedPanelWindow::Kind;
+    using Panel = DetachedPanels::Panel;
+    std::optional<Panel> detached;
     if (identifier == "detached-inspector") made = new DetachedPanelWindow(Kind::inspector, context_.engine);
     else if (identifier == "detached-browser") made = new DetachedPanelWindow(Kind::browser, context_.engine);
     else if (identifier == "detached-scopes") made = new DetachedPanelWindow(Kind::scopes, context_.engine);
@@ -193,8 +204,17 @@ QWidget* App::openWindow(const QString& identifier) {
     else if (identifier == "settings") made = new SettingsView(*context_.settings, *context_.shortcuts);
     else if (identifier == "keyboard-shortcuts-reference") made = new KeyboardShortcutsHelpView(*context_.shortcuts);
     if (!made) return nullptr;
+    if (identifier == "detached-inspector") detached = Panel::inspector;
+    else if (identifier == "detached-browser") detached = Panel::browser;
+    else if (identifier == "detached-scopes") detached = Panel::scopes;
     made->setAttribute(Qt::WA_DeleteOnClose);
     singles_[identifier] = made;
+    if (detached) {
+        // The panel moves into its window; closed (Re-dock), the window gives it back to the main windows.
+        detachedPanels_->setDetached(*detached, true);
+        connect(made, &QObject::destroyed, detachedPanels_.get(),
+                [panels = detachedPanels_.get(), panel = *detached] { panels->setDetached(panel, false); });
+    }
     made->show();
     return made;
 }

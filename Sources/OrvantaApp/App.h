@@ -3,7 +3,8 @@
 // one UpdateManager, and the windows: any number of main windows (the first opened at start), the four
 // single panel windows "detached-inspector", "detached-browser", "detached-scopes", "detached-multicam",
 // the Settings window ("settings") and the keyboard-shortcut reference window
-// ("keyboard-shortcuts-reference"). A single window opened again is brought forward, never doubled.
+// ("keyboard-shortcuts-reference"). A single window opened again is brought forward, never doubled; while a
+// detached panel's window is open, the main windows leave that panel out (DetachedPanels).
 // Each time a main window comes on screen the remote-control server is asked to start (127.0.0.1, the
 // configured port, at most 10 connections); a failure is logged and the window works on without it.
 #include <QObject>
@@ -31,6 +32,7 @@ class MainExecutorScope;
 namespace OrvantaApp {
 
 class AutoSaver;
+class DetachedPanels;
 class MainWindowView;
 class PlaybackPreferences;
 class QtMainExecutor;
@@ -47,6 +49,8 @@ struct AppOptions {
     decltype(AppContext::chooseNewProjectFolder) chooseNewProjectFolder;
     decltype(AppContext::askToSaveChanges) askToSaveChanges;
     decltype(AppContext::confirm) confirm;
+    /// Replaces the "Recover Unsaved Work" question (tests).
+    decltype(AppContext::askToRecover) askToRecover;
     /// Replaces the end of the application's event loop once quitting is decided (tests).
     std::function<void()> quit;
     /// Where a never-saved project's auto-save goes; none: AutoSaver::defaultRecoveryFolder().
@@ -99,10 +103,13 @@ private:
     std::unique_ptr<UpdateManager> updates_;
     std::unique_ptr<AutoSaver> autoSaver_;
     std::unique_ptr<PlaybackPreferences> playbackPreferences_;
+    std::unique_ptr<DetachedPanels> detachedPanels_;
     std::function<void()> endEventLoop_;
     std::uint16_t port_;
     std::vector<QPointer<MainWindowView>> mainWindows_;
     std::map<QString, QPointer<QWidget>> singles_;
+    /// Quit was chosen and the user decided about the work: the recovery copy goes when the editor ends.
+    bool quitDecided_ = false;
     int serverStartRequests_ = 0;
     int serverStartFailures_ = 0;
 };

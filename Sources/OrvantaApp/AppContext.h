@@ -18,10 +18,12 @@ class OrvantaEngine;
 
 namespace OrvantaApp {
 
+class DetachedPanels;
 class KeyboardShortcutManager;
 
 /// The answers to "Save changes to “<name>”?".
 enum class SaveChangesAnswer { save, dontSave, cancel };
+enum class RecoveryAnswer;
 class UpdateManager;
 
 struct AppContext {
@@ -41,8 +43,11 @@ struct AppContext {
         chooseNewProjectFolder;
     /// Asks "Save changes to “<name>”?" (modal) with Save, Don't Save and Cancel.
     std::function<SaveChangesAnswer(QWidget* parent, const QString& projectName)> askToSaveChanges;
-    /// Asks a question that a Yes goes ahead with (modal): replacing a project, recovering an auto-save.
+    /// Asks a question that a Yes goes ahead with (modal): replacing a project.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> confirm;
+    /// Asks whether to recover the auto-saved copy a previous run left (modal; see RecoveryQuestion), naming the
+    /// folder a discarded copy is put aside in.
+    std::function<RecoveryAnswer(QWidget* parent, const QString& discardedFolder)> askToRecover;
     /// Ends the editor once the user's work is safe (saved or given up).
     std::function<void()> quit;
     /// Shows an outcome in the status bar of every main window (work not started from one window: auto-save).
@@ -54,6 +59,8 @@ struct AppContext {
         chooseFile;
     /// Called each time a main window comes on screen (starts the remote-control server).
     std::function<void()> onMainWindowAppear;
+    /// Which panels stand in windows of their own (the main windows leave their docked copies out).
+    DetachedPanels* detachedPanels = nullptr;
     /// The project's folder once the first save has chosen it; later saves go there.
     std::optional<std::filesystem::path> projectFolder;
 };

@@ -130,7 +130,6 @@ AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, Works
     clip->addSeparator();
     bound(*clip, "Enable/Disable", ActionID::toggleClipEnabled, [&engine] { T::toggleClipEnabled(engine); });
     clip->addSeparator();
-    addItem(*clip, "Speed...", {}, {});
     addItem(*clip, "Slip +1 Frame", {}, [&engine] {
         const auto rate = EngineServices::projectFrameRate(engine);
         T::slipSelected(engine, CoreMediaPlus::Rational(rate.denominator(), rate.numerator()));

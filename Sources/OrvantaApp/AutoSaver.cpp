@@ -8,6 +8,7 @@
 
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/Preferences.h"
+#include "OrvantaApp/RecoveryQuestion.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/Task.h"
 #include "Platform/Core/ThreadPool.h"
@@ -99,12 +100,12 @@ void AutoSaver::saveNow() {
 
 void AutoSaver::offerRecovery(QWidget* parent) {
     if (!hasRecoveryCopy()) return;
-    const bool recover =
-        context_.confirm && context_.confirm(parent, "Recover Unsaved Work",
-                                             "The editor ended last time without saving the project it had open. "
-                                             "Recover the work it auto-saved?");
-    if (!recover) {
-        discardRecovery();
+    const auto discarded = discardedFolder();
+    const auto answer = context_.askToRecover
+                            ? context_.askToRecover(parent, QString::fromStdString(discarded.string()))
+                            : RecoveryAnswer::recover;
+    if (answer == RecoveryAnswer::discard) {
+        putCopyAside();
         return;
     }
     recovering_ = true;
@@ -114,6 +115,17 @@ void AutoSaver::offerRecovery(QWidget* parent) {
                                        self->recovering_ = false;
                                        if (self->context_.reportToWindows) self->context_.reportToWindows(ok, message);
                                    });
+}
+
+// A rename within the recovery folder: the copy is never half-moved. When the rename fails the copy stays
+// where it is and is offered again at the next start (the next auto-save of new work replaces it).
+void AutoSaver::putCopyAside() {
+    const auto name = ProjectModel::ProjectFileManager::projectFileName;
+    std::error_code error;
+    std::filesystem::create_directories(discardedFolder(), error);
+    std::filesystem::rename(recoveryFolder_ / name, discardedFolder() / name, error);
+    if (error && context_.reportToWindows)
+        context_.reportToWindows(false, "The auto-saved copy could not be put aside: " + error.message());
 }
 
 void AutoSaver::discardRecovery() {

@@ -8,7 +8,9 @@
 //   work stays unsaved.
 // The next start offers the recovery copy a previous run left behind (it ended without the user deciding
 // about the work: killed or crashed); it is removed once the work it holds is safe or was given up: when the
-// work becomes unmodified (saved, loaded, new) and when the editor quits with the user's answer.
+// work becomes unmodified (saved, loaded, new) and when the editor ends after the user answered Don't Save.
+// Declining the offer puts the copy aside in the recovery folder's "Discarded" folder (replacing the copy put
+// there before) rather than deleting the only copy of that work.
 // Changing the preference or the interval applies at once. Main thread only.
 #include <QObject>
 #include <QTimer>
@@ -45,13 +47,17 @@ public:
     /// Saves now what the interval would save (nothing when the work is unchanged or a save is running).
     void saveNow();
 
-    /// When a recovery copy is there, asks whether to recover it; Yes loads it as unsaved work, No removes it.
+    /// When a recovery copy is there, asks whether to recover it: Recover loads it as unsaved work, Discard puts
+    /// it aside in `discardedFolder()`.
     void offerRecovery(QWidget* parent);
+    /// Where a declined copy is kept: "Discarded" in the recovery folder.
+    std::filesystem::path discardedFolder() const { return recoveryFolder_ / "Discarded"; }
     /// Removes the recovery copy (the user decided about the work).
     void discardRecovery();
 
 private:
     void applyPreferences();
+    void putCopyAside();
 
     AppContext& context_;
     std::filesystem::path recoveryFolder_;

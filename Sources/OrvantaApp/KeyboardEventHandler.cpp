@@ -1,5 +1,6 @@
 #include "OrvantaApp/KeyboardEventHandler.h"
 
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +33,25 @@ bool ownsKeys(QWidget* widget, const char* property) {
 bool isTransportAction(ActionID action) {
     return action == ActionID::playPause || action == ActionID::shuttleReverse || action == ActionID::shuttleStop ||
            action == ActionID::shuttleForward || action == ActionID::setInPoint || action == ActionID::setOutPoint;
+}
+
+/// A focused slider moves with the arrow, Home, End and page keys (a slider's keys are the slider's): the
+/// playhead's step and jump keys wait until the focus leaves it.
+bool isSliderKey(QWidget* focus, int key) {
+    if (!qobject_cast<QAbstractSlider*>(focus)) return false;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isTextEntry(QObject* object) {
@@ -151,7 +171,8 @@ std::optional<ActionID> KeyboardEventHandler::actionFor(QObject* target, QKeyEve
     } else {
         return std::nullopt;
     }
-    if (isTextEntry(QApplication::focusWidget())) return std::nullopt;
+    if (isTextEntry(QApplication::focusWidget()) || isSliderKey(QApplication::focusWidget(), event.key()))
+        return std::nullopt;
     if (event.key() == 0 || event.key() == Qt::Key_unknown) return std::nullopt;
     const KeyCombo combo{normalizedKey(event.key(), event.modifiers(), event.text()), modifierValue(event.modifiers())};
     if (combo.key.empty()) return std::nullopt;
@@ -171,6 +192,13 @@ bool KeyboardEventHandler::eventFilter(QObject* watched, QEvent* event) {
     auto engine = engine_.lock();
     if (!engine) return false;
     auto& keyEvent = static_cast<QKeyEvent&>(*event);
+    // A focused slider's keys are claimed from the menus too (Step Forward and Go to Start have the same keys),
+    // so the key press reaches the slider.
+    if (type == QEvent::ShortcutOverride && isSliderKey(QApplication::focusWidget(), keyEvent.key()) &&
+        QApplication::focusWidget()->window() == window_.data()) {
+        event->accept();
+        return true;
+    }
     const auto action = actionFor(watched, keyEvent);
     if (!action) return false;
     if (type == QEvent::ShortcutOverride) {

@@ -2,11 +2,11 @@
 // KeyboardEventHandler: the key shortcuts of one main window. Installed, it watches the application's
 // key events (an event filter on the QApplication) and acts only on those whose target lies in its own
 // window; a key meant for a text entry (line edit, text edit, spin box, editable combo box) always
-// reaches it. A key is turned into a key text and a modifier set and looked up in the shortcut manager's
-// effective table, scanned in action declaration order: when two actions share a combination, the one
-// declared first decides, every time. File and track actions, Toggle Sidebar and Toggle Inspector are
-// left to the menu bar; every other bound action is performed and the key consumed, so a menu item with
-// the same key does not run a second time.
+// reaches it, and so do the arrow, Home, End and page keys of a focused slider. A key is turned into a key text and a
+// modifier set and looked up in the shortcut manager's effective table, scanned in action declaration order: when two
+// actions share a combination, the one declared first decides, every time. File and track actions, Toggle Sidebar and
+// Toggle Inspector are left to the menu bar; every other bound action is performed and the key consumed, so a menu item
+// with the same key does not run a second time.
 #include <QObject>
 #include <QPointer>
 

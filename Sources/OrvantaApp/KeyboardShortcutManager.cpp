@@ -205,7 +205,40 @@ std::string_view category(ActionID action) {
     return "View";
 }
 
+namespace {
+
+Qt::Key qtKeyOf(const std::string& key) {
+    if (key == "space") return Qt::Key_Space;
+    if (key == "delete") return Qt::Key_Delete;
+    if (key == "escape") return Qt::Key_Escape;
+    if (key == "home") return Qt::Key_Home;
+    if (key == "end") return Qt::Key_End;
+    if (key == "left") return Qt::Key_Left;
+    if (key == "right") return Qt::Key_Right;
+    if (key == "down") return Qt::Key_Down;
+    if (key == "up") return Qt::Key_Up;
+    // A printable character: Qt's key code is the character's upper-case code.
+    const auto text = QString::fromStdString(key);
+    if (text.size() == 1) return static_cast<Qt::Key>(text.at(0).toUpper().unicode());
+    return Qt::Key_unknown;
+}
+
+}  // namespace
+
+QKeySequence keySequenceOf(const KeyCombo& combo) {
+    const auto key = qtKeyOf(combo.key);
+    if (key == Qt::Key_unknown) return {};
+    Qt::KeyboardModifiers modifiers;
+    if (combo.modifiers & KeyCombo::command) modifiers |= Qt::ControlModifier;
+    if (combo.modifiers & KeyCombo::option) modifiers |= Qt::AltModifier;
+    if (combo.modifiers & KeyCombo::shift) modifiers |= Qt::ShiftModifier;
+    if (combo.modifiers & KeyCombo::control) modifiers |= Qt::MetaModifier;
+    return QKeySequence(QKeyCombination(modifiers, key));
+}
+
 std::string KeyCombo::displayString() const {
+    if (const auto sequence = keySequenceOf(*this); !sequence.isEmpty())
+        return sequence.toString(QKeySequence::NativeText).toStdString();
     std::string text;
     const auto add = [&](std::int64_t bit, const char* label) {
         if (modifiers & bit) text.append(label).append("+");

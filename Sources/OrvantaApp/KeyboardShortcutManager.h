@@ -3,12 +3,14 @@
 // built-in presets and the one shortcut manager (active preset plus the user's per-action overrides).
 //
 // Modifier bits keep the editor's own names; on Linux Command is the Ctrl key, Option is Alt and Control
-// is the Meta (Super) key. Display strings use the Linux names, in Qt's order: Ctrl, Alt, Shift, Meta.
+// is the Meta (Super) key. A combination is shown as the menus show its key (Qt's native text: "Ctrl+Shift+Z",
+// "Space", "Del", "Esc"), so the menus, Settings and the shortcut reference spell every key the same way.
 //
 // Stored in QSettings: "com.orvanta.activePreset" (the preset's raw value) and
 // "com.orvanta.customShortcuts" (UTF-8 JSON bytes: action raw value -> {"key", "modifiers"}). Overrides
 // only enter from the store when the manager is made; a malformed store is ignored as a whole, members
 // naming no action are dropped. Every reset or preset change stores both values.
+#include <QKeySequence>
 #include <QObject>
 
 #include <array>
@@ -82,11 +84,15 @@ struct KeyCombo {
     std::string key;             // "space", "delete", "left"… or the lower-case character
     std::int64_t modifiers = 0;  // a set of Modifier bits
 
-    /// Modifier labels (Ctrl, Alt, Shift, Meta for Command, Option, Shift, Control) and the key in upper case, joined
-    /// by "+".
+    /// The text the menus show for the combination (Qt's native text of `keySequenceOf`); a key that has no
+    /// key sequence shows as its key text in upper case after the modifier labels (Ctrl, Alt, Shift, Meta).
     std::string displayString() const;
     friend bool operator==(const KeyCombo&, const KeyCombo&) = default;
 };
+
+/// The key sequence of a combination: Command is Ctrl, Option is Alt, Control is Meta; empty for a key text
+/// that names no key.
+QKeySequence keySequenceOf(const KeyCombo& combo);
 
 enum class NLEPreset { davinciResolve, premierePro, finalCutPro };
 inline constexpr std::array<NLEPreset, 3> allPresets{NLEPreset::davinciResolve, NLEPreset::premierePro,

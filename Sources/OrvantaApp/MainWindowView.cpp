@@ -203,8 +203,17 @@ MainWindowView::MainWindowView(AppContext& context, QWidget* parent)
         }
         installWorkspace();
     });
+    if (context_.detachedPanels)
+        connect(context_.detachedPanels, &DetachedPanels::changed, this, [this] {
+            showSidebarTab();
+            installWorkspace();
+        });
     if (context_.settings) layout_->restoreState(context_.settings->value(layoutKey).toByteArray());
     installWorkspace();
+}
+
+bool MainWindowView::isDetached(DetachedPanels::Panel panel) const {
+    return context_.detachedPanels && context_.detachedPanels->isDetached(panel);
 }
 
 MainWindowView::~MainWindowView() {
@@ -331,6 +340,12 @@ QWidget* MainWindowView::sidebarPanel() {
     sidebarBrowsers_ = new QStackedWidget(panel);
     sidebarBrowsers_->addWidget(new MediaBrowserView(context_.engine));
     sidebarBrowsers_->addWidget(new EffectsBrowserView(context_.engine));
+    auto* away = new QLabel("The media browser is in a window of its own.", sidebarBrowsers_);
+    away->setObjectName("mediaBrowserDetached");
+    away->setAlignment(Qt::AlignCenter);
+    away->setWordWrap(true);
+    away->setMargin(12);
+    sidebarBrowsers_->addWidget(away);
     layout->addWidget(sidebarBrowsers_, 1);
     showSidebarTab();
     return bounded(panel, 200, 400);
@@ -338,7 +353,8 @@ QWidget* MainWindowView::sidebarPanel() {
 
 void MainWindowView::showSidebarTab() {
     if (!sidebarBrowsers_) return;
-    sidebarBrowsers_->setCurrentIndex(sidebarTab_ == SidebarTab::effects ? 1 : 0);
+    const int media = isDetached(DetachedPanels::Panel::browser) ? 2 : 0;
+    sidebarBrowsers_->setCurrentIndex(sidebarTab_ == SidebarTab::effects ? 1 : media);
     for (std::size_t i = 0; i < sidebarSegments_.size(); ++i)
         sidebarSegments_[i]->setChecked(allSidebarTabs[i] == sidebarTab_);
 }
@@ -402,8 +418,12 @@ QWidget* MainWindowView::makePanel(WorkspaceLayout::Panel which) {
     return nullptr;
 }
 
+// A panel in a window of its own is left out of the layout.
 void MainWindowView::installWorkspace() {
-    layout_->install(workspace_->currentWorkspace(), workspace_->configuration());
+    auto configuration = workspace_->configuration();
+    if (isDetached(DetachedPanels::Panel::inspector)) configuration.showInspector = false;
+    if (isDetached(DetachedPanels::Panel::scopes)) configuration.showScopes = false;
+    layout_->install(workspace_->currentWorkspace(), configuration);
 }
 
 }  // namespace OrvantaApp

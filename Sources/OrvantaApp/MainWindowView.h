@@ -4,7 +4,8 @@
 // sidebar's browser choice and its KeyboardEventHandler. The toolbar holds Toggle Sidebar, Detach Panels
 // and Toggle Inspector; dropped media files are imported; outcomes of Save, Undo, Redo and imports are
 // shown in the status bar, and so are a playback update that failed and every refusal a panel meets
-// (UserNotices). Panels are built once and keep their state across workspaces (WorkspaceLayout). The title
+// (UserNotices). Panels are built once and keep their state across workspaces (WorkspaceLayout); one detached
+// into a window of its own is left out of the layout until that window closes (DetachedPanels). The title
 // shows the project's name, marked "•" while the work has unsaved changes; closing the last main window with
 // unsaved changes asks whether to save them first.
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "OrvantaApp/AppContext.h"
+#include "OrvantaApp/DetachedPanels.h"
 #include "OrvantaApp/WorkspaceLayout.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "Platform/Core/ScopedConnection.h"
@@ -59,6 +61,8 @@ public:
     KeyboardEventHandler& keyboardHandler() { return *keyboardHandler_; }
     /// Shows an operation's outcome in the status bar (failures stay until the next message).
     void showOutcome(bool ok, const std::string& message);
+    /// The user has decided about the work (Quit): the window closes without asking again.
+    void approveClose() { closeApproved_ = true; }
 
     /// Imports the dropped files whose extension is a supported media extension, in drop order.
     void importDroppedFiles(const QList<QUrl>& urls);
@@ -78,6 +82,7 @@ private:
     void refreshTitle();
     bool isLastMainWindow() const;
     void installWorkspace();
+    bool isDetached(DetachedPanels::Panel panel) const;
     QWidget* makePanel(WorkspaceLayout::Panel which);
     QWidget* sidebarPanel();
     void showSidebarTab();

@@ -16,9 +16,6 @@ class QAction;
 
 namespace OrvantaApp {
 
-/// The key sequence of a combination: Command is Ctrl, Option is Alt, Control is Meta.
-QKeySequence keySequenceOf(const KeyCombo& combo);
-
 class MenuShortcuts final : public QObject {
     Q_OBJECT
 public:

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace OrvantaApp {
 
 SaveProjectDialog::SaveProjectDialog(const std::filesystem::path& location, const QString& name, QWidget* parent)
@@ -30,6 +32,14 @@ SaveProjectDialog::SaveProjectDialog(const std::filesystem::path& location, cons
         const auto chosen = QFileDialog::getExistingDirectory(this, "Choose Project Location", location_->text());
         if (!chosen.isEmpty()) location_->setText(chosen);
     });
+    // The whole path shows where it fits, and its start (the part that tells where it is) where it does not.
+    const auto fitLocation = [this] {
+        const int wanted = location_->fontMetrics().horizontalAdvance(location_->text()) + 24;
+        location_->setMinimumWidth(std::clamp(wanted, 240, 640));
+        location_->setCursorPosition(0);
+    };
+    connect(browse, &QPushButton::clicked, this, fitLocation);
+    fitLocation();
     row->addWidget(location_, 1);
     row->addWidget(browse);
     form->addRow("Location:", row);

@@ -86,7 +86,12 @@ WorkspaceManager::WorkspaceManager(QObject* parent) : QObject(parent) {}
 
 void WorkspaceManager::switchTo(WorkspaceType type) {
     setCurrentWorkspace(type);
-    setConfiguration(WorkspaceConfiguration::forWorkspace(type));
+    auto row = WorkspaceConfiguration::forWorkspace(type);
+    if (const auto chosen = chosenPanels_.find(type); chosen != chosenPanels_.end()) {
+        row.showSidebar = chosen->second.sidebar;
+        row.showInspector = chosen->second.inspector;
+    }
+    setConfiguration(row);
 }
 
 void WorkspaceManager::setCurrentWorkspace(WorkspaceType type) {
@@ -103,12 +108,14 @@ void WorkspaceManager::setConfiguration(const WorkspaceConfiguration& configurat
 void WorkspaceManager::toggleSidebar() {
     auto next = configuration_;
     next.showSidebar = !next.showSidebar;
+    chosenPanels_[currentWorkspace_] = {next.showSidebar, next.showInspector};
     setConfiguration(next);
 }
 
 void WorkspaceManager::toggleInspector() {
     auto next = configuration_;
     next.showInspector = !next.showInspector;
+    chosenPanels_[currentWorkspace_] = {next.showSidebar, next.showInspector};
     setConfiguration(next);
 }
 

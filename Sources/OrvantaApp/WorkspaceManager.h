@@ -2,11 +2,12 @@
 // The five workspaces of a main window, the panels each one shows, and the editing tool of the timeline.
 //
 // Each main window owns one WorkspaceManager (and one EditingTool); nothing here is saved between runs.
-// `switchTo` always installs the workspace's row of the panel table, also when the workspace is already
-// current: a sidebar or inspector the user toggled returns to the row's setting.
+// `switchTo` installs the workspace's row of the panel table, with the sidebar and the inspector as the user
+// last toggled them in that workspace: an inspector opened in Edit is there again after a visit to Color.
 #include <QObject>
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -61,8 +62,9 @@ public:
     void switchTo(WorkspaceType type);
     /// Writes the workspace alone, leaving the configuration as it is.
     void setCurrentWorkspace(WorkspaceType type);
-    /// Replaces the configuration (the toolbar toggles invert one flag through this).
+    /// Replaces the configuration.
     void setConfiguration(const WorkspaceConfiguration& configuration);
+    /// Invert one flag of the current workspace's configuration, which it keeps from then on.
     void toggleSidebar();
     void toggleInspector();
 
@@ -73,6 +75,12 @@ Q_SIGNALS:
 private:
     WorkspaceType currentWorkspace_ = WorkspaceType::edit;
     WorkspaceConfiguration configuration_ = WorkspaceConfiguration::forWorkspace(WorkspaceType::edit);
+    /// Per workspace, the sidebar and inspector as the user toggled them there.
+    struct ChosenPanels {
+        bool sidebar;
+        bool inspector;
+    };
+    std::map<WorkspaceType, ChosenPanels> chosenPanels_;
 };
 
 }  // namespace OrvantaApp

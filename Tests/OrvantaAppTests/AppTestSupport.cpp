@@ -83,7 +83,12 @@ void AppTest::makeApp(std::optional<std::chrono::milliseconds> autoSaveInterval)
         ++confirmations;
         return confirmAnswer;
     };
-    options.quit = [this] { ++quits; };
+    if (!realRecoveryQuestion)
+        options.askToRecover = [this](QWidget*, const QString&) {
+            ++recoveryQuestions;
+            return recoveryAnswer;
+        };
+    if (!realQuit) options.quit = [this] { ++quits; };
     options.recoveryFolder = folder / "recovery";
     options.autoSaveInterval = autoSaveInterval;
     options.chooseFile = [this](QWidget*, const QString&, const QString&, bool) { return chosenFile; };

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "OrvantaApp/App.h"
+#include "OrvantaApp/RecoveryQuestion.h"
 #include "Support/TempDir.h"
 
 namespace OrvantaAppTesting {
@@ -41,7 +42,13 @@ protected:
     QString askedName;      // the project name it named
     bool confirmAnswer = false;
     int confirmations = 0;
-    int quits = 0;  // how often the App ended its event loop
+    OrvantaApp::RecoveryAnswer recoveryAnswer = OrvantaApp::RecoveryAnswer::discard;
+    int recoveryQuestions = 0;  // how often "Recover Unsaved Work" was asked
+    int quits = 0;              // how often the App ended its event loop
+    /// Set before `makeApp`: the App asks the real "Recover Unsaved Work" question, and ends the real event loop
+    /// on Quit, instead of the stubs above.
+    bool realRecoveryQuestion = false;
+    bool realQuit = false;
 
     std::optional<std::filesystem::path> chosenFile;  // what the stub file chooser answers
 };

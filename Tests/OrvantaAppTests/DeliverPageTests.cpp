@@ -54,10 +54,15 @@ TEST(ExportChoicesTest, EstimatesFollowTheBitRatesAndSizes) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(estimatedSize(c.seconds, c.format, c.resolution), c.text);
     }
-    EXPECT_EQ(formatDuration(R(181, 2)), "00:01:30:12");
-    EXPECT_EQ(formatDuration(R(0, 1)), "00:00:00:00");
-    EXPECT_EQ(formatDuration(R(241, 24)), "00:00:10:01") << "frames counted exactly";
-    EXPECT_EQ(formatDuration(R(-1, 2)), "00:00:00:00");
+    const R film(24, 1);
+    EXPECT_EQ(formatDuration(R(181, 2), film), "00:01:30:12");
+    EXPECT_EQ(formatDuration(R(0, 1), film), "00:00:00:00");
+    EXPECT_EQ(formatDuration(R(241, 24), film), "00:00:10:01") << "frames counted exactly";
+    EXPECT_EQ(formatDuration(R(-1, 2), film), "00:00:00:00");
+    // The project's rate: 16.92 s is 16 s and 23 frames at 25 per second (not 22 at 24).
+    EXPECT_EQ(formatDuration(R(423, 25), R(25, 1)), "00:00:16:23");
+    EXPECT_EQ(formatDuration(R(1001, 30000), R(30000, 1001)), "00:00:00:01");
+    EXPECT_EQ(formatDuration(R(181, 2), R::invalid()), "00:01:30:12");  // no usable rate: 24
 
     EXPECT_EQ(mapToExportPreset(ExportFormat::h264, ExportResolution::r720p), ExportPreset::h264_1080p);
     EXPECT_EQ(mapToExportPreset(ExportFormat::h265, ExportResolution::r4k), ExportPreset::h265_4k);
@@ -255,6 +260,30 @@ TEST_F(DeliverPageTest, AMissingFolderEndsInExportFailedWithTheReason) {
     page()->dismissButton().click();
     settle();
     EXPECT_EQ(page()->status(), DeliverView::Status::ready);
+}
+
+// After an export, failed or complete, the next one can start at once: Start Render stays under the outcome.
+TEST_F(DeliverPageTest, StartRenderStaysAvailableAfterAFailureAndAfterAnExport) {
+    makeEdit(1.0);
+    auto* deliver = openDeliver();
+    ASSERT_TRUE(deliver);
+    const auto startable = [&] { return page()->startButton().isVisible() && page()->startButton().isEnabled(); };
+    deliver->outputPath().setText(QString::fromStdString((out.path() / "missing" / "movie.mp4").string()));
+    deliver->startButton().click();
+    ASSERT_TRUE(waitForStatus(DeliverView::Status::failed, std::chrono::seconds(60)));
+    EXPECT_TRUE(page()->dismissButton().isVisible());
+    EXPECT_TRUE(startable());
+
+    for (const char* name : {"first.mp4", "second.mp4"}) {
+        SCOPED_TRACE(name);
+        page()->outputPath().setText(QString::fromStdString((out.path() / name).string()));
+        page()->startButton().click();
+        ASSERT_TRUE(waitForStatus(DeliverView::Status::complete));
+        EXPECT_TRUE(fs::is_regular_file(out.path() / name));
+        EXPECT_TRUE(page()->revealButton().isVisible());
+        EXPECT_FALSE(page()->dismissButton().isVisible());
+        EXPECT_TRUE(startable());
+    }
 }
 
 // An existing file is replaced only with the user's agreement, and a cancelled export (from a page built

@@ -22,6 +22,7 @@
 #include "OrvantaApp/Inspector/ParameterRows.h"
 #include "PanelTestSupport.h"
 #include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::ParameterDescriptor;
@@ -303,6 +304,37 @@ TEST_F(EffectsPanelsTest, ASliderDragIsOneUndoStep) {
     slider.triggerAction(QAbstractSlider::SliderSingleStepAdd);
     waitForSends();
     EXPECT_EQ(engine().undoCoordinator().undoSteps().size(), steps + 1);
+}
+
+// A focused slider takes the arrow keys (a hundredth of its range, a thousandth with Shift), also from the
+// menu items Step Forward and Step Backward that have the same keys: the playhead stays.
+TEST_F(EffectsPanelsTest, ArrowKeysMoveAFocusedSliderAndOtherwiseStepThePlayhead) {
+    const auto clip = selectedClip();
+    const auto effect = addEffect(clip, "builtin.brightness");
+    setParameter(clip, *effect, "brightness", ParameterValue::ofFloat(0.1));
+    auto& tab = effectsTab();
+    auto* row = tab.cards().front()->findChild<DescriptorParameterRow*>("parameter.brightness");
+    ASSERT_NE(row, nullptr);
+    auto& slider = row->floatControl()->slider();
+    slider.setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(runEventsUntil([&] { return slider.hasFocus(); }));
+    harness->seek(CoreMediaPlus::Rational(1, 1));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double brightness;  // over −1…1 in 1000 steps, from 0.1 (step 550)
+    } presses[] = {{Qt::Key_Right, {}, 0.12},
+                   {Qt::Key_Right, Qt::ShiftModifier, 0.122},
+                   {Qt::Key_Left, {}, 0.102},
+                   {Qt::Key_Left, Qt::ShiftModifier, 0.1}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.brightness);
+        QTest::keyClick(&slider, press.key, press.modifiers);
+        waitForSends();
+        EXPECT_NEAR(effect->parameters().floatValue("brightness", 0), press.brightness, 1e-9);
+        EXPECT_EQ(engine().transport().currentTime(), CoreMediaPlus::Rational(1, 1)) << "the playhead stays";
+    }
+    settlePlayback();
 }
 
 TEST_F(EffectsPanelsTest, CardsExpandSwitchAndRemove) {

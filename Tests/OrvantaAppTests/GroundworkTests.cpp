@@ -140,9 +140,10 @@ TEST(RepaintBridge, CoalescesNotificationsOfOneTurnFromAnyThread) {
 TEST(Icons, EverySymbolDrawsSomethingAndUnknownNamesNothing) {
     EngineHarness harness;
     const auto names = Icons::names();
-    for (const char* needed : {"film", "video", "speaker.wave.2", "captions.bubble", "speaker.slash.fill", "lock.fill",
-                               "minus.magnifyingglass", "plus.magnifyingglass", "arrow.up.left.and.arrow.down.right",
-                               "scissors", "line.diagonal", "magnet", "plus.rectangle.on.rectangle", "diamond.fill"}) {
+    for (const char* needed :
+         {"film", "video", "speaker.wave.2", "captions.bubble", "speaker.slash.fill", "lock.fill",
+          "minus.magnifyingglass", "plus.magnifyingglass", "arrow.up.left.and.arrow.down.right", "scissors",
+          "trim.edit.point", "magnet", "plus.rectangle.on.rectangle", "diamond.fill"}) {
         EXPECT_TRUE(Icons::contains(needed)) << needed;
     }
     for (const auto name : names) {

@@ -53,15 +53,14 @@ const PresetRow presetRows[] = {
     {ActionID::redo, "edit.redo", "Redo", "Edit", "Ctrl+Shift+Z", "Ctrl+Shift+Z", "Ctrl+Shift+Z"},
     {ActionID::selectAll, "edit.selectAll", "Select All", "Edit", "Ctrl+A", "Ctrl+A", "Ctrl+A"},
     {ActionID::deselectAll, "edit.deselectAll", "Deselect All", "Edit", "Ctrl+Shift+A", "Ctrl+Shift+A", "Ctrl+Shift+A"},
-    {ActionID::deleteClips, "edit.delete", "Delete (Lift)", "Edit", "DELETE", "DELETE", "DELETE"},
-    {ActionID::rippleDelete, "edit.rippleDelete", "Ripple Delete", "Edit", "Shift+DELETE", "Shift+DELETE",
-     "Shift+DELETE"},
-    {ActionID::playPause, "playback.playPause", "Play/Pause", "Playback", "SPACE", "SPACE", "SPACE"},
-    {ActionID::stop, "playback.stop", "Stop", "Playback", "ESCAPE", "S", "ESCAPE"},
-    {ActionID::stepForward, "playback.stepForward", "Step Forward", "Playback", "RIGHT", "RIGHT", "RIGHT"},
-    {ActionID::stepBackward, "playback.stepBackward", "Step Backward", "Playback", "LEFT", "LEFT", "LEFT"},
-    {ActionID::goToStart, "playback.goToStart", "Go to Start", "Playback", "HOME", "HOME", "HOME"},
-    {ActionID::goToEnd, "playback.goToEnd", "Go to End", "Playback", "END", "END", "END"},
+    {ActionID::deleteClips, "edit.delete", "Delete (Lift)", "Edit", "Del", "Del", "Del"},
+    {ActionID::rippleDelete, "edit.rippleDelete", "Ripple Delete", "Edit", "Shift+Del", "Shift+Del", "Shift+Del"},
+    {ActionID::playPause, "playback.playPause", "Play/Pause", "Playback", "Space", "Space", "Space"},
+    {ActionID::stop, "playback.stop", "Stop", "Playback", "Esc", "S", "Esc"},
+    {ActionID::stepForward, "playback.stepForward", "Step Forward", "Playback", "Right", "Right", "Right"},
+    {ActionID::stepBackward, "playback.stepBackward", "Step Backward", "Playback", "Left", "Left", "Left"},
+    {ActionID::goToStart, "playback.goToStart", "Go to Start", "Playback", "Home", "Home", "Home"},
+    {ActionID::goToEnd, "playback.goToEnd", "Go to End", "Playback", "End", "End", "End"},
     {ActionID::shuttleReverse, "playback.shuttleReverse", "Shuttle Reverse (J)", "Playback", "J", "J", "J"},
     {ActionID::shuttleStop, "playback.shuttleStop", "Shuttle Stop (K)", "Playback", "K", "K", "K"},
     {ActionID::shuttleForward, "playback.shuttleForward", "Shuttle Forward (L)", "Playback", "L", "L", "L"},
@@ -73,8 +72,8 @@ const PresetRow presetRows[] = {
     {ActionID::clearInPoint, "mark.clearIn", "Clear In Point", "Mark", "Alt+I", "Alt+I", "Alt+I"},
     {ActionID::clearOutPoint, "mark.clearOut", "Clear Out Point", "Mark", "Alt+O", "Alt+O", "Alt+O"},
     {ActionID::addMarker, "mark.addMarker", "Add Marker", "Mark", "M", "M", "M"},
-    {ActionID::nextMarker, "mark.nextMarker", "Next Marker", "Mark", "Shift+DOWN", "Shift+M", "Meta+'"},
-    {ActionID::previousMarker, "mark.previousMarker", "Previous Marker", "Mark", "Shift+UP", "Ctrl+Shift+M", "Meta+;"},
+    {ActionID::nextMarker, "mark.nextMarker", "Next Marker", "Mark", "Shift+Down", "Shift+M", "Meta+'"},
+    {ActionID::previousMarker, "mark.previousMarker", "Previous Marker", "Mark", "Shift+Up", "Ctrl+Shift+M", "Meta+;"},
     {ActionID::blade, "clip.blade", "Blade", "Clip", "Ctrl+B", "Ctrl+K", "Ctrl+B"},
     {ActionID::bladeAll, "clip.bladeAll", "Blade All", "Clip", "Ctrl+Shift+B", "Ctrl+Shift+K", "Ctrl+Shift+B"},
     {ActionID::toggleClipEnabled, "clip.toggleEnabled", "Toggle Clip Enabled", "Clip", "V", "Shift+E", "V"},
@@ -189,9 +188,19 @@ TEST_F(ShortcutStore, ResetsAndPresetChangesStoreBothValues) {
     EXPECT_EQ(reloaded.activePreset(), NLEPreset::finalCutPro);
 }
 
-TEST(KeyCombo, DisplayStringOrdersModifiersAndUpperCasesTheKey) {
-    EXPECT_EQ((KeyCombo{"delete", KeyCombo::shift}).displayString(), "Shift+DELETE");
+// One spelling everywhere: Settings and the reference window show a combination as the menus show its key.
+TEST(KeyCombo, DisplayStringIsTheMenusText) {
+    EXPECT_EQ((KeyCombo{"delete", KeyCombo::shift}).displayString(), "Shift+Del");
     EXPECT_EQ((KeyCombo{"s", KeyCombo::option | KeyCombo::command}).displayString(), "Ctrl+Alt+S");
-    EXPECT_EQ((KeyCombo{"space", 0}).displayString(), "SPACE");
-    EXPECT_EQ((KeyCombo{"z", 15}).displayString(), "Ctrl+Alt+Shift+Meta+Z");
+    EXPECT_EQ((KeyCombo{"space", 0}).displayString(), "Space");
+    EXPECT_EQ((KeyCombo{"escape", 0}).displayString(), "Esc");
+    EXPECT_EQ((KeyCombo{"z", 15}).displayString(), "Meta+Ctrl+Alt+Shift+Z");
+    for (const auto& combo : {KeyCombo{"delete", 0}, KeyCombo{"space", 0}, KeyCombo{"escape", 0},
+                              KeyCombo{"left", KeyCombo::shift}, KeyCombo{"z", KeyCombo::command | KeyCombo::shift}}) {
+        SCOPED_TRACE(combo.key);
+        EXPECT_EQ(QString::fromStdString(combo.displayString()),
+                  keySequenceOf(combo).toString(QKeySequence::NativeText));
+    }
+    // A key text that names no key keeps the plain form.
+    EXPECT_EQ((KeyCombo{"F13x", KeyCombo::command}).displayString(), "Ctrl+F13X");
 }

@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QSettings>
@@ -126,13 +129,18 @@ TEST_F(MainWindowTest, EachTabInstallsItsWorkspaceLayout) {
     }
 }
 
-TEST_F(MainWindowTest, ToggleInspectorShowsItUntilTheEditRowIsReinstalled) {
+TEST_F(MainWindowTest, AnInspectorOpenedInEditIsThereAgainAfterAVisitToColor) {
     auto& w = window();
     auto* toggle = w.findChild<QAction*>("toggleInspector");
     ASSERT_NE(toggle, nullptr);
     toggle->trigger();
     EXPECT_TRUE(hasPane(w, "pane.inspector"));
     QTest::mouseClick(w.tabBar().tab(WorkspaceType::color), Qt::LeftButton);
+    EXPECT_FALSE(hasPane(w, "pane.inspector"));
+    QTest::mouseClick(w.tabBar().tab(WorkspaceType::edit), Qt::LeftButton);
+    EXPECT_TRUE(hasPane(w, "pane.inspector"));
+    toggle->trigger();
+    QTest::mouseClick(w.tabBar().tab(WorkspaceType::deliver), Qt::LeftButton);
     QTest::mouseClick(w.tabBar().tab(WorkspaceType::edit), Qt::LeftButton);
     EXPECT_FALSE(hasPane(w, "pane.inspector"));
     // The sidebar choice survives a switch to the current workspace; entering Effects selects Effects.
@@ -337,6 +345,49 @@ TEST_F(MainWindowTest, DroppingUnsupportedFilesSaysSo) {
     w.importDroppedFiles({QUrl::fromLocalFile(QString::fromStdString((folder / "notes.txt").string())),
                           QUrl::fromLocalFile(QString::fromStdString(folder.path().string()))});
     EXPECT_TRUE(w.statusBar()->currentMessage().startsWith("Nothing imported"));
+}
+
+// A detached panel is on screen once: its docked copy leaves the main window while its own window is open,
+// and comes back with Re-dock.
+TEST_F(MainWindowTest, ADetachedPanelLeavesTheMainWindowUntilItIsRedocked) {
+    auto& w = window();
+    w.workspace().toggleInspector();
+    ASSERT_TRUE(hasPane(w, "pane.inspector"));
+    const auto redock = [&](const char* id) {
+        QPointer<QWidget> detached = app->window(id);
+        ASSERT_NE(detached, nullptr);
+        auto* button = detached->findChild<QPushButton*>("redock");
+        ASSERT_NE(button, nullptr);
+        button->click();
+        ASSERT_TRUE(OrvantaAppTesting::processUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return detached.isNull();
+        }));
+    };
+
+    w.findChild<QToolButton*>("detachPanels")->menu()->actions().at(0)->trigger();  // Detach Inspector
+    ASSERT_NE(app->window("detached-inspector"), nullptr);
+    EXPECT_FALSE(hasPane(w, "pane.inspector"));
+    QTest::mouseClick(w.tabBar().tab(WorkspaceType::effects), Qt::LeftButton);
+    EXPECT_FALSE(hasPane(w, "pane.inspector")) << "not in any workspace";
+    QTest::mouseClick(w.tabBar().tab(WorkspaceType::edit), Qt::LeftButton);
+    redock("detached-inspector");
+    EXPECT_TRUE(hasPane(w, "pane.inspector"));
+
+    QTest::mouseClick(w.tabBar().tab(WorkspaceType::color), Qt::LeftButton);
+    ASSERT_TRUE(hasPane(w, "pane.scopes"));
+    app->openWindow("detached-scopes");
+    EXPECT_FALSE(hasPane(w, "pane.scopes"));
+    redock("detached-scopes");
+    EXPECT_TRUE(hasPane(w, "pane.scopes"));
+
+    QTest::mouseClick(w.tabBar().tab(WorkspaceType::edit), Qt::LeftButton);
+    ASSERT_TRUE(hasPane(w, "pane.mediaBrowser"));
+    app->openWindow("detached-browser");
+    EXPECT_FALSE(hasPane(w, "pane.mediaBrowser"));
+    EXPECT_TRUE(hasPane(w, "mediaBrowserDetached"));
+    redock("detached-browser");
+    EXPECT_TRUE(hasPane(w, "pane.mediaBrowser"));
 }
 
 TEST_F(MainWindowTest, SingleWindowsOpenOnce) {

@@ -4,6 +4,7 @@
 
 #include <QDropEvent>
 #include <QLabel>
+#include <QAction>
 #include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
@@ -20,7 +21,10 @@
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Timeline/TimelineRows.h"
+#include "OrvantaApp/AppMenuCommands.h"
 #include "PanelTestSupport.h"
+#include "ProjectModel/Project.h"
+#include "ProjectModel/ProjectFileManager.h"
 #include "Support/MediaFixtures.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -127,6 +131,30 @@ TEST_F(MediaBrowserTest, DroppedFilesBecomeRowsWithKindSizeAndDuration) {
     runEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(executed["media.import"], before);
     EXPECT_EQ(engine().allImportedAssets().size(), 3u);
+}
+
+// File ▸ New Project starts with an empty bin: importing the same files again shows them once, and the new
+// project's file holds only them.
+TEST_F(MediaBrowserTest, ANewProjectStartsWithAnEmptyBin) {
+    const std::vector<std::filesystem::path> files{harness->makeVideo("one.mov", 1), harness->makeVideo("two.mov", 1),
+                                                   harness->makeVideo("three.mov", 1)};
+    dropFiles(files);
+    waitForImports();
+    ASSERT_EQ(browser->list().count(), 3);
+
+    saveAnswer = SaveChangesAnswer::dontSave;
+    window->menus().action("File", "New Project")->trigger();
+    ASSERT_TRUE(runEventsUntil([&] { return engine().allImportedAssets().empty(); }));
+    EXPECT_EQ(rowLabels(), QStringList{});
+
+    dropFiles(files);
+    waitForImports();
+    EXPECT_EQ(rowLabels(), (QStringList{"one, video only, 0:01", "three, video only, 0:01", "two, video only, 0:01"}));
+    chosenFolder = folder / "Fresh";
+    window->menus().action("File", "Save")->trigger();
+    ASSERT_TRUE(runEventsUntil([&] { return std::filesystem::exists(folder / "Fresh" / "project.json"); }));
+    const auto saved = ProjectModel::ProjectFileManager().load(folder / "Fresh");
+    EXPECT_EQ(saved.bin.items.size(), 3u);
 }
 
 TEST_F(MediaBrowserTest, TheImportButtonImportsWhatTheChooserGivesAndShowsFailures) {

@@ -80,7 +80,41 @@ TEST(MixerLevelsTest, TextsOfGainsAndLevels) {
         EXPECT_EQ(MixerLevels::decibelText(c.value), c.decibels);
         EXPECT_EQ(MixerLevels::percentText(c.value), c.percent);
     }
-    EXPECT_EQ(MixerLevels::decibelText(0.9999f), "-0.0");
+    // A gain a hair below or above unity reads 0.0, never "-0.0".
+    EXPECT_EQ(MixerLevels::decibelText(0.9999f), "0.0");
+    EXPECT_EQ(MixerLevels::decibelText(1.0001f), "0.0");
+    EXPECT_EQ(MixerLevels::decibelText(0.9942f), "-0.1");
+    EXPECT_EQ(MixerLevels::fixed(-0.004, 2), "0.00");
+    EXPECT_EQ(MixerLevels::fixed(-0.4, 0), "0");
+    EXPECT_EQ(MixerLevels::fixed(-10.04, 1), "-10.0");
+}
+
+// The meters read in decibels: −21 dBFS stands in the bar's own colour, yellow starts at −18 dBFS and red at
+// −6 dBFS; −60 dBFS and below is empty, 0 dBFS and above full.
+TEST(MeterBarTest, FillsOnADecibelScaleInTheZoneColours) {
+    const QColor green(52, 199, 89), yellow(255, 204, 0), red(255, 59, 48);
+    MeterBar bar(green);
+    bar.resize(8, 120);
+    const struct {
+        double decibels;
+        int filled;
+        QColor top;
+    } cases[] = {{-70, 0, green},     {-60, 0, green}, {-21, 78, green}, {-18.5, 83, green}, {-11, 98, yellow},
+                 {-6.5, 107, yellow}, {-3, 114, red},  {0, 120, red},    {6, 120, red}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.decibels);
+        bar.setLevel(static_cast<float>(std::pow(10.0, c.decibels / 20.0)));
+        EXPECT_EQ(bar.filledHeight(), c.filled);
+        if (c.filled == 0) continue;
+        EXPECT_EQ(bar.colourAt(c.filled - 1), c.top);
+        // On screen: the top row of the filled part in its zone's colour, the row above it empty.
+        const QImage picture = bar.grab().toImage();
+        EXPECT_EQ(picture.pixelColor(4, 120 - c.filled).rgb(), c.top.rgb());
+    }
+    bar.setLevel(0.0f);
+    EXPECT_EQ(bar.filledHeight(), 0);
+    bar.setLevel(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(bar.filledHeight(), 0);
 }
 
 TEST_F(MixerPageTest, StripsFollowTheTracksInOrder) {

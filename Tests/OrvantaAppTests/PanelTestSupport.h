@@ -19,6 +19,7 @@
 #include "OrvantaApp/MainWindowView.h"
 #include "Platform/Core/ScopedConnection.h"
 #include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 namespace OrvantaAppTesting {
 
@@ -68,6 +69,13 @@ protected:
             harness->addClip(track, CoreMediaPlus::Rational(1, 1), CoreMediaPlus::Rational(4, 1), asset.id);
         select(clip);
         return clip;
+    }
+    /// Waits until the program player is rebuilt and has ended its seeks, so that a test ending now leaves no
+    /// seek of the viewer waiting on a player the teardown takes away.
+    void settlePlayback() {
+        ASSERT_TRUE(runEventsUntil([&] { return !engine().playbackRebuildPending(); }));
+        harness->seek(engine().transport().stepOrigin());
+        settle();
     }
     /// Ctrl+Z in the window, waiting for the undo to end.
     void pressUndo() {

@@ -11,6 +11,9 @@
 #include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
+#include "OrvantaApp/Timeline/TimelineLanesView.h"
+#include "OrvantaApp/Timeline/TimelinePanelView.h"
+#include "OrvantaApp/Timeline/TimelineRows.h"
 #include "OrvantaApp/Viewer/SourceSurfaceView.h"
 #include "OrvantaApp/Viewer/SourceTransportBar.h"
 #include "OrvantaApp/Viewer/ViewerView.h"
@@ -96,4 +99,54 @@ TEST_F(SourceViewerTest, KeysAndMarksBelongToTheSourceWhileItHasTheFocus) {
     ASSERT_TRUE(runEventsUntil([&] { return source->currentTime() == Rational(3, 1); }));
     QTest::mouseClick(viewer->outButton(), Qt::LeftButton);
     EXPECT_EQ(engine().viewer().sourceOutPoint(), Rational(3, 1));
+}
+
+// Space plays the viewer the user last clicked: the source after a click on it, the program after a click on
+// the timeline's ruler, its lanes or the program picture.
+TEST_F(SourceViewerTest, SpacePlaysTheViewerOrTimelineLastClicked) {
+    const auto asset = harness->importVideo("program.mov", 6);
+    const auto track = harness->addTrack(CoreMediaPlus::TrackType::video);
+    harness->addClip(track, Rational(0, 1), Rational(6, 1), asset.id);
+    auto* timeline = window->findChild<TimelinePanelView*>("pane.timeline");
+    ASSERT_NE(timeline, nullptr);
+    auto& lanes = timeline->lanes();
+    settle();
+    const auto pressSpace = [] {
+        auto* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Space);
+    };
+    // Whoever plays is paused again before the next click, so each Space starts one of them.
+    const auto pauseBoth = [&] {
+        if (source->rate() != 0) source->pause();
+        if (engine().transport().isPlaying()) engine().transport().pause();
+    };
+    enum class Clicked { source, ruler, lane, program };
+    for (const auto clicked :
+         {Clicked::source, Clicked::ruler, Clicked::source, Clicked::lane, Clicked::source, Clicked::program}) {
+        SCOPED_TRACE(static_cast<int>(clicked));
+        pauseBoth();
+        switch (clicked) {
+        case Clicked::source:
+            QTest::mouseClick(source, Qt::LeftButton, {}, source->rect().center());
+            break;
+        case Clicked::ruler:
+            QTest::mouseClick(&lanes, Qt::LeftButton, {}, QPoint(40, TimelineLayout::rulerHeight / 2));
+            break;
+        case Clicked::lane:  // below the last track: an empty part of the lanes
+            QTest::mouseClick(&lanes, Qt::LeftButton, {}, QPoint(300, lanes.height() - 4));
+            break;
+        case Clicked::program:
+            QTest::mouseClick(viewer->programPanel(), Qt::LeftButton, {}, viewer->programPanel()->rect().center());
+            break;
+        }
+        pressSpace();
+        const bool sourcePlays = clicked == Clicked::source;
+        EXPECT_EQ(source->rate() != 0, sourcePlays);
+        EXPECT_EQ(engine().transport().isPlaying(), !sourcePlays);
+        pressSpace();
+        EXPECT_EQ(source->rate(), 0);
+        EXPECT_FALSE(engine().transport().isPlaying());
+    }
+    settlePlayback();
 }

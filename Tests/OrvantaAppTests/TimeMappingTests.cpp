@@ -107,14 +107,18 @@ TEST(TimeMapping, TimecodesCountFramesExactly) {
     }
 }
 
-TEST(TimeMapping, TheCornerTimecodeCountsMinutesAt24) {
-    EXPECT_EQ(minutesTimecode(Rational(0, 1)), "00:00:00");
-    EXPECT_EQ(minutesTimecode(Rational(167, 2)), "01:23:12");
-    EXPECT_EQ(minutesTimecode(Rational(14901, 4)), "62:05:06");
-    EXPECT_EQ(minutesTimecode(Rational(5999, 100)), "00:59:23");
-    EXPECT_EQ(minutesTimecode(Rational(3600, 1)), "60:00:00");
-    EXPECT_EQ(minutesTimecode(Rational(5, 2)), "00:02:12");
-    EXPECT_EQ(minutesTimecode(Rational::invalid()), "00:00:00");
+TEST(TimeMapping, TheCornerTimecodeCountsMinutesAndTheFramesOfTheRate) {
+    const Rational film(24, 1);
+    EXPECT_EQ(minutesTimecode(Rational(0, 1), film), "00:00:00");
+    EXPECT_EQ(minutesTimecode(Rational(167, 2), film), "01:23:12");
+    EXPECT_EQ(minutesTimecode(Rational(14901, 4), film), "62:05:06");
+    EXPECT_EQ(minutesTimecode(Rational(5999, 100), film), "00:59:23");
+    EXPECT_EQ(minutesTimecode(Rational(3600, 1), film), "60:00:00");
+    EXPECT_EQ(minutesTimecode(Rational(5, 2), film), "00:02:12");
+    EXPECT_EQ(minutesTimecode(Rational::invalid(), film), "00:00:00");
+    // 7.96 s is frame 24 of its second at 25 per second (a count at 24 would say 23).
+    EXPECT_EQ(minutesTimecode(Rational(199, 25), Rational(25, 1)), "00:07:24");
+    EXPECT_EQ(minutesTimecode(Rational(199, 25), Rational::invalid()), "00:07:23");  // no usable rate: 24
 }
 
 TEST(TimeMapping, RulerLabelsAndTicks) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QLabel>
 #include <QAction>
 #include <QDropEvent>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
+#include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/MainWindowView.h"
@@ -141,6 +143,28 @@ TEST_F(TimelinePanelTest, TheRulerScrubsTheTransport) {
     ASSERT_TRUE(runEventsUntil([&] { return app->engine().transport().currentTime() == Rational(0, 1); }));
     settle();
     EXPECT_EQ(panel->headers().timecode(), "00:00:00");
+}
+
+// The corner of the timeline and the program viewer name the same frame at every frame start, whatever the
+// project's rate (a count at 24 per second put the corner a frame behind on a 25 fps project).
+TEST_F(TimelinePanelTest, TheCornerTimecodeEqualsTheViewersAtFrameStartsOfEveryRate) {
+    auto* viewerTimecode = window->findChild<QLabel*>("viewer.timecode");
+    ASSERT_NE(viewerTimecode, nullptr);
+    for (const Rational rate : {Rational(24000, 1001), Rational(25, 1), Rational(30000, 1001)}) {
+        SCOPED_TRACE(rate.seconds());
+        auto project = app->engine().project();
+        project.settings.frameRate = rate;
+        app->engine().setProject(std::move(project));
+        for (const std::int64_t frame : {0, 1, 23, 24, 25, 29, 30, 199, 1799, 1800, 17982, 86000}) {
+            SCOPED_TRACE(frame);
+            const Rational at = Rational(frame, 1) / rate;
+            harness->seek(at);
+            const auto expected = QString::fromStdString(TimeMapping::timecode(at, rate));
+            ASSERT_TRUE(runEventsUntil([&] { return viewerTimecode->text() == expected; }));
+            settle();
+            EXPECT_EQ(panel->headers().timecode(), expected.mid(3));
+        }
+    }
 }
 
 TEST_F(TimelinePanelTest, ZoomStopsAt10And200AndTheScrollRangeFollowsTheContent) {
@@ -396,11 +420,64 @@ TEST_F(TimelinePanelTest, DroppedAssetsAndFilesBecomeInsertEdits) {
     EXPECT_EQ(app->engine().allImportedAssets().size(), before + 3);
 }
 
+// The natural path from the media browser to a lane crosses the ruler. The events go through the
+// application as a real drag's do: a widget that ignores the enter gets no move or drop for that drag.
+TEST_F(TimelinePanelTest, ADragThatEntersOverTheRulerOrASubtitleLaneLandsWhereItIsDropped) {
+    const auto track = harness->addTrack(TrackType::video);
+    timeline().requestAddSubtitleTrack("Subtitles");
+    const auto asset = harness->importVideo("library.mov", 2);
+    settle();
+    ASSERT_EQ(lanes().rows().size(), 2u);
+    QMimeData payload;
+    MediaAssetTransfer::of(asset).writeTo(payload);
+    const auto move = [&](QPoint at) {
+        QDragMoveEvent moved(at, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&lanes(), &moved);
+        return moved.isAccepted();
+    };
+    const QPoint overRuler(120, Layout::rulerHeight / 2);
+    const QPoint overSubtitles(160, Layout::rowTop(1) + 10);
+    const QPoint overLane(200, Layout::rowTop(0) + 10);
+    for (const QPoint entry : {overRuler, overSubtitles}) {
+        SCOPED_TRACE(entry.y());
+        QDragEnterEvent enter(entry, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&lanes(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_FALSE(lanes().dropIndicator().has_value());  // nothing lands here
+        EXPECT_FALSE(move(entry));
+        // On the lane the indicator stands under the pointer; back over the ruler it goes.
+        EXPECT_TRUE(move(overLane));
+        EXPECT_EQ(lanes().dropIndicator(), std::optional<double>(200));
+        EXPECT_FALSE(move(overRuler));
+        EXPECT_FALSE(lanes().dropIndicator().has_value());
+        EXPECT_TRUE(move(overLane + QPoint(40, 0)));
+        EXPECT_EQ(lanes().dropIndicator(), std::optional<double>(240));
+        QDragLeaveEvent left;
+        QCoreApplication::sendEvent(&lanes(), &left);
+        EXPECT_FALSE(lanes().dropIndicator().has_value());
+    }
+    QDragEnterEvent enter(overRuler, Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&lanes(), &enter);
+    ASSERT_TRUE(move(overLane));
+    QDropEvent dropped(QPointF(overLane), Qt::CopyAction, &payload, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&lanes(), &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    waitForTasks();
+    ASSERT_TRUE(runEventsUntil([&] { return timeline().clipsOnTrack(track).size() == 1; }));
+    EXPECT_EQ(timeline().clipsOnTrack(track)[0]->startTime(), Rational(5, 1));
+}
+
 TEST_F(TimelinePanelTest, TheToolbarChoosesToolsTogglesSnappingAndAddsTracks) {
     EXPECT_TRUE(toolbar->toolButton(EditingTool::selection)->isChecked());
     EXPECT_EQ(toolbar->toolButton(EditingTool::blade)->accessibleDescription(),
               "Activate the blade editing tool. Shortcut: B");
     EXPECT_EQ(toolbar->toolButton(EditingTool::trim)->toolTip(), "Trim (T)");
+    // The blade cuts: it has the scissors; the trim has the edit point.
+    EXPECT_STREQ(ToolbarView::symbol(EditingTool::blade), "scissors");
+    EXPECT_STREQ(ToolbarView::symbol(EditingTool::trim), "trim.edit.point");
+    const auto drawn = [&](EditingTool tool) { return toolbar->toolButton(tool)->icon().pixmap(16, 16).toImage(); };
+    EXPECT_EQ(drawn(EditingTool::blade), Icons::icon("scissors").pixmap(16, 16).toImage());
+    EXPECT_NE(drawn(EditingTool::trim), drawn(EditingTool::blade));
     QTest::mouseClick(toolbar->toolButton(EditingTool::trim), Qt::LeftButton);
     EXPECT_EQ(window->selectedTool(), EditingTool::trim);
     EXPECT_EQ(lanes().tool(), EditingTool::trim);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +21,8 @@
 #include "OrvantaApp/AutoSaver.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Preferences.h"
+#include "OrvantaApp/RecoveryQuestion.h"
+#include "OrvantaApp/SaveProjectDialog.h"
 #include "ProjectModel/Project.h"
 #include "ProjectModel/ProjectFileManager.h"
 #include "Support/TempDir.h"
@@ -262,6 +266,26 @@ TEST_F(UnsavedWorkTest, SaveAsMakesTheNamedFolderAndAsksBeforeReplacingAProject)
     ASSERT_TRUE(processUntil([&] { return w.statusBar()->currentMessage().startsWith("Saved"); }));
 }
 
+// Save As shows where the project goes from the start of the path: all of it where it fits, its start where
+// it does not (the end alone does not say where that is).
+TEST(SaveProjectDialogTest, TheLocationShowsFromItsStart) {
+    const std::string locations[] = {
+        "/home/someone/Documents/Orvanta/Projects/2026/Client work",
+        "/home/someone/" + std::string(30, 'x') + "/" + std::string(60, 'y') + "/" + std::string(60, 'z')};
+    for (const auto& location : locations) {
+        SCOPED_TRACE(location);
+        SaveProjectDialog dialog(location, "Trailer");
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* field = dialog.findChild<QLineEdit*>("projectLocation");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->cursorPosition(), 0);
+        if (location.size() < 80) {
+            EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->text()) + 8);
+        }
+    }
+}
+
 TEST_F(UnsavedWorkTest, OpenStartsWhereTheLastProjectWas) {
     window();
     chosenFolder.reset();
@@ -324,35 +348,129 @@ TEST_F(UnsavedWorkTest, AKilledEditorsNextStartOffersTheAutoSave) {
     main = nullptr;
     app.reset();  // no quit: as if the process was killed
     ASSERT_TRUE(std::filesystem::exists(recovery));
-    confirmAnswer = true;
+    recoveryAnswer = RecoveryAnswer::recover;
     makeApp();
     window();
-    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(recoveryQuestions, 1);
     // Recovered work is in no project file: marked, with no folder.
     ASSERT_TRUE(processUntil([&] { return videoTracks() == 2u && marked(); }));
     EXPECT_FALSE(app->context().projectFolder);
     // Until the user saves or decides, the copy is the only place that holds the recovered work.
     EXPECT_TRUE(std::filesystem::exists(recovery));
 
-    // Quitting with the user's answer leaves nothing to recover.
+    // Quitting with the user's answer leaves nothing to recover once the editor has ended.
     saveAnswer = SaveChangesAnswer::dontSave;
     trigger("File", "Quit");
     EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(std::filesystem::exists(recovery));
+    main = nullptr;
+    app.reset();
     EXPECT_FALSE(std::filesystem::exists(recovery));
 }
 
-TEST_F(UnsavedWorkTest, DecliningTheRecoveryRemovesIt) {
-    const auto recovery = folder / "recovery";
+namespace {
+
+/// A never-saved project named `name` left in the recovery folder by an editor that was killed.
+void leaveRecoveryCopy(const std::filesystem::path& recovery, const std::string& name) {
     std::filesystem::create_directories(recovery);
-    ProjectModel::ProjectFileManager().save(ProjectModel::Project::makeNew("Lost", std::chrono::system_clock::now()),
+    ProjectModel::ProjectFileManager().save(ProjectModel::Project::makeNew(name, std::chrono::system_clock::now()),
                                             recovery);
+}
+
+}  // namespace
+
+TEST_F(UnsavedWorkTest, DiscardingTheRecoveryPutsTheCopyAside) {
+    const auto recovery = folder / "recovery";
+    leaveRecoveryCopy(recovery, "Lost");
+    const auto copy = contents(recovery / "project.json");
     app.reset();
-    confirmAnswer = false;
+    recoveryAnswer = RecoveryAnswer::discard;
     makeApp();
     window();
-    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(recoveryQuestions, 1);
     EXPECT_FALSE(std::filesystem::exists(recovery / "project.json"));
+    EXPECT_EQ(contents(recovery / "Discarded" / "project.json"), copy);
     EXPECT_EQ(app->engine().project().name, "Untitled");
+}
+
+// The real question: Enter (its default), Escape and closing it all keep the work; only Discard gives it up.
+TEST_F(UnsavedWorkTest, EnterEscapeAndClosingTheRecoveryQuestionKeepTheWork) {
+    enum class Gesture { enter, escape, close };
+    for (const auto gesture : {Gesture::enter, Gesture::escape, Gesture::close}) {
+        SCOPED_TRACE(static_cast<int>(gesture));
+        const auto recovery = folder / "recovery";
+        leaveRecoveryCopy(recovery, "Lost work");
+        main = nullptr;
+        app.reset();
+        realRecoveryQuestion = true;
+        makeApp();
+        // The question is modal: it is answered from inside its own event loop once it is on screen.
+        QString title;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* question = QApplication::activeModalWidget();
+            if (!question) return;
+            answer.stop();
+            title = question->windowTitle();
+            switch (gesture) {
+            case Gesture::enter:
+                QTest::keyClick(question, Qt::Key_Return);
+                break;
+            case Gesture::escape:
+                QTest::keyClick(question, Qt::Key_Escape);
+                break;
+            case Gesture::close:
+                question->close();
+                break;
+            }
+        });
+        answer.start(0);
+        window();
+        EXPECT_EQ(title, "Recover Unsaved Work");
+        ASSERT_TRUE(processUntil([&] { return app->engine().project().name == "Lost work"; }));
+        EXPECT_TRUE(std::filesystem::exists(recovery / "project.json"));
+        EXPECT_FALSE(std::filesystem::exists(recovery / "Discarded"));
+        std::filesystem::remove_all(recovery);
+    }
+}
+
+// Quit ▸ Don't Save through the real end of the event loop: one question, and the recovery copy is there
+// while it is asked and goes only when the editor has ended.
+TEST_F(UnsavedWorkTest, QuitWithDontSaveAsksOnceAndTheCopyGoesWhenTheEditorEnds) {
+    app.reset();
+    realQuit = true;
+    makeApp();
+    const auto recovery = folder / "recovery" / "project.json";
+    addVideoTrack();
+    app->autoSaver().saveNow();
+    ASSERT_TRUE(processUntil([&] { return std::filesystem::exists(recovery); }));
+
+    bool copyWhileAsked = true;
+    auto& stubbed = app->context().askToSaveChanges;
+    stubbed = [&, ask = stubbed](QWidget* parent, const QString& name) {
+        copyWhileAsked = copyWhileAsked && std::filesystem::exists(recovery);
+        return ask(parent, name);
+    };
+    // Cancel keeps everything.
+    saveAnswer = SaveChangesAnswer::cancel;
+    trigger("File", "Quit");
+    EXPECT_EQ(saveQuestions, 1);
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(std::filesystem::exists(recovery));
+
+    saveAnswer = SaveChangesAnswer::dontSave;
+    QTimer::singleShot(0, [&] { trigger("File", "Quit"); });
+    // Ends the loop itself should the quit not end it, so that the test fails rather than hangs.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(std::chrono::minutes(2));
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    main = nullptr;
+    EXPECT_EQ(saveQuestions, 2);
+    EXPECT_TRUE(copyWhileAsked);
+    app.reset();
+    EXPECT_FALSE(std::filesystem::exists(recovery));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(WorkspaceManager, SwitchInstallsEachWorkspaceRow) {
     }
 }
 
-TEST(WorkspaceManager, SwitchingToTheCurrentWorkspaceResetsTheRowButAnnouncesNoWorkspaceChange) {
+TEST(WorkspaceManager, SwitchingToTheCurrentWorkspaceAnnouncesNoWorkspaceChange) {
     WorkspaceManager manager;
     manager.toggleInspector();
     ASSERT_TRUE(manager.configuration().showInspector);
@@ -55,7 +55,26 @@ TEST(WorkspaceManager, SwitchingToTheCurrentWorkspaceResetsTheRowButAnnouncesNoW
     manager.switchTo(WorkspaceType::edit);
     EXPECT_EQ(workspaceChanges.count(), 0);
     EXPECT_EQ(configurationChanges.count(), 1);
+    EXPECT_TRUE(manager.configuration().showInspector);
+}
+
+// The sidebar and inspector each workspace shows are the user's once toggled there; other workspaces keep
+// their rows.
+TEST(WorkspaceManager, EachWorkspaceKeepsTheSidebarAndInspectorTheUserToggledThere) {
+    WorkspaceManager manager;
+    manager.toggleInspector();  // Edit: inspector on
+    manager.switchTo(WorkspaceType::effects);
+    manager.toggleSidebar();  // Effects: sidebar off
+    manager.switchTo(WorkspaceType::color);
     EXPECT_FALSE(manager.configuration().showInspector);
+    EXPECT_FALSE(manager.configuration().showSidebar);
+    manager.switchTo(WorkspaceType::edit);
+    EXPECT_TRUE(manager.configuration().showInspector);
+    EXPECT_TRUE(manager.configuration().showSidebar);
+    manager.switchTo(WorkspaceType::effects);
+    EXPECT_FALSE(manager.configuration().showSidebar);
+    EXPECT_TRUE(manager.configuration().showInspector);
+    EXPECT_EQ(manager.configuration().sidebarTab, SidebarTab::effects);
 }
 
 TEST(WorkspaceManager, RawValuesAreExactAndCaseSensitive) {

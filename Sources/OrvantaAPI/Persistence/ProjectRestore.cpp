@@ -172,7 +172,7 @@ void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
         engine.audio().setEffectChain(chain, track.id);
     }
 
-    engine.registerImportedAssets(plan.assets);
+    engine.replaceImportedAssets(plan.assets);
     std::vector<std::string> report = std::move(plan.loadReport);
     for (const auto& missing : plan.missingMedia)
         report.push_back("Media not found: " + missing.item.name + " (" + missing.reason + ")");

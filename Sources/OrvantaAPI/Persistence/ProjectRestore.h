@@ -14,8 +14,9 @@
 // history, selection or marker of the previous project and restores its tracks' mixer settings and
 // subtitle cues; the previous effect stacks, transitions and audio effect chains are dropped; the
 // sequence's markers, transitions, its clips' effects and its audio tracks' effect chains (handed to the
-// mixer) are restored under their stored ids; the found media is registered; and the project becomes the
-// engine's project document, with the plan's load report and its missing media as the document's load report.
+// mixer) are restored under their stored ids; the found media replaces the previous project's; and the project
+// becomes the engine's project document, with the plan's load report and its missing media as the document's
+// load report.
 #include <filesystem>
 #include <string>
 #include <vector>

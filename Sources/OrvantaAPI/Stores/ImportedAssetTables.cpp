@@ -3,6 +3,7 @@
 namespace OrvantaAPI {
 
 void ImportedAssetTables::registerImportedAssets(const std::vector<MediaManager::ImportedAsset>& assets) {
+    ++revision_;
     for (const auto& record : assets) {
         importedAssets_.insert_or_assign(record.id, record);
         changed_.emit(Table::importedAssets);
@@ -13,6 +14,15 @@ void ImportedAssetTables::registerImportedAssets(const std::vector<MediaManager:
     allImportedAssets_.reserve(importedAssets_.size());
     for (const auto& [id, record] : importedAssets_) allImportedAssets_.push_back(record);
     changed_.emit(Table::allImportedAssets);
+}
+
+void ImportedAssetTables::replaceAll(const std::vector<MediaManager::ImportedAsset>& assets) {
+    ++revision_;
+    importedAssets_.clear();
+    changed_.emit(Table::importedAssets);
+    assetCache_.clear();
+    changed_.emit(Table::assetCache);
+    registerImportedAssets(assets);
 }
 
 std::optional<MediaManager::ImportedAsset> ImportedAssetTables::importedAsset(const Platform::Core::Uuid& id) const {

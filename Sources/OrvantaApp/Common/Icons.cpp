@@ -346,7 +346,11 @@ const std::map<std::string, Drawer, std::less<>>& drawers() {
              p.drawLine(QPointF(5.6, 10.3), QPointF(12, 1.5));
              p.drawLine(QPointF(10.4, 10.3), QPointF(4, 1.5));
          }},
-        {"line.diagonal", [](QPainter& p) { p.drawLine(QPointF(3, 13), QPointF(13, 3)); }},
+        {"trim.edit.point",  // two clip edges meeting, as "]["
+         [](QPainter& p) {
+             p.drawPolyline(QPolygonF({QPointF(1.5, 3), QPointF(6, 3), QPointF(6, 13), QPointF(1.5, 13)}));
+             p.drawPolyline(QPolygonF({QPointF(14.5, 3), QPointF(10, 3), QPointF(10, 13), QPointF(14.5, 13)}));
+         }},
         {"magnet",
          [](QPainter& p) {
              QPainterPath path(QPointF(3, 2));

@@ -115,8 +115,8 @@ std::string timecode(const Rational& time, const Rational& frameRate) {
     return CoreMediaPlus::frameTimecode(time, frameRate);
 }
 
-std::string minutesTimecode(const Rational& time) {
-    const auto [w, f] = split(time, Rational(24, 1));
+std::string minutesTimecode(const Rational& time, const Rational& frameRate) {
+    const auto [w, f] = split(time, usableFrameRate(frameRate));
     return format("%02" PRId64 ":%02" PRId64 ":%02" PRId64, w / 60, w % 60, f);
 }
 

@@ -57,9 +57,10 @@ double contentWidth(double visibleWidth, const Rational& duration, double pixels
 /// (`frameRate` any positive rate). Hours are not wrapped. Negative and invalid times, and an invalid or
 /// non-positive rate, give "00:00:00:00".
 std::string timecode(const Rational& time, const Rational& frameRate);
-/// "MM:SS:FF": the timeline corner's form — whole minutes (not wrapped at the hour), seconds and frames
-/// at 24 per second. Negative and invalid times give "00:00:00".
-std::string minutesTimecode(const Rational& time);
+/// "MM:SS:FF": the timeline corner's form — whole minutes (not wrapped at the hour), seconds and the frames
+/// into that second counted exactly as `timecode` counts them at the same rate (see usableFrameRate), so the
+/// corner and the viewers name the same frame. Negative and invalid times give "00:00:00".
+std::string minutesTimecode(const Rational& time, const Rational& frameRate);
 
 /// The ruler's label for a tick at `seconds` (finite, not negative): "M:SS" below an hour, else "H:MM:SS",
 /// from the whole seconds.

@@ -200,18 +200,36 @@ DeliverView::DeliverView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWid
 
     auto* statusHolder = new QWidget(area);
     statusBlock_ = new QStackedLayout(statusHolder);
-    // Ready.
-    auto* ready = new QWidget(statusHolder);
-    auto* readyColumn = statusColumn(ready);
-    start_ = new QPushButton(appIcon("arrow.up.doc"), "Start Render", ready);
+    // Not exporting: Start Render, always there for the next export, above the last export's outcome.
+    auto* idle = new QWidget(statusHolder);
+    auto* idleColumn = statusColumn(idle);
+    start_ = new QPushButton(appIcon("arrow.up.doc"), "Start Render", idle);
     start_->setObjectName("startRender");
     start_->setAccessibleName("Start Render");
     start_->setAccessibleDescription("Begin exporting the timeline with the selected format settings");
     start_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     start_->setMinimumHeight(start_->sizeHint().height() + 16);
     LiquidGlass::prominentButton(*start_);
-    readyColumn->addWidget(start_);
-    statusBlock_->addWidget(ready);
+    idleColumn->addWidget(start_);
+    complete_ = new QWidget(idle);
+    auto* completeColumn = statusColumn(complete_);
+    completeColumn->addWidget(outcomeRow("checkmark.circle.fill", QColor(52, 199, 89), "Export Complete", complete_));
+    reveal_ = PanelWidgets::captionButton("Reveal in Folder", "Reveal in Folder",
+                                          "Open the exported file location in the file manager", complete_);
+    completeColumn->addWidget(reveal_, 0, Qt::AlignHCenter);
+    idleColumn->addWidget(complete_);
+    failed_ = new QWidget(idle);
+    auto* failedColumn = statusColumn(failed_);
+    failedColumn->addWidget(outcomeRow("exclamationmark.triangle.fill", QColor(255, 59, 48), "Export Failed", failed_));
+    failure_ = PanelWidgets::caption(QString(), failed_, true);
+    failure_->setWordWrap(true);
+    failure_->setAlignment(Qt::AlignCenter);
+    failure_->setMaximumHeight(failure_->fontMetrics().lineSpacing() * 3 + 2);
+    failedColumn->addWidget(failure_);
+    dismiss_ = PanelWidgets::captionButton("Dismiss", "Dismiss error", "Clear the export error message", failed_);
+    failedColumn->addWidget(dismiss_, 0, Qt::AlignHCenter);
+    idleColumn->addWidget(failed_);
+    statusBlock_->addWidget(idle);
     // Exporting.
     auto* exporting = new QWidget(statusHolder);
     auto* exportingColumn = statusColumn(exporting);
@@ -227,26 +245,6 @@ DeliverView::DeliverView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWid
     cancel_ = PanelWidgets::captionButton("Cancel", "Cancel export", "Stop the current export operation", exporting);
     exportingColumn->addWidget(cancel_, 0, Qt::AlignHCenter);
     statusBlock_->addWidget(exporting);
-    // Complete.
-    auto* complete = new QWidget(statusHolder);
-    auto* completeColumn = statusColumn(complete);
-    completeColumn->addWidget(outcomeRow("checkmark.circle.fill", QColor(52, 199, 89), "Export Complete", complete));
-    reveal_ = PanelWidgets::captionButton("Reveal in Folder", "Reveal in Folder",
-                                          "Open the exported file location in the file manager", complete);
-    completeColumn->addWidget(reveal_, 0, Qt::AlignHCenter);
-    statusBlock_->addWidget(complete);
-    // Failed.
-    auto* failed = new QWidget(statusHolder);
-    auto* failedColumn = statusColumn(failed);
-    failedColumn->addWidget(outcomeRow("exclamationmark.triangle.fill", QColor(255, 59, 48), "Export Failed", failed));
-    failure_ = PanelWidgets::caption(QString(), failed, true);
-    failure_->setWordWrap(true);
-    failure_->setAlignment(Qt::AlignCenter);
-    failure_->setMaximumHeight(failure_->fontMetrics().lineSpacing() * 3 + 2);
-    failedColumn->addWidget(failure_);
-    dismiss_ = PanelWidgets::captionButton("Dismiss", "Dismiss error", "Clear the export error message", failed);
-    failedColumn->addWidget(dismiss_, 0, Qt::AlignHCenter);
-    statusBlock_->addWidget(failed);
     content->addWidget(statusHolder);
     content->addStretch(1);
 
@@ -308,7 +306,7 @@ void DeliverView::refresh() {
     if (!engine) return;
     followProjectRate(*engine);
     const auto& duration = engine->timeline().duration();
-    duration_->setText(formatDuration(duration));
+    duration_->setText(formatDuration(duration, engine->project().settings.frameRate));
     size_->setText(estimatedSize(duration, selectedFormat(), selectedResolution()));
     start_->setEnabled(duration.denominator() != 0 && duration > CoreMediaPlus::Rational(0, 1));
 
@@ -318,7 +316,9 @@ void DeliverView::refresh() {
     else if (outcome && outcome->succeeded) status_ = Status::complete;
     else if (outcome && !outcome->cancelled) status_ = Status::failed;
     else status_ = Status::ready;
-    statusBlock_->setCurrentIndex(static_cast<int>(status_));
+    statusBlock_->setCurrentIndex(status_ == Status::exporting ? 1 : 0);
+    complete_->setVisible(status_ == Status::complete);
+    failed_->setVisible(status_ == Status::failed);
 
     const double progress = exporter.progress();
     const auto percent = std::isfinite(progress) ? static_cast<long long>(std::clamp(progress, 0.0, 1.0) * 100.0) : 0;

@@ -1,8 +1,9 @@
 #pragma once
 // DeliverView: the page of the Deliver workspace, where the whole timeline is exported to one movie file.
 // Under the "Deliver" header: the Format group (codec, resolution and frame-rate pickers), the Output
-// group (the path with Browse..., the timeline's length and the estimated file size) and the status
-// block, which shows one of: the Start Render button (Ready), the progress with Cancel (Exporting), "Export
+// group (the path with Browse..., the timeline's length at the project's rate and the estimated file size)
+// and the status block: the progress with Cancel while an export runs (Exporting); otherwise the Start Render
+// button, so the next export can always start, and under it the last export's outcome, if any: "Export
 // Complete" with Reveal in Folder, or "Export Failed" with the error's text and Dismiss.
 //
 // The page keeps only its choices and the path. Whether an export runs, how far it is and how the last one
@@ -116,7 +117,9 @@ private:
     QProgressBar* progress_;
     QLabel* percent_;
     QPushButton* cancel_;
+    QWidget* complete_;
     QPushButton* reveal_;
+    QWidget* failed_;
     QLabel* failure_;
     QPushButton* dismiss_;
     RepaintBridge* bridge_;

@@ -165,13 +165,13 @@ QString estimatedSize(const CoreMediaPlus::Rational& duration, ExportFormat form
     return MixerLevels::fixed(megabytes, 0) + " MB";
 }
 
-QString formatDuration(const CoreMediaPlus::Rational& duration) {
+QString formatDuration(const CoreMediaPlus::Rational& duration, const CoreMediaPlus::Rational& frameRate) {
     // Lengths beyond what a timecode can show are held at its largest whole hour count.
     const CoreMediaPlus::Rational longest(3600000000LL, 1);
     const CoreMediaPlus::Rational bounded =
         duration.isValid() ? std::min(duration, longest) : CoreMediaPlus::Rational::zero();
     // Frames counted exactly: 241/24 s is 10 s and 1 frame, which a product of doubles can read as 0 frames.
-    return QString::fromStdString(TimeMapping::timecode(bounded, CoreMediaPlus::Rational(24, 1)));
+    return QString::fromStdString(TimeMapping::timecode(bounded, TimeMapping::usableFrameRate(frameRate)));
 }
 
 }  // namespace OrvantaApp

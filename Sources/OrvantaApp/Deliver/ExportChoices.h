@@ -56,8 +56,8 @@ QString withContainerExtension(const QString& path, ExportFormat format);
 /// "--" for a length that is not above zero (or has a zero denominator); otherwise seconds × (bit rate ×
 /// size factor) × 0.125 megabytes, as "%.0f MB", or "%.1f GB" above 1024 MB.
 QString estimatedSize(const CoreMediaPlus::Rational& duration, ExportFormat format, ExportResolution resolution);
-/// "HH:MM:SS:FF" at 24 frames per second, whatever the project's rate, frames counted exactly; 0 for a zero
+/// "HH:MM:SS:FF" at the project's frame rate, frames counted exactly as the viewers count them; 0 for a zero
 /// denominator.
-QString formatDuration(const CoreMediaPlus::Rational& duration);
+QString formatDuration(const CoreMediaPlus::Rational& duration, const CoreMediaPlus::Rational& frameRate);
 
 }  // namespace OrvantaApp

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "EffectsEngine/EffectInstance.h"
+#include "OrvantaApp/Common/FineSlider.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 
 namespace OrvantaApp {
@@ -96,8 +97,7 @@ FloatSliderControl::FloatSliderControl(double minimum, double maximum, const QSt
     : QWidget(parent), minimum_(minimum), maximum_(std::max(minimum, maximum)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    slider_ = new QSlider(Qt::Horizontal, this);
-    slider_->setRange(0, maximum_ > minimum_ ? steps : 0);
+    slider_ = new FineSlider(maximum_ > minimum_ ? steps : 0, this);
     slider_->setAccessibleName(accessibleName);
     layout->addWidget(slider_, 1);
     text_ = PanelWidgets::caption(QString(), this, false, true);

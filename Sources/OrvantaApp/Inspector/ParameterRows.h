@@ -45,8 +45,9 @@ namespace OrvantaApp {
 /// the shortest form that reads back the same, with at least one fractional digit.
 std::string genericText(const CoreMediaPlus::ParameterValue& value);
 
-/// A continuous slider over [minimum, maximum] with the value beside it ("%.2f"). Values the user moves
-/// it to come out of `edited`; a press and a release mark a drag.
+/// A continuous slider over [minimum, maximum] in 1000 steps with the value beside it ("%.2f"); Shift gives
+/// fine adjustment (FineSlider). Values the user moves it to come out of `edited`; a press and a release mark
+/// a drag.
 class FloatSliderControl final : public QWidget {
     Q_OBJECT
 public:

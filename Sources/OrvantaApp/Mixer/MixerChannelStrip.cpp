@@ -47,13 +47,19 @@ QVBoxLayout* stripFrame(QFrame& strip) {
     return stack;
 }
 
-// Two bars side by side in a 16 × 120 frame, one accessible element.
+// Two bars side by side, 16 points wide together and 120 tall, with their decibel scale on the left; one
+// accessible element.
 QWidget* meterPair(QWidget* parent, MeterBar*& left, MeterBar*& right, const QColor& color) {
+    constexpr int scaleWidth = 16;
     auto* pair = new QWidget(parent);
-    pair->setFixedSize(16, meterHeight);
+    pair->setFixedSize(scaleWidth + 2 + 16, meterHeight);
     auto* row = new QHBoxLayout(pair);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
+    auto* scale = new MeterScale(pair);
+    scale->setFixedWidth(scaleWidth);
+    row->addWidget(scale);
+    row->addSpacing(1);
     left = new MeterBar(color, pair);
     right = new MeterBar(color, pair);
     row->addWidget(left);
@@ -288,7 +294,8 @@ MasterChannelStrip::MasterChannelStrip(QWidget* parent) : QFrame(parent) {
     title->setFont(sized(title->font(), 9, true));
     title->setAlignment(Qt::AlignCenter);
     stack->addWidget(title, 0, Qt::AlignHCenter);
-    meters_ = meterPair(this, leftMeter_, rightMeter_, QColor(255, 149, 0));
+    // Green below -18 dBFS as on every meter: a warning colour there would read as a loud signal.
+    meters_ = meterPair(this, leftMeter_, rightMeter_, QColor(52, 199, 89));
     meters_->setAccessibleName("Master meter level");
     stack->addWidget(meters_, 0, Qt::AlignHCenter);
     fader_ = uprightFader(this);

@@ -15,7 +15,11 @@ QString fixed(double value, int decimals) {
     char text[64];
     const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     if (written.ec != std::errc()) return QStringLiteral("-inf");
-    return QString::fromLatin1(text, written.ptr - text);
+    auto result = QString::fromLatin1(text, written.ptr - text);
+    // A value that rounds to zero reads as zero: a fader a hair below unity shows "0.0", not "-0.0".
+    if (result.startsWith('-') && result.count('0') == result.size() - (result.contains('.') ? 2 : 1))
+        result.remove(0, 1);
+    return result;
 }
 
 QString percentText(float level) {

@@ -10,7 +10,7 @@ namespace OrvantaApp::MixerLevels {
 /// not finite.
 QString decibelText(float gain);
 /// `value` with `decimals` digits after a point, rounded as C's formatted output rounds and with a point
-/// whatever the locale.
+/// whatever the locale; a value that rounds to zero has no minus sign.
 QString fixed(double value, int decimals);
 /// The level × 100 truncated toward zero ("45"); "-inf" for a value that is not finite. Values too large
 /// for an integer are held at ±1,000,000,000.

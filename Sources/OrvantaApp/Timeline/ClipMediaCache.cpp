@@ -49,10 +49,10 @@ ClipMediaCache::~ClipMediaCache() {
 }
 
 const ClipMediaCache::Source* ClipMediaCache::source(const Platform::Core::Uuid& assetID) {
-    // Imported assets are only ever added: a new count may answer ids that named nothing before.
-    if (const auto count = engine_.allImportedAssets().size(); count != assetCount_) {
+    // Registered assets may answer ids that named nothing before; another project's replace those of this one.
+    if (const auto revision = engine_.importedAssetTables().revision(); revision != assetRevision_) {
         sources_.clear();
-        assetCount_ = count;
+        assetRevision_ = revision;
     }
     auto it = sources_.find(assetID);
     if (it == sources_.end()) {

@@ -109,7 +109,7 @@ private:
     std::function<void()> loaded_;
     const std::int64_t thumbnailBudget_;
     std::unordered_map<Platform::Core::Uuid, std::optional<Source>> sources_;
-    std::size_t assetCount_ = 0;
+    std::uint64_t assetRevision_ = 0;
     std::map<ThumbnailKey, KeptThumbnail> thumbnails_;
     std::int64_t thumbnailBytes_ = 0;
     std::uint64_t useCounter_ = 0;

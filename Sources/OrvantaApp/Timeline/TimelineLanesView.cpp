@@ -503,27 +503,38 @@ void TimelineLanesView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
+// Media is accepted for the whole drag wherever it enters (over the ruler on its way to a lane, over a
+// subtitle lane): Qt sends no move or drop to a widget that ignored the enter. Each move decides whether a
+// drop there lands.
 void TimelineLanesView::dragEnterEvent(QDragEnterEvent* event) {
     const auto* mime = event->mimeData();
     if (!mime->hasFormat(mediaAssetTransferMimeType) && !carriesFileURLs(*mime)) return event->ignore();
-    event->acceptProposedAction();
-    dragMoveEvent(event);
+    followDrag(event->position());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void TimelineLanesView::dragMoveEvent(QDragMoveEvent* event) {
-    const auto place = dropPlace(event->position());
+    if (followDrag(event->position())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool TimelineLanesView::followDrag(const QPointF& point) {
+    const auto place = dropPlace(point);
     if (!place) {
         dropIndicatorX_.reset();
         dropTrack_.reset();
-        event->ignore();
     } else {
         // The indicator stands where the drop lands: on a frame, snapped.
-        dropIndicatorX_ = TM::xForTime(EditTargets::dropTarget(engine_, contentX(event->position().x()), zoom_), zoom_);
+        dropIndicatorX_ = TM::xForTime(EditTargets::dropTarget(engine_, contentX(point.x()), zoom_), zoom_);
         dropTrack_ = place->track;
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
     }
     update();
+    return place.has_value();
 }
 
 void TimelineLanesView::dragLeaveEvent(QDragLeaveEvent*) {

@@ -159,6 +159,8 @@ private:
     void cutAt(const TimelineKit::ClipModel& clip, const QPointF& point);
     /// Where a drag over the point would drop, if it may.
     std::optional<DropPlace> dropPlace(const QPointF& point) const;
+    /// Puts the drop indicator where a drop at the point would land (none where it would not); whether it would.
+    bool followDrag(const QPointF& point);
     TimelinePaintState paintState() const;
 
     OrvantaAPI::OrvantaEngine& engine_;

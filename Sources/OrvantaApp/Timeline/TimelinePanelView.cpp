@@ -18,6 +18,7 @@
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/LiquidGlass.h"
 #include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
@@ -56,6 +57,9 @@ TimelinePanelView::TimelinePanelView(std::shared_ptr<OrvantaAPI::OrvantaEngine> 
     : QWidget(parent), engine_(engine) {
     setObjectName("pane.timeline");
     setAccessibleName("Timeline");
+    // A click anywhere in the timeline takes the focus (out of the source viewer, say): the transport keys
+    // then go to the program, the timeline's transport.
+    setFocusPolicy(Qt::ClickFocus);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -180,7 +184,8 @@ void TimelinePanelView::refreshPlayhead() {
     const auto& end = engine->timeline().duration();
     if (transport.isPlaying() && end > CoreMediaPlus::Rational::zero() && transport.currentTime() >= end)
         transport.pause();
-    headers_->setTimecode(QString::fromStdString(TM::minutesTimecode(engine->transport().currentTime())));
+    headers_->setTimecode(QString::fromStdString(
+        TM::minutesTimecode(engine->transport().currentTime(), EngineServices::projectFrameRate(*engine))));
     lanes_->playheadMoved();
 }
 

@@ -27,9 +27,9 @@ ToolLook look(EditingTool tool) {
     case EditingTool::selection:
         return {"arrow.up.left.and.arrow.down.right", "A"};
     case EditingTool::trim:
-        return {"scissors", "T"};
+        return {"trim.edit.point", "T"};
     case EditingTool::blade:
-        return {"line.diagonal", "B"};
+        return {"scissors", "B"};  // the blade cuts
     }
     return {"arrow.up.left.and.arrow.down.right", "A"};
 }
@@ -53,6 +53,7 @@ ToolbarView::ToolbarView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Edit
     : QWidget(parent), engine_(*engine) {
     setObjectName("pane.timelineToolbar");
     setAccessibleName("Editing toolbar");
+    setFocusPolicy(Qt::ClickFocus);  // part of the timeline: see TimelinePanelView
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(12);
@@ -123,6 +124,8 @@ ToolbarView::ToolbarView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Edit
 void ToolbarView::setTool(EditingTool tool) {
     for (const auto each : allEditingTools) toolButton(each)->setChecked(each == tool);
 }
+
+const char* ToolbarView::symbol(EditingTool tool) { return look(tool).symbol; }
 
 QToolButton* ToolbarView::toolButton(EditingTool tool) const { return tools_[static_cast<std::size_t>(tool)]; }
 

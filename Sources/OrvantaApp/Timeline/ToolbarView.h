@@ -28,6 +28,8 @@ public:
     /// Shows `tool` as the current one.
     void setTool(EditingTool tool);
     QToolButton* toolButton(EditingTool tool) const;
+    /// The icon of a tool's button: the selection arrows, the trim's edit point, the blade's scissors.
+    static const char* symbol(EditingTool tool);
     QToolButton* snappingButton() const { return snapping_; }
     QToolButton* addTrackButton() const { return addTrack_; }
 

@@ -41,6 +41,8 @@ TransportBarView::TransportBarView(std::shared_ptr<OrvantaAPI::OrvantaEngine> en
     : QWidget(parent), engine_(engine) {
     setObjectName("pane.transportBar");
     setAccessibleName("Transport bar");
+    // The program's own bar: a click on it takes the focus, so the transport keys go to the program.
+    setFocusPolicy(Qt::ClickFocus);
     LiquidGlass::bar(*this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);

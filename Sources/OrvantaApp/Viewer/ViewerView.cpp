@@ -232,6 +232,8 @@ ViewerView::ViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine> sharedEngine, 
     programPanel_->setAccessibleDescription(
         "Displays the current frame at the playhead position. Drop media files to import and place at playhead.");
     programPanel_->acceptFileDrops([this](auto files) { dropOnProgram(std::move(files)); });
+    // A click on the program picture takes the focus from the source panel: the transport keys are the program's.
+    programPanel_->setFocusPolicy(Qt::ClickFocus);
     splitter_->addWidget(sourcePanel_);
     splitter_->addWidget(programPanel_);
     stack->addWidget(splitter_, 1);
