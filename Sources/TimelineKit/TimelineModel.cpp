@@ -86,7 +86,9 @@ void TimelineModel::unrippleTrack(const TrackRipple& ripple) {
     assertOnMainExecutor();
     const Rational back = Rational::zero() - ripple.offset;
     if (ripple.movedRun) {
-        const auto& [start, id] = *ripple.movedRun;
+        // Named copies, not a structured binding: the lambda below captures them.
+        const Rational start = ripple.movedRun->first;
+        const Uuid id = ripple.movedRun->second;
         if (clipIndex_.shiftFrom(ripple.trackID, start, id, back).outcome != TrackClipOrder::Shifted::Outcome::refused)
             return;
         // The run cannot move back as a whole (the timeline is not as the ripple left it): clip by clip.
