@@ -1,4 +1,5 @@
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
+#include "OrvantaAPI/Handlers/TimelineCommandHandler.h"
 
 #include <algorithm>
 #include <string>
@@ -32,6 +33,8 @@ void throwRefusal(const TimelineKit::EditOutcome& refusal) {
     }
     throw CommandBus::CommandError::executionFailed(refusal.reason());
 }
+
+bool holdsNoClip(const TimelineKit::TimelineModel& timeline) { return timeline.allClips().empty(); }
 
 bool isRepresentableTime(const CoreMediaPlus::Rational& time) {
     return time.isValid() && time.denominator() <= maxTimeDenominator && isWithinTimeBound(time);
