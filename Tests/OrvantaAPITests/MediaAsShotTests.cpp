@@ -73,6 +73,8 @@ const Shot shots[] = {
      Rational(25, 1)},
 };
 
+void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.name; }
+
 GreyPicture greyOfBgra(const Platform::Media::VideoFrame& frame) {
     GreyPicture grey{frame.width(), frame.height(),
                      std::vector<std::uint8_t>(std::size_t(frame.width()) * frame.height())};
@@ -163,6 +165,37 @@ TEST_P(MediaAsShot, ExportsAndPlaysAsTheCommandLineShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, MediaAsShot, testing::ValuesIn(shots),
                          [](const testing::TestParamInfo<Shot>& info) { return std::string(info.param.name); });
+
+// A camera that changed its rate: 60 frames at 30 fps then 30 at 15 fps, its stated length ending where its last
+// frame starts. Exported at 30 fps, the last frame lasts its own two frames, as ffmpeg's fps filter shows it.
+TEST_F(MediaAsShot, AVariableRateSourcesLastFrameLastsItsOwnDuration) {
+    const auto source = TestSupport::makeRateChangingVideo(dir / "rates.mp4");
+    const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({source}));
+    engine->registerImportedAssets(records);
+    EXPECT_EQ(records.at(0).duration, Rational(4, 1));
+    dispatch(std::make_shared<OrvantaAPI::InsertOnFirstTracksCommand>(
+        OrvantaAPI::InsertOnFirstTracksFields{.sourceAssetID = records.at(0).id,
+                                              .atTime = Rational(0, 1),
+                                              .sourceIn = Rational(0, 1),
+                                              .sourceOut = records.at(0).duration}));
+    const auto movie = dir / "export.mp4";
+    dispatch(std::make_shared<OrvantaAPI::ExportCommand>(
+        OrvantaAPI::ExportFields{.outputURL = movie,
+                                 .preset = OrvantaAPI::ExportPreset::h264_1080p,
+                                 .width = 128,
+                                 .height = 96,
+                                 .frameRate = Rational(30, 1)}));
+    Platform::Media::VideoDecoder decoder(movie, {.outputFormat = Platform::Media::PixelFormat::yuv420p});
+    std::vector<int> shown;
+    while (const auto frame = decoder.nextFrame())
+        shown.push_back(TestSupport::frameIndexFromLuma(frame->plane(0).data, frame->plane(0).stride, frame->width(),
+                                                        frame->height()));
+    // ffmpeg's fps filter: every frame of the first part once, every later one twice, the last one too.
+    std::vector<int> expected;
+    for (int i = 0; i < 60; ++i) expected.push_back(i);
+    for (int i = 60; i < 90; ++i) expected.insert(expected.end(), {i, i});
+    EXPECT_EQ(shown, expected);
+}
 
 // A script, with no window: the first clip it places over "/commands" sets the project's rate and size, a later
 // clip changes nothing, and an export that names no rate keeps every frame of a 29.97 fps source.

@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "MediaTestSupport.h"
 #include "Platform/Media/AssetProbe.h"
 #include "Platform/Media/ImageGenerator.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/VideoDecoder.h"
-#include "Support/MediaFixtures.h"
 #include "Support/ShotMedia.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
@@ -179,22 +177,7 @@ TEST(ShownPictures, APictureTooSmallToDeinterlaceIsShownAsDecoded) {
 
 TEST(ShownPictures, TheLastFrameOfAVariableRateFileLastsItsOwnDuration) {
     TestSupport::TempDir dir;
-    // 60 frames at 30 fps, then 30 at 15 fps, joined as cameras that change rate write them: the stream's
-    // length ends where its last frame starts.
-    const auto indexed = TestSupport::makeIndexedVideo(
-        dir / "indexed.mkv", {.width = 128, .height = 96, .frameRate = "30", .seconds = 3.0, .codec = "ffv1"});
-    // With B-frames, as cameras write them.
-    TestSupport::runFfmpeg({"-i", indexed.string(), "-vf", "select='lt(n,60)'", "-c:v", "libx264", "-preset",
-                            "veryfast", "-qp", "10", (dir / "fast.mp4").string()});
-    TestSupport::runFfmpeg({"-i", indexed.string(), "-vf", "select='gte(n,60)',setpts=N/(15*TB)", "-r", "15", "-c:v",
-                            "libx264", "-preset", "veryfast", "-qp", "10", (dir / "slow.mp4").string()});
-    {
-        std::ofstream list(dir / "list.txt");
-        list << "file 'fast.mp4'\nfile 'slow.mp4'\n";
-    }
-    const auto movie = dir / "vfr.mp4";
-    TestSupport::runFfmpeg(
-        {"-f", "concat", "-safe", "0", "-i", (dir / "list.txt").string(), "-c", "copy", movie.string()});
+    const auto movie = TestSupport::makeRateChangingVideo(dir / "vfr.mp4");
     ASSERT_EQ(MediaTestSupport::ffprobe(
                   {"-select_streams", "v:0", "-show_entries", "stream=duration", "-of", "csv=p=0"}, movie),
               "3.933333\n");  // where frame 89 starts

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "MediaFixtures.h"
 #include "Subprocess.h"
 
 namespace TestSupport {
@@ -85,6 +86,25 @@ std::filesystem::path makeShot(const std::filesystem::path& path, const ShotOpti
              "h264_metadata=display_orientation=insert:rotate=" + degrees},
             path);
     std::filesystem::remove(unturned);
+    return path;
+}
+
+std::filesystem::path makeRateChangingVideo(const std::filesystem::path& path) {
+    const auto folder = path.parent_path();
+    const auto indexed = makeIndexedVideo(
+        folder / "rates-indexed.mkv", {.width = 128, .height = 96, .frameRate = "30", .seconds = 3.0, .codec = "ffv1"});
+    run({"-i", indexed.string(), "-vf", "select='lt(n,60)'", "-c:v", "libx264", "-preset", "veryfast", "-qp", "10"},
+        folder / "rates-fast.mp4");
+    run({"-i", indexed.string(), "-vf", "select='gte(n,60)',setpts=N/(15*TB)", "-r", "15", "-c:v", "libx264", "-preset",
+         "veryfast", "-qp", "10"},
+        folder / "rates-slow.mp4");
+    {
+        std::ofstream list(folder / "rates.txt");
+        list << "file 'rates-fast.mp4'\nfile 'rates-slow.mp4'\n";
+    }
+    run({"-f", "concat", "-safe", "0", "-i", (folder / "rates.txt").string(), "-c", "copy"}, path);
+    for (const char* scratch : {"rates-indexed.mkv", "rates-fast.mp4", "rates-slow.mp4", "rates.txt"})
+        std::filesystem::remove(folder / scratch);
     return path;
 }
 

@@ -37,6 +37,11 @@ struct ShotOptions {
 /// output when ffmpeg fails.
 std::filesystem::path makeShot(const std::filesystem::path& path, const ShotOptions& options);
 
+/// An MP4 of 90 frames showing their index (as makeIndexedVideo draws it, 128 × 96): 60 at 30 fps, then 30 at
+/// 15 fps, with B-frames, joined without re-encoding as a camera changing its rate writes them. The stream states
+/// its length as 3.9333 s, where its last frame starts; that frame lasts to 4 s. Scratch files go beside `path`.
+std::filesystem::path makeRateChangingVideo(const std::filesystem::path& path);
+
 /// A grey picture, rows packed.
 struct GreyPicture {
     int width = 0;
