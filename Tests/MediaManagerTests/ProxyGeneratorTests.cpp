@@ -172,7 +172,7 @@ TEST(ProxyGenerator, ProxiesShowTheSourceAsShotWithSquarePixelsAndWithoutCombs) 
         EXPECT_EQ(video.pixelAspectNumerator, video.pixelAspectDenominator);
         EXPECT_EQ(video.rotation, c.rotation);
         const auto fieldOrder = runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                            "stream=field_order", "-of", "csv=p=0", proxy.string()});
+                                            "stream=field_order", "-of", "default=nw=1:nk=1", proxy.string()});
         EXPECT_EQ(fieldOrder.output, "progressive\n");
 
         const GreyPicture stored = ffmpegStoredFrame(proxy, 1, dir / "proxy.raw");

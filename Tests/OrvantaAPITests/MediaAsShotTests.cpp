@@ -145,7 +145,7 @@ TEST_P(MediaAsShot, ExportsAndPlaysAsTheCommandLineShowsIt) {
     EXPECT_LT(TestSupport::combCount(exported), 20);
     const auto fieldOrder =
         TestSupport::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                 "stream=field_order", "-of", "csv=p=0", movie.string()});
+                                 "stream=field_order", "-of", "default=nw=1:nk=1", movie.string()});
     EXPECT_EQ(fieldOrder.output, "progressive\n");
 
     // The program player at the same time, at the project's size.

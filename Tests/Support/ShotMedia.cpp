@@ -128,8 +128,8 @@ int referenceFrame(const ShotOptions& shot, int index) {
 
 GreyPicture ffmpegStoredFrame(const std::filesystem::path& movie, int index, const std::filesystem::path& scratch) {
     const auto [width, height] = storedSize(movie);
-    run({"-i", movie.string(), "-vf", "format=gray,select=eq(n\\," + std::to_string(index) + ")", "-frames:v", "1",
-         "-f", "rawvideo"},
+    run({"-noautorotate", "-i", movie.string(), "-vf", "format=gray,select=eq(n\\," + std::to_string(index) + ")",
+         "-frames:v", "1", "-f", "rawvideo"},
         scratch);
     return readGrey(scratch, width, height);
 }

@@ -60,7 +60,7 @@ GreyPicture ffmpegShownFrame(const std::filesystem::path& movie, int index, int 
 /// comes without it, though the orientation holds on), so for such a shot, whose marker must stand still, the
 /// first; `index` otherwise.
 int referenceFrame(const ShotOptions& shot, int index);
-/// Frame `index` of `movie` decoded by the ffmpeg command line as it is stored, as grey.
+/// Frame `index` of `movie` decoded by the ffmpeg command line as it is stored (not turned), as grey.
 GreyPicture ffmpegStoredFrame(const std::filesystem::path& movie, int index, const std::filesystem::path& scratch);
 
 /// The marker's box: pixels [left, right) × [top, bottom).
