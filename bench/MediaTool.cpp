@@ -3,7 +3,8 @@
 //
 //   media-tool probe FILE          probe the file
 //   media-tool frame FILE SECONDS  the exact frame at that time, converted to RGBA
-//   media-tool decode FILE         decode every video frame
+//   media-tool decode FILE [THREADS]  decode every video frame as it is shown (interlaced pictures
+//                                  deinterlaced), on THREADS decoding threads (0 or none: FFmpeg's choice)
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +38,8 @@ int frame(const char* file, const char* seconds) {
     return 0;
 }
 
-int decode(const char* file) {
-    VideoDecoder decoder(file);
+int decode(const char* file, int threads) {
+    VideoDecoder decoder(file, {.threadCount = threads});
     long frames = 0;
     while (decoder.nextFrame()) ++frames;
     std::printf("%ld frames\n", frames);
@@ -52,8 +53,8 @@ int main(int argc, char** argv) {
         const std::string command = argc > 1 ? argv[1] : "";
         if (command == "probe" && argc == 3) return probe(argv[2]);
         if (command == "frame" && argc == 4) return frame(argv[2], argv[3]);
-        if (command == "decode" && argc == 3) return decode(argv[2]);
-        std::fprintf(stderr, "usage: %s probe FILE | frame FILE SECONDS | decode FILE\n", argv[0]);
+        if (command == "decode" && (argc == 3 || argc == 4)) return decode(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
+        std::fprintf(stderr, "usage: %s probe FILE | frame FILE SECONDS | decode FILE [THREADS]\n", argv[0]);
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

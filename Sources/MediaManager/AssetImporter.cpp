@@ -25,9 +25,12 @@ ImportedAsset AssetImporter::extractMetadata(const Platform::Media::MediaAsset& 
                          Rational(info->duration),       std::nullopt, std::nullopt};
     // The editor works in these two fixed formats whatever the file holds; a later track of a kind
     // replaces what an earlier one set.
-    for (const auto& video : info->videoTracks)
+    for (const auto& video : info->videoTracks) {
         record.videoParams =
             VideoParams(video.width, video.height, VideoParams::PixelFormat::bgra8Unorm, ColorSpace::rec709);
+        record.displayWidth = video.displayWidth();
+        record.displayHeight = video.displayHeight();
+    }
     for (const auto& video : info->videoTracks) {
         if (video.frameRate.isKnown() && !video.isStillImage)
             record.frameRate = Rational(video.frameRate.numerator, video.frameRate.denominator);

@@ -27,6 +27,12 @@ struct ImportedAsset {
     bool isStillImage = false;
     /// The video's frames per second when the file states it; absent for stills and sound-only files.
     std::optional<CoreMediaPlus::Rational> frameRate = std::nullopt;
+    /// The size the video is shown at: `videoParams`' stored size with the pixel aspect ratio applied, then
+    /// turned by the track's rotation (1440 × 1080 HDV shows at 1920 × 1080, a portrait phone recording stored
+    /// at 1920 × 1080 at 1080 × 1920); 0 × 0 without video. What fitting, the project's format and the media
+    /// browser go by.
+    int displayWidth = 0;
+    int displayHeight = 0;
 
     friend bool operator==(const ImportedAsset&, const ImportedAsset&) = default;
 };

@@ -168,7 +168,8 @@ fs::path ProxyGenerator::write(const fs::path& source, ProxyPreset preset, const
     const auto info = Platform::Media::MediaAsset(source).info();
     const Platform::Media::VideoTrackInfo* track = info->firstVideoTrack();
     if (!track) throw Error(Error::Kind::noVideoTrack, "\"" + source.string() + "\" has no video to make a proxy of");
-    const Size size = proxySize(track->width, track->height, preset);
+    // Written with square pixels, stored unturned: the proxy has the source's shown shape.
+    const Size size = proxySize(track->squarePixelWidth(), track->height, preset);
     const fs::path output = proxyURL(source, outputDirectory);
 
     // Two spellings of one file are one output.
@@ -184,7 +185,14 @@ fs::path ProxyGenerator::write(const fs::path& source, ProxyPreset preset, const
     } releaseAtEnd{this, claimed};
 
     // A source cut short must not pass for a shorter movie: its proxy would replace a good one with half of it.
-    Platform::Media::VideoDecoder picture(source, {.failOnDamage = true});
+    std::optional<Platform::Media::VideoDecoder> picture;
+    try {
+        picture.emplace(source, Platform::Media::VideoDecoderOptions{.failOnDamage = true, .appliesRotation = false});
+    } catch (const MediaError& error) {
+        // Opening reads the first picture: a source damaged that early fails as one damaged later does.
+        if (error.kind() != MediaError::Kind::decodingFailed) throw;
+        throw readingFailed(error);
+    }
     std::unique_ptr<Platform::Media::AudioReader> sound = openSound(source, *info);
     std::optional<Platform::Media::MovieWriter> writer;
     try {
@@ -194,7 +202,7 @@ fs::path ProxyGenerator::write(const fs::path& source, ProxyPreset preset, const
     }
     ProgressReport progress(onProgress, secondsOf(info->duration));
     try {
-        transcode(picture, sound.get(), *writer, cancellation, progress);
+        transcode(*picture, sound.get(), *writer, cancellation, progress);
         if (writer->videoFrameCount() == 0)
             throw Error(Error::Kind::readingFailed, "No picture of \"" + source.string() + "\" could be decoded");
         writer->finish();

@@ -1,9 +1,10 @@
 #pragma once
 // ProxyGenerator: writes a smaller, edit-friendly copy of a movie: ProRes 422 Proxy video at half or a
-// quarter of the source's stored size (each side even, at least 2) with AAC stereo sound at 48 kHz and
-// 128 kbit/s, as a QuickTime movie named after the source (clip.mp4 gives clip_proxy.mov) in the given
-// folder, which must exist. The picture keeps the source's rotation: the frames are stored unturned and the
-// proxy's display matrix turns them as the source's does, so a portrait recording plays upright.
+// quarter of the source's stored size with its pixel aspect ratio applied (square pixels; each side even, at
+// least 2), deinterlaced, with AAC stereo sound at 48 kHz and 128 kbit/s, as a QuickTime movie named after the
+// source (clip.mp4 gives clip_proxy.mov) in the given folder, which must exist. The picture keeps the source's
+// rotation: the frames are stored unturned and the proxy's display matrix turns them as the source's does, so
+// a portrait recording plays upright.
 //
 // The proxy is written to a temporary file beside its target and put in place only when the whole
 // movie has been written: a failed, refused or cancelled generation leaves whatever proxy was there before

@@ -1,6 +1,7 @@
 #include "RenderEngine/FrameComposer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "Platform/Imaging/CaptionPicture.h"
@@ -44,10 +45,14 @@ std::string_view blendFilterName(BlendMode mode) {
 
 Image FrameComposer::conformedImage(const Platform::Media::VideoFrame& frame, int renderWidth, int renderHeight) {
     const Image source = imageOfFrame(frame);
+    // Pixels that are not square are shown wider or narrower than they are stored: the picture is fitted by
+    // its shown width.
+    const double pixelAspect = frame.pixelAspect > 0 && std::isfinite(frame.pixelAspect) ? frame.pixelAspect : 1.0;
+    const double shownWidth = frame.width() * pixelAspect;
     if (frame.width() <= 0 || frame.height() <= 0 || renderWidth <= 0 || renderHeight <= 0) return source;
-    if (frame.width() == renderWidth && frame.height() == renderHeight) return source;
-    const double scale = std::min(double(renderWidth) / frame.width(), double(renderHeight) / frame.height());
-    const double placedWidth = frame.width() * scale;
+    if (frame.width() == renderWidth && frame.height() == renderHeight && pixelAspect == 1.0) return source;
+    const double scale = std::min(double(renderWidth) / shownWidth, double(renderHeight) / frame.height());
+    const double placedWidth = shownWidth * scale;
     const double placedHeight = frame.height() * scale;
     const double dx = (renderWidth - placedWidth) / 2;
     const double dy = (renderHeight - placedHeight) / 2;
@@ -55,7 +60,7 @@ Image FrameComposer::conformedImage(const Platform::Media::VideoFrame& frame, in
     // so the picture's edges do not fade into the bars: an opaque frame stays opaque up to its edges, and
     // hides the layers under it entirely.
     return source.clampedToExtent()
-        .transformed({scale, 0, 0, scale, dx, dy})
+        .transformed({scale * pixelAspect, 0, 0, scale, dx, dy})
         .cropped({dx, dy, placedWidth, placedHeight});
 }
 

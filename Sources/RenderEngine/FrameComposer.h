@@ -2,11 +2,10 @@
 // FrameComposer: the picture of one frame from a `CompositorInstruction` and the request's source
 // frames, as an image recipe in render space (origin bottom left, render size).
 //
-// Each layer's source frame is conformed to the render size (scaled to fit, centred), run through the
-// clip's active effects at the clip's own time (composition time − clip start), its alpha scaled by the
-// layer's opacity, and blended over the layers below with the layer's blend mode. A transition joins its
-// outgoing and incoming layers into one picture at its place in the stack; when one of the two has no
-// frame the other is shown alone (a cut).
+// Each layer's source frame is conformed to the render size (scaled to fit by its shown shape, centred), run through
+// the clip's active effects at the clip's own time (composition time − clip start), its alpha scaled by the layer's
+// opacity, and blended over the layers below with the layer's blend mode. A transition joins its outgoing and incoming
+// layers into one picture at its place in the stack; when one of the two has no frame the other is shown alone (a cut).
 //
 // Thread-safe: the effect cache is locked only while it is looked up.
 
@@ -27,7 +26,8 @@ public:
                                                     const Platform::Media::VideoCompositionRequest& request,
                                                     const CoreMediaPlus::Rational& time);
 
-    /// A frame as an image in render space, scaled to fit the render size and centred.
+    /// A frame as an image in render space, scaled to fit the render size by its shown shape (its pixel aspect
+    /// ratio applied) and centred.
     static Platform::Imaging::Image conformedImage(const Platform::Media::VideoFrame& frame, int renderWidth,
                                                    int renderHeight);
     /// `picture` blended over `background` with `mode`; source-over when the blend filter gives nothing.

@@ -51,9 +51,9 @@ Platform::Imaging::ColorSpace outputSpace(const HDRConfiguration& configuration)
 }
 
 // The source frame that needs no composing, or null: the span shows one layer, with no effect, grade, opacity
-// below 1 or transition, and its frame is planar Y'CbCr with the output's size, matrix, limited range, colour space
-// and frame rate (a source of another rate shows repeated or skipped frames). Its layout may differ from the
-// output's, but a source with alpha needs an output with alpha: elsewhere it is composed over black.
+// below 1 or transition, and its frame is planar Y'CbCr with the output's size (square pixels), matrix, limited range,
+// colour space and frame rate (a source of another rate shows repeated or skipped frames). Its layout may differ from
+// the output's, but a source with alpha needs an output with alpha: elsewhere it is composed over black.
 const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction, const VideoCompositionRequest& request,
                                        bool outputHasAlpha, const Platform::Media::ColorDescription& outputColor,
                                        Platform::Imaging::ColorSpace outputColorSpace) {
@@ -66,7 +66,8 @@ const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction,
     const VideoFrame* frame = request.sourceFrame(layer.trackID);
     if (!frame || frame->isEmpty() || !Platform::Media::isPlanarYCbCr(frame->format())) return nullptr;
     if (Platform::Media::hasAlphaPlane(frame->format()) && !outputHasAlpha) return nullptr;
-    if (frame->width() != request.renderWidth || frame->height() != request.renderHeight) return nullptr;
+    if (frame->width() != request.renderWidth || frame->height() != request.renderHeight || frame->pixelAspect != 1.0)
+        return nullptr;
     if (Platform::Media::effectiveMatrix(frame->color.matrix, frame->height()) != outputColor.matrix ||
         frame->color.range == Platform::Media::ColorRange::full)
         return nullptr;

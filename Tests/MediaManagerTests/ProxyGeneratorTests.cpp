@@ -15,6 +15,8 @@
 #include "Platform/Media/VideoDecoder.h"
 #include "Support/DamagedMedia.h"
 #include "Support/MediaFixtures.h"
+#include "Support/ShotMedia.h"
+#include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -140,6 +142,48 @@ TEST(ProxyGenerator, RotatedClipKeepsItsRotationAndSilentClipGivesSilentProxy) {
     EXPECT_EQ(video.height, 60);
     EXPECT_EQ(video.displayWidth(), 60);
     EXPECT_TRUE(info->audioTracks.empty());
+}
+
+TEST(ProxyGenerator, ProxiesShowTheSourceAsShotWithSquarePixelsAndWithoutCombs) {
+    TempDir dir;
+    using Fields = ShotOptions::Fields;
+    struct Case {
+        const char* name;
+        ShotOptions shot;
+        int width, height, rotation;
+    } cases[] = {
+        {"720x480 at 10:11", {.width = 720, .height = 480, .frames = 3, .sampleAspect = "10/11"}, 326, 240, 0},
+        {"576i bottom first",
+         {.width = 720, .height = 576, .frames = 3, .fields = Fields::bottomFirst, .markerSpeed = 400},
+         360,
+         288,
+         0},
+        // Turned by the pictures' own display matrix: stored unturned, turned by the proxy's matrix.
+        {"picture matrix", {.frames = 3, .turn = ShotOptions::Turn::pictureMatrix, .degrees = 90}, 320, 180, 270},
+    };
+    ProxyGenerator generator;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = makeShot(dir / "shot.mp4", c.shot);
+        const fs::path proxy = generate(generator, source, ProxyPreset::halfResolution, dir.path());
+        const auto& video = Platform::Media::MediaAsset(proxy).info()->videoTracks.at(0);
+        EXPECT_EQ(video.width, c.width);
+        EXPECT_EQ(video.height, c.height);
+        EXPECT_EQ(video.pixelAspectNumerator, video.pixelAspectDenominator);
+        EXPECT_EQ(video.rotation, c.rotation);
+        const auto fieldOrder = runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "stream=field_order", "-of", "default=nw=1:nk=1", proxy.string()});
+        EXPECT_EQ(fieldOrder.output, "progressive\n");
+
+        const GreyPicture stored = ffmpegStoredFrame(proxy, 1, dir / "proxy.raw");
+        const GreyPicture shown =
+            ffmpegShownFrame(source, 1, video.width, video.height, c.shot.fields, dir / "shown.raw");
+        EXPECT_LT(combCount(stored), 20);
+        if (c.rotation != 0) continue;  // the reference is upright; the proxy's frames are not
+        const auto ours = findMarker(stored), theirs = findMarker(shown);
+        ASSERT_TRUE(ours && theirs);
+        EXPECT_LE(edgeDistance(*ours, *theirs), 1);
+    }
 }
 
 TEST(ProxyGenerator, GeneratingAgainReplacesTheProxy) {

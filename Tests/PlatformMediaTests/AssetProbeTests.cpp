@@ -1,6 +1,7 @@
 // Probing: exact durations from stream timings, track parameters, and the lazy asset handle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -82,12 +83,22 @@ TEST(AssetProbe, MovieWithSoundHasBothTracks) {
     EXPECT_EQ(info.audioTracks[0].channelCount, 1);
 }
 
-// Reference durations as ffprobe reports them (stream duration, or the container's when the stream has none).
+// Reference durations as ffprobe reports them (stream duration, or the container's when the stream has none), or
+// where the last frame ends by its packet when that is later: a variable-rate file may state its length short of
+// its last frame's end, to which ffmpeg's fps filter holds that frame.
 double ffprobeDuration(const std::filesystem::path& file, const char* stream) {
     std::string text = ffprobe({"-select_streams", stream, "-show_entries", "stream=duration", "-of", "csv=p=0"}, file);
     if (text.find("N/A") != std::string::npos || text.empty())
         text = ffprobe({"-show_entries", "format=duration", "-of", "csv=p=0"}, file);
-    return std::stod(text);
+    double duration = std::stod(text);
+    std::istringstream packets(
+        ffprobe({"-select_streams", stream, "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0"}, file));
+    for (std::string line; std::getline(packets, line);) {
+        const auto comma = line.find(',');
+        if (comma == std::string::npos || line.find("N/A") != std::string::npos) continue;
+        duration = std::max(duration, std::stod(line.substr(0, comma)) + std::stod(line.substr(comma + 1)));
+    }
+    return duration;
 }
 
 class ProbedDuration : public testing::TestWithParam<MediaTestSupport::ClipKind> {};

@@ -56,7 +56,9 @@ public:
     }
     Task<AnyCommand> execute(const AddClipCommand& command) override {
         const auto& f = command.fields();
-        requireDone(timeline_.requestAddClip(f.sourceAssetID, f.trackID, f.position, f.sourceIn, f.sourceOut));
+        placeSource(f.sourceAssetID, [&] {
+            return timeline_.requestAddClip(f.sourceAssetID, f.trackID, f.position, f.sourceIn, f.sourceOut);
+        });
         co_return nullptr;
     }
 };
@@ -259,7 +261,7 @@ public:
 // One wiring row per command.
 constexpr CommandWiringRow editingRows[] = {
     // Clip and track edits
-    wire<AddClipHandler, timelineOf, importedAssetsOf>(),
+    wire<AddClipHandler, timelineOf, importedAssetsOf, firstClipPlacedOf>(),
     wire<MoveClipHandler, timelineOf, importedAssetsOf>(),
     wire<TrimClipHandler, timelineOf, importedAssetsOf>(),
     wire<SplitClipHandler, timelineOf, importedAssetsOf>(),

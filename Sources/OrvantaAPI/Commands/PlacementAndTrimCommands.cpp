@@ -44,7 +44,9 @@ public:
     Task<AnyCommand> execute(const InsertEditCommand& command) override {
         const auto& f = command.fields();
         // No sync-locked tracks: only the target track opens up.
-        requireDone(timeline_.requestInsertEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {}));
+        placeSource(f.sourceAssetID, [&] {
+            return timeline_.requestInsertEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {});
+        });
         co_return nullptr;
     }
 };
@@ -60,7 +62,9 @@ public:
     }
     Task<AnyCommand> execute(const OverwriteEditCommand& command) override {
         const auto& f = command.fields();
-        requireDone(timeline_.requestOverwriteEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut));
+        placeSource(f.sourceAssetID, [&] {
+            return timeline_.requestOverwriteEdit(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut);
+        });
         co_return nullptr;
     }
 };
@@ -75,7 +79,8 @@ public:
     }
     Task<AnyCommand> execute(const AppendAtEndCommand& command) override {
         const auto& f = command.fields();
-        requireDone(timeline_.requestAppendAtEnd(f.sourceAssetID, f.trackID, f.sourceIn, f.sourceOut));
+        placeSource(f.sourceAssetID,
+                    [&] { return timeline_.requestAppendAtEnd(f.sourceAssetID, f.trackID, f.sourceIn, f.sourceOut); });
         co_return nullptr;
     }
 };
@@ -91,7 +96,8 @@ public:
     }
     Task<AnyCommand> execute(const PlaceOnTopCommand& command) override {
         const auto& f = command.fields();
-        requireDone(timeline_.requestPlaceOnTop(f.sourceAssetID, f.position, f.sourceIn, f.sourceOut));
+        placeSource(f.sourceAssetID,
+                    [&] { return timeline_.requestPlaceOnTop(f.sourceAssetID, f.position, f.sourceIn, f.sourceOut); });
         co_return nullptr;
     }
 };
@@ -108,8 +114,9 @@ public:
     Task<AnyCommand> execute(const RippleOverwriteCommand& command) override {
         const auto& f = command.fields();
         // No sync-locked tracks: only the target track's later clips move.
-        requireDone(
-            timeline_.requestRippleOverwrite(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {}));
+        placeSource(f.sourceAssetID, [&] {
+            return timeline_.requestRippleOverwrite(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, {});
+        });
         co_return nullptr;
     }
 };
@@ -126,8 +133,10 @@ public:
     }
     Task<AnyCommand> execute(const FitToFillCommand& command) override {
         const auto& f = command.fields();
-        requireDone(
-            timeline_.requestFitToFill(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut, f.fillDuration));
+        placeSource(f.sourceAssetID, [&] {
+            return timeline_.requestFitToFill(f.sourceAssetID, f.trackID, f.atTime, f.sourceIn, f.sourceOut,
+                                              f.fillDuration);
+        });
         co_return nullptr;
     }
 };
@@ -218,12 +227,12 @@ public:
 
 // One wiring row per command.
 constexpr CommandWiringRow placementAndTrimRows[] = {
-    wire<InsertEditHandler, timelineOf, importedAssetsOf>(),
-    wire<OverwriteEditHandler, timelineOf, importedAssetsOf>(),
-    wire<AppendAtEndHandler, timelineOf, importedAssetsOf>(),
-    wire<PlaceOnTopHandler, timelineOf, importedAssetsOf>(),
-    wire<RippleOverwriteHandler, timelineOf, importedAssetsOf>(),
-    wire<FitToFillHandler, timelineOf, importedAssetsOf>(),
+    wire<InsertEditHandler, timelineOf, importedAssetsOf, firstClipPlacedOf>(),
+    wire<OverwriteEditHandler, timelineOf, importedAssetsOf, firstClipPlacedOf>(),
+    wire<AppendAtEndHandler, timelineOf, importedAssetsOf, firstClipPlacedOf>(),
+    wire<PlaceOnTopHandler, timelineOf, importedAssetsOf, firstClipPlacedOf>(),
+    wire<RippleOverwriteHandler, timelineOf, importedAssetsOf, firstClipPlacedOf>(),
+    wire<FitToFillHandler, timelineOf, importedAssetsOf, firstClipPlacedOf>(),
     wire<ReplaceEditHandler, timelineOf, importedAssetsOf>(),
     wire<RippleDeleteHandler, timelineOf, importedAssetsOf>(),
     wire<RippleTrimHandler, timelineOf, importedAssetsOf>(),

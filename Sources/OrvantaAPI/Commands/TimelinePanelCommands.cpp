@@ -52,17 +52,20 @@ public:
     Task<AnyCommand> execute(const InsertOnFirstTracksCommand& command) override {
         const auto& f = command.fields();
         const TrackType kind = f.soundOnly ? TrackType::audio : TrackType::video;
-        requireDone(timeline_.requestAsOneStep("Insert Edit", [&]() -> TimelineKit::EditOutcome {
-            for (const TrackType type : {TrackType::video, TrackType::audio}) {
-                if (firstTrack(timeline_, type)) continue;
-                if (auto added = timeline_.requestTrackInsert(trackCount(timeline_, type), type); !added)
-                    return added.outcome();
-            }
-            // Both kinds have a first track now.
-            return timeline_
-                .requestInsertEdit(f.sourceAssetID, *firstTrack(timeline_, kind), f.atTime, f.sourceIn, f.sourceOut, {})
-                .outcome();
-        }));
+        placeSource(f.sourceAssetID, [&] {
+            return timeline_.requestAsOneStep("Insert Edit", [&]() -> TimelineKit::EditOutcome {
+                for (const TrackType type : {TrackType::video, TrackType::audio}) {
+                    if (firstTrack(timeline_, type)) continue;
+                    if (auto added = timeline_.requestTrackInsert(trackCount(timeline_, type), type); !added)
+                        return added.outcome();
+                }
+                // Both kinds have a first track now.
+                return timeline_
+                    .requestInsertEdit(f.sourceAssetID, *firstTrack(timeline_, kind), f.atTime, f.sourceIn, f.sourceOut,
+                                       {})
+                    .outcome();
+            });
+        });
         co_return nullptr;
     }
 };
@@ -70,7 +73,7 @@ public:
 constexpr CommandWiringRow timelinePanelRows[] = {
     wire<SetClipEnabledHandler<EnableClipCommand, true>, timelineOf>(),
     wire<SetClipEnabledHandler<DisableClipCommand, false>, timelineOf>(),
-    wire<InsertOnFirstTracksHandler, timelineOf, importedAssetsOf>(),
+    wire<InsertOnFirstTracksHandler, timelineOf, importedAssetsOf, firstClipPlacedOf>(),
 };
 
 }  // namespace

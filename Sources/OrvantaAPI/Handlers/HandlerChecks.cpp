@@ -1,4 +1,5 @@
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
+#include "OrvantaAPI/Handlers/TimelineCommandHandler.h"
 
 #include <algorithm>
 #include <string>
@@ -27,6 +28,8 @@ void throwRefusal(const TimelineKit::EditOutcome& refusal) {
 void requireRule(const std::optional<std::string>& refusal) {
     if (refusal) throw CommandBus::CommandError::validationFailed(*refusal);
 }
+
+bool holdsNoClip(const TimelineKit::TimelineModel& timeline) { return timeline.allClips().empty(); }
 
 void requireRepresentableTime(const CoreMediaPlus::Rational& time, std::string_view what) {
     requireRule(timeRefusal(time, what));

@@ -1,6 +1,8 @@
 #pragma once
 // Shared part of the handlers that act on the engine's timeline model: the model they edit, which media the
-// engine has imported (for the handlers placing source material), and how a refused request fails.
+// engine has imported and what follows placing the first clip (for the handlers placing source material), and
+// how a refused request fails.
+#include <functional>
 #include <utility>
 
 #include "CommandBus/CommandHandler.h"
@@ -30,11 +32,18 @@ const T& requireDone(const TimelineKit::EditOutcomeWith<T>& outcome) {
     return *outcome;
 }
 
+/// True when `timeline` holds no clip.
+bool holdsNoClip(const TimelineKit::TimelineModel& timeline);
+
+/// Told the asset of the clip a command placed on a timeline that held no clip (see FirstClipFormat.h).
+using FirstClipPlaced = std::function<void(const Platform::Core::Uuid& assetID)>;
+
 template <class C>
 class TimelineCommandHandler : public CommandBus::CommandHandler<C> {
 public:
-    explicit TimelineCommandHandler(TimelineKit::TimelineModel& timeline, ImportedAssetCheck imported = {})
-        : timeline_(timeline), imported_(std::move(imported)) {}
+    explicit TimelineCommandHandler(TimelineKit::TimelineModel& timeline, ImportedAssetCheck imported = {},
+                                    FirstClipPlaced firstClipPlaced = {})
+        : timeline_(timeline), imported_(std::move(imported)), firstClipPlaced_(std::move(firstClipPlaced)) {}
 
 protected:
     /// See OrvantaAPI::requireKnownAsset.
@@ -42,8 +51,18 @@ protected:
         OrvantaAPI::requireKnownAsset(timeline_, imported_, assetID);
     }
 
+    /// Runs `place`, a timeline request placing media of `assetID`, and fails the command when the model
+    /// refuses (see requireDone); a placement on a timeline that held no clip tells `firstClipPlaced`.
+    template <class Place>
+    void placeSource(const Platform::Core::Uuid& assetID, Place&& place) {
+        const bool first = holdsNoClip(timeline_);
+        requireDone(place());
+        if (first && firstClipPlaced_) firstClipPlaced_(assetID);
+    }
+
     TimelineKit::TimelineModel& timeline_;
     ImportedAssetCheck imported_;
+    FirstClipPlaced firstClipPlaced_;
 };
 
 }  // namespace OrvantaAPI

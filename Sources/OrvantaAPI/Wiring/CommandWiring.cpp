@@ -5,6 +5,7 @@
 
 #include "CommandBus/Middleware/LoggingMiddleware.h"
 #include "OrvantaAPI/Commands/ReadableCommands.h"
+#include "OrvantaAPI/FirstClipFormat.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
@@ -55,6 +56,15 @@ TimelineKit::TimelineModel& timelineOf(OrvantaEngine& engine) { return engine.ti
 ImportedAssetCheck importedAssetsOf(OrvantaEngine& engine) {
     return [&assets = engine.importedAssetTables()](const Platform::Core::Uuid& id) {
         return assets.importedAsset(id).has_value();
+    };
+}
+
+FirstClipPlaced firstClipPlacedOf(OrvantaEngine& engine) {
+    std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
+    return [weak](const Platform::Core::Uuid& assetID) {
+        const auto engine = weak.lock();
+        if (const auto asset = engine ? engine->importedAsset(assetID) : std::nullopt)
+            FirstClipFormat::adopt(*engine, *asset);
     };
 }
 

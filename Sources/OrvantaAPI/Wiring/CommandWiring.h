@@ -19,6 +19,7 @@
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandRegistry.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
+#include "OrvantaAPI/Handlers/TimelineCommandHandler.h"
 #include "OrvantaAPI/Handlers/TransitionFit.h"
 
 namespace TimelineKit {
@@ -66,6 +67,8 @@ void registerCommandTypes(CommandBus::CommandRegistry& registry);
 TimelineKit::TimelineModel& timelineOf(OrvantaEngine& engine);
 /// Whether an asset id names media the engine has imported (for the handlers placing source material).
 ImportedAssetCheck importedAssetsOf(OrvantaEngine& engine);
+/// What follows a command placing the first clip: the project takes the clip's format (FirstClipFormat.h).
+FirstClipPlaced firstClipPlacedOf(OrvantaEngine& engine);
 /// The timeline for handlers that look clip ids up in it.
 const TimelineKit::TimelineModel* timelineLookupOf(OrvantaEngine& engine);
 EffectStackStore& effectStacksOf(OrvantaEngine& engine);

@@ -37,6 +37,9 @@ QString kindWord(const MediaManager::ImportedAsset& asset) {
 
 QString sizeText(const MediaManager::ImportedAsset& asset) {
     if (!asset.videoParams) return {};
+    // The size the picture is shown at (pixel aspect ratio and rotation applied).
+    if (asset.displayWidth > 0 && asset.displayHeight > 0)
+        return QString("%1x%2").arg(asset.displayWidth).arg(asset.displayHeight);
     return QString("%1x%2").arg(asset.videoParams->width).arg(asset.videoParams->height);
 }
 

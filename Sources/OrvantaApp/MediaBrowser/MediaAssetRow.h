@@ -18,7 +18,7 @@ QString formattedDuration(const CoreMediaPlus::Rational& duration);
 const char* kindSymbol(const MediaManager::ImportedAsset& asset);
 /// "still image", "video with audio", "video only", "audio only" or "file".
 QString kindWord(const MediaManager::ImportedAsset& asset);
-/// "1920x1080" for an asset with video; empty without.
+/// "1920x1080" for an asset with video: the size it is shown at; empty without.
 QString sizeText(const MediaManager::ImportedAsset& asset);
 /// The name, the kind word and the duration text, joined by ", ".
 QString accessibleLabel(const MediaManager::ImportedAsset& asset);

@@ -4,10 +4,10 @@
 #include "OrvantaAPI/Commands/TimelinePanelCommands.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/FirstClipFormat.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/Common/TimeMapping.h"
-#include "OrvantaApp/Timeline/FirstClipFormat.h"
 #include "OrvantaApp/Common/UserNotices.h"
 #include "Platform/Core/Log.h"
 #include "ProjectModel/Project.h"
@@ -59,7 +59,8 @@ Platform::Core::Task<bool> insert(WeakEngine engine, Placement placed, std::opti
         {
             const auto open = stillOpen(engine, "drop not inserted");
             if (!open) co_return false;
-            if (const auto asset = open->importedAsset(placed.asset); asset && FirstClipFormat::adopt(*open, *asset))
+            if (const auto asset = open->importedAsset(placed.asset);
+                asset && OrvantaAPI::FirstClipFormat::adoptBeforePlacing(*open, *asset))
                 at = TimeMapping::nearestFrame(at, open->project().settings.frameRate);
             if (onNewTracks) {
                 // V1 and A1 are made in the insert's own undo step (or the first ones taken, when they came

@@ -9,7 +9,7 @@
 //
 // A drop on a timeline without video and audio tracks (a new project) makes V1 and A1 in the step of its
 // first insert, which goes on V1 (A1 for a sound-only file). The first clip placed in a timeline without
-// clips sets the project's rate and size to its video's (FirstClipFormat.h); the drop time is then taken
+// clips sets the project's rate and size to its video's (OrvantaAPI/FirstClipFormat.h); the drop time is then taken
 // to the nearest frame of the new rate.
 //
 // The work outlives the drop and the view it was dropped on, but not the engine: the tasks touch no view

@@ -25,6 +25,12 @@ QImage imageOf(const Platform::Media::VideoFrame& shown, double ratio) {
     return image;
 }
 
+// How wide a frame is shown: its pixels need not be square.
+double shownWidth(const Platform::Media::VideoFrame& frame) {
+    return frame.pixelAspect > 0 && std::isfinite(frame.pixelAspect) ? frame.width() * frame.pixelAspect
+                                                                     : frame.width();
+}
+
 }  // namespace
 
 QRectF fittedPictureRect(double width, double height, double boundsWidth, double boundsHeight) {
@@ -74,11 +80,11 @@ void FrameSurface::displayPass() {
 
 QRectF FrameSurface::pictureRect() const {
     if (!frame_) return {};
-    return fittedPictureRect(frame_->width(), frame_->height(), width(), height());
+    return fittedPictureRect(shownWidth(*frame_), frame_->height(), width(), height());
 }
 
 std::optional<std::pair<int, int>> FrameSurface::drawnSize(const Platform::Media::VideoFrame& frame) const {
-    const QRectF target = fittedPictureRect(frame.width(), frame.height(), width(), height());
+    const QRectF target = fittedPictureRect(shownWidth(frame), frame.height(), width(), height());
     if (target.isEmpty()) return std::nullopt;
     const double ratio = devicePixelRatioF();
     return std::pair{std::max(1, static_cast<int>(std::lround(target.width() * ratio))),

@@ -3,7 +3,8 @@
 // pass; a pass takes a frame only when the output holds one not yet taken. Converting and scaling the frame
 // to the size it is drawn at runs on the surface's own DisplayFrameWorker (never on the GUI thread), which
 // keeps only the newest frame asked for; the finished picture comes back to the GUI thread and is drawn
-// aspect-fit: centred, black bars on the two sides it does not fill. Between new frames (paused, no player,
+// aspect-fit by its shown shape (its pixel aspect ratio applied): centred, black bars on the two sides it does
+// not fill. Between new frames (paused, no player,
 // before the first frame) the last picture stays.
 //
 // GUI thread only; the output is filled by a player's presentation thread.

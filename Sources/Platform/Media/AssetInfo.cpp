@@ -5,18 +5,17 @@
 namespace Platform::Media {
 namespace {
 
-int aspectAdjustedWidth(const VideoTrackInfo& track) {
-    if (track.pixelAspectNumerator <= 0 || track.pixelAspectDenominator <= 0) return track.width;
-    return static_cast<int>(
-        std::lround(static_cast<double>(track.width) * track.pixelAspectNumerator / track.pixelAspectDenominator));
-}
-
 bool isQuarterTurn(int rotation) { return rotation == 90 || rotation == 270; }
 
 }  // namespace
 
-int VideoTrackInfo::displayWidth() const { return isQuarterTurn(rotation) ? height : aspectAdjustedWidth(*this); }
+int VideoTrackInfo::squarePixelWidth() const {
+    if (pixelAspectNumerator <= 0 || pixelAspectDenominator <= 0) return width;
+    return static_cast<int>(std::lround(static_cast<double>(width) * pixelAspectNumerator / pixelAspectDenominator));
+}
 
-int VideoTrackInfo::displayHeight() const { return isQuarterTurn(rotation) ? aspectAdjustedWidth(*this) : height; }
+int VideoTrackInfo::displayWidth() const { return isQuarterTurn(rotation) ? height : squarePixelWidth(); }
+
+int VideoTrackInfo::displayHeight() const { return isQuarterTurn(rotation) ? squarePixelWidth() : height; }
 
 }  // namespace Platform::Media

@@ -40,6 +40,8 @@ struct VideoTrackInfo {
     /// long as a clip lasts; `duration` is then only the picture's nominal length of one frame.
     bool isStillImage = false;
 
+    /// The stored width shown at the pixel aspect ratio, before the rotation (rounded).
+    int squarePixelWidth() const;
     /// The size the picture is shown at: pixel aspect ratio applied, then the rotation.
     int displayWidth() const;
     int displayHeight() const;

@@ -1,5 +1,6 @@
 #include "Platform/Media/AssetProbe.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Platform/Core/IntegerMath.h"
@@ -7,6 +8,8 @@
 #include "Platform/Media/Internal/InputFile.h"
 #include "Platform/Media/Internal/StreamClock.h"
 #include "Platform/Media/Internal/TrackDescription.h"
+#include "Platform/Media/MediaError.h"
+#include "Platform/Media/VideoDecoder.h"
 
 namespace Platform::Media {
 namespace {
@@ -56,17 +59,53 @@ std::vector<std::int64_t> scanStreamEnds(AVFormatContext& container) {
     return ends;
 }
 
+// The end of a stream's last frame (its timestamp plus its duration), from the packets of its last group of
+// pictures: those from the index's last key frame on. Nothing without an index. Moves the reading position.
+std::int64_t lastGroupEnd(AVFormatContext& container, AVStream& stream) {
+    std::int64_t from = AV_NOPTS_VALUE;
+    for (int i = avformat_index_get_entries_count(&stream) - 1; i >= 0 && from == AV_NOPTS_VALUE; --i)
+        if (const AVIndexEntry* entry = avformat_index_get_entry(&stream, i); entry->flags & AVINDEX_KEYFRAME)
+            from = entry->timestamp;
+    if (from == AV_NOPTS_VALUE || av_seek_frame(&container, stream.index, from, AVSEEK_FLAG_BACKWARD) < 0)
+        return AV_NOPTS_VALUE;
+    std::int64_t end = AV_NOPTS_VALUE;
+    PacketHandle packet = allocatePacket();
+    while (av_read_frame(&container, packet.get()) >= 0) {
+        if (packet->stream_index == stream.index && packet->pts != AV_NOPTS_VALUE)
+            end = std::max(end, packet->pts + std::max<std::int64_t>(packet->duration, 0));
+        av_packet_unref(packet.get());
+    }
+    return end;
+}
+
+// The rotation the stream's pictures carry themselves (H.264 and HEVC display orientation), for a track whose
+// container states none: what a decoder of the track finds in the first picture.
+void takeRotationFromPictures(const std::filesystem::path& path, int videoTrack, VideoTrackInfo& track) {
+    try {
+        const VideoDecoder decoder(path, {.videoTrack = videoTrack});
+        track.rotation = decoder.track().rotation;
+        track.displayMatrix = decoder.track().displayMatrix;
+    } catch (const MediaError&) {
+        // Pictures that cannot be decoded are not shown at all: their turn does not matter.
+    }
+}
+
 struct StreamSpan {
     MediaTime duration;  ///< the stream's own length
     MediaTime end;       ///< asset time at which it ends
 };
 
-StreamSpan streamSpan(const AVFormatContext& container, const AVStream& stream, std::int64_t scannedEnd) {
+// A stream's span: its stated length, else the end the tail scan found. A video stream lasts at least to its
+// last frame's end (`lastFrameEnd`), which a variable-rate file may state as where that frame starts.
+StreamSpan streamSpan(const AVFormatContext& container, const AVStream& stream, std::int64_t scannedEnd,
+                      std::int64_t lastFrameEnd) {
     const StreamClock clock(container, stream);
     const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : clock.origin();
     std::int64_t length = AV_NOPTS_VALUE;
     if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) length = stream.duration;
     else if (scannedEnd != AV_NOPTS_VALUE && scannedEnd > start) length = scannedEnd - start;
+    if (length != AV_NOPTS_VALUE && lastFrameEnd != AV_NOPTS_VALUE && lastFrameEnd - start > length)
+        length = lastFrameEnd - start;
     if (length == AV_NOPTS_VALUE) return {};
     return {clock.durationOf(length), clock.timeOf(start + length)};
 }
@@ -90,13 +129,18 @@ AssetInfo probeAsset(const std::filesystem::path& path) {
     AssetInfo info;
     info.formatName = container.iformat->name;
     for (unsigned i = 0; i < container.nb_streams; ++i) {
-        const AVStream& stream = *container.streams[i];
+        AVStream& stream = *container.streams[i];
         if (!isTrack(stream)) continue;
-        const StreamSpan span = streamSpan(container, stream, scannedEnds[i]);
+        const bool video = stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        const std::int64_t lastFrameEnd = video && hasTimestamps ? lastGroupEnd(container, stream) : AV_NOPTS_VALUE;
+        const StreamSpan span = streamSpan(container, stream, scannedEnds[i], lastFrameEnd);
         if (isLonger(span.end, info.duration)) info.duration = span.end;
-        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-            info.videoTracks.push_back(describeVideoTrack(stream, span.duration));
-            info.videoTracks.back().isStillImage = isStillImageContainer(container);
+        if (video) {
+            VideoTrackInfo track = describeVideoTrack(stream, span.duration);
+            track.isStillImage = isStillImageContainer(container);
+            if (!track.isStillImage && picturesMayCarryRotation(stream))
+                takeRotationFromPictures(path, static_cast<int>(info.videoTracks.size()), track);
+            info.videoTracks.push_back(std::move(track));
         } else info.audioTracks.push_back(describeAudioTrack(stream, span.duration));
     }
     if (!info.duration.isNumeric() && container.duration > 0 && hasTimestamps &&

@@ -11,7 +11,7 @@ namespace {
 
 bool sameDecoding(const VideoDecoderOptions& a, const VideoDecoderOptions& b) {
     return a.videoTrack == b.videoTrack && a.outputFormat == b.outputFormat && a.threadCount == b.threadCount &&
-           a.failOnDamage == b.failOnDamage;
+           a.failOnDamage == b.failOnDamage && a.appliesRotation == b.appliesRotation;
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ VideoFrame FrameConverter::convert(const VideoFrame& source, PixelFormat format,
     VideoFrame result = scaler_->convert(Internal::viewOf(source), format, width, height, targetColor);
     result.time = source.time;
     result.duration = source.duration;
+    // The picture keeps its shape: resampled to another size, its pixels change shape to match.
+    result.pixelAspect = source.pixelAspect * (static_cast<double>(source.width()) * height) /
+                         (static_cast<double>(width) * source.height());
     return result;
 }
 

@@ -26,9 +26,10 @@ public:
     FrameConverter& operator=(const FrameConverter&) = delete;
 
     /// A new frame of `format` at width × height (resampled as the converter was made) with the source's time and
-    /// duration. Untagged Y'CbCr sources are read as limited range with the matrix `effectiveMatrix` picks; RGB results
-    /// are full range; a Y'CbCr result takes `targetColor`'s matrix and range (limited unless full is asked for).
-    /// Throws MediaError(invalidArgument) for an impossible conversion.
+    /// duration, and the pixel aspect ratio that keeps the source's shown shape. Untagged Y'CbCr sources are read as
+    /// limited range with the matrix `effectiveMatrix` picks; RGB results are full range; a Y'CbCr result takes
+    /// `targetColor`'s matrix and range (limited unless full is asked for). Throws MediaError(invalidArgument) for an
+    /// impossible conversion.
     VideoFrame convert(const VideoFrame& source, PixelFormat format, int width, int height,
                        const ColorDescription& targetColor = {});
 

@@ -8,6 +8,7 @@
 #include "Platform/Media/Internal/FFmpegHandles.h"
 #include "Platform/Media/Internal/FormatMapping.h"
 #include "Platform/Media/Internal/InputFile.h"
+#include "Platform/Media/Internal/PictureFilter.h"
 #include "Platform/Media/Internal/Scaler.h"
 #include "Platform/Media/Internal/StreamClock.h"
 #include "Platform/Media/Internal/TrackDescription.h"
@@ -47,6 +48,10 @@ struct VideoDecoder::State {
     VideoTrackInfo track;
     PacketHandle packet = allocatePacket();
     Scaler scaler;
+    std::optional<PictureFilter> pictures;  // turns decoded pictures into shown ones
+    FrameHandle peeked;                     // decoded while opening, not yet handed to `pictures`
+    double pixelAspect = 1.0;               // of the pictures as they come out of `pictures`
+    std::int64_t frameTicks = 1;            // one frame at the stream's average rate, in its ticks
 
     FrameHandle held;         // the frame handed out last
     FrameHandle pending;      // decoded after `held`, not handed out yet
@@ -97,10 +102,40 @@ struct VideoDecoder::State {
         codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         check(avcodec_open2(codec.get(), decoder, nullptr), MediaError::Kind::decodingFailed,
               "Cannot open the " + track.codec + " decoder for " + quoted(path), path);
+
+        // Without a display matrix in the container, the first picture may carry one of its own.
+        if (picturesMayCarryRotation(*stream)) {
+            peeked = decodePicture();
+            if (peeked)
+                if (const AVFrameSideData* matrix = av_frame_get_side_data(peeked.get(), AV_FRAME_DATA_DISPLAYMATRIX))
+                    if (matrix->size >= 9 * sizeof(std::int32_t))
+                        applyDisplayMatrix(track, reinterpret_cast<const std::int32_t*>(matrix->data));
+        }
+        const int rotation = options.appliesRotation ? track.rotation : 0;
+        pictures.emplace(*stream, rotation, options.threadCount);
+        if (track.pixelAspectNumerator > 0 && track.pixelAspectDenominator > 0)
+            pixelAspect = static_cast<double>(track.pixelAspectNumerator) / track.pixelAspectDenominator;
+        if (rotation == 90 || rotation == 270) pixelAspect = 1 / pixelAspect;
+        if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
+            frameTicks =
+                std::max<std::int64_t>(av_rescale_q(1, av_inv_q(stream->avg_frame_rate), stream->time_base), 1);
     }
 
-    // The next decoded frame in presentation order, its `pts` set to a usable timestamp; null at the end.
+    // The next picture to show, in presentation order, its `pts` set to a usable timestamp; null at the end.
     FrameHandle decodeNext() {
+        while (true) {
+            if (FrameHandle shown = pictures->take()) return shown;
+            FrameHandle decoded = peeked ? std::move(peeked) : decodePicture();
+            if (!decoded) {
+                if (pictures->finish()) continue;
+                return nullptr;
+            }
+            pictures->push(std::move(decoded));
+        }
+    }
+
+    // The next decoded picture in presentation order, its `pts` set to a usable timestamp; null at the end.
+    FrameHandle decodePicture() {
         FrameHandle frame = allocateFrame();
         while (true) {
             const int received = avcodec_receive_frame(codec.get(), frame.get());
@@ -155,6 +190,8 @@ struct VideoDecoder::State {
             avformat_seek_file(input.get(), stream->index, INT64_MIN, streamStart(), streamStart(), 0) < 0)
             fail(MediaError::Kind::decodingFailed, "Cannot seek");
         avcodec_flush_buffers(codec.get());
+        pictures->reset();
+        peeked.reset();
         packetsRead = -1;
         held.reset();
         pending.reset();
@@ -176,12 +213,15 @@ struct VideoDecoder::State {
         return ahead < decodeAheadSeconds;
     }
 
-    // Whether `frame`, the last frame of the track, is still shown at `target`. A last frame that the
-    // container gives no length is shown at its own start time only.
+    // Whether `frame`, the last frame of the track, is still shown at `target`: up to the later of the
+    // track's stated end and the frame's own end (a variable-rate file may state the end where its last
+    // frame starts). A last frame with neither holds on.
     bool lastFrameHolds(const AVFrame& frame, std::int64_t target) const {
         if (target == frame.pts) return true;
-        if (const std::int64_t end = streamEnd(); end != AV_NOPTS_VALUE) return target < end;
-        return frame.pkt_duration <= 0 || target < frame.pts + frame.pkt_duration;
+        const std::int64_t end = streamEnd();
+        const std::int64_t ownEnd = frame.pkt_duration > 0 ? frame.pts + frame.pkt_duration : AV_NOPTS_VALUE;
+        if (end == AV_NOPTS_VALUE && ownEnd == AV_NOPTS_VALUE) return frame.pkt_duration <= 0;
+        return target < std::max(end, ownEnd);
     }
 
     // Decodes from the current position to the frame holding `target` and makes it `held`.
@@ -266,8 +306,11 @@ struct VideoDecoder::State {
             decodeTo(*target, streamStart());
             return;
         }
-        seekTo(*target);
-        decodeTo(*target, *target);
+        // The deinterlacer weighs each picture against the one before: decode from that one on, so a frame
+        // reached by a seek is the frame decoding on gives.
+        const std::int64_t seekPoint = pictures->hasSeenInterlacedPictures() ? *target - frameTicks : *target;
+        seekTo(seekPoint);
+        decodeTo(*target, seekPoint);
     }
 
     VideoFrame deliver(const AVFrame& frame) {
@@ -286,6 +329,7 @@ struct VideoDecoder::State {
         } else {
             result = scaler.convert(viewOf(frame), wanted, frame.width, frame.height);
         }
+        result.pixelAspect = pixelAspect;
         result.time = clock->timeOf(frame.pts);
         if (pending) result.duration = clock->durationOf(pending->pts - frame.pts);
         else if (frame.pkt_duration > 0) result.duration = clock->durationOf(frame.pkt_duration);

@@ -5,6 +5,12 @@
 // pictures (long-GOP H.264/HEVC with reordered frames, intra-only ProRes and MJPEG) and for constant and
 // variable frame rates. A time before the first frame gives the first frame.
 //
+// Frames come as the picture is shown: an interlaced picture deinterlaced (FFmpeg's motion-adaptive bwdif,
+// one frame per frame; see Internal/PictureFilter.h), turned upright by the track's rotation (the container's
+// display matrix, or the one the stream's first picture carries) unless asked not to, and with the pixel
+// aspect ratio they are to be shown at (`VideoFrame::pixelAspect`, turned with the picture). The last frame
+// is shown for its own duration, also where the track's stated length ends where that frame starts.
+//
 // Requests moving forward inside one group of pictures decode on from where the decoder is; others seek
 // to the key frame before the time and decode up to it. One decoder serves one thread at a time; it opens
 // its file on construction and keeps it open until destroyed.
@@ -30,6 +36,8 @@ struct VideoDecoderOptions {
     /// MediaError(decodingFailed) instead of ending the input or being skipped: for analyses, where a damaged
     /// file must not pass for a shorter one.
     bool failOnDamage = false;
+    /// False: frames keep the stored orientation (the track still reports its rotation).
+    bool appliesRotation = true;
 };
 
 class VideoDecoder {
@@ -41,7 +49,8 @@ public:
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-    /// The decoded track, described as probing would (its duration only when the stream states one).
+    /// The decoded track, described as probing would (its duration only when the stream states one; its
+    /// rotation also from the first picture's display matrix when the container has none).
     const VideoTrackInfo& track() const;
 
     /// The frame shown at `time`. Throws MediaError(invalidArgument) for a non-numeric time,

@@ -46,6 +46,9 @@ public:
     Core::MediaTime time;      ///< presentation time within its asset; invalid when not known
     Core::MediaTime duration;  ///< invalid when not known
     ColorDescription color;
+    /// How wide a pixel is shown for each unit of its height (the sample aspect ratio): 1 for square pixels,
+    /// 4/3 for HDV's 1440 × 1080 shown at 1920 × 1080. The picture is shown `width() × pixelAspect` wide.
+    double pixelAspect = 1.0;
     /// For the RGB formats: true when the colour is already multiplied by alpha (what a compositor renders), false
     /// for straight colour, which alpha has yet to weigh (what files hold and decoders give). Moot where alpha is
     /// opaque; Y'CbCr with an alpha plane is always straight.

@@ -48,7 +48,8 @@ public:
     AssetVideoSource(const MediaAsset& asset, const VideoSourceOptions& options)
         : decoder_(asset.path(), VideoDecoderOptions{0, std::nullopt, options.decoderThreads}),
           keyFrames_(asset.path()) {
-        end_ = decoder_.track().duration;
+        // As probing found it: up to the end of the last frame, which the track may state as where it starts.
+        end_ = asset.info()->videoTracks.front().duration;
         if (!end_.isNumeric()) end_ = asset.info()->duration;
         const FrameRate rate = decoder_.track().frameRate;
         fallbackDuration_ = rate.isKnown() ? MediaTime(rate.denominator, rate.numerator) : MediaTime(1, 30);

@@ -50,7 +50,7 @@ public:
         if (!decoder) return std::nullopt;
         MediaTime sourceTime = segment.sourceTime(compositionTime);
         // A source range running past the end of its media shows the last frame.
-        const MediaTime& trackEnd = decoder->track().duration;
+        const MediaTime trackEnd = trackLength(segment, *decoder);
         if (trackEnd.isNumeric() && !isBefore(sourceTime, trackEnd))
             sourceTime = subtract(trackEnd, MediaTime(1, nanosecondTimescale));
         try {
@@ -62,6 +62,17 @@ public:
 
 private:
     using Key = std::pair<const MediaAsset*, int>;
+
+    // The track's length as probing found it: up to the end of its last frame, which a variable-rate file may
+    // state as where that frame starts. The decoder's stated length when the asset was not probed.
+    static MediaTime trackLength(const CompositionSegment& segment, const VideoDecoder& decoder) {
+        if (segment.asset->isProbed()) {
+            const auto info = segment.asset->info();
+            if (segment.sourceTrack >= 0 && segment.sourceTrack < static_cast<int>(info->videoTracks.size()))
+                return info->videoTracks[static_cast<std::size_t>(segment.sourceTrack)].duration;
+        }
+        return decoder.track().duration;
+    }
 
     VideoDecoder* decoderFor(const CompositionSegment& segment) {
         const Key key{segment.asset.get(), segment.sourceTrack};

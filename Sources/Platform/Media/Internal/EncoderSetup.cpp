@@ -103,6 +103,8 @@ CodecContextHandle openVideoEncoder(const VideoEncoding& encoding, bool globalHe
     context->time_base = AVRational{encoding.frameRate.denominator, encoding.frameRate.numerator};
     context->framerate = AVRational{encoding.frameRate.numerator, encoding.frameRate.denominator};
     context->sample_aspect_ratio = AVRational{1, 1};
+    // Every picture written is whole (sources are deinterlaced as they are read): the file says so.
+    context->field_order = AV_FIELD_PROGRESSIVE;
     context->colorspace = ffmpegColorSpace(encoding.color.matrix);
     context->color_range = encoding.color.range == ColorRange::full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     context->color_primaries = ffmpegPrimaries(encoding.color.primaries);

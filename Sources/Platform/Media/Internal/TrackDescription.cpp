@@ -33,6 +33,17 @@ std::string profileName(const AVCodecParameters& parameters) {
 
 }  // namespace
 
+void applyDisplayMatrix(VideoTrackInfo& track, const std::int32_t* matrix) {
+    track.displayMatrix = matrixValues(matrix);
+    track.rotation = clockwiseRotation(matrix);
+}
+
+bool picturesMayCarryRotation(const AVStream& stream) {
+    const AVCodecID codec = stream.codecpar->codec_id;
+    return (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC) &&
+           !av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+}
+
 bool isTrack(const AVStream& stream) {
     const auto type = stream.codecpar->codec_type;
     if (type == AVMEDIA_TYPE_VIDEO) return !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC);
@@ -53,11 +64,9 @@ VideoTrackInfo describeVideoTrack(const AVStream& stream, const Core::MediaTime&
         track.pixelAspectNumerator = aspect.num;
         track.pixelAspectDenominator = aspect.den;
     }
-    if (const auto* matrix = reinterpret_cast<const std::int32_t*>(
-            av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr))) {
-        track.displayMatrix = matrixValues(matrix);
-        track.rotation = clockwiseRotation(matrix);
-    }
+    if (const auto* matrix =
+            reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)))
+        applyDisplayMatrix(track, matrix);
     const AVRational rate =
         stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
     if (rate.num > 0 && rate.den > 0) track.frameRate = {rate.num, rate.den};

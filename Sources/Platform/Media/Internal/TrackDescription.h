@@ -2,6 +2,7 @@
 // Internal to Platform/Media: describing FFmpeg streams as our track records, and finding the stream of
 // the n-th video or audio track.
 
+#include <cstdint>
 #include <optional>
 
 #include "Platform/Media/AssetInfo.h"
@@ -13,6 +14,11 @@ namespace Platform::Media::Internal {
 bool isTrack(const AVStream& stream);
 
 VideoTrackInfo describeVideoTrack(const AVStream& stream, const Core::MediaTime& duration);
+/// Sets the track's display matrix and rotation from a display matrix of FFmpeg's (nine 32-bit values).
+void applyDisplayMatrix(VideoTrackInfo& track, const std::int32_t* matrix);
+/// True when the container gives the stream no display matrix but its pictures may carry one (H.264 and HEVC
+/// display orientation), which the first picture then tells.
+bool picturesMayCarryRotation(const AVStream& stream);
 /// True when `container` is read by one of FFmpeg's single-picture demuxers ("png_pipe", "image2"…).
 bool isStillImageContainer(const AVFormatContext& container);
 AudioTrackInfo describeAudioTrack(const AVStream& stream, const Core::MediaTime& duration);
