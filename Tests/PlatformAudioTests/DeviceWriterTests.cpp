@@ -37,7 +37,7 @@ public:
     long write(const float* samples, unsigned long frames) override {
         std::unique_lock lock(mutex_);
         const int block = static_cast<int>(samples[0]);
-        if (block == heldBlock_) {
+        if (block == heldBlock_ && !writeHeld_) {  // held once: a block written again goes through
             const std::size_t dropsBefore = count(DeviceEvent::Kind::drop);
             writeHeld_ = true;
             changed_.notify_all();
