@@ -6,13 +6,16 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
+#include "MediaManager/ImportedAsset.h"
 #include "OrvantaAPI/Facades/RenderConfigAPI.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/Player.h"
 #include "Platform/Media/VideoOutput.h"
+#include "ProjectModel/Project.h"
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
