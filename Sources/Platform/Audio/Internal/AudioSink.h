@@ -36,8 +36,8 @@ public:
 
 /// Opens the ALSA output `pcmName` as ALSA's configuration names it ("default", "null") in `requested`; nothing
 /// when it does not open, with the reason in `failure` when given.
-std::unique_ptr<AudioSink> openAlsaSink(const std::string& pcmName, AudioFormat requested,
-                                        std::size_t framesPerBuffer, std::string* failure = nullptr);
+std::unique_ptr<AudioSink> openAlsaSink(const std::string& pcmName, AudioFormat requested, std::size_t framesPerBuffer,
+                                        std::string* failure = nullptr);
 /// Opens ALSA's default output (a sound card, or a sound server through its ALSA plug-in) in `requested`;
 /// nothing when it does not open, with the reason in `failure` when given.
 std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t framesPerBuffer,
