@@ -63,6 +63,8 @@ protected:
             timeline.requestAddClip(records.at(0).id, *video, Rational(0, 1), Rational(0, 1), Rational(4, 1));
         timeline.requestAddClip(records.at(0).id, *sound, Rational(0, 1), Rational(0, 1), Rational(4, 1));
         Platform::Core::runUntilComplete(loop, engine->rebuildPlaybackComposition());
+        // The rebuilds the edits above scheduled end first: the output goes on the item that stays.
+        ASSERT_TRUE(loop.runUntil([&] { return !engine->playbackRebuildPending(); }, 2min));
         ASSERT_TRUE(engine->transport().currentPlayer());
 
         // A viewer's output, feeding the scopes as the program viewer does.
