@@ -293,8 +293,9 @@ TEST_F(CollaborationTest, AnHonestBurstOfTenThousandEditsIsNotCutOff) {
     ASSERT_TRUE(converge());
     for (std::int64_t i = 0; i < 10'000; ++i)
         ASSERT_TRUE(a.requestAddClip(asset, tracks[i % 10], Rational(i / 10, 1), Rational(0, 1), Rational(1, 1)));
+    // A bound only for failing: the sanitizer build on two busy cores needs about 100 s to apply them all.
     ASSERT_TRUE(loop.runUntil(
-        [&] { return other->timeline().allClips().size() == 10'000 && quiet(*engine) && quiet(*other); }, 120s))
+        [&] { return other->timeline().allClips().size() == 10'000 && quiet(*engine) && quiet(*other); }, 10min))
         << other->timeline().allClips().size() << " clips arrived";
     EXPECT_EQ(canonicalDump(a), canonicalDump(other->timeline()));
     EXPECT_EQ(other->collaboration().activeSession()->refusedCount(), 0u);
