@@ -79,8 +79,7 @@ protected:
         const auto acceptedBefore = relay->connectionsAccepted();
         connect();
         ASSERT_TRUE(loop.runUntil([&] {
-            return site.collaboration().activeSession()->isConnected() &&
-                   relay->connectionsAccepted() > acceptedBefore;
+            return site.collaboration().activeSession()->isConnected() && relay->connectionsAccepted() > acceptedBefore;
         }));
     }
     // Waits until both timelines read alike and no operation is queued or travelling. This is checked after
