@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "OrvantaApp/KeyboardShortcutManager.h"
+#include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "TimelineKit/TimelineModel.h"
 
