@@ -14,22 +14,12 @@ const Platform::Audio::AudioOutput& startedOutput(const AudioMixer& mixer) {
     return *mixer.output();
 }
 
-// The output's clock, holding the mixer whose output it reads.
-std::shared_ptr<const Platform::Media::PlaybackClock> clockHolding(const std::shared_ptr<AudioMixer>& mixer) {
-    struct Held {
-        std::shared_ptr<AudioMixer> mixer;
-        std::shared_ptr<const Platform::Media::PlaybackClock> clock;
-    };
-    auto held = std::make_shared<Held>(Held{mixer, Platform::Audio::makeOutputPlaybackClock(startedOutput(*mixer))});
-    return std::shared_ptr<const Platform::Media::PlaybackClock>(held, held->clock.get());
-}
-
 }  // namespace
 
-MixerPlaybackSink::MixerPlaybackSink(std::shared_ptr<AudioMixer> mixer)
-    : mixer_(std::move(mixer)),
-      clock_(clockHolding(mixer_)),
-      latencyNanoseconds_(Platform::Audio::outputLatencyNanoseconds(startedOutput(*mixer_))) {}
+MixerPlaybackSink::MixerPlaybackSink(AudioMixer& mixer)
+    : mixer_(mixer),
+      clock_(Platform::Audio::makeOutputPlaybackClock(startedOutput(mixer))),
+      latencyNanoseconds_(Platform::Audio::outputLatencyNanoseconds(startedOutput(mixer))) {}
 
 MixerPlaybackSink::~MixerPlaybackSink() {
     player_.reset();
@@ -59,7 +49,7 @@ void MixerPlaybackSink::assign() {
     std::set<Platform::Core::Uuid> fed;
     if (player_) {
         for (const auto& [trackID, compositionTrack] : mapping_) {
-            const auto node = mixer_->playerNode(trackID);
+            const auto node = mixer_.playerNode(trackID);
             if (!node) continue;
             const auto* current = dynamic_cast<const Platform::Audio::PlayerTrackSource*>(node->source().get());
             if (current == nullptr || current->player() != player_ || current->track() != compositionTrack)
@@ -70,7 +60,7 @@ void MixerPlaybackSink::assign() {
     }
     for (const auto& trackID : fed_)
         if (!fed.contains(trackID))
-            if (const auto node = mixer_->playerNode(trackID)) node->setSource(nullptr);
+            if (const auto node = mixer_.playerNode(trackID)) node->setSource(nullptr);
     fed_ = std::move(fed);
 }
 

@@ -8,8 +8,8 @@
 // i-th audio track of the composition is the i-th audio track of the timeline). A track without a mapping,
 // or without a player, plays silence.
 //
-// Main thread only, like the mixer. The mixer must have been started (its output open); the sink and its clock
-// keep it (players may outlive the engine that made them, and read the clock on their own threads).
+// Main thread only, like the mixer. The mixer must have been started (its output open) and must outlive
+// the sink.
 #include <map>
 #include <memory>
 #include <set>
@@ -23,7 +23,7 @@ namespace AudioEngine {
 
 class MixerPlaybackSink final : public Platform::Media::AudioSink {
 public:
-    explicit MixerPlaybackSink(std::shared_ptr<AudioMixer> mixer);
+    explicit MixerPlaybackSink(AudioMixer& mixer);
     ~MixerPlaybackSink() override;
     MixerPlaybackSink(const MixerPlaybackSink&) = delete;
     MixerPlaybackSink& operator=(const MixerPlaybackSink&) = delete;
@@ -33,7 +33,7 @@ public:
     void addSource(std::shared_ptr<Platform::Media::AudioRenderSource> source) override;
     void removeSource(const Platform::Media::AudioRenderSource& source) override;
     /// Forgets what the mixer's output has rendered and not yet played (the player paused).
-    void dropQueued() override { mixer_->dropQueuedOutput(); }
+    void dropQueued() override { mixer_.dropQueuedOutput(); }
 
     /// Which composition track each mixer track (a timeline audio track id) plays.
     void setTrackMapping(std::map<Platform::Core::Uuid, Platform::Media::CompositionTrackID> mapping);
@@ -43,7 +43,7 @@ public:
 private:
     void assign();
 
-    std::shared_ptr<AudioMixer> mixer_;
+    AudioMixer& mixer_;
     std::shared_ptr<const Platform::Media::PlaybackClock> clock_;
     std::int64_t latencyNanoseconds_ = 0;
     std::shared_ptr<Platform::Media::AudioRenderSource> player_;

@@ -156,7 +156,7 @@ void OrvantaEngine::finishWiring() {
 
     mixerTrackSync_ = std::make_unique<MixerTrackSync>(timeline_, audioMixer_);
     audioMixer_->start();
-    mixerSink_ = std::make_shared<AudioEngine::MixerPlaybackSink>(audioMixer_);
+    mixerSink_ = std::make_shared<AudioEngine::MixerPlaybackSink>(*audioMixer_);
 
     buildPool_ = std::make_unique<Platform::Core::ThreadPool>(1);
     PlaybackRebuilder::Sources sources;
