@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Text/TextBlock.h"
 
@@ -45,6 +46,24 @@ private:
     struct Implementation;
     explicit TextLayout(std::unique_ptr<Implementation> implementation);
     std::unique_ptr<Implementation> implementation_;
+};
+
+/// The pixels of an open layer as they stood at some point (`TextCanvas::keptLayer`), to start an alike layer with
+/// later (`TextCanvas::beginLayer(const TextLayerPixels&)`): what was drawn into the layer up to then is not drawn
+/// again. Empty when there was no layer or nothing was drawn in it.
+class TextLayerPixels {
+public:
+    bool isEmpty() const { return bytes_.empty(); }
+    std::size_t byteCount() const { return bytes_.size(); }
+
+private:
+    friend class TextCanvas;
+    std::vector<std::uint8_t> bytes_;
+    int width_ = 0;
+    int height_ = 0;
+    int bytesPerRow_ = 0;
+    double offsetX_ = 0;
+    double offsetY_ = 0;
 };
 
 struct TextShadow {
@@ -83,6 +102,12 @@ public:
     void clip(const TextRect& rect);
 
     void beginLayer();
+    /// A layer that starts as `kept` rather than transparent, when `kept` is the same memory as this layer's (a
+    /// canvas of the same shape and window, turned and clipped alike); otherwise, and for empty `kept`, a transparent
+    /// layer, and false.
+    bool beginLayer(const TextLayerPixels& kept);
+    /// The open layer's pixels as they stand; empty when no layer is open or nothing is drawn in it.
+    TextLayerPixels keptLayer();
     void endLayer(double opacity);
     void endLayerWithShadow(const TextShadow& shadow);
 
