@@ -12,15 +12,15 @@ namespace {
 
 using namespace Platform::Text;
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 60;
+constexpr int kCanvasWidth = 160;
+constexpr int kCanvasHeight = 60;
 
-struct Canvas {
-    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(4 * kWidth * kHeight);
-    TextCanvas canvas{pixels.data(), kWidth, kHeight, 4 * kWidth};
+struct LayerCanvas {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(4 * kCanvasWidth * kCanvasHeight);
+    TextCanvas canvas{pixels.data(), kCanvasWidth, kCanvasHeight, 4 * kCanvasWidth};
 };
 
-TextBlock block() {
+TextBlock keptLayerText() {
     TextBlock b;
     b.text = "Kept";
     b.fontFamily = "DejaVu Sans";
@@ -30,8 +30,8 @@ TextBlock block() {
 
 // Stroked text in a clipped layer with a shadow, then the fill: the layer started from `kept` when given (and its
 // pixels handed back in `keep` before the fill). Returns whether the layer started from `kept`.
-bool drawOutlinedText(Canvas& c, const TextRect& clip, const TextLayerPixels* kept, TextLayerPixels* keep) {
-    const TextLayout layout = c.canvas.layout(block());
+bool drawLayeredText(LayerCanvas& c, const TextRect& clip, const TextLayerPixels* kept, TextLayerPixels* keep) {
+    const TextLayout layout = c.canvas.layout(keptLayerText());
     c.canvas.save();
     c.canvas.rotate(0.2, {80, 30});
     c.canvas.clip(clip);
@@ -49,32 +49,32 @@ bool drawOutlinedText(Canvas& c, const TextRect& clip, const TextLayerPixels* ke
 
 TEST(TextLayerPixels, ALayerStartedFromKeptPixelsDrawsAsTheOneTheyCameFrom) {
     const TextRect clip{5, 2, 150, 55};
-    Canvas original;
+    LayerCanvas original;
     TextLayerPixels kept;
-    drawOutlinedText(original, clip, nullptr, &kept);
+    drawLayeredText(original, clip, nullptr, &kept);
     ASSERT_FALSE(kept.isEmpty());
 
-    Canvas again;
-    EXPECT_TRUE(drawOutlinedText(again, clip, &kept, nullptr));
+    LayerCanvas again;
+    EXPECT_TRUE(drawLayeredText(again, clip, &kept, nullptr));
     EXPECT_EQ(again.pixels, original.pixels);
 }
 
 TEST(TextLayerPixels, KeptPixelsOfAnotherShapeAreNotUsed) {
-    Canvas original;
+    LayerCanvas original;
     TextLayerPixels kept;
-    drawOutlinedText(original, {5, 2, 150, 55}, nullptr, &kept);
+    drawLayeredText(original, {5, 2, 150, 55}, nullptr, &kept);
     ASSERT_FALSE(kept.isEmpty());
 
     // A smaller clip gives the layer smaller memory: the kept pixels do not fit, the layer starts transparent.
     const TextRect smaller{10, 4, 120, 50};
-    Canvas expected;
-    drawOutlinedText(expected, smaller, nullptr, nullptr);
-    Canvas other;
-    EXPECT_FALSE(drawOutlinedText(other, smaller, &kept, nullptr));
+    LayerCanvas expected;
+    drawLayeredText(expected, smaller, nullptr, nullptr);
+    LayerCanvas other;
+    EXPECT_FALSE(drawLayeredText(other, smaller, &kept, nullptr));
     EXPECT_EQ(other.pixels, expected.pixels);
 
     // Nothing kept where no layer is open.
-    Canvas bare;
+    LayerCanvas bare;
     EXPECT_TRUE(bare.canvas.keptLayer().isEmpty());
 }
 
