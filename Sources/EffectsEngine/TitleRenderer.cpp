@@ -27,30 +27,37 @@ struct TitleOutlineKeeper::Implementation {
         double anchorY = 0;
         friend bool operator==(const Key&, const Key&) = default;
     };
-    // For a drawing under `key`: the outline to start from, or whether to keep this drawing's.
+    // What a drawing under one key keeps: the shadow's layer after the outline, and the canvas with the shadow
+    // painted under that layer once the text is filled in (the text's colour keeps its alpha under one key, so the
+    // layer's coverage and its shadow are the same).
+    struct Kept {
+        Text::TextLayerPixels outline;
+        Text::TextLayerPixels shadowed;
+        std::size_t bytes() const { return outline.byteCount() + shadowed.byteCount(); }
+    };
+    // For a drawing under `key`: what to start from, or whether to keep this drawing's.
     struct Use {
-        std::shared_ptr<const Text::TextLayerPixels> outline;
+        std::shared_ptr<const Kept> kept;
         bool keep = false;
     };
 
     Use use(const Key& key) {
         const std::lock_guard lock(mutex);
-        if (last && *last == key) return {outline, !outline};
+        if (last && *last == key) return {kept, !kept};
         last = key;
-        outline.reset();
+        kept.reset();
         return {};
     }
 
-    void keep(const Key& key, Text::TextLayerPixels pixels) {
-        if (pixels.isEmpty()) return;
-        auto kept = std::make_shared<const Text::TextLayerPixels>(std::move(pixels));
+    void keep(const Key& key, Kept pixels) {
+        auto made = std::make_shared<const Kept>(std::move(pixels));
         const std::lock_guard lock(mutex);
-        if (last && *last == key) outline = std::move(kept);
+        if (last && *last == key) kept = std::move(made);
     }
 
     mutable std::mutex mutex;
     std::optional<Key> last;  // the title drawn last
-    std::shared_ptr<const Text::TextLayerPixels> outline;
+    std::shared_ptr<const Kept> kept;
 };
 
 TitleOutlineKeeper::TitleOutlineKeeper() : implementation_(std::make_unique<Implementation>()) {}
@@ -58,7 +65,7 @@ TitleOutlineKeeper::~TitleOutlineKeeper() = default;
 
 std::size_t TitleOutlineKeeper::bytes() const {
     const std::lock_guard lock(implementation_->mutex);
-    return implementation_->outline ? implementation_->outline->byteCount() : 0;
+    return implementation_->kept ? implementation_->kept->bytes() : 0;
 }
 
 namespace {
@@ -175,15 +182,19 @@ std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, con
     const double fontPixels = title.fontSize * title.scale;
     const TitleLayoutBox box = textBoxFor(title, anchor, layout);
     const Text::TextRect clip = titleClip(box, title);
-    // The outline lies in the shadow's layer, under the text's fill: that layer can start from a kept one.
+    // The outline lies in the shadow's layer, under the text's fill: that layer can start from a kept one, and the
+    // shadow it casts be kept.
     std::optional<TitleOutlineKeeper::Implementation::Key> outlineKey;
     TitleOutlineKeeper::Implementation::Use outline;
+    TitleOutlineKeeper::Implementation::Kept keeping;
     if (outlines && title.shadowEnabled && title.outlineEnabled) {
         TitleTemplate uncoloured = title;
-        uncoloured.color = {};
+        uncoloured.color = {0, 0, 0, title.color.a};
         outlineKey = {std::move(uncoloured), size, region, anchor.x, anchor.y};
         outline = outlines->use(*outlineKey);
     }
+    const Text::TextLayerPixels* keptOutline = outline.kept ? &outline.kept->outline : nullptr;
+    const Text::TextLayerPixels* keptShadow = outline.kept ? &outline.kept->shadowed : nullptr;
 
     Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8,
                                 Imaging::AlphaMode::premultiplied);
@@ -201,16 +212,20 @@ std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, con
             canvas.fillRect({box.x - backgroundMargin, box.y - backgroundMargin, box.width + 2 * backgroundMargin,
                              box.height + 2 * backgroundMargin},
                             textColor(*title.backgroundColor));
-        const bool outlineDrawn = outline.outline && canvas.beginLayer(*outline.outline);
-        if (title.shadowEnabled && !outline.outline) canvas.beginLayer();
+        const bool outlineDrawn = keptOutline && canvas.beginLayer(*keptOutline);
+        if (title.shadowEnabled && !keptOutline) canvas.beginLayer();
         if (title.outlineEnabled && !outlineDrawn) {
             canvas.strokeText(layout, origin, textColor(title.outlineColor), outlineStrokeWidth(title, fontPixels));
-            if (outline.keep) outlines->keep(*outlineKey, canvas.keptLayer());
+            if (outline.keep) keeping.outline = canvas.keptLayer();
         }
         canvas.fillText(layout, origin, textColor(title.color));
-        if (title.shadowEnabled)
-            canvas.endLayerWithShadow({title.shadowOffset.width, title.shadowOffset.height, title.shadowBlur,
-                                       Text::TextColor{0, 0, 0, shadowAlpha}});
+        if (title.shadowEnabled && !(keptShadow && outlineDrawn && canvas.endLayerOverShadow(*keptShadow))) {
+            const Text::TextShadow shadow{title.shadowOffset.width, title.shadowOffset.height, title.shadowBlur,
+                                          Text::TextColor{0, 0, 0, shadowAlpha}};
+            if (outline.keep) canvas.endLayerWithShadow(shadow, keeping.shadowed);
+            else canvas.endLayerWithShadow(shadow);
+        }
+        if (outline.keep && !keeping.outline.isEmpty()) outlines->keep(*outlineKey, std::move(keeping));
         canvas.restore();
         canvas.finish();
     }

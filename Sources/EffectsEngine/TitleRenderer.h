@@ -63,11 +63,11 @@ struct TitleDrawing {
     std::size_t bytes = 0;
 };
 
-/// The outline of the title a renderer drew last, kept so that a title whose drawings differ only in the text's
-/// colour (a keyframed colour) is not stroked again for each one: such a drawing starts from the kept outline and
-/// gives the same pixels. Kept once the same title but for its colour has been drawn twice in a row, so titles that
-/// change in other ways pay nothing for it. Thread-safe; one keeper per title, held by whoever draws it frame after
-/// frame (TitlePictureCache).
+/// The outline and the shadow of the title a renderer drew last, kept so that a title whose drawings differ only in
+/// the text's colour (a keyframed colour of one alpha) is not stroked and blurred again for each one: such a drawing
+/// starts from the kept outline, fills the text and lays it over the kept shadow, and gives the same pixels. Kept once
+/// the same title but for its colour has been drawn twice in a row, so titles that change in other ways pay nothing for
+/// it. Thread-safe; one keeper per title, held by whoever draws it frame after frame (TitlePictureCache).
 class TitleOutlineKeeper {
 public:
     TitleOutlineKeeper();

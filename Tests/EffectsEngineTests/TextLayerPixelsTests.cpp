@@ -29,8 +29,10 @@ TextBlock keptLayerText() {
 }
 
 // Stroked text in a clipped layer with a shadow, then the fill: the layer started from `kept` when given (and its
-// pixels handed back in `keep` before the fill). Returns whether the layer started from `kept`.
-bool drawLayeredText(LayerCanvas& c, const TextRect& clip, const TextLayerPixels* kept, TextLayerPixels* keep) {
+// pixels handed back in `keep` before the fill), the shadow painted from `shadowed` when given (or the canvas with it
+// kept there). Returns whether the layer started from `kept` and ended over `shadowed`.
+bool drawLayeredText(LayerCanvas& c, const TextRect& clip, const TextLayerPixels* kept, TextLayerPixels* keep,
+                     const TextLayerPixels* shadowed = nullptr, TextLayerPixels* keepShadowed = nullptr) {
     const TextLayout layout = c.canvas.layout(keptLayerText());
     c.canvas.save();
     c.canvas.rotate(0.2, {80, 30});
@@ -41,22 +43,30 @@ bool drawLayeredText(LayerCanvas& c, const TextRect& clip, const TextLayerPixels
     if (!fromKept) c.canvas.strokeText(layout, {20, 10}, {0.8, 0.1, 0.1, 1}, 3);
     if (keep) *keep = c.canvas.keptLayer();
     c.canvas.fillText(layout, {20, 10}, {1, 1, 0.5, 1});
-    c.canvas.endLayerWithShadow({2, -2, 4, {0, 0, 0, 0.7}});
+    const TextShadow shadow{2, -2, 4, {0, 0, 0, 0.7}};
+    bool overShadow = false;
+    if (shadowed) overShadow = c.canvas.endLayerOverShadow(*shadowed);
+    if (!overShadow && keepShadowed) c.canvas.endLayerWithShadow(shadow, *keepShadowed);
+    else if (!overShadow) c.canvas.endLayerWithShadow(shadow);
     c.canvas.restore();
     c.canvas.finish();
-    return fromKept;
+    return fromKept && (!shadowed || overShadow);
 }
 
 TEST(TextLayerPixels, ALayerStartedFromKeptPixelsDrawsAsTheOneTheyCameFrom) {
     const TextRect clip{5, 2, 150, 55};
     LayerCanvas original;
-    TextLayerPixels kept;
-    drawLayeredText(original, clip, nullptr, &kept);
+    TextLayerPixels kept, shadowed;
+    drawLayeredText(original, clip, nullptr, &kept, nullptr, &shadowed);
     ASSERT_FALSE(kept.isEmpty());
+    ASSERT_FALSE(shadowed.isEmpty());
 
     LayerCanvas again;
     EXPECT_TRUE(drawLayeredText(again, clip, &kept, nullptr));
     EXPECT_EQ(again.pixels, original.pixels);
+    LayerCanvas overShadow;
+    EXPECT_TRUE(drawLayeredText(overShadow, clip, &kept, nullptr, &shadowed));
+    EXPECT_EQ(overShadow.pixels, original.pixels);
 }
 
 TEST(TextLayerPixels, KeptPixelsOfAnotherShapeAreNotUsed) {
@@ -72,6 +82,18 @@ TEST(TextLayerPixels, KeptPixelsOfAnotherShapeAreNotUsed) {
     LayerCanvas other;
     EXPECT_FALSE(drawLayeredText(other, smaller, &kept, nullptr));
     EXPECT_EQ(other.pixels, expected.pixels);
+
+    // A canvas of another size does not take a kept canvas's pixels.
+    std::vector<std::uint8_t> wider(4 * (kCanvasWidth + 8) * kCanvasHeight);
+    TextCanvas widerCanvas(wider.data(), kCanvasWidth + 8, kCanvasHeight, 4 * (kCanvasWidth + 8));
+    TextLayerPixels shadowed;
+    widerCanvas.beginLayer();
+    widerCanvas.endLayerWithShadow({}, shadowed);
+    ASSERT_FALSE(shadowed.isEmpty());
+    LayerCanvas notOver;
+    notOver.canvas.beginLayer();
+    EXPECT_FALSE(notOver.canvas.endLayerOverShadow(shadowed));
+    notOver.canvas.endLayer(1);
 
     // Nothing kept where no layer is open.
     LayerCanvas bare;

@@ -326,9 +326,10 @@ TEST(TitlePictureCache, TitlesLargerThanTheFrameAreDrawnForTheirPlaceAndTheBudge
     EXPECT_EQ(tight.size(), 1u);
 }
 
-// A title whose text colour changes from drawing to drawing starts each drawing from its kept outline: every drawing is
-// what drawing the title afresh gives, and a change to anything but the colour (any part of the key, the frame's
-// size) strokes the outline again rather than drawing from a stale one.
+// A title whose text colour changes from drawing to drawing starts each drawing from its kept outline and shadow (a
+// new alpha of the colour keeps them anew): every drawing is what drawing the title afresh gives, and a change to
+// anything but the colour (any part of the key, the frame's size) strokes the outline again rather than drawing from a
+// stale one.
 TEST(TitleOutlineKeeper, RecolouredDrawingsAreTheDrawnOnes) {
     const TitleRenderer renderer;
     const auto viaKeeper = [&](TitleOutlineKeeper& keeper, const TitleTemplate& title, TitleSize size) {
@@ -336,7 +337,8 @@ TEST(TitleOutlineKeeper, RecolouredDrawingsAreTheDrawnOnes) {
         const auto at = TitleRenderer::anchorPixel(title, size);
         return bytesOf(TitleRenderer::placed(drawing, at.value_or(TitleAnchorPixel{}), 1, size), size);
     };
-    const TitleColor colours[] = {{1, 1, 1, 1}, {1, 0.8, 0.2, 1}, {0.2, 0.9, 0.4, 1}, {0.5, 0.5, 1, 0.6}};
+    const TitleColor colours[] = {{1, 1, 1, 1},       {1, 0.8, 0.2, 1},   {0.2, 0.9, 0.4, 1},
+                                  {0.5, 0.5, 1, 0.6}, {1, 0.2, 0.2, 0.6}, {0.9, 0.9, 0.9, 0.6}};
     struct Look {
         const char* name;
         std::function<void(TitleTemplate&)> change;

@@ -376,7 +376,30 @@ void paintShadowMask(cairo_t* cr, const ShadowMask& mask, double left, double to
 
 }  // namespace
 
-void TextCanvas::endLayerWithShadow(const TextShadow& shadow) {
+void TextCanvas::endLayerWithShadow(const TextShadow& shadow) { endLayerWithShadow(shadow, nullptr); }
+
+void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels& shadowed) {
+    endLayerWithShadow(shadow, &shadowed);
+}
+
+bool TextCanvas::endLayerOverShadow(const TextLayerPixels& shadowed) {
+    cairo_surface_t* surface = implementation_->surface;
+    const int bytesPerRow = cairo_image_surface_get_stride(surface);
+    if (shadowed.width_ != width_ || shadowed.height_ != height_ || shadowed.bytesPerRow_ != bytesPerRow ||
+        shadowed.bytes_.size() != std::size_t(bytesPerRow) * std::size_t(height_))
+        return false;
+    cairo_t* cr = implementation_->cr;
+    cairo_pattern_t* layer = cairo_pop_group(cr);
+    cairo_surface_flush(surface);
+    std::memcpy(cairo_image_surface_get_data(surface), shadowed.bytes_.data(), shadowed.bytes_.size());
+    cairo_surface_mark_dirty(surface);
+    cairo_set_source(cr, layer);
+    cairo_paint(cr);
+    cairo_pattern_destroy(layer);
+    return true;
+}
+
+void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* shadowed) {
     cairo_t* cr = implementation_->cr;
     cairo_pattern_t* layer = cairo_pop_group(cr);
     cairo_surface_t* layerSurface = nullptr;
@@ -401,6 +424,15 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow) {
             cairo_surface_destroy(mask.surface);
         }
         cairo_surface_unmap_image(layerSurface, image);
+    }
+    if (shadowed) {
+        cairo_surface_t* surface = implementation_->surface;
+        cairo_surface_flush(surface);
+        const std::uint8_t* bytes = cairo_image_surface_get_data(surface);
+        shadowed->width_ = width_;
+        shadowed->height_ = height_;
+        shadowed->bytesPerRow_ = cairo_image_surface_get_stride(surface);
+        shadowed->bytes_.assign(bytes, bytes + std::size_t(shadowed->bytesPerRow_) * std::size_t(height_));
     }
     cairo_set_source(cr, layer);
     cairo_paint(cr);

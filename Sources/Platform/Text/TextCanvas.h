@@ -48,9 +48,10 @@ private:
     std::unique_ptr<Implementation> implementation_;
 };
 
-/// The pixels of an open layer as they stood at some point (`TextCanvas::keptLayer`), to start an alike layer with
-/// later (`TextCanvas::beginLayer(const TextLayerPixels&)`): what was drawn into the layer up to then is not drawn
-/// again. Empty when there was no layer or nothing was drawn in it.
+/// Pixels kept from a drawing to start an alike one from: an open layer as it stood at some point
+/// (`TextCanvas::keptLayer`, for `TextCanvas::beginLayer(const TextLayerPixels&)`: what was drawn into the layer up to
+/// then is not drawn again), or a canvas with a layer's shadow painted (`TextCanvas::endLayerWithShadow`, for
+/// `TextCanvas::endLayerOverShadow`). Empty when there was no layer or nothing was drawn in it.
 class TextLayerPixels {
 public:
     bool isEmpty() const { return bytes_.empty(); }
@@ -110,6 +111,12 @@ public:
     TextLayerPixels keptLayer();
     void endLayer(double opacity);
     void endLayerWithShadow(const TextShadow& shadow);
+    /// The same, keeping in `shadowed` the canvas's pixels as they stand with the shadow painted, before the layer.
+    void endLayerWithShadow(const TextShadow& shadow, TextLayerPixels& shadowed);
+    /// Ends the layer over `shadowed` — pixels kept by `endLayerWithShadow` on a canvas of the same shape, under a
+    /// layer of the same coverage with the same shadow — instead of working the shadow out again. False, doing
+    /// nothing, when they do not fit this canvas.
+    bool endLayerOverShadow(const TextLayerPixels& shadowed);
 
     void fillRect(const TextRect& rect, const TextColor& color);
     /// The laid-out text with the bottom left of its logical box at `origin`, filled.
@@ -121,6 +128,8 @@ public:
     void finish();
 
 private:
+    void endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* shadowed);
+
     struct Implementation;
     std::unique_ptr<Implementation> implementation_;
     int width_;
