@@ -14,8 +14,8 @@
 // is the same picture again.
 //
 // Bounded: at most `capacity` drawings holding at most `byteBudget` bytes of pixels together (the newest is kept
-// whatever its size), the least recently used one going first; besides them, the outline of the title drawn last
-// (TitleOutlineKeeper), the size of one drawing's memory. Thread-safe: drawing happens outside the lock, so
+// whatever its size), the least recently used one going first; besides them, the outline and shadow of the title
+// drawn last (TitleOutlineKeeper), about twice one drawing's memory. Thread-safe: drawing happens outside the lock, so
 // callers on several threads do not wait for each other's drawing.
 
 #include <cstddef>
@@ -68,7 +68,7 @@ private:
     std::size_t byteBudget_;
     std::size_t bytes_ = 0;
     Entries entries_;              // most recently used first
-    TitleOutlineKeeper outlines_;  // a title whose text colour changes frame after frame is not stroked again
+    TitleOutlineKeeper outlines_;  // a title whose text colour changes is not stroked and blurred again
 };
 
 }  // namespace EffectsEngine

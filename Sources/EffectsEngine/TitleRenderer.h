@@ -75,7 +75,7 @@ public:
     TitleOutlineKeeper(const TitleOutlineKeeper&) = delete;
     TitleOutlineKeeper& operator=(const TitleOutlineKeeper&) = delete;
 
-    /// The memory the kept outline takes (0 when none is kept).
+    /// The memory the kept outline and shadow take (0 when none are kept).
     std::size_t bytes() const;
 
     struct Implementation;  // the renderer's own
