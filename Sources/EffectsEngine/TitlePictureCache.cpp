@@ -62,7 +62,7 @@ Platform::Imaging::Image TitlePictureCache::picture(const TitleRenderer& rendere
         if (const auto kept = find(drawn, unplaced, size, at); kept != entries_.end())
             return served(*kept, at, title.opacity);
     }
-    TitleDrawing drawing = renderer.draw(drawn, size);
+    TitleDrawing drawing = renderer.draw(drawn, size, &outlines_);
     const std::lock_guard lock(mutex_);
     // Another thread may have drawn the same title meanwhile: the two drawings are alike, keep one.
     if (const auto kept = find(drawn, unplaced, size, at); kept != entries_.end())

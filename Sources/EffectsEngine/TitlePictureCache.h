@@ -14,7 +14,8 @@
 // is the same picture again.
 //
 // Bounded: at most `capacity` drawings holding at most `byteBudget` bytes of pixels together (the newest is kept
-// whatever its size), the least recently used one going first. Thread-safe: drawing happens outside the lock, so
+// whatever its size), the least recently used one going first; besides them, the outline and shadow of the title
+// drawn last (TitleOutlineKeeper), about twice one drawing's memory. Thread-safe: drawing happens outside the lock, so
 // callers on several threads do not wait for each other's drawing.
 
 #include <cstddef>
@@ -66,7 +67,8 @@ private:
     std::size_t capacity_;
     std::size_t byteBudget_;
     std::size_t bytes_ = 0;
-    Entries entries_;  // most recently used first
+    Entries entries_;              // most recently used first
+    TitleOutlineKeeper outlines_;  // a title whose text colour changes is not stroked and blurred again
 };
 
 }  // namespace EffectsEngine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "Platform/Imaging/ColorFilters.h"
@@ -14,6 +15,58 @@ namespace EffectsEngine {
 
 namespace Imaging = Platform::Imaging;
 namespace Text = Platform::Text;
+
+struct TitleOutlineKeeper::Implementation {
+    // What decides the outline layer's pixels: the title but its text colour, the frame, the memory drawn into and
+    // the anchor. A NaN anywhere matches nothing, so nothing is kept for it.
+    struct Key {
+        TitleTemplate title;
+        TitleSize size;
+        Imaging::PixelRect region;
+        double anchorX = 0;
+        double anchorY = 0;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    // What a drawing under one key keeps: the shadow's layer after the outline, and the canvas with the shadow
+    // painted under that layer once the text is filled in (the text's colour keeps its alpha under one key, so the
+    // layer's coverage and its shadow are the same).
+    struct Kept {
+        Text::TextLayerPixels outline;
+        Text::TextLayerPixels shadowed;
+        std::size_t bytes() const { return outline.byteCount() + shadowed.byteCount(); }
+    };
+    // For a drawing under `key`: what to start from, or whether to keep this drawing's.
+    struct Use {
+        std::shared_ptr<const Kept> kept;
+        bool keep = false;
+    };
+
+    Use use(const Key& key) {
+        const std::lock_guard lock(mutex);
+        if (last && *last == key) return {kept, !kept};
+        last = key;
+        kept.reset();
+        return {};
+    }
+
+    void keep(const Key& key, Kept pixels) {
+        auto made = std::make_shared<const Kept>(std::move(pixels));
+        const std::lock_guard lock(mutex);
+        if (last && *last == key) kept = std::move(made);
+    }
+
+    mutable std::mutex mutex;
+    std::optional<Key> last;  // the title drawn last
+    std::shared_ptr<const Kept> kept;
+};
+
+TitleOutlineKeeper::TitleOutlineKeeper() : implementation_(std::make_unique<Implementation>()) {}
+TitleOutlineKeeper::~TitleOutlineKeeper() = default;
+
+std::size_t TitleOutlineKeeper::bytes() const {
+    const std::lock_guard lock(implementation_->mutex);
+    return implementation_->kept ? implementation_->kept->bytes() : 0;
+}
 
 namespace {
 
@@ -121,11 +174,27 @@ Imaging::PixelRect titleRegion(const TitleTemplate& title, const Text::TextLayou
 // The title with its anchor at `anchor`, drawn into memory covering `region`: the picture, cropped to what the
 // drawing touched (so a compositor blends it only there) and placed at the region, and the memory it takes.
 // Nothing painted gives an empty picture.
+// With `outlines`, a layer of the outline kept there for this title but for its text colour is drawn from, or this
+// drawing's is kept.
 std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, const Text::TextLayout& layout,
-                                                 Text::TextPoint anchor, const Imaging::PixelRect& region) {
+                                                 Text::TextPoint anchor, const Imaging::PixelRect& region,
+                                                 TitleSize size, TitleOutlineKeeper::Implementation* outlines) {
     const double fontPixels = title.fontSize * title.scale;
     const TitleLayoutBox box = textBoxFor(title, anchor, layout);
     const Text::TextRect clip = titleClip(box, title);
+    // The outline lies in the shadow's layer, under the text's fill: that layer can start from a kept one, and the
+    // shadow it casts be kept.
+    std::optional<TitleOutlineKeeper::Implementation::Key> outlineKey;
+    TitleOutlineKeeper::Implementation::Use outline;
+    TitleOutlineKeeper::Implementation::Kept keeping;
+    if (outlines && title.shadowEnabled && title.outlineEnabled) {
+        TitleTemplate uncoloured = title;
+        uncoloured.color = {0, 0, 0, title.color.a};
+        outlineKey = {std::move(uncoloured), size, region, anchor.x, anchor.y};
+        outline = outlines->use(*outlineKey);
+    }
+    const Text::TextLayerPixels* keptOutline = outline.kept ? &outline.kept->outline : nullptr;
+    const Text::TextLayerPixels* keptShadow = outline.kept ? &outline.kept->shadowed : nullptr;
 
     Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8,
                                 Imaging::AlphaMode::premultiplied);
@@ -143,13 +212,20 @@ std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, con
             canvas.fillRect({box.x - backgroundMargin, box.y - backgroundMargin, box.width + 2 * backgroundMargin,
                              box.height + 2 * backgroundMargin},
                             textColor(*title.backgroundColor));
-        if (title.shadowEnabled) canvas.beginLayer();
-        if (title.outlineEnabled)
+        const bool outlineDrawn = keptOutline && canvas.beginLayer(*keptOutline);
+        if (title.shadowEnabled && !keptOutline) canvas.beginLayer();
+        if (title.outlineEnabled && !outlineDrawn) {
             canvas.strokeText(layout, origin, textColor(title.outlineColor), outlineStrokeWidth(title, fontPixels));
+            if (outline.keep) keeping.outline = canvas.keptLayer();
+        }
         canvas.fillText(layout, origin, textColor(title.color));
-        if (title.shadowEnabled)
-            canvas.endLayerWithShadow({title.shadowOffset.width, title.shadowOffset.height, title.shadowBlur,
-                                       Text::TextColor{0, 0, 0, shadowAlpha}});
+        if (title.shadowEnabled && !(keptShadow && outlineDrawn && canvas.endLayerOverShadow(*keptShadow))) {
+            const Text::TextShadow shadow{title.shadowOffset.width, title.shadowOffset.height, title.shadowBlur,
+                                          Text::TextColor{0, 0, 0, shadowAlpha}};
+            if (outline.keep) canvas.endLayerWithShadow(shadow, keeping.shadowed);
+            else canvas.endLayerWithShadow(shadow);
+        }
+        if (outline.keep && !keeping.outline.isEmpty()) outlines->keep(*outlineKey, std::move(keeping));
         canvas.restore();
         canvas.finish();
     }
@@ -187,11 +263,12 @@ std::optional<TitleAnchorPixel> TitleRenderer::anchorPixel(const TitleTemplate& 
     return TitleAnchorPixel{int(wholeX), int(wholeY), int(quartersX - 4 * wholeX), int(quartersY - 4 * wholeY)};
 }
 
-TitleDrawing TitleRenderer::draw(const TitleTemplate& title, TitleSize size) const {
+TitleDrawing TitleRenderer::draw(const TitleTemplate& title, TitleSize size, TitleOutlineKeeper* outlines) const {
     const auto bounds = frameBounds(title, size);
     if (!bounds) return {transparentImage(size), std::nullopt, 0};
     const Text::TextLayout layout = titleLayout(title, size);
     const auto grid = anchorPixel(title, size);
+    TitleOutlineKeeper::Implementation* kept = outlines ? outlines->implementation_.get() : nullptr;
 
     if (grid) {
         // Drawn about the anchor's whole pixel, unclipped by the frame, when that takes no more than the frame.
@@ -199,7 +276,7 @@ TitleDrawing TitleRenderer::draw(const TitleTemplate& title, TitleSize size) con
         const Imaging::PixelRect region = titleRegion(title, layout, local);
         if (!region.isEmpty() && region.pixelCount() <= bounds->pixelCount() &&
             region.width <= Text::TextCanvas::maxSide && region.height <= Text::TextCanvas::maxSide) {
-            auto [picture, bytes] = drawTitle(title, layout, local, region);
+            auto [picture, bytes] = drawTitle(title, layout, local, region, size, kept);
             return {std::move(picture), grid, bytes};
         }
     }
@@ -208,7 +285,7 @@ TitleDrawing TitleRenderer::draw(const TitleTemplate& title, TitleSize size) con
              : exactAnchor(title, size);
     const Imaging::PixelRect region = titleRegion(title, layout, anchor).intersection(*bounds);
     if (region.isEmpty()) return {transparentImage(size), std::nullopt, 0};
-    auto [picture, bytes] = drawTitle(title, layout, anchor, region);
+    auto [picture, bytes] = drawTitle(title, layout, anchor, region, size, kept);
     if (picture.isEmpty()) return {transparentImage(size), std::nullopt, 0};
     return {picture.compositedOver(transparentImage(size)), std::nullopt, bytes};
 }

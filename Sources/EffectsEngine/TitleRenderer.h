@@ -26,6 +26,7 @@
 // Stateless: one renderer may draw on several threads at once.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -62,13 +63,36 @@ struct TitleDrawing {
     std::size_t bytes = 0;
 };
 
+/// The outline and the shadow of the title a renderer drew last, kept so that a title whose drawings differ only in
+/// the text's colour (a keyframed colour of one alpha) is not stroked and blurred again for each one: such a drawing
+/// starts from the kept outline, fills the text and lays it over the kept shadow, and gives the same pixels. Kept once
+/// the same title but for its colour has been drawn twice in a row, so titles that change in other ways pay nothing for
+/// it. Thread-safe; one keeper per title, held by whoever draws it frame after frame (TitlePictureCache).
+class TitleOutlineKeeper {
+public:
+    TitleOutlineKeeper();
+    ~TitleOutlineKeeper();
+    TitleOutlineKeeper(const TitleOutlineKeeper&) = delete;
+    TitleOutlineKeeper& operator=(const TitleOutlineKeeper&) = delete;
+
+    /// The memory the kept outline and shadow take (0 when none are kept).
+    std::size_t bytes() const;
+
+    struct Implementation;  // the renderer's own
+
+private:
+    friend class TitleRenderer;
+    std::unique_ptr<Implementation> implementation_;
+};
+
 class TitleRenderer {
 public:
     Platform::Imaging::Image render(const TitleTemplate& title, TitleSize size) const;
 
     /// The title drawn once, at full opacity whatever its own: `placed(draw(t, s), at, t.opacity, s)`, `at` being
     /// `*anchorPixel(t, s)` for a movable drawing, is what `render(t, s)` gives.
-    TitleDrawing draw(const TitleTemplate& title, TitleSize size) const;
+    /// With `outlines`, an outline kept there may be drawn from (and this drawing's kept); the pixels are the same.
+    TitleDrawing draw(const TitleTemplate& title, TitleSize size, TitleOutlineKeeper* outlines = nullptr) const;
     /// Where a drawing of `title` puts its anchor on a frame of `size`; nothing when the anchor is beyond
     /// ±2^28 pixels (such a title is drawn for its place on the frame, not moved).
     static std::optional<TitleAnchorPixel> anchorPixel(const TitleTemplate& title, TitleSize size);

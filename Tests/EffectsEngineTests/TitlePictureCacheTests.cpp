@@ -325,3 +325,60 @@ TEST(TitlePictureCache, TitlesLargerThanTheFrameAreDrawnForTheirPlaceAndTheBudge
     EXPECT_EQ(bytesOf(tight.picture(renderer, other, frame), frame), drawn(other));
     EXPECT_EQ(tight.size(), 1u);
 }
+
+// A title whose text colour changes from drawing to drawing starts each drawing from its kept outline and shadow (a
+// new alpha of the colour keeps them anew): every drawing is what drawing the title afresh gives, and a change to
+// anything but the colour (any part of the key, the frame's size) strokes the outline again rather than drawing from a
+// stale one.
+TEST(TitleOutlineKeeper, RecolouredDrawingsAreTheDrawnOnes) {
+    const TitleRenderer renderer;
+    const auto viaKeeper = [&](TitleOutlineKeeper& keeper, const TitleTemplate& title, TitleSize size) {
+        const TitleDrawing drawing = renderer.draw(title, size, &keeper);
+        const auto at = TitleRenderer::anchorPixel(title, size);
+        return bytesOf(TitleRenderer::placed(drawing, at.value_or(TitleAnchorPixel{}), 1, size), size);
+    };
+    const TitleColor colours[] = {{1, 1, 1, 1},       {1, 0.8, 0.2, 1},   {0.2, 0.9, 0.4, 1},
+                                  {0.5, 0.5, 1, 0.6}, {1, 0.2, 0.2, 0.6}, {0.9, 0.9, 0.9, 0.6}};
+    struct Look {
+        const char* name;
+        std::function<void(TitleTemplate&)> change;
+    };
+    const Look looks[] = {
+        {"full title", [](TitleTemplate&) {}},
+        {"turned", [](TitleTemplate& t) { t.rotation = 0.4; }},
+        {"translucent outline, no background",
+         [](TitleTemplate& t) {
+             t.outlineColor = {0.3, 0, 0, 0.5};
+             t.backgroundColor.reset();
+         }},
+        {"partly off the frame",
+         [](TitleTemplate& t) {
+             t.position = {0.05, 0.9};
+         }},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        TitleTemplate title = fullTitle();
+        look.change(title);
+        TitleOutlineKeeper keeper;
+        for (const auto& colour : colours) {
+            title.color = colour;
+            EXPECT_EQ(viaKeeper(keeper, title, frame), drawn(title));
+        }
+        EXPECT_GT(keeper.bytes(), 0u) << "the outline is kept once the title was drawn twice";
+
+        // Each other change with a new colour, after the outline was kept under the unchanged title.
+        for (const auto& part : keyParts()) {
+            SCOPED_TRACE(part.part);
+            TitleTemplate changed = title;
+            TitleSize changedSize = frame;
+            part.change(changed, changedSize);
+            if (changed.color == title.color) changed.color = {0.1, 0.7, 0.7, 1};
+            TitleOutlineKeeper fresh;
+            viaKeeper(fresh, title, frame);
+            viaKeeper(fresh, title, frame);
+            ASSERT_GT(fresh.bytes(), 0u);
+            EXPECT_EQ(viaKeeper(fresh, changed, changedSize), drawn(changed, changedSize));
+        }
+    }
+}

@@ -176,6 +176,58 @@ void TextCanvas::clip(const TextRect& rect) {
 
 void TextCanvas::beginLayer() { cairo_push_group(implementation_->cr); }
 
+namespace {
+
+// The memory of the open layer, when it is an image Cairo drew into (not the canvas's own memory).
+cairo_surface_t* openLayerImage(cairo_t* cr, cairo_surface_t* canvasSurface) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (target == canvasSurface || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_surface_status(target) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(target))
+        return nullptr;
+    return target;
+}
+
+}  // namespace
+
+bool TextCanvas::beginLayer(const TextLayerPixels& kept) {
+    cairo_t* cr = implementation_->cr;
+    cairo_push_group(cr);
+    cairo_surface_t* layer = openLayerImage(cr, implementation_->surface);
+    if (!layer || kept.isEmpty()) return false;
+    double offsetX = 0;
+    double offsetY = 0;
+    cairo_surface_get_device_offset(layer, &offsetX, &offsetY);
+    const int bytesPerRow = cairo_image_surface_get_stride(layer);
+    if (cairo_image_surface_get_width(layer) != kept.width_ || cairo_image_surface_get_height(layer) != kept.height_ ||
+        bytesPerRow != kept.bytesPerRow_ || offsetX != kept.offsetX_ || offsetY != kept.offsetY_ ||
+        kept.bytes_.size() != std::size_t(bytesPerRow) * std::size_t(kept.height_))
+        return false;
+    cairo_surface_flush(layer);
+    std::memcpy(cairo_image_surface_get_data(layer), kept.bytes_.data(), kept.bytes_.size());
+    // Cairo then treats the layer as drawn into, as it does after the drawing the pixels came from.
+    cairo_surface_mark_dirty(layer);
+    return true;
+}
+
+TextLayerPixels TextCanvas::keptLayer() {
+    TextLayerPixels kept;
+    cairo_surface_t* layer = openLayerImage(implementation_->cr, implementation_->surface);
+    if (!layer) return kept;
+    cairo_surface_flush(layer);
+    const int height = cairo_image_surface_get_height(layer);
+    const int bytesPerRow = cairo_image_surface_get_stride(layer);
+    const std::uint8_t* bytes = cairo_image_surface_get_data(layer);
+    const std::size_t count = std::size_t(bytesPerRow) * std::size_t(height);
+    // A layer nothing was drawn in is left out: Cairo draws into it as into a cleared one.
+    if (std::all_of(bytes, bytes + count, [](std::uint8_t b) { return b == 0; })) return kept;
+    kept.bytes_.assign(bytes, bytes + count);
+    kept.width_ = cairo_image_surface_get_width(layer);
+    kept.height_ = height;
+    kept.bytesPerRow_ = bytesPerRow;
+    cairo_surface_get_device_offset(layer, &kept.offsetX_, &kept.offsetY_);
+    return kept;
+}
+
 void TextCanvas::endLayer(double opacity) {
     cairo_t* cr = implementation_->cr;
     cairo_pop_group_to_source(cr);
@@ -324,7 +376,30 @@ void paintShadowMask(cairo_t* cr, const ShadowMask& mask, double left, double to
 
 }  // namespace
 
-void TextCanvas::endLayerWithShadow(const TextShadow& shadow) {
+void TextCanvas::endLayerWithShadow(const TextShadow& shadow) { endLayerWithShadow(shadow, nullptr); }
+
+void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels& shadowed) {
+    endLayerWithShadow(shadow, &shadowed);
+}
+
+bool TextCanvas::endLayerOverShadow(const TextLayerPixels& shadowed) {
+    cairo_surface_t* surface = implementation_->surface;
+    const int bytesPerRow = cairo_image_surface_get_stride(surface);
+    if (shadowed.width_ != width_ || shadowed.height_ != height_ || shadowed.bytesPerRow_ != bytesPerRow ||
+        shadowed.bytes_.size() != std::size_t(bytesPerRow) * std::size_t(height_))
+        return false;
+    cairo_t* cr = implementation_->cr;
+    cairo_pattern_t* layer = cairo_pop_group(cr);
+    cairo_surface_flush(surface);
+    std::memcpy(cairo_image_surface_get_data(surface), shadowed.bytes_.data(), shadowed.bytes_.size());
+    cairo_surface_mark_dirty(surface);
+    cairo_set_source(cr, layer);
+    cairo_paint(cr);
+    cairo_pattern_destroy(layer);
+    return true;
+}
+
+void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* shadowed) {
     cairo_t* cr = implementation_->cr;
     cairo_pattern_t* layer = cairo_pop_group(cr);
     cairo_surface_t* layerSurface = nullptr;
@@ -349,6 +424,15 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow) {
             cairo_surface_destroy(mask.surface);
         }
         cairo_surface_unmap_image(layerSurface, image);
+    }
+    if (shadowed) {
+        cairo_surface_t* surface = implementation_->surface;
+        cairo_surface_flush(surface);
+        const std::uint8_t* bytes = cairo_image_surface_get_data(surface);
+        shadowed->width_ = width_;
+        shadowed->height_ = height_;
+        shadowed->bytesPerRow_ = cairo_image_surface_get_stride(surface);
+        shadowed->bytes_.assign(bytes, bytes + std::size_t(shadowed->bytesPerRow_) * std::size_t(height_));
     }
     cairo_set_source(cr, layer);
     cairo_paint(cr);

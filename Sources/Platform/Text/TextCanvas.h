@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Text/TextBlock.h"
 
@@ -45,6 +46,25 @@ private:
     struct Implementation;
     explicit TextLayout(std::unique_ptr<Implementation> implementation);
     std::unique_ptr<Implementation> implementation_;
+};
+
+/// Pixels kept from a drawing to start an alike one from: an open layer as it stood at some point
+/// (`TextCanvas::keptLayer`, for `TextCanvas::beginLayer(const TextLayerPixels&)`: what was drawn into the layer up to
+/// then is not drawn again), or a canvas with a layer's shadow painted (`TextCanvas::endLayerWithShadow`, for
+/// `TextCanvas::endLayerOverShadow`). Empty when there was no layer or nothing was drawn in it.
+class TextLayerPixels {
+public:
+    bool isEmpty() const { return bytes_.empty(); }
+    std::size_t byteCount() const { return bytes_.size(); }
+
+private:
+    friend class TextCanvas;
+    std::vector<std::uint8_t> bytes_;
+    int width_ = 0;
+    int height_ = 0;
+    int bytesPerRow_ = 0;
+    double offsetX_ = 0;
+    double offsetY_ = 0;
 };
 
 struct TextShadow {
@@ -83,8 +103,20 @@ public:
     void clip(const TextRect& rect);
 
     void beginLayer();
+    /// A layer that starts as `kept` rather than transparent, when `kept` is the same memory as this layer's (a
+    /// canvas of the same shape and window, turned and clipped alike); otherwise, and for empty `kept`, a transparent
+    /// layer, and false.
+    bool beginLayer(const TextLayerPixels& kept);
+    /// The open layer's pixels as they stand; empty when no layer is open or nothing is drawn in it.
+    TextLayerPixels keptLayer();
     void endLayer(double opacity);
     void endLayerWithShadow(const TextShadow& shadow);
+    /// The same, keeping in `shadowed` the canvas's pixels as they stand with the shadow painted, before the layer.
+    void endLayerWithShadow(const TextShadow& shadow, TextLayerPixels& shadowed);
+    /// Ends the layer over `shadowed` — pixels kept by `endLayerWithShadow` on a canvas of the same shape, under a
+    /// layer of the same coverage with the same shadow — instead of working the shadow out again. False, doing
+    /// nothing, when they do not fit this canvas.
+    bool endLayerOverShadow(const TextLayerPixels& shadowed);
 
     void fillRect(const TextRect& rect, const TextColor& color);
     /// The laid-out text with the bottom left of its logical box at `origin`, filled.
@@ -96,6 +128,8 @@ public:
     void finish();
 
 private:
+    void endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* shadowed);
+
     struct Implementation;
     std::unique_ptr<Implementation> implementation_;
     int width_;
