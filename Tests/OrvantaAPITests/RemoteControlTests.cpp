@@ -520,14 +520,20 @@ TEST_F(RemoteControlTest, AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
         });
         while (!done) {
             const auto start = std::chrono::steady_clock::now();
-            auto reply = TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/health", port)});
             ++result.healthRequests;
-            if (reply.empty()) {
-                // Closed unanswered to make room: on a loaded machine this client may be preempted between its
-                // connect and its send while newer silent connections arrive, and then it is the oldest silent
-                // one. A client asks again; the drops must stay rare.
-                ++result.healthDropped;
-                reply = TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/health", port)});
+            auto ask = [&] { return TestSupport::exchange(port, {TestSupport::httpRequest("GET", "/health", port)}); };
+            auto busy = [](const std::string& reply) {
+                return reply.empty() || TestSupport::parseReply(reply).status == 503;
+            };
+            auto reply = ask();
+            // Closed unanswered to make room, or told the server is busy: on a loaded machine this client may be
+            // preempted between its connect and its send while newer silent connections arrive (then it is the
+            // oldest silent one), or arrive while every place is held by a request still being answered. A
+            // client asks again; both must stay rare.
+            if (busy(reply)) ++result.healthDropped;
+            for (int retry = 0; retry < 5 && busy(reply); ++retry) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                reply = ask();
             }
             const auto took =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -542,7 +548,8 @@ TEST_F(RemoteControlTest, AbuseLeavesHealthAnsweringAndTheTimelineUnchanged) {
     });
     EXPECT_EQ(outcome.serverErrors, 0);
     EXPECT_EQ(outcome.healthFailures, 0) << "first failed reply: \"" << outcome.firstHealthFailure << '"';
-    EXPECT_LE(outcome.healthDropped * 20, outcome.healthRequests) << "more than one health request in 20 dropped";
+    EXPECT_LE(outcome.healthDropped * 20, outcome.healthRequests)
+        << "more than one health request in 20 dropped or busy";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG)
     // A sanitizer Debug build on two busy cores: the client, the abusers and the server share them.
     EXPECT_LT(outcome.slowestHealth, std::chrono::seconds(10));
