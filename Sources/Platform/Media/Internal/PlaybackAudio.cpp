@@ -87,6 +87,9 @@ void PlaybackAudio::playGrain(double from, double length) {
     std::lock_guard lock(mutex_);
     if (audible_ && timebase_.rate == 1.0) return;
     waitingGrain_ = std::pair{std::max(from, 0.0), length};
+    // The fill that follows decodes from the grain's start (the sink's thread sets the same when the grain
+    // starts, but nothing wakes a fill for it while the time holds).
+    if (sampleRate_ > 0) wantedSample_ = static_cast<std::int64_t>(std::floor(std::max(from, 0.0) * sampleRate_));
     wantsFill_.store(true, std::memory_order_release);
 }
 
@@ -133,7 +136,6 @@ bool PlaybackAudio::startGrain(const Grain& grain, const AudioRenderRequest& req
 }
 
 void PlaybackAudio::placeGrain(Track& track, const Grain& grain, const AudioRenderRequest& request, float* output) {
-    std::lock_guard lock(track.windowMutex);
     const auto channels = static_cast<std::size_t>(request.channelCount);
     const std::int64_t count = std::min<std::int64_t>(request.frameCount, grain.frames - grain.played);
     const auto from = static_cast<std::size_t>(grain.played) * channels;

@@ -65,6 +65,7 @@ private:
     /// Copies the grain out of every track's window when all of them hold it; false while any does not.
     static bool startGrain(const Grain& grain, const AudioRenderRequest& request,
                            const std::vector<std::shared_ptr<Track>>& tracks);
+    /// Copies this block's share of the started grain into `output`; the caller holds the track's window lock.
     static void placeGrain(Track& track, const Grain& grain, const AudioRenderRequest& request, float* output);
 
     mutable std::mutex mutex_;
