@@ -48,6 +48,9 @@ bool isLate(const Platform::Media::VideoFrame& frame, const Platform::Media::Vid
     return duration > 0 && Platform::Media::toSeconds(at) - Platform::Media::toSeconds(frame.time) > 2 * duration;
 }
 
+// At 30 fps about three pictures a second still move when none comes in time.
+constexpr int maxDroppedInARow = 10;
+
 }  // namespace
 
 QRectF fittedPictureRect(double width, double height, double boundsWidth, double boundsHeight) {
@@ -134,10 +137,14 @@ void FrameSurface::present(const Platform::Media::VideoFrame& frame) {
 // between) is dropped.
 void FrameSurface::show(Picture picture) {
     if (picture.number < shownRequest_) return;
-    if (picture.newFrame && isLate(picture.frame, *output_)) {
+    // A machine too busy to make any picture in time would otherwise freeze the picture: after a run of late
+    // ones, one is drawn, so the picture still moves.
+    if (picture.newFrame && isLate(picture.frame, *output_) && droppedInARow_ < maxDroppedInARow) {
         ++dropped_;
+        ++droppedInARow_;
         return;
     }
+    if (picture.newFrame) droppedInARow_ = 0;
     shownRequest_ = picture.number;
     frame_ = std::move(picture.frame);
     image_ = picture.shown.isEmpty() ? QImage() : imageOf(picture.shown, devicePixelRatioF());

@@ -6,7 +6,8 @@
 // aspect-fit by its shown shape (its pixel aspect ratio applied): centred, black bars on the two sides it does
 // not fill. Between new frames (paused, no player,
 // before the first frame) the last picture stays. Playing, a picture ready only after the sound has gone more
-// than two frames past its frame's start is dropped, never drawn that late.
+// than two frames past its frame's start is dropped, never drawn that late (unless ten in a row were: a machine
+// too busy for any picture in time still sees the picture move).
 //
 // GUI thread only; the output is filled by a player's presentation thread.
 #include <QImage>
@@ -85,6 +86,7 @@ private:
     std::uint64_t taken_ = 0;
     std::uint64_t presented_ = 0;
     std::uint64_t dropped_ = 0;
+    int droppedInARow_ = 0;
 };
 
 }  // namespace OrvantaApp
