@@ -118,10 +118,26 @@ class Editor {
 public:
     Editor() : folder_("orvanta-program-window-bench") {
         const auto movie = folder_.path() / "movie.mp4";
-        Bench::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+        Bench::runProgram({"ffmpeg",
+                           "-v",
+                           "error",
+                           "-y",
+                           "-f",
+                           "lavfi",
+                           "-i",
                            "testsrc2=s=1920x1080:r=" + std::to_string(frameRate) + ":d=" + std::to_string(movieSeconds),
-                           "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:d=" + std::to_string(movieSeconds),
-                           "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           "sine=frequency=1000:sample_rate=48000:d=" + std::to_string(movieSeconds),
+                           "-c:v",
+                           "libx264",
+                           "-preset",
+                           "veryfast",
+                           "-pix_fmt",
+                           "yuv420p",
+                           "-c:a",
+                           "aac",
                            movie.string()});
         settings_ = std::make_unique<QSettings>(QString::fromStdString((folder_.path() / "settings.ini").string()),
                                                 QSettings::IniFormat);
@@ -311,9 +327,9 @@ void BM_SeekSameFrame(benchmark::State& state) {
     parkAtTwoSeconds();
     auto& transport = editor().engine().transport();
     for (auto _ : state) {
-        state.SetIterationTime(timeToPaint(
-            [&] { Platform::Core::spawn(Platform::Core::mainExecutor(), transport.seek(Rational(2, 1))); },
-            [](const auto&) { return true; }));
+        state.SetIterationTime(
+            timeToPaint([&] { Platform::Core::spawn(Platform::Core::mainExecutor(), transport.seek(Rational(2, 1))); },
+                        [](const auto&) { return true; }));
     }
 }
 BENCHMARK(BM_SeekSameFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

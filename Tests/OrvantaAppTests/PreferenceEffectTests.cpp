@@ -157,8 +157,9 @@ protected:
         const QPoint at(static_cast<int>(seconds * 40), TimelineLayout::rulerHeight / 2);
         QTest::mousePress(&lanes(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(&lanes(), Qt::LeftButton, {}, at);
-        ASSERT_TRUE(OrvantaAppTesting::runEventsUntil(
-            [&] { return engine().transport().currentTime() == Rational(static_cast<std::int64_t>(seconds * 600), 600); }));
+        ASSERT_TRUE(OrvantaAppTesting::runEventsUntil([&] {
+            return engine().transport().currentTime() == Rational(static_cast<std::int64_t>(seconds * 600), 600);
+        }));
     }
 
     OrvantaAPI::AudioAPI::MeteringSubscription metering = 0;
@@ -188,8 +189,8 @@ TEST_F(PlaybackPreferenceTest, PlayStartsThePreRollBeforeThePlayhead) {
     auto* bar = window->findChild<TransportBarView*>();
     ASSERT_NE(bar, nullptr);
     std::vector<Rational> published;
-    const auto subscription = engine().transport().timePublisher().subscribe(
-        [&](const Rational& time) { published.push_back(time); });
+    const auto subscription =
+        engine().transport().timePublisher().subscribe([&](const Rational& time) { published.push_back(time); });
     struct Case {
         int preRoll;
         Rational playhead;

@@ -37,7 +37,7 @@ TEST(PresentationQueue, AFrameOverdueWhenItCouldBeShownIsDroppedGoingForward) {
     const PlaybackTimeline timeline = playingTimeline();
     struct Case {
         const char* name;
-        std::int64_t now;   // clock time of the look, in nanoseconds
+        std::int64_t now;  // clock time of the look, in nanoseconds
         bool dropOverdue;
         bool shown;
     };

@@ -55,7 +55,10 @@ TEST_F(TransportControllerTest, OperationsSetTheStateAndDriveTheAttachedPlayer) 
     const std::vector<Case> cases{
         {"play", [](auto& t) { t.play(); }, TransportState::playing(), true, {"play"}},
         // The seek reaches the player before the play: nothing plays from where the playhead was.
-        {"play from", [](auto& t) { t.playFrom(Rational(3, 2)); }, TransportState::playing(), true,
+        {"play from",
+         [](auto& t) { t.playFrom(Rational(3, 2)); },
+         TransportState::playing(),
+         true,
          {"exact seek", "play"}},
         {"pause", [](auto& t) { t.pause(); }, TransportState::paused(), false, {"pause"}},
         {"stop", [](auto& t) { t.stop(); }, TransportState::stopped(), false, {"pause", "seek"}},

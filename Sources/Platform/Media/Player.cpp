@@ -253,7 +253,8 @@ struct Player::State {
                 failed = true;  // a damaged stretch ends production; the last frame stays on screen
             }
             std::vector<QueuedFrame> frames = prepare(*job, std::move(production.frames), formats);
-            const auto cost = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
+            const auto cost =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
 
             lock.lock();
             if (generation != startedGeneration || job != session) continue;
@@ -293,7 +294,8 @@ struct Player::State {
     // the time due once a frame made now is shown. Invalid while production keeps up.
     MediaTime catchUpTarget() const {
         const double rateNow = timeline.effectiveRate();
-        if (mode != ProductionMode::forward || rateNow <= 0 || !producedUntil || productionCost <= 0) return MediaTime();
+        if (mode != ProductionMode::forward || rateNow <= 0 || !producedUntil || productionCost <= 0)
+            return MediaTime();
         const std::int64_t position = timeline.itemNanosecondsAt(timeline.now());
         const auto cost = static_cast<std::int64_t>(rateNow * static_cast<double>(productionCost));
         if (*producedUntil + producedDuration > position + cost) return MediaTime();

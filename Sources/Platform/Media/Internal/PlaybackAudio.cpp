@@ -119,17 +119,20 @@ bool PlaybackAudio::startGrain(const Grain& grain, const AudioRenderRequest& req
         const std::int64_t windowEnd = track->windowStart + static_cast<std::int64_t>(track->window.size()) / channels;
         if (grain.first < track->windowStart || windowEnd < grain.first + grain.frames) return false;
     }
-    const std::int64_t fade =
-        std::max<std::int64_t>(1, std::min<std::int64_t>(grain.frames / 2, std::llround(grainFadeSeconds * request.sampleRate)));
+    const std::int64_t fade = std::max<std::int64_t>(
+        1, std::min<std::int64_t>(grain.frames / 2, std::llround(grainFadeSeconds * request.sampleRate)));
     for (const auto& track : tracks) {
         std::lock_guard lock(track->windowMutex);
-        const auto from = track->window.begin() + static_cast<std::ptrdiff_t>((grain.first - track->windowStart) * channels);
+        const auto from =
+            track->window.begin() + static_cast<std::ptrdiff_t>((grain.first - track->windowStart) * channels);
         track->grain.assign(from, from + static_cast<std::ptrdiff_t>(grain.frames * channels));
         for (std::int64_t i = 0; i < grain.frames; ++i) {
             const std::int64_t edge = std::min(i, grain.frames - 1 - i);
             if (edge >= fade) continue;
-            const double gain = 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(edge) / static_cast<double>(fade));
-            for (std::int64_t c = 0; c < channels; ++c) track->grain[static_cast<std::size_t>(i * channels + c)] *= static_cast<float>(gain);
+            const double gain =
+                0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(edge) / static_cast<double>(fade));
+            for (std::int64_t c = 0; c < channels; ++c)
+                track->grain[static_cast<std::size_t>(i * channels + c)] *= static_cast<float>(gain);
         }
     }
     return true;

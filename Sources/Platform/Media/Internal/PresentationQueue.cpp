@@ -16,9 +16,8 @@ void PresentationQueue::reset() {
     onScreenTime_.reset();
 }
 
-std::optional<QueuedFrame> PresentationQueue::takeDue(const PlaybackTimeline& timeline, bool reverse,
-                                                      bool dropOverdue, std::int64_t now,
-                                                      PlaybackStatistics& statistics) {
+std::optional<QueuedFrame> PresentationQueue::takeDue(const PlaybackTimeline& timeline, bool reverse, bool dropOverdue,
+                                                      std::int64_t now, PlaybackStatistics& statistics) {
     if (frames_.empty()) return std::nullopt;
     QueuedFrame& front = frames_.front();
     if (front.immediate && !front.presented) {
