@@ -165,6 +165,8 @@ struct Player::State {
                 audio->fillAhead();
                 std::lock_guard lock(mutex);
                 audioJobRunning = false;
+                // Asked for meanwhile (a scrub grain while the time holds): nothing else wakes the presenter.
+                if (audio->wantsFill()) markDirty();
             });
         }
     }
