@@ -5,8 +5,10 @@
 //   - Build: adding the clips to the engine's timeline;
 //   - FullRebuild: one rebuild of the program player (build records, composition, instructions);
 //   - IncrementalRebuild: the same after a split, reusing the previous build (the program player's way);
-//   - Split, InsertRipple, Move, Undo: one dispatched edit through the editing facade (Move: the middle clip
-//     of the first track to the end of the second; Undo: the undo of an insert);
+//   - Split, InsertRipple, RippleDelete, Move, Undo, UndoRippleDelete: one dispatched edit through the editing
+//     facade (RippleDelete: the middle clip of the first track, closing its gap; Move: the middle clip of the
+//     first track to the end of the second; Undo: the undo of an insert; UndoRippleDelete: the undo of a ripple
+//     delete);
 //   - EditToPicture: from a split until the program player shows it (the rebuild the edit triggers, then
 //     the new player's first picture at the playhead);
 //   - EditAtPlayheadToPicture: the same for a split at the playhead (a picture composed afresh, not one
@@ -259,6 +261,29 @@ void BM_InsertRipple(benchmark::State& state) {
     timeline.settle();
 }
 
+void BM_RippleDelete(benchmark::State& state) {
+    auto& timeline = scale(state);
+    for (auto _ : state) {
+        const auto clip = timeline.middleClip();
+        const auto started = Clock::now();
+        timeline.run(timeline.engine->editing().rippleDelete(clip));
+        state.SetIterationTime(secondsSince(started));
+        timeline.undo();
+    }
+    timeline.settle();
+}
+
+void BM_UndoRippleDelete(benchmark::State& state) {
+    auto& timeline = scale(state);
+    for (auto _ : state) {
+        timeline.run(timeline.engine->editing().rippleDelete(timeline.middleClip()));
+        const auto started = Clock::now();
+        timeline.undo();
+        state.SetIterationTime(secondsSince(started));
+    }
+    timeline.settle();
+}
+
 void BM_Move(benchmark::State& state) {
     auto& timeline = scale(state);
     const Rational endOfTrack(timeline.clipCount / timeline.trackCount, 1);
@@ -431,6 +456,8 @@ int main(int argc, char** argv) {
             add("InsertRipple", BM_InsertRipple, true);
             add("Move", BM_Move, true);
             add("Undo", BM_Undo, true);
+            add("RippleDelete", BM_RippleDelete, true);
+            add("UndoRippleDelete", BM_UndoRippleDelete, true);
             add("EditToPicture", BM_EditToPicture, true);
             add("EditAtPlayheadToPicture", BM_EditAtPlayheadToPicture, true);
             // One export per size: each is cancelled after its first frame, and the next size starts afresh.

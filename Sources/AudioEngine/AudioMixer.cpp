@@ -116,6 +116,10 @@ void AudioMixer::stop() {
     if (output_) output_->stop();
 }
 
+void AudioMixer::dropQueuedOutput() {
+    if (output_) output_->dropQueued();
+}
+
 bool AudioMixer::isRunning() const { return output_ && output_->isRunning(); }
 
 std::optional<Audio::AudioSinkKind> AudioMixer::sinkKind() const {

@@ -68,6 +68,8 @@ public:
     /// Stops playback; idempotent.
     void stop();
     bool isRunning() const;
+    /// Forgets the sound the output has rendered and not yet played (a pause); nothing before the first `start`.
+    void dropQueuedOutput();
     /// The sink the output plays into; nothing before the first `start`.
     std::optional<Platform::Audio::AudioSinkKind> sinkKind() const;
     /// The output the graph plays on; null before the first `start`.

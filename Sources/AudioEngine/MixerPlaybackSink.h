@@ -32,6 +32,8 @@ public:
     /// The player whose tracks the mixer plays from now on (one at a time: the newest replaces the older).
     void addSource(std::shared_ptr<Platform::Media::AudioRenderSource> source) override;
     void removeSource(const Platform::Media::AudioRenderSource& source) override;
+    /// Forgets what the mixer's output has rendered and not yet played (the player paused).
+    void dropQueued() override { mixer_.dropQueuedOutput(); }
 
     /// Which composition track each mixer track (a timeline audio track id) plays.
     void setTrackMapping(std::map<Platform::Core::Uuid, Platform::Media::CompositionTrackID> mapping);

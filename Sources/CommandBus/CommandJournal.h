@@ -2,7 +2,7 @@
 // CommandJournal appends commands to a text file, one envelope (CommandSerializer) per line ending in a
 // line feed, and reads the file back as commands. It never dispatches: running replayed commands is
 // up to the caller. Lines are only ever added at the end; the journal never rewrites or shortens the
-// file.
+// file. Nothing in the editor creates a journal (only its tests do): edits are not recorded to a file.
 //
 // append: encodes first (an encoding error leaves the file untouched); the first append creates the
 // missing folders and the file and opens it for appending; each line then goes out in one write.

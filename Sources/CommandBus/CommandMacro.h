@@ -8,9 +8,9 @@
 // Reading turns the elements back into commands through the shared registry, in order; the first
 // failure (malformed JSON or base64, an unknown type) ends the reading and is passed on.
 //
-// The macro's own type ("builtin.macro") is not registered with the registry and has no handler in the
-// editor: dispatching one fails with handlerNotFound, and a macro nested in a macro encodes but does
-// not decode ("Unknown command type: builtin.macro").
+// Nothing in the editor makes a macro (only its tests do). The macro's own type ("builtin.macro") is not
+// registered with the registry and has no handler in the editor: dispatching one fails with handlerNotFound, and a
+// macro nested in a macro encodes but does not decode ("Unknown command type: builtin.macro").
 
 #include "CommandBus/Command.h"
 

@@ -1,6 +1,8 @@
 #pragma once
-// The command envelope: how a command travels as bytes (the remote-control server, macros, the
-// journal). An envelope is one compact JSON object with exactly two members, in this order:
+// The command envelope: how a command travels as bytes. The remote-control server's "/commands" route is its
+// one user in the editor; CommandMacro and CommandJournal write and read it too, but nothing in the editor
+// makes a macro or a journal (only their tests do). An envelope is one compact JSON object with exactly two members, in
+// this order:
 //     {"payload":"<base64 of the command's own JSON>","typeIdentifier":"<the command's identifier>"}
 // The command's own JSON is written by the same writer: compact, object keys sorted, every "/" inside
 // a string escaped as "\/", text otherwise as UTF-8. The base64 is standard, with padding and no line

@@ -1,4 +1,7 @@
 #pragma once
+// CoreMediaPlus::ColorSpace: the colour space a stream's VideoParams and the project settings name. Not
+// Platform::Imaging::ColorSpace, the encoding of a pixel buffer's numbers: nothing converts one into the other.
+//
 // The colour space of a video stream. A named enumeration (see NamedEnum.h); note the mixed capitalisation of
 // the names ("sRGB", "acescg", "acesCCT"): text must match exactly.
 

@@ -1,5 +1,7 @@
 #pragma once
-// The small closed vocabularies shared across the editor. All but `LogLevel` are named enumerations
+// The small closed vocabularies shared across the editor. `BlendMode` here is the timeline's (stored in clips
+// and projects); Platform::Imaging::BlendMode is the imaging filters' twin, mapped case for case where a layer is
+// composed. All but `LogLevel` are named enumerations
 // (see NamedEnum.h): their text and JSON form is the case name, spelled exactly.
 
 #include "CoreMediaPlus/NamedEnum.h"
@@ -22,7 +24,7 @@ struct EnumCases<TrimEdge> {
     static constexpr auto names = std::to_array<std::string_view>({"leading", "trailing"});
 };
 
-/// How a render layer is composited over the layers below it.
+/// How a render layer is composited over the layers below it (the imaging layer's twin: Platform::Imaging::BlendMode).
 enum class BlendMode { normal, add, multiply, screen, overlay, softLight, hardLight, difference };
 template <>
 struct EnumCases<BlendMode> {

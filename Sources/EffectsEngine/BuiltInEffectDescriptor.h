@@ -1,7 +1,8 @@
 #pragma once
 // BuiltInEffectDescriptor: one row of the built-in effect catalogue — its id ("builtin." + the effect's
 // key, which an effect instance stores as its pluginID), display name, browser category, parameters in
-// display order, and the factory of the filter effect that renders it.
+// display order, and the factory of the filter effect that renders it. Made from the row of the same id in
+// the built-in effect table (BuiltInEffectTable.h).
 //
 // Rows live in the catalogue (BuiltInEffects.h) and are only read; `makeEffect` may be called from any
 // thread and returns a new, independent filter effect on every call.

@@ -2,80 +2,26 @@
 
 #include "CoreMediaPlus/Overloaded.h"
 #include "CoreMediaPlus/ParameterRange.h"
-#include "EffectsEngine/RemoveBackgroundParameters.h"
-
-#include <cmath>
-#include <numbers>
+#include "EffectsEngine/BuiltInEffectTable.h"
 
 namespace EffectsEngine::BuiltInEffects {
 
 using CoreMediaPlus::Overloaded;
 using CoreMediaPlus::ParameterDescriptor;
 using CoreMediaPlus::ParameterValue;
-using Category = BuiltInEffectCategory;
 
 namespace {
 
+// The catalogue is the table's rows as descriptors; each row's effect is made from the row itself.
 std::vector<BuiltInEffectDescriptor> makeCatalogue() {
-    using P = ParameterDescriptor;
-    const P brightnessParameter = P::Float{"brightness", "Brightness", 0.0, -1.0, 1.0};
-    const P contrastParameter = P::Float{"contrast", "Contrast", 1.0, 0.0, 4.0};
-    const P saturationParameter = P::Float{"saturation", "Saturation", 1.0, 0.0, 3.0};
-    return {
-        {"builtin.brightness",
-         "Brightness",
-         Category::colorCorrection,
-         {brightnessParameter},
-         &CIFilterEffect::brightness},
-        {"builtin.contrast", "Contrast", Category::colorCorrection, {contrastParameter}, &CIFilterEffect::contrast},
-        {"builtin.saturation",
-         "Saturation",
-         Category::colorCorrection,
-         {saturationParameter},
-         &CIFilterEffect::saturation},
-        {"builtin.colorControls",
-         "Color Controls",
-         Category::colorCorrection,
-         {brightnessParameter, contrastParameter, saturationParameter},
-         &CIFilterEffect::colorControls},
-        {"builtin.exposure",
-         "Exposure",
-         Category::colorCorrection,
-         {P::Float{"ev", "EV", 0.0, -10.0, 10.0}},
-         &CIFilterEffect::exposure},
-        {"builtin.gamma",
-         "Gamma",
-         Category::colorCorrection,
-         {P::Float{"gamma", "Gamma", 1.0, 0.25, 4.0}},
-         &CIFilterEffect::gamma},
-        {"builtin.hueAdjust",
-         "Hue Adjust",
-         Category::colorCorrection,
-         {P::Float{"angle", "Angle (radians)", 0.0, -std::numbers::pi, std::numbers::pi}},
-         &CIFilterEffect::hueAdjust},
-        {"builtin.temperatureAndTint",
-         "Temperature & Tint",
-         Category::colorCorrection,
-         {P::Point{"neutral", "Neutral", 6500.0, 0.0}, P::Point{"targetNeutral", "Target Neutral", 6500.0, 0.0}},
-         &CIFilterEffect::temperatureAndTint},
-        {"builtin.vibrance",
-         "Vibrance",
-         Category::colorCorrection,
-         {P::Float{"amount", "Amount", 0.0, -1.0, 1.0}},
-         &CIFilterEffect::vibrance},
-        {"builtin.gaussianBlur",
-         "Gaussian Blur",
-         Category::blur,
-         {P::Float{"radius", "Radius", 10.0, 0.0, 100.0}},
-         &CIFilterEffect::gaussianBlur},
-        {"builtin.sharpen",
-         "Sharpen",
-         Category::sharpen,
-         {P::Float{"sharpness", "Sharpness", 0.4, 0.0, 2.0}, P::Float{"radius", "Radius", 1.69, 0.0, 20.0}},
-         &CIFilterEffect::sharpen},
-        {"builtin.removeBackground", "Remove Background", Category::keying, RemoveBackgroundParameters::descriptors(),
-         &CIFilterEffect::removeBackground},
-    };
+    std::vector<BuiltInEffectDescriptor> catalogue;
+    for (const BuiltInEffectRow& row : builtInEffectTable()) {
+        std::vector<ParameterDescriptor> parameters;
+        for (const auto& parameter : row.parameters) parameters.push_back(parameter.descriptor);
+        catalogue.push_back({std::string(row.id), std::string(row.name), row.category, std::move(parameters),
+                             [&row] { return CIFilterEffect::fromRow(row); }});
+    }
+    return catalogue;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // BuiltInEffects: the fixed catalogue of the twelve video effects a user can put on a clip, and lookups
-// over it. Built once on first use (thread-safe) and never changed; every function may be called from any
-// thread. An id that names no row is not an error: lookups give nothing or an empty map, and the
+// over it. Its rows are made from the built-in effect table (BuiltInEffectTable.h), where each effect, its
+// kernel and its parameters are named once. Built once on first use (thread-safe) and never changed; every function may
+// be called from any thread. An id that names no row is not an error: lookups give nothing or an empty map, and the
 // compositor then treats the id as an imaging filter name.
 
 #include "CoreMediaPlus/ParameterDescriptor.h"

@@ -1,10 +1,13 @@
 #include "EffectsEngine/CIFilterEffect.h"
 
 #include "CoreMediaPlus/Overloaded.h"
+#include "EffectsEngine/BuiltInEffectTable.h"
 #include "EffectsEngine/RemoveBackgroundProcessor.h"
 #include "Platform/Imaging/FilterNames.h"
 #include "Platform/Imaging/FilterRegistry.h"
 
+#include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace EffectsEngine {
@@ -14,7 +17,6 @@ using CoreMediaPlus::ParameterValue;
 using CoreMediaPlus::ParameterValues;
 using CoreMediaPlus::Rational;
 namespace Imaging = Platform::Imaging;
-namespace FilterName = Platform::Imaging::FilterName;
 namespace InputKey = Platform::Imaging::InputKey;
 
 CIFilterEffect::CIFilterEffect(std::string filterName, ParameterMapping parameterMapping, CustomProcessor processor)
@@ -70,67 +72,40 @@ Imaging::Image CIFilterEffect::apply(const Image& image, const ParameterValues& 
     return apply(image, parameters);
 }
 
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::fromRow(const BuiltInEffectRow& row) {
+    if (row.kernel == removeBackgroundKernel) return removeBackground();
+    ParameterMapping mapping;
+    for (const auto& parameter : row.parameters) mapping.emplace(parameter.descriptor.name(), parameter.inputKey);
+    return named(std::string(row.kernel), std::move(mapping));
+}
+
 namespace {
 
-std::shared_ptr<const CIFilterEffect> namedEffect(
-    std::string_view filterName, std::initializer_list<std::pair<std::string_view, std::string_view>> keys) {
-    CIFilterEffect::ParameterMapping mapping;
-    for (const auto& [parameter, inputKey] : keys) mapping.emplace(parameter, inputKey);
-    return CIFilterEffect::named(std::string(filterName), std::move(mapping));
+std::shared_ptr<const CIFilterEffect> builtIn(std::string_view id) {
+    const BuiltInEffectRow* row = builtInEffectRow(id);
+    if (!row) throw std::logic_error("No built-in effect " + std::string(id));
+    return CIFilterEffect::fromRow(*row);
 }
 
 }  // namespace
 
-std::shared_ptr<const CIFilterEffect> CIFilterEffect::brightness() {
-    return namedEffect(FilterName::colorControls, {{"brightness", InputKey::brightness}});
-}
-
-std::shared_ptr<const CIFilterEffect> CIFilterEffect::contrast() {
-    return namedEffect(FilterName::colorControls, {{"contrast", InputKey::contrast}});
-}
-
-std::shared_ptr<const CIFilterEffect> CIFilterEffect::saturation() {
-    return namedEffect(FilterName::colorControls, {{"saturation", InputKey::saturation}});
-}
-
-std::shared_ptr<const CIFilterEffect> CIFilterEffect::colorControls() {
-    return namedEffect(
-        FilterName::colorControls,
-        {{"brightness", InputKey::brightness}, {"contrast", InputKey::contrast}, {"saturation", InputKey::saturation}});
-}
-
-std::shared_ptr<const CIFilterEffect> CIFilterEffect::exposure() {
-    return namedEffect(FilterName::exposureAdjust, {{"ev", InputKey::ev}});
-}
-
-std::shared_ptr<const CIFilterEffect> CIFilterEffect::gamma() {
-    return namedEffect(FilterName::gammaAdjust, {{"gamma", InputKey::power}});
-}
-
-std::shared_ptr<const CIFilterEffect> CIFilterEffect::hueAdjust() {
-    return namedEffect(FilterName::hueAdjust, {{"angle", InputKey::angle}});
-}
-
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::brightness() { return builtIn("builtin.brightness"); }
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::contrast() { return builtIn("builtin.contrast"); }
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::saturation() { return builtIn("builtin.saturation"); }
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::colorControls() { return builtIn("builtin.colorControls"); }
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::exposure() { return builtIn("builtin.exposure"); }
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::gamma() { return builtIn("builtin.gamma"); }
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::hueAdjust() { return builtIn("builtin.hueAdjust"); }
 std::shared_ptr<const CIFilterEffect> CIFilterEffect::temperatureAndTint() {
-    return namedEffect(FilterName::temperatureAndTint,
-                       {{"neutral", InputKey::neutral}, {"targetNeutral", InputKey::targetNeutral}});
+    return builtIn("builtin.temperatureAndTint");
 }
-
-std::shared_ptr<const CIFilterEffect> CIFilterEffect::vibrance() {
-    return namedEffect(FilterName::vibrance, {{"amount", InputKey::amount}});
-}
-
-std::shared_ptr<const CIFilterEffect> CIFilterEffect::gaussianBlur() {
-    return namedEffect(FilterName::gaussianBlur, {{"radius", InputKey::radius}});
-}
-
-std::shared_ptr<const CIFilterEffect> CIFilterEffect::sharpen() {
-    return namedEffect(FilterName::sharpenLuminance,
-                       {{"sharpness", InputKey::sharpness}, {"radius", InputKey::radius}});
-}
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::vibrance() { return builtIn("builtin.vibrance"); }
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::gaussianBlur() { return builtIn("builtin.gaussianBlur"); }
+std::shared_ptr<const CIFilterEffect> CIFilterEffect::sharpen() { return builtIn("builtin.sharpen"); }
 
 std::shared_ptr<const CIFilterEffect> CIFilterEffect::removeBackground() {
-    return custom("RemoveBackground", RemoveBackgroundCallback{std::make_shared<RemoveBackgroundProcessor>()});
+    return custom(std::string(removeBackgroundKernel),
+                  RemoveBackgroundCallback{std::make_shared<RemoveBackgroundProcessor>()});
 }
 
 }  // namespace EffectsEngine

@@ -28,6 +28,8 @@ class FilterRegistry;
 
 namespace EffectsEngine {
 
+struct BuiltInEffectRow;
+
 class CIFilterEffect {
 public:
     using Image = Platform::Imaging::Image;
@@ -61,7 +63,11 @@ public:
     /// How a parameter value is handed to a filter.
     static Platform::Imaging::FilterValue filterValue(const CoreMediaPlus::ParameterValue& value);
 
-    // The built-in effects, exactly as the catalogue rows of the same name build them.
+    /// The effect of a built-in effect's row (BuiltInEffectTable.h): its kernel, each parameter mapped to the
+    /// kernel input it feeds; a custom kernel's own effect (a new one on every call).
+    static std::shared_ptr<const CIFilterEffect> fromRow(const BuiltInEffectRow& row);
+
+    // The built-in effects, exactly as the catalogue rows of the same name build them (fromRow of the row).
     static std::shared_ptr<const CIFilterEffect> brightness();
     static std::shared_ptr<const CIFilterEffect> contrast();
     static std::shared_ptr<const CIFilterEffect> saturation();

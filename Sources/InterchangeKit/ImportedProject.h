@@ -1,4 +1,7 @@
 #pragma once
+// InterchangeKit::ImportedAsset and the other records of an FCPXML file. Not MediaManager::ImportedAsset (a media
+// file the editor probed): `toProject` turns each of these into a media-bin item, whose file a load probes into one.
+//
 // The records an FCPXML document is read into, mirroring what the file holds: the project with its
 // format, its tracks of clips, gaps and transitions as they lie on the timeline, and the asset
 // resources. `toProject` turns them into a persisted project with one sequence.

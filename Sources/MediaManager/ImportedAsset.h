@@ -1,5 +1,9 @@
 #pragma once
-// MediaManager::ImportedAsset: one imported media file as the rest of the editor sees it: a fresh
+// MediaManager::ImportedAsset: a media file the editor imported and probed. Not InterchangeKit::ImportedAsset (an
+// asset record read from an FCPXML file), which becomes a media-bin item of a project; a load then finds and
+// probes its file into one of these (OrvantaAPI/Persistence/ProjectRestore.h).
+//
+// One imported media file as the rest of the editor sees it: a fresh
 // identity, the file as given, a display name, the exact duration and the parameters of its video and
 // audio. Made by AssetImporter; immutable once made; not persisted.
 

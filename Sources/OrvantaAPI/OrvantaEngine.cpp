@@ -228,6 +228,10 @@ OrvantaEngine::~OrvantaEngine() {
     // Work first, models after: no rebuild may start or finish, no build run, no player or audio thread
     // call back into a model while the models go away.
     playbackRebuilder_.reset();
+    // The pre-renderer composes on its own thread with what the playing composition reaches (effects, titles,
+    // plug-ins): its frame in hand ends before any of that goes.
+    renderConfig_->stopBackgroundRendering();
+    renderConfig_->backgroundRenderer().waitUntilIdle();
     // A running proxy generation stops at its next frame; a relink search ends first.
     proxy_.reset();
     relinking_.reset();

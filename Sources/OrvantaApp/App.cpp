@@ -140,8 +140,13 @@ App::~App() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     finishExport();
     finishCommands();
+    const std::weak_ptr<OrvantaAPI::OrvantaEngine> engine = context_.engine;
     context_.engine.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // The engine's threads are joined; what they queued last (a seek's completion, a hop of a task that hops
+    // again) runs now, so no task is left waiting for good on a job the executor would drop.
+    if (auto* executor = dynamic_cast<QtMainExecutor*>(&Platform::Core::mainExecutor()); executor && engine.expired())
+        executor->drain(std::chrono::seconds(10));
+    else QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     Preferences::shared().install(nullptr);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Glass styling helpers: one consistent look for panel headers, bars, the workspace tab bar, the ruler
-// and buttons. Qt offers no glass material, so each helper applies its fallback form: headers and bars a
-// translucent, square-cornered background; the tab bar the same with corners of radius 8; the ruler a
-// denser background; buttons borderless, the prominent one the window's default (bordered) button.
-// The identity modifier and the container change nothing.
+// and buttons. Qt offers no glass material, so each helper gives a plain translucent form: headers and bars a
+// translucent grey, square-cornered background (a style sheet on the widget); the tab bar the same with
+// corners of radius 8; the ruler a denser grey; buttons borderless (auto-raised or flat), the prominent one
+// the window's default (bordered) button. These six functions are all there is.
 class QAbstractButton;
 class QPushButton;
 class QWidget;

@@ -34,8 +34,8 @@ void startSeek(Engine& engine, std::optional<Rational> time) {
     Platform::Core::spawn(Platform::Core::mainExecutor(), seekTask(engine.shared_from_this(), time));
 }
 
-// An edit takes the command bus's road, as a script's does: the journal and the middlewares see it, and it is
-// one step of the undo history under the command's name. A refusal changes nothing.
+// An edit takes the command bus's road, as a script's does: the middlewares see it, and it is one step of the
+// undo history under the command's name. A refusal changes nothing.
 template <class Record>
 void edit(Engine& engine, Record record) {
     EngineServices::recordStep(engine, CommandBus::makeCommand(std::move(record)));

@@ -1,5 +1,8 @@
 #pragma once
-// PluginKit::TexturePool: reusable image buffers for plug-in processing, kept by exact size and pixel format
+// PluginKit::TexturePool: the plug-ins' pool, separate from RenderEngine::TexturePool (the compositor's); the two
+// share no buffers and do not know of each other.
+//
+// Reusable image buffers for plug-in processing, kept by exact size and pixel format
 // (this host renders on the CPU, so its "textures" are pixel buffers in main memory).
 //
 // `checkout` hands out the buffer of that key returned last (last in, first out) and makes a new one only when

@@ -1,4 +1,9 @@
 #pragma once
+// RenderEngine::ExportFormat and RenderEngine::VideoCodec: an export target and what a stream holds, as the smart
+// renderer compares them. The target is made from the preset's row (Platform::Media::ExportPresetRow) in
+// OrvantaAPI/Handlers/SmartRenderAnalysis.cpp; Platform::Media::VideoCodec names the encoders instead (one for all
+// ProRes flavours); OrvantaApp::ExportFormat is the deliver page's codec choice.
+//
 // SmartRenderer: plans an export. For every source clip it decides whether the clip's coded media could be
 // copied into the output unchanged (pass-through) or must be decoded, composed and encoded again, and says
 // why; it also reports which share of the exported time could pass through. It is pure: it reads the facts
@@ -36,7 +41,7 @@ struct AudioFormat {
     friend bool operator==(const AudioFormat&, const AudioFormat&) = default;
 };
 
-/// The render engine's export target.
+/// The render engine's export target (see the top of this header for its namesakes).
 struct ExportFormat {
     VideoCodec codec = VideoCodec::unknown;
     std::int64_t width = 0;

@@ -1,4 +1,7 @@
 #pragma once
+// RenderEngine::TexturePool: the compositor's pool. PluginKit::TexturePool is a separate pool for plug-ins; the two
+// share no buffers and do not know of each other.
+//
 // TexturePool: imaging buffers handed out by size and pixel format and taken back for reuse, so that steady
 // rendering does not allocate a buffer per frame. At most `maxPoolSize` idle buffers are kept per size and
 // format (and at most `maxIdleBytes` in all); the last buffer returned is the first handed out again. A buffer

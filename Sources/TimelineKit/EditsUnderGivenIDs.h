@@ -14,7 +14,7 @@ namespace TimelineKit {
 /// True when a video, audio or subtitle track of the timeline has the id.
 bool hasTrack(const TimelineModel& timeline, const Uuid& trackID);
 
-/// `TimelineModel::requestTrackInsert` under a given id: step "Add Track", event `trackAdded`. Refused,
+/// `TimelineModel::requestTrackInsert` under a given id: step "Add Track", event `TrackAdded`. Refused,
 /// changing nothing, for a subtitle track or when any track already has the id.
 EditOutcomeWith<Uuid> requestTrackInsert(TimelineModel& timeline, std::int64_t at, CoreMediaPlus::TrackType type,
                                          const Uuid& trackID);

@@ -7,7 +7,7 @@
 namespace TimelineKit {
 
 /// Sets the clip's speed and sourceOut as one undo step "Speed Change", then recomputes the duration and
-/// sends `clipResized`. Refused, with nothing changed, recorded or sent, when the clip is not in the store.
+/// sends `ClipResized`. Refused, with nothing changed, recorded or sent, when the clip is not in the store.
 EditOutcome commitSpeedChange(TimelineModel& timeline, const Uuid& clipID, double newSpeed,
                               const Rational& newSourceOut);
 

@@ -204,20 +204,20 @@ public:
     Platform::Core::Signal<>& clipWritten() { return clipWritten_; }
 
     // Basic clip edits, track insertion and removal, sequence conversion, insert/overwrite, lift and ripple.
-    // (section A)
     // A request returns an EditOutcome (EditOutcomeWith the new id for an addition): refused, it says why
     // in a sentence and has changed, recorded and sent nothing. On success it records one undo step, recomputes the
-    // duration where noted and then publishes its event. Cuts follow ClipCutting.h. Trims (resize, ripple trim) are
-    // refused when the clip would be left with a length of zero or less or a sourceIn below zero.
+    // duration where noted and then publishes its event on the event bus: the events named here (`ClipAdded`,
+    // `ClipResized` …) are the cases of TimelineEvent (TimelineEvent.h). Cuts follow ClipCutting.h. Trims (resize,
+    // ripple trim) are refused when the clip would be left with a length of zero or less or a sourceIn below zero.
 
     /// Adds a new clip (speed 1.0, enabled, no ramp) on a video or audio track of this timeline. Step
-    /// "Add Clip"; duration; `clipAdded`. Refused when the track id names no video or audio track.
+    /// "Add Clip"; duration; `ClipAdded`. Refused when the track id names no video or audio track.
     EditOutcomeWith<Uuid> requestAddClip(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
                                          const Rational& sourceIn, const Rational& sourceOut);
-    /// Takes the clip out, leaving a gap. Step "Delete Clip"; duration; `clipRemoved`.
+    /// Takes the clip out, leaving a gap. Step "Delete Clip"; duration; `ClipRemoved`.
     EditOutcome requestClipDelete(const Uuid& clipID);
     /// Cuts the clip at a time strictly inside it; the right part gets a new id. Step "Split Clip";
-    /// `clipSplit` (the duration cannot change). The cut follower's steps join the step.
+    /// `ClipSplit` (the duration cannot change). The cut follower's steps join the step.
     EditOutcome requestClipSplit(const Uuid& clipID, const Rational& at);
 
     /// What a cut carries over that lives outside the timeline (a clip's effects, the transitions on its
@@ -234,11 +234,11 @@ public:
     void setCutFollower(CutFollower follower) { cutFollower_ = std::move(follower); }
     const CutFollower& cutFollower() const { return cutFollower_; }
     /// Puts the clip on a video or audio track of this timeline at a new start, overlaps allowed. Step
-    /// "Move Clip"; duration; `clipMoved` with the arguments.
+    /// "Move Clip"; duration; `ClipMoved` with the arguments.
     EditOutcome requestClipMove(const Uuid& clipID, const Uuid& toTrackID, const Rational& at);
     /// Moves one edge to `to`: trailing sets sourceOut = sourceIn + (to − start); leading advances
     /// sourceIn by to − start and starts the clip at `to`, keeping its end. Step "Trim Clip"; duration;
-    /// `clipResized`.
+    /// `ClipResized`.
     EditOutcome requestClipResize(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to);
     /// Enables or disables the clip. Step "Enable Clip" or "Disable Clip"; no event. Refused when the clip
     /// is unknown or already so.
@@ -261,9 +261,9 @@ public:
     bool performClipMove(const Uuid& clipID, const Uuid& toTrack, const Rational& at);
 
     /// Inserts a new empty track named "V<n>" or "A<n>" (n = that kind's count + 1) at `at`, clamped to
-    /// [0, count]. Step "Add Track"; `trackAdded` with `at` as passed. Refused for subtitle tracks.
+    /// [0, count]. Step "Add Track"; `TrackAdded` with `at` as passed. Refused for subtitle tracks.
     EditOutcomeWith<Uuid> requestTrackInsert(std::int64_t at, CoreMediaPlus::TrackType type);
-    /// Removes a video or audio track and every clip on it. Step "Remove Track"; duration; `trackRemoved`.
+    /// Removes a video or audio track and every clip on it. Step "Remove Track"; duration; `TrackRemoved`.
     /// Undo brings the track back at its index (or last, when the list got shorter) with its name and
     /// settings, and its clips.
     EditOutcome requestTrackRemove(const Uuid& trackID);
@@ -286,17 +286,17 @@ public:
 
     /// Cuts the clips across `at` on the target and sync-locked tracks, moves everything from `at` on
     /// there right by the new length, and adds the new clip at `at`. Step "Insert Edit"; duration;
-    /// `clipAdded`. Refused when sourceOut − sourceIn ≤ 0.
+    /// `ClipAdded`. Refused when sourceOut − sourceIn ≤ 0.
     EditOutcomeWith<Uuid> requestInsertEdit(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
                                             const Rational& sourceIn, const Rational& sourceOut,
                                             const TrackIDSet& syncLockedTrackIDs);
     /// Clears [at, at + length) on the track (removing, trimming or cutting what lies there) and adds the
-    /// new clip there. Step "Overwrite Edit"; duration; `clipAdded`. Refused when sourceOut − sourceIn ≤ 0.
+    /// new clip there. Step "Overwrite Edit"; duration; `ClipAdded`. Refused when sourceOut − sourceIn ≤ 0.
     EditOutcomeWith<Uuid> requestOverwriteEdit(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
                                                const Rational& sourceIn, const Rational& sourceOut);
     /// Replaces the clip under `at` with the new material at that clip's start and moves the later clips of
     /// the target and sync-locked tracks by the difference in length (a closed span is cut out of the
-    /// sync-locked tracks). Step "Ripple Overwrite"; duration; `clipAdded`. With no clip under `at` it is
+    /// sync-locked tracks). Step "Ripple Overwrite"; duration; `ClipAdded`. With no clip under `at` it is
     /// `requestOverwriteEdit`. Refused when sourceOut − sourceIn ≤ 0.
     EditOutcomeWith<Uuid> requestRippleOverwrite(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
                                                  const Rational& sourceIn, const Rational& sourceOut,
@@ -314,65 +314,64 @@ public:
     EditOutcome requestLift(const Uuid& clipID);
     /// Removes the clip and moves the clips from its end on, on its track and the sync-locked tracks, left
     /// by its length; the closed span is cut out of the sync-locked tracks. Step "Ripple Delete"; duration;
-    /// `clipRemoved`.
+    /// `ClipRemoved`.
     EditOutcome requestRippleDelete(const Uuid& clipID, const TrackIDSet& syncLockedTrackIDs);
     /// Moves one edge and ripples by the distance δ it moves the clip's end: trailing to `to` (δ = to − end);
     /// leading keeps the start, advances sourceIn by δ = to − start and so moves the end by −δ. The clips
     /// from the old end on, on its track and the sync-locked tracks, move with the end; a closed span is cut
-    /// out of the sync-locked tracks. Step "Ripple Trim"; duration; `clipResized`.
+    /// out of the sync-locked tracks. Step "Ripple Trim"; duration; `ClipResized`.
     EditOutcome requestRippleTrim(const Uuid& clipID, CoreMediaPlus::TrimEdge edge, const Rational& to,
                                   const TrackIDSet& syncLockedTrackIDs);
 
     // Append, place on top, fit to fill, replace; roll, slip, slide; blade all, speed change and ramp.
-    // (section B)
     // Each returns a refusal with its reason when refused, having changed, recorded and sent nothing. Source ranges
     // must be non-empty: sourceOut > sourceIn. Every computed time must fit `Rational`; an edit whose
     // result would not is refused.
 
     /// Adds the clip on the track right after the latest clip end there (zero on an empty track), as
-    /// `requestAddClip` does: one step "Add Clip", event `clipAdded`.
+    /// `requestAddClip` does: one step "Add Clip", event `ClipAdded`.
     EditOutcomeWith<Uuid> requestAppendAtEnd(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& sourceIn,
                                              const Rational& sourceOut);
     /// Adds the clip at `at` on the first video track with no clip overlapping [at, at + length), making a
-    /// new last video track ("Add Track", `trackAdded`) when none is free.
+    /// new last video track ("Add Track", `TrackAdded`) when none is free.
     EditOutcomeWith<Uuid> requestPlaceOnTop(const Uuid& sourceAssetID, const Rational& at, const Rational& sourceIn,
                                             const Rational& sourceOut);
     /// Adds the clip at `at`, then gives it the speed (sourceOut − sourceIn) ÷ fillDuration with
-    /// sourceOut = sourceIn + fillDuration exactly: steps "Add Clip" and "Speed Change", events `clipAdded`
-    /// and `clipResized`. Refused when fillDuration ≤ 0 or the source range is empty.
+    /// sourceOut = sourceIn + fillDuration exactly: steps "Add Clip" and "Speed Change", events `ClipAdded`
+    /// and `ClipResized`. Refused when fillDuration ≤ 0 or the source range is empty.
     EditOutcomeWith<Uuid> requestFitToFill(const Uuid& sourceAssetID, const Uuid& trackID, const Rational& at,
                                            const Rational& sourceIn, const Rational& sourceOut,
                                            const Rational& fillDuration);
     /// Deletes the track's clip under the timeline playhead and adds a clip of the same place and length
     /// whose source frame at `sourcePlayheadTime` falls on the playhead: steps "Delete Clip" and
-    /// "Add Clip", events `clipRemoved` and `clipAdded`. Refused when no clip lies under the playhead or
+    /// "Add Clip", events `ClipRemoved` and `ClipAdded`. Refused when no clip lies under the playhead or
     /// the track is not a video or audio track of this timeline.
     EditOutcomeWith<Uuid> requestReplaceEdit(const Uuid& sourceAssetID, const Uuid& trackID,
                                              const Rational& sourcePlayheadTime, const Rational& timelinePlayheadTime);
 
     /// Moves the edit point between the two clips to `to`: the left clip's end and the right clip's start
     /// (its sourceIn following) go to `to`. Refused when either would be left with no length or the right
-    /// one with a sourceIn below zero. Step "Roll Trim"; `clipResized` for left, then right.
+    /// one with a sourceIn below zero. Step "Roll Trim"; `ClipResized` for left, then right.
     EditOutcome requestRollTrim(const Uuid& leftClipID, const Uuid& rightClipID, const Rational& to);
-    /// Adds `by` to the clip's sourceIn and sourceOut; it keeps its place. Step "Slip"; `clipResized`.
+    /// Adds `by` to the clip's sourceIn and sourceOut; it keeps its place. Step "Slip"; `ClipResized`.
     EditOutcome requestSlip(const Uuid& clipID, const Rational& by);
     /// Moves the clip by `by` with its source range; the left neighbour's sourceOut and the right
     /// neighbour's sourceIn and start follow (a neighbour id that names no clip is skipped). Refused when a
     /// neighbour would be left with no length or the right one with a sourceIn below zero. Step "Slide";
-    /// one `clipMoved` for the clip.
+    /// one `ClipMoved` for the clip.
     EditOutcome requestSlide(const Uuid& clipID, const Rational& by, const std::optional<Uuid>& leftNeighborID,
                              const std::optional<Uuid>& rightNeighborID);
 
     /// Splits, with `requestClipSplit`, the clip covering `at` on each video track, then each audio
-    /// track: one "Split Clip" step and `clipSplit` event per cut. Done when at least one clip was cut.
+    /// track: one "Split Clip" step and `ClipSplit` event per cut. Done when at least one clip was cut.
     EditOutcome requestBladeAll(const Rational& at);
     /// Gives the clip a new constant speed and rescales its length to length × old ÷ new, rounded to the
     /// nearest 1/600 second (the current speed again keeps the length as it is). Refused for a speed that
     /// is not a finite number above zero, and when the new length would not fit or would round to zero.
-    /// Step "Speed Change"; `clipResized`.
+    /// Step "Speed Change"; `ClipResized`.
     EditOutcome requestSpeedChange(const Uuid& clipID, double newSpeed);
     /// Sets (or, with nothing, clears) the clip's speed ramp; its length stays. Step "Speed Ramp";
-    /// `clipResized`.
+    /// `ClipResized`.
     EditOutcome requestSetSpeedRamp(const Uuid& clipID, std::optional<CoreMediaPlus::TimeRemapCurve> curve);
 
     // Marker and subtitle edits
@@ -438,7 +437,7 @@ public:
     std::shared_ptr<TimelineModel> nestedTimeline(const Uuid& clipID) const;
 
     /// A new multicam ("Multicam", angle 0 active, no switches) with a placeholder on the track (unchecked)
-    /// at `at` with source range [0, duration). Step "Create Multicam Clip"; duration; `clipAdded`. Refused
+    /// at `at` with source range [0, duration). Step "Create Multicam Clip"; duration; `ClipAdded`. Refused
     /// for no angles, a duration not above zero, or an end that does not fit `Rational`.
     EditOutcomeWith<Uuid> requestCreateMulticamClip(const std::vector<MulticamAngle>& angles, const Uuid& trackID,
                                                     const Rational& at, const Rational& duration);

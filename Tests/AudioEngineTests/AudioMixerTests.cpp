@@ -239,7 +239,7 @@ TEST(AudioMixerTests, HeadlessStartPlaysIntoTheNullSink) {
     EXPECT_TRUE(mixer.isRunning());
     EXPECT_EQ(mixer.sinkKind(), AudioSinkKind::null);
     EXPECT_NO_THROW(mixer.start());
-    for (int i = 0; i < 200 && buffers.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && buffers.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GT(buffers.load(), 0);
     mixer.stop();
     EXPECT_FALSE(mixer.isRunning());

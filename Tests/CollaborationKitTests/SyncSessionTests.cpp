@@ -50,9 +50,12 @@ protected:
         return site;
     }
 
+    // Connects and waits until the relay forwards to the site as well: the site sees its connection open a
+    // moment before the relay takes it in, and what a peer sent in that moment would not reach it.
     void connect(Site& site, const TestSupport::WebSocketRelay& to) {
+        const auto acceptedBefore = to.connectionsAccepted();
         site.session->connect("127.0.0.1", to.port(), "/sync");
-        ASSERT_TRUE(loop.runUntil([&] { return site.session->isConnected(); }));
+        ASSERT_TRUE(waitFor([&] { return site.session->isConnected() && to.connectionsAccepted() > acceptedBefore; }));
     }
 
     bool waitFor(const std::function<bool()>& done) { return loop.runUntil(done, 60s); }

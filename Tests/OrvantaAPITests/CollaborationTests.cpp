@@ -63,22 +63,37 @@ protected:
     }
 
     void startBoth() {
-        engine->collaboration().startSession("127.0.0.1", relay->port());
-        other->collaboration().startSession("127.0.0.1", relay->port());
-        ASSERT_TRUE(loop.runUntil([&] { return bothConnected(); }));
+        for (auto* site : {engine.get(), other.get()})
+            untilForwardedTo(*site, [&] { site->collaboration().startSession("127.0.0.1", relay->port()); });
     }
-    bool bothConnected() const {
-        return engine->collaboration().activeSession()->isConnected() &&
-               other->collaboration().activeSession()->isConnected();
+    // Connects `site` again and waits until the relay forwards to it.
+    void reconnect(OrvantaAPI::OrvantaEngine& site) {
+        untilForwardedTo(site, [&] {
+            site.collaboration().connect(*site.collaboration().activeSession(), "127.0.0.1", relay->port());
+        });
     }
-    // Waits until both timelines read alike and no operation is queued or travelling.
+    // Runs `connect` and waits until the site is connected and the relay has taken its connection in. The
+    // relay forwards only to connections it holds, and a site sees its connection open a moment before the
+    // relay takes it in: a peer that sent in that moment would not reach it.
+    void untilForwardedTo(OrvantaAPI::OrvantaEngine& site, const std::function<void()>& connect) {
+        const auto acceptedBefore = relay->connectionsAccepted();
+        connect();
+        ASSERT_TRUE(loop.runUntil([&] {
+            return site.collaboration().activeSession()->isConnected() && relay->connectionsAccepted() > acceptedBefore;
+        }));
+    }
+    // Waits until both timelines read alike and no operation is queued or travelling. This is checked after
+    // every job, so the cheap counts come first: dumping two timelines of hundreds of clips after each of
+    // hundreds of received edits took most of a sanitizer build's time, close to any bound on the wait.
     bool converge() {
         return loop.runUntil(
             [&] {
-                return canonicalDump(engine->timeline()) == canonicalDump(other->timeline()) && quiet(*engine) &&
-                       quiet(*other);
+                const auto& a = engine->timeline();
+                const auto& b = other->timeline();
+                return quiet(*engine) && quiet(*other) && a.allClips().size() == b.allClips().size() &&
+                       canonicalDump(a) == canonicalDump(b);
             },
-            60s);
+            120s);
     }
     static bool quiet(OrvantaAPI::OrvantaEngine& site) {
         const auto& session = *site.collaboration().activeSession();
@@ -102,9 +117,7 @@ protected:
     void reconnectBoth(std::uint64_t readBefore = 0, std::uint64_t messages = 0) {
         ASSERT_TRUE(loop.runUntil([&] { return relay->messagesRead() >= readBefore + messages; }, 120s))
             << relay->messagesRead() - readBefore << " of " << messages << " messages read";
-        for (auto* site : {engine.get(), other.get()})
-            site->collaboration().connect(*site->collaboration().activeSession(), "127.0.0.1", relay->port());
-        ASSERT_TRUE(loop.runUntil([&] { return bothConnected(); }));
+        for (auto* site : {engine.get(), other.get()}) reconnect(*site);
     }
     bool neitherConnected() const {
         return !engine->collaboration().activeSession()->isConnected() &&
@@ -279,8 +292,9 @@ TEST_F(CollaborationTest, AnHonestBurstOfTenThousandEditsIsNotCutOff) {
     ASSERT_TRUE(converge());
     for (std::int64_t i = 0; i < 10'000; ++i)
         ASSERT_TRUE(a.requestAddClip(asset, tracks[i % 10], Rational(i / 10, 1), Rational(0, 1), Rational(1, 1)));
+    // A bound only for failing: the sanitizer build on two busy cores needs about 100 s to apply them all.
     ASSERT_TRUE(loop.runUntil(
-        [&] { return other->timeline().allClips().size() == 10'000 && quiet(*engine) && quiet(*other); }, 120s))
+        [&] { return other->timeline().allClips().size() == 10'000 && quiet(*engine) && quiet(*other); }, 10min))
         << other->timeline().allClips().size() << " clips arrived";
     EXPECT_EQ(canonicalDump(a), canonicalDump(other->timeline()));
     EXPECT_EQ(other->collaboration().activeSession()->refusedCount(), 0u);
@@ -299,10 +313,9 @@ TEST_F(CollaborationTest, KillingTheRelayMidBurstAndReconnectingLosesNothing) {
                !other->collaboration().activeSession()->isConnected();
     }));
     relay = std::make_unique<TestSupport::WebSocketRelay>();
-    auto& facadeA = engine->collaboration();
-    auto& facadeB = other->collaboration();
-    facadeB.connect(*facadeB.activeSession(), "127.0.0.1", relay->port());
-    facadeA.connect(*facadeA.activeSession(), "127.0.0.1", relay->port());
+    // The receiving site first: the relay keeps nothing for a site that is not yet connected to it.
+    reconnect(*other);
+    reconnect(*engine);
     ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(other->timeline());
     EXPECT_EQ(other->timeline().allClips().size(), 600u);
 }

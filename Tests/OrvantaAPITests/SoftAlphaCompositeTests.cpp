@@ -41,9 +41,9 @@ using CoreMediaPlus::Rational;
 
 // The pictures are the timeline's size, so nothing is resampled: eight bands of columns, each of one alpha, over
 // two halves of one colour each.
-constexpr int width = 64;
-constexpr int height = 48;
-constexpr int bandWidth = width / 8;
+constexpr int pictureWidth = 64;
+constexpr int pictureHeight = 48;
+constexpr int bandWidth = pictureWidth / 8;
 constexpr int frameCount = 6;  // at 24 fps
 
 struct Rgb {
@@ -77,9 +77,9 @@ double composed(int source, int alpha, int background) {
 // `frameCount` copies of a picture as raw bytes: RGBA with `bands` as alpha, or RGB without alpha.
 std::string rawPicture(const Rgb& top, const Rgb& bottom, const std::optional<Bands>& bands) {
     std::string picture;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Rgb& c = y < height / 2 ? top : bottom;
+    for (int y = 0; y < pictureHeight; ++y)
+        for (int x = 0; x < pictureWidth; ++x) {
+            const Rgb& c = y < pictureHeight / 2 ? top : bottom;
             picture += {char(c.r), char(c.g), char(c.b)};
             if (bands) picture += char((*bands)[std::size_t(x / bandWidth)]);
         }
@@ -149,11 +149,12 @@ protected:
         const fs::path raw = folder / (name + ".raw");
         TestSupport::writeFile(raw, rawPicture(sourceTop, sourceBottom, bands));
         const fs::path file = folder / (name + "." + GetParam().extension);
-        std::vector<std::string> arguments = {"-f",       "rawvideo",
-                                              "-pix_fmt", bands ? "rgba" : "rgb24",
-                                              "-s",       std::to_string(width) + "x" + std::to_string(height),
-                                              "-r",       "24",
-                                              "-i",       raw.string()};
+        std::vector<std::string> arguments = {
+            "-f",       "rawvideo",
+            "-pix_fmt", bands ? "rgba" : "rgb24",
+            "-s",       std::to_string(pictureWidth) + "x" + std::to_string(pictureHeight),
+            "-r",       "24",
+            "-i",       raw.string()};
         const auto& encoding = bands ? GetParam().withAlpha : GetParam().opaque;
         arguments.insert(arguments.end(), encoding.begin(), encoding.end());
         arguments.push_back(file.string());
@@ -163,11 +164,12 @@ protected:
 
     fs::path makeBackground() {
         const fs::path raw = folder / "background.raw";
-        TestSupport::writeFile(
-            raw, rawPicture(backgroundTop, backgroundBottom, std::nullopt).substr(0, std::size_t(width) * height * 3));
+        TestSupport::writeFile(raw, rawPicture(backgroundTop, backgroundBottom, std::nullopt)
+                                        .substr(0, std::size_t(pictureWidth) * pictureHeight * 3));
         const fs::path file = folder / "background.png";
-        runFfmpeg({"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height),
-                   "-i", raw.string(), "-frames:v", "1", file.string()});
+        runFfmpeg({"-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                   std::to_string(pictureWidth) + "x" + std::to_string(pictureHeight), "-i", raw.string(), "-frames:v",
+                   "1", file.string()});
         return file;
     }
 
@@ -179,8 +181,8 @@ protected:
         const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets(files));
         engine->registerImportedAssets(records);
         auto project = engine->project();
-        project.settings.videoParams.width = width;
-        project.settings.videoParams.height = height;
+        project.settings.videoParams.width = pictureWidth;
+        project.settings.videoParams.height = pictureHeight;
         project.settings.frameRate = Rational(24, 1);
         engine->setProject(project);
         auto& timeline = engine->timeline();
@@ -203,9 +205,10 @@ protected:
         std::vector<Platform::Media::VideoFrame> frames;
         for (std::size_t i = 0; i < sources.size(); ++i) {
             auto frame = programFrameAt(loop, *engine, length * Rational(std::int64_t(i), 1) + Rational(2, 24));
-            if (!frame || frame->width() != width || frame->height() != height ||
+            if (!frame || frame->width() != pictureWidth || frame->height() != pictureHeight ||
                 frame->format() != Platform::Media::PixelFormat::bgra8) {
-                ADD_FAILURE() << "no " << width << "x" << height << " BGRA program picture of " << sources[i];
+                ADD_FAILURE() << "no " << pictureWidth << "x" << pictureHeight << " BGRA program picture of "
+                              << sources[i];
                 return {};
             }
             frames.push_back(*frame);
@@ -231,7 +234,7 @@ void expectComposite(const Platform::Media::VideoFrame& frame, const Bands& band
             const double expected[3] = {composed(c.r, a, b.r), composed(c.g, a, b.g), composed(c.b, a, b.b)};
             double worst = 0;
             Rgb worstPixel{};
-            for (int y = half * height / 2; y < (half + 1) * height / 2; ++y)
+            for (int y = half * pictureHeight / 2; y < (half + 1) * pictureHeight / 2; ++y)
                 for (int x = band * bandWidth; x < (band + 1) * bandWidth; ++x) {
                     const Rgb p = pixelAt(frame, x, y);
                     const double error = std::max(
@@ -263,8 +266,8 @@ TEST_P(SoftAlphaCompositeTest, AnOpaqueAlphaChannelChangesNothing) {
         composedOverBackground({makeSource("opaque-alpha", opaqueBands), makeSource("no-alpha", std::nullopt)});
     if (frames.empty()) return;
     int worst = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < pictureHeight; ++y)
+        for (int x = 0; x < pictureWidth; ++x) {
             const Rgb a = pixelAt(frames[0], x, y), b = pixelAt(frames[1], x, y);
             worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
         }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "CommandBus/CommandDispatcher.h"
 #include "EngineFixture.h"
@@ -22,15 +23,18 @@ protected:
         ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
     }
 
-    /// `source` from its start for `frames` frames, exported at width × height and 24 fps with `preset` to `movie`.
+    /// `source` from its start for `frames` frames, exported at width × height and 24 fps with `preset` to `movie`;
+    /// the smart renderer's plan goes to `plan` when one is given.
     void exportUntouched(const std::filesystem::path& source, Platform::Media::ExportPreset preset,
-                         const std::filesystem::path& movie, int width, int height, int frames) {
+                         const std::filesystem::path& movie, int width, int height, int frames,
+                         OrvantaAPI::ExportHandler::SmartRenderListener plan = {}) {
         using CoreMediaPlus::Rational;
         auto project = engine->project();
         project.settings.frameRate = Rational(24, 1);
         engine->setProject(project);
-        engine->dispatcher().registerHandler(
-            OrvantaAPI::makeExportHandler(*engine, {.speedPreset = "ultrafast", .quality = 2}));
+        auto handler = OrvantaAPI::makeExportHandler(*engine, {.speedPreset = speedPreset, .quality = 2});
+        handler->setSmartRenderListener(std::move(plan));
+        engine->dispatcher().registerHandler(std::move(handler));
         ASSERT_FALSE(
             dispatch(std::make_shared<OrvantaAPI::ImportMediaCommand>(OrvantaAPI::ImportMediaFields{.urls = {source}}))
                 .isFailure());
@@ -43,6 +47,10 @@ protected:
             .outputURL = movie, .preset = preset, .width = width, .height = height, .frameRate = Rational(24, 1)}));
         ASSERT_FALSE(result.isFailure()) << result.error().message();
     }
+
+    /// The x264/x265 speed the exports encode at; empty is the editor's own (the encoder's "medium"). At
+    /// "ultrafast" x264 leaves out what its High profile adds and marks the stream Constrained Baseline.
+    std::string speedPreset = "ultrafast";
 
     CommandBus::CommandResult dispatch(CommandBus::AnyCommand command) {
         return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)),

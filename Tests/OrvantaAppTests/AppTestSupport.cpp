@@ -3,11 +3,15 @@
 #include "AppTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
 #include <cstdlib>
 
 #include "OrvantaApp/KeyboardShortcutManager.h"
+#include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/MainWindowView.h"
+#include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAppTesting {
 
@@ -94,6 +98,18 @@ void AppTest::makeApp(std::optional<std::chrono::milliseconds> autoSaveInterval)
     options.chooseFile = [this](QWidget*, const QString&, const QString&, bool) { return chosenFile; };
     app = std::make_unique<OrvantaApp::App>(std::move(options));
 }
+
+OrvantaApp::MainWindowView& AppTest::window() {
+    if (!main) {
+        main = &app->openMainWindow();
+        QApplication::setActiveWindow(main);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+        EXPECT_TRUE(processUntil([this] { return app->engine().handlersRegistered(); }));
+    }
+    return *main;
+}
+
+TimelineKit::TimelineModel& AppTest::timeline() { return app->engine().timeline(); }
 
 AppTest::~AppTest() {
     app.reset();

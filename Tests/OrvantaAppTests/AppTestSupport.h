@@ -17,6 +17,10 @@
 #include "OrvantaApp/RecoveryQuestion.h"
 #include "Support/TempDir.h"
 
+namespace TimelineKit {
+class TimelineModel;
+}
+
 namespace OrvantaAppTesting {
 
 /// Processes Qt events until `done()` holds, or gives up after a minute: wide enough for a sanitizer build on
@@ -51,6 +55,12 @@ protected:
     bool realQuit = false;
 
     std::optional<std::filesystem::path> chosenFile;  // what the stub file chooser answers
+
+    /// The App's main window, opened on first use and returned once it is shown and the engine's handlers are
+    /// registered. A test that makes a second App sets `main` back to null first.
+    OrvantaApp::MainWindowView& window();
+    OrvantaApp::MainWindowView* main = nullptr;
+    TimelineKit::TimelineModel& timeline();
 };
 
 }  // namespace OrvantaAppTesting

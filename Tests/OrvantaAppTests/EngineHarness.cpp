@@ -43,8 +43,13 @@ EngineHarness::EngineHarness(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine) 
 EngineHarness::~EngineHarness() {
     // Queued main-executor jobs (seeks, rebuilds) finish while the engine and the executor still exist.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    const std::weak_ptr<OrvantaAPI::OrvantaEngine> engine = engine_;
     engine_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // Gone with this harness (not an App's): what its threads queued last runs before the executor goes.
+    if (auto* executor = dynamic_cast<OrvantaApp::QtMainExecutor*>(&Platform::Core::mainExecutor());
+        executor && engine.expired())
+        executor->drain(std::chrono::seconds(10));
+    else QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 void EngineHarness::waitForHandlers() {

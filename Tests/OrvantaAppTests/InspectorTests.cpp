@@ -100,6 +100,27 @@ TEST_F(InspectorTest, TheTabsFollowTheSelectedClipAndShowNoSelectionWithoutOne) 
     EXPECT_EQ(clipTab->value("Enabled"), "No");
     EXPECT_EQ(clipTab->value("Duration"), "00:00:01:14") << "4 s at 2.5× lasts 1.6 s: 1 s and 14 frames";
 
+    // A ripple moves the clip without writing it (its chunk of the track moves): a clip before it trimmed shorter
+    // with ripple, while a longer clip on another track keeps the duration, writes no field of the shown clip and
+    // changes neither the duration nor the clips stored. The rows follow it there and back again.
+    auto& timeline = engine().timeline();
+    const auto shownClip = timeline.clip(clip);
+    ASSERT_NE(shownClip, nullptr);
+    const auto before = timeline.requestAddClip(shownClip->sourceAssetID(), shownClip->trackID(), Rational(0, 1),
+                                                Rational(0, 1), Rational(1, 2));
+    ASSERT_TRUE(before);
+    const auto otherTrack = timeline.requestTrackInsert(1, CoreMediaPlus::TrackType::video);
+    ASSERT_TRUE(otherTrack);
+    ASSERT_TRUE(timeline.requestAddClip(shownClip->sourceAssetID(), *otherTrack, Rational(0, 1), Rational(0, 1),
+                                        Rational(60, 1)));
+    settle();
+    ASSERT_TRUE(timeline.requestRippleTrim(*before, CoreMediaPlus::TrimEdge::trailing, Rational(1, 4), {}));
+    settle();
+    EXPECT_EQ(clipTab->value("Start"), "00:00:00:18");
+    ASSERT_TRUE(timeline.undoManager().undo());
+    settle();
+    EXPECT_EQ(clipTab->value("Start"), "00:00:01:00");
+
     // The Audio tab: unity gain and centre, on sliders that cannot be moved.
     view->setTab(InspectorTab::audio);
     auto* audio = shown<AudioInspector>();

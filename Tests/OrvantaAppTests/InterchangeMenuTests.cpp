@@ -24,17 +24,6 @@ using OrvantaApp::MainWindowView;
 
 class InterchangeMenuTest : public OrvantaAppTesting::AppTest {
 protected:
-    MainWindowView& window() {
-        if (!main) {
-            main = &app->openMainWindow();
-            QApplication::setActiveWindow(main);
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
-            EXPECT_TRUE(OrvantaAppTesting::processUntil([this] { return app->engine().handlersRegistered(); }));
-        }
-        return *main;
-    }
-    TimelineKit::TimelineModel& timeline() { return app->engine().timeline(); }
-
     /// The item of File ▸ `submenu` titled `title`.
     QAction* fileItem(const QString& submenu, const QString& title) {
         auto* entry = window().menus().action("File", submenu);
@@ -43,8 +32,6 @@ protected:
             if (item->text() == title) return item;
         return nullptr;
     }
-
-    MainWindowView* main = nullptr;
 };
 
 const char* const generatedCut = R"(<?xml version="1.0" encoding="UTF-8"?>

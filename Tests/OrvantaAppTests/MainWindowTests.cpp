@@ -49,16 +49,6 @@ std::vector<std::string> panes(QWidget& window) {
 
 class MainWindowTest : public OrvantaAppTesting::AppTest {
 protected:
-    MainWindowView& window() {
-        if (!main) {
-            main = &app->openMainWindow();
-            QApplication::setActiveWindow(main);
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
-            EXPECT_TRUE(OrvantaAppTesting::processUntil([this] { return app->engine().handlersRegistered(); }));
-        }
-        return *main;
-    }
-    TimelineKit::TimelineModel& timeline() { return app->engine().timeline(); }
     Platform::Core::Uuid addTrack(CoreMediaPlus::TrackType type) {
         auto& model = timeline();
         const auto count =
@@ -82,8 +72,6 @@ protected:
         ASSERT_NE(item, nullptr) << menu << " / " << title;
         item->trigger();
     }
-
-    MainWindowView* main = nullptr;
 };
 
 }  // namespace

@@ -23,16 +23,6 @@ namespace {
 
 class OpenProjectTest : public OrvantaAppTesting::AppTest {
 protected:
-    OrvantaApp::MainWindowView& window() {
-        if (!main) {
-            main = &app->openMainWindow();
-            QApplication::setActiveWindow(main);
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
-            EXPECT_TRUE(OrvantaAppTesting::processUntil([this] { return app->engine().handlersRegistered(); }));
-        }
-        return *main;
-    }
-
     /// Writes the file with the value at `pointer` set to the JSON text `value` and opens it from the File menu;
     /// returns the status bar's message once the open has ended.
     QString open(const std::string& name, const std::string& pointer, const std::string& value) {
@@ -46,8 +36,6 @@ protected:
         EXPECT_TRUE(OrvantaAppTesting::processUntil([&] { return !w.statusBar()->currentMessage().isEmpty(); }));
         return w.statusBar()->currentMessage();
     }
-
-    OrvantaApp::MainWindowView* main = nullptr;
 };
 
 TEST_F(OpenProjectTest, AFileHoldingWhatNoCommandTakesIsRefusedWithItsKeyPath) {

@@ -42,16 +42,6 @@ std::string contents(const std::filesystem::path& file) {
 
 class UnsavedWorkTest : public OrvantaAppTesting::AppTest {
 protected:
-    MainWindowView& window() {
-        if (!main) {
-            main = &app->openMainWindow();
-            QApplication::setActiveWindow(main);
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
-            EXPECT_TRUE(processUntil([this] { return app->engine().handlersRegistered(); }));
-        }
-        return *main;
-    }
-    TimelineKit::TimelineModel& timeline() { return app->engine().timeline(); }
     std::size_t videoTracks() { return timeline().videoTracks().size(); }
     void trigger(const char* menu, const char* title) {
         auto* item = window().menus().action(menu, title);
@@ -81,7 +71,6 @@ protected:
         ASSERT_TRUE(wasMarked);
     }
 
-    MainWindowView* main = nullptr;
     std::string saved;  // the project file as the last save wrote it
 };
 

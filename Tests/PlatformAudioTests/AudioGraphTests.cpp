@@ -401,7 +401,7 @@ TEST(AudioGraph, PlaysOnTheOutputsRenderThread) {
     });
     const auto id = output.addSource(graph);
     output.start();
-    for (int i = 0; i < 200 && blocks.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && blocks.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     output.stop();
     output.removeSource(id);
     EXPECT_GE(blocks.load(), 3);

@@ -31,6 +31,12 @@ private:
 };
 
 // A sink whose device is the test: each pull renders one block and moves the clock past it.
+double rms(const std::vector<float>& samples) {
+    double sum = 0;
+    for (const float sample : samples) sum += static_cast<double>(sample) * sample;
+    return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
 class ManualSink final : public AudioSink {
 public:
     static constexpr int rate = 48000;
@@ -40,6 +46,12 @@ public:
     void addSource(std::shared_ptr<AudioRenderSource> source) override { source_ = std::move(source); }
     void removeSource(const AudioRenderSource& source) override {
         if (source_.get() == &source) source_.reset();
+    }
+    // What the device would still play is dropped; the source must render silence by then, or the device would
+    // be filled with sound again at once.
+    void dropQueued() override {
+        ++drops;
+        silentWhenDropped = rms(pull({1}, 480).front()) == 0.0;
     }
 
     // One block of `frames` for each of `tracks`: asked for all at once, or, as the audio mixer's nodes do,
@@ -60,6 +72,8 @@ public:
     }
 
     bool eachTrackAlone = false;
+    int drops = 0;
+    bool silentWhenDropped = false;
     /// A device's clock is read in its own units: successive blocks may start this much early or late.
     std::int64_t clockJitter = 0;
 
@@ -70,12 +84,6 @@ private:
     std::shared_ptr<AudioRenderSource> source_;
     std::int64_t jitterSign_ = 1;
 };
-
-double rms(const std::vector<float>& samples) {
-    double sum = 0;
-    for (const float sample : samples) sum += static_cast<double>(sample) * sample;
-    return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
-}
 
 int zeroCrossings(const std::vector<float>& interleaved) {
     int crossings = 0;
@@ -129,6 +137,27 @@ TEST(PlayerAudio, RendersTheAssetsSoundAtRateOneOnly) {
     EXPECT_EQ(rms(sink->pull({1}, 4800).front()), 0.0);
     player.setAudioSink(nullptr);
     EXPECT_EQ(sink->source(), nullptr);
+}
+
+// A pause drops what the sink has rendered and not yet played, after the player's sound has gone silent; playing
+// and a second pause drop nothing.
+TEST(PlayerAudio, APauseDropsTheSinksQueueOnceTheSoundIsSilent) {
+    MainLoop main;
+    auto sink = std::make_shared<ManualSink>();
+    Player player(std::make_shared<PlayerItem>(std::make_shared<MediaAsset>(playerClip(PlayerClip::withTone))));
+    player.setAudioSink(sink);
+    ASSERT_TRUE(main.loop.runUntil([&] { return player.audioSource()->trackIDs().size() == 1; }, 20s));
+    player.play();
+    ASSERT_FALSE(pullUntilSounding(main, *sink, {1}).empty());
+    EXPECT_EQ(sink->drops, 0);
+
+    player.pause();
+    EXPECT_EQ(sink->drops, 1);
+    EXPECT_TRUE(sink->silentWhenDropped);
+    player.pause();
+    player.play();
+    EXPECT_EQ(sink->drops, 1);
+    player.setAudioSink(nullptr);
 }
 
 TEST(PlayerAudio, ThePlayersTimeFollowsTheSinksClock) {

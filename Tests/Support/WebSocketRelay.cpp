@@ -32,6 +32,7 @@ struct WebSocketRelay::Impl {
     tcp::acceptor acceptor{context};
     std::list<std::weak_ptr<RelaySession>> sessions;  // the relay's thread only
     std::atomic<std::size_t> open{0};
+    std::atomic<std::uint64_t> accepted{0};
     std::atomic<std::uint64_t> read{0};
     std::uint16_t port = 0;
     std::thread thread;
@@ -57,6 +58,7 @@ public:
             self->accepted_ = true;
             ++self->relay_.open;
             self->relay_.sessions.push_back(self);
+            ++self->relay_.accepted;
             self->readNext();
         });
     }
@@ -144,5 +146,6 @@ WebSocketRelay::~WebSocketRelay() {
 std::uint16_t WebSocketRelay::port() const { return impl_->port; }
 std::size_t WebSocketRelay::openConnections() const { return impl_->open; }
 std::uint64_t WebSocketRelay::messagesRead() const { return impl_->read; }
+std::uint64_t WebSocketRelay::connectionsAccepted() const { return impl_->accepted; }
 
 }  // namespace TestSupport

@@ -19,6 +19,10 @@ public:
     std::uint16_t port() const;
     /// Clients whose opening handshake has completed and that have not gone.
     std::size_t openConnections() const;
+    /// Opening handshakes completed so far. Once it has grown past a count taken before a client connects,
+    /// that client is among those the relay forwards to: a client that sees its own connection open may
+    /// otherwise send before the relay has taken in a client that opened just before it.
+    std::uint64_t connectionsAccepted() const;
     /// Messages read from clients so far.
     std::uint64_t messagesRead() const;
 

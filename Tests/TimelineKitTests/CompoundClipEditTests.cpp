@@ -409,7 +409,8 @@ TEST_F(CompoundEdit, TenLevelsNestedInsideEachOther) {
         level = nested;
     }
     const auto packedDeep = captureState(*timeline);
-    EXPECT_EQ(std::count_if(packedDeep.fields.begin(), packedDeep.fields.end(),
+    const auto packedFields = packedDeep.fields();
+    EXPECT_EQ(std::count_if(packedFields.begin(), packedFields.end(),
                             [](const auto& field) {
                                 return field.first.ends_with(".name") && field.second == "\"Compound Clip\"";
                             }),

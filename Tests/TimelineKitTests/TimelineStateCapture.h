@@ -6,6 +6,10 @@
 // Captured: the duration; video, audio and subtitle tracks in display order with every field (subtitle
 // cues in stored order with their style); every clip by id with every field; markers in stored order;
 // the compound table (each nested timeline captured in full) and the multicam table; the selection.
+//
+// The lines are written into one text, the tables in id order, so that a capture costs a few allocations
+// and two captures compare as two strings (the oracle takes tens of thousands of them under the
+// sanitizers); the lines are split into fields only to name a difference.
 
 #include "TimelineKit/TimelineModel.h"
 
@@ -18,7 +22,11 @@
 namespace TimelineKitTesting {
 
 struct TimelineState {
-    std::map<std::string, std::string> fields;
+    /// "path = value" lines; a string value is quoted, with its backslashes and line breaks escaped.
+    std::string lines;
+
+    /// The lines by path.
+    std::map<std::string, std::string> fields() const;
 
     friend bool operator==(const TimelineState&, const TimelineState&) = default;
 };

@@ -2,8 +2,8 @@
 // successful request, undo restores the deep state before it and redo reproduces the deep state after
 // it, ids included; a refused request changes nothing observable; a success publishes exactly its
 // events, each after its undo step was recorded. Between the edits a clip is now and then deleted and
-// the deletion undone (the clip comes back as another object) and a few steps are undone and redone:
-// every undo and redo reaches the very state the history had at that depth. At the end, undoing
+// the deletion undone (the clip comes back as another object) and a few steps are undone and redone,
+// reaching the very states the history had at the depths they stop at. At the end, undoing
 // everything restores the initial state and redoing everything the last one, each depth on the way
 // included.
 
@@ -63,12 +63,14 @@ private:
     std::vector<std::optional<TimelineState>> states_;
 };
 
-/// Steps the history once (undo or redo) and compares the state with the one known at the new depth.
-bool stepAndCompare(TimelineModel& timeline, const KnownStates& known, bool undo, const std::string& where) {
+/// Steps the history once (undo or redo) and, when `compare`, compares the state with the one known at the new
+/// depth.
+bool stepAndCompare(TimelineModel& timeline, const KnownStates& known, bool undo, const std::string& where,
+                    bool compare = true) {
     auto& manager = timeline.undoManager();
     const bool stepped = (undo ? manager.undo() : manager.redo()).ok();
     EXPECT_TRUE(stepped) << where << (undo ? ": undo" : ": redo");
-    if (!stepped) return false;
+    if (!stepped || !compare) return stepped;
     const auto& expected = known.at(manager.undoStack().size());
     if (!expected) return true;
     const auto same = sameState(*expected, captureState(timeline));
@@ -107,13 +109,14 @@ bool runSequence(std::uint64_t seed) {
         const std::string where = "seed " + std::to_string(seed) + ", before edit " + std::to_string(step);
         // Now and then a deleted clip comes back as another object before the next edit.
         if (context.chance(0.3) && !deleteAndUndo(*timeline, context, current, known, where)) return false;
-        // Now and then a few steps undone and redone, each reaching the state of its depth.
+        // Now and then a few steps undone and redone, reaching the state of the depth they stop at and the
+        // one they return to (the depths between are compared when the sequence undoes everything).
         if (context.chance(0.15) && manager.canUndo()) {
             const auto steps = static_cast<std::size_t>(context.between(1, std::ssize(manager.undoStack())));
             for (std::size_t i = 0; i < steps; ++i)
-                if (!stepAndCompare(*timeline, known, true, where)) return false;
+                if (!stepAndCompare(*timeline, known, true, where, i + 1 == steps)) return false;
             for (std::size_t i = 0; i < steps; ++i)
-                if (!stepAndCompare(*timeline, known, false, where)) return false;
+                if (!stepAndCompare(*timeline, known, false, where, i + 1 == steps)) return false;
             current = captureState(*timeline);
         }
         // Leave an edit undone now and then, so refusals meet a redo stack they must keep.

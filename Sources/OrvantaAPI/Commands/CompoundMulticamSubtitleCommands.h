@@ -234,7 +234,7 @@ using UpdateSubtitleCueCommand =
     Record<UpdateSubtitleCueFields, "subtitle.updateCue", "Update Subtitle", Mutating::yes>;
 
 /// The cues of a SubRip file, which the subtitle facade dispatches once it has read and decoded the file: the cues
-/// travel in the command, so the journal holds what was imported and the file is read off the main executor.
+/// travel in the command, so the command carries what was imported and the file is read off the main executor.
 struct ImportSubtitlesFields {
     /// The subtitle track the cues go on.
     Platform::Core::Uuid trackID;

@@ -1,10 +1,11 @@
 #pragma once
-// The command records that can be read from bytes (posted by scripts, replayed from the command journal,
-// received from collaboration peers), in the one list that the engine's registry, the fuzzers and the record
-// table's test all take them from. Each group keeps its share at the foot of its own header, next to its
-// records; this list joins the groups' shares, so a command added to a group is entered there and not here.
-// A command only the window makes (the page gestures, media imports) has a handler but is left out, so no
-// outside input can name it.
+// The command records that can be read from bytes: a script posts one to the remote-control server's
+// "/commands" route, which decodes it through the engine's registry (collaboration peers send timeline
+// operations, not command records, and nothing in the editor keeps a command journal). This is the one list
+// that the engine's registry, the fuzzers and the record table's test all take them from. Each group keeps its share at
+// the foot of its own header, next to its records; this list joins the groups' shares, so a command added to a group is
+// entered there and not here. A command only the window makes (the page gestures, media imports) has a handler but is
+// left out, so no outside input can name it.
 #include "CommandBus/CommandRegistry.h"
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The commands of the timeline panel's own gestures, which no script sends: enabling or disabling a clip, and
 // the first drop on a timeline without tracks, which makes V1 and A1 and inserts the clip as one undo step.
-// The panel dispatches them as objects, so the journal and the middlewares see them like any other edit; they
-// are never read from bytes (see ReadableCommands.h). Their handlers and wiring rows are in
+// The panel dispatches them as objects, so the middlewares see them like any other edit and each is one step of
+// the undo history; they are never read from bytes (see ReadableCommands.h). Their handlers and wiring rows are in
 // TimelinePanelCommands.cpp. All are mutating.
 #include "CoreMediaPlus/Rational.h"
 #include "OrvantaAPI/Commands/RecordFields.h"

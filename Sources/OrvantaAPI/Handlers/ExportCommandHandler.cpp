@@ -145,7 +145,7 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     // The project's own rate, whatever set it, is held to the presets' range too: an export of a one-second
     // timeline at a billion frames per second would write frames without end.
     requireRule(frameRateRefusal(CoreMediaPlus::Rational(1, 1) / records.frameDuration));
-    const Platform::Media::ExportFormat format = Platform::Media::exportFormat(command->preset);
+    const Platform::Media::ExportPresetRow& format = Platform::Media::exportPresetRow(command->preset);
     records.renderSize = {format.width, format.height};
     Platform::Media::ExportOptions options = options_;
     if (command->width && command->height) {
@@ -169,11 +169,12 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     std::exception_ptr failure;
     std::vector<std::string> offline;
     const SmartRenderListener smartRender = smartRenderListener_;
+    const bool highDynamicRange = builder->compositorConfiguration.isHDR();  // read on the main executor
     co_await Platform::Core::resumeOn(*worker);
     try {
         if (smartRender) {  // probes the media: on the worker
-            const auto segments = RenderEngine::SmartRenderer().analyze(smartRenderSources(records),
-                                                                        smartRenderTarget(preset, records, options));
+            const auto target = smartRenderTarget(preset, records, options, highDynamicRange);
+            const auto segments = RenderEngine::SmartRenderer().analyze(smartRenderSources(records), target);
             smartRender(segments, RenderEngine::SmartRenderer::passthroughRatio(segments));
         }
         // An export reads the original media even while proxies play (the cache then finds other files and

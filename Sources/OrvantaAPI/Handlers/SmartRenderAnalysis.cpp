@@ -9,14 +9,15 @@ using CoreMediaPlus::Rational;
 using RenderEngine::VideoCodec;
 using ClipBuildData = RenderEngine::CompositionBuilder::ClipBuildData;
 
-VideoCodec codecOf(const Platform::Media::VideoTrackInfo& track) {
-    if (track.codec == "h264") return VideoCodec::h264;
-    if (track.codec == "hevc") return VideoCodec::hevc;
-    if (track.codec == "av1") return VideoCodec::av1;
-    if (track.codec == "prores") {
-        const std::string profile = RenderEngine::normalizedProfile(track.profile);
-        if (profile == "proxy") return VideoCodec::proresProxy;
-        if (profile.starts_with("4444") || profile == "xq") return VideoCodec::prores4444;
+// What a stream of `codec` ("h264", "prores"…) in `profile` holds.
+VideoCodec codecOf(std::string_view codec, std::string_view profile) {
+    if (codec == "h264") return VideoCodec::h264;
+    if (codec == "hevc") return VideoCodec::hevc;
+    if (codec == "av1") return VideoCodec::av1;
+    if (codec == "prores") {
+        const std::string normalized = RenderEngine::normalizedProfile(profile);
+        if (normalized == "proxy") return VideoCodec::proresProxy;
+        if (normalized.starts_with("4444") || normalized == "xq") return VideoCodec::prores4444;
         return VideoCodec::prores422;
     }
     return VideoCodec::unknown;
@@ -33,37 +34,38 @@ bool overlaps(const ClipBuildData& a, const ClipBuildData& b) {
     return a.startTime < b.endTime() && b.startTime < a.endTime();
 }
 
+// Whether a shown clip of the export's video tracks has media deeper than 8 bits (the export then keeps the depth).
+bool hasDeepSource(const PlaybackBuildRecords& records) {
+    for (const auto& track : records.videoTracks) {
+        if (track->isMuted) continue;
+        for (const ClipBuildData& clip : track->clips) {
+            if (!isShown(clip) || !clip.asset) continue;
+            try {
+                const auto* video = clip.asset->info()->firstVideoTrack();
+                if (video && video->bitsPerComponent > 8) return true;
+            } catch (const Platform::Media::MediaError&) {
+                // Unreadable media shows as offline: it decides nothing.
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 RenderEngine::ExportFormat smartRenderTarget(Platform::Media::ExportPreset preset, const PlaybackBuildRecords& records,
-                                             const Platform::Media::ExportOptions& options) {
-    using Platform::Media::ExportPreset;
+                                             const Platform::Media::ExportOptions& options, bool highDynamicRange) {
+    const Platform::Media::ExportPresetRow& row = Platform::Media::exportPresetRow(preset);
+    const bool deep = highDynamicRange || hasDeepSource(records);
     RenderEngine::ExportFormat target;
+    target.codec = codecOf(Platform::Media::codecName(row.codec), row.profileFor(deep));
     target.width = records.renderSize.width;
     target.height = records.renderSize.height;
     target.frameRate = Rational(1, 1) / records.frameDuration;
-    target.audio = {"aac", options.audioSampleRate, options.audioChannelCount};
-    switch (preset) {
-    case ExportPreset::h264_1080p:
-    case ExportPreset::h264_4k:
-        target.codec = VideoCodec::h264, target.profile = "high", target.pixelFormat = "yuv420p";
-        break;
-    case ExportPreset::h265_1080p:
-    case ExportPreset::h265_4k:
-        target.codec = VideoCodec::hevc, target.profile = "main10", target.pixelFormat = "yuv420p10le";
-        break;
-    case ExportPreset::prores422:
-    case ExportPreset::proresProxy:
-        target.codec = preset == ExportPreset::prores422 ? VideoCodec::prores422 : VideoCodec::proresProxy;
-        target.profile = preset == ExportPreset::prores422 ? "standard" : "proxy";
-        target.pixelFormat = "yuv422p10le";
-        target.audio.codec = "pcm_s16le";
-        break;
-    case ExportPreset::prores4444:
-        target.codec = VideoCodec::prores4444, target.profile = "4444", target.pixelFormat = "yuva444p10le";
-        target.audio.codec = "pcm_s16le";
-        break;
-    }
+    target.profile = RenderEngine::normalizedProfile(row.profileFor(deep));
+    target.pixelFormat = row.pixelFormatFor(deep);
+    target.audio = {std::string(Platform::Media::codecName(row.audio)), options.audioSampleRate,
+                    options.audioChannelCount};
     return target;
 }
 
@@ -95,7 +97,7 @@ std::vector<RenderEngine::SourceClipInfo> smartRenderSources(const PlaybackBuild
                 try {
                     const auto media = clip.asset->info();
                     if (const auto* video = media->firstVideoTrack()) {
-                        info.codec = codecOf(*video);
+                        info.codec = codecOf(video->codec, video->profile);
                         info.width = video->width;
                         info.height = video->height;
                         info.profile = RenderEngine::normalizedProfile(video->profile);

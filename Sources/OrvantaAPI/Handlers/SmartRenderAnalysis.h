@@ -13,8 +13,11 @@
 
 namespace OrvantaAPI {
 
+/// What an export with `preset` writes, from the preset's row: its deep profile and layout when a shown video clip's
+/// media is deeper than 8 bits or the pictures are composed as HDR (`highDynamicRange`), as the export session
+/// decides; the records' size and frame rate; the options' sound.
 RenderEngine::ExportFormat smartRenderTarget(Platform::Media::ExportPreset preset, const PlaybackBuildRecords& records,
-                                             const Platform::Media::ExportOptions& options);
+                                             const Platform::Media::ExportOptions& options, bool highDynamicRange);
 
 /// Media that cannot be probed counts as codec `unknown`.
 std::vector<RenderEngine::SourceClipInfo> smartRenderSources(const PlaybackBuildRecords& records);

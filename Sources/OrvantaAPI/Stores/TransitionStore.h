@@ -1,7 +1,8 @@
 #pragma once
 // TransitionStore: every transition of the engine by its id. Transitions do not live in the timeline model;
 // the transition command handlers write this table and the transition facade and the playback rebuild read
-// it. In memory only: it starts empty with every engine and is not saved with the project.
+// it. It starts empty with every engine; a save writes its transitions into the project's sequence and a load
+// puts them back under their ids (Persistence/ProjectSnapshot.h, ProjectRestore.h).
 //
 // The store itself allows two transitions between one pair of clips; refusing the second is the add
 // command's validation. Iteration (`all`, `ids`, `touching`, the pair lookup) is in transition-id order, not the

@@ -39,19 +39,7 @@ double secondsOf(const CoreMediaPlus::Rational& duration) {
 }  // namespace
 
 std::string_view label(ExportFormat format) {
-    switch (format) {
-    case ExportFormat::h264:
-        return "H.264";
-    case ExportFormat::h265:
-        return "H.265";
-    case ExportFormat::prores422:
-        return "ProRes 422";
-    case ExportFormat::prores4444:
-        return "ProRes 4444";
-    case ExportFormat::proresProxy:
-        return "ProRes Proxy";
-    }
-    return "H.264";
+    return Platform::Media::exportPresetRow(mapToExportPreset(format, ExportResolution::r1080p)).label;
 }
 
 std::string_view label(ExportResolution resolution) {
@@ -140,7 +128,8 @@ OrvantaAPI::ExportAPI::Settings exportSettings(ExportResolution resolution, Expo
 }
 
 std::string_view containerExtension(ExportFormat format) {
-    const auto container = Platform::Media::exportFormat(mapToExportPreset(format, ExportResolution::r1080p)).container;
+    const auto container =
+        Platform::Media::exportPresetRow(mapToExportPreset(format, ExportResolution::r1080p)).container;
     return container == Platform::Media::ContainerFormat::quickTime ? ".mov" : ".mp4";
 }
 
@@ -158,7 +147,7 @@ QString estimatedSize(const CoreMediaPlus::Rational& duration, ExportFormat form
     const double seconds = secondsOf(duration);
     if (!(seconds > 0.0)) return "--";
     const auto [width, height] = frameSize(resolution);
-    const double rate = Platform::Media::nominalVideoMegabitsPerSecond(mapToExportPreset(format, resolution));
+    const double rate = Platform::Media::exportPresetRow(mapToExportPreset(format, resolution)).megabitsPerSecond;
     const double factor = Platform::Media::frameSizeBitRateFactor(width, height);
     const double megabytes = seconds * (rate * factor) * 0.125;
     if (megabytes > 1024.0) return MixerLevels::fixed(megabytes * (1.0 / 1024.0), 1) + " GB";

@@ -1,4 +1,8 @@
 #pragma once
+// OrvantaApp::ExportFormat: the deliver page's codec choice, which with the resolution picks a preset
+// (`mapToExportPreset`); not RenderEngine::ExportFormat (the smart renderer's export target). What a preset
+// writes, its label and its bit rate come from its row (Platform::Media::ExportPresetRow).
+//
 // The deliver page's three choices — codec, picture size and frame rate — with their labels (the text of
 // their picker rows, also the only text a choice is made from, matched exactly), and what follows from
 // them: the export preset and settings an export carries, the file extension of the container, the
@@ -6,7 +10,7 @@
 //
 // Every choice reaches the file: the resolution sets the picture size of every codec, ProRes included,
 // and the frame rate the file's rate exactly (29.97 is 30000/1001). The size estimate uses the bit rates
-// the export encodes at (Platform::Media::nominalVideoMegabitsPerSecond).
+// the export encodes at (the preset row's `megabitsPerSecond`).
 #include <QString>
 
 #include <array>
@@ -32,7 +36,7 @@ inline constexpr std::array allExportFrameRates{ExportFrameRate::fps24, ExportFr
                                                 ExportFrameRate::fps2997, ExportFrameRate::fps30,
                                                 ExportFrameRate::fps60};
 
-/// "H.264", "H.265", "ProRes 422", "ProRes 4444", "ProRes Proxy".
+/// The label of the codec's presets: "H.264", "H.265", "ProRes 422", "ProRes 4444", "ProRes Proxy".
 std::string_view label(ExportFormat format);
 /// "720p", "1080p", "4K UHD".
 std::string_view label(ExportResolution resolution);

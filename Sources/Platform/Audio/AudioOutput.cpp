@@ -116,6 +116,11 @@ void AudioOutput::stop() {
     running_ = false;
 }
 
+void AudioOutput::dropQueued() {
+    std::lock_guard lock(controlMutex_);
+    sink_->dropQueued();
+}
+
 bool AudioOutput::isRunning() const {
     std::lock_guard lock(controlMutex_);
     return running_;

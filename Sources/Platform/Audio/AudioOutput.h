@@ -78,6 +78,9 @@ public:
     /// Stops rendering and freezes the clock; when it returns no source is being called. Idempotent.
     void stop();
     bool isRunning() const;
+    /// Forgets the sound rendered but not yet heard (a pause): what the device still holds does not play on,
+    /// and no buffer rendered before this call is handed to the device after it. Rendering goes on.
+    void dropQueued();
 
     /// Adds a source to the mix; it is called from the next buffer on. Throws std::invalid_argument for null.
     SourceId addSource(std::shared_ptr<AudioSource> source);

@@ -27,6 +27,7 @@ public:
     std::shared_ptr<const Media::PlaybackClock> clock() const override { return clock_; }
     void addSource(std::shared_ptr<Media::AudioRenderSource> source) override;
     void removeSource(const Media::AudioRenderSource& source) override;
+    void dropQueued() override { output_.dropQueued(); }
 
 private:
     AudioOutput& output_;

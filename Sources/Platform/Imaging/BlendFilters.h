@@ -1,4 +1,8 @@
 #pragma once
+// Platform::Imaging::BlendMode: the imaging layer's blend modes, one filter each. The timeline's own
+// CoreMediaPlus::BlendMode (stored in clips and projects) has the same eight cases and is mapped case for case by
+// the compositor (RenderEngine/FrameComposer.cpp) and the colour nodes (EffectsEngine/ColorNode.cpp).
+//
 // Compositing filters: blend modes, dissolve and blend with a mask.
 //
 // Blend modes follow W3C Compositing and Blending Level 1, computed in the working space (linear,

@@ -1,4 +1,8 @@
 #pragma once
+// Platform::Imaging::ColorSpace: how the numbers of a pixel buffer encode colour (primaries and curve). Not
+// CoreMediaPlus::ColorSpace, the label a stream's VideoParams carry: nothing converts one into the other; a frame's
+// imaging space comes from its Platform::Media::ColorDescription (RenderEngine/ColorSpaceMapping.h).
+//
 // The colour spaces pixels are read from and rendered to, and the working space that filters see.
 //
 // Working space: linear light with BT.709/sRGB primaries and a D65 white, float RGBA with premultiplied

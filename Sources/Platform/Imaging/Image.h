@@ -1,5 +1,6 @@
 #pragma once
-// Image: an immutable, lazily evaluated recipe for a picture.
+// Platform::Imaging::Image: an immutable, lazily evaluated recipe for a picture. Not Platform::Media::Image (an
+// 8-bit RGBA still held in memory, what thumbnails are); a recipe becomes pixels through a Renderer.
 //
 // An image is a graph of steps (pixels, generators, filters, transforms, composites) with an extent:
 // the rectangle, in image space (origin bottom left, y up), outside which it is fully transparent. The

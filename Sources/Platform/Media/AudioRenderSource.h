@@ -46,6 +46,9 @@ public:
     virtual void addSource(std::shared_ptr<AudioRenderSource> source) = 0;
     /// Stops pulling `source`; once this returns, `render` is not called on it again.
     virtual void removeSource(const AudioRenderSource& source) = 0;
+    /// A player paused: the sound the sink has rendered but the device has not yet played is forgotten, so
+    /// nothing rendered before the pause is heard after it. Sinks that keep no such sound do nothing.
+    virtual void dropQueued() {}
 };
 
 }  // namespace Platform::Media

@@ -63,8 +63,8 @@ bool hasDeepVideoSource(const Composition& composition) {
     return false;
 }
 
-FrameRate frameRateOf(const MediaTime& frameDuration) {
-    if (!frameDuration.isNumeric() || frameDuration.value <= 0) return defaultExportFrameRate;
+FrameRate frameRateOf(const MediaTime& frameDuration, const ExportPresetRow& preset) {
+    if (!frameDuration.isNumeric() || frameDuration.value <= 0) return preset.frameRate;
     return {static_cast<int>(frameDuration.timescale), static_cast<int>(frameDuration.value)};
 }
 
@@ -140,10 +140,12 @@ void ExportSession::exportMovie() {
                          output_);
 
     const MediaTime duration = composition_->duration();
-    const ExportFormat format = exportFormat(preset_);
-    // HEVC keeps a master's depth: Main 10 for sources deeper than 8 bits (and for HDR pictures, below).
-    const bool deepMaster = format.codec == VideoCodec::hevc && hasDeepVideoSource(*composition_);
-    const std::string profile = deepMaster ? "main10" : format.profile;
+    const ExportPresetRow& format = exportPresetRow(preset_);
+    // HEVC keeps a master's depth: its deep profile (Main 10) for sources deeper than 8 bits (and for HDR pictures,
+    // below).
+    const bool hasDeepProfile = format.deepProfile != format.profile;
+    const bool deepMaster = hasDeepProfile && hasDeepVideoSource(*composition_);
+    const std::string profile(format.profileFor(deepMaster));
     // The compositor writes the encoder's own layout directly: 8-bit 4:2:0 for H.264 and HEVC Main, 10-bit 4:2:0 for
     // HEVC Main 10, 10-bit 4:2:2 for ProRes 422 and 10-bit 4:4:4 with the picture's alpha for ProRes 4444.
     const PixelFormat encoderFormat =
@@ -162,7 +164,7 @@ void ExportSession::exportMovie() {
     if (!first) refuse("Cannot export " + Internal::quoted(output_) + ": the composition shows no frame", output_);
     // HDR pictures go to HEVC as Main 10: a composition that turns out to compose HDR frames into 8-bit 4:2:0 starts
     // again composing into 10 bits, rather than have its frames widened from 8 bits later.
-    if (format.codec == VideoCodec::hevc && isHighDynamicRange(*first) && first->format() == PixelFormat::yuv420p) {
+    if (hasDeepProfile && isHighDynamicRange(*first) && first->format() == PixelFormat::yuv420p) {
         source = Internal::makeCompositionVideoSource(
             composition_, videoComposition_,
             Internal::VideoSourceOptions{options_.decoderThreads, PixelFormat::yuv420p10});
@@ -174,7 +176,7 @@ void ExportSession::exportMovie() {
         if (!first) refuse("Cannot export " + Internal::quoted(output_) + ": the composition shows no frame", output_);
     }
     const MediaTime frameDuration = first->duration;
-    const FrameRate frameRate = frameRateOf(frameDuration);
+    const FrameRate frameRate = frameRateOf(frameDuration, format);
     const double totalFrames = std::max(1.0, std::ceil(toSeconds(duration) / toSeconds(frameDuration) - 1e-9));
 
     VideoEncoding video;
@@ -183,11 +185,11 @@ void ExportSession::exportMovie() {
     video.height = options_.height > 0 ? options_.height : format.height;
     video.frameRate = frameRate;
     video.color = encodingColor(*first);
-    video.profile = format.codec == VideoCodec::hevc && isHighDynamicRange(*first) ? "main10" : profile;
+    video.profile = format.profileFor(deepMaster || isHighDynamicRange(*first));
     video.quality = options_.quality;
     if (video.quality == 0 && format.codec != VideoCodec::prores)
-        video.bitRate = std::llround(nominalVideoMegabitsPerSecond(preset_) *
-                                     frameSizeBitRateFactor(video.width, video.height) * 1e6);
+        video.bitRate =
+            std::llround(format.megabitsPerSecond * frameSizeBitRateFactor(video.width, video.height) * 1e6);
     video.speedPreset = options_.speedPreset;
 
     auto tracks = std::make_shared<CompositionAudio>(*composition_, audioMix_, options_.audioSampleRate,

@@ -38,7 +38,7 @@ struct ExportOptions {
     /// x264/x265 speed preset ("ultrafast" … "veryslow"); empty keeps the encoder's "medium".
     std::string speedPreset{};
     /// Constant-quality factor (CRF) for H.264 and HEVC; 0 encodes at the preset's nominal bit rate for the
-    /// picture size (nominalVideoMegabitsPerSecond × frameSizeBitRateFactor).
+    /// picture size (the row's megabitsPerSecond × frameSizeBitRateFactor).
     int quality = 0;
     /// FFmpeg's threads per source decoder; 0 lets FFmpeg choose.
     int decoderThreads = 0;

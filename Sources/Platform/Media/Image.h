@@ -1,5 +1,8 @@
 #pragma once
-// Image: a still picture as 8-bit RGBA, rows tightly packed from the top, alpha straight (opaque for
+// Platform::Media::Image: a still picture held in memory. Not Platform::Imaging::Image (a picture recipe for
+// effects and compositing); no code converts one into the other.
+//
+// The picture is 8-bit RGBA, rows tightly packed from the top, alpha straight (opaque for
 // pictures taken from video). What the image generator and thumbnails hand out.
 
 #include <cstddef>

@@ -514,19 +514,25 @@ void Player::setRate(double rate) {
     if (std::isnan(rate)) rate = 0;
     rate = std::clamp(rate, -maximumRate, maximumRate);
     State& s = *state_;
-    std::lock_guard lock(s.mutex);
-    if (rate == s.timeline.rate) return;
-    s.timeline.reanchor(s.timeline.now());
-    s.timeline.rate = rate;
-    const ProductionMode mode = Internal::productionModeFor(rate, s.mode);
-    if (mode != s.mode) {
-        s.mode = mode;
-        s.restartProduction(s.timeline.anchorItemTime, s.pendingSeekID);
+    std::shared_ptr<AudioSink> pausedSink;
+    {
+        std::lock_guard lock(s.mutex);
+        if (rate == s.timeline.rate) return;
+        s.timeline.reanchor(s.timeline.now());
+        s.timeline.rate = rate;
+        const ProductionMode mode = Internal::productionModeFor(rate, s.mode);
+        if (mode != s.mode) {
+            s.mode = mode;
+            s.restartProduction(s.timeline.anchorItemTime, s.pendingSeekID);
+        }
+        s.publishTiming();
+        s.jumpTickPending = true;
+        s.startJobs();
+        s.markDirty();
+        if (rate == 0) pausedSink = s.sink;
     }
-    s.publishTiming();
-    s.jumpTickPending = true;
-    s.startJobs();
-    s.markDirty();
+    // After the audio renders silence: the sound rendered before the pause and still queued does not play on.
+    if (pausedSink) pausedSink->dropQueued();
 }
 
 double Player::rate() const {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "Platform/Media/ColorDescription.h"
 #include "Platform/Media/FrameRate.h"
@@ -17,8 +18,37 @@
 namespace Platform::Media {
 
 enum class ContainerFormat { mp4, quickTime };
+/// Platform::Media::VideoCodec: the encoders a writer has; a ProRes flavour is its profile. Not
+/// RenderEngine::VideoCodec, which names what a stream holds (one case per ProRes flavour, AV1, unknown) and is
+/// told from a codec's name and profile (OrvantaAPI/Handlers/SmartRenderAnalysis.cpp).
 enum class VideoCodec { h264, hevc, prores };
 enum class AudioCodec { aac, pcm16, pcm24 };
+
+/// FFmpeg's name of the codec, as a stream that it wrote reports it: "h264", "hevc", "prores".
+constexpr std::string_view codecName(VideoCodec codec) {
+    switch (codec) {
+    case VideoCodec::h264:
+        return "h264";
+    case VideoCodec::hevc:
+        return "hevc";
+    case VideoCodec::prores:
+        return "prores";
+    }
+    return {};
+}
+
+/// FFmpeg's name of the codec (also its encoder's): "aac", "pcm_s16le", "pcm_s24le".
+constexpr std::string_view codecName(AudioCodec codec) {
+    switch (codec) {
+    case AudioCodec::aac:
+        return "aac";
+    case AudioCodec::pcm16:
+        return "pcm_s16le";
+    case AudioCodec::pcm24:
+        return "pcm_s24le";
+    }
+    return {};
+}
 
 struct VideoEncoding {
     VideoCodec codec = VideoCodec::h264;

@@ -4,14 +4,12 @@
 
 #include <alsa/asoundlib.h>
 
-#include <atomic>
-#include <cerrno>
 #include <mutex>
-#include <thread>
+#include <string>
 #include <utility>
-#include <vector>
 
 #include "Platform/Audio/Internal/AudioSink.h"
+#include "Platform/Audio/Internal/DeviceWriter.h"
 
 namespace Platform::Audio::Internal {
 
@@ -29,76 +27,68 @@ void silenceAlsaErrors() {
     std::call_once(once, [] { snd_lib_error_set_handler(&ignoreAlsaError); });
 }
 
-class AlsaSink final : public AudioSink {
+// An ALSA output as the writer sees it. alsa-lib serialises the streaming calls on one handle, so a drop from
+// the thread that pauses reaches a write waiting for room on the writer's thread and ends it.
+class AlsaDevice final : public QueuedDevice {
 public:
-    AlsaSink(snd_pcm_t* pcm, AudioFormat format, std::size_t framesPerBuffer, double latency)
-        : pcm_(pcm), format_(format), latency_(latency), buffer_(format.sampleCount(framesPerBuffer)) {}
+    explicit AlsaDevice(snd_pcm_t* pcm) : pcm_(pcm) {}
+    ~AlsaDevice() override { snd_pcm_close(pcm_); }
+    AlsaDevice(const AlsaDevice&) = delete;
+    AlsaDevice& operator=(const AlsaDevice&) = delete;
 
-    ~AlsaSink() override {
-        stop();
-        snd_pcm_close(pcm_);
+    long write(const float* samples, unsigned long frames) override { return snd_pcm_writei(pcm_, samples, frames); }
+    bool recover(long error) override {
+        // A drop that came after the writer readied the device for the block in hand: ready it again.
+        if (snd_pcm_state(pcm_) == SND_PCM_STATE_SETUP) return prepare();
+        return snd_pcm_recover(pcm_, static_cast<int>(error), 1) == 0;
     }
-
-    AudioFormat format() const override { return format_; }
-    std::string name() const override { return "ALSA default output"; }
-    double outputLatencySeconds() const override { return latency_; }
-
-    bool start(RenderFunction render) override {
-        stop();
-        if (snd_pcm_prepare(pcm_) < 0) return false;
-        render_ = std::move(render);
-        running_ = true;
-        thread_ = std::thread([this] { play(); });
-        return true;
-    }
-
-    void stop() override {
-        if (!thread_.joinable()) return;
-        running_ = false;
-        thread_.join();
-        snd_pcm_drop(pcm_);
-        render_ = nullptr;
-    }
+    void drop() override { snd_pcm_drop(pcm_); }
+    bool prepare() override { return snd_pcm_prepare(pcm_) == 0; }
 
 private:
-    // Renders a buffer and writes it, again and again: the device's pace (a full ring blocks the write) is the
-    // output's pace. An underrun is recovered from; a device that goes away ends the loop, in silence.
-    void play() {
-        const auto frames =
-            static_cast<snd_pcm_uframes_t>(buffer_.size() / static_cast<std::size_t>(format_.channelCount));
-        while (running_) {
-            render_(buffer_);
-            const float* next = buffer_.data();
-            snd_pcm_uframes_t left = frames;
-            while (left > 0 && running_) {
-                const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, next, left);
-                if (written < 0) {
-                    if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return;
-                    continue;
-                }
-                left -= static_cast<snd_pcm_uframes_t>(written);
-                next += static_cast<std::size_t>(written) * static_cast<std::size_t>(format_.channelCount);
-            }
-        }
-    }
-
     snd_pcm_t* const pcm_;
+};
+
+std::string outputName(const std::string& pcmName) {
+    return pcmName == "default" ? "ALSA's default output" : "ALSA output " + pcmName;
+}
+
+class AlsaSink final : public AudioSink {
+public:
+    AlsaSink(snd_pcm_t* pcm, std::string name, AudioFormat format, std::size_t framesPerBuffer, double latency)
+        : device_(pcm),
+          name_(std::move(name)),
+          format_(format),
+          latency_(latency),
+          writer_(device_, format, framesPerBuffer) {}
+
+    ~AlsaSink() override { writer_.stop(); }
+
+    AudioFormat format() const override { return format_; }
+    std::string name() const override { return name_; }
+    double outputLatencySeconds() const override { return latency_; }
+
+    bool start(RenderFunction render) override { return writer_.start(std::move(render)); }
+    void stop() override { writer_.stop(); }
+    void dropQueued() override { writer_.dropQueued(); }
+
+private:
+    AlsaDevice device_;
+    const std::string name_;
     const AudioFormat format_;
     const double latency_;
-    std::vector<float> buffer_;
-    RenderFunction render_;
-    std::atomic<bool> running_{false};
-    std::thread thread_;
+    DeviceWriter writer_;  // after the device it writes to
 };
 
 }  // namespace
 
-std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t framesPerBuffer, std::string* failure) {
+std::unique_ptr<AudioSink> openAlsaSink(const std::string& pcmName, AudioFormat requested, std::size_t framesPerBuffer,
+                                        std::string* failure) {
     silenceAlsaErrors();
     snd_pcm_t* pcm = nullptr;
-    int error = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    int error = snd_pcm_open(&pcm, pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
     if (error < 0) {
-        if (failure) *failure = std::string("ALSA's default output does not open: ") + snd_strerror(error);
+        if (failure) *failure = outputName(pcmName) + " does not open: " + snd_strerror(error);
         return nullptr;
     }
     // Resampling and channel mapping by ALSA's plug layer when the device has another format of its own, so the
@@ -107,7 +97,7 @@ std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t fra
                                static_cast<unsigned>(requested.channelCount),
                                static_cast<unsigned>(requested.sampleRate), 1, wantedLatencyMicroseconds);
     if (error < 0) {
-        if (failure) *failure = std::string("ALSA's default output refuses the format: ") + snd_strerror(error);
+        if (failure) *failure = outputName(pcmName) + " refuses the format: " + snd_strerror(error);
         snd_pcm_close(pcm);
         return nullptr;
     }
@@ -116,7 +106,11 @@ std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t fra
     const double latency = snd_pcm_get_params(pcm, &bufferFrames, &periodFrames) == 0
                                ? static_cast<double>(bufferFrames) / requested.sampleRate
                                : wantedLatencyMicroseconds / 1e6;
-    return std::make_unique<AlsaSink>(pcm, requested, framesPerBuffer, latency);
+    return std::make_unique<AlsaSink>(pcm, outputName(pcmName), requested, framesPerBuffer, latency);
+}
+
+std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t framesPerBuffer, std::string* failure) {
+    return openAlsaSink("default", requested, framesPerBuffer, failure);
 }
 
 }  // namespace Platform::Audio::Internal

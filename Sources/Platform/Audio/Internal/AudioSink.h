@@ -29,8 +29,15 @@ public:
     virtual bool start(RenderFunction render) = 0;
     /// Stops; when it returns no render call is running or will run. Idempotent.
     virtual void stop() = 0;
+    /// Forgets the sound rendered but not yet heard (a pause), so none of it plays later; rendering goes on.
+    /// Safe from any thread. Nothing to forget where no sound waits beyond the buffer being rendered.
+    virtual void dropQueued() {}
 };
 
+/// Opens the ALSA output `pcmName` as ALSA's configuration names it ("default", "null") in `requested`; nothing
+/// when it does not open, with the reason in `failure` when given.
+std::unique_ptr<AudioSink> openAlsaSink(const std::string& pcmName, AudioFormat requested, std::size_t framesPerBuffer,
+                                        std::string* failure = nullptr);
 /// Opens ALSA's default output (a sound card, or a sound server through its ALSA plug-in) in `requested`;
 /// nothing when it does not open, with the reason in `failure` when given.
 std::unique_ptr<AudioSink> openDeviceSink(AudioFormat requested, std::size_t framesPerBuffer,

@@ -21,6 +21,8 @@
 
 namespace Platform::Imaging::Internal {
 
+class PointProgram;
+
 /// Scratch span buffers for one thread: a stack of RGBA float arrays of `maxSpanWidth` pixels.
 class SpanScratch {
 public:
@@ -88,6 +90,9 @@ public:
     virtual void requestInputs(const PixelRect& region, RenderPlan& plan) const = 0;
     /// Builds this node's evaluator for `region`; input evaluators come from `plan.evaluator`.
     virtual std::unique_ptr<Evaluator> makeEvaluator(const PixelRect& region, RenderPlan& plan) const = 0;
+    /// An evaluator of this node with a chain of point operations above it taken in the same pass (a source that
+    /// can apply them while it decodes); null, the default, when this node cannot, and the chain runs on its own.
+    virtual std::unique_ptr<Evaluator> makeEvaluatorWithStep(const PointProgram&) const { return nullptr; }
 };
 
 class RenderPlan {

@@ -7,7 +7,6 @@
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Internal/ColorCodec.h"
 #include "Platform/Imaging/Internal/PointKernels.h"
-#include "Platform/Imaging/Internal/SourceNodes.h"
 
 namespace Platform::Imaging::Internal {
 
@@ -194,8 +193,7 @@ std::unique_ptr<Evaluator> PointOpNode::makeEvaluator(const PixelRect&, RenderPl
     // A layer's opacity or a lone colour step over decoded video: taken while the pixels are decoded, in the same
     // pass.
     if (program.opacity() > 0 || program.affineAlone())
-        if (const auto* video = dynamic_cast<const YCbCrSourceNode*>(source))
-            if (auto fused = video->makeEvaluatorWithStep(program)) return fused;
+        if (auto fused = source->makeEvaluatorWithStep(program)) return fused;
     return std::make_unique<PointChainEvaluator>(plan.evaluator(*source), source->pixelExtent(), std::move(program));
 }
 

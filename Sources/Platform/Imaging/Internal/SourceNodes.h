@@ -12,8 +12,6 @@
 
 namespace Platform::Imaging::Internal {
 
-class PointProgram;
-
 /// A pixel buffer placed with its bottom-left corner at the origin; decoded span by span when rendered.
 /// `owner` keeps the viewed pixels alive.
 class PixelSourceNode final : public ImageNode {
@@ -49,7 +47,7 @@ public:
     /// An evaluator of this picture through `program` — a layer's opacity (PointProgram::opacity() > 0) or a lone
     /// colour step (PointProgram::affineAlone()) — that takes it while decoding, with the program's bits; null where
     /// it cannot (a space other than sRGB, another program).
-    std::unique_ptr<Evaluator> makeEvaluatorWithStep(const PointProgram& program) const;
+    std::unique_ptr<Evaluator> makeEvaluatorWithStep(const PointProgram& program) const override;
 
 private:
     YCbCr420View planes_;

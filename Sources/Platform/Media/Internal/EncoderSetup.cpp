@@ -130,10 +130,8 @@ CodecContextHandle openVideoEncoder(const VideoEncoding& encoding, bool globalHe
 CodecContextHandle openAudioEncoder(const AudioEncoding& encoding, bool globalHeader) {
     if (encoding.sampleRate <= 0 || encoding.channelCount <= 0)
         refuse("An audio encoding needs a positive sample rate and channel count");
-    const char* name = encoding.codec == AudioCodec::aac     ? "aac"
-                       : encoding.codec == AudioCodec::pcm16 ? "pcm_s16le"
-                                                             : "pcm_s24le";
-    const AVCodec* codec = findEncoder(name);
+    const std::string name(codecName(encoding.codec));
+    const AVCodec* codec = findEncoder(name.c_str());
     CodecContextHandle context = allocate(codec);
     context->sample_rate = encoding.sampleRate;
     av_channel_layout_default(&context->ch_layout, encoding.channelCount);
@@ -152,7 +150,7 @@ CodecContextHandle openAudioEncoder(const AudioEncoding& encoding, bool globalHe
     }
     if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     check(avcodec_open2(context.get(), codec, nullptr), MediaError::Kind::encodingFailed,
-          std::string("Cannot open the ") + name + " encoder");
+          "Cannot open the " + name + " encoder");
     return context;
 }
 
