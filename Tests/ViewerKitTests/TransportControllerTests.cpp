@@ -76,6 +76,9 @@ TEST_F(TransportControllerTest, OperationsSetTheStateAndDriveTheAttachedPlayer) 
             EXPECT_EQ(controller.transportState(), c.state);
             EXPECT_EQ(controller.isPlaying(), c.isPlaying);
             EXPECT_EQ(target->calls, withPlayer ? c.playerCalls : std::vector<std::string>{});
+            // A seek left waiting would hold its task for ever.
+            while (!target->pendingSeeks.empty()) target->completeNextSeek(loop);
+            loop.runUntilIdle();
         }
     }
 }

@@ -9,9 +9,9 @@
 //
 // The meter: the mixer measures on its render thread; the facade keeps the newest peaks there and hands
 // them to every subscribed handler on the main executor, at most one delivery per turn of it (the loudest
-// peaks measured since the last delivery, so a short sound is never missed). Any number of views may subscribe at once: the mixer's one tap stays
-// installed from the first subscription to the removal of the last. After a subscription's removal, or
-// the facade's end, no delivery reaches its handler.
+// peaks measured since the last delivery, so a short sound is never missed). Any number of views may subscribe at once:
+// the mixer's one tap stays installed from the first subscription to the removal of the last. After a subscription's
+// removal, or the facade's end, no delivery reaches its handler.
 //
 // Track meters work the same way: each mixer track is tapped after its fader (its effect chain, volume and
 // pan: what it adds to the mix), and a subscribed handler is given every track's newest peaks by track id.
