@@ -13,8 +13,9 @@
 //
 // `BM_InspectorParameterChange` and `BM_SeekSameFrame`: a Brightness effect on the clip, paused at 2 s. The first
 // moves the effect's slider in the inspector (two values in turn) and times until the surface paints the picture
-// whose pixels changed; the second seeks the transport to the same frame and times until the surface paints the
-// frame again. Both are wall time from the gesture to the paint.
+// whose pixels changed (a sum over the picture: a single pixel of the pattern may be white at either value); the
+// second seeks the transport to the same frame and times until the surface paints the frame again. Both are wall
+// time from the gesture to the paint; `takenMedianMs` is the part until the surface took the new frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -286,51 +287,87 @@ void parkAtTwoSeconds() {
     QCoreApplication::processEvents();
 }
 
-// Times from `gesture` to the paint of a new picture that `accept` takes.
-double timeToPaint(const std::function<void()>& gesture,
-                   const std::function<bool(const Platform::Media::VideoFrame&)>& accept) {
+std::uint64_t pictureSignature(const Platform::Media::VideoFrame& frame);
+
+// From a gesture to the screen, in seconds after the gesture: when the surface took a new frame from its output
+// (the player's part, give or take the surface's 8 ms pass) and when it painted the picture `accept` takes.
+struct Road {
+    double taken = 0;
+    double painted = 0;
+};
+
+Road timeToPaint(const std::function<void()>& gesture,
+                 const std::function<bool(const Platform::Media::VideoFrame&)>& accept) {
     auto& e = editor();
     std::optional<Clock::time_point> painted;
+    std::optional<Clock::time_point> taken;
+    const auto takenBefore = e.surface().takenCount();
     e.watch().onNewPicture = [&](const Platform::Media::VideoFrame& picture) {
         if (!painted && accept(picture)) painted = Clock::now();
     };
     const auto started = Clock::now();
     gesture();
-    if (!runUntil([&] { return painted.has_value(); }, std::chrono::seconds(30)))
+    if (!runUntil(
+            [&] {
+                if (!taken && e.surface().takenCount() != takenBefore) taken = Clock::now();
+                return painted.has_value();
+            },
+            std::chrono::seconds(30)))
         throw std::runtime_error("no new picture was painted");
     e.watch().onNewPicture = {};
-    return std::chrono::duration<double>(*painted - started).count();
+    const auto since = [&](Clock::time_point at) { return std::chrono::duration<double>(at - started).count(); };
+    return {since(taken.value_or(*painted)), since(*painted)};
 }
 
-// The first byte of the centre pixel in the first plane (blue of BGRA, luma of Y'CbCr).
-std::uint8_t centreByte(const Platform::Media::VideoFrame& frame) {
+// A sum of the first plane's bytes over every eighth row: a brightness change shows in it wherever the picture
+// is not saturated (a single pixel of the test pattern may be white either way).
+std::uint64_t pictureSignature(const Platform::Media::VideoFrame& frame) {
+    const auto& plane = frame.plane(0);
     const int bytesPerPixel = Platform::Media::isRgb(frame.format()) ? 4 : 1;
-    return frame.plane(0).data[static_cast<std::ptrdiff_t>(frame.height() / 2) * frame.plane(0).stride +
-                               frame.width() / 2 * bytesPerPixel];
+    std::uint64_t sum = 0;
+    for (int row = 0; row < frame.height(); row += 8)
+        for (int x = 0; x < frame.width() * bytesPerPixel; ++x)
+            sum += plane.data[static_cast<std::ptrdiff_t>(row) * plane.stride + x];
+    return sum;
+}
+
+// The median time from the gesture until the surface took the new frame, in milliseconds: the rest of the time
+// to the paint is the surface's own (conversion to display size on its worker, the paint).
+void reportTaken(benchmark::State& state, std::vector<double> taken) {
+    std::sort(taken.begin(), taken.end());
+    state.counters["takenMedianMs"] = taken.empty() ? 0 : taken[taken.size() / 2] * 1000;
 }
 
 void BM_InspectorParameterChange(benchmark::State& state) {
     QSlider& slider = brightnessSlider();
     parkAtTwoSeconds();
     int round = 0;
+    std::vector<double> taken;
     for (auto _ : state) {
         const auto before = editor().surface().presentedFrame();
-        const std::uint8_t was = before ? centreByte(*before) : 0;
+        const std::uint64_t was = before ? pictureSignature(*before) : 0;
         const int value = slider.maximum() / 2 + (round++ % 2 == 0 ? slider.maximum() / 8 : -slider.maximum() / 8);
-        state.SetIterationTime(timeToPaint([&] { slider.setValue(value); },
-                                           [&](const auto& picture) { return centreByte(picture) != was; }));
+        const Road road = timeToPaint([&] { slider.setValue(value); },
+                                      [&](const auto& picture) { return pictureSignature(picture) != was; });
+        taken.push_back(road.taken);
+        state.SetIterationTime(road.painted);
     }
+    reportTaken(state, taken);
 }
 BENCHMARK(BM_InspectorParameterChange)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_SeekSameFrame(benchmark::State& state) {
     parkAtTwoSeconds();
     auto& transport = editor().engine().transport();
+    std::vector<double> taken;
     for (auto _ : state) {
-        state.SetIterationTime(
+        const Road road =
             timeToPaint([&] { Platform::Core::spawn(Platform::Core::mainExecutor(), transport.seek(Rational(2, 1))); },
-                        [](const auto&) { return true; }));
+                        [](const auto&) { return true; });
+        taken.push_back(road.taken);
+        state.SetIterationTime(road.painted);
     }
+    reportTaken(state, taken);
 }
 BENCHMARK(BM_SeekSameFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
