@@ -7,7 +7,7 @@
 // them (so a muted track stays silent and the setting survives the sync's next pass). An id that names no
 // timeline track goes to the mixer directly.
 //
-// The meter: the mixer measures on its render thread; the facade keeps the newest peaks there and hands
+// The meter: the mixer measures on its render thread; the facade keeps the loudest peaks there and hands
 // them to every subscribed handler on the main executor, at most one delivery per turn of it (the loudest
 // peaks measured since the last delivery, so a short sound is never missed). Any number of views may subscribe at once:
 // the mixer's one tap stays installed from the first subscription to the removal of the last. After a subscription's
