@@ -4,8 +4,8 @@
 // - "Use proxy media for playback" switches the player to the ready proxies (the media browser's Proxies
 //   switch changes the same state while the editor runs);
 // - "Loop playback": playback that reaches the end of the timeline starts again from its start.
-// "Audio scrubbing" and "Pre-roll duration" name nothing the editor has (scrubbing is silent, and nothing
-// plays around the playhead or records), so they are only kept. Main thread only.
+// "Audio scrubbing" and "Pre-roll duration" are read where the user scrubs and plays (ProgramPlayback).
+// Main thread only.
 #include <QObject>
 
 #include <memory>

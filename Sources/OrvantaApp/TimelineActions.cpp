@@ -9,6 +9,7 @@
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/EngineServices.h"
+#include "OrvantaApp/ProgramPlayback.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/Task.h"
 #include "TimelineKit/TimelineModel.h"
@@ -118,13 +119,7 @@ void addAudioTrack(Engine& engine) {
     edit(engine, OrvantaAPI::AddTrackCommand({.trackType = CoreMediaPlus::TrackType::audio, .atIndex = count}));
 }
 
-void playPause(Engine& engine) {
-    if (engine.transport().isPlaying()) {
-        engine.transport().pause();
-    } else {
-        engine.transport().play();
-    }
-}
+void playPause(Engine& engine) { ProgramPlayback::togglePlayback(engine); }
 
 void stop(Engine& engine) { engine.transport().stop(); }
 void stepForward(Engine& engine) { engine.transport().stepForward(1, EngineServices::projectFrameRate(engine)); }

@@ -83,6 +83,11 @@ void TransportController::play() {
     setState(TransportState::playing());
 }
 
+void TransportController::playFrom(const Rational& time) {
+    Internal::startDetached(seek(time));
+    play();
+}
+
 void TransportController::pause() {
     if (currentPlayer_) currentPlayer_->pause();
     setState(TransportState::paused());

@@ -53,6 +53,9 @@ public:
     void setPlayer(std::shared_ptr<Platform::Media::Player> player);
 
     void play();
+    /// Starts an exact seek to `time` and plays from there: the player holds its time until the seek has
+    /// landed, so nothing is heard or shown from where the playhead was. Returns at once, in the state `playing`.
+    void playFrom(const CoreMediaPlus::Rational& time);
     void pause();
     /// Pauses, seeks the player to zero, and publishes time zero in the state `stopped`.
     void stop();

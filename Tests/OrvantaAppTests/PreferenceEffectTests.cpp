@@ -6,9 +6,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QSlider>
+#include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
+#include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaAPI/Facades/ProxyAPI.h"
 #include "OrvantaApp/Preferences.h"
 #include "OrvantaApp/SettingsView.h"
@@ -17,9 +21,11 @@
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Timeline/TimelineRows.h"
 #include "OrvantaApp/Timeline/TrackHeaderColumn.h"
+#include "OrvantaApp/Viewer/TransportBarView.h"
 #include "PanelTestSupport.h"
 #include "Support/Subprocess.h"
 #include "TimelineKit/TimelineModel.h"
+#include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;
@@ -121,6 +127,92 @@ TEST_F(PreferenceEffectTest, EachPreferenceChangesTheThingItNames) {
         settle();
         EXPECT_FALSE(c.takesEffect());
         preferences.set(c.key, initial);
+    }
+}
+
+// A loud tone on an audio track from 0 to 4 s, its player in place and the playhead parked.
+class PlaybackPreferenceTest : public PreferenceEffectTest {
+protected:
+    void SetUp() override {
+        PreferenceEffectTest::SetUp();
+        const auto toneFile = generate(
+            "tone.wav", {"-f", "lavfi", "-i", "aevalsrc='0.95*sin(2*PI*440*t)':s=48000:d=4", "-c:a", "pcm_s16le"});
+        const auto tone = harness->importFiles({toneFile}).front();
+        harness->addClip(harness->addTrack(TrackType::audio), Rational(0, 1), Rational(4, 1), tone.id);
+        panel().setZoom(40);
+        ASSERT_TRUE(OrvantaAppTesting::runEventsUntil(
+            [&] { return engine().transport().currentPlayer() && !engine().playbackRebuildPending(); }));
+        metering = engine().audio().installMeteringTap(1024, [this](float left, float right) {
+            ++meterBlocks;
+            loudest = std::max({loudest, left, right});
+        });
+    }
+    void TearDown() override {
+        engine().transport().pause();
+        engine().audio().removeMeteringTap(metering);
+        PreferenceEffectTest::TearDown();
+    }
+    /// Presses and releases the ruler at `seconds` (zoom 40), waiting until the playhead is there.
+    void scrubTo(double seconds) {
+        const QPoint at(static_cast<int>(seconds * 40), TimelineLayout::rulerHeight / 2);
+        QTest::mousePress(&lanes(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(&lanes(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(OrvantaAppTesting::runEventsUntil([&] {
+            return engine().transport().currentTime() == Rational(static_cast<std::int64_t>(seconds * 600), 600);
+        }));
+    }
+
+    OrvantaAPI::AudioAPI::MeteringSubscription metering = 0;
+    int meterBlocks = 0;
+    float loudest = 0;
+};
+
+TEST_F(PlaybackPreferenceTest, ScrubbingTheRulerSoundsTheTimelineWhileAudioScrubbingIsOn) {
+    auto& preferences = Preferences::shared();
+    // Off: the playhead moves and the meter stays silent over a second of sound after the seek landed.
+    preferences.set("audioScrubbing", false);
+    scrubTo(2);
+    loudest = 0;
+    const int blocksBefore = meterBlocks;
+    ASSERT_TRUE(OrvantaAppTesting::runEventsUntil([&] { return meterBlocks >= blocksBefore + 48; }));
+    EXPECT_EQ(loudest, 0.0f);
+
+    // On (the default): the same gesture sounds the tone, and playback still holds where the ruler was pressed.
+    preferences.set("audioScrubbing", true);
+    scrubTo(2.5);
+    ASSERT_TRUE(OrvantaAppTesting::runEventsUntil([&] { return loudest > 0.5f; }));
+    EXPECT_FALSE(engine().transport().isPlaying());
+    EXPECT_EQ(engine().transport().currentTime(), Rational(5, 2));
+}
+
+TEST_F(PlaybackPreferenceTest, PlayStartsThePreRollBeforeThePlayhead) {
+    auto* bar = window->findChild<TransportBarView*>();
+    ASSERT_NE(bar, nullptr);
+    std::vector<Rational> published;
+    const auto subscription =
+        engine().transport().timePublisher().subscribe([&](const Rational& time) { published.push_back(time); });
+    struct Case {
+        int preRoll;
+        Rational playhead;
+        Rational startsAt;
+    };
+    // "None" plays from the playhead; a pre-roll never starts before zero.
+    for (const Case& c : {Case{2, Rational(3, 1), Rational(1, 1)}, Case{0, Rational(3, 1), Rational(3, 1)},
+                          Case{5, Rational(2, 1), Rational(0, 1)}}) {
+        SCOPED_TRACE(c.preRoll);
+        Preferences::shared().set("preRollDuration", c.preRoll);
+        harness->seek(c.playhead);
+        published.clear();
+        QTest::mouseClick(bar->playPauseButton(), Qt::LeftButton);
+        EXPECT_TRUE(engine().transport().isPlaying());
+        ASSERT_TRUE(OrvantaAppTesting::runEventsUntil(
+            [&] { return !published.empty() && published.back() > c.startsAt + Rational(1, 5); }));
+        QTest::mouseClick(bar->playPauseButton(), Qt::LeftButton);
+        EXPECT_FALSE(engine().transport().isPlaying());
+        // The earliest time shown is the start (or, from the playhead, the first tick after it).
+        const Rational earliest = *std::min_element(published.begin(), published.end());
+        EXPECT_GE(earliest, c.startsAt);
+        EXPECT_LT(earliest, c.startsAt + Rational(1, 10));
     }
 }
 

@@ -54,6 +54,12 @@ TEST_F(TransportControllerTest, OperationsSetTheStateAndDriveTheAttachedPlayer) 
     };
     const std::vector<Case> cases{
         {"play", [](auto& t) { t.play(); }, TransportState::playing(), true, {"play"}},
+        // The seek reaches the player before the play: nothing plays from where the playhead was.
+        {"play from",
+         [](auto& t) { t.playFrom(Rational(3, 2)); },
+         TransportState::playing(),
+         true,
+         {"exact seek", "play"}},
         {"pause", [](auto& t) { t.pause(); }, TransportState::paused(), false, {"pause"}},
         {"stop", [](auto& t) { t.stop(); }, TransportState::stopped(), false, {"pause", "seek"}},
         {"shuttle 2", [](auto& t) { t.shuttle(2); }, TransportState::shuttling(2), false, {"rate 2.000000"}},
@@ -70,6 +76,9 @@ TEST_F(TransportControllerTest, OperationsSetTheStateAndDriveTheAttachedPlayer) 
             EXPECT_EQ(controller.transportState(), c.state);
             EXPECT_EQ(controller.isPlaying(), c.isPlaying);
             EXPECT_EQ(target->calls, withPlayer ? c.playerCalls : std::vector<std::string>{});
+            // A seek left waiting would hold its task for ever.
+            while (!target->pendingSeeks.empty()) target->completeNextSeek(loop);
+            loop.runUntilIdle();
         }
     }
 }

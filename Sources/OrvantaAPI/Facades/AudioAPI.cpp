@@ -15,20 +15,28 @@ using Platform::Core::Uuid;
 struct AudioAPI::MeterRelay {
     explicit MeterRelay(Platform::Core::Executor& main) : main(main) {}
 
-    // Render thread.
+    // Render thread. The loudest block since the last delivery is the one delivered: a short sound measured
+    // while the main executor was busy still shows.
     void measured(float left, float right, const std::shared_ptr<MeterRelay>& self) {
-        leftPeak.store(left, std::memory_order_relaxed);
-        rightPeak.store(right, std::memory_order_relaxed);
+        raise(leftPeak, left);
+        raise(rightPeak, right);
         if (pending.exchange(true, std::memory_order_acq_rel)) return;  // a delivery is on its way
         main.post([self] { self->deliver(); });
     }
 
+    static void raise(std::atomic<float>& peak, float value) {
+        float held = peak.load(std::memory_order_relaxed);
+        while (!(held >= value) && !peak.compare_exchange_weak(held, value, std::memory_order_relaxed)) {
+        }
+    }
+
     // Main executor. A handler may end any subscription, its own included: each is looked up again
-    // before it is called, and its function is kept alive for the call.
+    // before it is called, and its function is kept alive for the call. The peaks are taken before the
+    // pending flag is cleared: a block measured in between is delivered with the next one, never lost.
     void deliver() {
+        const float left = leftPeak.exchange(0, std::memory_order_relaxed);
+        const float right = rightPeak.exchange(0, std::memory_order_relaxed);
         pending.store(false, std::memory_order_release);
-        const float left = leftPeak.load(std::memory_order_relaxed);
-        const float right = rightPeak.load(std::memory_order_relaxed);
         std::vector<MeteringSubscription> subscribers;
         for (const auto& [id, handler] : handlers) subscribers.push_back(id);
         for (const auto id : subscribers) {

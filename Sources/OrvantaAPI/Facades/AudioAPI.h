@@ -7,11 +7,11 @@
 // them (so a muted track stays silent and the setting survives the sync's next pass). An id that names no
 // timeline track goes to the mixer directly.
 //
-// The meter: the mixer measures on its render thread; the facade keeps the newest peaks there and hands
-// them to every subscribed handler on the main executor, at most one delivery per turn of it (newer peaks
-// replace ones not delivered yet). Any number of views may subscribe at once: the mixer's one tap stays
-// installed from the first subscription to the removal of the last. After a subscription's removal, or
-// the facade's end, no delivery reaches its handler.
+// The meter: the mixer measures on its render thread; the facade keeps the loudest peaks there and hands
+// them to every subscribed handler on the main executor, at most one delivery per turn of it (the loudest
+// peaks measured since the last delivery, so a short sound is never missed). Any number of views may subscribe at once:
+// the mixer's one tap stays installed from the first subscription to the removal of the last. After a subscription's
+// removal, or the facade's end, no delivery reaches its handler.
 //
 // Track meters work the same way: each mixer track is tapped after its fader (its effect chain, volume and
 // pan: what it adds to the mix), and a subscribed handler is given every track's newest peaks by track id.

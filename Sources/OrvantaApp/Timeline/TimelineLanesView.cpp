@@ -24,6 +24,7 @@
 #include "OrvantaApp/Common/UserNotices.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/Preferences.h"
+#include "OrvantaApp/ProgramPlayback.h"
 #include "OrvantaApp/Timeline/ClipMenus.h"
 #include "OrvantaApp/Timeline/EditTargets.h"
 #include "OrvantaApp/Timeline/LaneDrops.h"
@@ -233,6 +234,7 @@ void TimelineLanesView::updateCursor(const QPointF& point) {
 
 void TimelineLanesView::scrubTo(double viewportX) {
     const Rational time = EditTargets::frameUnder(engine_, contentX(viewportX), zoom_);
+    ProgramPlayback::scrubSound(engine_, time);
     tasks_.start([](std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, Rational at) -> Platform::Core::Task<> {
         co_await engine->transport().seek(at);
     }(engine_.shared_from_this(), time));

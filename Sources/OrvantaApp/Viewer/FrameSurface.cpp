@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Platform/Core/Log.h"
+#include "Platform/Media/MediaTimeArithmetic.h"
 #include "RenderEngine/DisplayFrame.h"
 
 namespace OrvantaApp {
@@ -30,6 +31,25 @@ double shownWidth(const Platform::Media::VideoFrame& frame) {
     return frame.pixelAspect > 0 && std::isfinite(frame.pixelAspect) ? frame.width() * frame.pixelAspect
                                                                      : frame.width();
 }
+
+// Playing at up to twice normal speed, a picture is late when the time its output runs at has gone more than two
+// frames past the frame's start by the time it could be drawn: it is dropped rather than drawn that far behind
+// the sound. (Dropping every picture past its frame's end would leave a loaded machine, whose conversion takes
+// longer than a frame, with no picture at all.) Paused (the time holds) and shuttling nothing is late.
+bool isLate(const Platform::Media::VideoFrame& frame, const Platform::Media::VideoOutput& output) {
+    const auto now = std::chrono::steady_clock::now();
+    const Platform::Core::MediaTime at = output.itemTime(now);
+    const Platform::Core::MediaTime secondBefore = output.itemTime(now - std::chrono::seconds(1));
+    if (!at.isNumeric() || !secondBefore.isNumeric() || !frame.time.isNumeric() || !frame.duration.isNumeric())
+        return false;
+    const double rate = Platform::Media::toSeconds(at) - Platform::Media::toSeconds(secondBefore);
+    if (!(rate > 0) || rate > 2) return false;
+    const double duration = Platform::Media::toSeconds(frame.duration);
+    return duration > 0 && Platform::Media::toSeconds(at) - Platform::Media::toSeconds(frame.time) > 2 * duration;
+}
+
+// At 30 fps about three pictures a second still move when none comes in time.
+constexpr int maxDroppedInARow = 10;
 
 }  // namespace
 
@@ -117,6 +137,14 @@ void FrameSurface::present(const Platform::Media::VideoFrame& frame) {
 // between) is dropped.
 void FrameSurface::show(Picture picture) {
     if (picture.number < shownRequest_) return;
+    // A machine too busy to make any picture in time would otherwise freeze the picture: after a run of late
+    // ones, one is drawn, so the picture still moves.
+    if (picture.newFrame && isLate(picture.frame, *output_) && droppedInARow_ < maxDroppedInARow) {
+        ++dropped_;
+        ++droppedInARow_;
+        return;
+    }
+    if (picture.newFrame) droppedInARow_ = 0;
     shownRequest_ = picture.number;
     frame_ = std::move(picture.frame);
     image_ = picture.shown.isEmpty() ? QImage() : imageOf(picture.shown, devicePixelRatioF());

@@ -5,7 +5,9 @@
 // keeps only the newest frame asked for; the finished picture comes back to the GUI thread and is drawn
 // aspect-fit by its shown shape (its pixel aspect ratio applied): centred, black bars on the two sides it does
 // not fill. Between new frames (paused, no player,
-// before the first frame) the last picture stays.
+// before the first frame) the last picture stays. Playing, a picture ready only after the sound has gone more
+// than two frames past its frame's start is dropped, never drawn that late (unless ten in a row were: a machine
+// too busy for any picture in time still sees the picture move).
 //
 // GUI thread only; the output is filled by a player's presentation thread.
 #include <QImage>
@@ -46,6 +48,8 @@ public:
     std::uint64_t tickCount() const { return ticks_; }
     std::uint64_t takenCount() const { return taken_; }
     std::uint64_t presentedCount() const { return presented_; }
+    /// The new frames not drawn because the sound was already past them when their picture was ready.
+    std::uint64_t droppedCount() const { return dropped_; }
     /// Stops the display timer (the surface then draws only through `present`).
     void stopTimer() { timer_.stop(); }
 
@@ -81,6 +85,8 @@ private:
     std::uint64_t ticks_ = 0;
     std::uint64_t taken_ = 0;
     std::uint64_t presented_ = 0;
+    std::uint64_t dropped_ = 0;
+    int droppedInARow_ = 0;
 };
 
 }  // namespace OrvantaApp

@@ -11,6 +11,7 @@
 #include "OrvantaApp/Common/TextContrast.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/LiquidGlass.h"
+#include "OrvantaApp/ProgramPlayback.h"
 #include "OrvantaApp/Viewer/TimecodeDisplay.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
@@ -94,10 +95,7 @@ TransportBarView::TransportBarView(std::shared_ptr<OrvantaAPI::OrvantaEngine> en
                 e.transport().stepBackward(1, EngineServices::projectFrameRate(e));
             }));
     connect(stop_, &QToolButton::clicked, this, withEngine([](OrvantaAPI::OrvantaEngine& e) { e.transport().stop(); }));
-    connect(playPause_, &QToolButton::clicked, this, withEngine([](OrvantaAPI::OrvantaEngine& e) {
-                if (e.transport().isPlaying()) e.transport().pause();
-                else e.transport().play();
-            }));
+    connect(playPause_, &QToolButton::clicked, this, withEngine(ProgramPlayback::togglePlayback));
     connect(stepForward_, &QToolButton::clicked, this, withEngine([](OrvantaAPI::OrvantaEngine& e) {
                 e.transport().stepForward(1, EngineServices::projectFrameRate(e));
             }));

@@ -1,6 +1,7 @@
 #include "Platform/Media/Player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -92,6 +93,12 @@ struct Player::State {
     std::uint64_t lastSeekID = 0;
     std::uint64_t pendingSeekID = 0;
 
+    // Forward play: the end of the latest frame made (item nanoseconds), its duration, and how long making a
+    // frame takes (clock nanoseconds, a running average), to tell when production falls behind the clock.
+    std::optional<std::int64_t> producedUntil;
+    std::int64_t producedDuration = 0;
+    std::int64_t productionCost = 0;
+
     Internal::TimeObservers observers;
     bool jumpTickPending = false;
     bool audioJobRunning = false;
@@ -158,6 +165,8 @@ struct Player::State {
                 audio->fillAhead();
                 std::lock_guard lock(mutex);
                 audioJobRunning = false;
+                // Asked for meanwhile (a scrub grain while the time holds): nothing else wakes the presenter.
+                if (audio->wantsFill()) markDirty();
             });
         }
     }
@@ -165,6 +174,7 @@ struct Player::State {
     void restartProduction(const MediaTime& time, std::uint64_t seekID) {
         ++generation;
         queue.clear();
+        producedUntil.reset();
         if (!session) return;
         session->productionFinished = false;
         session->restart = Restart{time, seekID};
@@ -231,9 +241,10 @@ struct Player::State {
             }
             const std::uint64_t startedGeneration = generation;
             const ProductionMode productionMode = mode;
-            const MediaTime target = shuttleTarget();
+            const MediaTime target = Internal::isShuttle(productionMode) ? shuttleTarget() : catchUpTarget();
             const std::vector<PixelFormat> formats = wantedFormats();
             lock.unlock();
+            const auto started = std::chrono::steady_clock::now();
 
             Internal::Production production;
             bool failed = false;
@@ -244,9 +255,17 @@ struct Player::State {
                 failed = true;  // a damaged stretch ends production; the last frame stays on screen
             }
             std::vector<QueuedFrame> frames = prepare(*job, std::move(production.frames), formats);
+            const auto cost =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
 
             lock.lock();
             if (generation != startedGeneration || job != session) continue;
+            if (productionMode == ProductionMode::forward && !frames.empty()) {
+                if (!restart)
+                    productionCost = productionCost == 0 ? cost.count() : (productionCost * 7 + cost.count()) / 8;
+                producedUntil = frames.back().time + frames.back().duration;
+                producedDuration = frames.back().duration;
+            }
             if (restart && !frames.empty()) {
                 frames.front().immediate = true;
                 frames.front().seekID = restart->seekID;
@@ -271,6 +290,18 @@ struct Player::State {
     bool canProduceMore() const {
         if (session->productionFinished || queue.size() >= capacity()) return false;
         return !(Internal::isShuttle(mode) && timeline.effectiveRate() == 0);
+    }
+
+    // Going forward, where production should jump to when the next frame would be over before it is made:
+    // the time due once a frame made now is shown. Invalid while production keeps up.
+    MediaTime catchUpTarget() const {
+        const double rateNow = timeline.effectiveRate();
+        if (mode != ProductionMode::forward || rateNow <= 0 || !producedUntil || productionCost <= 0)
+            return MediaTime();
+        const std::int64_t position = timeline.itemNanosecondsAt(timeline.now());
+        const auto cost = static_cast<std::int64_t>(rateNow * static_cast<double>(productionCost));
+        if (*producedUntil + producedDuration > position + cost) return MediaTime();
+        return fromNanoseconds(position + 2 * cost);
     }
 
     MediaTime shuttleTarget() const {
@@ -337,7 +368,8 @@ struct Player::State {
             const std::int64_t now = timeline.now();
             std::vector<std::function<void()>> afterDelivery;
             stopAtItemEnd(now);
-            std::optional<QueuedFrame> due = queue.takeDue(timeline, isReverse(), now, statistics);
+            std::optional<QueuedFrame> due =
+                queue.takeDue(timeline, isReverse(), mode == ProductionMode::forward, now, statistics);
             if (due) {
                 completeSeek(due->seekID, now, afterDelivery);
                 onScreen = due;
@@ -582,6 +614,14 @@ void Player::setAudioSink(std::shared_ptr<AudioSink> sink) {
 }
 
 std::shared_ptr<AudioRenderSource> Player::audioSource() const { return state_->audio; }
+
+void Player::playAudioGrain(const MediaTime& from, const MediaTime& length) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    if (!s.sink || s.muted || !s.session || !from.isNumeric() || !length.isNumeric()) return;
+    s.audio->playGrain(toSeconds(from), toSeconds(length));
+    s.markDirty();  // the presenter starts the fill
+}
 
 void Player::setMuted(bool muted) {
     std::lock_guard lock(state_->mutex);

@@ -111,6 +111,10 @@ public:
     void setAudioSink(std::shared_ptr<AudioSink> sink);
     /// The source this player adds to its sink; for sinks and tests.
     std::shared_ptr<AudioRenderSource> audioSource() const;
+    /// Plays `length` of the item's sound from `from` while the time holds (paused, or a seek pending), without
+    /// moving the time: what scrubbing sounds like. A grain asked for while another sounds follows it, and only
+    /// the newest waits. Nothing while sound plays at rate 1, muted, or without a sink.
+    void playAudioGrain(const Core::MediaTime& from, const Core::MediaTime& length);
     void setMuted(bool muted);
     bool isMuted() const;
 

@@ -49,8 +49,15 @@ Production FrameProducer::produce(const MediaTime& target) {
     Production production;
     switch (mode_) {
     case ProductionMode::forward:
-        if (std::optional<VideoFrame> frame = source_.nextFrame()) {
+        if (target.isNumeric() && lastTime_ && isBefore(add(*lastTime_, lastDuration_), target) &&
+            isBefore(target, source_.end())) {
+            VideoFrame frame = source_.frameAt(target);
+            lastTime_ = frame.time;
+            lastDuration_ = frame.duration;
+            production.frames.push_back(std::move(frame));
+        } else if (std::optional<VideoFrame> frame = source_.nextFrame()) {
             lastTime_ = frame->time;
+            lastDuration_ = frame->duration;
             production.frames.push_back(std::move(*frame));
         } else {
             production.finished = true;

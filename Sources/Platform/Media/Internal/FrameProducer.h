@@ -1,7 +1,9 @@
 #pragma once
 // Internal to Platform/Media: decides which frames a player decodes next, by how it plays.
 //
-// - Forward at up to twice normal speed: every frame, in order.
+// - Forward at up to twice normal speed: every frame, in order, until production falls behind the clock:
+//   then the player names a catch-up time and the producer jumps to the frame there (the decoders decode on
+//   to it; the frames between are not composed), so a late picture is skipped rather than shown late.
 // - Backward at up to twice normal speed: runs of frames decoded forward from a key frame and handed
 //   out last first (at most `reverseRunLength` frames per run, so memory stays bounded in long groups
 //   of pictures).
@@ -45,8 +47,9 @@ public:
 
     /// Starts over in `mode` at `time`; the next `produce` hands out the frame at that time.
     void restart(ProductionMode mode, const Core::MediaTime& time);
-    /// The next frames. `target` (shuttle modes only) is the item time the frames should be near; an
-    /// empty, unfinished result means nothing is due yet. Throws MediaError.
+    /// The next frames. `target` is the item time the frames should be near: in shuttle modes always, going
+    /// forward only to catch up (a time past the next frame; otherwise invalid). An empty, unfinished result
+    /// means nothing is due yet. Throws MediaError.
     Production produce(const Core::MediaTime& target);
 
 private:

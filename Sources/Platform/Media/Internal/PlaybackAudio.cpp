@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "Platform/Media/Internal/AudioTrackRenderer.h"
 #include "Platform/Media/MediaTimeArithmetic.h"
@@ -10,6 +11,8 @@ namespace Platform::Media::Internal {
 
 namespace {
 constexpr int fillChunkFrames = 4096;
+// A grain fades in and out over this long (or half its length), so grains join without clicks.
+constexpr double grainFadeSeconds = 0.005;
 }  // namespace
 
 struct PlaybackAudio::Track {
@@ -18,6 +21,7 @@ struct PlaybackAudio::Track {
     std::mutex windowMutex;                   // guards windowStart and window
     std::int64_t windowStart = 0;
     std::vector<float> window;
+    std::vector<float> grain;  // the sounding grain's samples, faded; guarded by windowMutex
     // Used by fillAhead only.
     std::unique_ptr<AudioTrackRenderer> renderer;
     int rendererRate = 0;
@@ -33,6 +37,10 @@ void PlaybackAudio::setTiming(const PlaybackTimebase& timebase, bool audible) {
                         timebase.anchorClockTime != timebase_.anchorClockTime;
     timebase_ = timebase;
     audible_ = audible;
+    if (audible) {
+        waitingGrain_.reset();
+        grain_.reset();
+    }
     if (jumped && sampleRate_ > 0 && timebase.clock) {
         wantedSample_ = itemSampleAt(timebase.clock->now(), sampleRate_);
         expectedNext_ = -1;
@@ -54,6 +62,8 @@ void PlaybackAudio::setTracks(std::shared_ptr<const Composition> composition, st
     std::lock_guard lock(mutex_);
     tracks_ = std::move(tracks);
     mix_ = std::move(mix);
+    waitingGrain_.reset();
+    grain_.reset();
     expectedNext_ = -1;
     blockFirst_ = -1;
     wantsFill_.store(!tracks_.empty(), std::memory_order_release);
@@ -72,6 +82,71 @@ std::int64_t PlaybackAudio::itemSampleAt(std::int64_t clockTime, int sampleRate)
     return static_cast<std::int64_t>(std::floor(toSeconds(time) * sampleRate));
 }
 
+void PlaybackAudio::playGrain(double from, double length) {
+    if (!std::isfinite(from) || !std::isfinite(length) || length <= 0) return;
+    std::lock_guard lock(mutex_);
+    if (audible_ && timebase_.rate == 1.0) return;
+    waitingGrain_ = std::pair{std::max(from, 0.0), length};
+    // The fill that follows decodes from the grain's start (the sink's thread sets the same when the grain
+    // starts, but nothing wakes a fill for it while the time holds).
+    if (sampleRate_ > 0) wantedSample_ = static_cast<std::int64_t>(std::floor(std::max(from, 0.0) * sampleRate_));
+    wantsFill_.store(true, std::memory_order_release);
+}
+
+std::optional<PlaybackAudio::Grain> PlaybackAudio::grainForBlock(const AudioRenderRequest& request) {
+    if (request.clockTime != grainBlockClockTime_) {
+        if (grain_ && grain_->started) grain_->played += grainBlockFrames_;
+        if (grain_ && grain_->played >= grain_->frames) grain_.reset();
+        if (!grain_ && waitingGrain_) {
+            const auto [from, length] = *std::exchange(waitingGrain_, std::nullopt);
+            grain_ = Grain{.id = ++grainsMade_,
+                           .first = static_cast<std::int64_t>(std::floor(from * sampleRate_)),
+                           .frames = std::max<std::int64_t>(std::llround(length * sampleRate_), 1)};
+        }
+        grainBlockClockTime_ = request.clockTime;
+        grainBlockFrames_ = request.frameCount;
+    }
+    // A grain not started yet waits for its samples: the fill starts there.
+    if (grain_ && !grain_->started) wantedSample_ = grain_->first;
+    return grain_;
+}
+
+bool PlaybackAudio::startGrain(const Grain& grain, const AudioRenderRequest& request,
+                               const std::vector<std::shared_ptr<Track>>& tracks) {
+    const auto channels = static_cast<std::int64_t>(request.channelCount);
+    for (const auto& track : tracks) {
+        std::lock_guard lock(track->windowMutex);
+        const std::int64_t windowEnd = track->windowStart + static_cast<std::int64_t>(track->window.size()) / channels;
+        if (grain.first < track->windowStart || windowEnd < grain.first + grain.frames) return false;
+    }
+    const std::int64_t fade = std::max<std::int64_t>(
+        1, std::min<std::int64_t>(grain.frames / 2, std::llround(grainFadeSeconds * request.sampleRate)));
+    for (const auto& track : tracks) {
+        std::lock_guard lock(track->windowMutex);
+        const auto from =
+            track->window.begin() + static_cast<std::ptrdiff_t>((grain.first - track->windowStart) * channels);
+        track->grain.assign(from, from + static_cast<std::ptrdiff_t>(grain.frames * channels));
+        for (std::int64_t i = 0; i < grain.frames; ++i) {
+            const std::int64_t edge = std::min(i, grain.frames - 1 - i);
+            if (edge >= fade) continue;
+            const double gain =
+                0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(edge) / static_cast<double>(fade));
+            for (std::int64_t c = 0; c < channels; ++c)
+                track->grain[static_cast<std::size_t>(i * channels + c)] *= static_cast<float>(gain);
+        }
+    }
+    return true;
+}
+
+void PlaybackAudio::placeGrain(Track& track, const Grain& grain, const AudioRenderRequest& request, float* output) {
+    const auto channels = static_cast<std::size_t>(request.channelCount);
+    const std::int64_t count = std::min<std::int64_t>(request.frameCount, grain.frames - grain.played);
+    const auto from = static_cast<std::size_t>(grain.played) * channels;
+    if (count <= 0 || track.grain.size() < from + static_cast<std::size_t>(count) * channels) return;
+    std::copy_n(track.grain.begin() + static_cast<std::ptrdiff_t>(from), static_cast<std::size_t>(count) * channels,
+                output);
+}
+
 void PlaybackAudio::render(const AudioRenderRequest& request, std::span<const CompositionTrackID> tracks,
                            std::span<float* const> outputs) {
     const auto samplesPerBuffer =
@@ -82,6 +157,7 @@ void PlaybackAudio::render(const AudioRenderRequest& request, std::span<const Co
     std::vector<std::shared_ptr<Track>> snapshot;
     std::int64_t first = 0;
     bool audible = false;
+    std::optional<Grain> grain;
     {
         std::lock_guard lock(mutex_);
         if (request.sampleRate != sampleRate_ || request.channelCount != channelCount_) {
@@ -102,7 +178,17 @@ void PlaybackAudio::render(const AudioRenderRequest& request, std::span<const Co
             blockClockTime_ = request.clockTime;
             blockFirst_ = audible ? first : -1;
         }
+        if (!audible) grain = grainForBlock(request);
         snapshot = tracks_;
+    }
+    if (grain && !grain->started) {
+        if (startGrain(*grain, request, snapshot)) {
+            grain->started = true;
+            std::lock_guard lock(mutex_);
+            if (grain_ && grain_->id == grain->id) grain_->started = true;
+        } else {
+            wantsFill_.store(true, std::memory_order_release);
+        }
     }
 
     bool shortOfSamples = false;
@@ -116,7 +202,10 @@ void PlaybackAudio::render(const AudioRenderRequest& request, std::span<const Co
         const std::int64_t windowEnd = track.windowStart + windowFrames;
         if (windowEnd < first + request.frameCount + request.sampleRate / 2 || first < track.windowStart)
             shortOfSamples = true;
-        if (!audible) continue;
+        if (!audible) {
+            if (grain && grain->started) placeGrain(track, *grain, request, outputs[i]);
+            continue;
+        }
         const std::int64_t from = std::max(first, track.windowStart);
         const std::int64_t to = std::min(first + request.frameCount, windowEnd);
         if (from >= to) continue;

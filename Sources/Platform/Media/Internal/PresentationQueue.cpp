@@ -16,8 +16,8 @@ void PresentationQueue::reset() {
     onScreenTime_.reset();
 }
 
-std::optional<QueuedFrame> PresentationQueue::takeDue(const PlaybackTimeline& timeline, bool reverse, std::int64_t now,
-                                                      PlaybackStatistics& statistics) {
+std::optional<QueuedFrame> PresentationQueue::takeDue(const PlaybackTimeline& timeline, bool reverse, bool dropOverdue,
+                                                      std::int64_t now, PlaybackStatistics& statistics) {
     if (frames_.empty()) return std::nullopt;
     QueuedFrame& front = frames_.front();
     if (front.immediate && !front.presented) {
@@ -36,9 +36,14 @@ std::optional<QueuedFrame> PresentationQueue::takeDue(const PlaybackTimeline& ti
         if (!frames_.front().presented) ++statistics.droppedFrames;
         frames_.pop_front();
     }
-    if (!frames_.front().presented && hasBegun(frames_.front()))
-        return present(frames_.front(), timeline, reverse, now, statistics);
-    return std::nullopt;
+    QueuedFrame& due = frames_.front();
+    if (due.presented || !hasBegun(due)) return std::nullopt;
+    if (dropOverdue && !reverse && timeline.effectiveRate() != 0 && due.time + due.duration <= position) {
+        ++statistics.droppedFrames;
+        frames_.pop_front();
+        return std::nullopt;
+    }
+    return present(due, timeline, reverse, now, statistics);
 }
 
 QueuedFrame PresentationQueue::present(QueuedFrame& frame, const PlaybackTimeline& timeline, bool reverse,

@@ -2,7 +2,9 @@
 // Internal to Platform/Media: the decoded frames a player holds in play order (descending times when
 // playing backwards), and the choice of the one to show at each moment: a restart's first frame at once,
 // otherwise the latest frame whose interval has begun in play direction. Frames passed over without
-// being shown count as dropped. The front frame is the one on screen. Guarded by the player's lock.
+// being shown count as dropped, and so does a frame whose interval is already over when it could be shown
+// (playing forward: a late frame is dropped, never shown late). The front frame is the one on screen.
+// Guarded by the player's lock.
 
 #include <cstdint>
 #include <deque>
@@ -42,9 +44,10 @@ public:
     void reset();
 
     /// The frame to hand to the outputs now, if another than the one on screen is due, with
-    /// `presented` set; `statistics` counts it.
-    std::optional<QueuedFrame> takeDue(const PlaybackTimeline& timeline, bool reverse, std::int64_t now,
-                                       PlaybackStatistics& statistics);
+    /// `presented` set; `statistics` counts it. With `dropOverdue`, a frame (other than a restart's first) whose
+    /// interval is over is dropped instead.
+    std::optional<QueuedFrame> takeDue(const PlaybackTimeline& timeline, bool reverse, bool dropOverdue,
+                                       std::int64_t now, PlaybackStatistics& statistics);
     /// The clock time at which the next frame becomes due; nothing while time holds or no frame waits.
     std::optional<std::int64_t> nextDue(const PlaybackTimeline& timeline, bool reverse) const;
 
