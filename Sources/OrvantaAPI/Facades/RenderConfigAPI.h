@@ -38,7 +38,7 @@ public:
     static constexpr std::int64_t frameCacheEntries = 120;
     static constexpr std::int64_t framesAhead = 30;
     static constexpr std::int64_t framesBehind = 10;
-    /// 15 frames of 1080p in 8-bit BGRA: half a second ahead of the playhead at 30 fps, the whole window at 720p.
+    /// 15 frames of 1080p in 8-bit BGRA (10 ahead of the playhead, 4 behind), 36 of 720p, the whole window at 540p.
     static constexpr std::int64_t defaultFrameCacheBytes = std::int64_t{128} << 20;
 
     /// The cache (120 frames within `frameCacheBytes`, held to what the machine's memory allows) and an idle
