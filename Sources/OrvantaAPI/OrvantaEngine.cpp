@@ -120,7 +120,8 @@ OrvantaEngine::OrvantaEngine(CreationToken, std::string projectName, OrvantaEngi
       colorGrading_(std::make_unique<ColorGradingAPI>(*colorGradingStore_)),
       engineRef_(std::make_shared<EngineRef>()),
       exportProgress_(std::make_shared<ExportProgress>()),
-      renderConfig_(std::make_unique<RenderConfigAPI>()),
+      renderConfig_(
+          std::make_unique<RenderConfigAPI>(options.frameCacheBytes.value_or(RenderConfigAPI::defaultFrameCacheBytes))),
       scopeDataProvider_(
           std::make_unique<RenderEngine::ScopeDataProvider>(RenderEngine::ScopeConfiguration::engineDefault())) {}
 

@@ -116,6 +116,9 @@ struct OrvantaEngineOptions {
     /// The frame rate each new project starts with (the user's preference, read when the project is made);
     /// without it, or when it gives no valid positive rate, the standard settings' rate.
     std::function<CoreMediaPlus::Rational()> newProjectFrameRate;
+    /// The bytes of composed frames kept for playback (pre-rendered around the playhead, just played); without it,
+    /// RenderConfigAPI's default.
+    std::optional<std::int64_t> frameCacheBytes;
 };
 
 class OrvantaEngine final : public std::enable_shared_from_this<OrvantaEngine> {

@@ -53,6 +53,7 @@ App::App(AppOptions options) : port_(options.remoteControlPort) {
     OrvantaAPI::OrvantaEngineOptions engineOptions;
     if (options.jackAudio) engineOptions.audioDevice = Platform::Audio::AudioOutputOptions::Device::jack;
     if (options.silentAudio) engineOptions.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink;
+    engineOptions.frameCacheBytes = options.frameCacheBytes;
     engineOptions.newProjectFrameRate = [settings = context_.settings] {
         return FrameRatePreference::current(*settings);
     };

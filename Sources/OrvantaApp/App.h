@@ -66,6 +66,8 @@ struct AppOptions {
     /// Pre-renders the frames around the playhead into the frame cache the program player reads, so that
     /// heavy effects play smoothly once rendered; the editor turns it on, tests leave it off.
     bool backgroundRendering = false;
+    /// The bytes of composed frames kept for playback (`--frame-cache-mb`); none: the engine's default.
+    std::optional<std::int64_t> frameCacheBytes;
 };
 
 class App final : public QObject {

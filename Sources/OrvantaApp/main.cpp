@@ -2,8 +2,12 @@
 // `--remote-control-port N` moves the remote-control server off its default port (8080), so that several
 // editors (or an editor and a script driving it) can run on one machine; `--no-background-rendering` leaves
 // the frames around the playhead to be composed when shown instead of ahead (less memory, less smooth
-// playback of heavy effects); `--jack` plays the sound on a running JACK server instead of ALSA's default output.
+// playback of heavy effects); `--frame-cache-mb N` bounds the composed frames kept for playback (pre-rendered
+// around the playhead, just played) to N MiB instead of 128; `--jack` plays the sound on a running JACK server instead
+// of ALSA's default output.
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,6 +28,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption noPrerenderOption("no-background-rendering",
                                                "Compose the frames around the playhead only when they are shown.");
     parser.addOption(noPrerenderOption);
+    const QCommandLineOption frameCacheOption(
+        "frame-cache-mb", "MiB of composed frames kept for playback (pre-rendered and just played); 128 by default.",
+        "MiB");
+    parser.addOption(frameCacheOption);
     const QCommandLineOption jackOption("jack",
                                         "Play the sound on a running JACK server instead of ALSA's default output.");
     parser.addOption(jackOption);
@@ -36,9 +44,21 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::optional<std::int64_t> frameCacheBytes;
+    if (parser.isSet(frameCacheOption)) {
+        const auto megabytes = parser.value(frameCacheOption).toUInt(&isNumber);
+        if (!isNumber || megabytes > 1024 * 1024) {
+            std::fprintf(stderr, "--frame-cache-mb: expected a number of MiB from 0 to 1048576, got \"%s\"\n",
+                         qPrintable(parser.value(frameCacheOption)));
+            return 2;
+        }
+        frameCacheBytes = std::int64_t{megabytes} << 20;
+    }
+
     OrvantaApp::App app(OrvantaApp::AppOptions{.remoteControlPort = static_cast<std::uint16_t>(port),
                                                .jackAudio = parser.isSet(jackOption),
-                                               .backgroundRendering = !parser.isSet(noPrerenderOption)});
+                                               .backgroundRendering = !parser.isSet(noPrerenderOption),
+                                               .frameCacheBytes = frameCacheBytes});
     app.openMainWindow();
     return QApplication::exec();
 }

@@ -53,6 +53,22 @@ void BackgroundRenderer::setFrameDuration(const Rational& frameDuration) {
     frameDuration_ = frameDuration;
 }
 
+void BackgroundRenderer::setWindow(std::int64_t framesAhead, std::int64_t framesBehind) {
+    std::lock_guard lock(mutex_);
+    framesAhead_ = std::max<std::int64_t>(framesAhead, 0);
+    framesBehind_ = std::max<std::int64_t>(framesBehind, 0);
+}
+
+std::int64_t BackgroundRenderer::framesAhead() const {
+    std::lock_guard lock(mutex_);
+    return framesAhead_;
+}
+
+std::int64_t BackgroundRenderer::framesBehind() const {
+    std::lock_guard lock(mutex_);
+    return framesBehind_;
+}
+
 void BackgroundRenderer::start() {
     std::lock_guard lock(mutex_);
     running_ = true;
@@ -101,8 +117,10 @@ Rational BackgroundRenderer::frameDuration() const {
 
 void BackgroundRenderer::schedulePass() {
     if (current_ || stopping_ || !playhead_.isValid()) return;
-    Pass pass{++lastGeneration_, std::make_shared<std::atomic<bool>>(false), playhead_, frameDuration_, render_,
-              hashForTime_};
+    Pass pass{++lastGeneration_, std::make_shared<std::atomic<bool>>(false),
+              playhead_,         frameDuration_,
+              framesAhead_,      framesBehind_,
+              render_,           hashForTime_};
     current_ = CurrentPass{pass.generation, pass.abandoned};
     queue_.push_back(std::move(pass));
     wake_.notify_one();
@@ -141,7 +159,7 @@ void BackgroundRenderer::run() {
 std::vector<FrameHash> BackgroundRenderer::framesLeftBehind(const Pass& pass) const {
     if (lastPassKeys_.empty() || !pass.hashForTime || !(lastPassPlayhead_ == pass.playhead)) return {};
     std::unordered_set<FrameHash> shown;
-    for (const Rational& time : prerenderWindow(pass.playhead, pass.frameDuration, framesBehind_, framesAhead_))
+    for (const Rational& time : prerenderWindow(pass.playhead, pass.frameDuration, pass.framesBehind, pass.framesAhead))
         if (const std::optional<FrameHash> key = pass.hashForTime(time)) shown.insert(*key);
     std::vector<FrameHash> left;
     for (const FrameHash& key : lastPassKeys_)
@@ -153,7 +171,8 @@ void BackgroundRenderer::renderPass(const Pass& pass) {
     cache_->drop(framesLeftBehind(pass));
     lastPassPlayhead_ = pass.playhead;
     lastPassKeys_.clear();
-    for (const Rational& time : prerenderWindow(pass.playhead, pass.frameDuration, framesBehind_, framesAhead_)) {
+    for (const Rational& time :
+         prerenderWindow(pass.playhead, pass.frameDuration, pass.framesBehind, pass.framesAhead)) {
         if (pass.abandoned->load()) return;
         if (!pass.hashForTime) continue;
         const std::optional<FrameHash> key = pass.hashForTime(time);

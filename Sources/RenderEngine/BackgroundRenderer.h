@@ -66,6 +66,9 @@ public:
     void setFrameHashForTime(FrameHashForTime hashForTime);
     /// The spacing of later passes' frames (the playback frame rate); a duration that is not positive is ignored.
     void setFrameDuration(const CoreMediaPlus::Rational& frameDuration);
+    /// The window of later passes (negative sizes count as 0): fitted to the frames the cache can hold, so that a
+    /// pass does not evict the frames it rendered itself.
+    void setWindow(std::int64_t framesAhead, std::int64_t framesBehind);
 
     void start();
     /// Abandons the pass in flight; later playhead updates start nothing.
@@ -80,8 +83,8 @@ public:
     PassCounters passCounters() const;
     const std::shared_ptr<FrameCache>& cache() const { return cache_; }
     CoreMediaPlus::Rational frameDuration() const;
-    std::int64_t framesAhead() const { return framesAhead_; }
-    std::int64_t framesBehind() const { return framesBehind_; }
+    std::int64_t framesAhead() const;
+    std::int64_t framesBehind() const;
 
 private:
     struct Pass {
@@ -89,6 +92,8 @@ private:
         std::shared_ptr<std::atomic<bool>> abandoned;
         CoreMediaPlus::Rational playhead;
         CoreMediaPlus::Rational frameDuration;
+        std::int64_t framesAhead = 0;
+        std::int64_t framesBehind = 0;
         RenderFrame render;
         FrameHashForTime hashForTime;
     };
@@ -105,12 +110,12 @@ private:
     std::vector<FrameHash> framesLeftBehind(const Pass& pass) const;
 
     const std::shared_ptr<FrameCache> cache_;
-    const std::int64_t framesAhead_;
-    const std::int64_t framesBehind_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;
     mutable std::condition_variable idle_;
+    std::int64_t framesAhead_;
+    std::int64_t framesBehind_;
     CoreMediaPlus::Rational frameDuration_;
     CoreMediaPlus::Rational playhead_;
     bool running_ = false;

@@ -137,4 +137,33 @@ TEST_F(PrerenderedPlaybackTest, FramesTheProgramPlayerComposedAreTakenOverNotCom
     config.stopBackgroundRendering();
 }
 
+// With a budget of ten of the picture's frames, the window shrinks to ten frames (six ahead, three behind the
+// playhead): a pass keeps every frame it renders instead of evicting its own first frames for its last.
+class SmallFrameBudgetTest : public PrerenderedPlaybackTest {
+protected:
+    static constexpr std::int64_t frameBytes = 320 * 180 * 4;
+
+    void SetUp() override {
+        engine.reset();
+        engine = OrvantaAPI::OrvantaEngine::make("Untitled",
+                                                 {.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink,
+                                                  .frameCacheBytes = 10 * frameBytes + frameBytes / 2});
+        PrerenderedPlaybackTest::SetUp();
+    }
+};
+
+TEST_F(SmallFrameBudgetTest, TheWindowHoldsWhatTheBudgetHolds) {
+    auto& config = engine->renderConfig();
+    ASSERT_TRUE(programFrameAt(loop, *engine, Rational(10, 25)));
+    config.startBackgroundRendering();
+    const auto& renderer = config.backgroundRenderer();
+    ASSERT_TRUE(loop.runUntil([&] { return renderer.passCounters().finished > 0 && !renderer.isBusy(); }, 5min));
+    EXPECT_EQ(renderer.framesAhead(), 6);
+    EXPECT_EQ(renderer.framesBehind(), 3);
+    EXPECT_EQ(config.frameCacheEntryCount(), 10) << "the frames 7 … 16";
+    EXPECT_EQ(config.frameCacheStatistics().evictions, 0) << "no pass evicts the frames it rendered";
+    EXPECT_LE(config.frameCache()->memoryUsage(), config.frameCache()->maxBytes());
+    config.stopBackgroundRendering();
+}
+
 }  // namespace

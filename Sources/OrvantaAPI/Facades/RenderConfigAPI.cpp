@@ -1,5 +1,7 @@
 #include "OrvantaAPI/Facades/RenderConfigAPI.h"
 
+#include <algorithm>
+
 #include "Platform/Core/IntegerMath.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/SystemMemory.h"
@@ -82,11 +84,11 @@ private:
     std::unique_ptr<Platform::Media::CompositionFrameReader> reader_;
 };
 
-RenderConfigAPI::RenderConfigAPI()
-    : RenderConfigAPI(
-          std::make_shared<RenderEngine::FrameCache>(
-              frameCacheEntries, RenderEngine::FrameCache::defaultMaxBytesFor(Platform::Core::physicalMemoryBytes())),
-          nullptr, nullptr) {}
+RenderConfigAPI::RenderConfigAPI(std::int64_t frameCacheBytes)
+    : RenderConfigAPI(std::make_shared<RenderEngine::FrameCache>(
+                          frameCacheEntries, std::min(frameCacheBytes, RenderEngine::FrameCache::defaultMaxBytesFor(
+                                                                           Platform::Core::physicalMemoryBytes()))),
+                      nullptr, nullptr) {}
 
 RenderConfigAPI::RenderConfigAPI(std::shared_ptr<RenderEngine::FrameCache> frameCache,
                                  std::unique_ptr<RenderEngine::BackgroundRenderer> backgroundRenderer,
@@ -148,8 +150,18 @@ void RenderConfigAPI::followPlayer(ViewerKit::TransportController& transport,
     playing->frameDuration = Rational(duration.value, duration.timescale);
     if (!(playing->frameDuration > Rational())) playing->frameDuration = Rational(1, 30);
     backgroundRenderer_->setFrameDuration(playing->frameDuration);
+    fitWindow(playing->videoComposition->renderWidth, playing->videoComposition->renderHeight);
     source_->set(std::move(playing));
     backgroundRenderer_->updatePlayheadPosition(transport.currentTime());
+}
+
+void RenderConfigAPI::fitWindow(int width, int height) {
+    constexpr std::int64_t wholeWindow = framesBehind + 1 + framesAhead;
+    // The composed frames are 8-bit BGRA.
+    const std::int64_t frameBytes = std::int64_t{std::max(width, 1)} * std::max(height, 1) * 4;
+    const std::int64_t frames = std::clamp<std::int64_t>(frameCache_->maxBytes() / frameBytes, 1, wholeWindow);
+    const std::int64_t ahead = (frames - 1) * framesAhead / (framesAhead + framesBehind);
+    backgroundRenderer_->setWindow(ahead, frames - 1 - ahead);
 }
 
 RenderEngine::ScopeConfiguration RenderConfigAPI::createScopeConfiguration(RenderEngine::ScopeType) {

@@ -3,11 +3,14 @@
 // read when they set up (and its three presets), the default scope configuration, the frame cache with the
 // background pre-renderer that fills it, and the optional shader cache.
 //
-// The frame cache keeps at most 120 composed frames and 1 GiB (an eighth of the machine's memory on a machine
-// with less than 8 GiB, at least 384 MiB). `wireBackgroundRenderer` joins it to playback:
+// The frame cache keeps at most 120 composed frames within a byte budget, a setting (`frameCacheBytes`, 128 MiB
+// unless the editor is told otherwise; never more than an eighth of the machine's memory, or 384 MiB when that is
+// less, nor more than 1 GiB): the frames around the playhead and those just played, not a fixed number of them
+// whatever their size. `wireBackgroundRenderer` joins it to playback:
 // the composition builder's player items show a frame the cache holds instead of composing it, and the
 // pre-renderer follows the transport's playhead and its player, rendering the frames of the playing
-// composition (10 behind, 30 ahead of the playhead, on the composition's frame grid) on a low-priority thread
+// composition (a window of at most 10 behind and 30 ahead of the playhead, on the composition's frame grid,
+// shrunk to what the budget holds at the composition's size: 3 ahead for 1 behind) on a low-priority thread
 // of its own, taking a frame the program player composed last (its kept frames) instead of composing it again. Frames
 // are keyed by everything that decides their pixels (ComposedFrameKey), so edits never show a stale frame and a rebuilt
 // composition reuses the frames that did not change. The pre-renderer stays idle until `startBackgroundRendering`.
@@ -35,10 +38,12 @@ public:
     static constexpr std::int64_t frameCacheEntries = 120;
     static constexpr std::int64_t framesAhead = 30;
     static constexpr std::int64_t framesBehind = 10;
+    /// 15 frames of 1080p in 8-bit BGRA (10 ahead of the playhead, 4 behind), 36 of 720p, the whole window at 540p.
+    static constexpr std::int64_t defaultFrameCacheBytes = std::int64_t{128} << 20;
 
-    /// The cache (120 frames, 1 GiB or less on a small machine) and an idle pre-renderer over it (1/30 s until wired);
-    /// no shader cache.
-    RenderConfigAPI();
+    /// The cache (120 frames within `frameCacheBytes`, held to what the machine's memory allows) and an idle
+    /// pre-renderer over it (1/30 s until wired); no shader cache.
+    explicit RenderConfigAPI(std::int64_t frameCacheBytes = defaultFrameCacheBytes);
     RenderConfigAPI(std::shared_ptr<RenderEngine::FrameCache> frameCache,
                     std::unique_ptr<RenderEngine::BackgroundRenderer> backgroundRenderer,
                     std::shared_ptr<RenderEngine::ShaderCache> shaderCache);
@@ -87,6 +92,9 @@ public:
 
 private:
     void followPlayer(ViewerKit::TransportController& transport, RenderEngine::CompositionBuilder& builder);
+    /// The pre-render window for frames of `width` × `height`: the frames the cache's budget holds, at most the whole
+    /// window.
+    void fitWindow(int width, int height);
 
     RenderEngine::HDRConfiguration hdrConfiguration_ = RenderEngine::HDRConfiguration::sdrDefault();
     std::shared_ptr<RenderEngine::FrameCache> frameCache_;
