@@ -315,16 +315,26 @@ TrackClipOrder::Shifted TrackClipOrder::shiftFrom(const Rational& start, const U
         if (!total.isValid() || (latest.isValid() && !(latest + total).isValid())) return {Outcome::refused, {}, {}};
         movedTotals_.push_back(total);
     }
-    if (entry > 0) {
-        // The cut's right part keeps the chunk's shift (settled into its clips): it moves by the offset alone.
-        cutChunk(chunk, entry);
-        ++chunk;
-        movedTotals_.front() = offset;
-    }
-    for (std::size_t c = chunk; c < chunks_.size(); ++c) chunks_[c].setTotal(movedTotals_[c - chunk]);
     markChanged(chunk);
-    // A small piece of the chunk cut joins a neighbour again.
-    if (entry > 0) keepChunkSize(chunks_[chunk - 1].entries.size() < chunkCapacity_ / 4 ? chunk - 1 : chunk);
+    const std::size_t firstMoved = chunk;
+    if (entry > 0) {
+        // The chunk the point falls in stays whole (no chunk is put in or taken out, so none after it is moved
+        // in the array): its shift is settled, and its clips from the point on take the offset one by one.
+        Chunk& split = chunks_[chunk];
+        settleShift(split);
+        const Rational back = Rational::zero() - offset;
+        for (auto moved = split.entries.begin() + static_cast<std::ptrdiff_t>(entry); moved != split.entries.end();
+             ++moved) {
+            moved->clip->followShift(split.shift.get(), back);  // it reads its start `offset` later
+            moved->start = moved->start + offset;
+            moved->end = moved->end + offset;
+        }
+        refreshChunk(split);
+        clipTimesWritten_ += split.entries.size() - entry;
+        ++chunksRewritten_;
+        ++chunk;
+    }
+    for (std::size_t c = chunk; c < chunks_.size(); ++c) chunks_[c].setTotal(movedTotals_[c - firstMoved]);
     return {Outcome::moved, movedStart, firstID};
 }
 

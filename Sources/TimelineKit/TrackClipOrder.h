@@ -13,8 +13,9 @@
 // they are made again from the first chunk changed, when next read.
 //
 // A ripple moves chunks, not clips (`shiftFrom`): each chunk keeps its clips' times as offsets from how far the
-// chunk moved (its `ClipModel::SharedShift`, which its clips follow), so moving every clip from a point on cuts
-// the chunk the point falls in and adds to the shift of that chunk's right part and of every chunk after it.
+// chunk moved (its `ClipModel::SharedShift`, which its clips follow), so moving every clip from a point on moves
+// the clips of the chunk the point falls in from there on one by one and adds to the shift of every chunk after
+// it. No chunk is put in or taken out by a ripple.
 // A chunk that is changed otherwise first takes its shift into its clips' times (a pass over one chunk).
 
 #include "TimelineKit/ClipModel.h"
@@ -87,7 +88,7 @@ public:
     /// Moves every clip placed at or after (`start`, `id`) by `offset` without writing a clip (see above).
     Shifted shiftFrom(const Rational& start, const Uuid& id, const Rational& offset);
     /// How many clips had their times written into their chunk since the order was made: moving a run by its
-    /// chunks writes none but those of the chunk cut.
+    /// chunks writes none but those of the chunk the run starts in.
     std::size_t clipTimesWritten() const { return clipTimesWritten_; }
     /// How many times a chunk had its clips rewritten (a shift taken into their times, a clip put in or taken
     /// out, a cut or a join) since the order was made: a ripple rewrites the chunks around its edit point only.
