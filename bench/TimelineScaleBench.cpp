@@ -9,6 +9,12 @@
 //     facade (RippleDelete: the middle clip of the first track, closing its gap; Move: the middle clip of the
 //     first track to the end of the second; Undo: the undo of an insert; UndoRippleDelete: the undo of a ripple
 //     delete);
+//   - BladeSeries: ten blade-alls one after the other through the editing facade at the next ten clip middles of
+//     the first track (a script blading every clip), each awaited as a script awaits its request; the time is
+//     per blade-all (all tracks cut), and the ten are undone, untimed;
+//   - BladeRoad (last, on timelines of its own): the layout's tracks each hold one long clip, cut by a blade-all at
+//     every second through the editing facade until the size is reached, as bench/editor-scale-memory.sh makes
+//     its clips; the time per blade-all near the start, the middle and the end (counters);
 //   - EditToPicture: from a split until the program player shows it (the rebuild the edit triggers, then
 //     the new player's first picture at the playhead);
 //   - EditAtPlayheadToPicture: the same for a split at the playhead (a picture composed afresh, not one
@@ -309,6 +315,59 @@ void BM_Undo(benchmark::State& state) {
     timeline.settle();
 }
 
+void BM_BladeSeries(benchmark::State& state) {
+    auto& timeline = scale(state);
+    constexpr int blades = 10;
+    const auto clipsBefore = timeline.engine->timeline().allClips().size();
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        for (int i = 0; i < blades; ++i)
+            timeline.run(timeline.engine->editing().bladeAll(timeline.middleTime() + Rational(2 * i + 1, 2)));
+        state.SetIterationTime(secondsSince(started) / blades);
+        while (timeline.engine->timeline().allClips().size() > clipsBefore) timeline.undo();
+    }
+    timeline.settle();
+}
+
+// A script blading every second of long clips, as bench/editor-scale-memory.sh makes its clips: the layout's
+// tracks each hold one clip of `size / tracks` seconds, cut by a blade-all at every second through the editing
+// facade, each awaited (the program player's rebuilds run meanwhile, as in the editor). The time is per
+// blade-all over the 500 before the first, the middle and the last of the way (counters by the clips made then):
+// a cost that grows with the clips made shows.
+void BM_BladeRoad(benchmark::State& state) {
+    current.reset();
+    const int size = static_cast<int>(state.range(0)), trackCount = static_cast<int>(state.range(1));
+    const int seconds = size / trackCount;
+    for (auto _ : state) {
+        auto engine = OrvantaAPI::OrvantaEngine::make(
+            "Road", {.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink});
+        mainLoop.runUntil([&] { return engine->handlersRegistered(); });
+        engine->registerImportedAssets(media().records);
+        auto& timeline = engine->timeline();
+        for (int t = 0; t < trackCount; ++t) {
+            const auto track = *timeline.requestTrackInsert(t, CoreMediaPlus::TrackType::video);
+            if (!timeline.requestAddClip(media().assets[0], track, Rational::zero(), Rational::zero(),
+                                         Rational(seconds, 1)))
+                throw std::runtime_error("the long clip was refused");
+        }
+        double lastBlock = 0;
+        auto blockStarted = Clock::now();
+        for (int second = 1; second < seconds; ++second) {
+            if (complete(engine->editing().bladeAll(Rational(second, 1))).isFailure())
+                throw std::runtime_error("a blade-all failed");
+            if (second % 500 == 0) {
+                lastBlock = secondsSince(blockStarted) / 500;
+                if (second == 500 || second == seconds / 1000 * 500 || second + 500 >= seconds)
+                    state.counters["msPerBlade@" + std::to_string(second * trackCount)] = lastBlock * 1000;
+                blockStarted = Clock::now();
+            }
+        }
+        state.SetIterationTime(lastBlock);
+        engine.reset();
+        mainLoop.runUntilIdle();
+    }
+}
+
 // Splits the middle clip of the first track at `at`, timing until the program player shows its first picture.
 void timeSplitsToPicture(benchmark::State& state, ScaleTimeline& timeline, const Rational& at) {
     auto& engine = *timeline.engine;
@@ -458,6 +517,7 @@ int main(int argc, char** argv) {
             add("Undo", BM_Undo, true);
             add("RippleDelete", BM_RippleDelete, true);
             add("UndoRippleDelete", BM_UndoRippleDelete, true);
+            add("BladeSeries", BM_BladeSeries, true);
             add("EditToPicture", BM_EditToPicture, true);
             add("EditAtPlayheadToPicture", BM_EditAtPlayheadToPicture, true);
             // One export per size: each is cancelled after its first frame, and the next size starts afresh.
@@ -470,6 +530,12 @@ int main(int argc, char** argv) {
             add("PythonJsonLoad", BM_PythonJsonLoad, true);
             add("PythonJsonDump", BM_PythonJsonDump, true);
             add("Load", BM_Load, false);
+            // Last: it makes timelines of its own.
+            benchmark::RegisterBenchmark("BladeRoad", BM_BladeRoad)
+                ->Args({size, tracks})
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1);
         }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,9 +10,14 @@ namespace TimelineKit {
 
 std::shared_ptr<TimelineModel> TimelineModel::create() { return std::make_shared<TimelineModel>(CreationToken{}); }
 
+std::shared_ptr<TimelineModel> TimelineModel::create(std::size_t clipIndexChunkCapacity) {
+    return std::make_shared<TimelineModel>(CreationToken{}, clipIndexChunkCapacity);
+}
+
 // Undo and redo run only recorded steps, none of which updates the duration; doing it after each keeps
 // `duration` true to the clips whatever the history did.
-TimelineModel::TimelineModel(CreationToken) : undoManager_([this] { recalculateDuration(); }) {
+TimelineModel::TimelineModel(CreationToken, std::size_t clipIndexChunkCapacity)
+    : undoManager_([this] { recalculateDuration(); }), clipIndex_(clipIndexChunkCapacity) {
     clipIndex_.setWriteListener([this] { clipWritten_.emit(); });
 }
 

@@ -70,8 +70,11 @@ public:
 
     /// An empty timeline: no tracks, no clips, duration 0/1, empty selection, fresh sub-models.
     static std::shared_ptr<TimelineModel> create();
+    /// The same with the clip index's chunks holding at most `clipIndexChunkCapacity` clips (TrackClipOrder):
+    /// tests make them small, so that every edit meets several chunks.
+    static std::shared_ptr<TimelineModel> create(std::size_t clipIndexChunkCapacity);
 
-    explicit TimelineModel(CreationToken);
+    TimelineModel(CreationToken, std::size_t clipIndexChunkCapacity = TrackClipOrder::defaultChunkCapacity);
     TimelineModel(const TimelineModel&) = delete;
     TimelineModel& operator=(const TimelineModel&) = delete;
 
@@ -138,6 +141,9 @@ public:
     std::optional<std::vector<Uuid>> clipsChangedSince(const Uuid& trackID, std::uint64_t revision) const {
         return clipIndex_.clipsChangedSince(trackID, revision);
     }
+    /// How many times a chunk of the track's clip index had its clips rewritten (TrackClipOrder::chunksRewritten):
+    /// what an edit costs the index, whatever the track's length.
+    std::size_t clipIndexChunksRewritten(const Uuid& trackID) const { return clipIndex_.chunksRewritten(trackID); }
     /// A clip of the track with startTime ≤ time < endTime(); among overlapping ones the first by start,
     /// then id.
     std::shared_ptr<ClipModel> clipAt(const Rational& time, const Uuid& trackID) const;

@@ -192,6 +192,11 @@ std::size_t TrackClipIndex::clipTimesWritten(const Uuid& trackID) const {
     return found == tracks_.end() ? 0 : found->second.order.clipTimesWritten();
 }
 
+std::size_t TrackClipIndex::chunksRewritten(const Uuid& trackID) const {
+    const auto found = tracks_.find(trackID);
+    return found == tracks_.end() ? 0 : found->second.order.chunksRewritten();
+}
+
 std::uint64_t TrackClipIndex::revision(const Uuid& trackID) const {
     const auto found = tracks_.find(trackID);
     return found == tracks_.end() ? 0 : found->second.revision;

@@ -78,6 +78,8 @@ public:
                                       const Rational& offset);
     /// How many clips of the track had their times written into the index's order (see TrackClipOrder).
     std::size_t clipTimesWritten(const Uuid& trackID) const;
+    /// How many times a chunk of the track's order had its clips rewritten (see TrackClipOrder).
+    std::size_t chunksRewritten(const Uuid& trackID) const;
 
     /// Of the clips on the track with start ≤ time < end, the first in (start, id) order; null if none.
     std::shared_ptr<ClipModel> clipAt(const Rational& time, const Uuid& trackID) const;

@@ -40,7 +40,7 @@ TrackClipOrder::~TrackClipOrder() {
 }
 
 void TrackClipOrder::settleShift(Chunk& chunk) {
-    const Rational total = chunk.shift->total;
+    const Rational total = chunk.total;
     if (total == Rational::zero()) return;
     for (auto& entry : chunk.entries) {
         entry.clip->followShift(chunk.shift.get(), Rational::zero());
@@ -49,12 +49,15 @@ void TrackClipOrder::settleShift(Chunk& chunk) {
         entry.latestEndSoFar = entry.latestEndSoFar + total;
     }
     chunk.latestValidEnd = chunk.latestValidEnd + total;
-    chunk.shift->total = Rational::zero();
+    chunk.latestEndSoFar = chunk.latestEndSoFar + total;
+    chunk.setTotal(Rational::zero());
     clipTimesWritten_ += chunk.entries.size();
+    ++chunksRewritten_;
 }
 
 void TrackClipOrder::cutChunk(std::size_t chunk, std::size_t at) {
     settleShift(chunks_[chunk]);
+    ++chunksRewritten_;
     Chunk upper;
     auto& entries = chunks_[chunk].entries;
     const auto cut = entries.begin() + static_cast<std::ptrdiff_t>(at);
@@ -74,6 +77,7 @@ void TrackClipOrder::refreshRunningEnds(Chunk& chunk, std::size_t from) {
         endSoFar = later(endSoFar, entry->searchedEnd());
         entry->latestEndSoFar = endSoFar;
     }
+    chunk.latestEndSoFar = chunk.entries.back().latestEndSoFar;
 }
 
 void TrackClipOrder::refreshChunk(Chunk& chunk) {
@@ -89,6 +93,7 @@ void TrackClipOrder::insert(std::shared_ptr<ClipModel> clip) {
     entry.end = entry.clip->endTime();
     const Uuid& id = entry.clip->id();
     ++size_;
+    ++chunksRewritten_;
     if (chunks_.empty()) {
         auto& only = chunks_.emplace_back();
         entry.clip->followShift(only.shift.get(), Rational::zero());
@@ -155,6 +160,7 @@ std::shared_ptr<ClipModel> TrackClipOrder::eraseAt(std::size_t chunk, std::vecto
     taken->followShift(nullptr, Rational::zero());
     entries.erase(entry);
     --size_;
+    ++chunksRewritten_;
     markChanged(chunk);
     if (entries.empty()) {
         chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
@@ -180,6 +186,7 @@ bool TrackClipOrder::refileInPlace() {
             previous = &entry;
         }
         refreshChunk(chunk);
+        ++chunksRewritten_;
     }
     return true;
 }
@@ -201,6 +208,7 @@ void TrackClipOrder::keepChunkSize(std::size_t chunk) {
         settleShift(chunks_[from]);
         for (auto& entry : moved) entry.clip->followShift(chunks_[into].shift.get(), Rational::zero());
         kept.insert(kept.end(), std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
+        ++chunksRewritten_;
         chunks_.erase(at(from));
         refreshChunk(chunks_[into]);
         markChanged(into);
@@ -227,6 +235,7 @@ void TrackClipOrder::assign(std::vector<std::shared_ptr<ClipModel>> clips) {
             chunk.entries.push_back({std::move(clip), start, end, {}});
         }
         refreshChunk(chunk);
+        ++chunksRewritten_;
     }
 }
 
@@ -250,7 +259,7 @@ void TrackClipOrder::refreshSummaries() const {
     for (std::size_t c = summariesUpTo_; c < chunks_.size(); ++c) {
         const Summary before = c > 0 ? summaries_[c - 1] : Summary{Rational::invalid(), Rational::invalid()};
         const Chunk& chunk = chunks_[c];
-        summaries_[c] = {later(before.latestEndSoFar, chunk.placed(chunk.entries.back().latestEndSoFar)),
+        summaries_[c] = {later(before.latestEndSoFar, chunk.placed(chunk.latestEndSoFar)),
                          later(before.latestValidEnd, chunk.placed(chunk.latestValidEnd))};
     }
     summariesUpTo_ = chunks_.size();
@@ -298,21 +307,34 @@ TrackClipOrder::Shifted TrackClipOrder::shiftFrom(const Rational& start, const U
                                         : nullptr;
     const Chunk& previousChunk = entry > 0 ? first : chunk > 0 ? chunks_[chunk - 1] : first;
     if (previous && !previousChunk.placedBefore(*previous, movedStart, firstID)) return {Outcome::refused, {}, {}};
-    // Every time moved must fit.
+    // Every time moved must fit; the chunks' new shifts are made once, in this pass.
+    movedTotals_.clear();
     for (std::size_t c = chunk; c < chunks_.size(); ++c) {
-        const Rational total = chunks_[c].shift->total + offset;
-        const Rational latest = chunks_[c].latestValidEnd;
-        if (!total.isValid() || (latest.isValid() && !(chunks_[c].placed(latest) + offset).isValid()))
-            return {Outcome::refused, {}, {}};
+        const Rational total = chunks_[c].total + offset;
+        const Rational& latest = chunks_[c].latestValidEnd;
+        if (!total.isValid() || (latest.isValid() && !(latest + total).isValid())) return {Outcome::refused, {}, {}};
+        movedTotals_.push_back(total);
     }
+    markChanged(chunk);
+    const std::size_t firstMoved = chunk;
     if (entry > 0) {
-        cutChunk(chunk, entry);
+        // The chunk the point falls in stays whole (no chunk is put in or taken out, so none after it is moved
+        // in the array): its shift is settled, and its clips from the point on take the offset one by one.
+        Chunk& split = chunks_[chunk];
+        settleShift(split);
+        const Rational back = Rational::zero() - offset;
+        for (auto moved = split.entries.begin() + static_cast<std::ptrdiff_t>(entry); moved != split.entries.end();
+             ++moved) {
+            moved->clip->followShift(split.shift.get(), back);  // it reads its start `offset` later
+            moved->start = moved->start + offset;
+            moved->end = moved->end + offset;
+        }
+        refreshChunk(split);
+        clipTimesWritten_ += split.entries.size() - entry;
+        ++chunksRewritten_;
         ++chunk;
     }
-    for (std::size_t c = chunk; c < chunks_.size(); ++c) chunks_[c].shift->total = chunks_[c].shift->total + offset;
-    markChanged(chunk);
-    // A small piece of the chunk cut joins a neighbour again.
-    if (entry > 0) keepChunkSize(chunks_[chunk - 1].entries.size() < chunkCapacity_ / 4 ? chunk - 1 : chunk);
+    for (std::size_t c = chunk; c < chunks_.size(); ++c) chunks_[c].setTotal(movedTotals_[c - firstMoved]);
     return {Outcome::moved, movedStart, firstID};
 }
 

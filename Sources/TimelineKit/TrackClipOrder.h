@@ -13,8 +13,9 @@
 // they are made again from the first chunk changed, when next read.
 //
 // A ripple moves chunks, not clips (`shiftFrom`): each chunk keeps its clips' times as offsets from how far the
-// chunk moved (its `ClipModel::SharedShift`, which its clips follow), so moving every clip from a point on cuts
-// the chunk the point falls in and adds to the shift of that chunk's right part and of every chunk after it.
+// chunk moved (its `ClipModel::SharedShift`, which its clips follow), so moving every clip from a point on moves
+// the clips of the chunk the point falls in from there on one by one and adds to the shift of every chunk after
+// it. No chunk is put in or taken out by a ripple.
 // A chunk that is changed otherwise first takes its shift into its clips' times (a pass over one chunk).
 
 #include "TimelineKit/ClipModel.h"
@@ -87,8 +88,11 @@ public:
     /// Moves every clip placed at or after (`start`, `id`) by `offset` without writing a clip (see above).
     Shifted shiftFrom(const Rational& start, const Uuid& id, const Rational& offset);
     /// How many clips had their times written into their chunk since the order was made: moving a run by its
-    /// chunks writes none but those of the chunk cut.
+    /// chunks writes none but those of the chunk the run starts in.
     std::size_t clipTimesWritten() const { return clipTimesWritten_; }
+    /// How many times a chunk had its clips rewritten (a shift taken into their times, a clip put in or taken
+    /// out, a cut or a join) since the order was made: a ripple rewrites the chunks around its edit point only.
+    std::size_t chunksRewritten() const { return chunksRewritten_; }
 
     /// Of the clips with start ≤ time < end, the first in order; null if none.
     std::shared_ptr<ClipModel> clipAt(const Rational& time) const;
@@ -106,16 +110,19 @@ private:
         /// the start is invalid.
         Rational searchedEnd() const;
     };
+    // What the passes over every chunk from an edit point on read (the shift, the last entry's running end) is
+    // held in the chunk itself as well, so that such a pass reads the chunks' array alone.
     struct Chunk {
         Chunk() : shift(std::make_unique<ClipModel::SharedShift>()) {}
         std::unique_ptr<ClipModel::SharedShift> shift;  // its clips follow it; never null
         std::vector<Entry> entries;                     // never empty
         Rational latestValidEnd;                        // invalid when no entry has a valid end
+        Rational total;                                 // = shift->total
+        Rational latestEndSoFar;                        // = entries.back().latestEndSoFar
 
+        void setTotal(const Rational& value) { total = shift->total = value; }
         /// A time of an entry where it lies on the timeline.
-        Rational placed(const Rational& time) const {
-            return shift->total == Rational::zero() ? time : time + shift->total;
-        }
+        Rational placed(const Rational& time) const { return total == Rational::zero() ? time : time + total; }
         bool placedBefore(const Entry& entry, const Rational& otherStart, const Uuid& otherID) const;
         bool placedAfter(const Entry& entry, const Rational& otherStart, const Uuid& otherID) const;
     };
@@ -148,6 +155,8 @@ private:
     std::size_t chunkCapacity_;
     std::size_t size_ = 0;
     std::size_t clipTimesWritten_ = 0;
+    std::size_t chunksRewritten_ = 0;
+    std::vector<Rational> movedTotals_;  // shiftFrom's scratch: the moved chunks' new totals
     std::vector<Chunk> chunks_;
     // Per chunk, over it and those before; [0, summariesUpTo_) are up to date.
     mutable std::vector<Summary> summaries_;

@@ -80,8 +80,8 @@ RandomEditRegistration::RandomEditRegistration(std::vector<RandomEdit> edits) {
     for (auto& edit : edits) table.push_back(std::move(edit));
 }
 
-std::shared_ptr<TimelineModel> makeRandomTimeline(std::mt19937_64& random) {
-    auto timeline = TimelineModel::create();
+std::shared_ptr<TimelineModel> makeRandomTimeline(std::mt19937_64& random, std::size_t chunkCapacity) {
+    auto timeline = TimelineModel::create(chunkCapacity);
     std::vector<Uuid> tracks;
     TimelineModel::VideoTracks video;
     TimelineModel::AudioTracks audio;

@@ -86,6 +86,8 @@ struct RandomEditRegistration {
 
 /// Two video, two audio and one subtitle track holding a dozen random clips: overlapping or not, some at
 /// other speeds, disabled or with a speed ramp, so cuts and restores meet every field.
-std::shared_ptr<TimelineKit::TimelineModel> makeRandomTimeline(std::mt19937_64& random);
+/// `chunkCapacity`: the most clips a chunk of the timeline's clip index holds (small: every edit meets chunks).
+std::shared_ptr<TimelineKit::TimelineModel> makeRandomTimeline(
+    std::mt19937_64& random, std::size_t chunkCapacity = TimelineKit::TrackClipOrder::defaultChunkCapacity);
 
 }  // namespace TimelineKitTesting

@@ -215,27 +215,41 @@ TEST(RippleEdits, OnALongTrackARippleMovesChunksNotClips) {
     };
     const auto unmoved = [](int i) { return sec(i); };
     const Rational middle = sec(clipCount / 2);
+    // The index's chunks hold at most 256 clips, so about a hundred or more follow the middle: an edit there and
+    // its undo and redo rewrite those around the edit point only (a cut, a join, the clip put in or taken out).
+    std::size_t rewritten = timeline->clipIndexChunksRewritten(v1);
+    const auto expectFewChunksRewritten = [&](const std::string& where) {
+        timeline->clipAt(middle, v1);  // a query puts in their places the clips still waiting for one
+        const std::size_t now = timeline->clipIndexChunksRewritten(v1);
+        EXPECT_LE(now - rewritten, 8u) << where;
+        rewritten = now;
+    };
 
     // Insert 3 seconds at the middle: every clip from there on moves 3 seconds later.
     const auto inserted = timeline->requestInsertEdit(Uuid::random(), v1, middle, sec(0), sec(3), {});
     ASSERT_TRUE(inserted);
     EXPECT_LT(announcements, 10u) << "the clips after the insert point were not written one by one";
+    expectFewChunksRewritten("insert");
     EXPECT_EQ(timeline->clipAt(middle, v1)->id(), *inserted);
     const auto afterInsert = [&](int i) { return i < clipCount / 2 ? sec(i) : sec(i + 3); };
     expectStarts(afterInsert, "inserted");
     EXPECT_EQ(timeline->duration(), sec(clipCount + 3));
     ASSERT_TRUE(timeline->undoManager().undo());
+    expectFewChunksRewritten("insert undone");
     expectStarts(unmoved, "insert undone");
     EXPECT_EQ(timeline->duration(), sec(clipCount));
     ASSERT_TRUE(timeline->undoManager().redo());
+    expectFewChunksRewritten("insert redone");
     expectStarts(afterInsert, "insert redone");
     ASSERT_TRUE(timeline->undoManager().undo());
+    expectFewChunksRewritten("insert undone again");
 
     // Ripple delete of the middle clip: every clip after it moves a second earlier.
     const Uuid deleted = clips[clipCount / 2]->id();
     announcements = 0;
     ASSERT_TRUE(timeline->requestRippleDelete(deleted, {}));
     EXPECT_LT(announcements, 10u);
+    expectFewChunksRewritten("ripple delete");
     const auto afterDelete = [&](int i) { return i <= clipCount / 2 ? sec(i) : sec(i - 1); };
     for (int i = 0; i < clipCount; ++i) {
         if (i == clipCount / 2) continue;
@@ -243,6 +257,7 @@ TEST(RippleEdits, OnALongTrackARippleMovesChunksNotClips) {
     }
     EXPECT_EQ(timeline->clip(deleted), nullptr);
     ASSERT_TRUE(timeline->undoManager().undo());
+    expectFewChunksRewritten("ripple delete undone");
     expectStarts(unmoved, "ripple delete undone");
     EXPECT_GT(batches, 0u) << "a ripple is announced once on the timeline";
 }

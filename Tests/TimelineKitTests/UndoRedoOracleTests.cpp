@@ -6,6 +6,8 @@
 // reaching the very states the history had at the depths they stop at. At the end, undoing
 // everything restores the initial state and redoing everything the last one, each depth on the way
 // included.
+// The sequences run twice: with the clip index's chunks as the editor has them (a random timeline fits in one
+// chunk a track) and with chunks of two clips, so that every edit cuts, joins and moves chunks of the index.
 
 #include "EditRecording.h"
 #include "RandomEdits.h"
@@ -92,9 +94,9 @@ bool deleteAndUndo(TimelineModel& timeline, RandomEditContext& context, const Ti
 }
 
 /// Runs one sequence; false (after recording failures) at the first broken expectation.
-bool runSequence(std::uint64_t seed) {
+bool runSequence(std::uint64_t seed, std::size_t chunkCapacity) {
     std::mt19937_64 random(seed);
-    const auto timeline = makeRandomTimeline(random);
+    const auto timeline = makeRandomTimeline(random, chunkCapacity);
     RandomEditContext context(timeline, random);
     EventRecorder recorder(*timeline);
     DepthAtEvent depth(*timeline);
@@ -180,16 +182,20 @@ bool runSequence(std::uint64_t seed) {
     return static_cast<bool>(reproduced);
 }
 
+/// Runs the shard's sequences; stops at the first that fails (one reported sequence is enough to debug).
+void runShard(int shard, std::size_t chunkCapacity) {
+    ASSERT_FALSE(randomEdits().empty());
+    const int first = shard * sequenceCount / shardCount;
+    const int last = (shard + 1) * sequenceCount / shardCount;
+    for (int seed = first; seed < last; ++seed)
+        if (!runSequence(static_cast<std::uint64_t>(seed), chunkCapacity)) break;
+}
+
 class UndoRedoOracle : public ::testing::TestWithParam<int> {};
 
-TEST_P(UndoRedoOracle, RandomEditSequences) {
-    ASSERT_FALSE(randomEdits().empty());
-    const int first = GetParam() * sequenceCount / shardCount;
-    const int last = (GetParam() + 1) * sequenceCount / shardCount;
-    for (int seed = first; seed < last; ++seed) {
-        if (!runSequence(static_cast<std::uint64_t>(seed))) break;  // one reported sequence is enough to debug
-    }
-}
+TEST_P(UndoRedoOracle, RandomEditSequences) { runShard(GetParam(), TrackClipOrder::defaultChunkCapacity); }
+
+TEST_P(UndoRedoOracle, RandomEditSequencesOnChunksOfTwoClips) { runShard(GetParam(), 2); }
 
 INSTANTIATE_TEST_SUITE_P(Shards, UndoRedoOracle, ::testing::Range(0, shardCount));
 
