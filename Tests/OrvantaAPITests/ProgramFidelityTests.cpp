@@ -165,8 +165,7 @@ TEST_F(ProgramFidelityTest, EverySeekRightAfterAnEditLandsWhereItAsked) {
     ASSERT_TRUE(waitForRebuild(0));
     // Each player installed shows its first picture at the playhead; its time reports come with it.
     const auto settled = [&] {
-        return !engine->playbackRebuildPending() &&
-               engine->playbackPictureCount() >= engine->playbackRebuildCount();
+        return !engine->playbackRebuildPending() && engine->playbackPictureCount() >= engine->playbackRebuildCount();
     };
     ASSERT_TRUE(loop.runUntil(settled, 60s));
     // Once a rebuild has put in a new player, every time the transport publishes is the seek's target.
@@ -190,8 +189,7 @@ TEST_F(ProgramFidelityTest, EverySeekRightAfterAnEditLandsWhereItAsked) {
                 co_await transport.seek(time);
                 done = true;
             }(engine->transport(), target, seeked));
-        ASSERT_TRUE(
-            loop.runUntil([&] { return seeked && engine->playbackRebuildCount() > before && settled(); }, 60s));
+        ASSERT_TRUE(loop.runUntil([&] { return seeked && engine->playbackRebuildCount() > before && settled(); }, 60s));
         EXPECT_EQ(engine->transport().currentTime(), target) << "round " << round;
         EXPECT_EQ(strayTimes, std::vector<Rational>{}) << "the new player's time reports, round " << round;
         strayTimes.clear();

@@ -83,8 +83,7 @@ TEST_F(TransportOnPlayerTest, LLLThenJShuttlesAtOneTwoFourThenReverseAndKPausesI
         const bool forwards = key == 'L';
         const Rational forwardsTo = before + Rational(1, 4);
         EXPECT_TRUE(loop.runUntil(
-            [&] { return forwards ? transport->currentTime() >= forwardsTo : transport->currentTime() < before; },
-            20s))
+            [&] { return forwards ? transport->currentTime() >= forwardsTo : transport->currentTime() < before; }, 20s))
             << "the observer ticks moved the playhead at rate " << player->rate();
     }
     EXPECT_EQ(rates, (std::vector<double>{1, 2, 4, -1}));

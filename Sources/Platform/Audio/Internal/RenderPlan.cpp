@@ -218,7 +218,8 @@ bool RenderPlan::allocateBranchScratch() const noexcept {
             own.buffers.assign(bufferCount_, nullptr);
             own.buffers[outputBuffer_] = scratch_.buffers[outputBuffer_];
             for (std::size_t number = 0; number < bufferCount_; ++number)
-                if (used[number]) own.buffers[number] = &own.owned.emplace_back(format_.channelCount, maxFramesPerBlock_);
+                if (used[number])
+                    own.buffers[number] = &own.owned.emplace_back(format_.channelCount, maxFramesPerBlock_);
             if (rendersPlayer) own.interleaved.assign(format_.sampleCount(maxFramesPerBlock_), 0.0f);
         }
         branchScratch_ = std::move(all);
