@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "AudioEngine/AudioMixer.h"
 #include "EngineFixture.h"
@@ -26,18 +28,17 @@ using CoreMediaPlus::Rational;
 class MixerPlaybackTest : public EngineTest {
 protected:
     void SetUp() override {
-        const auto tone = TestSupport::makeToneAudio(folder.path() / "tone.wav", {.seconds = 6.0});
+        // Longer than the test plays, however slowly the machine renders.
+        const auto tone = TestSupport::makeToneAudio(folder.path() / "tone.wav", {.seconds = 30.0});
         const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({tone}));
         engine->registerImportedAssets(records);
         auto& timeline = engine->timeline();
         track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
-        ASSERT_TRUE(timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(6, 1)));
-        ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > 0; }, 2s));
-        engine->audioMixer().installMeteringTap(512, [this](float left, float right) {
-            const float peak = std::max(left, right);
-            float seen = loudest.load();
-            while (peak > seen && !loudest.compare_exchange_weak(seen, peak)) {
-            }
+        ASSERT_TRUE(timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(30, 1)));
+        ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > 0; }, 20s));
+        engine->audioMixer().installMeteringTap(bufferFrames, [this](float left, float right) {
+            const std::lock_guard lock(peaksMutex);
+            peaks.push_back(std::max(left, right));
         });
     }
     void TearDown() override {
@@ -45,35 +46,55 @@ protected:
         EngineTest::TearDown();
     }
 
-    // The loudest sample the main mix produced over the next `window` of playback.
-    float loudestOver(std::chrono::milliseconds window) {
-        loop.runFor(150ms);  // let a rebuild that a change started put its player in place
-        loudest = 0;
-        loop.runFor(window);
-        return loudest.load();
+    // The loudest the main mix got over `buffers` metering buffers rendered after this call, the first few
+    // skipped: the block rendering when a change is made, and the next, which ramps to it. With
+    // `untilHeard`, more buffers are taken until one is not silent (a rebuild the change started, or the start
+    // of playback, may hold the track silent for a while). Counts rendered sound, not time.
+    float loudestOverNext(std::size_t buffers, bool untilHeard) {
+        constexpr std::size_t settling = 6;  // 3 blocks of at most 1,024 frames
+        const std::size_t from = delivered() + settling;
+        float loudest = 0;
+        const bool measured = loop.runUntil(
+            [&] {
+                const std::lock_guard lock(peaksMutex);
+                if (peaks.size() < from + buffers) return false;
+                loudest = *std::max_element(peaks.begin() + static_cast<std::ptrdiff_t>(from), peaks.end());
+                return !untilHeard || loudest > 0;
+            },
+            60s);
+        EXPECT_TRUE(measured) << "the mix was metered";
+        return loudest;
+    }
+
+    std::size_t delivered() {
+        const std::lock_guard lock(peaksMutex);
+        return peaks.size();
     }
 
     TimelineKit::AudioTrackModel& audioTrack() { return *engine->timeline().audioTracks().at(0); }
 
+    static constexpr std::uint32_t bufferFrames = 512;
+    static constexpr std::size_t window = 36;  // buffers: about 0.4 s of sound
     TestSupport::TempDir folder{"orvanta-mixer-playback"};
     Platform::Core::Uuid track;
-    std::atomic<float> loudest{0};
+    std::mutex peaksMutex;
+    std::vector<float> peaks;  // the main mix's peak in each metering buffer, in order
 };
 
 TEST_F(MixerPlaybackTest, TrackVolumeAndMuteActOnThePlayingSoundOnce) {
     engine->transport().play();
-    const float full = loudestOver(400ms);
+    const float full = loudestOverNext(window, true);
     ASSERT_GT(full, 0.05f) << "the timeline's tone reaches the main mix";
 
     audioTrack().setVolume(0.5);
-    const float half = loudestOver(400ms);
+    const float half = loudestOverNext(window, true);
     EXPECT_NEAR(half, full * 0.5f, full * 0.08f) << "the track volume is applied once, in the mixer";
 
     audioTrack().setMuted(true);
-    EXPECT_LT(loudestOver(400ms), 1e-4f) << "a muted track is silent";
+    EXPECT_LT(loudestOverNext(window, false), 1e-4f) << "a muted track is silent";
 
     audioTrack().setMuted(false);
-    EXPECT_GT(loudestOver(400ms), 0.4f * full) << "unmuting brings it back";
+    EXPECT_GT(loudestOverNext(window, true), 0.4f * full) << "unmuting brings it back";
 }
 
 }  // namespace

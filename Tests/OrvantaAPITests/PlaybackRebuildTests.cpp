@@ -53,10 +53,15 @@ protected:
         engine->registerImportedAssets(records);
     }
 
-    // Waits (at most a second) for a new program player after `previousCount` players.
+    // Waits for a new program player after `previousCount` players.
     bool waitForRebuild(std::uint64_t previousCount) {
         // Waits for the event: a sanitizer build on busy cores may take seconds to rebuild.
         return loop.runUntil([&] { return engine->playbackRebuildCount() > previousCount; }, 20s);
+    }
+
+    // Waits until the rebuilds the edits so far asked for have run (or found nothing to build).
+    bool waitUntilNoRebuildIsPending() {
+        return loop.runUntil([&] { return !engine->playbackRebuildPending(); }, 20s);
     }
 
     // The marker band at the bottom centre of the program picture at `time`.
@@ -110,7 +115,7 @@ TEST_F(PlaybackRebuildTest, DisablingAClipAndABurstOfEditsRebuildOnce) {
     timeline.clip(*clip)->setStartTime(Rational(0, 1));
     timeline.clip(*clip)->setEnabled(false);
     ASSERT_TRUE(waitForRebuild(before));
-    loop.runFor(600ms);
+    ASSERT_TRUE(waitUntilNoRebuildIsPending());
     EXPECT_EQ(engine->playbackRebuildCount(), before + 1) << "the burst was coalesced into one rebuild";
     EXPECT_EQ(markerAt(Rational(1, 2)), Marker::none) << "a disabled clip does not play";
 }
@@ -153,7 +158,8 @@ TEST_F(PlaybackRebuildTest, ATimelineWithoutMediaLeavesThePlayerAlone) {
     auto& timeline = engine->timeline();
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(timeline.requestAddClip(Uuid::random(), *track, Rational(0, 1), Rational(0, 1), Rational(1, 1)));
-    loop.runFor(400ms);
+    ASSERT_TRUE(engine->playbackRebuildPending()) << "the edit asked for a rebuild";
+    ASSERT_TRUE(waitUntilNoRebuildIsPending());
     EXPECT_EQ(engine->playbackRebuildCount(), 0u);
     EXPECT_EQ(engine->transport().currentPlayer(), nullptr);
 }
@@ -187,7 +193,8 @@ TEST_F(PlaybackRebuildTest, ReleasingAnEngineThatPlaysFreesEverything) {
     ASSERT_TRUE(timeline.requestAddClip(red, *track, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
     ASSERT_TRUE(waitForRebuild(0));
     engine->transport().play();
-    loop.runFor(100ms);
+    ASSERT_TRUE(loop.runUntil([&] { return engine->transport().currentTime() > Rational(0, 1); }, 20s))
+        << "the program plays";
     // A change whose rebuild is still pending when the engine goes.
     ASSERT_TRUE(timeline.requestClipMove(timeline.clipsOnTrack(*track).front()->id(), *track, Rational(1, 1)));
     std::weak_ptr<OrvantaAPI::OrvantaEngine> watched = engine;

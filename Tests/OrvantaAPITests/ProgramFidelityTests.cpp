@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
@@ -162,10 +163,24 @@ TEST_F(ProgramFidelityTest, EverySeekRightAfterAnEditLandsWhereItAsked) {
     const auto track = *timeline.requestTrackInsert(0, TrackType::video);
     const auto clip = *timeline.requestAddClip(red, track, Rational(0, 1), Rational(0, 1), Rational(4, 1));
     ASSERT_TRUE(waitForRebuild(0));
+    // Each player installed shows its first picture at the playhead; its time reports come with it.
+    const auto settled = [&] {
+        return !engine->playbackRebuildPending() && engine->playbackPictureCount() >= engine->playbackRebuildCount();
+    };
+    ASSERT_TRUE(loop.runUntil(settled, 60s));
+    // Once a rebuild has put in a new player, every time the transport publishes is the seek's target.
+    const ViewerKit::PlaybackTarget* oldPlayer = nullptr;
+    Rational target;
+    std::vector<Rational> strayTimes;
+    const auto subscription = engine->transport().timePublisher().subscribe([&](const Rational& time) {
+        if (oldPlayer && engine->transport().currentPlayer().get() != oldPlayer && time != target)
+            strayTimes.push_back(time);
+    });
 
     for (int round = 0; round < 20; ++round) {
         const auto before = engine->playbackRebuildCount();
-        const Rational target(1 + round % 3, 2 + round % 5);
+        oldPlayer = engine->transport().currentPlayer().get();
+        target = Rational(1 + round % 3, 2 + round % 5);
         // An edit schedules a rebuild; the seek starts before the new player is in place.
         ASSERT_TRUE(timeline.requestClipMove(clip, track, Rational(round % 2, 4)));
         bool seeked = false;
@@ -174,9 +189,10 @@ TEST_F(ProgramFidelityTest, EverySeekRightAfterAnEditLandsWhereItAsked) {
                 co_await transport.seek(time);
                 done = true;
             }(engine->transport(), target, seeked));
-        ASSERT_TRUE(loop.runUntil([&] { return seeked && engine->playbackRebuildCount() > before; }, 60s));
-        loop.runFor(50ms);  // the new player's first time reports
+        ASSERT_TRUE(loop.runUntil([&] { return seeked && engine->playbackRebuildCount() > before && settled(); }, 60s));
         EXPECT_EQ(engine->transport().currentTime(), target) << "round " << round;
+        EXPECT_EQ(strayTimes, std::vector<Rational>{}) << "the new player's time reports, round " << round;
+        strayTimes.clear();
     }
 }
 

@@ -2,6 +2,7 @@
 // after another. Both must produce the same samples, and taps must still be called on the caller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -46,10 +47,12 @@ std::shared_ptr<PlayerNode> addChain(AudioGraph& graph, AudioNode& destination, 
     return player;
 }
 
-// Two chains through a submix, more straight into the main mixer, and a tap on the last chain.
+// Two chains through a submix, more straight into the main mixer, a tap on the last chain and one after the
+// fader of a chain the offline render runs on a worker.
 struct TestGraph {
     AudioGraph graph{format, blockFrames};
     std::vector<std::thread::id> tapThreads;
+    std::vector<float> afterFader;  // channel 0 of the watched chain as it enters the main mix
 
     TestGraph() {
         AudioGraph::Batch batch(graph);
@@ -59,7 +62,17 @@ struct TestGraph {
         graph.connect(*submix, graph.mainMixer());
         addChain(graph, *submix, 0);
         addChain(graph, *submix, 1);
-        for (int i = 2; i < chainCount; ++i) addChain(graph, graph.mainMixer(), i);
+        for (int i = 2; i < chainCount; ++i) {
+            const auto player = addChain(graph, graph.mainMixer(), i);
+            if (i != 3) continue;
+            graph.installTap(
+                *player, 0,
+                [this](const AudioBlock& block, std::int64_t) {
+                    const auto samples = block.channel(0);
+                    afterFader.insert(afterFader.end(), samples.begin(), samples.end());
+                },
+                AudioGraph::TapPoint::afterFader);
+        }
         const auto tapped = addChain(graph, graph.mainMixer(), chainCount);
         graph.installTap(*tapped, 0,
                          [this](const AudioBlock&, std::int64_t) { tapThreads.push_back(std::this_thread::get_id()); });
@@ -83,6 +96,10 @@ TEST(ParallelOfflineRender, MatchesTheDeviceThreadsSerialRenderSampleForSample) 
     float peak = 0.0f;
     for (const float sample : parallel) peak = std::max(peak, std::abs(sample));
     EXPECT_GT(peak, 0.01f);  // the chains were heard
+
+    EXPECT_EQ(offline.afterFader.size(), frames);
+    EXPECT_TRUE(offline.afterFader == device.afterFader) << "the chain after its fader, as a worker rendered it";
+    EXPECT_GT(std::ranges::max(offline.afterFader), 0.01f);
 
     ASSERT_EQ(offline.tapThreads.size(), frames / blockFrames + 1);
     for (const auto id : offline.tapThreads) EXPECT_EQ(id, std::this_thread::get_id());

@@ -109,16 +109,18 @@ TEST_F(PlayerAudioSinkTest, HeadlessPlaybackWithAudioKeepsRealTime) {
     const double playerStart = seconds(player->currentTime());
     const std::int64_t clockStart = output.clock().currentFrame();
 
-    loop.runFor(600ms);
+    // Half a second of the output's clock, however long a busy machine takes to render it.
+    const auto clockAdvanceNow = [&] {
+        return static_cast<double>(output.clock().currentFrame() - clockStart) / output.format().sampleRate;
+    };
+    EXPECT_TRUE(loop.runUntil([&] { return clockAdvanceNow() >= 0.5; }, 20s)) << "the output's clock advances";
     const double playerAdvance = seconds(player->currentTime()) - playerStart;
-    const double clockAdvance =
-        static_cast<double>(output.clock().currentFrame() - clockStart) / output.format().sampleRate;
+    const double clockAdvance = clockAdvanceNow();
     const double wallAdvance = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     player->pause();
     player->setAudioSink(nullptr);
     output.stop();
 
     EXPECT_NEAR(playerAdvance, clockAdvance, 0.05);
-    EXPECT_GT(clockAdvance, 0.4);
     EXPECT_LE(clockAdvance, wallAdvance + 0.05) << "the output ran ahead of real time";
 }

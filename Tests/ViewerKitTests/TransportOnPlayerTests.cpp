@@ -66,30 +66,39 @@ TEST_F(TransportOnPlayerTest, LLLThenJShuttlesAtOneTwoFourThenReverseAndKPausesI
     ViewerKit::JKLShuttleController shuttle(transport);
     Platform::Core::runUntilComplete(loop, transport->seek(Rational(2, 1)));
 
+    // After each key, waits for the player's ticks to move the playhead the way the key sends it (forwards a
+    // quarter of a second, or back at all): the ticks come at the player's pace, however busy the machine.
     std::vector<double> rates;
+    Rational beforeReverse;
     for (char key : std::string("LLLJ")) {
+        const Rational before = transport->currentTime();
         if (key == 'L') {
             shuttle.pressL();
         } else {
+            beforeReverse = before;
             shuttle.pressJ();
         }
         rates.push_back(player->rate());
         EXPECT_EQ(transport->transportState(), TransportState::shuttling(shuttle.currentSpeed()));
-        loop.runFor(100ms);
+        const bool forwards = key == 'L';
+        const Rational forwardsTo = before + Rational(1, 4);
+        EXPECT_TRUE(loop.runUntil(
+            [&] { return forwards ? transport->currentTime() >= forwardsTo : transport->currentTime() < before; }, 20s))
+            << "the observer ticks moved the playhead at rate " << player->rate();
     }
     EXPECT_EQ(rates, (std::vector<double>{1, 2, 4, -1}));
     const Rational whileShuttling = transport->currentTime();
-    EXPECT_GT(whileShuttling, Rational(2, 1)) << "the observer ticks moved the playhead";
+    EXPECT_GT(whileShuttling, Rational(2, 1)) << "forwards at 1, 2 and 4 took it further than back at 1";
 
     shuttle.pressK();
-    loop.runFor(100ms);  // the tick the player sends when it stops
     EXPECT_EQ(player->rate(), 0);
+    // The tick the player sends when it stops brings the playhead to where the player paused.
+    EXPECT_TRUE(loop.runUntil([&] { return transport->currentTime() == Rational(player->currentTime()); }, 20s));
     EXPECT_EQ(transport->transportState(), TransportState::paused());
     const Rational kept = transport->currentTime();
     EXPECT_GT(kept, Rational(2, 1));
-    EXPECT_LT(kept, Rational(4, 1));
-    EXPECT_EQ(Rational(player->currentTime()), kept);
-    loop.runFor(100ms);
+    EXPECT_LT(kept, beforeReverse) << "paused where the reverse shuttle had brought it";
+    loop.runFor(100ms);  // a tick that should not come
     EXPECT_EQ(transport->currentTime(), kept) << "paused, the time holds";
 }
 

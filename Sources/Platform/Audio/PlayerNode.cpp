@@ -24,22 +24,20 @@ std::shared_ptr<AudioSource> PlayerNode::source() const {
     return source_->current().source;
 }
 
-void PlayerNode::prepare(const AudioFormat& format, std::size_t maxFramesPerBlock) {
-    // Re-attaching to the same graph must not touch buffers a retired plan may still render with.
-    if (format == format_ && format.sampleCount(maxFramesPerBlock) <= interleaved_.size()) return;
-    format_ = format;
-    interleaved_.assign(format.sampleCount(maxFramesPerBlock), 0.0f);
+void PlayerNode::prepare(const AudioFormat& format, std::size_t) {
+    // Re-attaching to the same graph must not touch what a retired plan may still render with.
+    if (format != format_) format_ = format;
 }
 
-void PlayerNode::render(AudioBlock& block, std::int64_t firstFrame) noexcept {
+void PlayerNode::render(AudioBlock& block, std::int64_t firstFrame, std::span<float> interleaved) noexcept {
     const std::size_t samples = format_.sampleCount(block.frameCount());
-    if (!isPlaying() || block.channelCount() != format_.channelCount || samples > interleaved_.size()) {
+    if (!isPlaying() || block.channelCount() != format_.channelCount || samples > interleaved.size()) {
         block.clear();
         return;
     }
     const SourceHolder* holder = source_->acquire();
     if (holder->source) {
-        const std::span<float> scratch(interleaved_.data(), samples);
+        const std::span<float> scratch = interleaved.first(samples);
         std::fill(scratch.begin(), scratch.end(), 0.0f);
         holder->source->render(scratch, format_, firstFrame);
         deinterleave(scratch, block);

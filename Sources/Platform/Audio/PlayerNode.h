@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <span>
 
 #include "Platform/Audio/AudioBlock.h"
 #include "Platform/Audio/AudioNode.h"
@@ -42,8 +42,10 @@ public:
     void prepare(const AudioFormat& format, std::size_t maxFramesPerBlock) override;
 
     /// Render thread: fills `block` from the source (silence when there is none or the node is paused).
-    /// `firstFrame` is the block's position on the graph's frame counter.
-    void render(AudioBlock& block, std::int64_t firstFrame) noexcept;
+    /// `firstFrame` is the block's position on the graph's frame counter. The source renders interleaved into
+    /// `interleaved`, the rendering road's scratch (one for the device's whole graph, not one per player): too
+    /// short for the block, the block is silence.
+    void render(AudioBlock& block, std::int64_t firstFrame, std::span<float> interleaved) noexcept;
 
 private:
     struct SourceHolder {
@@ -54,7 +56,6 @@ private:
     mutable std::mutex editMutex_;  // serialises setSource; never taken by the render thread
     std::atomic<bool> playing_{true};
     AudioFormat format_{};
-    std::vector<float> interleaved_;  // render thread scratch, sized by prepare
 };
 
 }  // namespace Platform::Audio

@@ -54,24 +54,25 @@ public:
         for (const auto& entry : topology.taps) tapsOf_[entry.node].push_back(&entry);
     }
 
-    // The main mixer's input chains get buffers no other chain touches, so they can render at once.
+    // Each input chain of the main mixer hands its buffers back once it is mixed (and watched after its fader):
+    // the next chain renders into them. Chains without taps on their way are branches that an offline render
+    // may render at once, each into buffers of its own.
     std::size_t compileMainMixer(const MixerNode& mainMixer) {
         plan_.nodes_.push_back(topology_.find(&mainMixer));
         const std::size_t buffer = takeBuffer();
         plan_.steps_.push_back({Step::Kind::clear, buffer});
         for (const AudioNode* input : inputsOf(&mainMixer)) {
-            freeBuffers_.clear();  // buffers a previous chain used inside may still be in use by it
             const std::size_t begin = plan_.steps_.size();
             const std::size_t inputBuffer = compileNode(input);
             const std::size_t end = plan_.steps_.size();
             const bool tapped =
                 std::any_of(plan_.steps_.begin() + static_cast<std::ptrdiff_t>(begin), plan_.steps_.end(),
                             [](const Step& step) { return step.kind == Step::Kind::deliverTap; });
-            if (!tapped) plan_.branches_.push_back({begin, end});
             plan_.steps_.push_back({Step::Kind::mixInput, buffer, inputBuffer, headOfChain(input)});
             addFaderTaps(headOfChain(input), inputBuffer);
+            if (!tapped) plan_.branches_.push_back({begin, end, plan_.steps_.size()});
+            freeBuffers_.push_back(inputBuffer);
         }
-        freeBuffers_.clear();
         plan_.steps_.push_back({Step::Kind::applyOutputVolume, buffer, 0, const_cast<MixerNode*>(&mainMixer)});
         addTaps(&mainMixer, buffer);
         return buffer;
@@ -184,9 +185,48 @@ std::unique_ptr<const RenderPlan> RenderPlan::compile(const GraphTopology& topol
         Compiler compiler(topology, *plan);
         plan->outputBuffer_ = compiler.compileMainMixer(mainMixer);
         plan->hasOutput_ = true;
-        plan->buffers_.assign(compiler.bufferCount(), AudioBuffer(format.channelCount, maxFramesPerBlock));
+        plan->allocateScratch(compiler.bufferCount());
     }
     return plan;
+}
+
+void RenderPlan::allocateScratch(std::size_t bufferCount) {
+    bufferCount_ = bufferCount;
+    scratch_.owned.assign(bufferCount, AudioBuffer(format_.channelCount, maxFramesPerBlock_));
+    for (AudioBuffer& buffer : scratch_.owned) scratch_.buffers.push_back(&buffer);
+    scratch_.interleaved.assign(format_.sampleCount(maxFramesPerBlock_), 0.0f);
+}
+
+bool RenderPlan::allocateBranchScratch() const noexcept {
+    if (!branchScratch_.empty()) return true;
+    try {
+        std::vector<Scratch> all(branches_.size());
+        std::vector<bool> used(bufferCount_);
+        for (std::size_t index = 0; index < branches_.size(); ++index) {
+            const Branch& branch = branches_[index];
+            Scratch& own = all[index];
+            std::fill(used.begin(), used.end(), false);
+            bool rendersPlayer = false;
+            for (std::size_t i = branch.begin; i < branch.chainEnd; ++i) {
+                const Step& step = steps_[i];
+                used[step.buffer] = true;
+                if (step.kind == Step::Kind::mixInput) used[step.source] = true;
+                rendersPlayer = rendersPlayer || step.kind == Step::Kind::renderPlayer;
+            }
+            used[outputBuffer_] = false;  // the main mix, which the branch's last steps add to
+            own.owned.reserve(static_cast<std::size_t>(std::count(used.begin(), used.end(), true)));
+            own.buffers.assign(bufferCount_, nullptr);
+            own.buffers[outputBuffer_] = scratch_.buffers[outputBuffer_];
+            for (std::size_t number = 0; number < bufferCount_; ++number)
+                if (used[number])
+                    own.buffers[number] = &own.owned.emplace_back(format_.channelCount, maxFramesPerBlock_);
+            if (rendersPlayer) own.interleaved.assign(format_.sampleCount(maxFramesPerBlock_), 0.0f);
+        }
+        branchScratch_ = std::move(all);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // rendered in order instead: the same sum
+    }
 }
 
 void RenderPlan::render(std::span<float> interleaved, std::int64_t firstFrame, bool parallelBranches) const noexcept {
@@ -196,25 +236,15 @@ void RenderPlan::render(std::span<float> interleaved, std::int64_t firstFrame, b
         std::fill(interleaved.begin(), interleaved.end(), 0.0f);
         return;
     }
-    if (parallelBranches && branches_.size() > 1) {
-        renderBranchesInParallel(frames, firstFrame);
-        // The rest in order, skipping the branches already rendered (they are sorted by position).
-        auto branch = branches_.begin();
-        for (std::size_t i = 0; i < steps_.size(); ++i) {
-            if (branch != branches_.end() && i == branch->begin) {
-                i = branch->end - 1;
-                ++branch;
-                continue;
-            }
-            runStep(steps_[i], frames, firstFrame);
-        }
+    if (parallelBranches && branches_.size() > 1 && allocateBranchScratch()) {
+        renderWithParallelBranches(frames, firstFrame);
     } else {
-        for (const Step& step : steps_) runStep(step, frames, firstFrame);
+        for (const Step& step : steps_) runStep(step, frames, firstFrame, scratch_);
     }
-    interleave(buffers_[outputBuffer_].block(frames), interleaved.first(format_.sampleCount(frames)));
+    interleave(scratch_.buffers[outputBuffer_]->block(frames), interleaved.first(format_.sampleCount(frames)));
 }
 
-void RenderPlan::renderBranchesInParallel(std::size_t frames, std::int64_t firstFrame) const noexcept {
+void RenderPlan::renderWithParallelBranches(std::size_t frames, std::int64_t firstFrame) const noexcept {
     // The branches' nodes and buffers go to oneTBB's workers and come back when the loop returns.
     const void* handOver = &branches_;
     Platform::Core::handOverThrough(handOver);
@@ -222,17 +252,31 @@ void RenderPlan::renderBranchesInParallel(std::size_t frames, std::int64_t first
         Platform::Core::takeOverThrough(handOver);
         const DenormalGuard denormals;  // per worker: the flag is a thread's own
         const Branch& branch = branches_[index];
-        for (std::size_t i = branch.begin; i < branch.end; ++i) runStep(steps_[i], frames, firstFrame);
+        for (std::size_t i = branch.begin; i < branch.end; ++i)
+            runStep(steps_[i], frames, firstFrame, branchScratch_[index]);
         Platform::Core::handOverThrough(handOver);
     });
     Platform::Core::takeOverThrough(handOver);
+    // The rest in order: a branch's mix and its after-fader taps read the branch's buffers (the branches are
+    // sorted by position).
+    auto branch = branches_.begin();
+    for (std::size_t i = 0; i < steps_.size();) {
+        if (branch != branches_.end() && i == branch->begin) {
+            Scratch& own = branchScratch_[static_cast<std::size_t>(branch - branches_.begin())];
+            for (i = branch->end; i < branch->chainEnd; ++i) runStep(steps_[i], frames, firstFrame, own);
+            ++branch;
+            continue;
+        }
+        runStep(steps_[i++], frames, firstFrame, scratch_);
+    }
 }
 
-void RenderPlan::runStep(const Step& step, std::size_t frames, std::int64_t firstFrame) const noexcept {
-    AudioBlock block = buffers_[step.buffer].block(frames);
+void RenderPlan::runStep(const Step& step, std::size_t frames, std::int64_t firstFrame,
+                         Scratch& scratch) const noexcept {
+    AudioBlock block = scratch.buffers[step.buffer]->block(frames);
     switch (step.kind) {
     case Step::Kind::renderPlayer:
-        static_cast<PlayerNode*>(step.node)->render(block, firstFrame);
+        static_cast<PlayerNode*>(step.node)->render(block, firstFrame, scratch.interleaved);
         break;
     case Step::Kind::clear:
         block.clear();
@@ -241,13 +285,13 @@ void RenderPlan::runStep(const Step& step, std::size_t frames, std::int64_t firs
         static_cast<EffectUnit*>(step.node)->render(block);
         break;
     case Step::Kind::mixInput:
-        mixInput(step, frames);
+        mixInput(step, frames, scratch);
         break;
     case Step::Kind::applyFader:
-        applyFader(step, frames);
+        applyFader(step, frames, scratch);
         break;
     case Step::Kind::applyOutputVolume:
-        applyOutputVolume(step, frames);
+        applyOutputVolume(step, frames, scratch);
         break;
     case Step::Kind::deliverTap:
         step.tap->deliver(block, firstFrame);
@@ -255,15 +299,15 @@ void RenderPlan::runStep(const Step& step, std::size_t frames, std::int64_t firs
     }
 }
 
-void RenderPlan::mixInput(const Step& step, std::size_t frames) const noexcept {
+void RenderPlan::mixInput(const Step& step, std::size_t frames, Scratch& scratch) const noexcept {
     AudioNode& head = *step.node;
     const float volume = sanitisedVolume(head.volume());
     const float pan = std::isfinite(head.pan()) ? std::clamp(head.pan(), -1.0f, 1.0f) : 0.0f;
     const bool stereo = format_.channelCount >= 2;
     const float targets[2] = {volume * (stereo ? balanceGain(pan) : 1.0f),
                               volume * (stereo ? balanceGain(-pan) : 1.0f)};
-    float* const* from = buffers_[step.source].block(frames).channelPointers();
-    float* const* into = buffers_[step.buffer].block(frames).channelPointers();
+    float* const* from = scratch.buffers[step.source]->block(frames).channelPointers();
+    float* const* into = scratch.buffers[step.buffer]->block(frames).channelPointers();
     const int panned = stereo ? 2 : 1;
     for (int c = 0; c < panned; ++c) {
         const float applied = head.appliedGains_[c];
@@ -273,11 +317,11 @@ void RenderPlan::mixInput(const Step& step, std::size_t frames) const noexcept {
     for (int c = panned; c < format_.channelCount; ++c) addRamped(from[c], into[c], frames, volume, volume);
 }
 
-void RenderPlan::applyFader(const Step& step, std::size_t frames) const noexcept {
+void RenderPlan::applyFader(const Step& step, std::size_t frames, Scratch& scratch) const noexcept {
     const AudioNode& head = *step.node;
     const int panned = format_.channelCount >= 2 ? 2 : 1;
     const float volume = sanitisedVolume(head.volume());
-    AudioBlock block = buffers_[step.buffer].block(frames);
+    AudioBlock block = scratch.buffers[step.buffer]->block(frames);
     for (int c = 0; c < block.channelCount(); ++c) {
         // The gains the mix has just reached (set by mixInput, on this thread).
         const float gain = c < panned ? head.appliedGains_[c] : volume;
@@ -286,13 +330,13 @@ void RenderPlan::applyFader(const Step& step, std::size_t frames) const noexcept
     }
 }
 
-void RenderPlan::applyOutputVolume(const Step& step, std::size_t frames) const noexcept {
+void RenderPlan::applyOutputVolume(const Step& step, std::size_t frames, Scratch& scratch) const noexcept {
     auto& mixer = *static_cast<MixerNode*>(step.node);
     const float target = sanitisedVolume(mixer.outputVolume());
     const float start = mixer.appliedOutputVolume_ < 0.0f ? target : mixer.appliedOutputVolume_;
     mixer.appliedOutputVolume_ = target;
     if (start == 1.0f && target == 1.0f) return;
-    AudioBlock block = buffers_[step.buffer].block(frames);
+    AudioBlock block = scratch.buffers[step.buffer]->block(frames);
     const float stepSize = (target - start) / static_cast<float>(frames);
     for (int c = 0; c < block.channelCount(); ++c) {
         auto samples = block.channel(c);

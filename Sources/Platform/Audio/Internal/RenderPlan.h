@@ -3,6 +3,12 @@
 // run a unit, mix an input, deliver a tap…) over preallocated scratch buffers, in an order where every
 // step's input is ready. A plan never changes after it is built; it holds references to its nodes and
 // taps so they outlive every block rendered with it. Only its scratch buffers change while it renders.
+//
+// Scratch. Rendered in order (the device's road), the main mixer's input chains take turns on the same few
+// buffers: a buffer is free again once its signal is mixed, so a plan of thousands of tracks holds a handful
+// of buffers, and publishing it allocates and zeroes that handful, not a buffer per track. Rendered with
+// parallel branches (offline), each branch needs buffers of its own; they are allocated the first time the
+// plan renders that way, on the rendering thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,19 +50,31 @@ private:
         AudioNode* node = nullptr;  // player, unit, mixer, or the node whose mixing settings apply
         Tap* tap = nullptr;
     };
-    // The steps [begin, end) that render one input chain of the main mixer into buffers of its own.
+    // One input chain of the main mixer: the steps [begin, end) render it, the step at `end` mixes it into the
+    // main mix, and the steps up to `chainEnd` watch it after its fader.
     struct Branch {
         std::size_t begin;
         std::size_t end;
+        std::size_t chainEnd;
+    };
+    // Where a road's steps find their buffers (by the steps' buffer numbers) and the interleaved samples a
+    // player's source renders into.
+    struct Scratch {
+        std::vector<AudioBuffer> owned;
+        std::vector<AudioBuffer*> buffers;
+        std::vector<float> interleaved;
     };
     class Compiler;
 
     RenderPlan(AudioFormat format, std::size_t maxFramesPerBlock);
-    void runStep(const Step& step, std::size_t frames, std::int64_t firstFrame) const noexcept;
-    void renderBranchesInParallel(std::size_t frames, std::int64_t firstFrame) const noexcept;
-    void mixInput(const Step& step, std::size_t frames) const noexcept;
-    void applyFader(const Step& step, std::size_t frames) const noexcept;
-    void applyOutputVolume(const Step& step, std::size_t frames) const noexcept;
+    void allocateScratch(std::size_t bufferCount);
+    // Offline: the buffers of every branch, each its own; false when they cannot be allocated.
+    bool allocateBranchScratch() const noexcept;
+    void runStep(const Step& step, std::size_t frames, std::int64_t firstFrame, Scratch& scratch) const noexcept;
+    void renderWithParallelBranches(std::size_t frames, std::int64_t firstFrame) const noexcept;
+    void mixInput(const Step& step, std::size_t frames, Scratch& scratch) const noexcept;
+    void applyFader(const Step& step, std::size_t frames, Scratch& scratch) const noexcept;
+    void applyOutputVolume(const Step& step, std::size_t frames, Scratch& scratch) const noexcept;
 
     AudioFormat format_;
     std::size_t maxFramesPerBlock_;
@@ -64,7 +82,9 @@ private:
     std::vector<Branch> branches_;  // only chains without taps: a tap is called on the rendering thread
     std::size_t outputBuffer_ = 0;
     bool hasOutput_ = false;
-    mutable std::vector<AudioBuffer> buffers_;  // scratch, render thread
+    std::size_t bufferCount_ = 0;
+    mutable Scratch scratch_;                     // the road in order; render thread
+    mutable std::vector<Scratch> branchScratch_;  // one per branch, offline only; allocated on first use
     std::vector<std::shared_ptr<AudioNode>> nodes_;
     std::vector<std::shared_ptr<Tap>> taps_;
 };
