@@ -24,6 +24,7 @@
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ protected:
     static void TearDownTestSuite() { media_.reset(); }
 
     void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
+        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         progressConnection_ = engine->exportProgress().changed().connect([this](ExportProgress::Property property) {
             if (property == ExportProgress::Property::progress)
                 progressValues.push_back(engine->exportProgress().progress());
@@ -314,7 +315,7 @@ TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
     // An empty edit fails too, and a later export starts again from 0 and succeeds.
     progressValues.clear();
     auto empty = makeEngine();
-    ASSERT_TRUE(loop.runUntil([&] { return empty->handlersRegistered(); }));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *empty));
     EXPECT_TRUE(Platform::Core::runUntilComplete(
                     loop, empty->dispatcher().dispatch(std::make_shared<ExportCommand>(
                               ExportFields{.outputURL = movie, .preset = ExportPreset::h264_1080p})))

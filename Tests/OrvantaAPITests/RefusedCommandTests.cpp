@@ -30,6 +30,7 @@
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ Rational sec(std::int64_t n, std::int64_t d = 1) { return Rational(n, d); }
 class RefusedCommandTest : public OrvantaAPITesting::EngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 60s));
+        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         auto& timeline = engine->timeline();
         const auto v1 = *timeline.requestTrackInsert(0, TrackType::video);
         clipA = *timeline.requestAddClip(asset, v1, sec(0), sec(0), sec(10));
