@@ -33,7 +33,7 @@ using CoreMediaPlus::TrackType;
 using CoreMediaPlus::TrimEdge;
 using Platform::Core::Uuid;
 
-Rational sec(std::int64_t n, std::int64_t d = 1) { return Rational(n, d); }
+using OrvantaAPITesting::sec;
 
 /// A timeline of two video tracks and one audio track:
 ///   V1: clip A at [0, 10) from source [0, 10), clip B at [10, 20) from source [5, 15)

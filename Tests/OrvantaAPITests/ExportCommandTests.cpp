@@ -53,12 +53,7 @@ std::vector<std::string> files(const fs::path& folder) {
     return names;
 }
 
-Platform::Core::Task<> dispatchRecordingFailure(CommandBus::CommandDispatcher& dispatcher,
-                                                CommandBus::AnyCommand command, std::string& error, bool& finished) {
-    const auto result = co_await dispatcher.dispatch(std::move(command));
-    if (result.isFailure()) error = result.error().message();
-    finished = true;
-}
+using OrvantaAPITesting::dispatchRecordingFailure;
 
 class ExportCommandTest : public OrvantaAPITesting::EngineTest {
 protected:

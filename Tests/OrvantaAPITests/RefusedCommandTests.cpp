@@ -44,7 +44,7 @@ using CoreMediaPlus::Rational;
 using CoreMediaPlus::TrackType;
 using Platform::Core::Uuid;
 
-Rational sec(std::int64_t n, std::int64_t d = 1) { return Rational(n, d); }
+using OrvantaAPITesting::sec;
 
 /// One video track with clips A [0, 10) and B [10, 20), a blur on A with a keyframe of its radius at 1 s, and a
 /// subtitle track with one cue from 1 s to 2 s.
