@@ -19,6 +19,7 @@
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Stores/ProjectBox.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/RunLoopTasks.h"
