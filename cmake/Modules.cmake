@@ -20,6 +20,32 @@ function(orvanta_module)
   orvanta_unity_register(${M_NAME})
 endfunction()
 
+# The window's include root, made in the build folder: a link to each folder of Sources/, except that the
+# engine's folder (`engine_dir`) holds links to the entries named after it alone (files or folders, relative to
+# it): the engine's public surface. The window compiles against this root instead of Sources/, so a window file
+# that includes an engine-private header does not compile. Sets ORVANTA_PUBLIC_INCLUDE_ROOT in the caller's scope.
+function(orvanta_public_include_root engine_dir)
+  set(root "${CMAKE_BINARY_DIR}/PublicInclude")
+  file(REMOVE_RECURSE "${root}")
+  file(MAKE_DIRECTORY "${root}")
+  file(GLOB entries RELATIVE "${PROJECT_SOURCE_DIR}/Sources" "${PROJECT_SOURCE_DIR}/Sources/*")
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY "${PROJECT_SOURCE_DIR}/Sources/${entry}" AND NOT entry STREQUAL engine_dir)
+      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/Sources/${entry}" "${root}/${entry}" SYMBOLIC)
+    endif()
+  endforeach()
+  foreach(entry IN LISTS ARGN)
+    set(source "${PROJECT_SOURCE_DIR}/Sources/${engine_dir}/${entry}")
+    if(NOT EXISTS "${source}")
+      message(FATAL_ERROR "The engine's public surface names ${engine_dir}/${entry}, which does not exist")
+    endif()
+    cmake_path(GET entry PARENT_PATH parent)
+    file(MAKE_DIRECTORY "${root}/${engine_dir}/${parent}")
+    file(CREATE_LINK "${source}" "${root}/${engine_dir}/${entry}" SYMBOLIC)
+  endforeach()
+  set(ORVANTA_PUBLIC_INCLUDE_ROOT "${root}" PARENT_SCOPE)
+endfunction()
+
 function(orvanta_test)
   cmake_parse_arguments(T "" "NAME;DIR" "DEPS;INCLUDES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Tests/${T_DIR}/*.cpp")

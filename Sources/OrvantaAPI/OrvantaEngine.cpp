@@ -19,6 +19,7 @@
 #include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/Playback/PlaybackRebuilder.h"
 #include "OrvantaAPI/Stores/ProjectBox.h"
+#include "OrvantaAPI/Persistence/ProjectSnapshot.h"
 #include "OrvantaAPI/Facades/ColorGradingAPI.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
@@ -280,6 +281,16 @@ void OrvantaEngine::postHandlerRegistration(std::shared_ptr<OrvantaEngine> engin
         engine->handlersRegistered_->store(true);
     });
 }
+
+bool OrvantaEngine::isModified() const { return documentState_->isModified(); }
+
+Platform::Core::Signal<>& OrvantaEngine::modifiedChanged() { return documentState_->modifiedChanged(); }
+
+void OrvantaEngine::noteUnsavedWork() { documentState_->noteChange(); }
+
+ProjectModel::Project OrvantaEngine::projectSnapshot() { return makeEngineProjectSnapshot(*this); }
+
+const std::vector<std::string>& OrvantaEngine::loadReport() const { return projectBox_->loadReport; }
 
 void OrvantaEngine::setProject(ProjectModel::Project project) {
     projectBox_->project = std::move(project);

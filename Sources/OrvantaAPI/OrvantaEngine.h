@@ -202,6 +202,16 @@ public:
     ProjectBox& projectBox() const { return *projectBox_; }
     /// Whether the work differs from the project file it was last saved to or loaded from.
     DocumentState& documentState() const { return *documentState_; }
+    /// The same for the views, which see no DocumentState: the answer, its announcement, and a change of the
+    /// work the engine did not make itself (a recovered project, which is in no project file).
+    bool isModified() const;
+    Platform::Core::Signal<>& modifiedChanged();
+    void noteUnsavedWork();
+    /// The project of this moment as a save would write it: the document with the live timeline, the stores
+    /// and the imported media written into it.
+    ProjectModel::Project projectSnapshot();
+    /// What the last load left out or changed to hold the file to the editor's limits, one line each.
+    const std::vector<std::string>& loadReport() const;
     /// The running export's progress (written by the export handler).
     ExportProgress& exportProgress() const { return *exportProgress_; }
     const std::shared_ptr<ExportProgress>& sharedExportProgress() const { return exportProgress_; }

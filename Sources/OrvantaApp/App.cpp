@@ -15,11 +15,12 @@
 #include "CommandBus/CommandDispatcher.h"
 #include "OrvantaAPI/Facades/RenderConfigAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
-#include "OrvantaAPI/Stores/ExportProgress.h"
+#include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/AutoSaver.h"
 #include "OrvantaApp/Common/FrameRatePreference.h"
-#include "OrvantaApp/DetachablePanel.h"
+#include "OrvantaApp/DetachedPanelWindow.h"
+#include "OrvantaApp/MulticamViewerView.h"
 #include "OrvantaApp/DetachedPanels.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/InterchangeMenu.h"
@@ -154,11 +155,10 @@ App::~App() {
 // Quitting during an export cancels it and lets it end (its worker stops within about 0.1 s) while the
 // engine and the executor still exist, so no file is left half-written and no worker outlives the engine.
 void App::finishExport() {
-    auto& progress = context_.engine->exportProgress();
-    if (!progress.isExporting()) return;
-    progress.requestCancel();
+    auto& exports = context_.engine->exportAPI();
+    if (!exports.cancelExport()) return;
     QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (progress.isExporting() && !deadline.hasExpired()) {
+    while (exports.isExporting() && !deadline.hasExpired()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);

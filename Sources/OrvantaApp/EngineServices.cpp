@@ -11,9 +11,6 @@
 #include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/Facades/ProxyAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
-#include "OrvantaAPI/Persistence/ProjectSnapshot.h"
-#include "OrvantaAPI/Stores/DocumentState.h"
-#include "OrvantaAPI/Stores/ProjectBox.h"
 #include "CommandBus/CommandDispatcher.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/UserNotices.h"
@@ -104,10 +101,10 @@ void redo(Engine& engine, Report report) {
                           runUndoStep(engine.shared_from_this(), false, std::move(report)));
 }
 
-bool isModified(Engine& engine) { return engine.documentState().isModified(); }
+bool isModified(Engine& engine) { return engine.isModified(); }
 
 Platform::Core::ScopedConnection observeDocument(Engine& engine, std::function<void()> onChange) {
-    return engine.documentState().modifiedChanged().connect([onChange = std::move(onChange)] { onChange(); });
+    return engine.modifiedChanged().connect([onChange = std::move(onChange)] { onChange(); });
 }
 
 std::string projectName(Engine& engine) { return engine.project().name; }
@@ -116,7 +113,7 @@ void renameProject(Engine& engine, std::string name) {
     if (engine.project().name != name) engine.projectAPI().rename(std::move(name));
 }
 
-ProjectModel::Project projectSnapshot(Engine& engine) { return OrvantaAPI::makeEngineProjectSnapshot(engine); }
+ProjectModel::Project projectSnapshot(Engine& engine) { return engine.projectSnapshot(); }
 
 namespace {
 
@@ -130,7 +127,7 @@ Task<> recoverWhenReady(std::weak_ptr<Engine> weak, std::filesystem::path folder
     }
     auto done = [weak, report = std::move(report)](bool ok, const std::string& message) {
         // The recovered work is in no project file: it stays unsaved until the user saves it.
-        if (const auto engine = weak.lock(); engine && ok) engine->documentState().noteChange();
+        if (const auto engine = weak.lock(); engine && ok) engine->noteUnsavedWork();
         report(ok, ok ? "Recovered the unsaved project" : message);
     };
     auto load = weak.lock()->projectAPI().load(std::move(folder));
@@ -169,7 +166,7 @@ void openProject(Engine& engine, std::filesystem::path folder, Report report) {
                                         std::move(report)));
 }
 
-std::vector<std::string> loadReport(Engine& engine) { return engine.projectBox().loadReport; }
+std::vector<std::string> loadReport(Engine& engine) { return engine.loadReport(); }
 
 void newProject(Engine& engine, Report report) {
     Platform::Core::spawn(Platform::Core::mainExecutor(),

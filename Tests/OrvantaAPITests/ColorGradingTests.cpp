@@ -19,6 +19,7 @@
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST_F(ColorGradingThroughTheEngine, LiftTowardsRedPlaysExportsAndComesBackFromT
     // Saved and loaded into a fresh engine, the grade is back and exports the same picture.
     run(engine->projectAPI().save(out / "project"));
     auto fresh = makeEngine("Fresh");
-    ASSERT_TRUE(loop.runUntil([&] { return fresh->handlersRegistered(); }, 10s));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *fresh));
     run(fresh->projectAPI().load(out / "project"));
     const auto graph = fresh->colorGrading().graph(clipA);
     ASSERT_NE(graph, nullptr);

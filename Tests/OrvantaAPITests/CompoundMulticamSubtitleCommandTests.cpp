@@ -14,6 +14,7 @@
 #include "OrvantaAPI/Facades/CompoundClipAPI.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ using TimelineKit::SubtitlePosition;
 class TimelineExtendedCommandTest : public OrvantaAPITesting::EngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
+        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         videoTrack = *timeline().requestTrackInsert(0, TrackType::video);
         otherVideoTrack = *timeline().requestTrackInsert(1, TrackType::video);
     }

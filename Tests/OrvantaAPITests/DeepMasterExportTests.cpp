@@ -32,17 +32,13 @@ using namespace OrvantaAPI;
 using CoreMediaPlus::Rational;
 using Platform::Media::ExportPreset;
 
-// 720 lines, so untagged pictures read as BT.709 like the export writes them; narrow, so the test stays small.
-constexpr int width = 128;
-constexpr int height = 720;
+using OrvantaAPITesting::distinctLevels;
+using OrvantaAPITesting::narrowHeight;
+using OrvantaAPITesting::narrowWidth;
 
 std::string lavfiSource(const std::string& pixelFormat, const std::string& filter) {
-    return "nullsrc=s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=24:d=0.125,format=" + pixelFormat +
-           "," + filter;
-}
-
-std::size_t distinctLevels(const std::vector<int>& luma, int row) {
-    return std::set<int>(luma.begin() + row * width, luma.begin() + (row + 1) * width).size();
+    return "nullsrc=s=" + std::to_string(narrowWidth) + "x" + std::to_string(narrowHeight) +
+           ":r=24:d=0.125,format=" + pixelFormat + "," + filter;
 }
 
 double meanError(const std::vector<int>& a, const std::vector<int>& b) {
@@ -87,7 +83,7 @@ TEST_P(DeepMasterPresetTest, KeepsEveryTenBitLevelOfTheSource) {
     TestSupport::TempDir out;
     const fs::path master = media_->path() / "master.mov";
     const fs::path movie = out / c.file;
-    exportUntouched(master, c.preset, movie, width, height, 3);
+    exportUntouched(master, c.preset, movie, narrowWidth, narrowHeight, 3);
     if (HasFatalFailure()) return;
     const auto probe = TestSupport::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                                                 "stream=profile", "-of", "csv=p=0", movie.string()});
@@ -95,11 +91,12 @@ TEST_P(DeepMasterPresetTest, KeepsEveryTenBitLevelOfTheSource) {
 
     const std::vector<int> source = TestSupport::ffmpegDecodedSamples(master, "gray10le", out / "source.raw");
     const std::vector<int> exported = TestSupport::ffmpegDecodedSamples(movie, "gray10le", out / "exported.raw");
-    ASSERT_EQ(source.size(), std::size_t(width) * height);
+    ASSERT_EQ(source.size(), std::size_t(narrowWidth) * narrowHeight);
     ASSERT_EQ(exported.size(), source.size());
-    for (int row : {0, height / 2, height - 1}) {
-        EXPECT_EQ(distinctLevels(source, row), 32u) << "row " << row;
-        EXPECT_GE(distinctLevels(exported, row), distinctLevels(source, row)) << "row " << row;
+    for (int row : {0, narrowHeight / 2, narrowHeight - 1}) {
+        EXPECT_EQ(distinctLevels(source, narrowWidth, row), 32u) << "row " << row;
+        EXPECT_GE(distinctLevels(exported, narrowWidth, row), distinctLevels(source, narrowWidth, row))
+            << "row " << row;
     }
     EXPECT_LT(meanError(exported, source), 1.0) << "in 10-bit codes";
 }
@@ -119,7 +116,7 @@ TEST_F(DeepMasterExportTest, AnUntouchedProResClipDecodesToItsOwnValues) {
     TestSupport::TempDir out;
     const fs::path master = media_->path() / "master.mov";
     const fs::path movie = out / "copy.mov";
-    exportUntouched(master, ExportPreset::prores422, movie, width, height, 3);
+    exportUntouched(master, ExportPreset::prores422, movie, narrowWidth, narrowHeight, 3);
     if (HasFatalFailure()) return;
     const std::vector<int> source = TestSupport::ffmpegDecodedSamples(master, "yuv422p10le", out / "source.raw");
     const std::vector<int> exported = TestSupport::ffmpegDecodedSamples(movie, "yuv422p10le", out / "exported.raw");
@@ -131,7 +128,7 @@ TEST_F(DeepMasterExportTest, AnUntouchedEightBitClipReachesHTwoSixFourAsItWas) {
     TestSupport::TempDir out;
     const fs::path source = media_->path() / "eight.mp4";
     const fs::path movie = out / "eight.mp4";
-    exportUntouched(source, ExportPreset::h264_1080p, movie, width, height, 3);
+    exportUntouched(source, ExportPreset::h264_1080p, movie, narrowWidth, narrowHeight, 3);
     if (HasFatalFailure()) return;
     const std::vector<int> before = TestSupport::ffmpegDecodedSamples(source, "yuv420p", out / "source.raw");
     const std::vector<int> after = TestSupport::ffmpegDecodedSamples(movie, "yuv420p", out / "exported.raw");

@@ -20,13 +20,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using OrvantaAPITesting::distinctLevels;
 using Platform::Media::ExportPreset;
 using TestSupport::runFfmpeg;
 
 // Grey is its own luma under every matrix, so the ramp's luma does not depend on how the export tags its colour.
-constexpr int width = 1024;
-constexpr int height = 16;
-const std::string size = std::to_string(width) + "x" + std::to_string(height);
+constexpr int rampWidth = 1024;
+constexpr int rampHeight = 16;
+const std::string size = std::to_string(rampWidth) + "x" + std::to_string(rampHeight);
 
 void appendWord(std::string& bytes, int value) {
     const auto word = static_cast<std::uint16_t>(value);
@@ -35,21 +36,21 @@ void appendWord(std::string& bytes, int value) {
 
 enum class Ramp { rgb16, ycbcrAlpha16, ycbcrAlpha8 };
 
-constexpr int frameCount = 3;
+constexpr int rampFrames = 3;
 
 // One picture of the ramp as raw frames ffmpeg reads: grey rising over the columns, alpha opaque.
 std::string rawPicture(Ramp ramp) {
     std::string plane, picture;
     const auto repeatRows = [&](const std::string& row) {
         std::string rows;
-        for (int y = 0; y < height; ++y) rows += row;
+        for (int y = 0; y < rampHeight; ++y) rows += row;
         return rows;
     };
     switch (ramp) {
     case Ramp::rgb16: {
         std::string row;
-        for (int x = 0; x < width; ++x) {
-            const int value = static_cast<int>(std::lround(x * 65535.0 / (width - 1)));
+        for (int x = 0; x < rampWidth; ++x) {
+            const int value = static_cast<int>(std::lround(x * 65535.0 / (rampWidth - 1)));
             for (int c = 0; c < 3; ++c) appendWord(row, value);
             appendWord(row, 65535);
         }
@@ -57,8 +58,8 @@ std::string rawPicture(Ramp ramp) {
     }
     case Ramp::ycbcrAlpha16: {
         std::string luma, neutral, opaque;
-        for (int x = 0; x < width; ++x) {
-            appendWord(luma, 16 * 256 + static_cast<int>(std::lround(x * 219.0 * 256 / (width - 1))));
+        for (int x = 0; x < rampWidth; ++x) {
+            appendWord(luma, 16 * 256 + static_cast<int>(std::lround(x * 219.0 * 256 / (rampWidth - 1))));
             appendWord(neutral, 32768);
             appendWord(opaque, 65535);
         }
@@ -66,19 +67,19 @@ std::string rawPicture(Ramp ramp) {
     }
     case Ramp::ycbcrAlpha8: {
         std::string luma;
-        for (int x = 0; x < width; ++x) luma += char(16 + x * 219 / (width - 1));
-        const std::string chroma(std::size_t(width / 2) * (height / 2), char(128));
-        return repeatRows(luma) + chroma + chroma + std::string(std::size_t(width) * height, char(255));
+        for (int x = 0; x < rampWidth; ++x) luma += char(16 + x * 219 / (rampWidth - 1));
+        const std::string chroma(std::size_t(rampWidth / 2) * (rampHeight / 2), char(128));
+        return repeatRows(luma) + chroma + chroma + std::string(std::size_t(rampWidth) * rampHeight, char(255));
     }
     }
     return {};
 }
 
-// `frameCount` copies of the picture.
+// `rampFrames` copies of the picture.
 std::string rawRamp(Ramp ramp) {
     const std::string picture = rawPicture(ramp);
     std::string frames;
-    for (int i = 0; i < frameCount; ++i) frames += picture;
+    for (int i = 0; i < rampFrames; ++i) frames += picture;
     return frames;
 }
 
@@ -145,7 +146,7 @@ protected:
     // The 10-bit limited-range luma of every pixel of the source as it is stored: grey R'G'B' at 16 bits as ffmpeg
     // reads the file, or its luma codes rescaled.
     std::vector<double> sourceLuma(const fs::path& file) {
-        std::vector<double> luma(std::size_t(width) * height);
+        std::vector<double> luma(std::size_t(rampWidth) * rampHeight);
         if (source().ramp == Ramp::rgb16) {
             const auto rgba = TestSupport::ffmpegDecodedSamples(file, "rgba64le", folder / "source.rgba");
             for (std::size_t i = 0; i < luma.size(); ++i) luma[i] = 64 + 876 * rgba[4 * i + 1] / 65535.0;
@@ -161,15 +162,11 @@ protected:
     TestSupport::TempDir folder{"orvanta-deep-source"};
 };
 
-std::size_t distinctLevels(const std::vector<int>& samples, int row) {
-    return std::set<int>(samples.begin() + row * width, samples.begin() + (row + 1) * width).size();
-}
-
 TEST_P(DeepSourceExportTest, KeepsTheLevelsOfTheSourceInTenBitProRes) {
     const Output output = std::get<1>(GetParam());
     const fs::path file = makeSource();
     const fs::path movie = folder / "export.mov";
-    exportUntouched(file, output.preset, movie, width, height, frameCount);
+    exportUntouched(file, output.preset, movie, rampWidth, rampHeight, rampFrames);
     if (HasFatalFailure()) return;
     const std::vector<double> expected = sourceLuma(file);
     std::vector<int> exported = TestSupport::ffmpegDecodedSamples(movie, output.layout, folder / "export.yuv");
@@ -182,9 +179,9 @@ TEST_P(DeepSourceExportTest, KeepsTheLevelsOfTheSourceInTenBitProRes) {
         expectedCodes[i] = static_cast<int>(std::lround(expected[i]));
         errors += std::abs(exported[i] - expected[i]);
     }
-    for (int row : {0, height / 2, height - 1}) {
-        const std::size_t sourceLevels = distinctLevels(expectedCodes, row);
-        const std::size_t exportedLevels = distinctLevels(exported, row);
+    for (int row : {0, rampHeight / 2, rampHeight - 1}) {
+        const std::size_t sourceLevels = distinctLevels(expectedCodes, rampWidth, row);
+        const std::size_t exportedLevels = distinctLevels(exported, rampWidth, row);
         if (source().deep) {
             EXPECT_GT(exportedLevels, 256u) << "row " << row << ": no more than an 8-bit step leaves";
         }

@@ -14,6 +14,7 @@
 #include "EngineFixture.h"
 #include "RefusingRecorder.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -42,10 +43,7 @@ protected:
     CommandBus::CommandResult run(Platform::Core::Task<CommandBus::CommandResult> task) {
         return Platform::Core::runUntilComplete(loop, std::move(task));
     }
-    void waitForHandlers() {
-        loop.runUntilIdle();
-        ASSERT_TRUE(engine->handlersRegistered());
-    }
+    void waitForHandlers() { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
 
     const Uuid asset = Uuid::random();
     const Uuid track = Uuid::random();

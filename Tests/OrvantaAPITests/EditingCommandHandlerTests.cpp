@@ -19,6 +19,7 @@
 #include "OrvantaAPI/Commands/PlacementAndTrimCommands.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using CoreMediaPlus::TrackType;
 using CoreMediaPlus::TrimEdge;
 using Platform::Core::Uuid;
 
-Rational sec(std::int64_t n, std::int64_t d = 1) { return Rational(n, d); }
+using OrvantaAPITesting::sec;
 
 /// A timeline of two video tracks and one audio track:
 ///   V1: clip A at [0, 10) from source [0, 10), clip B at [10, 20) from source [5, 15)
@@ -41,7 +42,7 @@ Rational sec(std::int64_t n, std::int64_t d = 1) { return Rational(n, d); }
 class EditingCommandTest : public OrvantaAPITesting::EngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
+        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         auto& timeline = engine->timeline();
         v1 = *timeline.requestTrackInsert(0, TrackType::video);
         v2 = *timeline.requestTrackInsert(1, TrackType::video);

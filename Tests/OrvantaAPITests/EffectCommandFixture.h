@@ -3,7 +3,6 @@
 // dispatcher and check the refusals of the effect and transition commands.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -15,15 +14,13 @@
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace OrvantaAPITesting {
 
 class CommandEngineTest : public EngineTest {
 protected:
-    void SetUp() override {
-        using namespace std::chrono_literals;
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
-    }
+    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
 
     template <class C>
     CommandBus::CommandResult dispatch(C command) {

@@ -17,6 +17,7 @@
 #include "ProjectModel/Project.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_F(EngineTest, PlaybackStopNeedsTheRegistrationTaskAndThenSucceeds) {
     EXPECT_EQ(early.error().code(), CommandError::Code::handlerNotFound);
     EXPECT_EQ(early.error().message(), "No handler registered for command type: playback.stop");
 
-    ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
     Platform::Core::runUntilComplete(loop, engine->transport().seek(Rational(3, 2)));
     const auto result = Platform::Core::runUntilComplete(
         loop, engine->dispatcher().dispatch(CommandBus::makeCommand(OrvantaAPI::StopCommand())));
@@ -87,7 +88,7 @@ TEST_F(EngineTest, TransportCommandsDecodeFromTheSharedRegistry) {
 }
 
 TEST_F(EngineTest, TransportCommandsStepAtTheProjectRateAndRefuseUnrepresentableSeeks) {
-    ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
     auto dispatch = [&](CommandBus::AnyCommand command) {
         return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
     };
@@ -116,7 +117,7 @@ TEST_F(EngineTest, ReleasingTheEngineWhileHandlersAreStillRegisteringFreesItOnce
 }
 
 TEST_F(EngineTest, ReleasingTheEngineAfterRegistrationFreesItAtOnce) {
-    ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
     std::weak_ptr<OrvantaAPI::OrvantaEngine> watched = engine;
     engine.reset();
     EXPECT_TRUE(watched.expired());

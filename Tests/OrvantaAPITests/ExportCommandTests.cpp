@@ -24,6 +24,7 @@
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -52,12 +53,7 @@ std::vector<std::string> files(const fs::path& folder) {
     return names;
 }
 
-Platform::Core::Task<> dispatchRecordingFailure(CommandBus::CommandDispatcher& dispatcher,
-                                                CommandBus::AnyCommand command, std::string& error, bool& finished) {
-    const auto result = co_await dispatcher.dispatch(std::move(command));
-    if (result.isFailure()) error = result.error().message();
-    finished = true;
-}
+using OrvantaAPITesting::dispatchRecordingFailure;
 
 class ExportCommandTest : public OrvantaAPITesting::EngineTest {
 protected:
@@ -73,7 +69,7 @@ protected:
     static void TearDownTestSuite() { media_.reset(); }
 
     void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
+        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         progressConnection_ = engine->exportProgress().changed().connect([this](ExportProgress::Property property) {
             if (property == ExportProgress::Property::progress)
                 progressValues.push_back(engine->exportProgress().progress());
@@ -314,7 +310,7 @@ TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
     // An empty edit fails too, and a later export starts again from 0 and succeeds.
     progressValues.clear();
     auto empty = makeEngine();
-    ASSERT_TRUE(loop.runUntil([&] { return empty->handlersRegistered(); }));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *empty));
     EXPECT_TRUE(Platform::Core::runUntilComplete(
                     loop, empty->dispatcher().dispatch(std::make_shared<ExportCommand>(
                               ExportFields{.outputURL = movie, .preset = ExportPreset::h264_1080p})))

@@ -228,12 +228,7 @@ TEST_F(ExportMediaAPITests, ARunningExportCanBeCancelled) {
     EXPECT_EQ(announced, 1);
 }
 
-Platform::Core::Task<> dispatchRecordingFailure(CommandBus::CommandDispatcher& dispatcher,
-                                                CommandBus::AnyCommand command, std::string& error, bool& finished) {
-    const auto result = co_await dispatcher.dispatch(std::move(command));
-    if (result.isFailure()) error = result.error().message();
-    finished = true;
-}
+using OrvantaAPITesting::dispatchRecordingFailure;
 
 // An export a script started through the command bus shows on the facade the deliver page reads, and the
 // page's cancel stops it; it records no outcome of the page's own.

@@ -17,6 +17,7 @@
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 #include "UntouchedExportFixture.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_P(ExportPresetTableTest, TheMovieIsWhatTheRowAndTheSmartRenderTargetSay) {
     engine.reset();
     loop.runUntilIdle();
     engine = makeEngine();
-    ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
     std::vector<RenderEngine::ExportSegment> plan;
     exportUntouched(movie, preset, out / ("second" + extension), presetMovieWidth, presetMovieHeight, presetMovieFrames,
                     [&plan](const std::vector<RenderEngine::ExportSegment>& segments, double) { plan = segments; });

@@ -1,20 +1,16 @@
 #pragma once
 // A headless engine whose handler registration has finished, with helpers that run a facade's task to
 // completion on the test's loop.
-#include <chrono>
-
 #include "CommandBus/CommandDispatcher.h"
 #include "EngineFixture.h"
 #include "Platform/Core/RunLoopTasks.h"
+#include "Support/EngineReady.h"
 
 namespace OrvantaAPITesting {
 
 class FacadeTest : public EngineTest {
 protected:
-    void SetUp() override {
-        using namespace std::chrono_literals;
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 10s));
-    }
+    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
 
     template <class T>
     T run(Platform::Core::Task<T> task) {

@@ -19,12 +19,14 @@
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Stores/ProjectBox.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Support/HandWrittenProject.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -42,9 +44,7 @@ std::string pointerAt(const char* base, const char* rest) { return std::string(b
 
 class HostileProjectFileTest : public OrvantaAPITesting::EngineTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 60s));
-    }
+    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
 
     CommandBus::CommandResult dispatch(CommandBus::AnyCommand command) {
         return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));

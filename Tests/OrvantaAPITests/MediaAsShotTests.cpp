@@ -28,6 +28,7 @@
 #include "Support/ShotMedia.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ GreyPicture greyOfBgra(const Platform::Media::VideoFrame& frame) {
 class MediaAsShot : public EngineTest, public testing::WithParamInterface<Shot> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
+        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         engine->dispatcher().registerHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
     }
 
@@ -206,7 +207,7 @@ protected:
     void SetUp() override {
         engine->network().start({.port = 0, .host = "127.0.0.1", .maxConnections = 10});
         port = engine->network().server()->port();
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }));
+        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
     }
 
     // Posts while the main loop serves the route's hops; the reply's status and body.

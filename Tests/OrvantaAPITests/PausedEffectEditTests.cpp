@@ -19,6 +19,7 @@
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
             folder.path() / "gray.mp4", {.width = 160, .height = 90, .seconds = 2.0, .drawIndex = false});
         const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({movie}));
         engine->registerImportedAssets(records);
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 10s));
+        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         auto& timeline = engine->timeline();
         const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         clip = *timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));

@@ -8,6 +8,7 @@
 #include "EngineFixture.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
 #include "ProgramPicture.h"
 #include "EffectsEngine/EffectInstance.h"
 #include "MediaManager/AssetImporter.h"

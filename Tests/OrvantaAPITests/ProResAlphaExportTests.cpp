@@ -35,9 +35,8 @@ using namespace OrvantaAPI;
 using CoreMediaPlus::Rational;
 using Platform::Media::ExportPreset;
 
-// 720 lines, so untagged pictures read as BT.709 like the export writes them; narrow, so the test stays small.
-constexpr int width = 128;
-constexpr int height = 720;
+using OrvantaAPITesting::narrowHeight;
+using OrvantaAPITesting::narrowWidth;
 constexpr int frames = 3;
 constexpr int opaqueAlpha = 1023;
 // Source chroma, flat: a colour, not grey, so a lost or premultiplied colour shows.
@@ -48,7 +47,7 @@ constexpr int sourceCr = 470;
 // expression of X (empty: no alpha plane), `frames` frames at 24 fps.
 std::vector<std::string> lavfiRamp(int pictureWidth, const std::string& alpha) {
     const std::string format = alpha.empty() ? "yuv444p10le" : "yuva444p10le";
-    std::string filter = "nullsrc=s=" + std::to_string(pictureWidth) + "x" + std::to_string(height) +
+    std::string filter = "nullsrc=s=" + std::to_string(pictureWidth) + "x" + std::to_string(narrowHeight) +
                          ":r=24:d=0.125,format=" + format + ",geq=lum='400+X':cb=" + std::to_string(sourceCb) +
                          ":cr=" + std::to_string(sourceCr);
     if (!alpha.empty()) filter += ":a='" + alpha + "'";
@@ -60,7 +59,8 @@ struct Picture {
     std::vector<std::uint16_t> samples;  // Y', Cb, Cr, A planes of width × height each
     int pictureWidth = 0;
     int at(int plane, int x, int y) const {
-        return samples[(std::size_t(plane) * height + std::size_t(y)) * std::size_t(pictureWidth) + std::size_t(x)];
+        return samples[(std::size_t(plane) * narrowHeight + std::size_t(y)) * std::size_t(pictureWidth) +
+                       std::size_t(x)];
     }
 };
 
@@ -74,8 +74,8 @@ Picture decoded(const fs::path& movie, int pictureWidth, int index, const fs::pa
     picture.pictureWidth = pictureWidth;
     picture.samples.resize(bytes.size() / 2);
     std::memcpy(picture.samples.data(), bytes.data(), picture.samples.size() * 2);
-    EXPECT_EQ(picture.samples.size(), std::size_t(4) * std::size_t(pictureWidth) * height) << movie;
-    if (picture.samples.size() != std::size_t(4) * std::size_t(pictureWidth) * height) picture.samples.clear();
+    EXPECT_EQ(picture.samples.size(), std::size_t(4) * std::size_t(pictureWidth) * narrowHeight) << movie;
+    if (picture.samples.size() != std::size_t(4) * std::size_t(pictureWidth) * narrowHeight) picture.samples.clear();
     return picture;
 }
 
@@ -90,21 +90,21 @@ protected:
     static void SetUpTestSuite() {
         media_ = std::make_unique<TestSupport::TempDir>("orvanta-prores-alpha");
         // Opaque, half the timeline's width: shown at its own size between transparent bars of 32 columns.
-        auto narrow = lavfiRamp(width / 2, "");
+        auto narrow = lavfiRamp(narrowWidth / 2, "");
         narrow.insert(narrow.end(),
                       {"-c:v", "prores_ks", "-profile:v", "hq", (media_->path() / "narrow.mov").string()});
         runFfmpeg(narrow);
         // The timeline's size, with alpha: the left 48 columns transparent, the rest opaque.
-        auto cutout = lavfiRamp(width, "if(lt(X,48),0,1023)");
+        auto cutout = lavfiRamp(narrowWidth, "if(lt(X,48),0,1023)");
         cutout.insert(cutout.end(),
                       {"-c:v", "prores_ks", "-profile:v", "4444", (media_->path() / "cutout.mov").string()});
         runFfmpeg(cutout);
         // The timeline's size, alpha rising 8 codes a column from 1: none of them is an 8-bit step's.
-        auto soft = lavfiRamp(width, "1+8*X");
+        auto soft = lavfiRamp(narrowWidth, "1+8*X");
         soft.insert(soft.end(), {"-c:v", "prores_ks", "-profile:v", "4444", (media_->path() / "soft.mov").string()});
         runFfmpeg(soft);
         // The timeline's size, opaque.
-        auto full = lavfiRamp(width, "");
+        auto full = lavfiRamp(narrowWidth, "");
         full.insert(full.end(), {"-c:v", "prores_ks", "-profile:v", "hq", (media_->path() / "full.mov").string()});
         runFfmpeg(full);
     }
@@ -133,20 +133,20 @@ TEST_P(ProResAlphaCaseTest, UncoveredPixelsAreTransparentAndCoveredOnesOpaqueInT
     TestSupport::TempDir out;
     const fs::path source = media_->path() / c.source;
     const fs::path movie = out / "alpha.mov";
-    exportUntouched(source, ExportPreset::prores4444, movie, width, height, frames);
+    exportUntouched(source, ExportPreset::prores4444, movie, narrowWidth, narrowHeight, frames);
     if (HasFatalFailure()) return;
     EXPECT_EQ(probedPixelFormat(movie).rfind("yuva", 0), 0u) << probedPixelFormat(movie);
 
     const Picture original = decoded(source, c.sourceWidth, 0, out / "source.raw");
     for (int index = 0; index < frames; ++index) {
         SCOPED_TRACE("frame " + std::to_string(index));
-        const Picture exported = decoded(movie, width, index, out / "exported.raw");
+        const Picture exported = decoded(movie, narrowWidth, index, out / "exported.raw");
         ASSERT_FALSE(exported.samples.empty());
         ASSERT_FALSE(original.samples.empty());
         int transparentMisses = 0, opaqueMisses = 0;
         double lumaError = 0, chromaError = 0;
         int opaqueSamples = 0;
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < narrowHeight; ++y) {
             for (int x = c.transparentFrom; x < c.transparentTo; ++x) transparentMisses += exported.at(3, x, y) != 0;
             for (int x = c.opaqueFrom; x < c.opaqueTo; ++x) {
                 opaqueMisses += exported.at(3, x, y) != opaqueAlpha;
@@ -168,24 +168,25 @@ TEST_P(ProResAlphaCaseTest, UncoveredPixelsAreTransparentAndCoveredOnesOpaqueInT
 INSTANTIATE_TEST_SUITE_P(Timelines, ProResAlphaCaseTest,
                          ::testing::Values(
                              // Bars at columns 0–31 and 96–127 beside the picture.
-                             AlphaCase{"Pillarboxed", "narrow.mov", width / 2, width / 4, 0, 31, 33, 95, 1.0},
+                             AlphaCase{"Pillarboxed", "narrow.mov", narrowWidth / 2, narrowWidth / 4, 0, 31, 33, 95,
+                                       1.0},
                              // The source's own alpha: 0 before column 48.
-                             AlphaCase{"SourceAlpha", "cutout.mov", width, 0, 0, 47, 49, width, 1.0}),
+                             AlphaCase{"SourceAlpha", "cutout.mov", narrowWidth, 0, 0, 47, 49, narrowWidth, 1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProResAlphaExportTest, ASoftAlphaKeepsItsTenBitCodesAndItsStraightColour) {
     TestSupport::TempDir out;
     const fs::path source = media_->path() / "soft.mov";
     const fs::path movie = out / "soft-export.mov";
-    exportUntouched(source, ExportPreset::prores4444, movie, width, height, frames);
+    exportUntouched(source, ExportPreset::prores4444, movie, narrowWidth, narrowHeight, frames);
     if (HasFatalFailure()) return;
-    const Picture original = decoded(source, width, 0, out / "source.raw");
-    const Picture exported = decoded(movie, width, 0, out / "exported.raw");
+    const Picture original = decoded(source, narrowWidth, 0, out / "source.raw");
+    const Picture exported = decoded(movie, narrowWidth, 0, out / "exported.raw");
     ASSERT_FALSE(original.samples.empty());
     ASSERT_FALSE(exported.samples.empty());
     int worstAlpha = 0, worstLuma = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < narrowHeight; ++y)
+        for (int x = 0; x < narrowWidth; ++x) {
             worstAlpha = std::max(worstAlpha, std::abs(exported.at(3, x, y) - original.at(3, x, y)));
             worstLuma = std::max(worstLuma, std::abs(exported.at(0, x, y) - original.at(0, x, y)));
         }
@@ -197,15 +198,15 @@ TEST_F(ProResAlphaExportTest, ASoftAlphaKeepsItsTenBitCodesAndItsStraightColour)
 TEST_F(ProResAlphaExportTest, AnOpaqueTimelineIsOpaqueInEveryPixel) {
     TestSupport::TempDir out;
     const fs::path movie = out / "opaque.mov";
-    exportUntouched(media_->path() / "full.mov", ExportPreset::prores4444, movie, width, height, frames);
+    exportUntouched(media_->path() / "full.mov", ExportPreset::prores4444, movie, narrowWidth, narrowHeight, frames);
     if (HasFatalFailure()) return;
     EXPECT_EQ(probedPixelFormat(movie).rfind("yuva", 0), 0u) << probedPixelFormat(movie);
     for (int index = 0; index < frames; ++index) {
-        const Picture exported = decoded(movie, width, index, out / "exported.raw");
+        const Picture exported = decoded(movie, narrowWidth, index, out / "exported.raw");
         ASSERT_FALSE(exported.samples.empty());
         int misses = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) misses += exported.at(3, x, y) != opaqueAlpha;
+        for (int y = 0; y < narrowHeight; ++y)
+            for (int x = 0; x < narrowWidth; ++x) misses += exported.at(3, x, y) != opaqueAlpha;
         EXPECT_EQ(misses, 0) << "frame " << index;
     }
 }

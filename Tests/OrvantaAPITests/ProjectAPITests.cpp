@@ -16,6 +16,7 @@
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(ProjectAPITests, SaveAndLoadRoundTripThroughTheFacade) {
     ASSERT_FALSE(run(api.save(projectFolder)).isFailure());
 
     auto other = makeEngine();
-    ASSERT_TRUE(loop.runUntil([&] { return other->handlersRegistered(); }, 10s));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *other));
     ASSERT_FALSE(run(other->projectAPI().load(projectFolder)).isFailure());
     EXPECT_EQ(other->projectAPI().name(), "Documentary");
     EXPECT_EQ(other->projectAPI().id(), api.id());

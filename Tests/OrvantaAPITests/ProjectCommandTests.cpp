@@ -27,6 +27,7 @@
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -126,9 +127,7 @@ protected:
     }
     static void TearDownTestSuite() { media_.reset(); }
 
-    void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
-    }
+    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
 
     CommandBus::CommandResult dispatch(OrvantaAPI::OrvantaEngine& target, CommandBus::AnyCommand command) {
         return Platform::Core::runUntilComplete(loop, target.dispatcher().dispatch(std::move(command)));
@@ -241,7 +240,7 @@ TEST_F(ProjectCommandTest, SaveAndLoadRoundTripTheWork) {
 
     // A fresh engine loads it.
     auto other = makeEngine("Other");
-    ASSERT_TRUE(loop.runUntil([&] { return other->handlersRegistered(); }));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *other));
     dispatch(*other, std::make_shared<LoadProjectCommand>(ProjectFolderFields{.url = folder}));
 
     EXPECT_EQ(other->project().id, engine->project().id);
@@ -367,7 +366,7 @@ TEST_F(ProjectCommandTest, MissingMediaIsReportedAndKept) {
 
     // The load still succeeds; the item stays in the bin for the next save.
     auto other = makeEngine();
-    ASSERT_TRUE(loop.runUntil([&] { return other->handlersRegistered(); }));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *other));
     dispatch(*other, std::make_shared<LoadProjectCommand>(ProjectFolderFields{.url = folder}));
     EXPECT_EQ(other->allImportedAssets().size(), 1u);
     dispatch(*other, std::make_shared<SaveProjectCommand>(ProjectFolderFields{.url = folder}));

@@ -19,6 +19,7 @@
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(ProxyAPITest, RegisteredProxyPlaysOnlyWhileSwitchedOnAndExportsReadTheOri
     EXPECT_EQ(proxies.proxyStatus(original), ProxyClipStatus::original);
     EXPECT_EQ(run(engine->resolveMediaURL(original)), original);
 
-    ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, std::chrono::minutes(1)));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
     const auto imported = run(engine->media().importMedia({original}));
     ASSERT_FALSE(imported.isFailure());
     const auto asset = engine->allImportedAssets().front();

@@ -30,7 +30,7 @@ using CoreMediaPlus::TrackType;
 using CoreMediaPlus::TrimEdge;
 using Platform::Core::Uuid;
 
-Rational sec(std::int64_t n, std::int64_t d = 1) { return Rational(n, d); }
+using OrvantaAPITesting::sec;
 
 /// A 25 fps project with V1 holding A [0, 4) and B [4, 8), both of source [2, 6), and A1 holding C [1, 3).
 class RefusalReasonTest : public OrvantaAPITesting::FacadeTest {

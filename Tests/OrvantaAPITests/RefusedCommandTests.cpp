@@ -30,6 +30,7 @@
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -43,14 +44,14 @@ using CoreMediaPlus::Rational;
 using CoreMediaPlus::TrackType;
 using Platform::Core::Uuid;
 
-Rational sec(std::int64_t n, std::int64_t d = 1) { return Rational(n, d); }
+using OrvantaAPITesting::sec;
 
 /// One video track with clips A [0, 10) and B [10, 20), a blur on A with a keyframe of its radius at 1 s, and a
 /// subtitle track with one cue from 1 s to 2 s.
 class RefusedCommandTest : public OrvantaAPITesting::EngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 60s));
+        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         auto& timeline = engine->timeline();
         const auto v1 = *timeline.requestTrackInsert(0, TrackType::video);
         clipA = *timeline.requestAddClip(asset, v1, sec(0), sec(0), sec(10));

@@ -31,6 +31,7 @@
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -140,9 +141,7 @@ std::vector<SourceKind> sourceKinds() {
 
 class SoftAlphaCompositeTest : public EngineTest, public ::testing::WithParamInterface<SourceKind> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
-    }
+    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
 
     // A source of this test's kind made from a raw picture (`bands` as alpha, or none).
     fs::path makeSource(const std::string& name, const std::optional<Bands>& bands) {

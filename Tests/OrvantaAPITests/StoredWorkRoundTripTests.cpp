@@ -20,6 +20,7 @@
 #include "TimelineKit/TimelineModel.h"
 #include "TimelineKit/VideoTrackModel.h"
 #include "AudioEngine/AudioMixer.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(StoredWorkRoundTrip, SaveLoadSaveGivesTheSameFileAndTheSameWork) {
     run(engine->projectAPI().save(folder.path() / "first"));
 
     auto fresh = makeEngine("Other");
-    ASSERT_TRUE(loop.runUntil([&] { return fresh->handlersRegistered(); }, 10s));
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *fresh));
     run(fresh->projectAPI().load(folder.path() / "first"));
     run(fresh->projectAPI().save(folder.path() / "second"));
     EXPECT_EQ(fileText(folder.path() / "second" / "project.json"), fileText(folder.path() / "first" / "project.json"));

@@ -12,6 +12,7 @@
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using Platform::Core::Uuid;
 class TimelinePanelCommandTest : public OrvantaAPITesting::EngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 5s));
+        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         engine->registerImportedAssets({{.id = movie, .url = "/nonexistent/movie.mov", .name = "movie"}});
     }
     TimelineKit::TimelineModel& timeline() { return engine->timeline(); }

@@ -12,6 +12,7 @@
 #include "EngineFixture.h"
 #include "RefusingRecorder.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 #include <gtest/gtest.h>
 
@@ -98,10 +99,7 @@ protected:
         const auto result = run(std::move(task));
         return result.isFailure() ? result.error().message() : "no error";
     }
-    bool waitForHandlers() {
-        loop.runUntilIdle();
-        return engine->handlersRegistered();
-    }
+    bool waitForHandlers() { return TestSupport::waitForHandlers(loop, *engine); }
 };
 
 TEST_F(NestedClipFacadeTest, MulticamAnglesTravelAsParallelArraysInTheirOrder) {

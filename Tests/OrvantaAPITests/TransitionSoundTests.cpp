@@ -24,6 +24,7 @@
 #include "Support/SineLevel.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace {
 
@@ -62,9 +63,7 @@ protected:
                                                 {.width = 64, .height = 48, .seconds = 4.0, .drawIndex = false});
     }
     static void TearDownTestSuite() { folder.reset(); }
-    void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }, 60s));
-    }
+    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
 
     std::vector<Uuid> import(const std::vector<fs::path>& files) {
         const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets(files));

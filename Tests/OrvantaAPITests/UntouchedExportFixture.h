@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "CommandBus/CommandDispatcher.h"
 #include "EngineFixture.h"
@@ -14,14 +16,22 @@
 #include "Platform/Core/RunLoopTasks.h"
 #include "ProjectModel/Project.h"
 #include "TimelineKit/TimelineModel.h"
+#include "Support/EngineReady.h"
 
 namespace OrvantaAPITesting {
 
+/// A picture of 720 lines, which untagged reads as BT.709 like the export writes it; narrow, so the tests stay small.
+inline constexpr int narrowWidth = 128;
+inline constexpr int narrowHeight = 720;
+
+/// How many different values row `row` of a plane `width` samples wide holds.
+inline std::size_t distinctLevels(const std::vector<int>& plane, int width, int row) {
+    return std::set<int>(plane.begin() + row * width, plane.begin() + (row + 1) * width).size();
+}
+
 class UntouchedExportTest : public EngineTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(loop.runUntil([this] { return engine->handlersRegistered(); }));
-    }
+    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
 
     /// `source` from its start for `frames` frames, exported at width × height and 24 fps with `preset` to `movie`;
     /// the smart renderer's plan goes to `plan` when one is given.

@@ -293,8 +293,10 @@ std::vector<std::string> timelineRequests() {
     return names;
 }
 
-// The window edits only through the engine's commands and facades: no file of it calls a request of the timeline
-// model (or one of TimelineKit's free edit functions) or a mutator of a store.
+// The window edits only through the engine's commands and facades. The stores it cannot reach at all (their
+// headers are private to the engine, so such a call does not compile); the live timeline it reads, so this
+// checks that no window file calls a request of the timeline model, one of TimelineKit's free edit functions or
+// a mutator of its marker manager.
 TEST(WindowSourcesTest, NoViewCallsAModelMutator) {
     const auto requests = timelineRequests();
     ASSERT_GT(requests.size(), 20u) << "the timeline model's requests were not found";
@@ -302,8 +304,6 @@ TEST(WindowSourcesTest, NoViewCallsAModelMutator) {
     for (const auto& name : requests) alternatives += (alternatives.empty() ? "" : "|") + name;
     const std::regex mutator("(\\.|->)\\s*(" + alternatives + ")\\s*\\(" +
                              R"(|TimelineKit::request[A-Z]\w*\s*\()"
-                             R"(|\.store\(\)\s*\.\s*(add|remove|set|update)\w*\()"
-                             R"(|(effectStacks|colorGradingStore)\(\)\s*\.\s*(add|remove|set|update|announce)\w*\()"
                              R"(|markerManager\(\)\s*\.\s*(add|remove|set|update)\w*\()");
     std::vector<std::string> found;
     std::size_t files = 0;

@@ -13,7 +13,8 @@
 
 #include "AppTestSupport.h"
 #include "OrvantaAPI/OrvantaEngine.h"
-#include "OrvantaApp/DetachablePanel.h"
+#include "OrvantaApp/DetachedPanelWindow.h"
+#include "OrvantaApp/MulticamViewerView.h"
 #include "OrvantaApp/KeyboardShortcutsHelpView.h"
 #include "OrvantaApp/SettingsView.h"
 #include "OrvantaApp/UpdateManager.h"

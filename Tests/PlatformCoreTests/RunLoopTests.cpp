@@ -103,11 +103,16 @@ TEST(RunLoop, StopFromAnotherThreadEndsRun) {
     EXPECT_TRUE(started);
 }
 
-TEST(RunLoop, StopBeforeRunMakesRunReturnAtOnce) {
+TEST(RunLoop, StopBeforeRunMakesRunReturnAtOnceAndKeepsTheQueuedJobs) {
     RunLoop loop;
+    int ran = 0;
+    loop.post([&] { ++ran; });
     loop.stop();
     loop.run();
-    SUCCEED();
+    EXPECT_EQ(ran, 0) << "run served the queue although a stop was pending";
+    // The stop was used up by that run and the job is still queued, not dropped.
+    EXPECT_EQ(loop.runUntilIdle(), 1u);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST(RunLoop, RunUntilGivesUpWhenTheConditionNeverHolds) {

@@ -39,14 +39,18 @@ TEST(ThreadPool, JobsRunInParallel) {
     // Each job waits for the other: this finishes only when both run at once.
     std::latch bothRunning(2);
     std::latch finished(2);
+    std::thread::id ranOn[2];
     for (int i = 0; i < 2; ++i) {
-        pool.post([&] {
+        pool.post([&, i] {
             bothRunning.arrive_and_wait();
+            ranOn[i] = std::this_thread::get_id();
             finished.count_down();
         });
     }
     finished.wait();
-    SUCCEED();
+    EXPECT_NE(ranOn[0], ranOn[1]);
+    EXPECT_NE(ranOn[0], std::this_thread::get_id());
+    EXPECT_NE(ranOn[1], std::this_thread::get_id());
 }
 
 TEST(ThreadPool, ShutdownDrainsQueuedJobsAndJobsTheyPost) {

@@ -1,10 +1,23 @@
 #include "OrvantaAPI/Facades/ColorGradingAPI.h"
 
 #include "OrvantaAPI/Persistence/ColorGradeCoding.h"
+#include "OrvantaAPI/Stores/ColorGradingStore.h"
 
 namespace OrvantaAPI {
 
 using EffectsEngine::ColorNode;
+
+Platform::Core::Signal<ColorGradingAPI::Uuid>& ColorGradingAPI::changed() const { return store_.changed(); }
+
+std::shared_ptr<EffectsEngine::ColorGradingGraph> ColorGradingAPI::createGraph(const Uuid& clipID) {
+    return store_.graph(clipID);
+}
+
+std::shared_ptr<EffectsEngine::ColorGradingGraph> ColorGradingAPI::graph(const Uuid& clipID) const {
+    return store_.existingGraph(clipID);
+}
+
+void ColorGradingAPI::removeGraph(const Uuid& clipID) { store_.removeGraph(clipID); }
 
 bool ColorGradingAPI::place(const Uuid& clipID, std::shared_ptr<ColorNode> node, const std::optional<Uuid>& parentID) {
     auto graph = store_.graph(clipID);

@@ -16,10 +16,14 @@
 #include "CoreMediaPlus/Enumerations.h"
 #include "CoreMediaPlus/ParameterValues.h"
 #include "EffectsEngine/LUTLoader.h"
-#include "OrvantaAPI/Stores/ColorGradingStore.h"
+#include "EffectsEngine/ColorGradingGraph.h"
+#include "Platform/Core/Signal.h"
+#include "Platform/Core/Uuid.h"
 #include "Platform/Imaging/Image.h"
 
 namespace OrvantaAPI {
+
+class ColorGradingStore;
 
 class ColorGradingAPI {
 public:
@@ -28,14 +32,14 @@ public:
     explicit ColorGradingAPI(ColorGradingStore& store) : store_(store) {}
 
     ColorGradingStore& store() const { return store_; }
+    /// Announces the clip whose grade was created, removed or changed.
+    Platform::Core::Signal<Uuid>& changed() const;
 
     /// The clip's graph, created when it has none.
-    std::shared_ptr<EffectsEngine::ColorGradingGraph> createGraph(const Uuid& clipID) { return store_.graph(clipID); }
+    std::shared_ptr<EffectsEngine::ColorGradingGraph> createGraph(const Uuid& clipID);
     /// The clip's graph or null; never creates one.
-    std::shared_ptr<EffectsEngine::ColorGradingGraph> graph(const Uuid& clipID) const {
-        return store_.existingGraph(clipID);
-    }
-    void removeGraph(const Uuid& clipID) { store_.removeGraph(clipID); }
+    std::shared_ptr<EffectsEngine::ColorGradingGraph> graph(const Uuid& clipID) const;
+    void removeGraph(const Uuid& clipID);
 
     Uuid addSerialNode(const Uuid& clipID, const std::string& name);
     Uuid addParallelNode(const Uuid& clipID, const std::string& name, CoreMediaPlus::BlendMode blendMode);

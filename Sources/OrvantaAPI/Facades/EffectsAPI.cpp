@@ -3,6 +3,7 @@
 #include "EffectsEngine/BuiltInEffects.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
 #include "OrvantaAPI/Commands/EffectCommands.h"
+#include "OrvantaAPI/Stores/EffectStackStore.h"
 
 namespace OrvantaAPI {
 
@@ -73,6 +74,10 @@ Task<CommandResult> EffectsAPI::setSpeedRamp(Uuid clipID, std::optional<CoreMedi
 std::shared_ptr<EffectsEngine::EffectStack> EffectsAPI::effects(const Uuid& clipID) const {
     return effectStacks_.stack(clipID);
 }
+
+bool EffectsAPI::hasEffects(const Uuid& clipID) const { return effectStacks_.hasEffects(clipID); }
+
+Platform::Core::Signal<Platform::Core::Uuid>& EffectsAPI::stacksChanged() const { return effectStacks_.changed(); }
 
 const std::vector<EffectsEngine::BuiltInEffectDescriptor>& EffectsAPI::builtInEffects() const {
     return EffectsEngine::BuiltInEffects::all();

@@ -21,11 +21,13 @@
 #include "EffectsEngine/BuiltInEffectCategory.h"
 #include "EffectsEngine/BuiltInEffectDescriptor.h"
 #include "EffectsEngine/EffectStack.h"
-#include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "Platform/Core/Signal.h"
 #include "Platform/Core/Task.h"
 #include "Platform/Core/Uuid.h"
 
 namespace OrvantaAPI {
+
+class EffectStackStore;
 
 class EffectsAPI {
 public:
@@ -68,6 +70,10 @@ public:
     /// The catalogue's rows of one category, in catalogue order.
     std::vector<EffectsEngine::BuiltInEffectDescriptor> builtInEffects(
         EffectsEngine::BuiltInEffectCategory category) const;
+    /// Whether the clip has a stack with at least one effect (asking makes no stack).
+    bool hasEffects(const Platform::Core::Uuid& clipID) const;
+    /// Announces the clip whose stack was created, removed or changed.
+    Platform::Core::Signal<Platform::Core::Uuid>& stacksChanged() const;
     EffectStackStore& effectStacks() const { return effectStacks_; }
 
 private:

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "OrvantaAPI/Commands/ProjectCommands.h"
+#include "OrvantaAPI/Stores/ExportProgress.h"
 
 namespace OrvantaAPI {
 
@@ -12,8 +13,10 @@ using Platform::Core::Task;
 
 ExportAPI::ExportAPI(CommandBus::CommandDispatcher& dispatcher, ExportProgress& handlerProgress)
     : dispatcher_(dispatcher), handlerProgress_(handlerProgress), isExporting_(handlerProgress.isExporting()) {
-    handlerConnection_ = handlerProgress_.changed().connect(
-        [this](ExportProgress::Property property) { handlerProgressChanged(property); });
+    handlerConnection_ = handlerProgress_.changed().connect([this](ExportProgress::Property property) {
+        if (property == ExportProgress::Property::isExporting) handlerExportingChanged();
+        else if (property == ExportProgress::Property::progress) handlerProgressReported();
+    });
 }
 
 void ExportAPI::setProgress(float value) {
@@ -31,12 +34,13 @@ void ExportAPI::setExporting(bool exporting) {
 
 // An export started elsewhere (a script through the command bus) is followed too, so the page shows it and can
 // cancel it; only the facade's own export records an outcome, when `exportTo` ends.
-void ExportAPI::handlerProgressChanged(ExportProgress::Property property) {
-    if (property == ExportProgress::Property::isExporting) {
-        if (!ownExport_) setExporting(handlerProgress_.isExporting());
-        else if (handlerProgress_.isExporting()) ownBegan_ = true;
-    }
-    if (property != ExportProgress::Property::progress || !isExporting_) return;
+void ExportAPI::handlerExportingChanged() {
+    if (!ownExport_) setExporting(handlerProgress_.isExporting());
+    else if (handlerProgress_.isExporting()) ownBegan_ = true;
+}
+
+void ExportAPI::handlerProgressReported() {
+    if (!isExporting_) return;
     const float value = handlerProgress_.progress();
     if (value < progress_) return;  // never backwards within one export
     setProgress(value);

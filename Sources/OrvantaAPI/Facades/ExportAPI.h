@@ -23,13 +23,14 @@
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandResult.h"
 #include "CoreMediaPlus/Rational.h"
-#include "OrvantaAPI/Stores/ExportProgress.h"
 #include "Platform/Core/ScopedConnection.h"
 #include "Platform/Core/Signal.h"
 #include "Platform/Core/Task.h"
 #include "Platform/Media/ExportPreset.h"
 
 namespace OrvantaAPI {
+
+class ExportProgress;
 
 class ExportAPI {
 public:
@@ -83,7 +84,8 @@ public:
 
 private:
     void setProgress(float value);
-    void handlerProgressChanged(ExportProgress::Property property);
+    void handlerExportingChanged();
+    void handlerProgressReported();
     void finish(std::filesystem::path outputURL, bool succeeded, std::string message);
 
     CommandBus::CommandDispatcher& dispatcher_;

@@ -10,6 +10,7 @@
 #include "InterchangeKit/FCPXMLImporter.h"
 #include "InterchangeKit/FrameRate.h"
 #include "OrvantaAPI/Persistence/SameFileReuse.h"
+#include "OrvantaAPI/Stores/InterchangeMedia.h"
 #include "Platform/Core/AtomicFile.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RegularFile.h"
@@ -39,6 +40,7 @@ InterchangeAPI::InterchangeAPI(TimelineKit::TimelineModel& timeline, const Impor
                                const MediaManager::AssetImporter& importer, RegisterAssets registerAssets)
     : timeline_(timeline),
       assets_(assets),
+      media_(std::make_unique<InterchangeMedia>()),
       importer_(importer),
       registerAssets_(std::move(registerAssets)),
       worker_(std::make_unique<Platform::Core::ThreadPool>(1)) {}
@@ -51,7 +53,7 @@ std::string InterchangeAPI::exportFCPXML(const std::string&, double frameRate) c
         exporter.timecodeStart = loadedTimecode_->start;
         exporter.dropFrameTimecode = loadedTimecode_->dropFrame;
     }
-    return exporter.exportSequence(timeline_.exportToSequence(), exportSettings(frameRate), media_.exportBin(assets_));
+    return exporter.exportSequence(timeline_.exportToSequence(), exportSettings(frameRate), media_->exportBin(assets_));
 }
 
 void InterchangeAPI::exportFCPXMLToFile(const fs::path& url, const std::string& projectName, double frameRate) const {
@@ -129,17 +131,17 @@ Platform::Core::Task<InterchangeAPI::LoadedImport> InterchangeAPI::load(Import i
     registerAssets_(plan->assets);
     std::vector<ProjectModel::BinItemData> offline;
     for (const auto& missing : plan->missingMedia) offline.push_back(missing.item);
-    media_.rememberOffline(offline);
+    media_->rememberOffline(offline);
     for (auto& [id, reel] : import.reels)
         if (const auto to = reused.find(id); to != reused.end()) id = to->second;
-    media_.rememberReels(import.reels);
+    media_->rememberReels(import.reels);
     co_return LoadedImport{std::move(plan->project), std::move(plan->missingMedia), std::move(import.diagnostics)};
 }
 
 std::string InterchangeAPI::exportEDL(const std::string& title, double frameRate, bool dropFrame) const {
     InterchangeKit::EDLExporter exporter(exactRate(frameRate), dropFrame);
-    exporter.reelNames = media_.reels();
-    return exporter.exportSequence(timeline_.exportToSequence(), title, media_.exportBin(assets_));
+    exporter.reelNames = media_->reels();
+    return exporter.exportSequence(timeline_.exportToSequence(), title, media_->exportBin(assets_));
 }
 
 void InterchangeAPI::exportEDLToFile(const fs::path& url, const std::string& title, double frameRate,

@@ -32,7 +32,6 @@
 #include "MediaManager/AssetImporter.h"
 #include "MediaManager/ImportedAsset.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
-#include "OrvantaAPI/Stores/InterchangeMedia.h"
 #include "OrvantaAPI/Persistence/ProjectRestore.h"
 #include "Platform/Core/Task.h"
 #include "Platform/Core/ThreadPool.h"
@@ -40,6 +39,8 @@
 #include "TimelineKit/TimelineModel.h"
 
 namespace OrvantaAPI {
+
+class InterchangeMedia;
 
 class InterchangeAPI {
 public:
@@ -107,7 +108,7 @@ private:
 
     TimelineKit::TimelineModel& timeline_;
     const ImportedAssetTables& assets_;
-    InterchangeMedia media_;
+    std::unique_ptr<InterchangeMedia> media_;
     const MediaManager::AssetImporter& importer_;
     RegisterAssets registerAssets_;
     std::unique_ptr<Platform::Core::ThreadPool> worker_;

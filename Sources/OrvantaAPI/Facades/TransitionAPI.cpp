@@ -3,11 +3,14 @@
 #include <utility>
 
 #include "OrvantaAPI/Commands/TransitionCommands.h"
+#include "OrvantaAPI/Stores/TransitionStore.h"
 
 namespace OrvantaAPI {
 
 TransitionAPI::TransitionAPI(CommandBus::CommandDispatcher& dispatcher, TransitionStore& store)
     : dispatcher_(dispatcher), store_(store) {}
+
+Platform::Core::Signal<Platform::Core::Uuid>& TransitionAPI::changed() const { return store_.changed(); }
 
 Platform::Core::Task<CommandBus::CommandResult> TransitionAPI::addTransition(Platform::Core::Uuid clipAID,
                                                                              Platform::Core::Uuid clipBID,

@@ -11,7 +11,8 @@
 #include "CommandBus/CommandResult.h"
 #include "CoreMediaPlus/Rational.h"
 #include "EffectsEngine/TransitionInstance.h"
-#include "OrvantaAPI/Stores/TransitionStore.h"
+#include "Platform/Core/Signal.h"
+#include "Platform/Core/Task.h"
 #include "Platform/Core/Uuid.h"
 
 #include <optional>
@@ -20,6 +21,8 @@
 
 namespace OrvantaAPI {
 
+class TransitionStore;
+
 class TransitionAPI {
 public:
     TransitionAPI(CommandBus::CommandDispatcher& dispatcher, TransitionStore& store);
@@ -27,6 +30,8 @@ public:
     TransitionAPI& operator=(const TransitionAPI&) = delete;
 
     TransitionStore& store() const { return store_; }
+    /// Announces the transition added, removed or changed.
+    Platform::Core::Signal<Platform::Core::Uuid>& changed() const;
 
     /// Dispatches "effects.addTransition" with the arguments unchanged (`type` by name, read without regard
     /// to case; an unknown name gives a cross dissolve). A refusal is a failure result: "A transition

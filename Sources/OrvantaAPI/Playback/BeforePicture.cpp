@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Media/CompositionFrameReader.h"

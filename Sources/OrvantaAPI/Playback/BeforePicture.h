@@ -10,15 +10,19 @@
 #include <optional>
 
 #include "CoreMediaPlus/Rational.h"
-#include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 #include "Platform/Core/Task.h"
 #include "Platform/Core/ThreadPool.h"
 #include "Platform/Core/Uuid.h"
 #include "Platform/Media/VideoFrame.h"
 
+namespace EffectsEngine {
+class EffectStack;
+}
+
 namespace OrvantaAPI {
 
 class OrvantaEngine;
+struct PlaybackBuildRecords;
 
 /// `records` with the clip's own effects and grade left out of its clip records, and its effects out of the
 /// nested clips shown through it (`clipStack`: its effect stack, null when it has none).

@@ -108,7 +108,7 @@ ColorGradingView::ColorGradingView(std::shared_ptr<OrvantaAPI::OrvantaEngine> en
     bridge_ = std::make_unique<RepaintBridge>(*this, [this] { refresh(); });
     bridge_->watch(engine->timeline().changed());
     // An undo or redo of a grade shows at once; the page's own writes during a gesture need no reload.
-    gradeConnection_ = engine->colorGradingStore().changed().connect([this](const Platform::Core::Uuid& clip) {
+    gradeConnection_ = engine->colorGrading().changed().connect([this](const Platform::Core::Uuid& clip) {
         if (loaded_ && !gestureBefore_ && clip == shownClip_) load(shownClip_);
     });
     refresh();

@@ -15,7 +15,6 @@
 #include "EffectsEngine/RemoveBackgroundParameters.h"
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
-#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/TextContrast.h"
@@ -201,7 +200,7 @@ void EffectsInspector::refresh() {
     const auto engine = engine_.lock();
     if (!engine) return;
     // Showing the tab registers an empty stack for a clip that has none, as every reader of the store does.
-    const auto stack = engine->effects().effectStacks().stack(clipID_);
+    const auto stack = engine->effects().effects(clipID_);
     const auto& effects = stack->effects();
     std::vector<EffectCardView*> next;
     for (const auto& effect : effects) {

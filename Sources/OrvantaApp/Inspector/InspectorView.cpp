@@ -5,9 +5,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
-#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
@@ -120,7 +120,7 @@ void InspectorView::watchModels() {
     bridge_->unwatchAll();
     auto& timeline = engine->timeline();
     bridge_->watch(timeline.changed());
-    bridge_->watch(engine->effectStacks().changed());
+    bridge_->watch(engine->effects().stacksChanged());
     bridge_->watch(engine->transport().changed());
     for (const auto& track : timeline.subtitleTracks()) bridge_->watch(track->changed());
     if (followed_)

@@ -11,10 +11,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
-#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/TextContrast.h"
 #include "OrvantaApp/Common/TimeMapping.h"
@@ -454,7 +454,7 @@ void TimelinePainter::paintClip(QPainter& painter, const TimelinePaintState& sta
     if (w > 50) {
         const QFont& font = labelFont_;
         const double ascent = labelAscent_;
-        const bool hasEffects = engine_.effectStacks().hasEffects(clip.id());
+        const bool hasEffects = engine_.effects().hasEffects(clip.id());
         const double badge = hasEffects ? 9 : 0;
         const int room = static_cast<int>(w - 16 - badge);
         const QStaticText& text = label(displayName(clip, isVideo), std::max(0, room), font);

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
-#include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
 #include "OrvantaApp/Common/TimeMapping.h"
@@ -154,8 +154,8 @@ void TimelinePanelView::watchModels() {
     bridge_->watch(timeline.changed());
     bridge_->watch(timeline.undoManager().history());
     bridge_->watch(timeline.markerManager().changed());
-    bridge_->watch(engine->effectStacks().changed());
-    bridge_->watch(engine->transitions().store().changed());
+    bridge_->watch(engine->effects().stacksChanged());
+    bridge_->watch(engine->transitions().changed());
     bridge_->watch(engine->importedAssetsChanged());
     bridge_->watch(engine->viewer().inOutModel().changed());  // the I and O marks on the ruler
     bridge_->watch(engine->changed());                        // the project's rate: where frames fall

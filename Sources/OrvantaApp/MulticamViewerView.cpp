@@ -1,12 +1,7 @@
-#include "OrvantaApp/DetachablePanel.h"
+#include "OrvantaApp/MulticamViewerView.h"
 
 #include <QColor>
-
-#include <algorithm>
-
-#include <QAbstractButton>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -15,104 +10,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
-#include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/Icons.h"
+#include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/UserNotices.h"
 #include "OrvantaApp/EngineServices.h"
-#include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/LiquidGlass.h"
-#include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
-#include "OrvantaApp/Scopes/ScopeView.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp {
-
-namespace {
-
-QWidget* headerRow(QWidget* parent, const QString& title, QAbstractButton* button) {
-    auto* header = new QWidget(parent);
-    header->setObjectName("panelHeader");
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 8, 12, 8);
-    auto* label = new QLabel(title, header);
-    auto font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    row->addWidget(label);
-    row->addStretch();
-    button->setParent(header);
-    row->addWidget(button);
-    return header;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-}  // namespace
-
-QString DetachedPanelWindow::identifier(Kind kind) {
-    switch (kind) {
-    case Kind::inspector:
-        return "detached-inspector";
-    case Kind::browser:
-        return "detached-browser";
-    case Kind::scopes:
-        return "detached-scopes";
-    }
-    return {};
-}
-
-DetachedPanelWindow::DetachedPanelWindow(Kind kind, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWidget* parent)
-    : QWidget(parent, Qt::Window), engine_(std::move(engine)) {
-    struct Layout {
-        const char* title;
-        const char* pane;
-        const char* help;
-        int minWidth, idealWidth, minHeight, idealHeight;
-    };
-    static const Layout layouts[] = {
-        {"Inspector", "pane.inspector", "Return inspector to main window", 280, 320, 400, 600},
-        {"Media Browser", "pane.mediaBrowser", "Return browser to main window", 280, 350, 400, 500},
-        {"Video Scopes", "pane.scopes", "Return scopes to main window", 300, 400, 300, 350},
-    };
-    const auto& spec = layouts[static_cast<int>(kind)];
-    setObjectName(identifier(kind));
-    setWindowTitle(spec.title);
-    setMinimumSize(spec.minWidth, spec.minHeight);
-    resize(spec.idealWidth, spec.idealHeight);
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    auto* redock = new QPushButton("Re-dock");
-    redock->setObjectName("redock");
-    redock->setToolTip(spec.help);
-    LiquidGlass::button(*redock);
-    connect(redock, &QPushButton::clicked, this, &QWidget::close);
-    auto* header = headerRow(this, spec.title, redock);
-    LiquidGlass::sidebarHeader(*header);
-    stack->addWidget(header);
-    stack->addWidget(divider(this));
-    QWidget* panel = nullptr;
-    switch (kind) {
-    case Kind::inspector:
-        panel = new InspectorView(engine_, this);
-        break;
-    case Kind::browser:
-        panel = new MediaBrowserView(engine_, this);
-        break;
-    case Kind::scopes:
-        panel = new ScopeView(engine_, this);
-        break;
-    }
-    stack->addWidget(panel, 1);
-}
 
 MulticamViewerView::MulticamViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWidget* parent)
     : QWidget(parent, Qt::Window), engine_(std::move(engine)) {
@@ -129,10 +39,12 @@ MulticamViewerView::MulticamViewerView(std::shared_ptr<OrvantaAPI::OrvantaEngine
     close->setToolTip("Close multicam viewer");
     LiquidGlass::button(*close);
     connect(close, &QToolButton::clicked, this, &QWidget::close);
-    auto* title = headerRow(this, "Multicam Viewer", close);
-    LiquidGlass::bar(*title);
-    stack->addWidget(title);
-    stack->addWidget(divider(this));
+    QHBoxLayout* row = nullptr;
+    auto* header = PanelWidgets::headerBar("Multicam Viewer", this, &row);
+    header->setObjectName("panelHeader");
+    row->addWidget(close);
+    stack->addWidget(header);
+    stack->addWidget(PanelWidgets::divider(this));
     contentLayout_ = new QVBoxLayout;
     stack->addLayout(contentLayout_, 1);
 

@@ -1,8 +1,6 @@
 #pragma once
-// The auxiliary windows: the detached inspector, media browser and video scopes (a header with the
-// title and a "Re-dock" button that closes the window, above a second instance of the panel), and the
-// multicam viewer, which shows the angles of the selected multicam clip as tiles and cuts to an angle at
-// the playhead when one is clicked.
+// MulticamViewerView: the window showing the angles of the selected multicam clip as tiles; clicking one cuts to
+// that angle at the playhead.
 #include <QWidget>
 
 #include <memory>
@@ -12,7 +10,6 @@
 #include "Platform/Core/ScopedConnection.h"
 #include "Platform/Core/Uuid.h"
 
-class QGridLayout;
 class QVBoxLayout;
 
 namespace OrvantaAPI {
@@ -20,18 +17,6 @@ class OrvantaEngine;
 }
 
 namespace OrvantaApp {
-
-class DetachedPanelWindow final : public QWidget {
-    Q_OBJECT
-public:
-    enum class Kind { inspector, browser, scopes };
-    DetachedPanelWindow(Kind kind, std::shared_ptr<OrvantaAPI::OrvantaEngine> engine, QWidget* parent = nullptr);
-    /// "detached-inspector", "detached-browser" or "detached-scopes".
-    static QString identifier(Kind kind);
-
-private:
-    std::shared_ptr<OrvantaAPI::OrvantaEngine> engine_;
-};
 
 class MulticamViewerView final : public QWidget {
     Q_OBJECT
