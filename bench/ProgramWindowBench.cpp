@@ -15,7 +15,8 @@
 // moves the effect's slider in the inspector (two values in turn) and times until the surface paints the picture
 // whose pixels changed (a sum over the picture: a single pixel of the pattern may be white at either value); the
 // second seeks the transport to the same frame and times until the surface paints the frame again. Both are wall
-// time from the gesture to the paint; `takenMedianMs` is the part until the surface took the new frame.
+// time from the gesture to the paint, each gesture made once the surface shows the player's newest frame;
+// `takenMedianMs` is the part until the surface took the new frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
