@@ -15,14 +15,14 @@
 // moves the effect's slider in the inspector (two values in turn) and times until the surface paints the picture
 // whose pixels changed (a sum over the picture: a single pixel of the pattern may be white at either value); the
 // second seeks the transport to the same frame and times until the surface paints the frame again. Both are wall
-// time from the gesture to the paint; `takenMedianMs` is the part until the surface took the new frame.
+// time from the gesture to the paint, each gesture made once the surface shows the player's newest frame;
+// `takenMedianMs` is the part until the surface took the new frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSlider>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +42,7 @@
 #include "OrvantaApp/App.h"
 #include "OrvantaApp/Inspector/EffectsInspector.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
+#include "OrvantaApp/Inspector/ParameterSender.h"
 #include "OrvantaApp/Inspector/ParameterRows.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Viewer/ProgramSurfaceView.h"
@@ -277,14 +278,26 @@ QSlider& brightnessSlider() {
     return *slider;
 }
 
-// Pauses at 2 s and waits until the player is quiet (the paint of the seek done, no rebuild pending).
+// Waits until the surface has painted the newest frame the player handed it, with no rebuild or parameter send
+// under way: the picture on screen is then the one of the edit as it stands. A gesture timed before that could
+// take the late paint of the previous state for its own picture and run one state behind from then on.
+void settle() {
+    auto& e = editor();
+    const bool settled = runUntil([&] {
+        if (e.engine().playbackRebuildPending() || OrvantaApp::ParameterSender::sendsInFlight() > 0) return false;
+        const auto latest = e.surface().output()->latestFrame();
+        const auto& shown = e.surface().presentedFrame();
+        return latest && shown && latest->plane(0).data == shown->plane(0).data;
+    });
+    if (!settled) throw std::runtime_error("the picture on screen did not settle");
+}
+
+// Pauses at 2 s and waits until the player is quiet and the surface shows its frame.
 void parkAtTwoSeconds() {
     auto& e = editor();
     e.engine().transport().pause();
     awaitVoid(e.engine().transport().seek(Rational(2, 1)));
-    runUntil([&] { return !e.engine().playbackRebuildPending(); });
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
+    settle();
 }
 
 std::uint64_t pictureSignature(const Platform::Media::VideoFrame& frame);
@@ -343,12 +356,24 @@ void BM_InspectorParameterChange(benchmark::State& state) {
     parkAtTwoSeconds();
     int round = 0;
     std::vector<double> taken;
+    // The picture painted for each of the two values: a value's later pictures must match its first, or the
+    // bench timed the paint of another state.
+    std::optional<std::uint64_t> pictureOf[2];
     for (auto _ : state) {
+        settle();
         const auto before = editor().surface().presentedFrame();
         const std::uint64_t was = before ? pictureSignature(*before) : 0;
-        const int value = slider.maximum() / 2 + (round++ % 2 == 0 ? slider.maximum() / 8 : -slider.maximum() / 8);
+        const int which = round++ % 2;
+        const int value = slider.maximum() / 2 + (which == 0 ? slider.maximum() / 8 : -slider.maximum() / 8);
+        std::uint64_t painted = 0;
         const Road road = timeToPaint([&] { slider.setValue(value); },
-                                      [&](const auto& picture) { return pictureSignature(picture) != was; });
+                                      [&](const auto& picture) {
+                                          painted = pictureSignature(picture);
+                                          return painted != was;
+                                      });
+        if (pictureOf[which] && *pictureOf[which] != painted)
+            throw std::runtime_error("the picture painted for a value differs from its earlier one");
+        pictureOf[which] = painted;
         taken.push_back(road.taken);
         state.SetIterationTime(road.painted);
     }
@@ -361,6 +386,7 @@ void BM_SeekSameFrame(benchmark::State& state) {
     auto& transport = editor().engine().transport();
     std::vector<double> taken;
     for (auto _ : state) {
+        settle();
         const Road road =
             timeToPaint([&] { Platform::Core::spawn(Platform::Core::mainExecutor(), transport.seek(Rational(2, 1))); },
                         [](const auto&) { return true; });
