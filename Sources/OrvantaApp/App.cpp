@@ -144,12 +144,30 @@ App::~App() {
     finishCommands();
     const std::weak_ptr<OrvantaAPI::OrvantaEngine> engine = context_.engine;
     context_.engine.reset();
+    awaitEngineEnd(engine);
     // The engine's threads are joined; what they queued last (a seek's completion, a hop of a task that hops
     // again) runs now, so no task is left waiting for good on a job the executor would drop.
-    if (auto* executor = dynamic_cast<QtMainExecutor*>(&Platform::Core::mainExecutor()); executor && engine.expired())
+    if (auto* executor = dynamic_cast<QtMainExecutor*>(&Platform::Core::mainExecutor()))
         executor->drain(std::chrono::seconds(10));
     else QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     Preferences::shared().install(nullptr);
+}
+
+// A task may still hold the engine when the App lets go of it (a "Before" picture composing on its worker), and
+// gives it back on the main executor when it ends; until the engine goes, its players and workers post there.
+// So the executor keeps running (and views already closed are deleted) until the engine has gone: only then
+// may the executor go with the App.
+void App::awaitEngineEnd(const std::weak_ptr<OrvantaAPI::OrvantaEngine>& engine) {
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!engine.expired()) {
+        if (deadline.hasExpired()) {
+            Platform::Core::Log::line("app", "the engine is still held at the end of the application");
+            return;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!engine.expired()) QThread::msleep(1);
+    }
 }
 
 // Quitting during an export cancels it and lets it end (its worker stops within about 0.1 s) while the

@@ -96,6 +96,7 @@ private:
     void quit();
     void finishExport();
     void finishCommands();
+    void awaitEngineEnd(const std::weak_ptr<OrvantaAPI::OrvantaEngine>& engine);
     void startRemoteControl();
 
     std::unique_ptr<QtMainExecutor> executor_;

@@ -10,8 +10,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
@@ -159,6 +161,37 @@ TEST_F(ViewerTest, TheEngineGoesWithTheAppWhileSeeksAreUnderWay) {
     harness.reset();
     app.reset();
     EXPECT_TRUE(weak.expired()) << "nothing outside the App holds the engine";
+}
+
+// A task holding the engine on a worker when the App goes (the "Before" picture composing) gives it back on the
+// main executor only after the App has let go of it and the executor has run on since: the executor stays, with
+// the engine's playing program player posting to it, until that hop has run and the engine is gone.
+TEST_F(ViewerTest, TheExecutorOutlivesATaskHoldingTheEngineAtTheEnd) {
+    placeCodedClip();
+    engine().transport().play();
+    const std::weak_ptr<OrvantaAPI::OrvantaEngine> weak = app->context().engine;
+    Platform::Core::Executor* main = &Platform::Core::mainExecutor();
+    std::atomic<bool> handedBack = false;
+    std::thread worker([held = app->context().engine, main, &handedBack]() mutable {
+        while (held.use_count() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The App has let go: hop to the main executor twice, as a task does, unless the executor is gone.
+        for (int hop = 0; hop < 2; ++hop) {
+            auto ran = std::make_shared<std::atomic<bool>>(false);
+            if (!Platform::Core::hasMainExecutor()) break;
+            main->post([ran] { *ran = true; });
+            while (!*ran && Platform::Core::hasMainExecutor())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        main->post([held = std::move(held), &handedBack]() mutable {
+            handedBack = true;
+            held.reset();
+        });
+    });
+    harness.reset();
+    app.reset();
+    worker.join();
+    EXPECT_TRUE(handedBack) << "the hop back with the engine ran before the executor went";
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(ViewerTest, ScrubbingEndsOnTheLastPosition) {
