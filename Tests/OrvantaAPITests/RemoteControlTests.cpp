@@ -78,6 +78,11 @@ protected:
         ASSERT_TRUE(loop.runUntil([&] { return engine->handlersRegistered(); }));
     }
 
+    /// Counts the routes' hops while a test makes it the main executor. A member, not a test's local: what the
+    /// engine starts meanwhile (a player's time observers) keeps posting to it until the engine goes in
+    /// TearDown, after the test's body has ended.
+    CountingExecutor counting{loop};
+
     /// Runs `work` on another thread while the main loop serves the routes' hops.
     template <class F>
     auto whileServing(F work) {
@@ -300,7 +305,6 @@ TEST_F(RemoteControlTest, RequestsAtOnceAfterAnEditShareOneCopyAndOneText) {
 
     // Every request's hop to the main executor is counted; the loop turns only once all of a round's requests
     // wait on it, so they find the timeline at the same revision, none of them answered yet.
-    CountingExecutor counting(loop);
     Platform::Core::MainExecutorScope scope(counting);
     const auto hopsReached = [&](int hops) {
         const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -636,7 +640,6 @@ TEST_F(RemoteControlTest, AScriptBeyondTheLimitIsToldTheServerIsBusy) {
     const auto track = *engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     loop.runUntilIdle();
 
-    CountingExecutor counting(loop);
     Platform::Core::MainExecutorScope scope(counting);
     std::vector<std::future<std::string>> edits;
     for (int position = 0; position < scripts; ++position)
@@ -893,7 +896,6 @@ TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
 // A fresh engine registers its command handlers one per turn of the main executor after it is made. Until
 // it has, "/health" says so, and commands that arrive wait for the handlers instead of failing for want of one.
 TEST_F(RemoteControlTest, CommandsSentBeforeTheHandlersAreRegisteredWaitForThem) {
-    CountingExecutor counting(loop);
     Platform::Core::MainExecutorScope scope(counting);
     // The engine's dispatcher keeps the executor it was made on: the engine goes before `counting` does,
     // however the test ends.
