@@ -1,6 +1,7 @@
 #include "OrvantaApp/ProgramPlayback.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Preferences.h"
@@ -11,12 +12,27 @@ namespace OrvantaApp::ProgramPlayback {
 
 using CoreMediaPlus::Rational;
 
+namespace {
+// Where this toggle last paused (main thread only): play resumes there without a pre-roll, so pausing and playing
+// again never walks the playhead back a pre-roll each time.
+std::optional<Rational> pausedAt;
+// A pause settles on the frame shown; a playhead this close to where it paused is a resume, not a new start.
+const Rational resumeTolerance(1, 4);
+}  // namespace
+
 void togglePlayback(OrvantaAPI::OrvantaEngine& engine) {
     auto& transport = engine.transport();
-    if (transport.isPlaying()) return transport.pause();
+    if (transport.isPlaying()) {
+        transport.pause();
+        pausedAt = transport.stepOrigin();
+        return;
+    }
     const int preRoll = Preferences::shared().number("preRollDuration");
     const Rational playhead = transport.stepOrigin();
-    if (preRoll <= 0 || !playhead.isValid() || playhead <= Rational::zero()) return transport.play();
+    const bool resuming = pausedAt && pausedAt->isValid() && playhead.isValid() &&
+                          playhead - *pausedAt < resumeTolerance && *pausedAt - playhead < resumeTolerance;
+    pausedAt.reset();
+    if (resuming || preRoll <= 0 || !playhead.isValid() || playhead <= Rational::zero()) return transport.play();
     transport.playFrom(std::max(playhead - Rational(preRoll, 1), Rational::zero()));
 }
 

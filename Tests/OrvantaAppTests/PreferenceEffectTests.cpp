@@ -214,6 +214,14 @@ TEST_F(PlaybackPreferenceTest, PlayStartsThePreRollBeforeThePlayhead) {
         EXPECT_GE(earliest, c.startsAt);
         EXPECT_LT(earliest, c.startsAt + Rational(1, 10));
     }
+    // Play after a pause resumes where it paused: pausing and playing again never walks back a pre-roll each time.
+    Preferences::shared().set("preRollDuration", 2);
+    const Rational paused = engine().transport().stepOrigin();
+    published.clear();
+    QTest::mouseClick(bar->playPauseButton(), Qt::LeftButton);
+    ASSERT_TRUE(OrvantaAppTesting::runEventsUntil([&] { return !published.empty(); }));
+    QTest::mouseClick(bar->playPauseButton(), Qt::LeftButton);
+    EXPECT_GE(*std::min_element(published.begin(), published.end()), paused - Rational(1, 10));
 }
 
 // The Settings window's controls announce what they write, so the change applies without a restart.

@@ -261,7 +261,9 @@ struct Player::State {
             lock.lock();
             if (generation != startedGeneration || job != session) continue;
             if (productionMode == ProductionMode::forward && !frames.empty()) {
-                if (!restart)
+                // Only ordinary frames: a catch-up decodes on through the frames it skips, and averaging its cost
+                // in would make the next jump longer and costlier still.
+                if (!restart && !target.isNumeric())
                     productionCost = productionCost == 0 ? cost.count() : (productionCost * 7 + cost.count()) / 8;
                 producedUntil = frames.back().time + frames.back().duration;
                 producedDuration = frames.back().duration;

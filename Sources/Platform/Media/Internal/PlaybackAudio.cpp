@@ -97,7 +97,8 @@ std::optional<PlaybackAudio::Grain> PlaybackAudio::grainForBlock(const AudioRend
     if (request.clockTime != grainBlockClockTime_) {
         if (grain_ && grain_->started) grain_->played += grainBlockFrames_;
         if (grain_ && grain_->played >= grain_->frames) grain_.reset();
-        if (!grain_ && waitingGrain_) {
+        // A grain not started has made no sound yet: a newer one replaces it, so the fill follows one position.
+        if (waitingGrain_ && (!grain_ || !grain_->started)) {
             const auto [from, length] = *std::exchange(waitingGrain_, std::nullopt);
             grain_ = Grain{.id = ++grainsMade_,
                            .first = static_cast<std::int64_t>(std::floor(from * sampleRate_)),
@@ -123,6 +124,9 @@ bool PlaybackAudio::startGrain(const Grain& grain, const AudioRenderRequest& req
         1, std::min<std::int64_t>(grain.frames / 2, std::llround(grainFadeSeconds * request.sampleRate)));
     for (const auto& track : tracks) {
         std::lock_guard lock(track->windowMutex);
+        // The fill may have moved the window since the check above (a newer scrub position): look again.
+        const std::int64_t windowEnd = track->windowStart + static_cast<std::int64_t>(track->window.size()) / channels;
+        if (grain.first < track->windowStart || windowEnd < grain.first + grain.frames) return false;
         const auto from =
             track->window.begin() + static_cast<std::ptrdiff_t>((grain.first - track->windowStart) * channels);
         track->grain.assign(from, from + static_cast<std::ptrdiff_t>(grain.frames * channels));
