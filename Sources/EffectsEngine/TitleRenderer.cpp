@@ -190,6 +190,7 @@ std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, con
     if (outlines && title.shadowEnabled && title.outlineEnabled) {
         TitleTemplate uncoloured = title;
         uncoloured.color = {0, 0, 0, title.color.a};
+        uncoloured.position = {};  // enters the pixels only through the anchor and the region, both in the key
         outlineKey = {std::move(uncoloured), size, region, anchor.x, anchor.y};
         outline = outlines->use(*outlineKey);
     }

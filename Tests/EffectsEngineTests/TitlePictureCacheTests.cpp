@@ -381,4 +381,14 @@ TEST(TitleOutlineKeeper, RecolouredDrawingsAreTheDrawnOnes) {
             EXPECT_EQ(viaKeeper(fresh, changed, changedSize), drawn(changed, changedSize));
         }
     }
+
+    // A title moving by whole pixels while its colour changes draws from its kept outline as well.
+    TitleTemplate moving = fullTitle();
+    TitleOutlineKeeper keeper;
+    for (std::size_t i = 0; i < std::size(colours); ++i) {
+        moving.color = colours[i];
+        moving.position.x = 0.25 + static_cast<double>(4 * i) / frame.width;
+        EXPECT_EQ(viaKeeper(keeper, moving, frame), drawn(moving));
+    }
+    EXPECT_GT(keeper.bytes(), 0u) << "the outline is kept for a title that moves by whole pixels";
 }
