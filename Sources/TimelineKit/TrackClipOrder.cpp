@@ -198,7 +198,8 @@ void TrackClipOrder::keepChunkSize(std::size_t chunk) {
         cutChunk(chunk, entries.size() / 2);
         return;
     }
-    if (entries.size() >= chunkCapacity_ / 4) return;
+    // At least two, so that tests on chunks of two clips join chunks too.
+    if (entries.size() >= std::max<std::size_t>(chunkCapacity_ / 4, 2)) return;
     // A run of removals would otherwise leave a chunk per clip behind.
     const auto join = [&](std::size_t into, std::size_t from) {
         auto& kept = chunks_[into].entries;

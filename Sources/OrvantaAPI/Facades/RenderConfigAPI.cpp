@@ -5,6 +5,7 @@
 #include "Platform/Core/IntegerMath.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/SystemMemory.h"
+#include "Platform/Imaging/PixelBuffer.h"
 #include "Platform/Media/CompositionFrameReader.h"
 #include "Platform/Media/Player.h"
 #include "RenderEngine/ComposedFrameKey.h"
@@ -150,15 +151,16 @@ void RenderConfigAPI::followPlayer(ViewerKit::TransportController& transport,
     playing->frameDuration = Rational(duration.value, duration.timescale);
     if (!(playing->frameDuration > Rational())) playing->frameDuration = Rational(1, 30);
     backgroundRenderer_->setFrameDuration(playing->frameDuration);
-    fitWindow(playing->videoComposition->renderWidth, playing->videoComposition->renderHeight);
+    fitWindow(playing->videoComposition->renderWidth, playing->videoComposition->renderHeight,
+              Platform::Imaging::bytesPerPixel(playing->configuration.outputPixelFormat()));
     source_->set(std::move(playing));
     backgroundRenderer_->updatePlayheadPosition(transport.currentTime());
 }
 
-void RenderConfigAPI::fitWindow(int width, int height) {
+void RenderConfigAPI::fitWindow(int width, int height, int bytesPerPixel) {
     constexpr std::int64_t wholeWindow = framesBehind + 1 + framesAhead;
-    // The composed frames are 8-bit BGRA.
-    const std::int64_t frameBytes = std::int64_t{std::max(width, 1)} * std::max(height, 1) * 4;
+    // Composed frames are in the compositor's output format: 8-bit BGRA, or half floats for HDR.
+    const std::int64_t frameBytes = std::int64_t{std::max(width, 1)} * std::max(height, 1) * std::max(bytesPerPixel, 1);
     const std::int64_t frames = std::clamp<std::int64_t>(frameCache_->maxBytes() / frameBytes, 1, wholeWindow);
     const std::int64_t ahead = (frames - 1) * framesAhead / (framesAhead + framesBehind);
     backgroundRenderer_->setWindow(ahead, frames - 1 - ahead);

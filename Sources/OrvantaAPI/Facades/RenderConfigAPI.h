@@ -92,9 +92,9 @@ public:
 
 private:
     void followPlayer(ViewerKit::TransportController& transport, RenderEngine::CompositionBuilder& builder);
-    /// The pre-render window for frames of `width` × `height`: the frames the cache's budget holds, at most the whole
-    /// window.
-    void fitWindow(int width, int height);
+    /// The pre-render window for frames of `width` × `height` pixels of `bytesPerPixel`: the frames the cache's budget
+    /// holds, at most the whole window.
+    void fitWindow(int width, int height, int bytesPerPixel);
 
     RenderEngine::HDRConfiguration hdrConfiguration_ = RenderEngine::HDRConfiguration::sdrDefault();
     std::shared_ptr<RenderEngine::FrameCache> frameCache_;
