@@ -28,6 +28,25 @@ void sourceSpan(int x, int y, int width, int pictureWidth, int pictureHeight, fl
     std::fill(out + std::size_t(x1 - x) * 4, out + std::size_t(width) * 4, 0.0f);
 }
 
+// sourceSpan into the four planes of a planar span: `decode(row, x0, count, planes)` fills `count` pixels, `planes`
+// pointing at the first one's red.
+template <typename Decode>
+void sourcePlanes(int x, int y, int width, int pictureWidth, int pictureHeight, float* out, Decode&& decode) {
+    const int x0 = std::max(x, 0);
+    const int x1 = std::min(x + width, pictureWidth);
+    const bool outside = y < 0 || y >= pictureHeight || x1 <= x0;
+    for (int c = 0; c < 4; ++c) {
+        float* plane = out + c * spanPlaneStride;
+        if (outside) {
+            std::fill(plane, plane + width, 0.0f);
+            continue;
+        }
+        std::fill(plane, plane + (x0 - x), 0.0f);
+        std::fill(plane + (x1 - x), plane + width, 0.0f);
+    }
+    if (!outside) decode(pictureHeight - 1 - y, x0, x1 - x0, out + (x0 - x));
+}
+
 class PixelSourceEvaluator final : public Evaluator {
 public:
     PixelSourceEvaluator(const ConstPixelBufferView& pixels, ColorSpace space) : pixels_(pixels), space_(space) {}
@@ -65,6 +84,27 @@ public:
         });
     }
 
+    bool rendersPlanes() const override { return space_ == ColorSpace::sRGB; }
+
+    void renderPlanes(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        if (!rendersPlanes()) {
+            Evaluator::renderPlanes(x, y, width, out, scratch);
+            return;
+        }
+        sourcePlanes(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
+            const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
+            const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1];
+            const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
+            const int done =
+                decoder_.decodeLeadingPixelsToLinearSrgbPlanes(luma, cb, cr, x0, count, to, spanPlaneStride, nullptr);
+            if (done == count) return;
+            // An odd start or a tail shorter than a vector: decoded as pixels, then split.
+            SpanScratch::Lease rest(scratch);
+            decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0 + done, count - done, rest.data());
+            splitIntoPlanes(rest.data(), count - done, to + done);
+        });
+    }
+
 private:
     YCbCr420View planes_;
     YCbCrDecoder decoder_;
@@ -99,6 +139,25 @@ public:
             const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
             const int stepped = decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0, count, to, step_);
             program_.run(to + std::size_t(stepped) * 4, count - stepped);
+        });
+    }
+
+    bool rendersPlanes() const override { return true; }
+
+    void renderPlanes(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        sourcePlanes(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
+            const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
+            const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1];
+            const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
+            const int stepped =
+                decoder_.decodeLeadingPixelsToLinearSrgbPlanes(luma, cb, cr, x0, count, to, spanPlaneStride, &step_);
+            if (stepped == count) return;
+            // The rest as renderSpan takes it (each pixel gets the program's numbers either way), then split.
+            SpanScratch::Lease rest(scratch);
+            const int restStepped =
+                decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0 + stepped, count - stepped, rest.data(), step_);
+            program_.run(rest.data() + std::size_t(restStepped) * 4, count - stepped - restStepped);
+            splitIntoPlanes(rest.data(), count - stepped, to + stepped);
         });
     }
 
