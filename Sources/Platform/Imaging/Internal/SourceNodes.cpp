@@ -47,6 +47,18 @@ void sourcePlanes(int x, int y, int width, int pictureWidth, int pictureHeight, 
     if (!outside) decode(pictureHeight - 1 - y, x0, x1 - x0, out + (x0 - x));
 }
 
+// Row `row` (from the top) of a 4:2:0 picture: its luma and the chroma rows it shares with its neighbour.
+struct YCbCr420Rows {
+    const std::uint8_t* luma;
+    const std::uint8_t* cb;
+    const std::uint8_t* cr;
+};
+YCbCr420Rows rowsOf(const YCbCr420View& planes, int row) {
+    return {planes.planes[0] + std::ptrdiff_t(row) * planes.bytesPerRow[0],
+            planes.planes[1] + std::ptrdiff_t(row / 2) * planes.bytesPerRow[1],
+            planes.planes[2] + std::ptrdiff_t(row / 2) * planes.bytesPerRow[2]};
+}
+
 class PixelSourceEvaluator final : public Evaluator {
 public:
     PixelSourceEvaluator(const ConstPixelBufferView& pixels, ColorSpace space) : pixels_(pixels), space_(space) {}
@@ -70,9 +82,7 @@ public:
 
     void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
         sourceSpan(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
-            const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
-            const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1];
-            const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
+            const auto [luma, cb, cr] = rowsOf(planes_, row);
             if (space_ == ColorSpace::sRGB) {
                 // Video's usual case: straight to working values, the curve computed instead of read per sample.
                 decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0, count, to);
@@ -92,9 +102,7 @@ public:
             return;
         }
         sourcePlanes(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
-            const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
-            const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1];
-            const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
+            const auto [luma, cb, cr] = rowsOf(planes_, row);
             const int done =
                 decoder_.decodeLeadingPixelsToLinearSrgbPlanes(luma, cb, cr, x0, count, to, spanPlaneStride, nullptr);
             if (done == count) return;
@@ -134,9 +142,7 @@ public:
 
     void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
         sourceSpan(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
-            const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
-            const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1];
-            const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
+            const auto [luma, cb, cr] = rowsOf(planes_, row);
             const int stepped = decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0, count, to, step_);
             program_.run(to + std::size_t(stepped) * 4, count - stepped);
         });
@@ -146,9 +152,7 @@ public:
 
     void renderPlanes(int x, int y, int width, float* out, SpanScratch& scratch) const override {
         sourcePlanes(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
-            const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
-            const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1];
-            const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
+            const auto [luma, cb, cr] = rowsOf(planes_, row);
             const int stepped =
                 decoder_.decodeLeadingPixelsToLinearSrgbPlanes(luma, cb, cr, x0, count, to, spanPlaneStride, &step_);
             if (stepped == count) return;
