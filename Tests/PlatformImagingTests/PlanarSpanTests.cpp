@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ImagingTestSupport.h"
 #include "Platform/Imaging/BlendFilters.h"
 #include "Platform/Imaging/ColorFilters.h"
 #include "Platform/Imaging/Internal/FloatYCbCrCodec.h"
@@ -23,6 +24,7 @@ namespace {
 
 using namespace Platform::Imaging;
 using namespace Platform::Imaging::Internal;
+using ImagingTest::withOpacity;
 
 // 4:2:0 planes of random codes, owned by vectors.
 struct RandomVideoPicture {
@@ -45,12 +47,6 @@ struct RandomVideoPicture {
             YCbCrEncoding::bt709(), ColorSpace::sRGB, nullptr);
     }
 };
-
-Image withOpacity(const Image& image, double opacity) {
-    ColorMatrixParameters alpha;
-    alpha.alpha = {0, 0, 0, opacity};
-    return colorMatrix(image, alpha);
-}
 
 TEST(PlanarSpans, StackedVideoLayersGiveTheNumbersOfTheirPixelSpans) {
     const RandomVideoPicture bottom(203, 9, 1), middle(203, 9, 2), top(203, 9, 3);
@@ -103,7 +99,7 @@ TEST(PlanarSpans, StackedVideoLayersGiveTheNumbersOfTheirPixelSpans) {
 
 // Premultiplied pixels with runs of opaque ones broken by everything the vector loops leave to the scalar ones: a
 // translucent pixel, a transparent one, alpha above 1, NaN, infinities, negative light and −0.
-std::vector<float> mixedPixels(int count) {
+std::vector<float> pixelsLeavingTheVectorLoops(int count) {
     std::vector<float> pixels(std::size_t(count) * 4);
     std::uint32_t state = 99;
     const auto next = [&] { return float((state = state * 1664525u + 1013904223u) >> 8) / float(1 << 24); };
@@ -123,7 +119,7 @@ TEST(PlanarSpans, EncodersWriteTheBytesOfPixelSpans) {
     const PixelFormat formats[] = {PixelFormat::bgra8,  PixelFormat::rgba8,    PixelFormat::r8,
                                    PixelFormat::rgba16, PixelFormat::rgbaHalf, PixelFormat::rgbaFloat};
     for (const int width : {256, 253, 7}) {
-        const std::vector<float> pixels = mixedPixels(width);
+        const std::vector<float> pixels = pixelsLeavingTheVectorLoops(width);
         std::vector<float> planes(4 * spanPlaneStride), scratch(4 * spanPlaneStride);
         splitIntoPlanes(pixels.data(), width, planes.data());
         for (const PixelFormat format : formats)
