@@ -9,6 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "Platform/Imaging/ColorFilters.h"
 #include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
@@ -113,6 +114,12 @@ int maxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uin
     int worst = 0;
     for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
     return worst;
+}
+
+Image withOpacity(const Image& image, double opacity) {
+    ColorMatrixParameters alpha;
+    alpha.alpha = {0, 0, 0, opacity};
+    return colorMatrix(image, alpha);
 }
 
 }  // namespace ImagingTest

@@ -42,6 +42,9 @@ Bgra8Frame renderBgra8(const Image& image, const PixelRect& bounds);
 /// RGBA floats, rows from the top.
 std::vector<float> workingFromBgra8(const Bgra8Frame& frame);
 
+/// `image` with its alpha scaled by `opacity` (a layer's opacity, as the compositor gives it).
+Image withOpacity(const Image& image, double opacity);
+
 /// Largest absolute difference of two equally long float vectors.
 float maxDifference(const std::vector<float>& a, const std::vector<float>& b);
 /// Largest absolute difference of two byte vectors.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ImagingTestSupport.h"
 #include "Platform/Imaging/ColorFilters.h"
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/PaintedBounds.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace Platform::Imaging;
+using ImagingTest::withOpacity;
 
 constexpr int W = 96;
 constexpr int H = 64;
@@ -120,12 +122,6 @@ Image flattened(const Image& picture) {
     static const Renderer renderer;
     return Image::fromPixels(renderer.render(picture, frameRect, PixelFormat::rgbaFloat, ColorSpace::unmanaged),
                              ColorSpace::unmanaged);
-}
-
-Image withOpacity(const Image& picture, double opacity) {
-    ColorMatrixParameters p;
-    p.alpha = {0, 0, 0, opacity};
-    return colorMatrix(picture, p);
 }
 
 std::vector<std::uint8_t> bgraBytes(const Image& image) {

@@ -24,6 +24,7 @@ namespace {
 
 void renderWith(const Evaluator& root, const PixelBufferView& destination, const PixelRect& bounds, ColorSpace space) {
     const int pixelBytes = bytesPerPixel(destination.format);
+    const bool planar = root.rendersPlanes();
     // Small bands keep the threads busy; each band reuses one set of scratch spans.
     parallelRows(bounds.y, bounds.maxY(), 2, [&](int y0, int y1) {
         SpanScratch& scratch = SpanScratch::ofThisThread();
@@ -31,9 +32,16 @@ void renderWith(const Evaluator& root, const PixelBufferView& destination, const
         for (int y = y0; y < y1; ++y) {
             std::uint8_t* row = destination.row(bounds.maxY() - 1 - y);
             forEachSpan(bounds.x, bounds.maxX(), [&](int x, int width) {
+                std::uint8_t* at = row + std::ptrdiff_t(x - bounds.x) * pixelBytes;
+                if (planar) {
+                    root.renderPlanes(x, y, width, span.data(), scratch);
+                    SpanScratch::Lease pixels(scratch);
+                    encodePlanarPixels(span.data(), spanPlaneStride, width, destination.format, destination.alphaMode,
+                                       space, at, pixels.data());
+                    return;
+                }
                 root.renderSpan(x, y, width, span.data(), scratch);
-                encodePixels(span.data(), width, destination.format, destination.alphaMode, space,
-                             row + std::ptrdiff_t(x - bounds.x) * pixelBytes);
+                encodePixels(span.data(), width, destination.format, destination.alphaMode, space, at);
             });
         }
     });

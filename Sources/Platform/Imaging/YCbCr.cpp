@@ -50,6 +50,18 @@ void renderYCbCrWith(const Evaluator& root, const MutableYCbCrView& destination,
     const bool pairs = destination.halfWidthChroma;
     // With an alpha plane the chroma is 4:4:4 (checked by the caller): no block mixes two pixels' straight colours.
     const bool withAlpha = destination.alpha != nullptr;
+    // Planes from a root that renders them (decoded video stacked), RGBA pixels otherwise.
+    const bool planar = root.rendersPlanes();
+    const auto renderRow = [&](int x, int y, int width, float* span, SpanScratch& scratch, RgbPlanes& out,
+                               float* alpha) {
+        if (planar) {
+            root.renderPlanes(x, y, width, span, scratch);
+            encoder.toPlanesFromPlanarSpan(span, width, out, alpha);
+        } else {
+            root.renderSpan(x, y, width, span, scratch);
+            encoder.toPlanes(span, width, out, alpha);
+        }
+    };
     parallelRows(0, chromaRows, 1, [&](int chroma0, int chroma1) {
         SpanScratch& scratch = SpanScratch::ofThisThread();
         SpanScratch::Lease span(scratch);
@@ -60,8 +72,8 @@ void renderYCbCrWith(const Evaluator& root, const MutableYCbCrView& destination,
             const bool hasLowerRow = rowsPerChromaRow == 2 && upperRow + 1 < bounds.height;
             forEachSpan(bounds.x, bounds.maxX(), [&](int x, int width) {
                 const int column = x - bounds.x;
-                root.renderSpan(x, bounds.maxY() - 1 - upperRow, width, span.data(), scratch);
-                encoder.toPlanes(span.data(), width, top, withAlpha ? coverage : nullptr);
+                renderRow(x, bounds.maxY() - 1 - upperRow, width, span.data(), scratch, top,
+                          withAlpha ? coverage : nullptr);
                 encoder.encodeLuma(top, width, sampleAt<Sample>(destination, 0, upperRow, column));
                 if (withAlpha)
                     encoder.encodeAlpha(
@@ -70,8 +82,7 @@ void renderYCbCrWith(const Evaluator& root, const MutableYCbCrView& destination,
                                                   std::ptrdiff_t(upperRow) * destination.alphaBytesPerRow) +
                             column);
                 if (hasLowerRow) {
-                    root.renderSpan(x, bounds.maxY() - 2 - upperRow, width, span.data(), scratch);
-                    encoder.toPlanes(span.data(), width, bottom);
+                    renderRow(x, bounds.maxY() - 2 - upperRow, width, span.data(), scratch, bottom, nullptr);
                     encoder.encodeLuma(bottom, width, sampleAt<Sample>(destination, 0, upperRow + 1, column));
                     top.add(bottom, width);
                 }

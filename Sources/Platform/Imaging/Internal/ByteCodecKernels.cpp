@@ -18,6 +18,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 #if HWY_TARGET == HWY_SCALAR
 // One lane: the caller's scalar loop encodes every pixel, and there is no second way to compare.
 int EncodeOpaqueSrgbBytes(const float*, int, ByteOrder, std::uint8_t*) { return 0; }
+int EncodeOpaqueSrgbBytesFromPlanes(const float*, int, int, ByteOrder, std::uint8_t*) { return 0; }
 std::int64_t FirstSrgbByteMismatch(std::uint32_t, std::uint32_t) { return -1; }
 #else
 
@@ -81,7 +82,8 @@ HWY_INLINE VI CodeBits(DF df, VF value) {
 static_assert(std::endian::native == std::endian::little, "pixels are written as words, lowest byte first");
 
 // A vector of pixels at a time, as planes: the colour components' codes, alpha 255, put together as bytes in `order`.
-int EncodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint8_t* out) {
+// `planeStride` 0 reads RGBA pixels, otherwise four planes that many floats apart.
+int EncodeOpaqueSrgbBytesOf(const float* in, int width, int planeStride, ByteOrder order, std::uint8_t* out) {
     const DF df;
     const int lanes = static_cast<int>(hn::Lanes(df));
     const bool swapped = order.r == 2 && order.g == 1 && order.b == 0 && order.a == 3;
@@ -93,7 +95,12 @@ int EncodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint
     int done = 0;
     for (; done + lanes <= width; done += lanes) {
         VF r, g, b, a;
-        hn::LoadInterleaved4(df, in + 4 * done, r, g, b, a);
+        if (planeStride) {
+            r = hn::LoadU(df, in + done), g = hn::LoadU(df, in + planeStride + done);
+            b = hn::LoadU(df, in + 2 * planeStride + done), a = hn::LoadU(df, in + 3 * planeStride + done);
+        } else {
+            hn::LoadInterleaved4(df, in + 4 * done, r, g, b, a);
+        }
         if (!hn::AllTrue(df, hn::Ge(a, one))) break;
         const Colours values = CurveValues(df, {Clamped(df, r), Clamped(df, g), Clamped(df, b)});
         const auto red = CodeBits(df, values.red), green = CodeBits(df, values.green), blue = CodeBits(df, values.blue);
@@ -102,6 +109,15 @@ int EncodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint
         hn::StoreU(pixels, DI(), reinterpret_cast<std::int32_t*>(out + 4 * done));
     }
     return done;
+}
+
+int EncodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint8_t* out) {
+    return EncodeOpaqueSrgbBytesOf(in, width, 0, order, out);
+}
+
+int EncodeOpaqueSrgbBytesFromPlanes(const float* planes, int width, int planeStride, ByteOrder order,
+                                    std::uint8_t* out) {
+    return EncodeOpaqueSrgbBytesOf(planes, width, planeStride, order, out);
 }
 
 // The first bit pattern in [fromBits, toBits] whose code the encoder's way differs from the definition's.
@@ -135,6 +151,12 @@ namespace Platform::Imaging::Internal {
 
 HWY_EXPORT(EncodeOpaqueSrgbBytes);
 HWY_EXPORT(FirstSrgbByteMismatch);
+HWY_EXPORT(EncodeOpaqueSrgbBytesFromPlanes);
+
+int encodeOpaqueSrgbBytesFromPlanes(const float* planes, int width, int planeStride, ByteOrder order,
+                                    std::uint8_t* out) {
+    return HWY_DYNAMIC_DISPATCH(EncodeOpaqueSrgbBytesFromPlanes)(planes, width, planeStride, order, out);
+}
 
 int encodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint8_t* out) {
     return HWY_DYNAMIC_DISPATCH(EncodeOpaqueSrgbBytes)(in, width, order, out);

@@ -19,6 +19,10 @@ struct ByteOrder {
 /// tail too short for a vector; returns the number of pixels written.
 int encodeOpaqueSrgbBytes(const float* in, int width, ByteOrder order, std::uint8_t* out);
 
+/// The same from four planes `planeStride` floats apart (red, green, blue, alpha).
+int encodeOpaqueSrgbBytesFromPlanes(const float* planes, int width, int planeStride, ByteOrder order,
+                                    std::uint8_t* out);
+
 /// The first float bit pattern in [fromBits, toBits] (non-negative floats: at most 0x7FFFFFFF) whose code the encoder's
 /// way (a floor and an exact addition) differs from the curve's definition (a truncating conversion); −1 if none (also
 /// where there is no vector encoder).

@@ -35,6 +35,28 @@ int SourceOverSpan(const float* source, float* backdrop, int width) {
 #endif
 }
 
+int SourceOverPlanes(const float* source, float* backdrop, int width, int planeStride) {
+#if HWY_TARGET == HWY_SCALAR
+    (void)source, (void)backdrop, (void)width, (void)planeStride;
+    return 0;  // one lane: the caller's loop
+#else
+    const hn::ScalableTag<float> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const auto one = hn::Set(d, 1.0f);
+    const float* sourceAlpha = source + 3 * planeStride;
+    int i = 0;
+    for (; i + lanes <= width; i += lanes) {
+        const auto keep = hn::Sub(one, hn::LoadU(d, sourceAlpha + i));
+        for (int c = 0; c < 4; ++c) {
+            const std::size_t at = std::size_t(c) * std::size_t(planeStride) + std::size_t(i);
+            hn::StoreU(hn::Add(hn::LoadU(d, source + at), hn::Mul(hn::LoadU(d, backdrop + at), keep)), d,
+                       backdrop + at);
+        }
+    }
+    return i;
+#endif
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace Platform::Imaging::Internal
 HWY_AFTER_NAMESPACE();
@@ -43,6 +65,11 @@ HWY_AFTER_NAMESPACE();
 namespace Platform::Imaging::Internal {
 
 HWY_EXPORT(SourceOverSpan);
+HWY_EXPORT(SourceOverPlanes);
+
+int sourceOverPlanes(const float* source, float* backdrop, int width, int planeStride) {
+    return HWY_DYNAMIC_DISPATCH(SourceOverPlanes)(source, backdrop, width, planeStride);
+}
 
 int sourceOverSpan(const float* source, float* backdrop, int width) {
     return HWY_DYNAMIC_DISPATCH(SourceOverSpan)(source, backdrop, width);

@@ -78,6 +78,30 @@ public:
         blendSpan(mode_, source.data(), out, width);
     }
 
+    // Source-over of two inputs that render planes (decoded video layers) stays in planes.
+    bool rendersPlanes() const override {
+        return mode_ == BlendMode::normal && source_.rendersPlanes() && backdrop_.rendersPlanes();
+    }
+
+    void renderPlanes(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        if (!rendersPlanes()) {
+            Evaluator::renderPlanes(x, y, width, out, scratch);
+            return;
+        }
+        backdrop_.renderPlanes(x, y, width, out, scratch);
+        SpanScratch::Lease source(scratch);
+        source_.renderPlanes(x, y, width, source.data(), scratch);
+        const float* s = source.data();
+        const float* sourceAlpha = s + 3 * spanPlaneStride;
+        for (int i = sourceOverPlanes(s, out, width, spanPlaneStride); i < width; ++i) {
+            const float keep = 1.0f - sourceAlpha[i];
+            for (int c = 0; c < 4; ++c) {
+                float& d = out[c * spanPlaneStride + i];
+                d = s[c * spanPlaneStride + i] + d * keep;
+            }
+        }
+    }
+
 private:
     const Evaluator& source_;
     const Evaluator& backdrop_;

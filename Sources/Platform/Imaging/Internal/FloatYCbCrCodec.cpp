@@ -133,18 +133,31 @@ FloatYCbCrEncoder::FloatYCbCrEncoder(const YCbCrEncoding& e, int bitDepth, Color
 }
 
 void FloatYCbCrEncoder::toPlanes(const float* rgba, int width, RgbPlanes& planes, float* coverage) const {
+    toPlanesOf(rgba, 0, width, planes, coverage);
+}
+
+void FloatYCbCrEncoder::toPlanesFromPlanarSpan(const float* span, int width, RgbPlanes& planes, float* coverage) const {
+    toPlanesOf(span, spanPlaneStride, width, planes, coverage);
+}
+
+void FloatYCbCrEncoder::toPlanesOf(const float* pixels, int planeStride, int width, RgbPlanes& planes,
+                                   float* coverage) const {
     const bool srgb = space_ == ColorSpace::sRGB;
-    const int done = srgb ? encodeSrgbPlanes(rgba, width, planes.red, planes.green, planes.blue, coverage) : 0;
+    const int done = !srgb         ? 0
+                     : planeStride ? encodeSrgbPlanesFromPlanes(pixels, planeStride, width, planes.red, planes.green,
+                                                                planes.blue, coverage)
+                                   : encodeSrgbPlanes(pixels, width, planes.red, planes.green, planes.blue, coverage);
     const ColorCodec& codec = ColorCodec::of(space_);
+    // Component c of pixel i, from RGBA pixels or from planes.
+    const auto component = [&](int i, int c) { return planeStride ? pixels[c * planeStride + i] : pixels[4 * i + c]; };
     for (int i = done; i < width; ++i) {
-        const float* p = rgba + 4 * i;
-        const float a = p[3];
+        const float a = component(i, 3);
         float r = 0, g = 0, b = 0;
         if (coverage) coverage[i] = clamped01(a);
         if (a > 0.0f) {
-            r = a == 1.0f ? p[0] : p[0] / a;
-            g = a == 1.0f ? p[1] : p[1] / a;
-            b = a == 1.0f ? p[2] : p[2] / a;
+            r = a == 1.0f ? component(i, 0) : component(i, 0) / a;
+            g = a == 1.0f ? component(i, 1) : component(i, 1) / a;
+            b = a == 1.0f ? component(i, 2) : component(i, 2) / a;
             if (codec.convertsPrimaries()) codec.fromWorkingPrimaries(r, g, b);
             // Negative light is black; the encoded value stops at white.
             const auto encoded = [&](float c) {

@@ -51,6 +51,8 @@ public:
     /// Encoded R'G'B' of `width` premultiplied working pixels: the picture over black, or, with `coverage`, the
     /// straight colour (black where nothing covers a pixel) and each pixel's alpha, clamped to 0–1, there.
     void toPlanes(const float* rgba, int width, RgbPlanes& planes, float* coverage = nullptr) const;
+    /// The same from a planar span (see Evaluator::renderPlanes).
+    void toPlanesFromPlanarSpan(const float* span, int width, RgbPlanes& planes, float* coverage = nullptr) const;
     /// Luma codes of `width` pixels.
     template <typename Sample>
     void encodeLuma(const RgbPlanes& planes, int width, Sample* luma) const;
@@ -63,6 +65,9 @@ public:
     void encodeAlpha(const float* coverage, int width, Sample* alpha) const;
 
 private:
+    // `planeStride` 0 reads RGBA pixels, otherwise four planes that many floats apart.
+    void toPlanesOf(const float* pixels, int planeStride, int width, RgbPlanes& planes, float* coverage) const;
+
     RgbToYCbCrTerms k_{};
     ColorSpace space_;
 };

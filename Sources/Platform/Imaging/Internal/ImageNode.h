@@ -62,7 +62,21 @@ public:
     /// Writes pixels x … x + width − 1 of row y (premultiplied working RGBA, 4 floats each) to `out`;
     /// width ≤ SpanScratch::maxSpanWidth. Pixels outside the node's extent are transparent.
     virtual void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const = 0;
+
+    /// Whether renderPlanes is a loop of this evaluator's own over planes all the way down (its inputs' too), not
+    /// renderSpan split afterwards: a consumer that reads planes asks for them only then. Planes spare the loops the
+    /// shuffles between four floats a pixel and one plane a component.
+    virtual bool rendersPlanes() const { return false; }
+    /// The pixels of renderSpan, the same numbers, as four planes `spanPlaneStride` floats apart in `out` (red, green,
+    /// blue, alpha; one lease of SpanScratch holds them). By default renderSpan, split.
+    virtual void renderPlanes(int x, int y, int width, float* out, SpanScratch& scratch) const;
 };
+
+/// Floats from one plane of a planar span to the next.
+constexpr int spanPlaneStride = SpanScratch::maxSpanWidth;
+
+/// `width` RGBA pixels to the four planes of a planar span.
+void splitIntoPlanes(const float* rgba, int width, float* planes);
 
 class RenderPlan;
 

@@ -298,4 +298,16 @@ void encodePixels(const float* in, int width, PixelFormat format, AlphaMode alph
     }
 }
 
+void encodePlanarPixels(const float* planes, int planeStride, int width, PixelFormat format, AlphaMode alphaMode,
+                        ColorSpace space, std::uint8_t* row, float* pixels) {
+    const bool bytes = format == PixelFormat::bgra8 || format == PixelFormat::rgba8;
+    const int done = bytes && space == ColorSpace::sRGB
+                         ? encodeOpaqueSrgbBytesFromPlanes(planes, width, planeStride, byteOrder(format), row)
+                         : 0;
+    const int rest = width - done;
+    for (int i = 0; i < rest; ++i)
+        for (int c = 0; c < 4; ++c) pixels[4 * i + c] = planes[c * planeStride + done + i];
+    encodePixels(pixels, rest, format, alphaMode, space, row + std::ptrdiff_t(done) * bytesPerPixel(format));
+}
+
 }  // namespace Platform::Imaging::Internal

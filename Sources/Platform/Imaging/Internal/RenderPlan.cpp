@@ -20,6 +20,17 @@ float* SpanScratch::take() {
     return buffers_[depth_++].get();
 }
 
+void Evaluator::renderPlanes(int x, int y, int width, float* out, SpanScratch& scratch) const {
+    SpanScratch::Lease pixels(scratch);
+    renderSpan(x, y, width, pixels.data(), scratch);
+    splitIntoPlanes(pixels.data(), width, out);
+}
+
+void splitIntoPlanes(const float* rgba, int width, float* planes) {
+    for (int i = 0; i < width; ++i)
+        for (int c = 0; c < 4; ++c) planes[c * spanPlaneStride + i] = rgba[4 * i + c];
+}
+
 PixelRect unboundedPixels() { return PixelRect::enclosing(Rect::infinite()); }
 
 RenderPlan::RenderPlan(const ImageNode& root, const PixelRect& region) {

@@ -28,6 +28,37 @@ void sourceSpan(int x, int y, int width, int pictureWidth, int pictureHeight, fl
     std::fill(out + std::size_t(x1 - x) * 4, out + std::size_t(width) * 4, 0.0f);
 }
 
+// sourceSpan into the four planes of a planar span: `decode(row, x0, count, planes)` fills `count` pixels, `planes`
+// pointing at the first one's red.
+template <typename Decode>
+void sourcePlanes(int x, int y, int width, int pictureWidth, int pictureHeight, float* out, Decode&& decode) {
+    const int x0 = std::max(x, 0);
+    const int x1 = std::min(x + width, pictureWidth);
+    const bool outside = y < 0 || y >= pictureHeight || x1 <= x0;
+    for (int c = 0; c < 4; ++c) {
+        float* plane = out + c * spanPlaneStride;
+        if (outside) {
+            std::fill(plane, plane + width, 0.0f);
+            continue;
+        }
+        std::fill(plane, plane + (x0 - x), 0.0f);
+        std::fill(plane + (x1 - x), plane + width, 0.0f);
+    }
+    if (!outside) decode(pictureHeight - 1 - y, x0, x1 - x0, out + (x0 - x));
+}
+
+// Row `row` (from the top) of a 4:2:0 picture: its luma and the chroma rows it shares with its neighbour.
+struct YCbCr420Rows {
+    const std::uint8_t* luma;
+    const std::uint8_t* cb;
+    const std::uint8_t* cr;
+};
+YCbCr420Rows rowsOf(const YCbCr420View& planes, int row) {
+    return {planes.planes[0] + std::ptrdiff_t(row) * planes.bytesPerRow[0],
+            planes.planes[1] + std::ptrdiff_t(row / 2) * planes.bytesPerRow[1],
+            planes.planes[2] + std::ptrdiff_t(row / 2) * planes.bytesPerRow[2]};
+}
+
 class PixelSourceEvaluator final : public Evaluator {
 public:
     PixelSourceEvaluator(const ConstPixelBufferView& pixels, ColorSpace space) : pixels_(pixels), space_(space) {}
@@ -51,9 +82,7 @@ public:
 
     void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
         sourceSpan(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
-            const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
-            const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1];
-            const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
+            const auto [luma, cb, cr] = rowsOf(planes_, row);
             if (space_ == ColorSpace::sRGB) {
                 // Video's usual case: straight to working values, the curve computed instead of read per sample.
                 decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0, count, to);
@@ -62,6 +91,25 @@ public:
             alignas(64) std::uint8_t bytes[SpanScratch::maxSpanWidth * 4];
             decoder_.decodeRow(luma, cb, cr, x0, count, bytes);
             decodePixels(bytes, count, PixelFormat::rgba8, AlphaMode::premultiplied, space_, to);
+        });
+    }
+
+    bool rendersPlanes() const override { return space_ == ColorSpace::sRGB; }
+
+    void renderPlanes(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        if (!rendersPlanes()) {
+            Evaluator::renderPlanes(x, y, width, out, scratch);
+            return;
+        }
+        sourcePlanes(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
+            const auto [luma, cb, cr] = rowsOf(planes_, row);
+            const int done =
+                decoder_.decodeLeadingPixelsToLinearSrgbPlanes(luma, cb, cr, x0, count, to, spanPlaneStride, nullptr);
+            if (done == count) return;
+            // An odd start or a tail shorter than a vector: decoded as pixels, then split.
+            SpanScratch::Lease rest(scratch);
+            decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0 + done, count - done, rest.data());
+            splitIntoPlanes(rest.data(), count - done, to + done);
         });
     }
 
@@ -94,11 +142,26 @@ public:
 
     void renderSpan(int x, int y, int width, float* out, SpanScratch&) const override {
         sourceSpan(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
-            const std::uint8_t* luma = planes_.planes[0] + std::ptrdiff_t(row) * planes_.bytesPerRow[0];
-            const std::uint8_t* cb = planes_.planes[1] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[1];
-            const std::uint8_t* cr = planes_.planes[2] + std::ptrdiff_t(row / 2) * planes_.bytesPerRow[2];
+            const auto [luma, cb, cr] = rowsOf(planes_, row);
             const int stepped = decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0, count, to, step_);
             program_.run(to + std::size_t(stepped) * 4, count - stepped);
+        });
+    }
+
+    bool rendersPlanes() const override { return true; }
+
+    void renderPlanes(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        sourcePlanes(x, y, width, planes_.width, planes_.height, out, [&](int row, int x0, int count, float* to) {
+            const auto [luma, cb, cr] = rowsOf(planes_, row);
+            const int stepped =
+                decoder_.decodeLeadingPixelsToLinearSrgbPlanes(luma, cb, cr, x0, count, to, spanPlaneStride, &step_);
+            if (stepped == count) return;
+            // The rest as renderSpan takes it (each pixel gets the program's numbers either way), then split.
+            SpanScratch::Lease rest(scratch);
+            const int restStepped =
+                decoder_.decodeRowToLinearSrgb(luma, cb, cr, x0 + stepped, count - stepped, rest.data(), step_);
+            program_.run(rest.data() + std::size_t(restStepped) * 4, count - stepped - restStepped);
+            splitIntoPlanes(rest.data(), count - stepped, to + stepped);
         });
     }
 

@@ -21,6 +21,7 @@ int DecodeYCbCrWords(const YCbCrToRgbTerms&, const std::uint16_t*, const std::ui
     return 0;
 }
 int EncodeSrgbPlanes(const float*, int, float*, float*, float*, float*) { return 0; }
+int EncodeSrgbPlanesFromPlanes(const float*, int, int, float*, float*, float*, float*) { return 0; }
 int AddPlanes(float*, float*, float*, const float*, const float*, const float*, int) { return 0; }
 template <typename Sample>
 int EncodeLumaSamples(const RgbToYCbCrTerms&, const float*, const float*, const float*, int, Sample*) {
@@ -70,14 +71,21 @@ int DecodeYCbCrWords(const YCbCrToRgbTerms& k, const std::uint16_t* luma, const 
     return i;
 }
 
-int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue, float* alpha) {
+// `planeStride` 0 reads RGBA pixels, otherwise four planes that many floats apart.
+int EncodeSrgbPlanesOf(const float* rgba, int planeStride, int width, float* red, float* green, float* blue,
+                       float* alpha) {
     const DF df;
     const int lanes = static_cast<int>(hn::Lanes(df));
     const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f);
     int i = 0;
     for (; i + lanes <= width; i += lanes) {
         VF r, g, b, a;
-        hn::LoadInterleaved4(df, rgba + 4 * i, r, g, b, a);
+        if (planeStride) {
+            r = hn::LoadU(df, rgba + i), g = hn::LoadU(df, rgba + planeStride + i);
+            b = hn::LoadU(df, rgba + 2 * planeStride + i), a = hn::LoadU(df, rgba + 3 * planeStride + i);
+        } else {
+            hn::LoadInterleaved4(df, rgba + 4 * i, r, g, b, a);
+        }
         // Straight colour: premultiplied over alpha (1 where opaque, nothing where transparent). Opaque pixels, the
         // usual case, keep their colour: no division then.
         const auto opaque = hn::Eq(a, one);
@@ -104,6 +112,15 @@ int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, flo
         hn::StoreU(encodedBlue, df, blue + i);
     }
     return i;
+}
+
+int EncodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue, float* alpha) {
+    return EncodeSrgbPlanesOf(rgba, 0, width, red, green, blue, alpha);
+}
+
+int EncodeSrgbPlanesFromPlanes(const float* planes, int planeStride, int width, float* red, float* green, float* blue,
+                               float* alpha) {
+    return EncodeSrgbPlanesOf(planes, planeStride, width, red, green, blue, alpha);
 }
 
 int AddPlanes(float* red, float* green, float* blue, const float* otherRed, const float* otherGreen,
@@ -200,6 +217,7 @@ namespace Platform::Imaging::Internal {
 
 HWY_EXPORT(DecodeYCbCrWords);
 HWY_EXPORT(EncodeSrgbPlanes);
+HWY_EXPORT(EncodeSrgbPlanesFromPlanes);
 HWY_EXPORT(AddPlanes);
 HWY_EXPORT(EncodeLumaBytes);
 HWY_EXPORT(EncodeLumaWords);
@@ -213,6 +231,11 @@ int decodeYCbCrWords(const YCbCrToRgbTerms& k, const std::uint16_t* luma, const 
 
 int encodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue, float* alpha) {
     return HWY_DYNAMIC_DISPATCH(EncodeSrgbPlanes)(rgba, width, red, green, blue, alpha);
+}
+
+int encodeSrgbPlanesFromPlanes(const float* planes, int planeStride, int width, float* red, float* green, float* blue,
+                               float* alpha) {
+    return HWY_DYNAMIC_DISPATCH(EncodeSrgbPlanesFromPlanes)(planes, planeStride, width, red, green, blue, alpha);
 }
 
 int addPlanes(float* red, float* green, float* blue, const float* otherRed, const float* otherGreen,

@@ -30,6 +30,9 @@ int decodeYCbCrWords(const YCbCrToRgbTerms& k, const std::uint16_t* luma, const 
 /// the alpha clamped to 0–1: the picture over black). With `alpha`, the colour stays straight (black where the
 /// alpha is 0) and the clamped alpha goes there.
 int encodeSrgbPlanes(const float* rgba, int width, float* red, float* green, float* blue, float* alpha = nullptr);
+/// The same from four planes `planeStride` floats apart (red, green, blue, alpha) instead of RGBA pixels.
+int encodeSrgbPlanesFromPlanes(const float* planes, int planeStride, int width, float* red, float* green, float* blue,
+                               float* alpha = nullptr);
 
 /// red[i] += otherRed[i] and so on: two rows of planar R'G'B' summed for a 4:2:0 block.
 int addPlanes(float* red, float* green, float* blue, const float* otherRed, const float* otherGreen,

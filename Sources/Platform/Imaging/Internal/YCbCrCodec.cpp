@@ -107,4 +107,11 @@ int YCbCrDecoder::decodeRowToLinearSrgbWith(const std::uint8_t* luma, const std:
     return stepped;
 }
 
+int YCbCrDecoder::decodeLeadingPixelsToLinearSrgbPlanes(const std::uint8_t* luma, const std::uint8_t* cb,
+                                                        const std::uint8_t* cr, int x, int width, float* planes,
+                                                        int planeStride, const DecodedLayerStep* step) const {
+    if (x % 2 != 0) return 0;
+    return decodeYCbCrPairsToLinearSrgbPlanes(k_, luma + x, cb + x / 2, cr + x / 2, width, planes, planeStride, step);
+}
+
 }  // namespace Platform::Imaging::Internal

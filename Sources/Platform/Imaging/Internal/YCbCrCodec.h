@@ -27,6 +27,12 @@ public:
     int decodeRowToLinearSrgb(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x,
                               int width, float* rgba, const DecodedLayerStep& step) const;
 
+    /// The leading pixels whole vectors take from an even x (none from an odd one) as four planes `planeStride`
+    /// floats apart (red, green, blue, alpha), with `step`, when there is one, taken as above; returns how many.
+    int decodeLeadingPixelsToLinearSrgbPlanes(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
+                                              int x, int width, float* planes, int planeStride,
+                                              const DecodedLayerStep* step) const;
+
 private:
     int decodeRowToLinearSrgbWith(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, int x,
                                   int width, float* rgba, const DecodedLayerStep* step) const;

@@ -127,11 +127,13 @@ inline bool BoundedOverUnitValues(const float* rows) {
     return true;
 }
 
-template <bool chromaPairs>
+// `planar` writes the pixels to four planes `planeStride` floats apart (red, green, blue, alpha) instead of RGBA.
+template <bool chromaPairs, bool planar>
 int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
-                              const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step) {
+                              const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step,
+                              int planeStride) {
 #if HWY_TARGET == HWY_SCALAR
-    (void)k, (void)luma, (void)cb, (void)cr, (void)width, (void)rgba, (void)step;
+    (void)k, (void)luma, (void)cb, (void)cr, (void)width, (void)rgba, (void)step, (void)planeStride;
     return 0;  // one lane: the caller's table loop
 #else
     // The chroma samples of the pixel at `at`.
@@ -141,6 +143,18 @@ int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8
     const hn::RebindToUnsigned<decltype(df)> du;
     const int lanes = RgbCodes::lanes();
     const auto one = hn::BitCast(du, hn::Set(df, 1.0f));
+    using VF = hn::Vec<decltype(df)>;
+    // The vector of pixels at `at`, as RGBA or as planes.
+    const auto store = [&](VF r, VF g, VF b, VF a, int at) {
+        if constexpr (planar) {
+            hn::StoreU(r, df, rgba + at);
+            hn::StoreU(g, df, rgba + planeStride + at);
+            hn::StoreU(b, df, rgba + 2 * planeStride + at);
+            hn::StoreU(a, df, rgba + 3 * planeStride + at);
+        } else {
+            hn::StoreInterleaved4(r, g, b, a, df, rgba + 4 * at);
+        }
+    };
     // Each code's working value is the curve function's. With AVX-512 the function itself is cheaper than three
     // 16-lane gathers per vector (about a fifth of a two-layer composite here); with narrower vectors a gather from
     // a table the same function filled reads the same bits for a fraction of the polynomial's cost.
@@ -155,15 +169,14 @@ int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8
         for (; i + lanes <= width; i += lanes) {
             RgbCodes::V r, g, b;
             codes.operator()<chromaPairs>(luma + i, cb + chromaAt(i), cr + chromaAt(i), r, g, b);
-            hn::StoreInterleaved4(linear(r), linear(g), linear(b), one, du,
-                                  reinterpret_cast<std::uint32_t*>(rgba + 4 * i));
+            store(hn::BitCast(df, linear(r)), hn::BitCast(df, linear(g)), hn::BitCast(df, linear(b)),
+                  hn::BitCast(df, one), i);
         }
         return i;
     }
     const auto zero = hn::Zero(df), opacity = hn::Set(df, step->opacity);
     const float* m = step->affineRows;
     // The rows in registers before the loop: the stores to `rgba` could alias them.
-    using VF = hn::Vec<decltype(df)>;
     // The working values of the vector of pixels at `at`.
     const auto linearPixels = [&](int at, VF& r, VF& g, VF& b) {
         RgbCodes::V codeR, codeG, codeB;
@@ -185,8 +198,7 @@ int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8
         for (; i + lanes <= width; i += lanes) {
             VF r, g, b;
             linearPixels(i, r, g, b);
-            hn::StoreInterleaved4(alone(0, r, g, b), alone(1, r, g, b), alone(2, r, g, b), hn::BitCast(df, one), df,
-                                  rgba + 4 * i);
+            store(alone(0, r, g, b), alone(1, r, g, b), alone(2, r, g, b), hn::BitCast(df, one), i);
         }
         return i;
     }
@@ -203,8 +215,8 @@ int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8
                 }
                 r = r1, g = g1, b = b1;
             }
-            hn::StoreInterleaved4(hn::Mul(hn::Add(r, zero), opacity), hn::Mul(hn::Add(g, zero), opacity),
-                                  hn::Mul(hn::Add(b, zero), opacity), opacity, df, rgba + 4 * i);
+            store(hn::Mul(hn::Add(r, zero), opacity), hn::Mul(hn::Add(g, zero), opacity),
+                  hn::Mul(hn::Add(b, zero), opacity), opacity, i);
         }
     };
     if (!m || BoundedOverUnitValues(m)) stepLoop(std::false_type{});
@@ -216,8 +228,14 @@ int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8
 int DecodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                             const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step,
                             bool chromaPairs) {
-    return chromaPairs ? DecodeYCbCrToLinearSrgbOf<true>(k, luma, cb, cr, width, rgba, step)
-                       : DecodeYCbCrToLinearSrgbOf<false>(k, luma, cb, cr, width, rgba, step);
+    return chromaPairs ? DecodeYCbCrToLinearSrgbOf<true, false>(k, luma, cb, cr, width, rgba, step, 0)
+                       : DecodeYCbCrToLinearSrgbOf<false, false>(k, luma, cb, cr, width, rgba, step, 0);
+}
+
+int DecodeYCbCrPairsToLinearSrgbPlanes(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma,
+                                       const std::uint8_t* cb, const std::uint8_t* cr, int width, float* planes,
+                                       int planeStride, const DecodedLayerStep* step) {
+    return DecodeYCbCrToLinearSrgbOf<true, true>(k, luma, cb, cr, width, planes, step, planeStride);
 }
 
 void LinearOfSrgbBytes(const std::uint8_t* codes, int count, float* out) {
@@ -269,6 +287,7 @@ namespace Platform::Imaging::Internal {
 HWY_EXPORT(DecodeYCbCrPixels);
 HWY_EXPORT(RepeatEachSample);
 HWY_EXPORT(DecodeYCbCrToLinearSrgb);
+HWY_EXPORT(DecodeYCbCrPairsToLinearSrgbPlanes);
 HWY_EXPORT(LinearOfSrgbBytes);
 
 void decodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
@@ -293,6 +312,12 @@ int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
 int decodeYCbCrPairsToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                                  const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step) {
     return HWY_DYNAMIC_DISPATCH(DecodeYCbCrToLinearSrgb)(k, luma, cb, cr, width, rgba, step, true);
+}
+
+int decodeYCbCrPairsToLinearSrgbPlanes(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma,
+                                       const std::uint8_t* cb, const std::uint8_t* cr, int width, float* planes,
+                                       int planeStride, const DecodedLayerStep* step) {
+    return HWY_DYNAMIC_DISPATCH(DecodeYCbCrPairsToLinearSrgbPlanes)(k, luma, cb, cr, width, planes, planeStride, step);
 }
 
 void linearOfSrgbBytes(const std::uint8_t* codes, int count, float* out) {

@@ -39,6 +39,10 @@ int decodeYCbCrToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t
 /// hold one sample per two pixels, the first pixel the left one of its pair. Returns an even number of pixels.
 int decodeYCbCrPairsToLinearSrgb(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                                  const std::uint8_t* cr, int width, float* rgba, const DecodedLayerStep* step);
+/// decodeYCbCrPairsToLinearSrgb into four planes `planeStride` floats apart (red, green, blue, alpha) instead of RGBA.
+int decodeYCbCrPairsToLinearSrgbPlanes(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma,
+                                       const std::uint8_t* cb, const std::uint8_t* cr, int width, float* planes,
+                                       int planeStride, const DecodedLayerStep* step);
 /// The same curve on `count` byte codes: out[i] = linear value of codes[i].
 void linearOfSrgbBytes(const std::uint8_t* codes, int count, float* out);
 /// out[i] = samples[i / 2] for i < count: chroma samples spread over the two columns each stands for.
