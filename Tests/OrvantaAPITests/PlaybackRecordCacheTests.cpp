@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -36,7 +37,8 @@ class PlaybackRecordCacheTest : public EngineTest {
 protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<TestSupport::TempDir>("orvanta-record-cache");
-        clipFile = TestSupport::makeIndexedVideo(*folder / "clip.mp4", {.width = 64, .height = 48, .seconds = 4.0});
+        clipFile = TestSupport::makeIndexedVideo(*folder / "clip.mp4",
+                                                 {.width = 64, .height = 48, .seconds = 4.0, .withAudio = true});
     }
     static void TearDownTestSuite() { folder.reset(); }
 
@@ -283,6 +285,76 @@ TEST_F(PlaybackRecordCacheTest, AnEditOnALongTrackSharesTheChunksItDidNotTouch) 
         EXPECT_GT(after.chunkCount(), 4u);
         EXPECT_LE(made, edit.newChunks);
         previous = kept;
+    }
+}
+
+// While a video track's picture shows, a clip whose media has no sound gets no sound record: its picture keeps the
+// composition as long as the edit, and the gap in the sound is as silent. A transition joining it is no crossfade, so
+// the sound's records leave it out too. With the picture muted the sound keeps every clip. The kept records equal
+// those made from nothing after each edit.
+TEST_F(PlaybackRecordCacheTest, ClipsWithoutSoundGetNoSoundRecordWhileTheirPictureShows) {
+    const auto silentFile =
+        TestSupport::makeIndexedVideo(*folder / "silent.mp4", {.width = 64, .height = 48, .seconds = 4.0});
+    const auto imported = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({silentFile}));
+    engine->registerImportedAssets(imported);
+    const Uuid silent = imported.at(0).id;
+    auto& timeline = engine->timeline();
+    auto& store = engine->transitions().store();
+    const Uuid track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    std::vector<Uuid> clips;
+    for (int i = 0; i < 8; ++i)
+        clips.push_back(
+            *timeline.requestAddClip(i % 2 ? silent : asset, track, Rational(i, 1), Rational(0, 1), Rational(1, 1)));
+    const Uuid joiningSilence = Uuid::random();
+    store.add(EffectsEngine::TransitionInstance(joiningSilence, EffectsEngine::TransitionType::crossDissolve(),
+                                                Rational(1, 2), clips[0], clips[1]));
+    const auto undo = [&] { ASSERT_TRUE(timeline.undoManager().undo()); };
+    const auto join = [&](const Uuid& a, const Uuid& b) {
+        store.add(EffectsEngine::TransitionInstance(Uuid::random(), EffectsEngine::TransitionType::crossDissolve(),
+                                                    Rational(1, 2), a, b));
+    };
+    struct SoundEdit {
+        std::string name;
+        std::function<void()> apply;
+    };
+    const std::vector<SoundEdit> edits = {
+        {"as placed", [] {}},
+        {"split a clip without sound", [&] { timeline.requestClipSplit(clips[3], Rational(7, 2)); }},
+        {"move a clip without sound", [&] { timeline.requestClipMove(clips[5], track, Rational(20, 1)); }},
+        {"undo the move", undo},
+        {"join two clips with sound",
+         [&] {
+             timeline.requestClipDelete(clips[7]);
+             timeline.requestClipMove(clips[6], track, Rational(9, 1));
+             timeline.requestClipMove(clips[4], track, Rational(8, 1));
+             join(clips[4], clips[6]);
+         }},
+        {"a clip with sound moved where one without was",
+         [&] { timeline.requestClipMove(clips[2], track, Rational(30, 1)); }},
+        {"picture muted", [&] { timeline.videoTracks().at(0)->setMuted(true); }},
+        {"picture shown again", [&] { timeline.videoTracks().at(0)->setMuted(false); }},
+    };
+    for (const SoundEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply();
+        const auto kept = allTracks(engine->playbackBuildRecords());
+        const auto fresh = madeFromNothing();
+        ASSERT_EQ(kept.size(), 2u);  // the picture and its sound
+        ASSERT_EQ(fresh.size(), 2u);
+        for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(RenderEngine::sameTrackRecords(*kept[i], *fresh[i]));
+        const bool shown = !timeline.videoTracks().at(0)->isMuted();
+        std::vector<Uuid> heard;
+        for (const auto& clip : timeline.clipsOnTrack(track))
+            if (!shown || clip->sourceAssetID() == asset) heard.push_back(clip->id());
+        std::vector<Uuid> soundRecords;
+        for (const auto& record : kept[1]->clips) soundRecords.push_back(record.clipID);
+        EXPECT_EQ(soundRecords, heard);
+        EXPECT_EQ(kept[0]->clips.size(), timeline.clipsOnTrack(track).size()) << "every clip keeps its picture";
+        const auto holds = [&](const auto& records, const Uuid& id) {
+            return std::ranges::any_of(records->transitions, [&](const auto& t) { return t.id() == id; });
+        };
+        EXPECT_TRUE(holds(kept[0], joiningSilence));
+        EXPECT_EQ(holds(kept[1], joiningSilence), !shown) << "no crossfade joins a clip without sound";
     }
 }
 

@@ -16,6 +16,7 @@
 #include "ProgramPicture.h"
 #include "ProjectModel/Project.h"
 #include "RenderEngine/ComposedFrameKey.h"
+#include "RenderEngine/HDRConfiguration.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
@@ -138,23 +139,28 @@ TEST_F(PrerenderedPlaybackTest, FramesTheProgramPlayerComposedAreTakenOverNotCom
 }
 
 // With a budget of ten of the picture's frames, the window shrinks to ten frames (six ahead, three behind the
-// playhead): a pass keeps every frame it renders instead of evicting its own first frames for its last.
-class SmallFrameBudgetTest : public PrerenderedPlaybackTest {
+// playhead): a pass keeps every frame it renders instead of evicting its own first frames for its last. With HDR
+// output the composed frames are half floats, twice the bytes of 8-bit BGRA, and the window is fitted to those.
+class SmallFrameBudgetTest : public PrerenderedPlaybackTest, public ::testing::WithParamInterface<bool> {
 protected:
-    static constexpr std::int64_t frameBytes = 320 * 180 * 4;
+    static bool hdr() { return GetParam(); }
+    static std::int64_t frameBytes() { return std::int64_t{320} * 180 * (hdr() ? 8 : 4); }
 
     void SetUp() override {
         engine.reset();
         engine = OrvantaAPI::OrvantaEngine::make("Untitled",
                                                  {.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink,
-                                                  .frameCacheBytes = 10 * frameBytes + frameBytes / 2});
+                                                  .frameCacheBytes = 10 * frameBytes() + frameBytes() / 2});
+        if (hdr()) engine->compositionBuilder().compositorConfiguration = RenderEngine::HDRConfiguration::hdrPQ(4.0);
         PrerenderedPlaybackTest::SetUp();
     }
 };
 
-TEST_F(SmallFrameBudgetTest, TheWindowHoldsWhatTheBudgetHolds) {
+TEST_P(SmallFrameBudgetTest, TheWindowHoldsWhatTheBudgetHolds) {
     auto& config = engine->renderConfig();
-    ASSERT_TRUE(programFrameAt(loop, *engine, Rational(10, 25)));
+    // The playhead at 10/25; the HDR program is not viewed as 8-bit BGRA (no conversion of half floats to it here).
+    if (hdr()) Platform::Core::runUntilComplete(loop, engine->transport().seek(Rational(10, 25)));
+    else ASSERT_TRUE(programFrameAt(loop, *engine, Rational(10, 25)));
     config.startBackgroundRendering();
     const auto& renderer = config.backgroundRenderer();
     ASSERT_TRUE(loop.runUntil([&] { return renderer.passCounters().finished > 0 && !renderer.isBusy(); }, 5min));
@@ -163,7 +169,11 @@ TEST_F(SmallFrameBudgetTest, TheWindowHoldsWhatTheBudgetHolds) {
     EXPECT_EQ(config.frameCacheEntryCount(), 10) << "the frames 7 … 16";
     EXPECT_EQ(config.frameCacheStatistics().evictions, 0) << "no pass evicts the frames it rendered";
     EXPECT_LE(config.frameCache()->memoryUsage(), config.frameCache()->maxBytes());
+    EXPECT_GE(config.frameCache()->memoryUsage(), 10 * frameBytes()) << "each kept frame counts its own size";
     config.stopBackgroundRendering();
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputFormats, SmallFrameBudgetTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "HalfFloatHDR" : "EightBitBGRA"; });
 
 }  // namespace

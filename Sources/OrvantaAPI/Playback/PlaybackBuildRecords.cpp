@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -37,15 +38,29 @@ struct RecordSources {
     /// so the transitions between nested clips keep their place in nested time.
     std::map<Uuid, double>* compoundSpeeds = nullptr;
     const ColorGradingStore* grades = nullptr;
-    /// The names of the imported assets met so far: thousands of clips share a few assets.
-    std::shared_ptr<std::unordered_map<Uuid, std::string>> names =
-        std::make_shared<std::unordered_map<Uuid, std::string>>();
+    /// What the records need of an imported asset, found once: thousands of clips share a few assets.
+    struct AssetFacts {
+        std::string name;
+        /// Imported with a picture and without sound: its clips' sound would be silence only.
+        bool withoutSound = false;
+    };
+    std::shared_ptr<std::unordered_map<Uuid, AssetFacts>> facts =
+        std::make_shared<std::unordered_map<Uuid, AssetFacts>>();
 
-    const std::string& assetName(const Uuid& id) const {
-        const auto [entry, added] = names->try_emplace(id);
+    const AssetFacts& assetFacts(const Uuid& id) const {
+        const auto [entry, added] = facts->try_emplace(id);
         if (added)
-            if (const auto imported = assets.importedAsset(id)) entry->second = imported->name;
+            if (const auto imported = assets.importedAsset(id))
+                entry->second = {imported->name, imported->videoParams.has_value() && !imported->audioParams};
         return entry->second;
+    }
+    const std::string& assetName(const Uuid& id) const { return assetFacts(id).name; }
+    /// Sound records of a video track whose picture shows: a clip whose media has no sound gets none (its
+    /// picture keeps the composition as long as the edit, the gap is as silent, and no crossfade joins it).
+    bool leavesOutSilentMedia = false;
+    /// Whether the clip gets a record here.
+    bool recorded(const TimelineKit::ClipModel& clip) const {
+        return !leavesOutSilentMedia || !assetFacts(clip.sourceAssetID()).withoutSound;
     }
 };
 
@@ -216,15 +231,17 @@ Layers clipLayers(const TimelineKit::TimelineModel& timeline, const TimelineKit:
 }
 
 // The track's clips as layers: the first holds its own clips and the bottom layer of each compound clip.
+// With `leftOut`, tells whether any clip got no record.
 Layers trackLayers(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID,
-                   const RecordSources& from) {
+                   const RecordSources& from, bool* leftOut = nullptr) {
     Layers layers(1);
     const auto clips = timeline.clipsOnTrack(trackID);
     layers.front().reserve(clips.size());
     for (const auto& clip : clips) {
         // Most clips are one record on the first layer, made in place.
         if (!showsNested(timeline, *clip, 0)) {
-            layers.front().push_back(ownRecord(timeline, *clip, from));
+            if (from.recorded(*clip)) layers.front().push_back(ownRecord(timeline, *clip, from));
+            else if (leftOut) *leftOut = true;
             continue;
         }
         Layers shown = clipLayers(timeline, *clip, from, 0);
@@ -287,7 +304,7 @@ const std::vector<EffectsEngine::TransitionInstance>* groupedFor(const Transitio
 
 // The sound of a track: an audio track's clips, or the sound the clips of a video track carry, with the
 // transitions joining two of them (which crossfade it). With `grouped`, the transitions are taken from there; with
-// `known`, they are those (the picture's of the same clips).
+// `known`, they are those (the picture's of the same clips) unless some clip got no sound record.
 template <typename Track>
 Builder::TrackBuildData soundTrackRecord(const TimelineKit::TimelineModel& timeline, const Track& track,
                                          const RecordSources& from, AudioTrackSettings audioTrackSettings,
@@ -305,8 +322,11 @@ Builder::TrackBuildData soundTrackRecord(const TimelineKit::TimelineModel& timel
     std::map<Uuid, double> compoundSpeeds;  // stays empty without compound clips
     RecordSources sources = from;
     sources.compoundSpeeds = &compoundSpeeds;
-    record.clips = std::move(trackLayers(timeline, track.id(), sources).front());
-    record.transitions = known ? *known : transitionsWithin(record.clips, transitions, compoundSpeeds, grouped);
+    if constexpr (std::is_same_v<Track, TimelineKit::VideoTrackModel>) sources.leavesOutSilentMedia = !track.isMuted();
+    bool leftOut = false;
+    record.clips = std::move(trackLayers(timeline, track.id(), sources, &leftOut).front());
+    record.transitions =
+        known && !leftOut ? *known : transitionsWithin(record.clips, transitions, compoundSpeeds, grouped);
     return record;
 }
 
@@ -356,7 +376,8 @@ Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel
                                                 const PlaybackRecordSources& from, TrackRecordKind kind,
                                                 ClipRecordStarts* starts) {
     const bool picture = kind == TrackRecordKind::picture;
-    const RecordSources sources{from.assets, from.effectStacks, picture, nullptr, picture ? from.grades : nullptr};
+    RecordSources sources{from.assets, from.effectStacks, picture, nullptr, picture ? from.grades : nullptr};
+    sources.leavesOutSilentMedia = kind == TrackRecordKind::shownPictureSound;
     std::vector<Uuid> changedIDs = changed;
     std::sort(changedIDs.begin(), changedIDs.end());
     // Asked for every transition of the track: most answers come from a bit.
@@ -368,7 +389,7 @@ Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel
     };
     const auto onTrack = [&](const Uuid& id) {
         const auto clip = timeline.clip(id);
-        return clip && clip->trackID() == kept.trackID;
+        return clip && clip->trackID() == kept.trackID && sources.recorded(*clip);
     };
     // The timeline's order of a track's clips (TrackClipIndex): by start, the invalid start last, then by id.
     const auto ordered = [](const Rational& aStart, const Uuid& aID, const Rational& bStart, const Uuid& bID) {
@@ -381,8 +402,7 @@ Builder::SharedTrackBuildData patchTrackRecords(const TimelineKit::TimelineModel
     };
     std::vector<Builder::ClipBuildData> fresh;
     for (const Uuid& id : changedIDs)
-        if (const auto clip = timeline.clip(id); clip && clip->trackID() == kept.trackID)
-            fresh.push_back(ownRecord(timeline, *clip, sources));
+        if (onTrack(id)) fresh.push_back(ownRecord(timeline, *timeline.clip(id), sources));
     std::sort(fresh.begin(), fresh.end(), before);
 
     // The places of the changed clips' kept records, found through `starts` where it knows them.

@@ -8,8 +8,9 @@
 //
 // Sound: the audio track records are the timeline's audio tracks, then one per video track for the sound its
 // clips carry (a movie placed on a video track is heard), under the video track's id, with that track's
-// sound settings (its own mute of the sound, solo, volume and pan). A clip whose media has no sound adds
-// silence only.
+// sound settings (its own mute of the sound, solo, volume and pan). While the video track's picture shows, a clip
+// whose media was imported with a picture and without sound has no sound record: its picture keeps the composition
+// as long as the edit, the gap it leaves in the sound is as silent, and no crossfade joins it.
 //
 // A compound clip shows its nested timeline at the placeholder's place and source range: each nested video
 // track becomes a layer of its own (the bottom one on the placeholder's track, the others right above it),
@@ -78,8 +79,9 @@ RenderEngine::CompositionBuilder::SharedTrackBuildData makeVideoSoundRecords(con
                                                                              const PlaybackRecordSources& from);
 
 /// What a track's records are: the picture of a video track's clips (with its transitions), or sound (an audio
-/// track's clips, or the sound of a video track's clips).
-enum class TrackRecordKind { picture, sound };
+/// track's clips, or the sound of a video track's clips); `shownPictureSound` is the sound of a video track whose
+/// picture shows (not muted), which leaves out the clips whose media has no sound.
+enum class TrackRecordKind { picture, sound, shownPictureSound };
 
 /// Where each clip's record starts in a track's records, by clip id: a changed clip's kept record is then found
 /// by a search of the records instead of a walk over them.

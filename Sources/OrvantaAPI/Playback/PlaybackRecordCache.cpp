@@ -44,9 +44,10 @@ PlaybackBuildRecords PlaybackRecordCache::records(const TimelineKit::TimelineMod
     std::unordered_map<Uuid, KeptTrack> keptSound;
     for (const auto& track : timeline.videoTracks())
         records.audioTracks.push_back(trackRecords(
-            timeline, *track, {track->isSoundMuted(), track->isSolo(), track->volume(), track->pan()},
-            TrackRecordKind::sound, keptSound, [&] { return makeVideoSoundRecords(timeline, *track, sources_); },
-            &keptSound_));
+            timeline, *track,
+            {track->isSoundMuted(), track->isSolo(), track->volume(), track->pan(), !track->isMuted()},
+            track->isMuted() ? TrackRecordKind::sound : TrackRecordKind::shownPictureSound, keptSound,
+            [&] { return makeVideoSoundRecords(timeline, *track, sources_); }, &keptSound_));
     // Tracks gone from the timeline are let go.
     kept_ = std::move(kept);
     keptSound_ = std::move(keptSound);

@@ -50,6 +50,8 @@ private:
         bool isSolo = false;
         double volume = 1.0;
         double pan = 0.0;
+        /// For the sound of a video track: whether its picture shows (which leaves out clips without sound).
+        bool picturesShown = false;
         friend bool operator==(const TrackState&, const TrackState&) = default;
     };
     struct KeptTrack {
