@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -99,10 +100,17 @@ bool copyChangedClips(const TimelineKit::TimelineModel& timeline, const Platform
     if (!changedSince || changedSince->size() * mostChangedClipsMatched >= earlier.clips.size()) return false;
     std::vector<Platform::Core::Uuid> changed = *changedSince;
     std::sort(changed.begin(), changed.end());
-    // The earlier clips that changed since: their text is not taken (a pass over the spans, no clip read).
+    // The earlier clips that changed since: their text is not taken (a pass over the spans, no clip read). A sieve
+    // of the changed ids' hashes tells nearly every other span by one bit.
+    std::bitset<4096> maybeChanged;
+    const std::hash<Platform::Core::Uuid> hash;
+    for (const auto& id : changed) maybeChanged.set(hash(id) % maybeChanged.size());
     std::vector<std::size_t> gone;
-    for (std::size_t k = 0; k < earlier.clips.size(); ++k)
-        if (std::binary_search(changed.begin(), changed.end(), earlier.clips[k].id)) gone.push_back(k);
+    for (std::size_t k = 0; k < earlier.clips.size(); ++k) {
+        const auto& id = earlier.clips[k].id;
+        if (maybeChanged.test(hash(id) % maybeChanged.size()) && std::binary_search(changed.begin(), changed.end(), id))
+            gone.push_back(k);
+    }
     const KeptEarlierClips kept(earlier.clips.size(), std::move(gone));
     // The changed clips on the track now, in the track's order.
     std::vector<std::shared_ptr<TimelineKit::ClipModel>> arrived;
