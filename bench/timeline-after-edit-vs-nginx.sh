@@ -4,7 +4,7 @@
 # request has made its reply yet, beside nginx's slowest of eight serving the same bytes (goal: ≤ 1.2×); and the same
 # burst again at once after it ("kept": the text is kept and only sent), which tells the sending from the making. The
 # edit adds a track and undoes it at the next burst; ORVANTA_BURST_EDIT=blade makes it a blade through every track
-# (undone likewise), an edit of the clips themselves. The client checks that every reply is whole, and ours as long as
+# (undone likewise), an edit of the clips themselves. The client checks that every reply is whole, and ours the same bytes as
 # nginx's once the edit is undone, before it prints a figure. The peer is nginx serving the same bytes as a file (its leanest ordinary form: two
 # workers, sendfile, no log), timed by the same client in the same runs. Both servers are pinned to the same
 # two processors (ORVANTA_SERVER_CPUS, 2,3 by default), the client (timeline_burst_client.py) to the others

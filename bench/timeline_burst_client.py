@@ -82,11 +82,19 @@ def edit(port, step):
             raise SystemExit("the edit was not carried out")
 
 
-def check_same_bytes(ours, undone, peer):
-    """Ours after an undo shows the timeline the peer's file was taken from; after an edit a few hundred bytes more."""
+def body(port):
+    with urllib.request.urlopen("http://%s:%d/timeline" % (HOST, port)) as reply:
+        return reply.read()
+
+
+def check_same_bytes(ours, undone, peer, ports):
+    """Ours after an undo shows the timeline the peer's file was taken from, byte for byte (fetched once more from
+    each side, outside the timed bursts); after an edit it is a few hundred bytes more."""
     if (undone and ours != peer) or (not undone and not peer < ours <= peer + 4096):
         raise SystemExit("our reply (%d bytes) is not the peer's (%d bytes)%s"
                          % (ours, peer, " after an undo" if undone else " plus an edit"))
+    if undone and body(ports[0]) != body(ports[1]):
+        raise SystemExit("our reply after an undo is not the peer's bytes")
 
 
 def main():
@@ -106,7 +114,7 @@ def main():
                 if side == "ours":
                     ours_size, undone = size, edits % 2 == 0
                 elif side == "peer":
-                    check_same_bytes(ours_size, undone, size)
+                    check_same_bytes(ours_size, undone, size, (ours, peer))
                 label = "warm-up" if run == 0 else "run %d" % run
                 print("%-8s %-5s %2d at once: burst %8.1f ms, slowest %8.1f ms, %d bytes"
                       % (label, side, count, wall, slowest, size), flush=True)

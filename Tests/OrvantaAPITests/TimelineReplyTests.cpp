@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,6 +258,90 @@ TEST(TimelineReply, WhatDidNotChangeIsTakenFromTheKeptReply) {
         }
         EXPECT_EQ(keepTimelineReplyText(timelineReplyRevision(*timeline), copy)->view(), fromScratch()) << step.edit;
     }
+}
+
+// Of a track where a few clips changed, the others' text is taken from the kept reply without walking the track:
+// each changed clip is put among the unchanged ones by their starts and ids. A clip taken out and another put at its
+// very place, and random edits on a timeline whose clip index is kept in chunks of four (so that every edit meets
+// several), each give the reply written from scratch.
+TEST(TimelineReply, ChangedClipsArePutAmongTheKeptOnesInOrder) {
+    using CoreMediaPlus::TrackType;
+    using TimelineKit::Rational;
+    Platform::Core::RunLoop loop;
+    Platform::Core::MainExecutorScope mainScope{loop};
+    auto timeline = TimelineKit::TimelineModel::create(4);
+    const Uuid asset = Uuid::random();
+    const Uuid tracks[] = {*timeline->requestTrackInsert(0, TrackType::video),
+                           *timeline->requestTrackInsert(0, TrackType::audio)};
+    for (int i = 0; i < 60; ++i)
+        for (const auto& track : tracks)
+            timeline->requestAddClip(asset, track, Rational(2 * i, 1), Rational(0, 1), Rational(2, 1));
+    const auto fromScratch = [&] { return std::string(timelineReplyText(copyForTimelineReply(*timeline))->view()); };
+    // The reply made against the kept one, kept in turn; how many tracks were made of runs.
+    int trackRuns = 0;
+    const auto replyAgainstKept = [&] {
+        const auto copy = copyForTimelineReply(*timeline, keptTimelineReply());
+        for (const auto* made : {&copy.videoTracks, &copy.audioTracks})
+            for (const auto& track : *made) trackRuns += track.runs.empty() ? 0 : 1;
+        return std::string(keepTimelineReplyText(timelineReplyRevision(*timeline), copy)->view());
+    };
+    keepTimelineReplyText(timelineReplyRevision(*timeline), copyForTimelineReply(*timeline));
+
+    // A clip taken out and another at its very place (same start, same length): only its id tells them apart.
+    const auto replaced = timeline->clipAt(Rational(21, 1), tracks[0]);
+    ASSERT_TRUE(replaced);
+    timeline->requestClipDelete(replaced->id());
+    timeline->requestAddClip(asset, tracks[0], Rational(20, 1), Rational(0, 1), Rational(2, 1));
+    EXPECT_EQ(replyAgainstKept(), fromScratch());
+    EXPECT_EQ(trackRuns, 1);
+
+    std::mt19937 random(68);
+    const auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+    const auto someClip = [&](const Uuid& track) -> std::shared_ptr<TimelineKit::ClipModel> {
+        const auto clips = timeline->clipsOnTrack(track);
+        return clips.empty() ? nullptr : clips[std::size_t(pick(int(clips.size())))];
+    };
+    for (int step = 0; step < 300; ++step) {
+        const Uuid& track = tracks[pick(2)];
+        const Rational at(pick(260), 2);
+        const int edits = 1 + pick(3);  // several edits between two replies now and then
+        for (int e = 0; e < edits; ++e) {
+            const auto clip = someClip(track);
+            switch (pick(9)) {
+            case 0:
+                timeline->requestAddClip(asset, track, at, Rational(0, 1), Rational(1 + pick(4), 1));
+                break;
+            case 1:
+                if (clip) timeline->requestClipDelete(clip->id());
+                break;
+            case 2:
+                if (clip) timeline->requestClipMove(clip->id(), tracks[pick(2)], at);
+                break;
+            case 3:
+                timeline->requestBladeAll(at);
+                break;
+            case 4:
+                if (clip) timeline->requestSetClipEnabled(clip->id(), !clip->isEnabled());
+                break;
+            case 5:
+                if (clip)
+                    timeline->requestClipResize(clip->id(), CoreMediaPlus::TrimEdge::trailing,
+                                                clip->endTime() + Rational(1, 2));
+                break;
+            case 6:
+                if (clip && pick(8) == 0) timeline->requestRippleDelete(clip->id(), {});
+                break;
+            case 7:
+                timeline->undoManager().undo();
+                break;
+            default:
+                timeline->undoManager().redo();
+                break;
+            }
+        }
+        ASSERT_EQ(replyAgainstKept(), fromScratch()) << "step " << step;
+    }
+    EXPECT_GT(trackRuns, 100);  // most replies were made of runs, as after an edit in the editor
 }
 
 TEST(TimelineReply, RefusesWhatTheWriterRefuses) {

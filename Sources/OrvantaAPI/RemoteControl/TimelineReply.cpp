@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
 
 #include "CommandBus/CommandSerializer.h"
+#include "TimelineKit/ClipStartOrder.h"
 
 namespace OrvantaAPI {
 
@@ -57,41 +59,105 @@ TimelineReplyCopy::Clip copiedClip(const TimelineKit::ClipModel& clip) {
 // A quarter of the clips changed or more: the track is written whole, which is then as cheap as matching.
 constexpr std::size_t mostChangedClipsMatched = 4;
 
+// The earlier reply's clips of a track less those that changed since ("gone"): they keep their (start, id), so
+// their order; the `j`th of them is found among the earlier clips without a walk.
+class KeptEarlierClips {
+public:
+    KeptEarlierClips(std::size_t earlierCount, std::vector<std::size_t> gone)
+        : count_(earlierCount - gone.size()), gone_(std::move(gone)) {}
+    std::size_t size() const { return count_; }
+    /// The earlier clip that is the `j`th kept one: `j` plus the gone clips before it.
+    std::size_t earlierIndex(std::size_t j) const {
+        // gone_[m] - m (the kept clips before the mth gone one) grows with m.
+        std::size_t low = 0, high = gone_.size();
+        while (low < high) {
+            const std::size_t m = (low + high) / 2;
+            if (gone_[m] - m <= j) low = m + 1;
+            else high = m;
+        }
+        return j + low;
+    }
+    /// How many earlier clips from `earlierIndex` on are kept, up to the next gone one.
+    std::size_t keptFrom(std::size_t earlierIndex, std::size_t earlierCount) const {
+        const auto next = std::upper_bound(gone_.begin(), gone_.end(), earlierIndex);
+        return (next == gone_.end() ? earlierCount : *next) - earlierIndex;
+    }
+
+private:
+    std::size_t count_;
+    std::vector<std::size_t> gone_;
+};
+
 // The clips of `trackID` in runs against the earlier reply's clips of the track (`earlier`, shown at the clips'
-// revision `earlierRevision`): those that changed since are copied, the others taken from the earlier text. False,
-// leaving `result` as it was, when the track's history does not reach back that far, too many clips changed, or the
-// clips that did not change are not in the earlier order.
+// revision `earlier.clipsRevision`): those that changed since are copied, the others taken from the earlier text.
+// No clip that did not change is walked: those keep their start and id, so their order, and each changed clip on
+// the track is put among them by a search that reads a few of them through the store. False, leaving `result` as
+// it was, when the track's history does not reach back that far, too many clips changed, or a clip the history
+// says did not change is not on the track as the earlier reply found it.
 bool copyChangedClips(const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID,
                       const TimelineReplyText::TrackSpan& earlier, TimelineReplyCopy::Track& result) {
     const auto changedSince = timeline.clipsChangedSince(trackID, earlier.clipsRevision);
     if (!changedSince || changedSince->size() * mostChangedClipsMatched >= earlier.clips.size()) return false;
     std::vector<Platform::Core::Uuid> changed = *changedSince;
     std::sort(changed.begin(), changed.end());
-    const auto isChanged = [&](const Platform::Core::Uuid& id) {
-        return std::binary_search(changed.begin(), changed.end(), id);
-    };
-    std::vector<TimelineReplyCopy::Clip> written;
-    std::vector<TimelineReplyCopy::ClipRun> runs;
-    const auto extend = [&](bool fromEarlier, std::size_t earlierClip) {
-        if (!runs.empty() && runs.back().fromEarlier == fromEarlier &&
-            (!fromEarlier || runs.back().firstEarlierClip + runs.back().count == earlierClip))
-            ++runs.back().count;
-        else runs.push_back({1, fromEarlier, earlierClip});
-    };
-    std::size_t next = 0;  // the next earlier clip not matched yet
-    for (const auto& clip : timeline.clipsOnTrack(trackID)) {
-        if (isChanged(clip->id())) {
-            written.push_back(copiedClip(*clip));
-            extend(false, 0);
-            continue;
-        }
-        // Earlier clips that changed since left their place (or the track); the others keep their order.
-        while (next < earlier.clips.size() && isChanged(earlier.clips[next].id)) ++next;
-        if (next == earlier.clips.size() || earlier.clips[next].id != clip->id()) return false;
-        extend(true, next++);
+    // The earlier clips that changed since: their text is not taken (a pass over the spans, no clip read). A sieve
+    // of the changed ids' hashes tells nearly every other span by one bit.
+    std::bitset<4096> maybeChanged;
+    const std::hash<Platform::Core::Uuid> hash;
+    for (const auto& id : changed) maybeChanged.set(hash(id) % maybeChanged.size());
+    std::vector<std::size_t> gone;
+    for (std::size_t k = 0; k < earlier.clips.size(); ++k) {
+        const auto& id = earlier.clips[k].id;
+        if (maybeChanged.test(hash(id) % maybeChanged.size()) && std::binary_search(changed.begin(), changed.end(), id))
+            gone.push_back(k);
     }
-    while (next < earlier.clips.size() && isChanged(earlier.clips[next].id)) ++next;
-    if (next != earlier.clips.size()) return false;  // an earlier clip that did not change is gone: not to be trusted
+    const KeptEarlierClips kept(earlier.clips.size(), std::move(gone));
+    // The changed clips on the track now, in the track's order.
+    std::vector<std::shared_ptr<TimelineKit::ClipModel>> arrived;
+    for (const auto& id : changed)
+        if (auto clip = timeline.clip(id); clip && clip->trackID() == trackID) arrived.push_back(std::move(clip));
+    std::sort(arrived.begin(), arrived.end(), TimelineKit::clipOrderedBefore);
+
+    std::vector<TimelineReplyCopy::ClipRun> runs;
+    bool trusted = true;
+    // Kept clips [from, to), in runs of consecutive earlier clips (a gone clip between two breaks the text).
+    const auto takeKept = [&](std::size_t from, std::size_t to) {
+        while (from < to) {
+            const std::size_t first = kept.earlierIndex(from);
+            const std::size_t count = std::min(to - from, kept.keptFrom(first, earlier.clips.size()));
+            if (!runs.empty() && runs.back().fromEarlier && runs.back().firstEarlierClip + runs.back().count == first)
+                runs.back().count += count;
+            else runs.push_back({count, true, first});
+            from += count;
+        }
+    };
+    // Whether the `j`th kept clip comes before `clip`, read through the store.
+    const auto keptBefore = [&](std::size_t j, const TimelineKit::ClipModel& clip) {
+        const auto& span = earlier.clips[kept.earlierIndex(j)];
+        const auto keptClip = timeline.clip(span.id);
+        if (!keptClip || keptClip->trackID() != trackID) {
+            trusted = false;
+            return false;
+        }
+        return TimelineKit::placedBefore(keptClip->startTime(), keptClip->id(), clip.startTime(), clip.id());
+    };
+    std::size_t taken = 0;  // kept clips placed so far
+    std::vector<TimelineReplyCopy::Clip> written;
+    for (const auto& clip : arrived) {
+        std::size_t low = taken, high = kept.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (keptBefore(middle, *clip)) low = middle + 1;
+            else high = middle;
+        }
+        takeKept(taken, low);
+        taken = low;
+        written.push_back(copiedClip(*clip));
+        if (!runs.empty() && !runs.back().fromEarlier) ++runs.back().count;
+        else runs.push_back({1, false, 0});
+    }
+    takeKept(taken, kept.size());
+    if (!trusted) return false;
     result.clips = std::move(written);
     result.runs = std::move(runs);
     result.earlierClips = &earlier.clips;
@@ -200,6 +266,12 @@ void writeTrack(ReplyWriter& out, const TimelineReplyCopy::Track& track, bool vi
             span.clips.push_back({earlierSpan.id, earlierSpan.offset - from + at, earlierSpan.size});
         }
     };
+    // One span per clip, a hundred thousand on a long track: made room for once, not grown by copies.
+    std::size_t clipCount = track.clips.size();
+    if (!track.earlierText.empty() && track.earlierClips) clipCount = track.earlierClips->size();
+    for (const auto& run : track.runs)
+        if (run.fromEarlier) clipCount += run.count;
+    span.clips.reserve(clipCount);
     if (!track.earlierText.empty()) {
         const std::size_t at = out.size();
         out.raw(track.earlierText);

@@ -128,7 +128,8 @@ struct TimelineReplyRevision {
 
 /// Main executor only (they read the live model). The revision costs a few words per track; the copy a few
 /// per clip of the tracks whose text `earlier` (a reply written before, or null) does not hold as they are now —
-/// of a track where only a few clips changed since, those clips and a word for each of the others.
+/// of a track where only a few clips changed since, those clips, a search among the others that reads a few of them,
+/// and a pass over the earlier reply's spans of the track (no clip read).
 TimelineReplyRevision timelineReplyRevision(const TimelineKit::TimelineModel& timeline);
 TimelineReplyCopy copyForTimelineReply(const TimelineKit::TimelineModel& timeline,
                                        std::shared_ptr<const TimelineReplyText> earlier = nullptr);
