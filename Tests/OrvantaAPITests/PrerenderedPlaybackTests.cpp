@@ -158,9 +158,8 @@ protected:
 
 TEST_P(SmallFrameBudgetTest, TheWindowHoldsWhatTheBudgetHolds) {
     auto& config = engine->renderConfig();
-    // The playhead at 10/25; the HDR program is not viewed as 8-bit BGRA (no conversion of half floats to it here).
-    if (hdr()) Platform::Core::runUntilComplete(loop, engine->transport().seek(Rational(10, 25)));
-    else ASSERT_TRUE(programFrameAt(loop, *engine, Rational(10, 25)));
+    // The playhead at 10/25, viewed as the program viewer shows it (an HDR program too, converted to 8-bit BGRA).
+    ASSERT_TRUE(programFrameAt(loop, *engine, Rational(10, 25)));
     config.startBackgroundRendering();
     const auto& renderer = config.backgroundRenderer();
     ASSERT_TRUE(loop.runUntil([&] { return renderer.passCounters().finished > 0 && !renderer.isBusy(); }, 5min));

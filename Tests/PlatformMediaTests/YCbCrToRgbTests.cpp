@@ -97,4 +97,27 @@ TEST(YCbCrToRgb, RgbRoundTripThroughLimitedRangeYCbCrStaysClose) {
     EXPECT_LE(worst, 1);
 }
 
+// A half-float frame (what an HDR composition hands out) converts like any other: libswscale has no layout for it,
+// and handing it one anyway aborts the process inside libswscale.
+TEST(YCbCrToRgb, HalfFloatFramesConvertToEightBitRgb) {
+    VideoFrame half = VideoFrame::allocate(PixelFormat::rgbaHalf, 16, 8);
+    const std::uint16_t halfValue = 0x3800, one = 0x3c00;  // 0.5 and 1.0
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            auto* pixel = reinterpret_cast<std::uint16_t*>(half.mutableData(0) + y * half.plane(0).stride) + 4 * x;
+            pixel[0] = halfValue;
+            pixel[1] = 0;
+            pixel[2] = one;
+            pixel[3] = one;
+        }
+    FrameConverter converter;
+    const VideoFrame bgra = converter.convert(half, PixelFormat::bgra8, 8, 4);
+    ASSERT_EQ(bgra.width(), 8);
+    const std::uint8_t* pixel = bgra.plane(0).data + 2 * bgra.plane(0).stride + 4 * 3;
+    EXPECT_NEAR(pixel[2], 128, 1) << "red";
+    EXPECT_EQ(pixel[1], 0) << "green";
+    EXPECT_EQ(pixel[0], 255) << "blue";
+    EXPECT_EQ(pixel[3], 255) << "alpha";
+}
+
 }  // namespace

@@ -11,8 +11,9 @@
 namespace Platform::Media {
 
 namespace Internal {
+class HalfFloatPicture;
 class Scaler;
-}
+}  // namespace Internal
 
 class FrameConverter {
 public:
@@ -35,6 +36,7 @@ public:
 
 private:
     std::unique_ptr<Internal::Scaler> scaler_;
+    std::unique_ptr<Internal::HalfFloatPicture> halfFloats_;
 };
 
 }  // namespace Platform::Media

@@ -10,6 +10,11 @@ bool isRgbFormat(AVPixelFormat format) {
     return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
+std::string layoutName(AVPixelFormat format) {
+    const char* name = av_get_pix_fmt_name(format);
+    return name ? name : "an unknown pixel layout";
+}
+
 }  // namespace
 
 PictureView viewOf(const AVFrame& frame) {
@@ -43,14 +48,18 @@ VideoFrame Scaler::convert(const PictureView& source, PixelFormat format, int wi
                            const ColorDescription& targetColor) {
     const AVPixelFormat sourceFormat = withoutFullRangeAlias(source.format);
     const AVPixelFormat targetFormat = ffmpegPixelFormat(format);
+    // libswscale asserts (aborts the process) on a layout it has no descriptor for, such as half floats.
+    if (!sws_isSupportedInput(sourceFormat) || !sws_isSupportedOutput(targetFormat))
+        throw MediaError(MediaError::Kind::invalidArgument, "Cannot convert pictures from " + layoutName(sourceFormat) +
+                                                                " to " + std::string(pixelFormatName(format)));
     context_.reset(sws_getCachedContext(context_.release(), source.width, source.height, sourceFormat, width, height,
                                         targetFormat, flags_, nullptr, nullptr, nullptr));
     if (!context_)
-        throw MediaError(MediaError::Kind::invalidArgument,
-                         "Cannot convert pictures from " + std::string(av_get_pix_fmt_name(sourceFormat)) + " " +
-                             std::to_string(source.width) + "x" + std::to_string(source.height) + " to " +
-                             std::string(pixelFormatName(format)) + " " + std::to_string(width) + "x" +
-                             std::to_string(height));
+        throw MediaError(MediaError::Kind::invalidArgument, "Cannot convert pictures from " + layoutName(sourceFormat) +
+                                                                " " + std::to_string(source.width) + "x" +
+                                                                std::to_string(source.height) + " to " +
+                                                                std::string(pixelFormatName(format)) + " " +
+                                                                std::to_string(width) + "x" + std::to_string(height));
 
     const bool sourceRgb = isRgbFormat(sourceFormat);
     const bool sourceFull = sourceRgb || source.color.range == ColorRange::full;
