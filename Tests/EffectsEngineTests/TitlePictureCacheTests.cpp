@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -324,6 +325,43 @@ TEST(TitlePictureCache, TitlesLargerThanTheFrameAreDrawnForTheirPlaceAndTheBudge
     tight.picture(renderer, fullTitle(), frame);
     EXPECT_EQ(bytesOf(tight.picture(renderer, other, frame), frame), drawn(other));
     EXPECT_EQ(tight.size(), 1u);
+}
+
+// The outline and shadow kept for a recoloured title count in the cache's byte budget: with room for them they are
+// kept, without it the older drawings go first and then the kept outline; the budget is never exceeded but by the
+// newest drawing alone, and every picture is the drawn one.
+TEST(TitlePictureCache, TheKeptOutlineCountsInTheByteBudget) {
+    const TitleRenderer renderer;
+    TitleTemplate title = fullTitle();
+    const std::size_t drawing = renderer.draw(title, frame).bytes;
+    TitleOutlineKeeper keeper;
+    renderer.draw(title, frame, &keeper);
+    renderer.draw(title, frame, &keeper);
+    const std::size_t outline = keeper.bytes();
+    ASSERT_GT(drawing, 0u);
+    ASSERT_GT(outline, 0u);
+
+    struct Row {
+        const char* name;
+        std::size_t budget;
+        bool outlineKept;
+    };
+    const Row rows[] = {
+        {"room for one drawing and the outline", drawing + outline + drawing / 2, true},
+        {"one byte short of the outline", drawing + outline - 1, false},
+        {"less than one drawing", 1, false},
+    };
+    const TitleColor colours[] = {{1, 1, 1, 1}, {1, 0.8, 0.2, 1}, {0.2, 0.9, 0.4, 1}, {0.5, 0.5, 1, 1}, {1, 0, 0, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TitlePictureCache cache(TitlePictureCache::defaultCapacity, row.budget);
+        for (const auto& colour : colours) {
+            title.color = colour;
+            EXPECT_EQ(bytesOf(cache.picture(renderer, title, frame), frame), drawn(title));
+            EXPECT_LE(cache.bytes(), std::max(row.budget, drawing));
+        }
+        EXPECT_EQ(cache.bytes(), cache.size() * drawing + (row.outlineKept ? outline : 0));
+    }
 }
 
 // A title whose text colour changes from drawing to drawing starts each drawing from its kept outline and shadow (a

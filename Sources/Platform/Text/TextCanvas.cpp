@@ -376,12 +376,6 @@ void paintShadowMask(cairo_t* cr, const ShadowMask& mask, double left, double to
 
 }  // namespace
 
-void TextCanvas::endLayerWithShadow(const TextShadow& shadow) { endLayerWithShadow(shadow, nullptr); }
-
-void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels& shadowed) {
-    endLayerWithShadow(shadow, &shadowed);
-}
-
 bool TextCanvas::endLayerOverShadow(const TextLayerPixels& shadowed) {
     cairo_surface_t* surface = implementation_->surface;
     const int bytesPerRow = cairo_image_surface_get_stride(surface);

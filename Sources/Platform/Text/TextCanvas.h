@@ -110,9 +110,9 @@ public:
     /// The open layer's pixels as they stand; empty when no layer is open or nothing is drawn in it.
     TextLayerPixels keptLayer();
     void endLayer(double opacity);
-    void endLayerWithShadow(const TextShadow& shadow);
-    /// The same, keeping in `shadowed` the canvas's pixels as they stand with the shadow painted, before the layer.
-    void endLayerWithShadow(const TextShadow& shadow, TextLayerPixels& shadowed);
+    /// Paints the layer's shadow, then the layer. With `shadowed`, keeps there the canvas's pixels as they stand with
+    /// the shadow painted, before the layer.
+    void endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* shadowed = nullptr);
     /// Ends the layer over `shadowed` — pixels kept by `endLayerWithShadow` on a canvas of the same shape, under a
     /// layer of the same coverage with the same shadow — instead of working the shadow out again. False, doing
     /// nothing, when they do not fit this canvas.
@@ -128,8 +128,6 @@ public:
     void finish();
 
 private:
-    void endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* shadowed);
-
     struct Implementation;
     std::unique_ptr<Implementation> implementation_;
     int width_;
