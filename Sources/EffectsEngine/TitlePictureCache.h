@@ -15,8 +15,8 @@
 //
 // Bounded: at most `capacity` drawings, and at most `byteBudget` bytes of pixels for the drawings and the outline and
 // shadow kept for the title drawn last (TitleOutlineKeeper, about twice one drawing's memory) together: the least
-// recently used drawing goes first, then the kept outline; the newest drawing is kept whatever its size. Thread-safe: drawing happens outside the lock, so
-// callers on several threads do not wait for each other's drawing.
+// recently used drawing goes first, then the kept outline; the newest drawing is kept whatever its size. Thread-safe:
+// drawing happens outside the lock, so callers on several threads do not wait for each other's drawing.
 
 #include <cstddef>
 #include <list>
