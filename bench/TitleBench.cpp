@@ -64,6 +64,20 @@ void Title_Draw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same drawing at a new size each time (0.8 to 1.2 of it over 250 drawings, as the growing title's frames):
+// what a size change adds to a drawing.
+void Title_DrawGrowing(benchmark::State& state) {
+    const TitleRenderer renderer;
+    TitleTemplate title = twoLineTitle();
+    std::int64_t index = 0;
+    for (auto _ : state) {
+        title.scale = 0.8 + 0.4 * double(index++ % 250) / 250;
+        Image picture = renderer.render(title, {kWidth, kHeight});
+        benchmark::DoNotOptimize(picture);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The time of frame `index` at 25 fps.
 Rational frameTime(std::int64_t index) { return Rational(index, 25); }
 
@@ -142,6 +156,7 @@ void threadCounts(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(Title_Draw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Title_DrawGrowing)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Title_Generate)
     ->ArgName("moving")
     ->Arg(0)

@@ -14,6 +14,7 @@
 #include "Platform/Text/FontMatching.h"
 #include "Platform/Text/Internal/AlphaBlur.h"
 #include "Platform/Text/Internal/HalfResolutionMask.h"
+#include "Platform/Text/Internal/StrokeCoverage.h"
 
 namespace Platform::Text {
 
@@ -460,6 +461,61 @@ void TextCanvas::fillText(const TextLayout& layout, TextPoint origin, const Text
     pango_cairo_show_layout(cr, text.layout);
 }
 
+namespace {
+
+// Strokes the current path (closed glyph contours) with a round-joined line of `lineWidth` user pixels, rasterised by
+// FreeType into a coverage mask over the part of the drawing target it can reach, which Cairo then paints in the
+// source's colour (through the clip). False, drawing nothing, when it cannot be done that way.
+bool strokeByCoverage(cairo_t* cr, double lineWidth) {
+    // The transform only turns and moves (TextCanvas has no scale): the line is as wide on the device.
+    double dx = lineWidth, dy = 0;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    const double deviceWidth = std::hypot(dx, dy);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);  // the path and its extents in device pixels
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_restore(cr);
+
+    // The target's pixels, in device pixels, and the part the stroke can reach.
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    const double reach = deviceWidth / 2 + 2;
+    const double left = std::max(std::floor(x1 - reach), -offsetX);
+    const double top = std::max(std::floor(y1 - reach), -offsetY);
+    const double right = std::min(std::ceil(x2 + reach), -offsetX + cairo_image_surface_get_width(target));
+    const double bottom = std::min(std::ceil(y2 + reach), -offsetY + cairo_image_surface_get_height(target));
+    bool done = false;
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || !(right - left < TextCanvas::maxSide) ||
+        !(bottom - top < TextCanvas::maxSide)) {
+        done = false;
+    } else if (right <= left || bottom <= top) {
+        done = true;  // nothing of it lands on the target
+    } else {
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, int(right - left), int(bottom - top));
+        if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(mask);
+            done = Internal::addStrokeCoverage(
+                *path, deviceWidth, cairo_image_surface_get_data(mask), cairo_image_surface_get_width(mask),
+                cairo_image_surface_get_height(mask), cairo_image_surface_get_stride(mask), int(left), int(top));
+            cairo_surface_mark_dirty(mask);
+            if (done) {
+                cairo_save(cr);
+                cairo_identity_matrix(cr);
+                cairo_mask_surface(cr, mask, left, top);
+                cairo_restore(cr);
+            }
+        }
+        cairo_surface_destroy(mask);
+    }
+    cairo_path_destroy(path);
+    return done;
+}
+
+}  // namespace
+
 void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const TextColor& color, double lineWidth) {
     const auto& text = *layout.implementation_;
     if (text.isEmpty || !(lineWidth > 0)) return;
@@ -468,6 +524,10 @@ void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const Te
     moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
     pango_cairo_layout_path(cr, text.layout);
     setSource(cr, color);
+    if (strokeByCoverage(cr, lineWidth)) {
+        cairo_new_path(cr);
+        return;
+    }
     cairo_set_line_width(cr, lineWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
