@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "EffectsEngine/TitlePictureCache.h"
 #include "EffectsEngine/TitleRenderer.h"
 #include "Platform/Imaging/Renderer.h"
+#include "Platform/Text/TextCanvas.h"
 
 using namespace EffectsEngine;
 using CoreMediaPlus::ParameterValue;
@@ -325,6 +327,40 @@ TEST(TitlePictureCache, TitlesLargerThanTheFrameAreDrawnForTheirPlaceAndTheBudge
     tight.picture(renderer, fullTitle(), frame);
     EXPECT_EQ(bytesOf(tight.picture(renderer, other, frame), frame), drawn(other));
     EXPECT_EQ(tight.size(), 1u);
+}
+
+// A title whose size or turn changes every frame is drawn from glyph outlines kept from earlier frames: each frame is
+// byte for byte the title drawn from scratch at that size and turn, with nothing kept.
+TEST(TitleGenerator, GrowingAndTurningFramesAreTheTitleDrawnFromScratch) {
+    const auto track = [](double from, double to) {
+        KeyframeTrack t;
+        t.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(from), KeyframeTrack::Keyframe::Linear{}});
+        t.addKeyframe({Rational(10, 1), ParameterValue::ofFloat(to), KeyframeTrack::Keyframe::Linear{}});
+        return t;
+    };
+    struct Row {
+        const char* name;
+        std::map<std::string, KeyframeTrack> tracks;
+    };
+    // 0.8 to 1.2 of 72 pixels crosses the 64-pixel reference size; 0.5 to 4 crosses three.
+    const Row rows[] = {
+        {"growing", {{"scale", track(0.8, 1.2)}}},
+        {"growing far", {{"scale", track(0.5, 4)}}},
+        {"turning", {{"rotation", track(0, 1.5707963)}}},
+        {"growing and turning", {{"scale", track(1.2, 0.8)}, {"rotation", track(0.3, -0.3)}}},
+    };
+    const std::int64_t frames[] = {0, 1, 2, 3, 60, 61, 62, 124, 125, 126, 187, 249, 250};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TitleGenerator generator(fullTitle(), row.tracks);
+        for (const std::int64_t index : frames) {
+            SCOPED_TRACE(index);
+            const Rational time(index, 25);
+            const auto generated = bytesOf(generator.generateFrame(time, frame), frame);
+            Platform::Text::TextCanvas::forgetKeptOutlines();
+            EXPECT_EQ(generated, drawn(generator.templateAt(time)));
+        }
+    }
 }
 
 // The outline and shadow kept for a recoloured title count in the cache's byte budget: with room for them they are

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <mutex>
 #include <stdexcept>
 
 #include <cairo.h>
@@ -14,7 +16,7 @@
 #include "Platform/Text/FontMatching.h"
 #include "Platform/Text/Internal/AlphaBlur.h"
 #include "Platform/Text/Internal/HalfResolutionMask.h"
-#include "Platform/Text/Internal/StrokeCoverage.h"
+#include "Platform/Text/Internal/PathCoverage.h"
 
 namespace Platform::Text {
 
@@ -54,8 +56,29 @@ void setSource(cairo_t* cr, const TextColor& color) {
 
 }  // namespace
 
+// A text's glyph outlines laid out once at a reference size, unwrapped, in the layout's own coordinates (y down):
+// text of the same words, font and alignment at any size up to it is drawn from them scaled, without laying it out,
+// shaping it or loading its glyphs again — a title that grows or shrinks frame after frame.
+struct KeptOutlines {
+    cairo_path_t* path = nullptr;
+    // The logical box at the reference size, as TextLayout::Implementation holds it.
+    double logicalX = 0;
+    double logicalY = 0;
+    double width = 0;
+    double height = 0;
+
+    KeptOutlines() = default;
+    KeptOutlines(const KeptOutlines&) = delete;
+    KeptOutlines& operator=(const KeptOutlines&) = delete;
+    ~KeptOutlines() {
+        if (path) cairo_path_destroy(path);
+    }
+};
+
 struct TextLayout::Implementation {
-    PangoLayout* layout = nullptr;
+    PangoLayout* layout = nullptr;  // none when drawn from kept outlines
+    std::shared_ptr<const KeptOutlines> outlines;
+    double outlineScale = 1;  // the text's size ÷ the outlines' reference size
     double width = 0;
     double height = 0;
     // Where the logical box starts relative to the layout's own origin (alignment within the wrap width).
@@ -127,9 +150,116 @@ TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff
 
 TextCanvas::~TextCanvas() = default;
 
+namespace {
+
+// The reference size text of `fontSize` pixels is drawn from: the power of two at or above it (outlines are only
+// ever scaled down, so their 1/64-pixel grid stays finer than the picture's), 16 pixels at least.
+double referenceSize(double fontSize) { return std::max(16.0, std::exp2(std::ceil(std::log2(fontSize)))); }
+
+// Kept outlines of the texts drawn lately, by words, font, alignment and reference size. Shared by every canvas.
+class KeptOutlinesCache {
+public:
+    struct Key {
+        std::string text;
+        std::string fontFamily;
+        TextAlignment alignment;
+        double size;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    std::shared_ptr<const KeptOutlines> find(const Key& key) {
+        const std::lock_guard lock(mutex_);
+        for (auto at = entries_.begin(); at != entries_.end(); ++at)
+            if (at->first == key) {
+                entries_.splice(entries_.begin(), entries_, at);
+                return entries_.front().second;
+            }
+        return nullptr;
+    }
+
+    void clear() {
+        const std::lock_guard lock(mutex_);
+        entries_.clear();
+    }
+
+    void keep(Key key, std::shared_ptr<const KeptOutlines> outlines) {
+        const std::lock_guard lock(mutex_);
+        entries_.emplace_front(std::move(key), std::move(outlines));
+        if (entries_.size() > capacity) entries_.pop_back();
+    }
+
+private:
+    static constexpr std::size_t capacity = 32;
+    std::mutex mutex_;
+    std::list<std::pair<Key, std::shared_ptr<const KeptOutlines>>> entries_;  // most recently used first
+};
+
+KeptOutlinesCache& keptOutlinesCache() {
+    static KeptOutlinesCache cache;
+    return cache;
+}
+
+}  // namespace
+
+void TextCanvas::forgetKeptOutlines() { keptOutlinesCache().clear(); }
+
+std::shared_ptr<const KeptOutlines> TextCanvas::keptOutlines(const std::string& text, const std::string& family,
+                                                             TextAlignment alignment, double size) {
+    KeptOutlinesCache::Key key{text, family, alignment, size};
+    if (auto found = keptOutlinesCache().find(key)) return found;
+    TextBlock block;
+    block.fontSize = size;
+    block.alignment = alignment;
+    TextLayout reference = pangoLayout(block, family, text);
+    const auto& laid = *reference.implementation_;
+    auto outlines = std::make_shared<KeptOutlines>();
+    outlines->logicalX = laid.logicalX;
+    outlines->logicalY = laid.logicalY;
+    outlines->width = laid.width;
+    outlines->height = laid.height;
+    cairo_t* cr = implementation_->cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_layout_path(cr, laid.layout);
+    outlines->path = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    if (outlines->path->status != CAIRO_STATUS_SUCCESS) return nullptr;
+    keptOutlinesCache().keep(std::move(key), outlines);
+    return outlines;
+}
+
 TextLayout TextCanvas::layout(const TextBlock& block) {
+    const std::string family = matchedFontFamily(block.fontFamily);
+    const std::string text = validText(block.text);
+    const double fontSize = std::clamp(block.fontSize, 0.0, maxPangoPixels);
+    if (!text.empty() && fontSize >= 1) {
+        const double size = referenceSize(fontSize);
+        if (auto outlines = keptOutlines(text, family, block.alignment, size)) {
+            const double scale = fontSize / size;
+            // Unwrapped, the lines fit: drawn from the outlines. Otherwise laid out at the size, wrapping.
+            if (!(block.wrapWidth > 0) || outlines->width * scale <= block.wrapWidth) {
+                auto result = std::make_unique<TextLayout::Implementation>();
+                result->fontFamily = family;
+                result->isEmpty = false;
+                result->outlineScale = scale;
+                result->logicalX = outlines->logicalX * scale;
+                result->logicalY = outlines->logicalY * scale;
+                result->width = outlines->width * scale;
+                result->height = outlines->height * scale;
+                result->outlines = std::move(outlines);
+                return TextLayout(std::move(result));
+            }
+        }
+    }
+    return pangoLayout(block, family, text);
+}
+
+TextLayout TextCanvas::pangoLayout(const TextBlock& block, const std::string& family, const std::string& text) {
     auto result = std::make_unique<TextLayout::Implementation>();
-    result->fontFamily = matchedFontFamily(block.fontFamily);
+    result->fontFamily = family;
     result->layout = pango_layout_new(implementation_->context);
 
     PangoFontDescription* font = pango_font_description_new();
@@ -143,7 +273,6 @@ TextLayout TextCanvas::layout(const TextBlock& block) {
         pango_layout_set_wrap(result->layout, PANGO_WRAP_WORD_CHAR);
     }
     pango_layout_set_alignment(result->layout, pangoAlignment(block.alignment));
-    const std::string text = validText(block.text);
     pango_layout_set_text(result->layout, text.data(), int(std::min<std::size_t>(text.size(), INT_MAX)));
 
     result->isEmpty = text.empty();
@@ -452,21 +581,13 @@ void moveToLayoutOrigin(cairo_t* cr, const TextLayout& layout, double logicalX, 
 
 }  // namespace
 
-void TextCanvas::fillText(const TextLayout& layout, TextPoint origin, const TextColor& color) {
-    const auto& text = *layout.implementation_;
-    if (text.isEmpty) return;
-    cairo_t* cr = implementation_->cr;
-    setSource(cr, color);
-    moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
-    pango_cairo_show_layout(cr, text.layout);
-}
-
 namespace {
 
-// Strokes the current path (closed glyph contours) with a round-joined line of `lineWidth` user pixels, rasterised by
-// FreeType into a coverage mask over the part of the drawing target it can reach, which Cairo then paints in the
-// source's colour (through the clip). False, drawing nothing, when it cannot be done that way.
-bool strokeByCoverage(cairo_t* cr, double lineWidth) {
+// Fills (lineWidth 0) or strokes with a round-joined line of `lineWidth` user pixels the current path (closed glyph
+// contours), rasterised by FreeType into a coverage mask over the part of the drawing target it can reach, which
+// Cairo then paints in the source's colour (through the clip). False, drawing nothing, when it cannot be done that
+// way.
+bool paintByCoverage(cairo_t* cr, double lineWidth) {
     // The transform only turns and moves (TextCanvas has no scale): the line is as wide on the device.
     double dx = lineWidth, dy = 0;
     cairo_user_to_device_distance(cr, &dx, &dy);
@@ -497,9 +618,12 @@ bool strokeByCoverage(cairo_t* cr, double lineWidth) {
         cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, int(right - left), int(bottom - top));
         if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
             cairo_surface_flush(mask);
-            done = Internal::addStrokeCoverage(
-                *path, deviceWidth, cairo_image_surface_get_data(mask), cairo_image_surface_get_width(mask),
-                cairo_image_surface_get_height(mask), cairo_image_surface_get_stride(mask), int(left), int(top));
+            std::uint8_t* bytes = cairo_image_surface_get_data(mask);
+            const int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
+            const int stride = cairo_image_surface_get_stride(mask);
+            done = lineWidth > 0 ? Internal::addStrokeCoverage(*path, deviceWidth, bytes, width, height, stride,
+                                                               int(left), int(top))
+                                 : Internal::addFillCoverage(*path, bytes, width, height, stride, int(left), int(top));
             cairo_surface_mark_dirty(mask);
             if (done) {
                 cairo_save(cr);
@@ -516,15 +640,53 @@ bool strokeByCoverage(cairo_t* cr, double lineWidth) {
 
 }  // namespace
 
+namespace {
+
+// A layout's glyph outlines appended to the path, the layout's origin at the current point: its kept outlines at
+// `scale`, or else its Pango layout's.
+void appendOutlines(cairo_t* cr, const KeptOutlines* outlines, double scale, PangoLayout* layout) {
+    if (!outlines) {
+        pango_cairo_layout_path(cr, layout);
+        return;
+    }
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, scale, scale);
+    cairo_append_path(cr, outlines->path);  // Cairo keeps the path in device pixels, scaled and turned
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+void TextCanvas::fillText(const TextLayout& layout, TextPoint origin, const TextColor& color) {
+    const auto& text = *layout.implementation_;
+    if (text.isEmpty) return;
+    cairo_t* cr = implementation_->cr;
+    setSource(cr, color);
+    moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
+    if (!text.outlines) {
+        pango_cairo_show_layout(cr, text.layout);
+        return;
+    }
+    appendOutlines(cr, text.outlines.get(), text.outlineScale, text.layout);
+    if (!paintByCoverage(cr, 0)) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+    }
+    cairo_new_path(cr);
+}
+
 void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const TextColor& color, double lineWidth) {
     const auto& text = *layout.implementation_;
     if (text.isEmpty || !(lineWidth > 0)) return;
     cairo_t* cr = implementation_->cr;
     cairo_new_path(cr);
     moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
-    pango_cairo_layout_path(cr, text.layout);
+    appendOutlines(cr, text.outlines.get(), text.outlineScale, text.layout);
     setSource(cr, color);
-    if (strokeByCoverage(cr, lineWidth)) {
+    if (paintByCoverage(cr, lineWidth)) {
         cairo_new_path(cr);
         return;
     }

@@ -27,6 +27,8 @@
 
 namespace Platform::Text {
 
+struct KeptOutlines;
+
 /// Laid-out text: its size and the font family it is drawn with. Made by `TextCanvas::layout`; every canvas
 /// lays out alike, so a layout made by one canvas (a small scratch one, say) may be drawn on another.
 class TextLayout {
@@ -92,7 +94,12 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
+    /// Text that fits its wrap width unwrapped is drawn from glyph outlines laid out once for its words, font and
+    /// alignment at a reference size (the power of two at or above its size) and scaled, so text whose size changes
+    /// is not laid out, shaped and rasterised from its font again; other text is laid out at its size.
     TextLayout layout(const TextBlock& block);
+    /// Lets go of every kept outline (they are kept for the 32 texts drawn last): later text is laid out anew.
+    static void forgetKeptOutlines();
 
     /// Saves and restores the transform and the clip.
     void save();
@@ -128,6 +135,10 @@ public:
     void finish();
 
 private:
+    TextLayout pangoLayout(const TextBlock& block, const std::string& family, const std::string& validText);
+    std::shared_ptr<const KeptOutlines> keptOutlines(const std::string& validText, const std::string& family,
+                                                     TextAlignment alignment, double size);
+
     struct Implementation;
     std::unique_ptr<Implementation> implementation_;
     int width_;

@@ -1,7 +1,8 @@
 #pragma once
-// The coverage of glyph outlines stroked with round joins, made by FreeType's stroker and its exact-area
-// anti-aliasing rasteriser. Cairo's own stroke of a title's outlines (thousands of short curve pieces, each with its
-// round join, through a sampling scan converter) was most of a title's drawing; this takes a fraction of it.
+// The coverage of glyph outlines, filled or stroked with round joins, made by FreeType's stroker and its exact-area
+// anti-aliasing rasteriser (as glyphs are drawn at any size). Cairo's own stroke of a title's outlines (thousands of
+// short curve pieces, each with its round join, through a sampling scan converter) was most of a title's drawing;
+// this takes a fraction of it.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,5 +18,9 @@ namespace Platform::Text::Internal {
 /// stroke it (a path of more points than its outlines hold): then the caller strokes it another way.
 bool addStrokeCoverage(const cairo_path_t& path, double lineWidth, std::uint8_t* mask, int width, int height,
                        std::ptrdiff_t bytesPerRow, int left, int top);
+
+/// The same for `path` filled (nonzero winding).
+bool addFillCoverage(const cairo_path_t& path, std::uint8_t* mask, int width, int height, std::ptrdiff_t bytesPerRow,
+                     int left, int top);
 
 }  // namespace Platform::Text::Internal

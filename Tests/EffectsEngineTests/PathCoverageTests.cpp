@@ -1,6 +1,6 @@
-// A title's outline is stroked by FreeType into a coverage mask rather than by Cairo's stroke: the coverage must be
-// Cairo's stroke of the same path up to anti-aliasing — the same places, the same width, every contour (curved,
-// straight, turned, several glyphs apart), the mask's own offset honoured.
+// A title's glyphs are filled and their outline stroked by FreeType into coverage masks rather than by Cairo: the
+// coverage must be Cairo's fill or stroke of the same path up to anti-aliasing — the same places, the same width,
+// every contour (curved, straight, turned, a hole, several glyphs apart), the mask's own offset honoured.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <functional>
 #include <numbers>
 
-#include "Platform/Text/Internal/StrokeCoverage.h"
+#include "Platform/Text/Internal/PathCoverage.h"
 
 namespace {
 
@@ -56,16 +56,21 @@ void shapes(cairo_t* cr) {
     cairo_close_path(cr);
 }
 
-TEST(StrokeCoverage, IsCairosStrokeUpToAntiAliasing) {
-    for (const double lineWidth : {1.0, 2.88, 7.5}) {
+// Line width 0: the path filled.
+TEST(PathCoverage, IsCairosFillOrStrokeUpToAntiAliasing) {
+    for (const double lineWidth : {0.0, 1.0, 2.88, 7.5}) {
         SCOPED_TRACE(lineWidth);
         A8Surface byCairo;
         cairo_t* cr = cairo_create(byCairo.surface);
         shapes(cr);
         cairo_path_t* path = cairo_copy_path(cr);
-        cairo_set_line_width(cr, lineWidth);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr);
+        if (lineWidth > 0) {
+            cairo_set_line_width(cr, lineWidth);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke(cr);
+        } else {
+            cairo_fill(cr);
+        }
         cairo_destroy(cr);
         cairo_surface_flush(byCairo.surface);
 
@@ -73,8 +78,11 @@ TEST(StrokeCoverage, IsCairosStrokeUpToAntiAliasing) {
         constexpr int left = -7, top = 5;
         A8Surface byCoverage;
         cairo_surface_flush(byCoverage.surface);
-        ASSERT_TRUE(addStrokeCoverage(*path, lineWidth, cairo_image_surface_get_data(byCoverage.surface), kWidth,
-                                      kHeight, cairo_image_surface_get_stride(byCoverage.surface), left, top));
+        std::uint8_t* bytes = cairo_image_surface_get_data(byCoverage.surface);
+        const int stride = cairo_image_surface_get_stride(byCoverage.surface);
+        ASSERT_TRUE(lineWidth > 0
+                        ? addStrokeCoverage(*path, lineWidth, bytes, kWidth, kHeight, stride, left, top)
+                        : Platform::Text::Internal::addFillCoverage(*path, bytes, kWidth, kHeight, stride, left, top));
         cairo_path_destroy(path);
 
         int largest = 0;
@@ -97,7 +105,7 @@ TEST(StrokeCoverage, IsCairosStrokeUpToAntiAliasing) {
 
 // What the mask holds already stays under the new coverage, as under a painted layer; a path FreeType cannot take
 // (a coordinate far out of range) leaves it unchanged.
-TEST(StrokeCoverage, LaysCoverageOverTheMaskAndRefusesWhatItCannotStroke) {
+TEST(PathCoverage, LaysCoverageOverTheMaskAndRefusesWhatItCannotStroke) {
     A8Surface mask;
     cairo_surface_flush(mask.surface);
     std::uint8_t* bytes = cairo_image_surface_get_data(mask.surface);
