@@ -217,15 +217,15 @@ std::shared_ptr<const KeptOutlines> TextCanvas::keptOutlines(const std::string& 
     outlines->logicalY = laid.logicalY;
     outlines->width = laid.width;
     outlines->height = laid.height;
-    cairo_t* cr = implementation_->cr;
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_new_path(cr);
+    // Traced on an unbounded surface: on a small canvas (a scratch one for measuring) Pango leaves out glyphs it
+    // takes to fall outside the canvas.
+    cairo_surface_t* unbounded = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(unbounded);
     cairo_move_to(cr, 0, 0);
     pango_cairo_layout_path(cr, laid.layout);
     outlines->path = cairo_copy_path(cr);
-    cairo_new_path(cr);
-    cairo_restore(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(unbounded);
     if (outlines->path->status != CAIRO_STATUS_SUCCESS) return nullptr;
     keptOutlinesCache().keep(std::move(key), outlines);
     return outlines;
