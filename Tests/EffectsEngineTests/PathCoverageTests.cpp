@@ -18,11 +18,11 @@ namespace {
 
 using Platform::Text::Internal::addStrokeCoverage;
 
-constexpr int kWidth = 300;
-constexpr int kHeight = 120;
+constexpr int kMaskWidth = 300;
+constexpr int kMaskHeight = 120;
 
 struct A8Surface {
-    A8Surface() : surface(cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight)) {}
+    A8Surface() : surface(cairo_image_surface_create(CAIRO_FORMAT_A8, kMaskWidth, kMaskHeight)) {}
     ~A8Surface() { cairo_surface_destroy(surface); }
     A8Surface(const A8Surface&) = delete;
     A8Surface& operator=(const A8Surface&) = delete;
@@ -80,17 +80,18 @@ TEST(PathCoverage, IsCairosFillOrStrokeUpToAntiAliasing) {
         cairo_surface_flush(byCoverage.surface);
         std::uint8_t* bytes = cairo_image_surface_get_data(byCoverage.surface);
         const int stride = cairo_image_surface_get_stride(byCoverage.surface);
-        ASSERT_TRUE(lineWidth > 0
-                        ? addStrokeCoverage(*path, lineWidth, bytes, kWidth, kHeight, stride, left, top)
-                        : Platform::Text::Internal::addFillCoverage(*path, bytes, kWidth, kHeight, stride, left, top));
+        ASSERT_TRUE(
+            lineWidth > 0
+                ? addStrokeCoverage(*path, lineWidth, bytes, kMaskWidth, kMaskHeight, stride, left, top)
+                : Platform::Text::Internal::addFillCoverage(*path, bytes, kMaskWidth, kMaskHeight, stride, left, top));
         cairo_path_destroy(path);
 
         int largest = 0;
         double cairoSum = 0, coverageSum = 0, difference = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kMaskHeight; ++y)
+            for (int x = 0; x < kMaskWidth; ++x) {
                 const int px = x + left, py = y + top;
-                const int expected = px >= 0 && px < kWidth && py >= 0 && py < kHeight ? byCairo.at(px, py) : 0;
+                const int expected = px >= 0 && px < kMaskWidth && py >= 0 && py < kMaskHeight ? byCairo.at(px, py) : 0;
                 const int got = byCoverage.at(x, y);
                 largest = std::max(largest, std::abs(got - expected));
                 difference += std::abs(got - expected);
@@ -110,13 +111,13 @@ TEST(PathCoverage, LaysCoverageOverTheMaskAndRefusesWhatItCannotStroke) {
     cairo_surface_flush(mask.surface);
     std::uint8_t* bytes = cairo_image_surface_get_data(mask.surface);
     const int stride = cairo_image_surface_get_stride(mask.surface);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) bytes[y * stride + x] = 128;
+    for (int y = 0; y < kMaskHeight; ++y)
+        for (int x = 0; x < kMaskWidth; ++x) bytes[y * stride + x] = 128;
 
     cairo_t* cr = cairo_create(mask.surface);
     cairo_rectangle(cr, 100, 30, 80, 40);
     cairo_path_t* path = cairo_copy_path(cr);
-    ASSERT_TRUE(addStrokeCoverage(*path, 6, bytes, kWidth, kHeight, stride, 0, 0));
+    ASSERT_TRUE(addStrokeCoverage(*path, 6, bytes, kMaskWidth, kMaskHeight, stride, 0, 0));
     cairo_path_destroy(path);
     EXPECT_EQ(mask.at(100, 50), 255);  // on the line: covered
     EXPECT_EQ(mask.at(140, 50), 128);  // inside, away from the line: as it was
@@ -125,7 +126,7 @@ TEST(PathCoverage, LaysCoverageOverTheMaskAndRefusesWhatItCannotStroke) {
     cairo_new_path(cr);
     cairo_rectangle(cr, 1e7, 30, 80, 40);
     path = cairo_copy_path(cr);
-    EXPECT_FALSE(addStrokeCoverage(*path, 6, bytes, kWidth, kHeight, stride, 0, 0));
+    EXPECT_FALSE(addStrokeCoverage(*path, 6, bytes, kMaskWidth, kMaskHeight, stride, 0, 0));
     cairo_path_destroy(path);
     EXPECT_EQ(mask.at(100, 50), 255);
     EXPECT_EQ(mask.at(140, 50), 128);

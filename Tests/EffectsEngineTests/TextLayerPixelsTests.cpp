@@ -10,7 +10,12 @@
 
 namespace {
 
-using namespace Platform::Text;
+using Platform::Text::TextBlock;
+using Platform::Text::TextCanvas;
+using Platform::Text::TextLayerPixels;
+using Platform::Text::TextLayout;
+using Platform::Text::TextRect;
+using Platform::Text::TextShadow;
 
 constexpr int kCanvasWidth = 160;
 constexpr int kCanvasHeight = 60;

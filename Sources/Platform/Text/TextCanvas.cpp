@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <cairo-ft.h>
 #include <cairo.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
@@ -194,6 +195,25 @@ private:
     std::list<std::pair<Key, std::shared_ptr<const KeptOutlines>>> entries_;  // most recently used first
 };
 
+// Whether any of the layout's glyphs may come from a font with colour glyphs (emoji), which Pango paints as pictures
+// rather than outlines.
+bool hasColourGlyphs(PangoLayout* layout) {
+    bool colour = false;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run || !PANGO_IS_CAIRO_FONT(run->item->analysis.font)) continue;
+        cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+        if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) continue;
+        if (FT_Face face = cairo_ft_scaled_font_lock_face(font)) {
+            colour = FT_HAS_COLOR(face);
+            cairo_ft_scaled_font_unlock_face(font);
+        }
+    } while (!colour && pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return colour;
+}
+
 KeptOutlinesCache& keptOutlinesCache() {
     static KeptOutlinesCache cache;
     return cache;
@@ -212,6 +232,7 @@ std::shared_ptr<const KeptOutlines> TextCanvas::keptOutlines(const std::string& 
     block.alignment = alignment;
     TextLayout reference = pangoLayout(block, family, text);
     const auto& laid = *reference.implementation_;
+    if (hasColourGlyphs(laid.layout)) return nullptr;  // an outline has no colours: drawn by Pango at its size
     auto outlines = std::make_shared<KeptOutlines>();
     outlines->logicalX = laid.logicalX;
     outlines->logicalY = laid.logicalY;
