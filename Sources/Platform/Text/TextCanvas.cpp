@@ -68,6 +68,8 @@ struct KeptOutlines {
     double width = 0;
     double height = 0;
 
+    std::size_t bytes() const { return path ? std::size_t(path->num_data) * sizeof(cairo_path_data_t) : 0; }
+
     KeptOutlines() = default;
     KeptOutlines(const KeptOutlines&) = delete;
     KeptOutlines& operator=(const KeptOutlines&) = delete;
@@ -181,16 +183,24 @@ public:
     void clear() {
         const std::lock_guard lock(mutex_);
         entries_.clear();
+        bytes_ = 0;
     }
 
     void keep(Key key, std::shared_ptr<const KeptOutlines> outlines) {
         const std::lock_guard lock(mutex_);
+        bytes_ += outlines->bytes();
         entries_.emplace_front(std::move(key), std::move(outlines));
-        if (entries_.size() > capacity) entries_.pop_back();
+        while (entries_.size() > capacity || (bytes_ > byteBudget && entries_.size() > 1)) {
+            bytes_ -= entries_.back().second->bytes();
+            entries_.pop_back();
+        }
     }
 
 private:
+    // A long crawl's outlines take a few megabytes; the newest are kept whatever their size.
     static constexpr std::size_t capacity = 32;
+    static constexpr std::size_t byteBudget = std::size_t{16} << 20;
+    std::size_t bytes_ = 0;
     std::mutex mutex_;
     std::list<std::pair<Key, std::shared_ptr<const KeptOutlines>>> entries_;  // most recently used first
 };

@@ -98,7 +98,8 @@ public:
     /// alignment at a reference size (the power of two at or above its size) and scaled, so text whose size changes
     /// is not laid out, shaped and rasterised from its font again; other text is laid out at its size.
     TextLayout layout(const TextBlock& block);
-    /// Lets go of every kept outline (they are kept for the 32 texts drawn last): later text is laid out anew.
+    /// Lets go of every kept outline (they are kept for the 32 texts drawn last, 16 MB at most): later text is laid
+    /// out anew.
     static void forgetKeptOutlines();
 
     /// Saves and restores the transform and the clip.
