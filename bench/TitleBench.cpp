@@ -148,15 +148,28 @@ void Title_TurningOverFrame(benchmark::State& state) { renderLoop(state, TitleOn
 void Title_RecolouringOverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::recolouring); }
 void Title_FrameOnly(benchmark::State& state) { renderLoop(state, TitleOnFrame::none); }
 
-// CPU time of the whole process (all render threads), comparable with the CPU time of an ffmpeg run.
+// CPU time of the whole process (all render threads), comparable with the CPU time of an ffmpeg run. Each run is
+// the ten seconds of frames once (250 at 25 fps): every size, turn and colour the animations pass through, as
+// drawtext's 500 frames pass through them twice in title-vs-ffmpeg.sh.
+constexpr benchmark::IterationCount framesPerRun = 250;
 void threadCounts(benchmark::internal::Benchmark* b) {
-    b->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    b->Arg(1)
+        ->Arg(2)
+        ->Arg(0)
+        ->Iterations(framesPerRun)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
 }
 
 }  // namespace
 
 BENCHMARK(Title_Draw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(Title_DrawGrowing)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Title_DrawGrowing)
+    ->Iterations(framesPerRun)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(Title_Generate)
     ->ArgName("moving")
     ->Arg(0)

@@ -44,8 +44,13 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 title_run() {
     taskset -c "$cpus" "$bench" --benchmark_min_time=1 --benchmark_format=csv \
         --benchmark_filter="^Title_(Draw/|DrawGrowing/|Generate/|(|Moving|Fading|Scaling|Turning|Recolouring)OverFrame/$threads/|FrameOnly/$threads/)" \
-        2> /dev/null |
-        awk -F, '$1 ~ /^"Title_/ { gsub(/"/, "", $1); sub(/\/process_time\/real_time$/, "", $1); print $1, $4 }'
+        2> /dev/null > "$work/title.csv"
+    # The animated titles must have run through their 250 frames exactly once (sizes 0.8 to 1.2, as drawtext's).
+    awk -F, '$1 ~ /^"Title_(DrawGrowing|[A-Za-z]*OverFrame|FrameOnly)\// && $2 != 250 { print $1 ": " $2 " frames"; bad = 1 }
+             END { exit bad }' "$work/title.csv" > "$work/frames" ||
+        refuse "TitleBench did not draw the 250 frames drawtext's sizes are timed over: $(head -1 "$work/frames")"
+    awk -F, '$1 ~ /^"Title_/ { gsub(/"/, "", $1); sub(/\/iterations:[0-9]+/, "", $1); sub(/\/process_time\/real_time$/, "", $1); print $1, $4 }' \
+        "$work/title.csv"
 }
 
 # CPU seconds (user + system) of one ffmpeg run of $frames frames through the filter chain $1.
