@@ -1,6 +1,6 @@
 #pragma once
-// TextCanvas: styled text, boxes and soft shadows drawn into 8-bit pixel memory (Pango lays the text out,
-// Cairo draws it).
+// TextCanvas: styled text, boxes and soft shadows drawn into 8-bit pixel memory (Pango lays the text out, FreeType
+// rasterises its glyph outlines, Cairo paints).
 //
 // The pixels are the caller's: `width` × `height` pixels of premultiplied BGRA (sRGB-encoded, byte order
 // B, G, R, A), row 0 at the top, rows exactly 4 × width bytes apart. The canvas clears them to transparent
