@@ -64,6 +64,20 @@ void Title_Draw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same drawing at a new size each time (0.8 to 1.2 of it over 250 drawings, as the growing title's frames):
+// what a size change adds to a drawing.
+void Title_DrawGrowing(benchmark::State& state) {
+    const TitleRenderer renderer;
+    TitleTemplate title = twoLineTitle();
+    std::int64_t index = 0;
+    for (auto _ : state) {
+        title.scale = 0.8 + 0.4 * double(index++ % 250) / 250;
+        Image picture = renderer.render(title, {kWidth, kHeight});
+        benchmark::DoNotOptimize(picture);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The time of frame `index` at 25 fps.
 Rational frameTime(std::int64_t index) { return Rational(index, 25); }
 
@@ -134,14 +148,28 @@ void Title_TurningOverFrame(benchmark::State& state) { renderLoop(state, TitleOn
 void Title_RecolouringOverFrame(benchmark::State& state) { renderLoop(state, TitleOnFrame::recolouring); }
 void Title_FrameOnly(benchmark::State& state) { renderLoop(state, TitleOnFrame::none); }
 
-// CPU time of the whole process (all render threads), comparable with the CPU time of an ffmpeg run.
+// CPU time of the whole process (all render threads), comparable with the CPU time of an ffmpeg run. Each run is
+// the ten seconds of frames once (250 at 25 fps): every size, turn and colour the animations pass through, as
+// drawtext's 500 frames pass through them twice in title-vs-ffmpeg.sh.
+constexpr benchmark::IterationCount framesPerRun = 250;
 void threadCounts(benchmark::internal::Benchmark* b) {
-    b->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    b->Arg(1)
+        ->Arg(2)
+        ->Arg(0)
+        ->Iterations(framesPerRun)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
 }
 
 }  // namespace
 
 BENCHMARK(Title_Draw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Title_DrawGrowing)
+    ->Iterations(framesPerRun)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(Title_Generate)
     ->ArgName("moving")
     ->Arg(0)

@@ -6,7 +6,7 @@
 #   CPUS=6,7 bench/title-vs-ffmpeg.sh ...              (the two CPUs both sides run on; 6,7 by default)
 #
 # TitleBench (see its header) draws the centre-title preset (72 px, outline, soft shadow): once per call
-# (Title_Draw), along the generator's frame-by-frame road for a still and a moving title (Title_Generate), and
+# (Title_Draw; Title_DrawGrowing at a new size each call), along the generator's frame-by-frame road for a still and a moving title (Title_Generate), and
 # composited over an 8-bit BGRA frame on two render threads: the still title's composite (Title_OverFrame −
 # Title_FrameOnly) and the moving title's drawing and composite together (Title_MovingOverFrame − Title_FrameOnly),
 # the figure to set beside drawtext's, which draws and blends; the same for a title fading in (Title_FadingOverFrame)
@@ -43,9 +43,14 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 # One TitleBench run: "name cpu-ms" lines for the benchmarks compared here.
 title_run() {
     taskset -c "$cpus" "$bench" --benchmark_min_time=1 --benchmark_format=csv \
-        --benchmark_filter="^Title_(Draw/|Generate/|(|Moving|Fading|Scaling|Turning|Recolouring)OverFrame/$threads/|FrameOnly/$threads/)" \
-        2> /dev/null |
-        awk -F, '$1 ~ /^"Title_/ { gsub(/"/, "", $1); sub(/\/process_time\/real_time$/, "", $1); print $1, $4 }'
+        --benchmark_filter="^Title_(Draw/|DrawGrowing/|Generate/|(|Moving|Fading|Scaling|Turning|Recolouring)OverFrame/$threads/|FrameOnly/$threads/)" \
+        2> /dev/null > "$work/title.csv"
+    # The animated titles must have run through their 250 frames exactly once (sizes 0.8 to 1.2, as drawtext's).
+    awk -F, '$1 ~ /^"Title_(DrawGrowing|[A-Za-z]*OverFrame|FrameOnly)\// && $2 != 250 { print $1 ": " $2 " frames"; bad = 1 }
+             END { exit bad }' "$work/title.csv" > "$work/frames" ||
+        refuse "TitleBench did not draw the 250 frames drawtext's sizes are timed over: $(head -1 "$work/frames")"
+    awk -F, '$1 ~ /^"Title_/ { gsub(/"/, "", $1); sub(/\/iterations:[0-9]+/, "", $1); sub(/\/process_time\/real_time$/, "", $1); print $1, $4 }' \
+        "$work/title.csv"
 }
 
 # CPU seconds (user + system) of one ffmpeg run of $frames frames through the filter chain $1.
@@ -103,7 +108,7 @@ awk -v t="$threads" '
 
 echo
 printf '%-44s %9s %9s\n' "CPU ms per 1080p frame" min median
-for name in Title_Draw Title_Generate/moving:0 Title_Generate/moving:1 composite moving-draw+composite \
+for name in Title_Draw Title_DrawGrowing Title_Generate/moving:0 Title_Generate/moving:1 composite moving-draw+composite \
     fading-draw+composite scaling-draw+composite turning-draw+composite recolouring-draw+composite \
     Title_OverFrame/$threads Title_FrameOnly/$threads drawtext drawtext-growing; do
     awk -v name="$name" '$1 == name { print $2 }' "$work/figures" | sort -g |

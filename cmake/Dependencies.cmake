@@ -9,7 +9,7 @@ find_package(OpenCV 4 REQUIRED COMPONENTS core imgproc imgcodecs video objdetect
 # Sound: ALSA's default output; PortAudio only for a JACK server, when one is asked for.
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
-pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo fontconfig)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo fontconfig freetype2)
 # Boost.Asio and Boost.Beast are header-only here.
 find_package(Boost 1.74 REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test DBus)

@@ -70,16 +70,23 @@ Platform::Imaging::Image TitlePictureCache::picture(const TitleRenderer& rendere
     const bool movable = drawing.movableFrom.has_value();
     bytes_ += drawing.bytes;
     entries_.push_front({movable ? unplaced : drawn, size, std::move(drawing), {}, {}, std::nullopt});
-    while (entries_.size() > capacity_ || (bytes_ > byteBudget_ && entries_.size() > 1)) {
+    // The kept outline counts in the budget: older drawings go first, then the outline if it still does not fit.
+    while (entries_.size() > capacity_ || (bytes_ + outlines_.bytes() > byteBudget_ && entries_.size() > 1)) {
         bytes_ -= entries_.back().drawing.bytes;
         entries_.pop_back();
     }
+    outlines_.limit(byteBudget_ > bytes_ ? byteBudget_ - bytes_ : 0);
     return served(entries_.front(), at, title.opacity);
 }
 
 std::size_t TitlePictureCache::size() const {
     const std::lock_guard lock(mutex_);
     return entries_.size();
+}
+
+std::size_t TitlePictureCache::bytes() const {
+    const std::lock_guard lock(mutex_);
+    return bytes_ + outlines_.bytes();
 }
 
 }  // namespace EffectsEngine

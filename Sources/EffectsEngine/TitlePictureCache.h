@@ -13,10 +13,10 @@
 // shared, so a kept picture is handed out without a copy, and a title asked for at the place it was last put at
 // is the same picture again.
 //
-// Bounded: at most `capacity` drawings holding at most `byteBudget` bytes of pixels together (the newest is kept
-// whatever its size), the least recently used one going first; besides them, the outline and shadow of the title
-// drawn last (TitleOutlineKeeper), about twice one drawing's memory. Thread-safe: drawing happens outside the lock, so
-// callers on several threads do not wait for each other's drawing.
+// Bounded: at most `capacity` drawings, and at most `byteBudget` bytes of pixels for the drawings and the outline and
+// shadow kept for the title drawn last (TitleOutlineKeeper, about twice one drawing's memory) together: the least
+// recently used drawing goes first, then the kept outline; the newest drawing is kept whatever its size. Thread-safe:
+// drawing happens outside the lock, so callers on several threads do not wait for each other's drawing.
 
 #include <cstddef>
 #include <list>
@@ -45,6 +45,8 @@ public:
 
     /// How many drawings are kept.
     std::size_t size() const;
+    /// The memory the kept drawings and outline take.
+    std::size_t bytes() const;
 
 private:
     struct Entry {

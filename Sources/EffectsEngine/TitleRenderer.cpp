@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -43,21 +45,41 @@ struct TitleOutlineKeeper::Implementation {
 
     Use use(const Key& key) {
         const std::lock_guard lock(mutex);
-        if (last && *last == key) return {kept, !kept};
+        if (last && *last == key) return {kept, !kept && !tooLarge};
         last = key;
         kept.reset();
+        tooLarge = false;
         return {};
     }
 
     void keep(const Key& key, Kept pixels) {
+        if (pixels.bytes() > limit) {  // unlocked read: limit() checks again under the lock
+            const std::lock_guard lock(mutex);
+            if (last && *last == key) tooLarge = true;
+            return;
+        }
         auto made = std::make_shared<const Kept>(std::move(pixels));
         const std::lock_guard lock(mutex);
-        if (last && *last == key) kept = std::move(made);
+        if (last && *last == key) {
+            if (made->bytes() > limit) tooLarge = true;
+            else kept = std::move(made);
+        }
+    }
+
+    void setLimit(std::size_t bytes) {
+        const std::lock_guard lock(mutex);
+        limit = bytes;
+        if (kept && kept->bytes() > limit) {
+            kept.reset();
+            tooLarge = true;
+        }
     }
 
     mutable std::mutex mutex;
     std::optional<Key> last;  // the title drawn last
     std::shared_ptr<const Kept> kept;
+    std::atomic<std::size_t> limit = std::numeric_limits<std::size_t>::max();
+    bool tooLarge = false;  // the last title's outline and shadow exceed the limit: not kept again
 };
 
 TitleOutlineKeeper::TitleOutlineKeeper() : implementation_(std::make_unique<Implementation>()) {}
@@ -67,6 +89,8 @@ std::size_t TitleOutlineKeeper::bytes() const {
     const std::lock_guard lock(implementation_->mutex);
     return implementation_->kept ? implementation_->kept->bytes() : 0;
 }
+
+void TitleOutlineKeeper::limit(std::size_t bytes) { implementation_->setLimit(bytes); }
 
 namespace {
 
@@ -223,8 +247,7 @@ std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, con
         if (title.shadowEnabled && !(keptShadow && outlineDrawn && canvas.endLayerOverShadow(*keptShadow))) {
             const Text::TextShadow shadow{title.shadowOffset.width, title.shadowOffset.height, title.shadowBlur,
                                           Text::TextColor{0, 0, 0, shadowAlpha}};
-            if (outline.keep) canvas.endLayerWithShadow(shadow, keeping.shadowed);
-            else canvas.endLayerWithShadow(shadow);
+            canvas.endLayerWithShadow(shadow, outline.keep ? &keeping.shadowed : nullptr);
         }
         if (outline.keep && !keeping.outline.isEmpty()) outlines->keep(*outlineKey, std::move(keeping));
         canvas.restore();

@@ -77,6 +77,9 @@ public:
 
     /// The memory the kept outline and shadow take (0 when none are kept).
     std::size_t bytes() const;
+    /// Keeps at most `bytes` from now on: what is kept beyond it is let go, and a title whose outline and shadow
+    /// would take more is drawn in full each time (until another title is drawn).
+    void limit(std::size_t bytes);
 
     struct Implementation;  // the renderer's own
 

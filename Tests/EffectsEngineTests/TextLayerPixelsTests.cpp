@@ -10,7 +10,12 @@
 
 namespace {
 
-using namespace Platform::Text;
+using Platform::Text::TextBlock;
+using Platform::Text::TextCanvas;
+using Platform::Text::TextLayerPixels;
+using Platform::Text::TextLayout;
+using Platform::Text::TextRect;
+using Platform::Text::TextShadow;
 
 constexpr int kCanvasWidth = 160;
 constexpr int kCanvasHeight = 60;
@@ -46,8 +51,7 @@ bool drawLayeredText(LayerCanvas& c, const TextRect& clip, const TextLayerPixels
     const TextShadow shadow{2, -2, 4, {0, 0, 0, 0.7}};
     bool overShadow = false;
     if (shadowed) overShadow = c.canvas.endLayerOverShadow(*shadowed);
-    if (!overShadow && keepShadowed) c.canvas.endLayerWithShadow(shadow, *keepShadowed);
-    else if (!overShadow) c.canvas.endLayerWithShadow(shadow);
+    if (!overShadow) c.canvas.endLayerWithShadow(shadow, keepShadowed);
     c.canvas.restore();
     c.canvas.finish();
     return fromKept && (!shadowed || overShadow);
@@ -88,7 +92,7 @@ TEST(TextLayerPixels, KeptPixelsOfAnotherShapeAreNotUsed) {
     TextCanvas widerCanvas(wider.data(), kCanvasWidth + 8, kCanvasHeight, 4 * (kCanvasWidth + 8));
     TextLayerPixels shadowed;
     widerCanvas.beginLayer();
-    widerCanvas.endLayerWithShadow({}, shadowed);
+    widerCanvas.endLayerWithShadow({}, &shadowed);
     ASSERT_FALSE(shadowed.isEmpty());
     LayerCanvas notOver;
     notOver.canvas.beginLayer();

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "EffectsEngine/TitlePictureCache.h"
 #include "EffectsEngine/TitleRenderer.h"
 #include "Platform/Imaging/Renderer.h"
+#include "Platform/Text/TextCanvas.h"
 
 using namespace EffectsEngine;
 using CoreMediaPlus::ParameterValue;
@@ -324,6 +327,77 @@ TEST(TitlePictureCache, TitlesLargerThanTheFrameAreDrawnForTheirPlaceAndTheBudge
     tight.picture(renderer, fullTitle(), frame);
     EXPECT_EQ(bytesOf(tight.picture(renderer, other, frame), frame), drawn(other));
     EXPECT_EQ(tight.size(), 1u);
+}
+
+// A title whose size or turn changes every frame is drawn from glyph outlines kept from earlier frames: each frame is
+// byte for byte the title drawn from scratch at that size and turn, with nothing kept.
+TEST(TitleGenerator, GrowingAndTurningFramesAreTheTitleDrawnFromScratch) {
+    const auto track = [](double from, double to) {
+        KeyframeTrack t;
+        t.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(from), KeyframeTrack::Keyframe::Linear{}});
+        t.addKeyframe({Rational(10, 1), ParameterValue::ofFloat(to), KeyframeTrack::Keyframe::Linear{}});
+        return t;
+    };
+    struct Row {
+        const char* name;
+        std::map<std::string, KeyframeTrack> tracks;
+    };
+    // 0.8 to 1.2 of 72 pixels crosses the 64-pixel reference size; 0.5 to 4 crosses three.
+    const Row rows[] = {
+        {"growing", {{"scale", track(0.8, 1.2)}}},
+        {"growing far", {{"scale", track(0.5, 4)}}},
+        {"turning", {{"rotation", track(0, 1.5707963)}}},
+        {"growing and turning", {{"scale", track(1.2, 0.8)}, {"rotation", track(0.3, -0.3)}}},
+    };
+    const std::int64_t frames[] = {0, 1, 2, 3, 60, 61, 62, 124, 125, 126, 187, 249, 250};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TitleGenerator generator(fullTitle(), row.tracks);
+        for (const std::int64_t index : frames) {
+            SCOPED_TRACE(index);
+            const Rational time(index, 25);
+            const auto generated = bytesOf(generator.generateFrame(time, frame), frame);
+            Platform::Text::TextCanvas::forgetKeptOutlines();
+            EXPECT_EQ(generated, drawn(generator.templateAt(time)));
+        }
+    }
+}
+
+// The outline and shadow kept for a recoloured title count in the cache's byte budget: with room for them they are
+// kept, without it the older drawings go first and then the kept outline; the budget is never exceeded but by the
+// newest drawing alone, and every picture is the drawn one.
+TEST(TitlePictureCache, TheKeptOutlineCountsInTheByteBudget) {
+    const TitleRenderer renderer;
+    TitleTemplate title = fullTitle();
+    const std::size_t drawing = renderer.draw(title, frame).bytes;
+    TitleOutlineKeeper keeper;
+    renderer.draw(title, frame, &keeper);
+    renderer.draw(title, frame, &keeper);
+    const std::size_t outline = keeper.bytes();
+    ASSERT_GT(drawing, 0u);
+    ASSERT_GT(outline, 0u);
+
+    struct Row {
+        const char* name;
+        std::size_t budget;
+        bool outlineKept;
+    };
+    const Row rows[] = {
+        {"room for one drawing and the outline", drawing + outline + drawing / 2, true},
+        {"one byte short of the outline", drawing + outline - 1, false},
+        {"less than one drawing", 1, false},
+    };
+    const TitleColor colours[] = {{1, 1, 1, 1}, {1, 0.8, 0.2, 1}, {0.2, 0.9, 0.4, 1}, {0.5, 0.5, 1, 1}, {1, 0, 0, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TitlePictureCache cache(TitlePictureCache::defaultCapacity, row.budget);
+        for (const auto& colour : colours) {
+            title.color = colour;
+            EXPECT_EQ(bytesOf(cache.picture(renderer, title, frame), frame), drawn(title));
+            EXPECT_LE(cache.bytes(), std::max(row.budget, drawing));
+        }
+        EXPECT_EQ(cache.bytes(), cache.size() * drawing + (row.outlineKept ? outline : 0));
+    }
 }
 
 // A title whose text colour changes from drawing to drawing starts each drawing from its kept outline and shadow (a

@@ -113,6 +113,23 @@ TEST(TitleRenderer, LongTextWrapsAtNinetyPercentAndStaysCentred) {
     EXPECT_LE(ink.maxX, int(0.95 * W) + 1);
 }
 
+// The ink spans the text box at every size, each line drawn whole: sizes drawn from outlines kept at 64 and 128
+// pixels (scaled from 0.56 to 0.93 of them), and one that wraps and is laid out at its size. Reference outlines traced
+// on the small canvas a title is measured on once lost every glyph past a few ems.
+TEST(TitleRenderer, TheInkSpansTheTextBoxAtEverySize) {
+    for (const double fontSize : {36.0, 57.6, 72.0, 85.7, 115.0}) {
+        SCOPED_TRACE(fontSize);
+        const TitleTemplate t = plainTitle("The Long Road Home\nA film about titles and tracking",
+                                           TextAlignment::center, {0.5, 0.5}, fontSize);
+        const TitleLayoutBox box = boxOf(t);
+        const auto ink = coverageBox(alphaOf(TitleRenderer().render(t, frame), W, H));
+        EXPECT_NEAR(ink.minX, box.x, 0.1 * fontSize);
+        EXPECT_NEAR(ink.maxX, box.x + box.width, 0.1 * fontSize);
+        EXPECT_NEAR(ink.minY, box.y, 0.35 * fontSize);
+        EXPECT_NEAR(ink.maxY, box.y + box.height, 0.35 * fontSize);
+    }
+}
+
 TEST(TitleRenderer, OutlineRingsTheGlyphsAndShadowFallsDownRight) {
     TitleTemplate plain = plainTitle("OUTLINE", TextAlignment::center, {0.5, 0.5}, 100);
     const auto plainInk = coverageBox(alphaOf(TitleRenderer().render(plain, frame), W, H), 8);

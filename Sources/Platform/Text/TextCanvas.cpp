@@ -5,8 +5,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <mutex>
 #include <stdexcept>
 
+#include <cairo-ft.h>
 #include <cairo.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
@@ -14,6 +17,7 @@
 #include "Platform/Text/FontMatching.h"
 #include "Platform/Text/Internal/AlphaBlur.h"
 #include "Platform/Text/Internal/HalfResolutionMask.h"
+#include "Platform/Text/Internal/PathCoverage.h"
 
 namespace Platform::Text {
 
@@ -53,8 +57,31 @@ void setSource(cairo_t* cr, const TextColor& color) {
 
 }  // namespace
 
+// A text's glyph outlines laid out once at a reference size, unwrapped, in the layout's own coordinates (y down):
+// text of the same words, font and alignment at any size up to it is drawn from them scaled, without laying it out,
+// shaping it or loading its glyphs again — a title that grows or shrinks frame after frame.
+struct KeptOutlines {
+    cairo_path_t* path = nullptr;
+    // The logical box at the reference size, as TextLayout::Implementation holds it.
+    double logicalX = 0;
+    double logicalY = 0;
+    double width = 0;
+    double height = 0;
+
+    std::size_t bytes() const { return path ? std::size_t(path->num_data) * sizeof(cairo_path_data_t) : 0; }
+
+    KeptOutlines() = default;
+    KeptOutlines(const KeptOutlines&) = delete;
+    KeptOutlines& operator=(const KeptOutlines&) = delete;
+    ~KeptOutlines() {
+        if (path) cairo_path_destroy(path);
+    }
+};
+
 struct TextLayout::Implementation {
-    PangoLayout* layout = nullptr;
+    PangoLayout* layout = nullptr;  // none when drawn from kept outlines
+    std::shared_ptr<const KeptOutlines> outlines;
+    double outlineScale = 1;  // the text's size ÷ the outlines' reference size
     double width = 0;
     double height = 0;
     // Where the logical box starts relative to the layout's own origin (alignment within the wrap width).
@@ -126,9 +153,144 @@ TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff
 
 TextCanvas::~TextCanvas() = default;
 
+namespace {
+
+// The reference size text of `fontSize` pixels is drawn from: the power of two at or above it (outlines are only
+// ever scaled down, so their 1/64-pixel grid stays finer than the picture's), 16 pixels at least.
+double referenceSize(double fontSize) { return std::max(16.0, std::exp2(std::ceil(std::log2(fontSize)))); }
+
+// Kept outlines of the texts drawn lately, by words, font, alignment and reference size. Shared by every canvas.
+class KeptOutlinesCache {
+public:
+    struct Key {
+        std::string text;
+        std::string fontFamily;
+        TextAlignment alignment;
+        double size;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    std::shared_ptr<const KeptOutlines> find(const Key& key) {
+        const std::lock_guard lock(mutex_);
+        for (auto at = entries_.begin(); at != entries_.end(); ++at)
+            if (at->first == key) {
+                entries_.splice(entries_.begin(), entries_, at);
+                return entries_.front().second;
+            }
+        return nullptr;
+    }
+
+    void clear() {
+        const std::lock_guard lock(mutex_);
+        entries_.clear();
+        bytes_ = 0;
+    }
+
+    void keep(Key key, std::shared_ptr<const KeptOutlines> outlines) {
+        const std::lock_guard lock(mutex_);
+        bytes_ += outlines->bytes();
+        entries_.emplace_front(std::move(key), std::move(outlines));
+        while (entries_.size() > capacity || (bytes_ > byteBudget && entries_.size() > 1)) {
+            bytes_ -= entries_.back().second->bytes();
+            entries_.pop_back();
+        }
+    }
+
+private:
+    // A long crawl's outlines take a few megabytes; the newest are kept whatever their size.
+    static constexpr std::size_t capacity = 32;
+    static constexpr std::size_t byteBudget = std::size_t{16} << 20;
+    std::size_t bytes_ = 0;
+    std::mutex mutex_;
+    std::list<std::pair<Key, std::shared_ptr<const KeptOutlines>>> entries_;  // most recently used first
+};
+
+// Whether any of the layout's glyphs may come from a font with colour glyphs (emoji), which Pango paints as pictures
+// rather than outlines.
+bool hasColourGlyphs(PangoLayout* layout) {
+    bool colour = false;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run || !PANGO_IS_CAIRO_FONT(run->item->analysis.font)) continue;
+        cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+        if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) continue;
+        if (FT_Face face = cairo_ft_scaled_font_lock_face(font)) {
+            colour = FT_HAS_COLOR(face);
+            cairo_ft_scaled_font_unlock_face(font);
+        }
+    } while (!colour && pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return colour;
+}
+
+KeptOutlinesCache& keptOutlinesCache() {
+    static KeptOutlinesCache cache;
+    return cache;
+}
+
+}  // namespace
+
+void TextCanvas::forgetKeptOutlines() { keptOutlinesCache().clear(); }
+
+std::shared_ptr<const KeptOutlines> TextCanvas::keptOutlines(const std::string& text, const std::string& family,
+                                                             TextAlignment alignment, double size) {
+    KeptOutlinesCache::Key key{text, family, alignment, size};
+    if (auto found = keptOutlinesCache().find(key)) return found;
+    TextBlock block;
+    block.fontSize = size;
+    block.alignment = alignment;
+    TextLayout reference = pangoLayout(block, family, text);
+    const auto& laid = *reference.implementation_;
+    if (hasColourGlyphs(laid.layout)) return nullptr;  // an outline has no colours: drawn by Pango at its size
+    auto outlines = std::make_shared<KeptOutlines>();
+    outlines->logicalX = laid.logicalX;
+    outlines->logicalY = laid.logicalY;
+    outlines->width = laid.width;
+    outlines->height = laid.height;
+    // Traced on an unbounded surface: on a small canvas (a scratch one for measuring) Pango leaves out glyphs it
+    // takes to fall outside the canvas.
+    cairo_surface_t* unbounded = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(unbounded);
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_layout_path(cr, laid.layout);
+    outlines->path = cairo_copy_path(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(unbounded);
+    if (outlines->path->status != CAIRO_STATUS_SUCCESS) return nullptr;
+    keptOutlinesCache().keep(std::move(key), outlines);
+    return outlines;
+}
+
 TextLayout TextCanvas::layout(const TextBlock& block) {
+    const std::string family = matchedFontFamily(block.fontFamily);
+    const std::string text = validText(block.text);
+    const double fontSize = std::clamp(block.fontSize, 0.0, maxPangoPixels);
+    if (!text.empty() && fontSize >= 1) {
+        const double size = referenceSize(fontSize);
+        if (auto outlines = keptOutlines(text, family, block.alignment, size)) {
+            const double scale = fontSize / size;
+            // Unwrapped, the lines fit: drawn from the outlines. Otherwise laid out at the size, wrapping.
+            if (!(block.wrapWidth > 0) || outlines->width * scale <= block.wrapWidth) {
+                auto result = std::make_unique<TextLayout::Implementation>();
+                result->fontFamily = family;
+                result->isEmpty = false;
+                result->outlineScale = scale;
+                result->logicalX = outlines->logicalX * scale;
+                result->logicalY = outlines->logicalY * scale;
+                result->width = outlines->width * scale;
+                result->height = outlines->height * scale;
+                result->outlines = std::move(outlines);
+                return TextLayout(std::move(result));
+            }
+        }
+    }
+    return pangoLayout(block, family, text);
+}
+
+TextLayout TextCanvas::pangoLayout(const TextBlock& block, const std::string& family, const std::string& text) {
     auto result = std::make_unique<TextLayout::Implementation>();
-    result->fontFamily = matchedFontFamily(block.fontFamily);
+    result->fontFamily = family;
     result->layout = pango_layout_new(implementation_->context);
 
     PangoFontDescription* font = pango_font_description_new();
@@ -142,7 +304,6 @@ TextLayout TextCanvas::layout(const TextBlock& block) {
         pango_layout_set_wrap(result->layout, PANGO_WRAP_WORD_CHAR);
     }
     pango_layout_set_alignment(result->layout, pangoAlignment(block.alignment));
-    const std::string text = validText(block.text);
     pango_layout_set_text(result->layout, text.data(), int(std::min<std::size_t>(text.size(), INT_MAX)));
 
     result->isEmpty = text.empty();
@@ -376,12 +537,6 @@ void paintShadowMask(cairo_t* cr, const ShadowMask& mask, double left, double to
 
 }  // namespace
 
-void TextCanvas::endLayerWithShadow(const TextShadow& shadow) { endLayerWithShadow(shadow, nullptr); }
-
-void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels& shadowed) {
-    endLayerWithShadow(shadow, &shadowed);
-}
-
 bool TextCanvas::endLayerOverShadow(const TextLayerPixels& shadowed) {
     cairo_surface_t* surface = implementation_->surface;
     const int bytesPerRow = cairo_image_surface_get_stride(surface);
@@ -457,13 +612,101 @@ void moveToLayoutOrigin(cairo_t* cr, const TextLayout& layout, double logicalX, 
 
 }  // namespace
 
+namespace {
+
+// Fills (lineWidth 0) or strokes with a round-joined line of `lineWidth` user pixels the current path (closed glyph
+// contours), rasterised by FreeType into a coverage mask over the part of the drawing target it can reach, which
+// Cairo then paints in the source's colour (through the clip). False, drawing nothing, when it cannot be done that
+// way.
+bool paintByCoverage(cairo_t* cr, double lineWidth) {
+    // The transform only turns and moves (TextCanvas has no scale): the line is as wide on the device.
+    double dx = lineWidth, dy = 0;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    const double deviceWidth = std::hypot(dx, dy);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);  // the path and its extents in device pixels
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_path_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_restore(cr);
+
+    // The target's pixels, in device pixels, and the part the stroke can reach.
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    const double reach = deviceWidth / 2 + 2;
+    const double left = std::max(std::floor(x1 - reach), -offsetX);
+    const double top = std::max(std::floor(y1 - reach), -offsetY);
+    const double right = std::min(std::ceil(x2 + reach), -offsetX + cairo_image_surface_get_width(target));
+    const double bottom = std::min(std::ceil(y2 + reach), -offsetY + cairo_image_surface_get_height(target));
+    bool done = false;
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || !(right - left < TextCanvas::maxSide) ||
+        !(bottom - top < TextCanvas::maxSide)) {
+        done = false;
+    } else if (right <= left || bottom <= top) {
+        done = true;  // nothing of it lands on the target
+    } else {
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, int(right - left), int(bottom - top));
+        if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(mask);
+            std::uint8_t* bytes = cairo_image_surface_get_data(mask);
+            const int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
+            const int stride = cairo_image_surface_get_stride(mask);
+            done = lineWidth > 0 ? Internal::addStrokeCoverage(*path, deviceWidth, bytes, width, height, stride,
+                                                               int(left), int(top))
+                                 : Internal::addFillCoverage(*path, bytes, width, height, stride, int(left), int(top));
+            cairo_surface_mark_dirty(mask);
+            if (done) {
+                cairo_save(cr);
+                cairo_identity_matrix(cr);
+                cairo_mask_surface(cr, mask, left, top);
+                cairo_restore(cr);
+            }
+        }
+        cairo_surface_destroy(mask);
+    }
+    cairo_path_destroy(path);
+    return done;
+}
+
+}  // namespace
+
+namespace {
+
+// A layout's glyph outlines appended to the path, the layout's origin at the current point: its kept outlines at
+// `scale`, or else its Pango layout's.
+void appendOutlines(cairo_t* cr, const KeptOutlines* outlines, double scale, PangoLayout* layout) {
+    if (!outlines) {
+        pango_cairo_layout_path(cr, layout);
+        return;
+    }
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, scale, scale);
+    cairo_append_path(cr, outlines->path);  // Cairo keeps the path in device pixels, scaled and turned
+    cairo_restore(cr);
+}
+
+}  // namespace
+
 void TextCanvas::fillText(const TextLayout& layout, TextPoint origin, const TextColor& color) {
     const auto& text = *layout.implementation_;
     if (text.isEmpty) return;
     cairo_t* cr = implementation_->cr;
     setSource(cr, color);
     moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
-    pango_cairo_show_layout(cr, text.layout);
+    if (!text.outlines) {
+        pango_cairo_show_layout(cr, text.layout);
+        return;
+    }
+    appendOutlines(cr, text.outlines.get(), text.outlineScale, text.layout);
+    if (!paintByCoverage(cr, 0)) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+    }
+    cairo_new_path(cr);
 }
 
 void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const TextColor& color, double lineWidth) {
@@ -472,8 +715,12 @@ void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const Te
     cairo_t* cr = implementation_->cr;
     cairo_new_path(cr);
     moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
-    pango_cairo_layout_path(cr, text.layout);
+    appendOutlines(cr, text.outlines.get(), text.outlineScale, text.layout);
     setSource(cr, color);
+    if (paintByCoverage(cr, lineWidth)) {
+        cairo_new_path(cr);
+        return;
+    }
     cairo_set_line_width(cr, lineWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);

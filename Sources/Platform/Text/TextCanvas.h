@@ -1,6 +1,6 @@
 #pragma once
-// TextCanvas: styled text, boxes and soft shadows drawn into 8-bit pixel memory (Pango lays the text out,
-// Cairo draws it).
+// TextCanvas: styled text, boxes and soft shadows drawn into 8-bit pixel memory (Pango lays the text out, FreeType
+// rasterises its glyph outlines, Cairo paints).
 //
 // The pixels are the caller's: `width` × `height` pixels of premultiplied BGRA (sRGB-encoded, byte order
 // B, G, R, A), row 0 at the top, rows exactly 4 × width bytes apart. The canvas clears them to transparent
@@ -26,6 +26,8 @@
 #include "Platform/Text/TextBlock.h"
 
 namespace Platform::Text {
+
+struct KeptOutlines;
 
 /// Laid-out text: its size and the font family it is drawn with. Made by `TextCanvas::layout`; every canvas
 /// lays out alike, so a layout made by one canvas (a small scratch one, say) may be drawn on another.
@@ -92,7 +94,13 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
+    /// Text that fits its wrap width unwrapped is drawn from glyph outlines laid out once for its words, font and
+    /// alignment at a reference size (the power of two at or above its size) and scaled, so text whose size changes
+    /// is not laid out, shaped and rasterised from its font again; other text is laid out at its size.
     TextLayout layout(const TextBlock& block);
+    /// Lets go of every kept outline (they are kept for the 32 texts drawn last, 16 MB at most): later text is laid
+    /// out anew.
+    static void forgetKeptOutlines();
 
     /// Saves and restores the transform and the clip.
     void save();
@@ -110,9 +118,9 @@ public:
     /// The open layer's pixels as they stand; empty when no layer is open or nothing is drawn in it.
     TextLayerPixels keptLayer();
     void endLayer(double opacity);
-    void endLayerWithShadow(const TextShadow& shadow);
-    /// The same, keeping in `shadowed` the canvas's pixels as they stand with the shadow painted, before the layer.
-    void endLayerWithShadow(const TextShadow& shadow, TextLayerPixels& shadowed);
+    /// Paints the layer's shadow, then the layer. With `shadowed`, keeps there the canvas's pixels as they stand with
+    /// the shadow painted, before the layer.
+    void endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* shadowed = nullptr);
     /// Ends the layer over `shadowed` — pixels kept by `endLayerWithShadow` on a canvas of the same shape, under a
     /// layer of the same coverage with the same shadow — instead of working the shadow out again. False, doing
     /// nothing, when they do not fit this canvas.
@@ -128,7 +136,9 @@ public:
     void finish();
 
 private:
-    void endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* shadowed);
+    TextLayout pangoLayout(const TextBlock& block, const std::string& family, const std::string& validText);
+    std::shared_ptr<const KeptOutlines> keptOutlines(const std::string& validText, const std::string& family,
+                                                     TextAlignment alignment, double size);
 
     struct Implementation;
     std::unique_ptr<Implementation> implementation_;
