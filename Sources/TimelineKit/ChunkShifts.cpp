@@ -36,7 +36,8 @@ void ChunkShifts::relayout(const std::vector<Chunk>& chunks) {
         const Chunk& chunk = chunks[index];
         ClipModel::SharedShift& shift = *chunk.shift;
         const Rational total = shift.shifts_ == this ? totals[oldLeaves + shift.index_] : Rational::zero();
-        nodes[leaves_ + index] = {total, plusUnlessZero(chunk.latestEnd, total), plusUnlessZero(chunk.latestValidEnd, total)};
+        nodes[leaves_ + index] = {total, plusUnlessZero(chunk.latestEnd, total),
+                                  plusUnlessZero(chunk.latestValidEnd, total)};
         shift.shifts_ = this;
         shift.moves_ = &moves_;
         shift.index_ = index;
@@ -69,7 +70,8 @@ void ChunkShifts::refreshUpFrom(std::size_t node) {
     for (node /= 2; node >= 1; node /= 2) {
         Node& n = nodes_[node];
         n.latestEnd = plusUnlessZero(laterEnd(nodes_[2 * node].latestEnd, nodes_[2 * node + 1].latestEnd), n.add);
-        n.latestValidEnd = plusUnlessZero(laterEnd(nodes_[2 * node].latestValidEnd, nodes_[2 * node + 1].latestValidEnd), n.add);
+        n.latestValidEnd =
+            plusUnlessZero(laterEnd(nodes_[2 * node].latestValidEnd, nodes_[2 * node + 1].latestValidEnd), n.add);
     }
 }
 
@@ -117,7 +119,8 @@ Rational ChunkShifts::latestValidEndFrom(std::size_t index) const {
         // The leaf itself, and the right neighbour of each node of the path that is a left child.
         if (level == 0) latest = laterEnd(latest, plusUnlessZero(nodes_[node].latestValidEnd, above));
         else if (path[level - 1] % 2 == 0)
-            latest = laterEnd(latest, plusUnlessZero(nodes_[path[level - 1] + 1].latestValidEnd, plusUnlessZero(above, nodes_[node].add)));
+            latest = laterEnd(latest, plusUnlessZero(nodes_[path[level - 1] + 1].latestValidEnd,
+                                                     plusUnlessZero(above, nodes_[node].add)));
         above = plusUnlessZero(above, nodes_[node].add);
     }
     return latest;
