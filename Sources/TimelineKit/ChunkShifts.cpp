@@ -1,16 +1,11 @@
 #include "TimelineKit/ChunkShifts.h"
 
+#include "TimelineKit/TimeOrder.h"
+
 #include <bit>
 
 namespace TimelineKit {
 namespace {
-
-/// The later of two ends, the invalid value standing for none.
-Rational laterEnd(const Rational& a, const Rational& b) {
-    if (!b.isValid()) return a;
-    if (!a.isValid()) return b;
-    return a < b ? b : a;
-}
 
 /// a + b, without the sum's reduction when b is zero (most additions are).
 Rational plusUnlessZero(const Rational& a, const Rational& b) { return b == Rational::zero() ? a : a + b; }

@@ -1,19 +1,13 @@
 #include "TimelineKit/TrackClipOrder.h"
 
 #include "TimelineKit/ClipStartOrder.h"
+#include "TimelineKit/TimeOrder.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace TimelineKit {
 namespace {
-
-/// The later of two ends, the invalid value standing for none.
-Rational later(const Rational& a, const Rational& b) {
-    if (!b.isValid()) return a;
-    if (!a.isValid()) return b;
-    return a < b ? b : a;
-}
 
 bool passes(const Rational& end, const Rational& time) { return end.isValid() && time < end; }
 
@@ -80,7 +74,7 @@ void TrackClipOrder::refreshRunningEnds(std::size_t index, std::size_t from) {
     Rational endSoFar = from > 0 ? chunk.entries[from - 1].latestEndSoFar : Rational::invalid();
     for (auto entry = chunk.entries.begin() + static_cast<std::ptrdiff_t>(from); entry != chunk.entries.end();
          ++entry) {
-        endSoFar = later(endSoFar, entry->searchedEnd());
+        endSoFar = laterEnd(endSoFar, entry->searchedEnd());
         entry->latestEndSoFar = endSoFar;
     }
     chunk.latestEndSoFar = chunk.entries.back().latestEndSoFar;
@@ -91,7 +85,7 @@ void TrackClipOrder::refreshRunningEnds(std::size_t index, std::size_t from) {
 void TrackClipOrder::refreshChunk(std::size_t index) {
     Chunk& chunk = chunks_[index];
     Rational validEnd = Rational::invalid();
-    for (const auto& entry : chunk.entries) validEnd = later(validEnd, entry.end);
+    for (const auto& entry : chunk.entries) validEnd = laterEnd(validEnd, entry.end);
     chunk.latestValidEnd = validEnd;
     refreshRunningEnds(index, 0);
 }
@@ -126,7 +120,7 @@ void TrackClipOrder::insert(std::shared_ptr<ClipModel> clip) {
     const Rational end = entry.end;
     entries.insert(at, std::move(entry));
     auto& changed = chunks_[chunk];
-    changed.latestValidEnd = later(changed.latestValidEnd, end);
+    changed.latestValidEnd = laterEnd(changed.latestValidEnd, end);
     refreshRunningEnds(chunk, position);
     keepChunkSize(chunk);
 }
