@@ -22,10 +22,14 @@
 #include "CoreMediaPlus/TimeRemapCurve.h"
 #include "TimelineKit/CommonTypes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace TimelineKit {
+
+class ChunkShifts;
 
 class ClipModel {
     struct CreationToken {};
@@ -64,7 +68,10 @@ public:
     const Uuid& sourceAssetID() const { return sourceAssetID_; }
     const Uuid& trackID() const { return trackID_; }
     const Rational& startTime() const {
-        if (shift_ && shift_->total != shiftSeen_) catchUpWithShift();
+        if (shift_) {
+            const Rational& total = shift_->total();
+            if (total != shiftSeen_) catchUpWithShift(total);
+        }
         return startTime_;
     }
     const Rational& sourceIn() const { return sourceIn_; }
@@ -121,11 +128,25 @@ public:
     StoreObserver* storeObserver() const { return storeObserver_; }
     void setStoreObserver(StoreObserver* observer) { storeObserver_ = observer; }
 
-    /// How far a run of clips has moved together: the store's index adds to it to move every clip of one of
-    /// its chunks at once. A clip that follows a shift reads its start as the start it was given plus what the
+    /// How far a run of clips has moved together: the store's index moves every clip of one of its chunks at
+    /// once (ChunkShifts). A clip that follows a shift reads its start as the start it was given plus what the
     /// shift's total grew by since.
-    struct SharedShift {
-        Rational total;
+    class SharedShift {
+    public:
+        const Rational& total() const {
+            if (shifts_ && seen_ != *moves_) refresh();
+            return total_;
+        }
+
+    private:
+        friend class ChunkShifts;
+        /// Looks the total up again (ChunkShifts.cpp).
+        void refresh() const;
+        const ChunkShifts* shifts_ = nullptr;  // none: the total is zero
+        const std::uint64_t* moves_ = nullptr;
+        std::size_t index_ = 0;
+        mutable std::uint64_t seen_ = 0;
+        mutable Rational total_;
     };
     /// For the store's index: the clip takes in what its shift moved it so far, then follows `shift` (none: its
     /// start is its own again), counting from the total `from`.
@@ -156,9 +177,9 @@ private:
     StoreObserver* storeObserver_ = nullptr;
     const SharedShift* shift_ = nullptr;
     mutable Rational shiftSeen_;
-    void catchUpWithShift() const {
-        startTime_ = startTime_ + (shift_->total - shiftSeen_);
-        shiftSeen_ = shift_->total;
+    void catchUpWithShift(const Rational& total) const {
+        startTime_ = startTime_ + (total - shiftSeen_);
+        shiftSeen_ = total;
     }
     Platform::Core::Signal<Property> changed_;
 };

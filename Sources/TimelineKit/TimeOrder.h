@@ -14,6 +14,13 @@ inline bool timeOrderedBefore(const Rational& a, const Rational& b) {
     return a.isValid() && a < b;
 }
 
+/// The later of two ends, the invalid value standing for none.
+inline Rational laterEnd(const Rational& a, const Rational& b) {
+    if (!b.isValid()) return a;
+    if (!a.isValid()) return b;
+    return a < b ? b : a;
+}
+
 struct TimeOrder {
     bool operator()(const Rational& a, const Rational& b) const { return timeOrderedBefore(a, b); }
 };

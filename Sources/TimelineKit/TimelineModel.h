@@ -134,6 +134,12 @@ public:
     std::shared_ptr<ClipModel> clip(const Uuid& by) const;
     /// Every clip whose trackID is the argument (whether or not such a track exists), by start, then id.
     std::vector<std::shared_ptr<ClipModel>> clipsOnTrack(const Uuid& trackID) const;
+    /// The clips of the track that overlap [from, to) (start < to, and end, or start when the end is invalid,
+    /// after `from`), in the order of `clipsOnTrack`, with any clip lying between two of them in that order (one
+    /// inside a longer clip may end before `from`): a stretch of the track that lists each clip once and holds
+    /// the neighbours of each clip it lists. Costs a search and the clips listed, whatever the track's length.
+    std::vector<std::shared_ptr<ClipModel>> clipsOverlapping(const Uuid& trackID, const Rational& from,
+                                                             const Rational& to) const;
     /// Changes whenever a clip arrives on the track, leaves it or has a field written (see TrackClipIndex).
     std::uint64_t clipsRevision(const Uuid& trackID) const { return clipIndex_.revision(trackID); }
     /// The clips that arrived on the track, left it or had a field written since its `clipsRevision` was

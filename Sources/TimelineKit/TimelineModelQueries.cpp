@@ -10,6 +10,11 @@ std::vector<std::shared_ptr<ClipModel>> TimelineModel::clipsOnTrack(const Uuid& 
     return clipIndex_.clipsOnTrack(trackID);
 }
 
+std::vector<std::shared_ptr<ClipModel>> TimelineModel::clipsOverlapping(const Uuid& trackID, const Rational& from,
+                                                                        const Rational& to) const {
+    return clipIndex_.clipsOverlapping(trackID, from, to);
+}
+
 std::shared_ptr<ClipModel> TimelineModel::clipAt(const Rational& time, const Uuid& trackID) const {
     return clipIndex_.clipAt(time, trackID);
 }

@@ -218,6 +218,14 @@ std::vector<std::shared_ptr<ClipModel>> TrackClipIndex::clipsOnTrack(const Uuid&
     return clips;
 }
 
+std::vector<std::shared_ptr<ClipModel>> TrackClipIndex::clipsOverlapping(const Uuid& trackID, const Rational& from,
+                                                                         const Rational& to) const {
+    std::vector<std::shared_ptr<ClipModel>> clips;
+    if (const Track* track = settledTrack(trackID))
+        track->order.forEachOverlapping(from, to, [&clips](const auto& clip) { clips.push_back(clip); });
+    return clips;
+}
+
 std::shared_ptr<ClipModel> TrackClipIndex::clipAt(const Rational& time, const Uuid& trackID) const {
     const Track* track = settledTrack(trackID);
     return track ? track->order.clipAt(time) : nullptr;

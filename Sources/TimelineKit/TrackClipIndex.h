@@ -65,6 +65,10 @@ public:
     bool holds(const ClipModel& clip) const { return clip.storeObserver() == this; }
     /// The clips whose trackID is `trackID`, in (start, id) order.
     std::vector<std::shared_ptr<ClipModel>> clipsOnTrack(const Uuid& trackID) const;
+    /// The clips of the track from the first that ends after `from` to the last that starts before `to`, in
+    /// order (TrackClipOrder::forEachOverlapping).
+    std::vector<std::shared_ptr<ClipModel>> clipsOverlapping(const Uuid& trackID, const Rational& from,
+                                                             const Rational& to) const;
     /// Calls `visit` with each clip on the track whose start is not ordered before `from` (TimeOrder.h), in
     /// order. The clips must not be written meanwhile.
     template <class Visit>

@@ -1,19 +1,13 @@
 #include "TimelineKit/TrackClipOrder.h"
 
 #include "TimelineKit/ClipStartOrder.h"
+#include "TimelineKit/TimeOrder.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace TimelineKit {
 namespace {
-
-/// The later of two ends, the invalid value standing for none.
-Rational later(const Rational& a, const Rational& b) {
-    if (!b.isValid()) return a;
-    if (!a.isValid()) return b;
-    return a < b ? b : a;
-}
 
 bool passes(const Rational& end, const Rational& time) { return end.isValid() && time < end; }
 
@@ -39,52 +33,61 @@ TrackClipOrder::~TrackClipOrder() {
         for (auto& entry : chunk.entries) entry.clip->followShift(nullptr, Rational::zero());
 }
 
-void TrackClipOrder::settleShift(Chunk& chunk) {
-    const Rational total = chunk.total;
+void TrackClipOrder::settleShift(std::size_t index) {
+    Chunk& chunk = chunks_[index];
+    const Rational total = chunk.total();
     if (total == Rational::zero()) return;
     for (auto& entry : chunk.entries) {
-        entry.clip->followShift(chunk.shift.get(), Rational::zero());
+        entry.clip->followShift(chunk.shift.get(), Rational::zero());  // it reads its start as moved so far
         entry.start = entry.start + total;
         entry.end = entry.end + total;
-        entry.latestEndSoFar = entry.latestEndSoFar + total;
     }
-    chunk.latestValidEnd = chunk.latestValidEnd + total;
-    chunk.latestEndSoFar = chunk.latestEndSoFar + total;
-    chunk.setTotal(Rational::zero());
+    shifts_->settle(*chunk.shift);
+    if (chunk.latestValidEnd.isValid()) chunk.latestValidEnd = chunk.latestValidEnd + total;
     clipTimesWritten_ += chunk.entries.size();
-    ++chunksRewritten_;
+    refreshRunningEnds(index, 0);
 }
 
 void TrackClipOrder::cutChunk(std::size_t chunk, std::size_t at) {
-    settleShift(chunks_[chunk]);
-    ++chunksRewritten_;
+    settleShift(chunk);
     Chunk upper;
     auto& entries = chunks_[chunk].entries;
     const auto cut = entries.begin() + static_cast<std::ptrdiff_t>(at);
     upper.entries.assign(std::make_move_iterator(cut), std::make_move_iterator(entries.end()));
     entries.erase(cut, entries.end());
     for (auto& entry : upper.entries) entry.clip->followShift(upper.shift.get(), Rational::zero());
-    refreshChunk(chunks_[chunk]);
-    refreshChunk(upper);
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk + 1), std::move(upper));
-    markChanged(chunk);
+    relayout();
+    refreshChunk(chunk);
+    refreshChunk(chunk + 1);
 }
 
-void TrackClipOrder::refreshRunningEnds(Chunk& chunk, std::size_t from) {
+void TrackClipOrder::relayout() {
+    std::vector<ChunkShifts::Chunk> laid;
+    laid.reserve(chunks_.size());
+    for (auto& chunk : chunks_) laid.push_back({chunk.shift.get(), chunk.latestEndSoFar, chunk.latestValidEnd});
+    shifts_->relayout(laid);
+}
+
+void TrackClipOrder::refreshRunningEnds(std::size_t index, std::size_t from) {
+    Chunk& chunk = chunks_[index];
     Rational endSoFar = from > 0 ? chunk.entries[from - 1].latestEndSoFar : Rational::invalid();
     for (auto entry = chunk.entries.begin() + static_cast<std::ptrdiff_t>(from); entry != chunk.entries.end();
          ++entry) {
-        endSoFar = later(endSoFar, entry->searchedEnd());
+        endSoFar = laterEnd(endSoFar, entry->searchedEnd());
         entry->latestEndSoFar = endSoFar;
     }
     chunk.latestEndSoFar = chunk.entries.back().latestEndSoFar;
+    ++chunksRewritten_;
+    if (index < shifts_->size()) shifts_->setEnds(index, chunk.latestEndSoFar, chunk.latestValidEnd);
 }
 
-void TrackClipOrder::refreshChunk(Chunk& chunk) {
-    refreshRunningEnds(chunk, 0);
+void TrackClipOrder::refreshChunk(std::size_t index) {
+    Chunk& chunk = chunks_[index];
     Rational validEnd = Rational::invalid();
-    for (const auto& entry : chunk.entries) validEnd = later(validEnd, entry.end);
+    for (const auto& entry : chunk.entries) validEnd = laterEnd(validEnd, entry.end);
     chunk.latestValidEnd = validEnd;
+    refreshRunningEnds(index, 0);
 }
 
 void TrackClipOrder::insert(std::shared_ptr<ClipModel> clip) {
@@ -93,13 +96,12 @@ void TrackClipOrder::insert(std::shared_ptr<ClipModel> clip) {
     entry.end = entry.clip->endTime();
     const Uuid& id = entry.clip->id();
     ++size_;
-    ++chunksRewritten_;
     if (chunks_.empty()) {
         auto& only = chunks_.emplace_back();
         entry.clip->followShift(only.shift.get(), Rational::zero());
         only.entries.push_back(std::move(entry));
-        refreshChunk(only);
-        markChanged(0);
+        relayout();
+        refreshChunk(0);
         return;
     }
     // The first chunk ending after the clip takes it; past every one, the last.
@@ -107,7 +109,7 @@ void TrackClipOrder::insert(std::shared_ptr<ClipModel> clip) {
         return !chunk.placedAfter(chunk.entries.back(), entry.start, id);
     });
     const auto chunk = static_cast<std::size_t>(std::min(found, std::prev(chunks_.end())) - chunks_.begin());
-    settleShift(chunks_[chunk]);
+    settleShift(chunk);
     entry.clip->followShift(chunks_[chunk].shift.get(), Rational::zero());
     auto& entries = chunks_[chunk].entries;
     const auto at = std::partition_point(entries.begin(), entries.end(), [&](const Entry& held) {
@@ -118,9 +120,8 @@ void TrackClipOrder::insert(std::shared_ptr<ClipModel> clip) {
     const Rational end = entry.end;
     entries.insert(at, std::move(entry));
     auto& changed = chunks_[chunk];
-    refreshRunningEnds(changed, position);
-    changed.latestValidEnd = later(changed.latestValidEnd, end);
-    markChanged(chunk);
+    changed.latestValidEnd = laterEnd(changed.latestValidEnd, end);
+    refreshRunningEnds(chunk, position);
     keepChunkSize(chunk);
 }
 
@@ -160,24 +161,22 @@ std::shared_ptr<ClipModel> TrackClipOrder::eraseAt(std::size_t chunk, std::vecto
     taken->followShift(nullptr, Rational::zero());
     entries.erase(entry);
     --size_;
-    ++chunksRewritten_;
-    markChanged(chunk);
     if (entries.empty()) {
         chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
+        relayout();
     } else {
-        settleShift(chunks_[chunk]);
-        refreshChunk(chunks_[chunk]);
+        settleShift(chunk);
+        refreshChunk(chunk);
         keepChunkSize(chunk);
     }
     return taken;
 }
 
 bool TrackClipOrder::refileInPlace() {
-    markChanged(0);
-    for (auto& chunk : chunks_) settleShift(chunk);
+    for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) settleShift(chunk);
     const Entry* previous = nullptr;
-    for (auto& chunk : chunks_) {
-        for (auto& entry : chunk.entries) {
+    for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+        for (auto& entry : chunks_[chunk].entries) {
             entry.start = entry.clip->startTime();
             if (previous &&
                 !TimelineKit::placedBefore(previous->start, previous->clip->id(), entry.start, entry.clip->id()))
@@ -186,7 +185,6 @@ bool TrackClipOrder::refileInPlace() {
             previous = &entry;
         }
         refreshChunk(chunk);
-        ++chunksRewritten_;
     }
     return true;
 }
@@ -205,14 +203,13 @@ void TrackClipOrder::keepChunkSize(std::size_t chunk) {
         auto& kept = chunks_[into].entries;
         auto& moved = chunks_[from].entries;
         if (kept.size() + moved.size() > chunkCapacity_) return false;
-        settleShift(chunks_[into]);
-        settleShift(chunks_[from]);
+        settleShift(into);
+        settleShift(from);
         for (auto& entry : moved) entry.clip->followShift(chunks_[into].shift.get(), Rational::zero());
         kept.insert(kept.end(), std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
-        ++chunksRewritten_;
         chunks_.erase(at(from));
-        refreshChunk(chunks_[into]);
-        markChanged(into);
+        relayout();
+        refreshChunk(into);
         return true;
     };
     if (chunk + 1 < chunks_.size() && join(chunk, chunk + 1)) return;
@@ -221,7 +218,6 @@ void TrackClipOrder::keepChunkSize(std::size_t chunk) {
 
 void TrackClipOrder::assign(std::vector<std::shared_ptr<ClipModel>> clips) {
     chunks_.clear();
-    markChanged(0);
     size_ = clips.size();
     // Half full, so that the next insertions find room.
     const std::size_t perChunk = std::max<std::size_t>(chunkCapacity_ / 2, 1);
@@ -235,9 +231,9 @@ void TrackClipOrder::assign(std::vector<std::shared_ptr<ClipModel>> clips) {
             clip->followShift(chunk.shift.get(), Rational::zero());
             chunk.entries.push_back({std::move(clip), start, end, {}});
         }
-        refreshChunk(chunk);
-        ++chunksRewritten_;
     }
+    relayout();
+    for (std::size_t chunk = 0; chunk < chunks_.size(); ++chunk) refreshChunk(chunk);
 }
 
 std::vector<std::shared_ptr<ClipModel>> TrackClipOrder::release() {
@@ -251,25 +247,11 @@ std::vector<std::shared_ptr<ClipModel>> TrackClipOrder::release() {
     }
     chunks_.clear();
     size_ = 0;
-    markChanged(0);
+    relayout();
     return clips;
 }
 
-void TrackClipOrder::refreshSummaries() const {
-    summaries_.resize(chunks_.size());
-    for (std::size_t c = summariesUpTo_; c < chunks_.size(); ++c) {
-        const Summary before = c > 0 ? summaries_[c - 1] : Summary{Rational::invalid(), Rational::invalid()};
-        const Chunk& chunk = chunks_[c];
-        summaries_[c] = {later(before.latestEndSoFar, chunk.placed(chunk.latestEndSoFar)),
-                         later(before.latestValidEnd, chunk.placed(chunk.latestValidEnd))};
-    }
-    summariesUpTo_ = chunks_.size();
-}
-
-Rational TrackClipOrder::latestValidEnd() const {
-    refreshSummaries();
-    return summaries_.empty() ? Rational::invalid() : summaries_.back().latestValidEnd;
-}
+Rational TrackClipOrder::latestValidEnd() const { return shifts_->latestValidEnd(); }
 
 TrackClipOrder::Place TrackClipOrder::firstNotBefore(const Rational& from) const {
     const auto chunk = std::partition_point(chunks_.begin(), chunks_.end(), [&](const Chunk& c) {
@@ -308,21 +290,16 @@ TrackClipOrder::Shifted TrackClipOrder::shiftFrom(const Rational& start, const U
                                         : nullptr;
     const Chunk& previousChunk = entry > 0 ? first : chunk > 0 ? chunks_[chunk - 1] : first;
     if (previous && !previousChunk.placedBefore(*previous, movedStart, firstID)) return {Outcome::refused, {}, {}};
-    // Every time moved must fit; the chunks' new shifts are made once, in this pass.
-    movedTotals_.clear();
-    for (std::size_t c = chunk; c < chunks_.size(); ++c) {
-        const Rational total = chunks_[c].total + offset;
-        const Rational& latest = chunks_[c].latestValidEnd;
-        if (!total.isValid() || (latest.isValid() && !(latest + total).isValid())) return {Outcome::refused, {}, {}};
-        movedTotals_.push_back(total);
-    }
-    markChanged(chunk);
-    const std::size_t firstMoved = chunk;
+    // Every time moved must fit.
+    const Rational latest = shifts_->latestValidEndFrom(chunk);
+    if (latest.isValid() && !(latest + offset).isValid()) return {Outcome::refused, {}, {}};
+    // The chunks after the one the point falls in move whole (that one too when the point is its first clip).
+    if (!shifts_->addFrom(entry > 0 ? chunk + 1 : chunk, offset)) return {Outcome::refused, {}, {}};
     if (entry > 0) {
         // The chunk the point falls in stays whole (no chunk is put in or taken out, so none after it is moved
         // in the array): its shift is settled, and its clips from the point on take the offset one by one.
+        settleShift(chunk);
         Chunk& split = chunks_[chunk];
-        settleShift(split);
         const Rational back = Rational::zero() - offset;
         for (auto moved = split.entries.begin() + static_cast<std::ptrdiff_t>(entry); moved != split.entries.end();
              ++moved) {
@@ -330,20 +307,25 @@ TrackClipOrder::Shifted TrackClipOrder::shiftFrom(const Rational& start, const U
             moved->start = moved->start + offset;
             moved->end = moved->end + offset;
         }
-        refreshChunk(split);
+        refreshChunk(chunk);
         clipTimesWritten_ += split.entries.size() - entry;
-        ++chunksRewritten_;
-        ++chunk;
     }
-    for (std::size_t c = chunk; c < chunks_.size(); ++c) chunks_[c].setTotal(movedTotals_[c - firstMoved]);
     return {Outcome::moved, movedStart, firstID};
+}
+
+TrackClipOrder::Place TrackClipOrder::firstReachingPast(const Rational& time) const {
+    const std::size_t chunk = shifts_->firstReachingPast(time);
+    if (chunk >= chunks_.size()) return {chunks_.size(), 0};
+    const Chunk& c = chunks_[chunk];
+    const auto entry = std::partition_point(c.entries.begin(), c.entries.end(),
+                                            [&](const Entry& e) { return !passes(c.placed(e.latestEndSoFar), time); });
+    return {chunk, static_cast<std::size_t>(entry - c.entries.begin())};
 }
 
 std::shared_ptr<ClipModel> TrackClipOrder::clipAt(const Rational& time) const {
     if (!time.isValid() || chunks_.empty()) return nullptr;
-    refreshSummaries();
     // The clips that start at or before `time` end at `startedBy`; the first of those whose end passes `time` is
-    // the first where the running latest end does: in the first chunk whose summary passes it.
+    // the first where the running latest end does: in the first chunk whose latest end passes it.
     const auto startsBy = [&time](const Chunk& c, const Entry& e) {
         const Rational start = c.placed(e.start);
         return start.isValid() && start <= time;
@@ -352,10 +334,7 @@ std::shared_ptr<ClipModel> TrackClipOrder::clipAt(const Rational& time) const {
         static_cast<std::size_t>(std::partition_point(chunks_.begin(), chunks_.end(),
                                                       [&](const Chunk& c) { return startsBy(c, c.entries.back()); }) -
                                  chunks_.begin());
-    const auto passingChunk = static_cast<std::size_t>(
-        std::partition_point(summaries_.begin(), summaries_.end(),
-                             [&](const Summary& s) { return !passes(s.latestEndSoFar, time); }) -
-        summaries_.begin());
+    const std::size_t passingChunk = shifts_->firstReachingPast(time);
     if (passingChunk > startedByChunk || passingChunk == chunks_.size()) return nullptr;
     const Chunk& chunk = chunks_[passingChunk];
     const auto& entries = chunk.entries;

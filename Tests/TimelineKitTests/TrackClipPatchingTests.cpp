@@ -1,7 +1,8 @@
 // The track clip index keeps each track's order patched, clip by clip, as clips arrive, leave and have their
 // times written. Random sequences of such changes, on chunks small enough to be cut, joined and emptied all the
 // time, must leave it answering every query as an index given the same clips from nothing does: the order, the
-// clip at every edge of every clip and just before, and the latest end.
+// clip at every edge of every clip and just before, the clips overlapping a stretch from there, and the latest
+// end.
 
 #include "TimelineKit/TrackClipIndex.h"
 #include "TimelineKit/TrackClipOrder.h"
@@ -73,15 +74,39 @@ std::vector<Rational> probeTimes(const Clips& clips) {
     return times;
 }
 
+/// The stretch `clipsOverlapping` gives, from the whole order: from the first clip whose end (its start when the
+/// end is invalid) lies after `from`, up to the last clip starting before `to`.
+Clips stretchOf(const Clips& inOrder, const Rational& from, const Rational& to) {
+    if (!from.isValid() || !to.isValid()) return {};
+    const auto reachesPast = [&from](const std::shared_ptr<ClipModel>& clip) {
+        const Rational end = clip->endTime().isValid() ? clip->endTime() : clip->startTime();
+        return clip->startTime().isValid() && end.isValid() && from < end;
+    };
+    const auto first = std::find_if(inOrder.begin(), inOrder.end(), reachesPast);
+    const auto past = std::find_if(inOrder.begin(), inOrder.end(), [&to](const std::shared_ptr<ClipModel>& clip) {
+        return !clip->startTime().isValid() || !(clip->startTime() < to);
+    });
+    return first < past ? Clips(first, past) : Clips{};
+}
+
 /// An index given copies of the clips at once, as a timeline loaded from a file has them.
 void expectSameAsBuiltFromNothing(const TrackClipIndex& patched, const Clips& clips, const std::vector<Uuid>& tracks) {
     TrackClipIndex fresh;
     for (const auto& clip : clips) fresh.add(ClipModel::create(clip->snapshot(), clip->trackID()));
     for (const auto& track : tracks) {
-        ASSERT_EQ(idsOf(patched.clipsOnTrack(track)), idsOf(fresh.clipsOnTrack(track)));
-        for (const auto& time : probeTimes(clips)) {
+        const Clips inOrder = fresh.clipsOnTrack(track);
+        ASSERT_EQ(idsOf(patched.clipsOnTrack(track)), idsOf(inOrder));
+        const auto times = probeTimes(clips);
+        for (std::size_t probe = 0; probe < times.size(); ++probe) {
+            const Rational& time = times[probe];
             const auto found = patched.clipAt(time, track), expected = fresh.clipAt(time, track);
             ASSERT_EQ(found ? found->id() : Uuid(), expected ? expected->id() : Uuid()) << "at " << time;
+            // A stretch from every other edge, short and long in turn.
+            if (probe % 2 != 0) continue;
+            const Rational length = probe % 4 == 0 ? Rational(1, 2) : Rational(5, 1);
+            ASSERT_EQ(idsOf(patched.clipsOverlapping(track, time, time + length)),
+                      idsOf(stretchOf(inOrder, time, time + length)))
+                << "from " << time << " for " << length;
         }
     }
     ASSERT_EQ(patched.latestEnd(), fresh.latestEnd());

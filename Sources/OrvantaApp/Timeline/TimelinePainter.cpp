@@ -91,6 +91,15 @@ double TimelinePainter::clipWidth(const TimelineKit::ClipModel& clip, double zoo
     return std::max(4.0, TM::seconds(clip.duration()) * zoom);
 }
 
+std::vector<std::shared_ptr<TimelineKit::ClipModel>> TimelinePainter::clipsReaching(
+    const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID, double left, double right) {
+    if (!std::isfinite(left) || !std::isfinite(right)) return timeline.clipsOnTrack(trackID);
+    // Two ticks wider each side than the nearest ticks, so that every clip the seconds reach is listed.
+    constexpr double twoTicks = 2.0 / TM::timescale;
+    return timeline.clipsOverlapping(trackID, CoreMediaPlus::Rational::fromSeconds(left - twoTicks, TM::timescale),
+                                     CoreMediaPlus::Rational::fromSeconds(right + twoTicks, TM::timescale));
+}
+
 std::string TimelinePainter::displayName(const TimelineKit::ClipModel& clip, bool isVideo) const {
     if (const auto known = assetNames_.find(clip.sourceAssetID()); known != assetNames_.end()) return known->second;
     if (const auto asset = engine_.importedAsset(clip.sourceAssetID())) {
@@ -296,15 +305,9 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
     const auto& selected = timeline.selection().selectedClipIDs;
     const double left = state.scrollX / state.zoom;
     const double right = (state.scrollX + width) / state.zoom;
-    const auto clips = timeline.clipsOnTrack(row.trackID);
-    // Sorted by start: from the first clip starting at or after the left edge, stepping back over
-    // clips that still reach into view, up to the first clip starting past the right edge.
-    auto it = std::lower_bound(clips.begin(), clips.end(), left,
-                               [](const auto& clip, double t) { return TM::seconds(clip->startTime()) < t; });
-    while (it != clips.begin() &&
-           TM::seconds((*(it - 1))->startTime()) + TM::seconds((*(it - 1))->duration()) + 4 / state.zoom > left) {
-        --it;
-    }
+    // A clip drawn is at least 4 points wide: one ending up to 4 points before the left edge still shows.
+    const double reach = 4 / state.zoom;
+    const auto clips = clipsReaching(timeline, row.trackID, left - reach, right);
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
     // Clips narrower than a point are not drawn one by one: neighbouring ones merge into one plain run.
@@ -317,8 +320,10 @@ void TimelinePainter::paintLane(QPainter& painter, const TimelinePaintState& sta
         painter.drawRoundedRect(QRectF(run->first, top + 3, run->second - run->first, trackHeight - 6), 2, 2);
         run.reset();
     };
-    for (; it != clips.end() && TM::seconds((*it)->startTime()) <= right; ++it) {
+    for (auto it = clips.begin(); it != clips.end() && TM::seconds((*it)->startTime()) <= right; ++it) {
         const auto& clip = **it;
+        // One lying inside a longer clip may end before the edge.
+        if (TM::seconds(clip.startTime()) + TM::seconds(clip.duration()) + reach <= left) continue;
         if (state.draggedClip && clip.id() == *state.draggedClip) continue;
         if (state.trimPreview && clip.id() == state.trimPreview->clipID) continue;
         if (TM::seconds(clip.duration()) * state.zoom < 1) {

@@ -98,6 +98,11 @@ public:
     std::string displayName(const TimelineKit::ClipModel& clip, bool isVideo) const;
     /// Clip width in points at a zoom: duration × zoom, at least 4.
     static double clipWidth(const TimelineKit::ClipModel& clip, double zoom);
+    /// The clips of the track that reach into the seconds [left, right], in order, with any clip lying between
+    /// two of them (TimelineModel::clipsOverlapping): what a paint of that stretch looks at, found without
+    /// copying the whole track.
+    static std::vector<std::shared_ptr<TimelineKit::ClipModel>> clipsReaching(
+        const TimelineKit::TimelineModel& timeline, const Platform::Core::Uuid& trackID, double left, double right);
     /// Subtitle cue width in points at a zoom: (end − start) × zoom, at least 8.
     static double cueWidth(const TimelineKit::SubtitleCue& cue, double zoom);
     static QColor markerColor(ProjectModel::Marker::MarkerColor color);

@@ -15,6 +15,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/Common/TimeMapping.h"
+#include "OrvantaApp/Timeline/TimelinePainter.h"
 #include "OrvantaApp/Timeline/TimelineRows.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -53,7 +54,10 @@ Platform::Core::Task<> setDuration(std::shared_ptr<OrvantaAPI::OrvantaEngine> en
 std::vector<Handle> handles(const OrvantaAPI::OrvantaEngine& engine, const Platform::Core::Uuid& trackID, double zoom,
                             double scrollX, double viewWidth, double top, const std::optional<Drag>& drag) {
     std::vector<Handle> result;
-    const auto clips = engine.timeline().clipsOnTrack(trackID);
+    // The edit points whose cut lies within a view's width each side of the view (a second more each side,
+    // so that both clips of each are listed, next to each other as on the track).
+    const auto clips = TimelinePainter::clipsReaching(engine.timeline(), trackID, (scrollX - viewWidth) / zoom - 1,
+                                                      (scrollX + 2 * viewWidth) / zoom + 1);
     const double middle = top + TimelineLayout::trackHeight / 2.0;
     for (std::size_t i = 0; i + 1 < clips.size(); ++i) {
         const auto& a = *clips[i];
