@@ -178,7 +178,9 @@ void FrameSurface::show(Picture picture) {
     shownRequest_ = picture.number;
     frame_ = std::move(picture.frame);
     image_ = picture.shown.isEmpty() ? QImage() : imageOf(picture.shown, devicePixelRatioF());
-    update();
+    // A new frame is painted now, not from a later turn of a busy event loop: it was found in time just above.
+    if (picture.newFrame) repaint();
+    else update();
     if (!picture.newFrame) return;
     ++presented_;
     Q_EMIT framePresented();
