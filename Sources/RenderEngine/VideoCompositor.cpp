@@ -57,7 +57,6 @@ Platform::Imaging::ColorSpace outputSpace(const HDRConfiguration& configuration)
 const VideoFrame* unalteredSourceFrame(const CompositorInstruction& instruction, const VideoCompositionRequest& request,
                                        bool outputHasAlpha, const Platform::Media::ColorDescription& outputColor,
                                        Platform::Imaging::ColorSpace outputColorSpace) {
-    if (!request.preferredOutputFormat) return nullptr;
     if (!instruction.transitions().empty() || instruction.layerInstructions().size() != 1) return nullptr;
     const LayerInstruction& layer = instruction.layerInstructions().front();
     if (layer.opacity < 1.0 || layer.grade || altersPicture(layer.effectStack.get())) return nullptr;
@@ -156,6 +155,15 @@ VideoFrame VideoCompositor::composeFrame(const VideoCompositionRequest& request)
             }
             converted_.fetch_add(1);
             return convertedLayout(*frame, output);
+        }
+    // Playing, a span nothing alters shows its source frame as the encoder would get it (an 8-bit 4:2:0 export
+    // encodes this very frame), converted once for the screen by the viewer instead of through linear light.
+    // SDR only: an HDR picture is tone-mapped from the compositor's half floats on its way to the screen.
+    if (request.forViewer && !configuration_.isHDR() && composesYCbCr())
+        if (const VideoFrame* frame = unalteredSourceFrame(
+                *instruction, request, false, ycbcrOutputColor(configuration_), outputSpace(configuration_))) {
+            passedThrough_.fetch_add(1);
+            return *frame;
         }
     const std::optional<Platform::Imaging::Image> picture =
         composer_.compose(*instruction, request, frameTime(request.compositionTime));

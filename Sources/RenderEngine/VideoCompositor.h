@@ -23,7 +23,9 @@
 // space and frame rate, skips the composition: it is answered with that source frame itself when its layout is the
 // output's (`passedThroughFrameCount`), else with the source converted to the output's layout in one step
 // (`convertedFrameCount`; with the source's alpha rescaled where both have alpha, opaque where only the output has).
-// A source with alpha skips it only into a layout with alpha.
+// A source with alpha skips it only into a layout with alpha. A request for a viewer (`forViewer`, playback) under an
+// SDR configuration skips it the same way and is answered with the source frame itself, in its own layout (the frame
+// an 8-bit 4:2:0 export encodes); the viewer converts it for the screen.
 //
 // Sources with alpha: files hold straight colour; the picture is premultiplied once, in linear light, where a source
 // frame becomes an image (`imageOfFrame`): 8-bit RGB frames that say their colour is straight, and Y'CbCr with an

@@ -13,6 +13,7 @@
 #include "FacadeFixture.h"
 #include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaAPI/Facades/AudioEffectsAPI.h"
+#include "OrvantaAPI/Facades/TrackMeterRelay.h"
 #include "Platform/Audio/AudioSource.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -128,6 +129,39 @@ TEST_F(AudioAPITests, TrackMetersArriveByTrackOnTheMainExecutor) {
     lastLeft.clear();
     loop.runUntilIdle();
     EXPECT_TRUE(lastLeft.empty());
+}
+
+// Blocks measured while the main executor is busy: each track's delivery carries the loudest of them, like the main
+// meter's, not the newest; a track not measured since reads its last peak again.
+TEST(TrackMeterRelayTest, EachTrackDeliversItsLoudestPeakSinceTheLastDelivery) {
+    struct HeldJobs final : Platform::Core::Executor {
+        void post(Job job) override { jobs.push_back(std::move(job)); }
+        bool isCurrent() const override { return true; }
+        void runAll() {
+            auto now = std::move(jobs);
+            jobs.clear();
+            for (auto& job : now) job();
+        }
+        std::vector<Job> jobs;
+    } main;
+    const auto relay = std::make_shared<OrvantaAPI::TrackMeterRelay>(main);
+    const Uuid a = Uuid::random(), b = Uuid::random();
+    const auto meterA = relay->meterOf(a);
+    const auto meterB = relay->meterOf(b);
+    std::map<Uuid, std::pair<float, float>> delivered;
+    relay->subscribe(1, [&](const Uuid& id, float left, float right) { delivered[id] = {left, right}; });
+    meterA(0.9f, 0.2f);
+    meterA(0.1f, 0.7f);
+    meterB(0.3f, 0.3f);
+    meterA(0.05f, 0.05f);
+    EXPECT_EQ(main.jobs.size(), 1u) << "one delivery on its way";
+    main.runAll();
+    EXPECT_EQ(delivered[a], std::make_pair(0.9f, 0.7f));
+    EXPECT_EQ(delivered[b], std::make_pair(0.3f, 0.3f));
+    meterA(0.2f, 0.1f);
+    main.runAll();
+    EXPECT_EQ(delivered[a], std::make_pair(0.2f, 0.1f)) << "the next delivery starts again";
+    EXPECT_EQ(delivered[b], std::make_pair(0.3f, 0.3f)) << "not measured since: its last peak";
 }
 
 TEST_F(AudioAPITests, MeterLevelsArriveOnTheMainExecutor) {

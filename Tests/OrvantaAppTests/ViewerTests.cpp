@@ -172,14 +172,22 @@ TEST_F(ViewerTest, TheExecutorOutlivesATaskHoldingTheEngineAtTheEnd) {
     const std::weak_ptr<OrvantaAPI::OrvantaEngine> weak = app->context().engine;
     Platform::Core::Executor* main = &Platform::Core::mainExecutor();
     std::atomic<bool> handedBack = false;
-    std::thread worker([held = app->context().engine, main, &handedBack]() mutable {
-        while (held.use_count() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The worker's waits end by a generous deadline, so a fault fails the test instead of hanging it.
+    std::atomic<bool> timedOut = false;
+    std::thread worker([held = app->context().engine, main, &handedBack, &timedOut]() mutable {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto waiting = [&] {
+            if (std::chrono::steady_clock::now() < deadline) return true;
+            timedOut = true;
+            return false;
+        };
+        while (held.use_count() > 1 && waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // The App has let go: hop to the main executor twice, as a task does, unless the executor is gone.
         for (int hop = 0; hop < 2; ++hop) {
             auto ran = std::make_shared<std::atomic<bool>>(false);
             if (!Platform::Core::hasMainExecutor()) break;
             main->post([ran] { *ran = true; });
-            while (!*ran && Platform::Core::hasMainExecutor())
+            while (!*ran && Platform::Core::hasMainExecutor() && waiting())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         main->post([held = std::move(held), &handedBack]() mutable {
@@ -190,6 +198,7 @@ TEST_F(ViewerTest, TheExecutorOutlivesATaskHoldingTheEngineAtTheEnd) {
     harness.reset();
     app.reset();
     worker.join();
+    EXPECT_FALSE(timedOut) << "the App let go of the engine and its executor ran the hops";
     EXPECT_TRUE(handedBack) << "the hop back with the engine ran before the executor went";
     EXPECT_TRUE(weak.expired());
 }
@@ -225,6 +234,49 @@ TEST_F(ViewerTest, FramesAreLetterboxedIntoTheSurface) {
     image = surface.grab().toImage();
     for (int x : {0, 217, 783, 999}) EXPECT_EQ(image.pixelColor(x, 500), QColor(Qt::black)) << x;
     for (int x : {220, 500, 780}) EXPECT_EQ(image.pixelColor(x, 500), QColor(Qt::white)) << x;
+}
+
+// Playing, a picture ready only when the sound is more than two frames past its frame is dropped, not drawn late;
+// paused, or in time, it is drawn; after ten dropped in a row one is drawn, so a machine too busy for any picture in
+// time still sees it move.
+TEST_F(ViewerTest, APictureReadyFarBehindTheSoundIsDroppedUnlessTenInARowWere) {
+    FrameSurface surface(std::chrono::milliseconds(1000));
+    surface.stopTimer();
+    surface.resize(320, 180);
+    const auto clock = Platform::Media::monotonicClock();
+    const auto playingAt = [&](double seconds, double rate) {
+        surface.output()->setTimebase(
+            {clock, clock->now(), Platform::Core::MediaTime(std::llround(seconds * 600), 600), rate});
+    };
+    const auto frameAt = [](double seconds) {
+        auto frame = Platform::Media::VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 64, 36);
+        frame.time = Platform::Core::MediaTime(std::llround(seconds * 30), 30);
+        frame.duration = Platform::Core::MediaTime(1, 30);
+        return frame;
+    };
+    struct Case {
+        const char* name;
+        double soundAt;
+        double rate;
+        double frameAt;
+        bool dropped;
+    };
+    for (const Case& c : {Case{"a second behind, playing", 10, 1, 9, true},
+                          Case{"a second behind, paused", 10, 0, 9, false}, Case{"in time, playing", 10, 1, 10, false},
+                          Case{"a second behind, shuttling at eight times", 10, 8, 9, false}}) {
+        SCOPED_TRACE(c.name);
+        playingAt(c.soundAt, c.rate);
+        const auto presented = surface.presentedCount(), dropped = surface.droppedCount();
+        surface.present(frameAt(c.frameAt));
+        EXPECT_EQ(surface.droppedCount() - dropped, c.dropped ? 1u : 0u);
+        EXPECT_EQ(surface.presentedCount() - presented, c.dropped ? 0u : 1u);
+    }
+    playingAt(10, 1);
+    const auto presented = surface.presentedCount();
+    for (int i = 0; i < 10; ++i) surface.present(frameAt(5));
+    EXPECT_EQ(surface.presentedCount(), presented) << "ten late pictures in a row dropped";
+    surface.present(frameAt(5));
+    EXPECT_EQ(surface.presentedCount(), presented + 1) << "the eleventh is drawn";
 }
 
 TEST_F(ViewerTest, TheSourceSurfaceShowsItsOwnFileAndReleasesItsPlayer) {

@@ -8,6 +8,7 @@
 
 #include "MediaTestSupport.h"
 #include "PlayerTestSupport.h"
+#include "Platform/Media/FrameConverter.h"
 #include "Platform/Media/MediaTimeArithmetic.h"
 #include "Platform/Media/Player.h"
 
@@ -81,6 +82,45 @@ TEST(Player, SupersededSeeksCompleteUnfinishedAndInRequestOrder) {
     EXPECT_EQ(latestIndex(*f.output), 30);
     // A seek to a time that is not a number ends unfinished at once.
     EXPECT_EQ(seekAndWait(f.main, *f.player, MediaTime::indefinite()), std::optional<bool>(false));
+}
+
+// A viewer's picture of each frame is made with the frame, on the player's threads: the output hands over the
+// picture of the frame it holds, made by its maker at the time; frames made before the maker changed come without.
+TEST(Player, AnOutputsPictureMakerMakesEachFramesPictureWithTheFrame) {
+    Fixture f(PlayerClip::shortGroups);
+    const auto quarter = [](const VideoFrame& frame) {
+        FrameConverter converter;
+        VideoFrame picture = converter.convert(frame, PixelFormat::bgra8, frame.width() / 4, frame.height() / 4);
+        picture.time = frame.time;
+        return picture;
+    };
+    const auto maker = std::make_shared<const PictureMaker>(quarter);
+    f.output->setPictureMaker(maker);
+    ASSERT_EQ(seekAndWait(f.main, *f.player, secondsTime(1.3)), std::optional<bool>(true));
+    std::optional<VideoFrame> picture;
+    const auto frame = f.output->copyFrame(f.output->itemTimeNow(), nullptr, &picture);
+    ASSERT_TRUE(frame && picture);
+    EXPECT_EQ(picture->width(), frame->width() / 4);
+    EXPECT_EQ(picture->format(), PixelFormat::bgra8);
+    EXPECT_TRUE(isSameInstant(picture->time, frame->time));
+
+    // A new maker (the viewer was resized): a frame made ahead with the old one comes without its picture.
+    const auto resized = std::make_shared<const PictureMaker>(quarter);
+    f.output->setPictureMaker(resized);
+    f.output->deliverFrame(*frame, maker, picture);
+    f.output->copyFrame(f.output->itemTimeNow(), nullptr, &picture);
+    EXPECT_FALSE(picture.has_value()) << "a frame made ahead with the old maker";
+    f.output->deliverFrame(*frame, resized, quarter(*frame));
+    f.output->copyFrame(f.output->itemTimeNow(), nullptr, &picture);
+    EXPECT_TRUE(picture.has_value());
+
+    // A maker that fails leaves the frame without a picture; the frame still comes.
+    f.output->setPictureMaker(
+        std::make_shared<const PictureMaker>([](const VideoFrame&) -> VideoFrame { throw std::runtime_error("no"); }));
+    ASSERT_EQ(seekAndWait(f.main, *f.player, secondsTime(2)), std::optional<bool>(true));
+    EXPECT_EQ(latestIndex(*f.output), 50);
+    f.output->copyFrame(f.output->itemTimeNow(), nullptr, &picture);
+    EXPECT_FALSE(picture.has_value());
 }
 
 TEST(Player, PausedSeekDeliversItsFrameToEveryOutput) {

@@ -17,6 +17,7 @@
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Media/VideoDecoder.h"
 #include "RenderEngine/CompositorInstruction.h"
+#include "RenderEngine/DisplayFrame.h"
 #include "RenderEngine/VideoCompositor.h"
 #include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
@@ -149,6 +150,7 @@ TEST(EncoderFrames, OnlyASpanNothingAltersHandsItsSourceFrameOn) {
         VideoFrame frame;
         bool forEncoder;
         bool passesThrough;
+        bool forViewer = false;
     };
     const std::vector<Case> cases = {
         {"one plain layer", instructionWith({layer(1)}), source, true, true},
@@ -160,12 +162,16 @@ TEST(EncoderFrames, OnlyASpanNothingAltersHandsItsSourceFrameOn) {
         {"full range", instructionWith({layer(1)}), decoded(rgbPicture(), ColorRange::full), true, false},
         {"two layers", instructionWith({layer(1), layer(2)}), source, true, false},
         {"no encoder asking", instructionWith({layer(1)}), source, false, false},
+        {"a viewer asking", instructionWith({layer(1)}), source, false, true, true},
+        {"a viewer asking, an effect", instructionWith({layer(1, 1.0, brightness(0.1))}), source, false, false, true},
+        {"a viewer asking, two layers", instructionWith({layer(1), layer(2)}), source, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VideoCompositor compositor;
         auto request = encoderRequest(c.instruction, {{1, c.frame}, {2, c.frame}});
         if (!c.forEncoder) request.preferredOutputFormat.reset();
+        request.forViewer = c.forViewer;
         const VideoFrame out = compositor.compose(request);
         EXPECT_EQ(compositor.passedThroughFrameCount(), c.passesThrough ? 1u : 0u);
         EXPECT_EQ(out.plane(0).data == c.frame.plane(0).data, c.passesThrough);
@@ -186,6 +192,33 @@ TEST(EncoderFrames, APassedThroughFrameEqualsTheComposedOne) {
     EXPECT_LE(largestDifference(passed, composed, 0), 1) << "luma";
     EXPECT_LE(largestDifference(passed, composed, 1), 2) << "Cb";
     EXPECT_LE(largestDifference(passed, composed, 2), 2) << "Cr";
+}
+
+// What plays is what exports: playing, a span nothing alters is given the very frame an H.264 export encodes, and
+// the screen shows it like the picture composed through linear light.
+TEST(EncoderFrames, AViewerIsGivenTheFrameTheEncoderGetsAndShowsItLikeTheComposedOne) {
+    const VideoFrame source = decoded(rgbPicture());
+    VideoCompositor compositor;
+    auto forViewer = makeRequest(instructionWith({layer(1)}), {{1, source}}, width, height);
+    forViewer.frameDuration = frameDuration;
+    forViewer.forViewer = true;
+    const VideoFrame played = compositor.compose(forViewer);
+    const VideoFrame exported = compositor.compose(encoderRequest(instructionWith({layer(1)}), {{1, source}}));
+    ASSERT_EQ(compositor.passedThroughFrameCount(), 2u);
+    ASSERT_EQ(played.format(), exported.format());
+    EXPECT_EQ(played.plane(0).data, exported.plane(0).data);
+    EXPECT_EQ(played.plane(1).data, exported.plane(1).data);
+    EXPECT_EQ(played.plane(2).data, exported.plane(2).data);
+
+    // A brightness of zero changes nothing but is an effect: composed, as every frame was before.
+    forViewer.instruction = instructionWith({layer(1, 1.0, brightness(0))});
+    const VideoFrame composed = compositor.compose(forViewer);
+    ASSERT_EQ(composed.format(), PixelFormat::bgra8);
+    // The screen's picture of each at the frame's own size: the linear-light round trip changes nothing but rounding.
+    Platform::Media::FrameConverter converter(displayResampling);
+    EXPECT_LE(largestDifference(displayFrame(played, width, height, converter),
+                                displayFrame(composed, width, height, converter), 0),
+              3);
 }
 
 // The samples of a planar frame in 8-bit steps (10-bit codes over 4), plane after plane, rows without padding.

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "OrvantaAPI/Facades/LoudestPeak.h"
 #include "Platform/Core/MainExecutor.h"
 
 namespace OrvantaAPI {
@@ -18,24 +19,18 @@ struct AudioAPI::MeterRelay {
     // Render thread. The loudest block since the last delivery is the one delivered: a short sound measured
     // while the main executor was busy still shows.
     void measured(float left, float right, const std::shared_ptr<MeterRelay>& self) {
-        raise(leftPeak, left);
-        raise(rightPeak, right);
+        leftPeak.raise(left);
+        rightPeak.raise(right);
         if (pending.exchange(true, std::memory_order_acq_rel)) return;  // a delivery is on its way
         main.post([self] { self->deliver(); });
-    }
-
-    static void raise(std::atomic<float>& peak, float value) {
-        float held = peak.load(std::memory_order_relaxed);
-        while (!(held >= value) && !peak.compare_exchange_weak(held, value, std::memory_order_relaxed)) {
-        }
     }
 
     // Main executor. A handler may end any subscription, its own included: each is looked up again
     // before it is called, and its function is kept alive for the call. The peaks are taken before the
     // pending flag is cleared: a block measured in between is delivered with the next one, never lost.
     void deliver() {
-        const float left = leftPeak.exchange(0, std::memory_order_relaxed);
-        const float right = rightPeak.exchange(0, std::memory_order_relaxed);
+        const float left = leftPeak.take();
+        const float right = rightPeak.take();
         pending.store(false, std::memory_order_release);
         std::vector<MeteringSubscription> subscribers;
         for (const auto& [id, handler] : handlers) subscribers.push_back(id);
@@ -51,8 +46,8 @@ struct AudioAPI::MeterRelay {
     std::map<MeteringSubscription, std::shared_ptr<MeteringHandler>> handlers;
     Platform::Core::Executor& main;
     bool active = true;
-    std::atomic<float> leftPeak{0};
-    std::atomic<float> rightPeak{0};
+    LoudestPeak leftPeak;
+    LoudestPeak rightPeak;
     std::atomic<bool> pending{false};
 };
 

@@ -11,8 +11,8 @@ std::function<void(float, float)> TrackMeterRelay::meterOf(const Uuid& trackID) 
     cell = std::make_shared<Cell>();  // a track's new tap starts from silence
     // The tap keeps the relay alive for posts already made.
     return [cell, self = shared_from_this()](float left, float right) {
-        cell->left.store(left, std::memory_order_relaxed);
-        cell->right.store(right, std::memory_order_relaxed);
+        cell->left.raise(left);
+        cell->right.raise(right);
         self->measured();
     };
 }
@@ -37,20 +37,27 @@ void TrackMeterRelay::measured() {
     main_.post([self = shared_from_this()] { self->deliver(); });
 }
 
-// A handler may end any subscription, its own included: each is looked up again before it is called.
+// A handler may end any subscription, its own included: each is looked up again before it is called. The peaks are
+// taken once for all handlers, before the pending flag is cleared: a block measured in between comes with the next
+// delivery, never lost.
 void TrackMeterRelay::deliver() {
+    struct Peaks {
+        Uuid trackID;
+        float left;
+        float right;
+    };
+    std::vector<Peaks> peaks;
+    for (const auto& [trackID, cell] : cells_) peaks.push_back({trackID, cell->left.take(), cell->right.take()});
     pending_.store(false, std::memory_order_release);
     std::vector<std::uint64_t> subscribers;
     for (const auto& [id, handler] : handlers_) subscribers.push_back(id);
-    const auto cells = cells_;
     for (const auto id : subscribers)
-        for (const auto& [trackID, cell] : cells) {
+        for (const auto& track : peaks) {
             if (!active_) return;
             const auto found = handlers_.find(id);
             if (found == handlers_.end()) break;
             const auto handler = found->second;
-            (*handler)(trackID, cell->left.load(std::memory_order_relaxed),
-                       cell->right.load(std::memory_order_relaxed));
+            (*handler)(track.trackID, track.left, track.right);
         }
 }
 

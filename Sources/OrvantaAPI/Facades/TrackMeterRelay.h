@@ -2,13 +2,14 @@
 // TrackMeterRelay: carries each track's meter from the mixer's render thread to the main executor. Every
 // track has a cell of its own (made on the main executor when its tap is installed) that the render thread
 // writes with atomics only; the first write after a delivery posts one delivery, which hands every track's
-// newest peaks to every subscribed handler. Newer peaks replace ones not delivered yet.
+// loudest peaks since the last delivery to every subscribed handler (as the main meter does).
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "OrvantaAPI/Facades/LoudestPeak.h"
 #include "Platform/Core/Executor.h"
 #include "Platform/Core/Uuid.h"
 
@@ -34,8 +35,8 @@ public:
 
 private:
     struct Cell {
-        std::atomic<float> left{0};
-        std::atomic<float> right{0};
+        LoudestPeak left;
+        LoudestPeak right;
     };
     void measured();  // render thread
     void deliver();   // main executor

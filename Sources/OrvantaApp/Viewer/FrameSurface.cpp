@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "Platform/Core/Log.h"
 #include "Platform/Media/MediaTimeArithmetic.h"
@@ -48,6 +49,16 @@ bool isLate(const Platform::Media::VideoFrame& frame, const Platform::Media::Vid
     return duration > 0 && Platform::Media::toSeconds(at) - Platform::Media::toSeconds(frame.time) > 2 * duration;
 }
 
+// The device pixels a frame covers when drawn in a bounds of the given size (logical pixels); nothing while the
+// bounds have no area.
+std::optional<std::pair<int, int>> drawnSizeIn(const Platform::Media::VideoFrame& frame, double boundsWidth,
+                                               double boundsHeight, double ratio) {
+    const QRectF target = fittedPictureRect(shownWidth(frame), frame.height(), boundsWidth, boundsHeight);
+    if (target.isEmpty()) return std::nullopt;
+    return std::pair{std::max(1, static_cast<int>(std::lround(target.width() * ratio))),
+                     std::max(1, static_cast<int>(std::lround(target.height() * ratio)))};
+}
+
 // At 30 fps about three pictures a second still move when none comes in time.
 constexpr int maxDroppedInARow = 10;
 
@@ -79,6 +90,7 @@ FrameSurface::FrameSurface(std::chrono::milliseconds interval, QWidget* parent) 
     timer_.setInterval(interval);
     connect(&timer_, &QTimer::timeout, this, [this] { displayPass(); });
     timer_.start();
+    updatePictureMaker();
 }
 
 FrameSurface::~FrameSurface() {
@@ -92,10 +104,18 @@ void FrameSurface::displayPass() {
     beforeDisplayPass();
     const auto now = output_->itemTimeNow();
     if (!output_->hasNewFrame(now)) return;
-    if (auto frame = output_->copyFrame(now); frame && !frame->isEmpty() && frame->width() > 0 && frame->height() > 0) {
-        ++taken_;
-        requestPicture(*frame, true);
+    std::optional<Platform::Media::VideoFrame> made;
+    auto frame = output_->copyFrame(now, nullptr, &made);
+    if (!frame || frame->isEmpty() || frame->width() <= 0 || frame->height() <= 0) return;
+    ++taken_;
+    const auto size = drawnSize(*frame);
+    if (made && size && made->width() == size->first && made->height() == size->second) {
+        worker_->dropPending();
+        newest_ = frame;
+        show({std::move(*frame), std::move(*made), ++requests_, true});
+        return;
     }
+    requestPicture(*frame, true);
 }
 
 QRectF FrameSurface::pictureRect() const {
@@ -104,11 +124,21 @@ QRectF FrameSurface::pictureRect() const {
 }
 
 std::optional<std::pair<int, int>> FrameSurface::drawnSize(const Platform::Media::VideoFrame& frame) const {
-    const QRectF target = fittedPictureRect(shownWidth(frame), frame.height(), width(), height());
-    if (target.isEmpty()) return std::nullopt;
-    const double ratio = devicePixelRatioF();
-    return std::pair{std::max(1, static_cast<int>(std::lround(target.width() * ratio))),
-                     std::max(1, static_cast<int>(std::lround(target.height() * ratio)))};
+    return drawnSizeIn(frame, width(), height(), devicePixelRatioF());
+}
+
+// The player makes each frame's picture at the size it is drawn at now, ahead of the frame's time on its own
+// threads; a pass then draws it as it comes. After a resize, frames made before it come with pictures of the old
+// maker, which the output does not hand over: the surface's worker makes those.
+void FrameSurface::updatePictureMaker() {
+    const double boundsWidth = width(), boundsHeight = height(), ratio = devicePixelRatioF();
+    output_->setPictureMaker(std::make_shared<const Platform::Media::PictureMaker>(
+        [boundsWidth, boundsHeight, ratio](const Platform::Media::VideoFrame& frame) {
+            const auto size = drawnSizeIn(frame, boundsWidth, boundsHeight, ratio);
+            if (!size) throw std::invalid_argument("the surface has no area");
+            thread_local Platform::Media::FrameConverter converter(RenderEngine::displayResampling);
+            return RenderEngine::displayFrame(frame, size->first, size->second, converter);
+        }));
 }
 
 void FrameSurface::requestPicture(const Platform::Media::VideoFrame& frame, bool newFrame) {
@@ -148,7 +178,9 @@ void FrameSurface::show(Picture picture) {
     shownRequest_ = picture.number;
     frame_ = std::move(picture.frame);
     image_ = picture.shown.isEmpty() ? QImage() : imageOf(picture.shown, devicePixelRatioF());
-    update();
+    // A new frame is painted now, not from a later turn of a busy event loop: it was found in time just above.
+    if (picture.newFrame) repaint();
+    else update();
     if (!picture.newFrame) return;
     ++presented_;
     Q_EMIT framePresented();
@@ -156,6 +188,7 @@ void FrameSurface::show(Picture picture) {
 
 void FrameSurface::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    updatePictureMaker();
     if (newest_) requestPicture(*newest_, false);
 }
 

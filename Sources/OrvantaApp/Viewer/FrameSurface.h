@@ -1,7 +1,9 @@
 #pragma once
 // FrameSurface: a picture area fed by a media-layer VideoOutput. A repeating timer asks for a display
 // pass; a pass takes a frame only when the output holds one not yet taken. Converting and scaling the frame
-// to the size it is drawn at runs on the surface's own DisplayFrameWorker (never on the GUI thread), which
+// to the size it is drawn at is done ahead by the player, where it makes the frame (the output's picture
+// maker), so a pass only draws the picture; a frame without a picture of the size drawn now (made before a
+// resize) is converted on the surface's own DisplayFrameWorker (never on the GUI thread), which
 // keeps only the newest frame asked for; the finished picture comes back to the GUI thread and is drawn
 // aspect-fit by its shown shape (its pixel aspect ratio applied): centred, black bars on the two sides it does
 // not fill. Between new frames (paused, no player,
@@ -68,6 +70,7 @@ private:
     void displayPass();
     /// The device pixels `frame` covers when drawn now; nothing while the surface has no area.
     std::optional<std::pair<int, int>> drawnSize(const Platform::Media::VideoFrame& frame) const;
+    void updatePictureMaker();
     /// Asks the worker for `frame` at the size it is drawn at now.
     void requestPicture(const Platform::Media::VideoFrame& frame, bool newFrame);
     void show(Picture picture);

@@ -222,7 +222,8 @@ struct Player::State {
                     {.decoderThreads = options.decoderThreads,
                      .decoderShelf = options.decoderShelf,
                      // The frame a paused seek shows and those made after it: an effect edit composes them again.
-                     .keptFramesAfterJump = static_cast<std::int64_t>(pausedQueueCapacity) + 1});
+                     .keptFramesAfterJump = static_cast<std::int64_t>(pausedQueueCapacity) + 1,
+                     .forViewer = true});
                 lock.lock();
                 applyLoaded(job, std::move(loaded));
                 continue;
@@ -243,6 +244,7 @@ struct Player::State {
             const ProductionMode productionMode = mode;
             const MediaTime target = Internal::isShuttle(productionMode) ? shuttleTarget() : catchUpTarget();
             const std::vector<PixelFormat> formats = wantedFormats();
+            const auto makers = pictureMakers();
             lock.unlock();
             const auto started = std::chrono::steady_clock::now();
 
@@ -254,7 +256,7 @@ struct Player::State {
             } catch (const std::exception&) {
                 failed = true;  // a damaged stretch ends production; the last frame stays on screen
             }
-            std::vector<QueuedFrame> frames = prepare(*job, std::move(production.frames), formats);
+            std::vector<QueuedFrame> frames = prepare(*job, std::move(production.frames), formats, makers);
             const auto cost =
                 std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
 
@@ -321,9 +323,22 @@ struct Player::State {
         return formats;
     }
 
-    // Without the lock: converts the frames for the outputs.
+    // The outputs' picture makers, each once.
+    std::vector<std::shared_ptr<const PictureMaker>> pictureMakers() const {
+        std::vector<std::shared_ptr<const PictureMaker>> makers;
+        for (const auto& output : session->item->outputs())
+            if (auto maker = output->pictureMaker();
+                maker && std::find(makers.begin(), makers.end(), maker) == makers.end())
+                makers.push_back(std::move(maker));
+        return makers;
+    }
+
+    // Without the lock: converts the frames for the outputs and makes their pictures, here rather than when each
+    // frame is due, so an output's viewer has nothing left to do but draw it. A picture that cannot be made is
+    // left out (the viewer makes its own from the frame).
     static std::vector<QueuedFrame> prepare(PlayerSession& job, std::vector<VideoFrame> frames,
-                                            const std::vector<PixelFormat>& formats) {
+                                            const std::vector<PixelFormat>& formats,
+                                            const std::vector<std::shared_ptr<const PictureMaker>>& makers) {
         std::vector<QueuedFrame> prepared;
         for (VideoFrame& frame : frames) {
             QueuedFrame queued;
@@ -333,6 +348,10 @@ struct Player::State {
                 if (format != frame.format())
                     queued.conversions.emplace_back(
                         format, job.converters[format].convert(frame, format, frame.width(), frame.height()));
+            for (const auto& maker : makers) try {
+                    queued.pictures.emplace_back(maker, (*maker)(frame));
+                } catch (const std::exception&) {
+                }
             queued.frame = std::move(frame);
             prepared.push_back(std::move(queued));
         }
@@ -444,10 +463,13 @@ struct Player::State {
         for (const auto& output : outputs) {
             const std::optional<PixelFormat> wanted = output->settings().pixelFormat;
             const VideoFrame& chosen = frame.in(wanted);
+            const auto maker = output->pictureMaker();
+            const auto picture = frame.pictureBy(maker);
             if (wanted && chosen.format() != *wanted)
                 output->deliverFrame(
-                    presenterConverters[*wanted].convert(chosen, *wanted, chosen.width(), chosen.height()));
-            else output->deliverFrame(chosen);
+                    presenterConverters[*wanted].convert(chosen, *wanted, chosen.width(), chosen.height()), maker,
+                    picture);
+            else output->deliverFrame(chosen, maker, picture);
         }
     }
 };

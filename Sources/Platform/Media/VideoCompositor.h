@@ -52,6 +52,9 @@ struct VideoCompositionRequest {
     /// Set when the frames go to an encoder that takes this layout (yuv420p, yuv420p10, yuv422p10 or yuv444p10): a
     /// compositor that composes Y'CbCr may then answer in it (BT.709, limited range); others ignore it.
     std::optional<PixelFormat> preferredOutputFormat;
+    /// Set when the frame goes to a viewer (playback), which draws any layout: a compositor may then answer a frame
+    /// nothing alters with the source frame as decoded, the very frame an encoder taking its layout is given.
+    bool forViewer = false;
 
     /// The source frame of `track`, or null when the track has none at this time.
     const VideoFrame* sourceFrame(CompositionTrackID track) const;

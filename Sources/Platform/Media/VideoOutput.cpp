@@ -32,12 +32,24 @@ bool VideoOutput::hasNewFrame(const MediaTime&) const {
     return slot_.has_value() && taken_ != delivered_;
 }
 
-std::optional<VideoFrame> VideoOutput::copyFrame(const MediaTime&, MediaTime* displayTime) {
+std::optional<VideoFrame> VideoOutput::copyFrame(const MediaTime&, MediaTime* displayTime,
+                                                 std::optional<VideoFrame>* picture) {
     std::lock_guard lock(mutex_);
     if (!slot_) return std::nullopt;
     taken_ = delivered_;
     if (displayTime) *displayTime = slot_->time;
+    if (picture) *picture = slotPicture_;
     return slot_;
+}
+
+void VideoOutput::setPictureMaker(std::shared_ptr<const PictureMaker> maker) {
+    std::lock_guard lock(mutex_);
+    maker_ = std::move(maker);
+}
+
+std::shared_ptr<const PictureMaker> VideoOutput::pictureMaker() const {
+    std::lock_guard lock(mutex_);
+    return maker_;
 }
 
 std::optional<VideoFrame> VideoOutput::latestFrame() const {
@@ -50,9 +62,12 @@ std::uint64_t VideoOutput::deliveredFrameCount() const {
     return delivered_;
 }
 
-void VideoOutput::deliverFrame(const VideoFrame& frame) {
+void VideoOutput::deliverFrame(const VideoFrame& frame, const std::shared_ptr<const PictureMaker>& maker,
+                               const std::optional<VideoFrame>& picture) {
     std::lock_guard lock(mutex_);
     slot_ = frame;
+    slotPicture_.reset();
+    if (maker && maker == maker_) slotPicture_ = picture;
     ++delivered_;
 }
 

@@ -7,10 +7,15 @@
 // A viewer polls from its display timer: `itemTime(hostTime)` tells which item time is on screen at a
 // host time, `hasNewFrame` whether the slot changed since the last copy, `copyFrame` takes the frame.
 //
+// A viewer may also hand the output a picture maker (for instance: the frame scaled to the size it is drawn at).
+// A player then makes each frame's picture where it makes the frame, on its own threads and ahead of the frame's
+// time, and delivers it with the frame, so the viewer only draws it when it is due.
+//
 // Thread-safe: the player writes from its presentation thread, viewers read from theirs.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +44,10 @@ struct PlaybackTimebase {
     Core::MediaTime itemTimeAt(std::int64_t clockTime) const;
 };
 
+/// Makes the picture a viewer draws of a frame; may throw (the frame then comes without a picture). Called on a
+/// player's threads, possibly on several at once.
+using PictureMaker = std::function<VideoFrame(const VideoFrame&)>;
+
 class VideoOutput {
 public:
     explicit VideoOutput(VideoOutputSettings settings = {}) : settings_(settings) {}
@@ -57,20 +66,31 @@ public:
     bool hasNewFrame(const Core::MediaTime& itemTime) const;
     /// The slot's frame (marking it taken), or nothing before the first frame. `displayTime`, when
     /// given, receives the frame's item time.
-    std::optional<VideoFrame> copyFrame(const Core::MediaTime& itemTime, Core::MediaTime* displayTime = nullptr);
+    /// `picture`, when given, receives the picture made of the frame by the output's maker at the time (nothing
+    /// when it had none, or another one then).
+    std::optional<VideoFrame> copyFrame(const Core::MediaTime& itemTime, Core::MediaTime* displayTime = nullptr,
+                                        std::optional<VideoFrame>* picture = nullptr);
     /// The slot's frame without marking it taken.
     std::optional<VideoFrame> latestFrame() const;
     /// Counts the frames delivered so far; lets a caller tell deliveries apart.
     std::uint64_t deliveredFrameCount() const;
 
-    // Used by the player.
-    void deliverFrame(const VideoFrame& frame);
+    /// The maker of the pictures delivered from now on (null: none); frames made before keep the pictures of the
+    /// maker they were made with, and those of another maker are not delivered.
+    void setPictureMaker(std::shared_ptr<const PictureMaker> maker);
+    std::shared_ptr<const PictureMaker> pictureMaker() const;
+
+    // Used by the player. `maker` is the maker `picture` was made with.
+    void deliverFrame(const VideoFrame& frame, const std::shared_ptr<const PictureMaker>& maker = nullptr,
+                      const std::optional<VideoFrame>& picture = std::nullopt);
     void setTimebase(const PlaybackTimebase& timebase);
 
 private:
     const VideoOutputSettings settings_;
     mutable std::mutex mutex_;
     std::optional<VideoFrame> slot_;
+    std::optional<VideoFrame> slotPicture_;
+    std::shared_ptr<const PictureMaker> maker_;
     std::uint64_t delivered_ = 0;
     std::uint64_t taken_ = 0;
     PlaybackTimebase timebase_;

@@ -142,7 +142,8 @@ public:
           video_(std::move(video)),
           decoders_(options.decoderThreads, options.decoderShelf),
           kept_(options.keptFramesAfterJump),
-          encoderFormat_(options.encoderFormat) {
+          encoderFormat_(options.encoderFormat),
+          forViewer_(options.forViewer) {
         frameDuration_ = video_ && video_->frameDuration.isNumeric() && video_->frameDuration.value > 0
                              ? video_->frameDuration
                              : naturalFrameDuration();
@@ -228,6 +229,7 @@ private:
         // the encoder's layout. So does RGB of 16-bit words (deep RGB sources), which it reads at that depth.
         const bool ycbcr = compositor_ && compositor_->composesYCbCr();
         if (ycbcr && encoderFormat_) request.preferredOutputFormat = encoderFormat_;
+        request.forViewer = forViewer_ && !encoderFormat_;
         if (request.instruction)
             for (const CompositionTrackID id : request.instruction->requiredSourceTrackIDs()) {
                 if (std::find(request.sourceTrackIDs.begin(), request.sourceTrackIDs.end(), id) !=
@@ -274,6 +276,7 @@ private:
     std::int64_t nextIndex_ = 0;
     std::pair<int, int> lastSize_{16, 16};
     std::optional<PixelFormat> encoderFormat_;
+    bool forViewer_ = false;
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ struct PlaybackAudio::Track {
     std::mutex windowMutex;                   // guards windowStart and window
     std::int64_t windowStart = 0;
     std::vector<float> window;
-    std::vector<float> grain;  // the sounding grain's samples, faded; guarded by windowMutex
+    std::vector<float> grain;  // the sounding grain's samples, faded; guarded by windowMutex; room made by playGrain
     // Used by fillAhead only.
     std::unique_ptr<AudioTrackRenderer> renderer;
     int rendererRate = 0;
@@ -84,13 +84,27 @@ std::int64_t PlaybackAudio::itemSampleAt(std::int64_t clockTime, int sampleRate)
 
 void PlaybackAudio::playGrain(double from, double length) {
     if (!std::isfinite(from) || !std::isfinite(length) || length <= 0) return;
-    std::lock_guard lock(mutex_);
-    if (audible_ && timebase_.rate == 1.0) return;
-    waitingGrain_ = std::pair{std::max(from, 0.0), length};
-    // The fill that follows decodes from the grain's start (the sink's thread sets the same when the grain
-    // starts, but nothing wakes a fill for it while the time holds).
-    if (sampleRate_ > 0) wantedSample_ = static_cast<std::int64_t>(std::floor(std::max(from, 0.0) * sampleRate_));
-    wantsFill_.store(true, std::memory_order_release);
+    std::vector<std::shared_ptr<Track>> tracks;
+    std::size_t samples = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (audible_ && timebase_.rate == 1.0) return;
+        waitingGrain_ = std::pair{std::max(from, 0.0), length};
+        // The fill that follows decodes from the grain's start (the sink's thread sets the same when the grain
+        // starts, but nothing wakes a fill for it while the time holds).
+        if (sampleRate_ > 0) wantedSample_ = static_cast<std::int64_t>(std::floor(std::max(from, 0.0) * sampleRate_));
+        wantsFill_.store(true, std::memory_order_release);
+        tracks = tracks_;
+        // Scrubbing's grains last a frame or two; room for longer ones than a second is not made ahead.
+        samples =
+            static_cast<std::size_t>(std::max<std::int64_t>(std::llround(std::min(length, 1.0) * sampleRate_), 1)) *
+            static_cast<std::size_t>(channelCount_);
+    }
+    // Room for the grain's copy is made here, so the sink's thread copies it without allocating.
+    for (const auto& track : tracks) {
+        std::lock_guard lock(track->windowMutex);
+        track->grain.reserve(samples);
+    }
 }
 
 std::optional<PlaybackAudio::Grain> PlaybackAudio::grainForBlock(const AudioRenderRequest& request) {

@@ -44,6 +44,8 @@ struct VideoSourceOptions {
     /// How many frames from each jump (`frameAt`) on a composition keeps the decoded source frames of, to compose
     /// them again without decoding (see KeptSourceFrames); 0: none.
     std::int64_t keptFramesAfterJump = 0;
+    /// The frames go to viewers, which draw any layout (see VideoCompositionRequest::forViewer).
+    bool forViewer = false;
 };
 
 /// Null when the asset has no video track. Throws MediaError when the file cannot be opened.

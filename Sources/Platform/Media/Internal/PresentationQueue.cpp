@@ -11,6 +11,13 @@ const VideoFrame& QueuedFrame::in(std::optional<PixelFormat> format) const {
     return frame;
 }
 
+std::optional<VideoFrame> QueuedFrame::pictureBy(const std::shared_ptr<const PictureMaker>& maker) const {
+    if (!maker) return std::nullopt;
+    for (const auto& [madeBy, picture] : pictures)
+        if (madeBy == maker) return picture;
+    return std::nullopt;
+}
+
 void PresentationQueue::reset() {
     frames_.clear();
     onScreenTime_.reset();

@@ -16,13 +16,16 @@
 #include "Platform/Media/PixelFormat.h"
 #include "Platform/Media/PlaybackStatistics.h"
 #include "Platform/Media/VideoFrame.h"
+#include "Platform/Media/VideoOutput.h"
 
 namespace Platform::Media::Internal {
 
-/// A decoded frame, with copies converted to the layouts the item's outputs want.
+/// A decoded frame, with copies converted to the layouts the item's outputs want and the pictures their makers
+/// made of it.
 struct QueuedFrame {
     VideoFrame frame;
     std::vector<std::pair<PixelFormat, VideoFrame>> conversions;
+    std::vector<std::pair<std::shared_ptr<const PictureMaker>, VideoFrame>> pictures;
     std::int64_t time = 0;      ///< nanoseconds
     std::int64_t duration = 1;  ///< nanoseconds, at least 1
     bool immediate = false;     ///< the first frame of a restart: shown at once
@@ -32,6 +35,8 @@ struct QueuedFrame {
     /// The copy in `format` (the frame itself when it has that layout or none is asked for); the frame
     /// itself when no such copy was made.
     const VideoFrame& in(std::optional<PixelFormat> format) const;
+    /// The picture `maker` made of the frame, if it made one.
+    std::optional<VideoFrame> pictureBy(const std::shared_ptr<const PictureMaker>& maker) const;
 };
 
 class PresentationQueue {
