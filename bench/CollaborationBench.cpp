@@ -19,6 +19,7 @@
 
 #include "CollaborationKit/RGASequence.h"
 #include "OrvantaAPI/Facades/CollaborationAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/MainExecutor.h"
@@ -102,16 +103,17 @@ int relayRoundTrips() {
             return a->collaboration().activeSession()->isConnected() &&
                    b->collaboration().activeSession()->isConnected();
         });
-        const auto track = *a->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
-        loop.runUntil([&] { return b->timeline().videoTracks().size() == 1; });
+        const auto track = *OrvantaAPI::liveTimeline(*a).requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        loop.runUntil([&] { return OrvantaAPI::liveTimeline(*b).videoTracks().size() == 1; });
         const auto asset = CollaborationKit::Uuid::random();
 
         std::vector<double> latencies;
         for (int i = 0; i < 2000; ++i) {
             const auto start = Clock::now();
-            a->timeline().requestAddClip(asset, track, CoreMediaPlus::Rational(i, 1), CoreMediaPlus::Rational(0, 1),
-                                         CoreMediaPlus::Rational(1, 1));
-            loop.runUntil([&] { return b->timeline().allClips().size() == static_cast<std::size_t>(i + 1); });
+            OrvantaAPI::liveTimeline(*a).requestAddClip(asset, track, CoreMediaPlus::Rational(i, 1),
+                                                        CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(1, 1));
+            loop.runUntil(
+                [&] { return OrvantaAPI::liveTimeline(*b).allClips().size() == static_cast<std::size_t>(i + 1); });
             latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         }
         std::sort(latencies.begin(), latencies.end());
@@ -121,11 +123,12 @@ int relayRoundTrips() {
         constexpr int burst = 10'000;
         const auto start = Clock::now();
         for (int i = 0; i < burst; ++i)
-            a->timeline().requestAddClip(asset, track, CoreMediaPlus::Rational(3000 + i, 1),
-                                         CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(1, 1));
+            OrvantaAPI::liveTimeline(*a).requestAddClip(asset, track, CoreMediaPlus::Rational(3000 + i, 1),
+                                                        CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(1, 1));
         const auto queued = Clock::now();
-        loop.runUntil([&] { return b->timeline().allClips().size() == static_cast<std::size_t>(2000 + burst); },
-                      std::chrono::minutes(5));
+        loop.runUntil(
+            [&] { return OrvantaAPI::liveTimeline(*b).allClips().size() == static_cast<std::size_t>(2000 + burst); },
+            std::chrono::minutes(5));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::printf(
             "burst of %d clip adds: %.0f ops/s end to end (%.0f ms to make them on A, %.0f ms until B shows all)\n",

@@ -28,6 +28,7 @@
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/RenderConfigAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
@@ -135,7 +136,7 @@ public:
         if (!mainLoop.runUntil([&] { return engine_->handlersRegistered(); }, patience))
             throw std::runtime_error("the engine did not start");
         engine_->registerImportedAssets(movie().records);
-        auto& timeline = engine_->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine_);
         const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         const auto clip = timeline.requestAddClip(movie().records.at(0).id, track, Rational(0, 1), Rational(0, 1),
                                                   Rational(clipSeconds, 1));

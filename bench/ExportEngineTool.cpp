@@ -27,6 +27,7 @@
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
@@ -98,7 +99,7 @@ int run(std::vector<std::string> arguments) {
     const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets(media));
     engine->registerImportedAssets(records);
 
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     if (dissolve) {
         const Rational half(seconds / 2, 1);

@@ -38,6 +38,7 @@
 #include "EffectsEngine/EffectStack.h"
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/App.h"
 #include "OrvantaApp/Inspector/EffectsInspector.h"
@@ -162,7 +163,7 @@ public:
         engine().setProject(project);
         const auto assets = await(engine().media().importAssetsDirectly({movie}));
         engine().registerImportedAssets(assets);
-        auto& timeline = engine().timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(engine());
         const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         clip_ = *timeline.requestAddClip(assets.front().id, track, Rational::zero(), Rational::zero(),
                                          Rational(movieSeconds, 1));
@@ -259,7 +260,7 @@ QSlider& brightnessSlider() {
         (void)await(e.engine().effects().addEffect(e.clip(), "builtin.brightness", "Brightness"));
         CoreMediaPlus::SelectionState selection;
         selection.selectedClipIDs = {e.clip()};
-        e.engine().timeline().setSelection(selection);
+        OrvantaAPI::liveTimeline(e.engine()).setSelection(selection);
         added = true;
     }
     auto* inspector = e.window().findChild<OrvantaApp::InspectorView*>("pane.inspector");

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "OrvantaAPI/Facades/NetworkAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     {
         auto engine = OrvantaAPI::OrvantaEngine::make(
             "Bench", {.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink});
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto asset = Platform::Core::Uuid::random();
         const auto videoTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         const auto audioTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);

@@ -29,6 +29,7 @@
 #include <memory>
 #include <random>
 
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/QtMainExecutor.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
@@ -91,7 +92,7 @@ struct Panel {
         OrvantaAPI::OrvantaEngineOptions options;
         options.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink;
         engine = OrvantaAPI::OrvantaEngine::make("Bench", options);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         std::vector<Uuid> tracks;
         for (int t = 0; t < trackCount; ++t)
             tracks.push_back(*timeline.requestTrackInsert(t, CoreMediaPlus::TrackType::video));

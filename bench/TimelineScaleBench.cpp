@@ -48,6 +48,7 @@
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 #include "OrvantaAPI/Playback/PlaybackRebuilder.h"
@@ -127,7 +128,7 @@ struct ScaleTimeline {
             "Scale", {.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink});
         mainLoop.runUntil([&] { return engine->handlersRegistered(); });
         engine->registerImportedAssets(media().records);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto started = Clock::now();
         for (int t = 0; t < trackCount; ++t)
             tracks.push_back(*timeline.requestTrackInsert(t, CoreMediaPlus::TrackType::video));
@@ -163,7 +164,9 @@ struct ScaleTimeline {
     }
     /// A clip in the middle of the first track.
     Uuid middleClip() const {
-        return engine->timeline().clipAt(Rational(clipCount / trackCount / 2, 1) + Rational(1, 4), tracks[0])->id();
+        return OrvantaAPI::liveTimeline(*engine)
+            .clipAt(Rational(clipCount / trackCount / 2, 1) + Rational(1, 4), tracks[0])
+            ->id();
     }
     Rational middleTime() const { return Rational(clipCount / trackCount / 2, 1); }
     void run(Platform::Core::Task<CommandBus::CommandResult> edit) {
@@ -204,8 +207,8 @@ void BM_FullRebuild(benchmark::State& state) {
     for (auto _ : state) {
         const auto started = Clock::now();
         auto records = OrvantaAPI::makePlaybackBuildRecords(
-            engine.timeline(), engine.importedAssetTables(), engine.effectStacks(), engine.transitionStore(),
-            engine.project().settings, OrvantaAPI::AudioTrackSettings::inMixer);
+            OrvantaAPI::liveTimeline(engine), engine.importedAssetTables(), engine.effectStacks(),
+            engine.transitionStore(), engine.project().settings, OrvantaAPI::AudioTrackSettings::inMixer);
         recordSeconds += secondsSince(started);
         complete(engine.compositionBuilder().buildComposition(
             std::move(records.videoTracks), std::move(records.audioTracks), records.renderSize, records.frameDuration));
@@ -318,13 +321,13 @@ void BM_Undo(benchmark::State& state) {
 void BM_BladeSeries(benchmark::State& state) {
     auto& timeline = scale(state);
     constexpr int blades = 10;
-    const auto clipsBefore = timeline.engine->timeline().allClips().size();
+    const auto clipsBefore = OrvantaAPI::liveTimeline(*timeline.engine).allClips().size();
     for (auto _ : state) {
         const auto started = Clock::now();
         for (int i = 0; i < blades; ++i)
             timeline.run(timeline.engine->editing().bladeAll(timeline.middleTime() + Rational(2 * i + 1, 2)));
         state.SetIterationTime(secondsSince(started) / blades);
-        while (timeline.engine->timeline().allClips().size() > clipsBefore) timeline.undo();
+        while (OrvantaAPI::liveTimeline(*timeline.engine).allClips().size() > clipsBefore) timeline.undo();
     }
     timeline.settle();
 }
@@ -343,7 +346,7 @@ void BM_BladeRoad(benchmark::State& state) {
             "Road", {.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink});
         mainLoop.runUntil([&] { return engine->handlersRegistered(); });
         engine->registerImportedAssets(media().records);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         for (int t = 0; t < trackCount; ++t) {
             const auto track = *timeline.requestTrackInsert(t, CoreMediaPlus::TrackType::video);
             if (!timeline.requestAddClip(media().assets[0], track, Rational::zero(), Rational::zero(),

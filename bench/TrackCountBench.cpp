@@ -21,6 +21,7 @@
 
 #include "BenchProcess.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Core/MainExecutor.h"
 #include "Platform/Core/RunLoop.h"
@@ -77,21 +78,23 @@ struct TrackCountEngine {
             video.push_back(TimelineKit::VideoTrackModel::create(Uuid::random(), "V" + std::to_string(i + 1)));
             audio.push_back(TimelineKit::AudioTrackModel::create(Uuid::random(), "A" + std::to_string(i + 1)));
         }
-        engine->timeline().setVideoTracks(std::move(video));
-        engine->timeline().setAudioTracks(std::move(audio));
+        OrvantaAPI::liveTimeline(*engine).setVideoTracks(std::move(video));
+        OrvantaAPI::liveTimeline(*engine).setAudioTracks(std::move(audio));
         complete(engine->projectAPI().save(projectFolder(tracks)));
         clear();
     }
 
     void load() {
         complete(engine->projectAPI().load(projectFolder(tracks)));
-        if (engine->timeline().videoTracks().size() + engine->timeline().audioTracks().size() !=
+        if (OrvantaAPI::liveTimeline(*engine).videoTracks().size() +
+                OrvantaAPI::liveTimeline(*engine).audioTracks().size() !=
             static_cast<std::size_t>(tracks))
             throw std::runtime_error("the load did not bring every track");
     }
     void clear() {
         complete(engine->projectAPI().newProject("Empty"));
-        if (!engine->timeline().videoTracks().empty() || !engine->timeline().audioTracks().empty())
+        if (!OrvantaAPI::liveTimeline(*engine).videoTracks().empty() ||
+            !OrvantaAPI::liveTimeline(*engine).audioTracks().empty())
             throw std::runtime_error("the new project kept tracks");
     }
     /// Lets the work the load or clear left for the main executor (the playback rebuild) run, untimed.

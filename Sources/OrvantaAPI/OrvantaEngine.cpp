@@ -9,6 +9,7 @@
 #include "MediaManager/ImportedAsset.h"
 #include "MediaManager/ThumbnailGenerator.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/EngineRef.h"
 #include "OrvantaAPI/Facades/TitleAPI.h"
 #include "OrvantaAPI/Facades/PluginAPI.h"
@@ -133,6 +134,8 @@ ProjectModel::Project OrvantaEngine::makeNewProject(std::string name) const {
 }
 
 bool OrvantaEngine::playbackRebuildPending() const { return playbackRebuilder_->isPending(); }
+
+TimelineKit::TimelineModel& OrvantaEngine::editableTimeline(LiveTimelineKey) const { return *timeline_; }
 
 const std::set<Platform::Core::Uuid>& OrvantaEngine::mixerTrackIDs() const { return mixerTrackSync_->mixerTrackIDs(); }
 

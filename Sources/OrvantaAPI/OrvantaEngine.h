@@ -81,6 +81,7 @@ class EngineRef;
 class ExportAPI;
 class ExportProgress;
 class GroupsAPI;
+class LiveTimelineKey;
 class InterchangeAPI;
 class MediaAPI;
 class MediaRelinkAPI;
@@ -144,7 +145,11 @@ public:
     ProjectModel::Project makeNewProject(std::string name) const;
     Platform::Core::Signal<Property>& changed() { return changed_; }
 
-    TimelineKit::TimelineModel& timeline() const { return *timeline_; }
+    /// The live timeline, read-only: views read and watch it here, and change it through commands. The engine's
+    /// own parts and its tests reach the model itself with `liveTimeline` (`OrvantaAPI/LiveTimeline.h`, outside
+    /// the window's include root), which alone can make the key below.
+    const TimelineKit::TimelineModel& timeline() const { return *timeline_; }
+    TimelineKit::TimelineModel& editableTimeline(LiveTimelineKey) const;
     ViewerKit::TransportController& transport() const { return *transport_; }
     AudioEngine::AudioMixer& audioMixer() const { return *audioMixer_; }
     CommandBus::CommandDispatcher& dispatcher() const { return *dispatcher_; }

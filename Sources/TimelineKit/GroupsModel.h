@@ -50,12 +50,12 @@ public:
     /// Every group id, in id order.
     std::vector<Uuid> groupIDs() const;
 
-    Platform::Core::Signal<Property>& changed() { return changed_; }
+    Platform::Core::Signal<Property>& changed() const { return changed_; }
 
 private:
     std::unordered_map<Uuid, IDSet> downLinks_;
     std::unordered_map<Uuid, Uuid> upLink_;
-    Platform::Core::Signal<Property> changed_;
+    mutable Platform::Core::Signal<Property> changed_;
 };
 
 }  // namespace TimelineKit

@@ -54,11 +54,11 @@ public:
     void updateMarker(const Uuid& id, std::optional<std::string> name, std::optional<TimelineMarker::Color> color,
                       std::optional<std::string> notes, std::optional<Rational> duration);
 
-    Platform::Core::Signal<Property>& changed() { return changed_; }
+    Platform::Core::Signal<Property>& changed() const { return changed_; }
 
 private:
     std::vector<TimelineMarker> markers_;
-    Platform::Core::Signal<Property> changed_;
+    mutable Platform::Core::Signal<Property> changed_;
 };
 
 }  // namespace TimelineKit

@@ -48,13 +48,13 @@ public:
     /// The nearest point strictly closer than the threshold, or `time` itself (also when snapping is off).
     Rational snap(const Rational& time) const;
 
-    Platform::Core::Signal<Property>& changed() { return changed_; }
+    Platform::Core::Signal<Property>& changed() const { return changed_; }
 
 private:
     Points points_;
     Rational snapThreshold_{1, 10};
     bool isEnabled_ = true;
-    Platform::Core::Signal<Property> changed_;
+    mutable Platform::Core::Signal<Property> changed_;
 };
 
 }  // namespace TimelineKit

@@ -210,10 +210,11 @@ public:
     /// has it.
     std::string trackLabel(const Uuid& trackID) const;
 
-    Platform::Core::Signal<Property>& changed() { return changed_; }
+    /// The signals are watched through a read-only view too: a watcher changes nothing the model shows.
+    Platform::Core::Signal<Property>& changed() const { return changed_; }
     /// Announces every write of a field of a clip in the store (after the clip index took it in, before the
     /// clip's own `changed` slots): one connection watches every clip.
-    Platform::Core::Signal<>& clipWritten() { return clipWritten_; }
+    Platform::Core::Signal<>& clipWritten() const { return clipWritten_; }
 
     // Basic clip edits, track insertion and removal, sequence conversion, insert/overwrite, lift and ripple.
     // A request returns an EditOutcome (EditOutcomeWith the new id for an addition): refused, it says why
@@ -489,11 +490,11 @@ private:
     TimelineEventBus events_;
     MarkerManager markerManager_;
     ClipStore allClips_;
-    Platform::Core::Signal<> clipWritten_;
+    mutable Platform::Core::Signal<> clipWritten_;
     TrackClipIndex clipIndex_;
     CutFollower cutFollower_;
     std::function<Rational()> timecodeRate_;
-    Platform::Core::Signal<Property> changed_;
+    mutable Platform::Core::Signal<Property> changed_;
 };
 
 }  // namespace TimelineKit

@@ -108,12 +108,12 @@ public:
     bool canRedo() const { return canRedo_; }
     std::int64_t maxUndoLevels() const { return maxUndoLevels_; }
 
-    Platform::Core::Signal<Property>& changed() { return changed_; }
+    Platform::Core::Signal<Property>& changed() const { return changed_; }
 
     /// What `history` reports once a call has finished with the stacks: a step recorded, the newest step
     /// undone or redone, a step dropped because its chain failed, both stacks emptied.
     enum class HistoryEvent { recorded, undone, redone, failed, cleared };
-    Platform::Core::Signal<HistoryEvent>& history() { return history_; }
+    Platform::Core::Signal<HistoryEvent>& history() const { return history_; }
 
 private:
     enum class Direction { undo, redo };
@@ -138,8 +138,8 @@ private:
     bool limitKeptByOwner_ = false;
     OperationChain gatheredUndo_;
     OperationChain gatheredRedo_;
-    Platform::Core::Signal<Property> changed_;
-    Platform::Core::Signal<HistoryEvent> history_;
+    mutable Platform::Core::Signal<Property> changed_;
+    mutable Platform::Core::Signal<HistoryEvent> history_;
 };
 
 }  // namespace TimelineKit

@@ -14,6 +14,7 @@
 #include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaAPI/Facades/AudioEffectsAPI.h"
 #include "OrvantaAPI/Facades/TrackMeterRelay.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Audio/AudioSource.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -50,13 +51,13 @@ protected:
     AudioEffectsAPI& audioEffects() { return engine->audioEffects(); }
 
     Uuid addAudioTrack() {
-        const auto id = engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
+        const auto id = OrvantaAPI::liveTimeline(*engine).requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
         EXPECT_TRUE(id);
         loop.runUntilIdle();
         return *id;
     }
     std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack(const Uuid& id) {
-        for (const auto& track : engine->timeline().audioTracks())
+        for (const auto& track : OrvantaAPI::liveTimeline(*engine).audioTracks())
             if (track->id() == id) return track;
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "OrvantaAPI/Facades/CollaborationAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPITests/EngineFixture.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Net/WebSocketClient.h"
@@ -88,8 +89,8 @@ protected:
     bool converge() {
         return loop.runUntil(
             [&] {
-                const auto& a = engine->timeline();
-                const auto& b = other->timeline();
+                const auto& a = OrvantaAPI::liveTimeline(*engine);
+                const auto& b = OrvantaAPI::liveTimeline(*other);
                 return quiet(*engine) && quiet(*other) && a.allClips().size() == b.allClips().size() &&
                        canonicalDump(a) == canonicalDump(b);
             },
@@ -133,8 +134,8 @@ protected:
 };
 
 TEST_F(CollaborationTest, EditsOnEitherSideAppearOnTheOtherWithTheSameTimes) {
-    auto& a = engine->timeline();
-    auto& b = other->timeline();
+    auto& a = OrvantaAPI::liveTimeline(*engine);
+    auto& b = OrvantaAPI::liveTimeline(*other);
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
     const Uuid a1 = *a.requestTrackInsert(0, TrackType::audio);
     const Uuid first = *a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(4, 1));
@@ -178,8 +179,8 @@ TEST_F(CollaborationTest, EditsOnEitherSideAppearOnTheOtherWithTheSameTimes) {
 // A peer is held to the timeline's length like a local edit: a site without that bound (an older or hostile
 // one) placing a clip at 10^9 s changes nothing here.
 TEST_F(CollaborationTest, PeersCannotMakeTheTimelineLongerThanAHundredHours) {
-    auto& a = engine->timeline();
-    auto& b = other->timeline();
+    auto& a = OrvantaAPI::liveTimeline(*engine);
+    auto& b = OrvantaAPI::liveTimeline(*other);
     b.setDurationLimit(std::nullopt);
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
     const Uuid kept = *a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(1, 1));
@@ -194,8 +195,8 @@ TEST_F(CollaborationTest, PeersCannotMakeTheTimelineLongerThanAHundredHours) {
 }
 
 TEST_F(CollaborationTest, SpeedChangesReachTheOtherSite) {
-    auto& a = engine->timeline();
-    auto& b = other->timeline();
+    auto& a = OrvantaAPI::liveTimeline(*engine);
+    auto& b = OrvantaAPI::liveTimeline(*other);
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
     const Uuid clip = *a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(4, 1));
     ASSERT_TRUE(a.requestFitToFill(asset, v1, Rational(10, 1), Rational(0, 1), Rational(4, 1), Rational(2, 1)));
@@ -222,8 +223,8 @@ TEST_F(CollaborationTest, SpeedChangesReachTheOtherSite) {
 
 // Tracks inserted on both sides at once, at the front and between others, end in the same order.
 TEST_F(CollaborationTest, TrackOrderConvergesWhenBothSidesInsertAtOnce) {
-    auto& a = engine->timeline();
-    auto& b = other->timeline();
+    auto& a = OrvantaAPI::liveTimeline(*engine);
+    auto& b = OrvantaAPI::liveTimeline(*other);
     // Each track gets a clip at a start of its own, so the dump tells the tracks apart.
     int mark = 0;
     const auto insertTrack = [&](TimelineKit::TimelineModel& timeline, std::int64_t at, TrackType type) {
@@ -255,7 +256,7 @@ TEST_F(CollaborationTest, TrackOrderConvergesWhenBothSidesInsertAtOnce) {
 }
 
 TEST_F(CollaborationTest, ABurstOfAThousandEditsFromBothSidesConverges) {
-    auto& a = engine->timeline();
+    auto& a = OrvantaAPI::liveTimeline(*engine);
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
     const Uuid v2 = *a.requestTrackInsert(1, TrackType::video);
     ASSERT_TRUE(converge());
@@ -278,15 +279,15 @@ TEST_F(CollaborationTest, ABurstOfAThousandEditsFromBothSidesConverges) {
         }
     };
     burst(a, v1, 500);
-    burst(other->timeline(), other->timeline().videoTracks()[1]->id(), 500);
-    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(other->timeline());
+    burst(OrvantaAPI::liveTimeline(*other), OrvantaAPI::liveTimeline(*other).videoTracks()[1]->id(), 500);
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(OrvantaAPI::liveTimeline(*other));
     EXPECT_GT(a.clipsOnTrack(v2).size(), 10u);
 }
 
 // A big paste or a long offline queue goes out paced below the peers' caps: it arrives whole and the site
 // is not taken for a flood, even when a loaded machine delivers its messages bunched.
 TEST_F(CollaborationTest, AnHonestBurstOfTenThousandEditsIsNotCutOff) {
-    auto& a = engine->timeline();
+    auto& a = OrvantaAPI::liveTimeline(*engine);
     std::vector<Uuid> tracks;
     for (std::int64_t i = 0; i < 10; ++i) tracks.push_back(*a.requestTrackInsert(i, TrackType::video));
     ASSERT_TRUE(converge());
@@ -294,18 +295,19 @@ TEST_F(CollaborationTest, AnHonestBurstOfTenThousandEditsIsNotCutOff) {
         ASSERT_TRUE(a.requestAddClip(asset, tracks[i % 10], Rational(i / 10, 1), Rational(0, 1), Rational(1, 1)));
     // A bound only for failing: the sanitizer build on two busy cores needs about 100 s to apply them all.
     ASSERT_TRUE(loop.runUntil(
-        [&] { return other->timeline().allClips().size() == 10'000 && quiet(*engine) && quiet(*other); }, 10min))
-        << other->timeline().allClips().size() << " clips arrived";
-    EXPECT_EQ(canonicalDump(a), canonicalDump(other->timeline()));
+        [&] { return OrvantaAPI::liveTimeline(*other).allClips().size() == 10'000 && quiet(*engine) && quiet(*other); },
+        10min))
+        << OrvantaAPI::liveTimeline(*other).allClips().size() << " clips arrived";
+    EXPECT_EQ(canonicalDump(a), canonicalDump(OrvantaAPI::liveTimeline(*other)));
     EXPECT_EQ(other->collaboration().activeSession()->refusedCount(), 0u);
 }
 
 TEST_F(CollaborationTest, KillingTheRelayMidBurstAndReconnectingLosesNothing) {
-    auto& a = engine->timeline();
+    auto& a = OrvantaAPI::liveTimeline(*engine);
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
     ASSERT_TRUE(converge());
     for (int i = 0; i < 300; ++i) a.requestAddClip(asset, v1, Rational(i, 1), Rational(0, 1), Rational(1, 1));
-    loop.runUntil([&] { return other->timeline().allClips().size() > 20; });
+    loop.runUntil([&] { return OrvantaAPI::liveTimeline(*other).allClips().size() > 20; });
     relay.reset();
     for (int i = 300; i < 600; ++i) a.requestAddClip(asset, v1, Rational(i, 1), Rational(0, 1), Rational(1, 1));
     ASSERT_TRUE(loop.runUntil([&] {
@@ -316,15 +318,15 @@ TEST_F(CollaborationTest, KillingTheRelayMidBurstAndReconnectingLosesNothing) {
     // The receiving site first: the relay keeps nothing for a site that is not yet connected to it.
     reconnect(*other);
     reconnect(*engine);
-    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(other->timeline());
-    EXPECT_EQ(other->timeline().allClips().size(), 600u);
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(OrvantaAPI::liveTimeline(*other));
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*other).allClips().size(), 600u);
 }
 
 // A peer that speaks the protocol with hostile content: every refused envelope, 10,000 track inserts in a
 // burst, and finally a 64 MiB frame. Both engines stay up, the flood cuts each engine's connection off and
 // what it made is taken back, so both timelines end as they were, and nothing grows without bound.
 TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
-    auto& a = engine->timeline();
+    auto& a = OrvantaAPI::liveTimeline(*engine);
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
     a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(2, 1));
     ASSERT_TRUE(converge());
@@ -371,7 +373,7 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
                other->collaboration().activeSession()->refusedCount() == refused.size();
     }));
     EXPECT_EQ(canonicalDump(a), before);
-    EXPECT_EQ(canonicalDump(other->timeline()), before);
+    EXPECT_EQ(canonicalDump(OrvantaAPI::liveTimeline(*other)), before);
 
     letTheBurstEnd();
     const auto readBeforeFlood = relay->messagesRead();
@@ -385,7 +387,7 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
     EXPECT_EQ(other->collaboration().activeSession()->refusedCount(), refused.size() + 1);
     ASSERT_TRUE(converge());
     EXPECT_EQ(canonicalDump(a), before);
-    EXPECT_EQ(canonicalDump(other->timeline()), before);
+    EXPECT_EQ(canonicalDump(OrvantaAPI::liveTimeline(*other)), before);
     EXPECT_EQ(linesWith(log, "Cut off the connection at insertTrack from " + evil.string()), 2u);
 
     // Connected again, each engine starts a new link; a 64 MiB frame closes it.
@@ -394,7 +396,7 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
     ASSERT_TRUE(loop.runUntil([&] { return neitherConnected(); }, 60s));
     EXPECT_EQ(canonicalDump(a).substr(0, before.find('\n')), before.substr(0, before.find('\n')));
     EXPECT_EQ(a.allClips().size(), 1u);
-    EXPECT_EQ(other->timeline().allClips().size(), 1u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*other).allClips().size(), 1u);
 }
 
 // A peer that claims a new sender id with every message, or the other engine's id, still adds no more than
@@ -402,7 +404,7 @@ TEST_F(CollaborationTest, HostileEnvelopesChangeNothing) {
 // flood made is taken back, and both timelines are as they were. The engines connect again afterwards and
 // go on editing together.
 TEST_F(CollaborationTest, ARotatedOrBorrowedSenderIdDoesNotEscapeTheConnectionsCaps) {
-    auto& a = engine->timeline();
+    auto& a = OrvantaAPI::liveTimeline(*engine);
     const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
     a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(2, 1));
     ASSERT_TRUE(converge());
@@ -413,7 +415,7 @@ TEST_F(CollaborationTest, ARotatedOrBorrowedSenderIdDoesNotEscapeTheConnectionsC
     std::size_t most[2] = {0, 0};
     std::vector<Platform::Core::ScopedConnection> watches;
     for (int i = 0; i < 2; ++i) {
-        auto& timeline = i == 0 ? a : other->timeline();
+        auto& timeline = i == 0 ? a : OrvantaAPI::liveTimeline(*other);
         watches.push_back(timeline.events().publisher().subscribe([&timeline, &count = most[i]](const auto&) {
             count = std::max(count, timeline.videoTracks().size() + timeline.audioTracks().size());
         }));
@@ -446,7 +448,7 @@ TEST_F(CollaborationTest, ARotatedOrBorrowedSenderIdDoesNotEscapeTheConnectionsC
         EXPECT_LE(most[0], tracksBefore + 64);
         EXPECT_LE(most[1], tracksBefore + 64);
         EXPECT_EQ(canonicalDump(a), before);
-        EXPECT_EQ(canonicalDump(other->timeline()), before);
+        EXPECT_EQ(canonicalDump(OrvantaAPI::liveTimeline(*other)), before);
         EXPECT_EQ(linesWith(log, "Cut off the connection at insertTrack"), 2u);
         EXPECT_EQ(linesWith(log, "Refused insertTrack"), 2u);
         reconnectBoth(readBeforeFlood, 1000);
@@ -455,9 +457,10 @@ TEST_F(CollaborationTest, ARotatedOrBorrowedSenderIdDoesNotEscapeTheConnectionsC
     EXPECT_EQ(most[0], tracksBefore + 64);
 
     // Honest editing goes on over the new connections.
-    ASSERT_TRUE(other->timeline().requestAddClip(asset, other->timeline().videoTracks()[0]->id(), Rational(5, 1),
-                                                 Rational(0, 1), Rational(1, 1)));
-    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(other->timeline());
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(*other).requestAddClip(asset,
+                                                                OrvantaAPI::liveTimeline(*other).videoTracks()[0]->id(),
+                                                                Rational(5, 1), Rational(0, 1), Rational(1, 1)));
+    ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(OrvantaAPI::liveTimeline(*other));
     EXPECT_EQ(a.allClips().size(), 2u);
 }
 

@@ -11,6 +11,7 @@
 #include "OrvantaAPI/Facades/ColorGradingAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPITests/FacadeFixture.h"
 #include "OrvantaAPITests/ProgramPicture.h"
 #include "Platform/Core/RunLoopTasks.h"
@@ -114,7 +115,7 @@ protected:
         target.setProject(project);
         const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({grey}));
         target.registerImportedAssets(records);
-        auto& timeline = target.timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(target);
         const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         clipA = *timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(1, 1));
         clipB = *timeline.requestAddClip(records.at(0).id, track, Rational(1, 1), Rational(1, 1), Rational(2, 1));
@@ -246,7 +247,7 @@ TEST_F(ColorGradingThroughTheEngine, LiftTowardsRedPlaysExportsAndComesBackFromT
 // A compound clip's own grade colours the nested timeline it shows: each clip packed into its own compound,
 // the first compound lifted towards red; the second compound, ungraded, shows its grey unchanged.
 TEST_F(ColorGradingThroughTheEngine, AGradedCompoundClipPlaysAndExportsGraded) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const Uuid track = timeline.clip(clipA)->trackID();
     ASSERT_TRUE(timeline.requestCreateCompoundClip({clipA}));
     ASSERT_TRUE(timeline.requestCreateCompoundClip({clipB}));

@@ -12,6 +12,7 @@
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
 #include "OrvantaAPI/Facades/CompoundClipAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
 #include "Support/EngineReady.h"
@@ -47,7 +48,7 @@ protected:
         otherVideoTrack = *timeline().requestTrackInsert(1, TrackType::video);
     }
 
-    TimelineKit::TimelineModel& timeline() { return engine->timeline(); }
+    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(*engine); }
 
     template <class C>
     CommandBus::CommandResult dispatch(C command) {

@@ -9,6 +9,7 @@
 #include "OrvantaAPI/Commands/EffectCommands.h"
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "EngineFixture.h"
@@ -278,7 +279,7 @@ TEST_F(EditingAPITest, ADispatchBeforeTheHandlersAreRegisteredFailsWithTheMissin
 }
 
 TEST_F(EditingAPITest, UpdateMarkerReplacesTheGivenFieldsAndKeepsAnUnknownColour) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const Uuid marker = timeline.requestAddMarker("Start", {2, 1}, TimelineKit::MarkerType::standard,
                                                   TimelineKit::TimelineMarker::Color::blue, "", std::nullopt);
     const auto undoSteps = timeline.undoManager().undoStack().size();
@@ -300,7 +301,7 @@ TEST_F(EditingAPITest, UpdateMarkerReplacesTheGivenFieldsAndKeepsAnUnknownColour
 }
 
 TEST_F(EditingAPITest, NextAndPreviousMarkerCompareStrictly) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     for (int seconds : {4, 1, 8})
         timeline.requestAddMarker(std::to_string(seconds), {seconds, 1}, TimelineKit::MarkerType::standard,
                                   TimelineKit::TimelineMarker::Color::red, "", std::nullopt);
@@ -315,7 +316,7 @@ TEST_F(EditingAPITest, NextAndPreviousMarkerCompareStrictly) {
 // move made through the facade (a timeline step and a dispatcher entry) undo and redo newest first.
 TEST_F(EditingAPITest, UndoAndRedoTakeTheNewestEditWhicheverRoadItTook) {
     waitForHandlers();
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const Uuid videoA = *timeline.requestTrackInsert(0, TrackType::video);
     const Uuid videoB = *timeline.requestTrackInsert(1, TrackType::video);
     const Uuid clip = *timeline.requestAddClip(asset, videoA, {0, 1}, {0, 1}, {10, 1});
@@ -364,7 +365,7 @@ TEST_F(EditingAPITest, UndoAndRedoTakeTheNewestEditWhicheverRoadItTook) {
 // its limit counts such commands, and an undo takes one back whole, never half of one.
 TEST_F(EditingAPITest, TheUndoLimitCountsCommandsAndUndoesEachWhole) {
     waitForHandlers();
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const Uuid video = *timeline.requestTrackInsert(0, TrackType::video);
     timeline.undoManager().removeAllEntries();  // only fit to fills in the history
     engine->registerImportedAssets({{.id = asset, .url = "/nonexistent/a.mp4", .name = "a"}});

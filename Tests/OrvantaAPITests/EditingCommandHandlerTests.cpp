@@ -17,6 +17,7 @@
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/EditingCommands.h"
 #include "OrvantaAPI/Commands/PlacementAndTrimCommands.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
 #include "Support/EngineReady.h"
@@ -43,7 +44,7 @@ class EditingCommandTest : public OrvantaAPITesting::EngineTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         v1 = *timeline.requestTrackInsert(0, TrackType::video);
         v2 = *timeline.requestTrackInsert(1, TrackType::video);
         a1 = *timeline.requestTrackInsert(0, TrackType::audio);
@@ -52,7 +53,7 @@ protected:
         clipC = *timeline.requestAddClip(asset, a1, sec(0), sec(0), sec(10));
     }
 
-    TimelineKit::TimelineModel& timeline() { return engine->timeline(); }
+    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(*engine); }
     CommandBus::CommandDispatcher& dispatcher() { return engine->dispatcher(); }
 
     CommandBus::CommandResult attempt(AnyCommand command) {

@@ -10,6 +10,7 @@
 #include "CommandBus/CommandError.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/RunLoopTasks.h"
@@ -29,7 +30,7 @@ protected:
     }
     /// A clip on a new video track (its media does not matter to effect commands).
     Platform::Core::Uuid makeClip() {
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         if (!clipTrack_) clipTrack_ = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         const auto start = CoreMediaPlus::Rational(static_cast<std::int64_t>(timeline.allClips().size()) * 10, 1);
         return *timeline.requestAddClip(Platform::Core::Uuid::random(), *clipTrack_, start,

@@ -9,6 +9,7 @@
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -43,7 +44,7 @@ protected:
 
     void SetUp() override {
         FacadeTest::SetUp();
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         clip = *timeline.requestAddClip(Uuid::random(), *track, Rational(0, 1), Rational(0, 1), Rational(5, 1));
     }
@@ -133,17 +134,17 @@ TEST_F(EffectsAPITests, MissingEffectsAreReportedWithTheHandlersWords) {
 }
 
 TEST_F(EffectsAPITests, ASpeedRampIsSetAndUndoneInTheOneHistory) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const Uuid track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const Uuid clip = *timeline.requestAddClip(Uuid::random(), track, {0, 1}, {0, 1}, {2, 1});
     const CoreMediaPlus::TimeRemapCurve ramp = CoreMediaPlus::TimeRemapCurve::constantSpeed(2.0, 4.0);
     run(effects().setSpeedRamp(clip, ramp));
-    ASSERT_TRUE(engine->timeline().clip(clip)->speedRamp());
-    EXPECT_EQ(*engine->timeline().clip(clip)->speedRamp(), ramp);
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(*engine).clip(clip)->speedRamp());
+    EXPECT_EQ(*OrvantaAPI::liveTimeline(*engine).clip(clip)->speedRamp(), ramp);
     EXPECT_EQ(engine->undoCoordinator().undoDescription(), "Speed Ramp");
 
     EXPECT_TRUE(run(engine->editing().undo()));
-    EXPECT_FALSE(engine->timeline().clip(clip)->speedRamp());
+    EXPECT_FALSE(OrvantaAPI::liveTimeline(*engine).clip(clip)->speedRamp());
 }
 
 TEST_F(EffectsAPITests, QueriesReadTheStoreAndTheCatalogue) {

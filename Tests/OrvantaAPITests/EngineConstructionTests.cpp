@@ -13,6 +13,7 @@
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/PlaybackCommands.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "ProjectModel/Project.h"
 #include "TimelineKit/TimelineModel.h"
@@ -36,7 +37,7 @@ TEST_F(EngineTest, HeadlessEngineStartsWithANewProjectAndIdleMembers) {
     EXPECT_EQ(project.settings, ProjectModel::ProjectSettings::defaultHD());
     EXPECT_LE(project.createdAt, project.modifiedAt);
 
-    EXPECT_TRUE(engine->timeline().videoTracks().empty());
+    EXPECT_TRUE(OrvantaAPI::liveTimeline(*engine).videoTracks().empty());
     EXPECT_EQ(engine->transport().currentTime(), Rational(0, 1));
     EXPECT_EQ(engine->transport().currentPlayer(), nullptr);
     EXPECT_EQ(engine->dispatcher().maxUndoLevels(), 200u);

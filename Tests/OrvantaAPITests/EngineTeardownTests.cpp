@@ -12,6 +12,7 @@
 #include "MediaManager/AssetImporter.h"
 #include "MediaManager/ImportedAsset.h"
 #include "OrvantaAPI/Facades/RenderConfigAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/Player.h"
 #include "Platform/Media/VideoOutput.h"
@@ -56,7 +57,7 @@ protected:
         project.settings.videoParams.width = 320;
         project.settings.videoParams.height = 180;
         engine->setProject(project);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto video = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         const auto sound = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
         const auto clip =

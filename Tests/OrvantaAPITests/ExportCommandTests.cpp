@@ -15,6 +15,7 @@
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
@@ -85,7 +86,7 @@ protected:
         project.settings.frameRate = Rational(30, 1);
         engine->setProject(project);
         ASSERT_NO_FATAL_FAILURE(importVideoAndTone());
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         ASSERT_TRUE(timeline.requestAddClip(video, *videoTrack, Rational(0, 1), Rational(0, 1), duration));
         ASSERT_TRUE(timeline.requestAddClip(tone, *audioTrack, Rational(0, 1), Rational(0, 1), duration));
     }
@@ -98,7 +99,7 @@ protected:
         ASSERT_EQ(assets.size(), 2u);
         video = assets[0].url == videoFile_ ? assets[0].id : assets[1].id;
         tone = assets[0].url == videoFile_ ? assets[1].id : assets[0].id;
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         videoTrack = timeline.requestTrackInsert(0, TrackType::video);
         audioTrack = timeline.requestTrackInsert(0, TrackType::audio);
         ASSERT_TRUE(videoTrack && audioTrack);
@@ -121,7 +122,7 @@ protected:
             builder,
             [weak] {
                 auto engine = weak.lock();
-                return makePlaybackBuildRecords(engine->timeline(), engine->importedAssetTables(),
+                return makePlaybackBuildRecords(OrvantaAPI::liveTimeline(*engine), engine->importedAssetTables(),
                                                 engine->effectStacks(), engine->transitionStore(),
                                                 engine->project().settings);
             },
@@ -234,7 +235,7 @@ TEST_F(ExportCommandTest, WritesTheSizeAndFrameRateTheCommandNames) {
 // empty audio track beside them) gives none, as its sources have none.
 TEST_F(ExportCommandTest, TheMovieHasSoundWhenTheEditHasSound) {
     ASSERT_NO_FATAL_FAILURE(importVideoAndTone());
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     ASSERT_TRUE(timeline.requestAddClip(video, *videoTrack, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
     useHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
     TestSupport::TempDir out;
@@ -397,9 +398,9 @@ TEST_F(ExportCommandTest, TheSmartRenderListenerReceivesThePlanOfEachExport) {
     engine->setProject(project);
     dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {file}}));
     ASSERT_EQ(engine->allImportedAssets().size(), 1u);
-    const auto track = engine->timeline().requestTrackInsert(0, TrackType::video);
-    ASSERT_TRUE(engine->timeline().requestAddClip(engine->allImportedAssets()[0].id, *track, Rational(0, 1),
-                                                  Rational(0, 1), Rational(2, 1)));
+    const auto track = OrvantaAPI::liveTimeline(*engine).requestTrackInsert(0, TrackType::video);
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(*engine).requestAddClip(engine->allImportedAssets()[0].id, *track,
+                                                                 Rational(0, 1), Rational(0, 1), Rational(2, 1)));
     auto handler = makeExportHandler(*engine, fastEncoding);
     std::vector<std::pair<std::vector<RenderEngine::ExportSegment>, double>> plans;
     handler->setSmartRenderListener([&plans](const std::vector<RenderEngine::ExportSegment>& segments, double ratio) {

@@ -14,6 +14,7 @@
 #include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Media/AssetProbe.h"
 #include "RenderEngine/CompositionBuildCache.h"
@@ -54,7 +55,7 @@ protected:
     void makeEdit() {
         ASSERT_FALSE(run(engine->media().importMedia({videoFile_})).isFailure());
         const auto assetID = engine->allImportedAssets().back().id;
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         ASSERT_TRUE(track);
         ASSERT_TRUE(timeline.requestAddClip(assetID, *track, Rational(0, 1), Rational(0, 1), Rational(1, 1)));
@@ -235,7 +236,7 @@ using OrvantaAPITesting::dispatchRecordingFailure;
 TEST_F(ExportMediaAPITests, AnExportStartedElsewhereIsFollowedAndCanBeCancelled) {
     makeEdit();
     // Slowed down to an hour, so that it is still running when cancelled.
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     ASSERT_TRUE(timeline.requestSpeedChange(timeline.allClips().begin()->first, 1.0 / 3600.0));
     TestSupport::TempDir out;
     std::string error;
@@ -259,7 +260,7 @@ TEST_F(ExportMediaAPITests, AnExportStartedElsewhereIsFollowedAndCanBeCancelled)
 // Opening another project, or a new one, ends the export of the work that was open.
 TEST_F(ExportMediaAPITests, ANewOrLoadedProjectCancelsARunningExport) {
     makeEdit();
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     ASSERT_TRUE(timeline.requestSpeedChange(timeline.allClips().begin()->first, 1.0 / 3600.0));
     TestSupport::TempDir out;
     ASSERT_FALSE(

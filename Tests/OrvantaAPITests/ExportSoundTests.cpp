@@ -21,6 +21,7 @@
 #include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaAPI/Facades/AudioEffectsAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
@@ -58,7 +59,7 @@ protected:
     Platform::Core::Uuid placeOverPicture(const fs::path& sound, Rational seconds) {
         const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({picture, sound}));
         engine->registerImportedAssets(records);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto video = *timeline.requestTrackInsert(0, TrackType::video);
         const auto audio = *timeline.requestTrackInsert(0, TrackType::audio);
         EXPECT_TRUE(timeline.requestAddClip(records.at(0).id, video, Rational(0, 1), Rational(0, 1), seconds));
@@ -92,7 +93,7 @@ TEST_F(ExportSoundTest, AnEqualisedPannedTrackExportsAtTheLevelsTheMixerMeters) 
     ASSERT_EQ(effects.setEffectParameter(track, *eq, "midFrequency", 1000), std::nullopt);
     ASSERT_EQ(effects.setEffectParameter(track, *eq, "midGain", -24), std::nullopt);
     engine->audio().setEffectChain(effects.chain(track), track);
-    engine->timeline().audioTracks().at(0)->setPan(0.5);
+    OrvantaAPI::liveTimeline(*engine).audioTracks().at(0)->setPan(0.5);
     ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > 0; }, 60s));
 
     // What the meters show once the tone plays steadily. The first blocks with sound (the tone's onset, a step

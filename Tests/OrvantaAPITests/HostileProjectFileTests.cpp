@@ -18,6 +18,7 @@
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Stores/ProjectBox.h"
@@ -83,7 +84,7 @@ TEST_F(HostileProjectFileTest, TheFileAsWrittenLoadsWhole) {
     ASSERT_FALSE(result.isFailure()) << result.error().what();
     EXPECT_TRUE(fileReport().empty());
     EXPECT_EQ(engine->projectBox().loadReport.size(), 2u);  // the two media files
-    const auto& timeline = engine->timeline();
+    const auto& timeline = OrvantaAPI::liveTimeline(*engine);
     EXPECT_EQ(timeline.allClips().size(), 2u);
     EXPECT_EQ(timeline.subtitleTracks().at(0)->cues().size(), 2u);
     EXPECT_EQ(timeline.markerManager().markers().size(), 2u);
@@ -156,7 +157,7 @@ TEST_F(HostileProjectFileTest, EachBrokenLimitIsRefusedWithItsKeyPathAndRule) {
     };
 
     // The open work: one track with one clip.
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(
         timeline.requestAddClip(Platform::Core::Uuid::random(), track, Rational(0, 1), Rational(0, 1), Rational(1, 1)));
@@ -231,8 +232,8 @@ TEST_F(HostileProjectFileTest, ItemsTheEditorMayHaveSavedAreLeftOutAndReported) 
         ASSERT_FALSE(result.isFailure()) << result.error().what();
         EXPECT_EQ(fileReport(), std::vector<std::string>{c.reported});
         // The rest of the work is there.
-        EXPECT_EQ(engine->timeline().allClips().size(), 2u);
-        EXPECT_EQ(engine->timeline().markerManager().markers().size(), 2u);
+        EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).allClips().size(), 2u);
+        EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).markerManager().markers().size(), 2u);
 
         const json again = saved();
         const json::json_pointer where(c.savedPointer);

@@ -19,6 +19,7 @@
 #include "OrvantaAPI/Facades/InterchangeAPI.h"
 #include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/FileError.h"
 #include "ProjectModel/Project.h"
 #include "Support/MediaFixtures.h"
@@ -55,7 +56,7 @@ protected:
     /// The asset ids the timeline's clips play.
     std::set<Platform::Core::Uuid> timelineAssets() {
         std::set<Platform::Core::Uuid> ids;
-        for (const auto& [id, clip] : engine->timeline().allClips()) ids.insert(clip->sourceAssetID());
+        for (const auto& [id, clip] : OrvantaAPI::liveTimeline(*engine).allClips()) ids.insert(clip->sourceAssetID());
         return ids;
     }
 
@@ -108,7 +109,7 @@ TEST_F(InterchangeAPITests, AnFCPXMLBesideItsMediaLoadsAndPlays) {
     ASSERT_EQ(assets.size(), 2u);
     for (const auto& item : {loaded.project.bin.items[0], loaded.project.bin.items[1]})
         EXPECT_TRUE(engine->importedAsset(item.id)) << item.name;
-    const auto& timeline = engine->timeline();
+    const auto& timeline = OrvantaAPI::liveTimeline(*engine);
     ASSERT_EQ(timeline.videoTracks().size(), 1u);
     ASSERT_EQ(timeline.allClips().size(), 2u);
     EXPECT_FALSE(engine->project().sequences.size());  // the engine's document is not replaced
@@ -125,7 +126,7 @@ TEST_F(InterchangeAPITests, ExportsCarryTheEngineMediaAndReadBack) {
     ASSERT_FALSE(run(engine->media().importMedia({firstFile_, secondFile_})).isFailure());
     const auto& assets = engine->allImportedAssets();
     ASSERT_EQ(assets.size(), 2u);
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(track);
     ASSERT_TRUE(timeline.requestAddClip(assets[0].id, *track, Rational(0, 1), Rational(2, 5), Rational(7, 5)));
@@ -263,7 +264,7 @@ TEST_F(InterchangeAPITests, ImportsReuseTheBinItemOfAFileAlreadyImported) {
     ASSERT_FALSE(run(engine->media().importMedia({firstFile_})).isFailure());
     ASSERT_EQ(engine->allImportedAssets().size(), 1u);
     const auto first = engine->allImportedAssets().front();
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(track);
     ASSERT_TRUE(timeline.requestAddClip(first.id, *track, Rational(0, 1), Rational(0, 1), Rational(1, 1)));
@@ -303,7 +304,7 @@ TEST_F(InterchangeAPITests, ImportsReuseTheBinItemOfAFileAlreadyImported) {
 }
 
 TEST_F(InterchangeAPITests, AnImportReplacesTheTimelinesMarkersAndOneUndoBringsBothBack) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(track);
     ASSERT_TRUE(timeline.requestAddClip(Platform::Core::Uuid::random(), *track, Rational(0, 1), Rational(0, 1),
@@ -340,7 +341,7 @@ TEST_F(InterchangeAPITests, AnImportReplacesTheTimelinesMarkersAndOneUndoBringsB
 }
 
 TEST_F(InterchangeAPITests, RefusedInputChangesNothing) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(track);
     EXPECT_THROW(run(interchange().importFCPXMLAndLoad("<fcpxml><project>")), InterchangeKit::FCPXMLImportError);

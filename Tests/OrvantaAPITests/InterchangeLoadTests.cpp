@@ -13,6 +13,7 @@
 #include "InterchangeKit/FCPXMLImporter.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/InterchangeAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RegularFile.h"
 #include "Support/SharedEDLRates.h"
 #include "Support/TempDir.h"
@@ -39,7 +40,7 @@ class InterchangeLoadTests : public OrvantaAPITesting::FacadeTest {
 protected:
     /// Every clip of the live timeline lies on its track alone and has one of the recorded placements.
     void expectTimelineShows(const Placements& recorded) {
-        const auto& timeline = engine->timeline();
+        const auto& timeline = OrvantaAPI::liveTimeline(*engine);
         std::vector<TimelineKit::Uuid> tracks;
         for (const auto& track : timeline.videoTracks()) tracks.push_back(track->id());
         for (const auto& track : timeline.audioTracks()) tracks.push_back(track->id());
@@ -92,7 +93,7 @@ TEST_F(InterchangeLoadTests, EverySharedDocumentLoadsWithoutOverlapsAtItsDuratio
 }
 
 TEST_F(InterchangeLoadTests, AnEDLLoadIsOneUndoStepAndSaysWhatItLeftOut) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(track);
     ASSERT_TRUE(

@@ -8,6 +8,7 @@
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Facades/MediaRelinkAPI.h"
 #include "OrvantaAPI/Facades/TrackAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/Player.h"
 #include "Support/MediaFixtures.h"
@@ -41,7 +42,7 @@ TEST_F(MediaRelinkAPITest, AMovedFileIsFoundAgainUnderItsIdAndPlays) {
     const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({before}));
     engine->registerImportedAssets(records);
     const auto id = records.front().id;
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(timeline.requestAddClip(id, *track, Rational(0, 1), Rational(0, 1), Rational(1, 1)));
     ASSERT_TRUE(loop.runUntil([&] { return firstFileThePlayerReads() == before; }, std::chrono::minutes(1)));

@@ -12,6 +12,7 @@
 #include "AudioEngine/AudioMixer.h"
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
@@ -32,7 +33,7 @@ protected:
         const auto tone = TestSupport::makeToneAudio(folder.path() / "tone.wav", {.seconds = 30.0});
         const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({tone}));
         engine->registerImportedAssets(records);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
         ASSERT_TRUE(timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(30, 1)));
         ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > 0; }, 20s));
@@ -71,7 +72,7 @@ protected:
         return peaks.size();
     }
 
-    TimelineKit::AudioTrackModel& audioTrack() { return *engine->timeline().audioTracks().at(0); }
+    TimelineKit::AudioTrackModel& audioTrack() { return *OrvantaAPI::liveTimeline(*engine).audioTracks().at(0); }
 
     static constexpr std::uint32_t bufferFrames = 512;
     static constexpr std::size_t window = 36;  // buffers: about 0.4 s of sound

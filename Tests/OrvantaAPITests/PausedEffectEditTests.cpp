@@ -12,6 +12,7 @@
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/Player.h"
 #include "Platform/Media/VideoOutput.h"
@@ -47,7 +48,7 @@ protected:
         const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({movie}));
         engine->registerImportedAssets(records);
         ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         clip = *timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
         ASSERT_FALSE(run(engine->effects().addEffect(clip, "builtin.brightness", "Brightness", &effect)).isFailure());

@@ -11,6 +11,7 @@
 
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/Player.h"
 #include "Platform/Media/VideoOutput.h"
@@ -120,7 +121,7 @@ TEST_F(PictureAfterEditTest, TheFirstPictureAfterAnEditIsTheEditedTimelines) {
         loop.runUntilIdle();
         engine = makeEngine();
         SetUp();
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         ASSERT_TRUE(track);
         const auto clip = timeline.requestAddClip(asset, *track, Rational(0, 1), Rational(0, 1), Rational(2, 1));

@@ -7,6 +7,7 @@
 #include "AudioEngine/AudioMixer.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "ProgramPicture.h"
@@ -82,7 +83,7 @@ protected:
 };
 
 TEST_F(PlaybackRebuildTest, EditsReachTheProgramPlayerWithinASecondAndKeepThePlayhead) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(track);
     const auto redClip = timeline.requestAddClip(red, *track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
@@ -105,7 +106,7 @@ TEST_F(PlaybackRebuildTest, EditsReachTheProgramPlayerWithinASecondAndKeepThePla
 }
 
 TEST_F(PlaybackRebuildTest, DisablingAClipAndABurstOfEditsRebuildOnce) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const auto clip = timeline.requestAddClip(green, *track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
     ASSERT_TRUE(waitForRebuild(0));
@@ -122,7 +123,7 @@ TEST_F(PlaybackRebuildTest, DisablingAClipAndABurstOfEditsRebuildOnce) {
 }
 
 TEST_F(PlaybackRebuildTest, ATransitionOrAnEffectStackChangeRebuildsToo) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const auto first = timeline.requestAddClip(red, *track, Rational(0, 1), Rational(0, 1), Rational(1, 1));
     const auto second = timeline.requestAddClip(green, *track, Rational(1, 1), Rational(1, 2), Rational(3, 2));
@@ -140,7 +141,7 @@ TEST_F(PlaybackRebuildTest, ATransitionOrAnEffectStackChangeRebuildsToo) {
 }
 
 TEST_F(PlaybackRebuildTest, APlayingTransportGoesOnPlayingOnTheNewPlayer) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const auto clip = timeline.requestAddClip(red, *track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
     ASSERT_TRUE(waitForRebuild(0));
@@ -156,7 +157,7 @@ TEST_F(PlaybackRebuildTest, APlayingTransportGoesOnPlayingOnTheNewPlayer) {
 }
 
 TEST_F(PlaybackRebuildTest, ATimelineWithoutMediaLeavesThePlayerAlone) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(timeline.requestAddClip(Uuid::random(), *track, Rational(0, 1), Rational(0, 1), Rational(1, 1)));
     ASSERT_TRUE(engine->playbackRebuildPending()) << "the edit asked for a rebuild";
@@ -170,7 +171,7 @@ TEST_F(PlaybackRebuildTest, TheResolverReturnsTheOriginalFileWhileThereAreNoProx
 }
 
 TEST_F(PlaybackRebuildTest, TheMixerKeepsOneTrackPerTimelineTrackThatCarriesSound) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto videoTracks = timeline.videoTracks();
     std::set<Uuid> pictures;
     for (const auto& track : videoTracks) pictures.insert(track->id());
@@ -189,7 +190,7 @@ TEST_F(PlaybackRebuildTest, TheMixerKeepsOneTrackPerTimelineTrackThatCarriesSoun
 }
 
 TEST_F(PlaybackRebuildTest, ReleasingAnEngineThatPlaysFreesEverything) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(timeline.requestAddClip(red, *track, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
     ASSERT_TRUE(waitForRebuild(0));

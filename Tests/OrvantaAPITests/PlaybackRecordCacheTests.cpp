@@ -15,6 +15,7 @@
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Playback/PlaybackBuildRecords.h"
 #include "OrvantaAPI/Stores/ColorGradingStore.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
@@ -51,8 +52,9 @@ protected:
     // The records every track would have if made from nothing now, video tracks first.
     std::vector<RenderEngine::CompositionBuilder::SharedTrackBuildData> madeFromNothing() {
         auto records = OrvantaAPI::makePlaybackBuildRecords(
-            engine->timeline(), engine->importedAssetTables(), engine->effectStacks(), engine->transitionStore(),
-            engine->project().settings, OrvantaAPI::AudioTrackSettings::inMixer, &engine->colorGradingStore());
+            OrvantaAPI::liveTimeline(*engine), engine->importedAssetTables(), engine->effectStacks(),
+            engine->transitionStore(), engine->project().settings, OrvantaAPI::AudioTrackSettings::inMixer,
+            &engine->colorGradingStore());
         return allTracks(std::move(records));
     }
     static std::vector<RenderEngine::CompositionBuilder::SharedTrackBuildData> allTracks(PlaybackBuildRecords records) {
@@ -75,7 +77,7 @@ struct Edit {
 };
 
 TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFromNothing) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const Uuid lower = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const Uuid upper = *timeline.requestTrackInsert(1, CoreMediaPlus::TrackType::video);
     const Uuid sound = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
@@ -163,7 +165,7 @@ TEST_F(PlaybackRecordCacheTest, AfterEachKindOfEditTheKeptRecordsAreThoseMadeFro
 // right transition to the new clip), a move within and across tracks, trims, a delete, an effect, a transition
 // changed and removed, and the undos of each.
 TEST_F(PlaybackRecordCacheTest, RecordsOfTheClipsAnEditTouchedAreMadeAnewTheRestKept) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const Uuid lower = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const Uuid upper = *timeline.requestTrackInsert(1, CoreMediaPlus::TrackType::video);
     auto& store = engine->transitions().store();
@@ -230,7 +232,7 @@ TEST_F(PlaybackRecordCacheTest, RecordsOfTheClipsAnEditTouchedAreMadeAnewTheRest
 // On a long track an edit's records share every chunk of the kept records (see ClipRecords) but those holding the
 // clips it touched, and still equal records made from nothing.
 TEST_F(PlaybackRecordCacheTest, AnEditOnALongTrackSharesTheChunksItDidNotTouch) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const Uuid lower = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const Uuid upper = *timeline.requestTrackInsert(1, CoreMediaPlus::TrackType::video);
     std::vector<Uuid> clips;
@@ -359,7 +361,7 @@ TEST_F(PlaybackRecordCacheTest, ClipsWithoutSoundGetNoSoundRecordWhileTheirPictu
 }
 
 TEST_F(PlaybackRecordCacheTest, NewMediaMakesEveryTrackAnew) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const Uuid track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     timeline.requestAddClip(asset, track, Rational(0, 1), Rational(0, 1), Rational(1, 1));
     const auto before = allTracks(engine->playbackBuildRecords());
@@ -378,7 +380,7 @@ TEST_F(PlaybackRecordCacheTest, NewMediaMakesEveryTrackAnew) {
 
 TEST_F(PlaybackRecordCacheTest, AClipWrittenDirectlyAsksForARebuild) {
     using namespace std::chrono_literals;
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const Uuid track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const Uuid clip = *timeline.requestAddClip(asset, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
     // Waits for the event: a sanitizer build on busy cores may take seconds to rebuild.
@@ -395,7 +397,7 @@ TEST_F(PlaybackRecordCacheTest, AClipWrittenDirectlyAsksForARebuild) {
 // Many tracks made at once take their transitions from the store grouped by track: the same as looking them up
 // clip by clip, whether a transition joins clips of one track (either way round), of two tracks, or a clip gone.
 TEST_F(PlaybackRecordCacheTest, TransitionsGroupedByTrackAreThoseFoundClipByClip) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     std::vector<Uuid> tracks;
     std::vector<std::vector<Uuid>> clips;
     for (int t = 0; t < 3; ++t) {

@@ -11,6 +11,7 @@
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Facades/RenderConfigAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "ProgramPicture.h"
@@ -40,7 +41,7 @@ protected:
         project.settings.videoParams.height = 180;
         project.settings.frameRate = Rational(25, 1);
         engine->setProject(project);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         clip = *timeline.requestAddClip(records.at(0).id, *track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
         blur = std::make_shared<EffectsEngine::EffectInstance>(

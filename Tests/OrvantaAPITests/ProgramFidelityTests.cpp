@@ -16,6 +16,7 @@
 #include "EffectsEngine/TransitionInstance.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Facades/CompoundClipAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
@@ -139,7 +140,7 @@ protected:
 };
 
 TEST_F(ProgramFidelityTest, OverlappingClipsOnOneTrackPlayAndExportWithTheLaterOnTop) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = *timeline.requestTrackInsert(0, TrackType::video);
     // Red covers [0, 4); green, added later, starts inside it at 1 and lasts to 3.
     ASSERT_TRUE(timeline.requestAddClip(red, track, Rational(0, 1), Rational(0, 1), Rational(4, 1)));
@@ -159,7 +160,7 @@ TEST_F(ProgramFidelityTest, OverlappingClipsOnOneTrackPlayAndExportWithTheLaterO
 }
 
 TEST_F(ProgramFidelityTest, EverySeekRightAfterAnEditLandsWhereItAsked) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = *timeline.requestTrackInsert(0, TrackType::video);
     const auto clip = *timeline.requestAddClip(red, track, Rational(0, 1), Rational(0, 1), Rational(4, 1));
     ASSERT_TRUE(waitForRebuild(0));
@@ -197,7 +198,7 @@ TEST_F(ProgramFidelityTest, EverySeekRightAfterAnEditLandsWhereItAsked) {
 }
 
 TEST_F(ProgramFidelityTest, AStillShowsForTheWholeClipOverVideoAndAloneOnATrack) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto lower = *timeline.requestTrackInsert(0, TrackType::video);
     const auto upper = *timeline.requestTrackInsert(1, TrackType::video);
     ASSERT_TRUE(timeline.requestAddClip(red, lower, Rational(0, 1), Rational(0, 1), Rational(4, 1)));
@@ -218,7 +219,7 @@ TEST_F(ProgramFidelityTest, AStillShowsForTheWholeClipOverVideoAndAloneOnATrack)
     auto alone = makeEngine();
     std::swap(engine, alone);
     SetUp();
-    auto& single = engine->timeline();
+    auto& single = OrvantaAPI::liveTimeline(*engine);
     const auto only = *single.requestTrackInsert(0, TrackType::video);
     ASSERT_TRUE(single.requestAddClip(blue, only, Rational(0, 1), Rational(0, 1), Rational(3, 1)));
     ASSERT_EQ(exportTo(out / "alone.mp4"), "");
@@ -234,7 +235,7 @@ TEST_F(ProgramFidelityTest, AStillShowsForTheWholeClipOverVideoAndAloneOnATrack)
 }
 
 TEST_F(ProgramFidelityTest, CompoundMulticamAndOfflineClipsExportCompletely) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = *timeline.requestTrackInsert(0, TrackType::video);
     // [0, 2): a compound holding green.
     const auto packed = *timeline.requestAddClip(green, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
@@ -286,7 +287,7 @@ TEST_F(ProgramFidelityTest, CompoundMulticamAndOfflineClipsExportCompletely) {
 // between nested clips: red then green inside, dissolving over the cut, the compound at double speed and
 // darkened by its own brightness effect.
 TEST_F(ProgramFidelityTest, ACompoundClipsSpeedEffectsAndNestedTransitionsPlayAndExport) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = *timeline.requestTrackInsert(0, TrackType::video);
     // Green starts one second into its file, so the dissolve has media before its cut.
     const auto first = *timeline.requestAddClip(red, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));

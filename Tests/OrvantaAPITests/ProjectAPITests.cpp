@@ -10,6 +10,7 @@
 #include "FacadeFixture.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/ProjectBox.h"
 #include "ProjectModel/Project.h"
 #include "ProjectModel/ProjectFileManager.h"
@@ -135,8 +136,9 @@ TEST_F(ProjectAPITests, NewProjectStartsAnEmptyProjectWithTheDefaultSettings) {
     settings.frameRate = CoreMediaPlus::Rational(25, 1);
     api.updateSettings(settings);
     api.addTag("old");
-    const auto track = *engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
-    ASSERT_TRUE(engine->timeline().requestAddClip(Platform::Core::Uuid::random(), track, {0, 1}, {0, 1}, {2, 1}));
+    const auto track = *OrvantaAPI::liveTimeline(*engine).requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(*engine).requestAddClip(Platform::Core::Uuid::random(), track, {0, 1}, {0, 1},
+                                                                 {2, 1}));
     const auto oldID = api.id();
 
     run(api.newProject("Next"));
@@ -145,8 +147,8 @@ TEST_F(ProjectAPITests, NewProjectStartsAnEmptyProjectWithTheDefaultSettings) {
     EXPECT_NE(api.id(), oldID);
     EXPECT_EQ(api.settings(), ProjectModel::ProjectSettings::defaultHD());
     EXPECT_TRUE(api.metadata().tags.empty());
-    EXPECT_TRUE(engine->timeline().allClips().empty());
-    EXPECT_TRUE(engine->timeline().videoTracks().empty());
+    EXPECT_TRUE(OrvantaAPI::liveTimeline(*engine).allClips().empty());
+    EXPECT_TRUE(OrvantaAPI::liveTimeline(*engine).videoTracks().empty());
 }
 
 // One project document: a frame rate set through the project facade is the one frame steps use.

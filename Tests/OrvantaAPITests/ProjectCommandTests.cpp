@@ -16,6 +16,7 @@
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Persistence/ProjectRestore.h"
 #include "OrvantaAPI/Persistence/ProjectSnapshot.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
@@ -203,7 +204,7 @@ TEST_F(ProjectCommandTest, SaveAndLoadRoundTripTheWork) {
     const auto& video = assets[0].url == videoFile_ ? assets[0] : assets[1];
     const auto& tone = assets[0].url == videoFile_ ? assets[1] : assets[0];
 
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto videoTrack = timeline.requestTrackInsert(0, TrackType::video);
     const auto audioTrack = timeline.requestTrackInsert(0, TrackType::audio);
     ASSERT_TRUE(videoTrack && audioTrack);
@@ -245,7 +246,7 @@ TEST_F(ProjectCommandTest, SaveAndLoadRoundTripTheWork) {
 
     EXPECT_EQ(other->project().id, engine->project().id);
     EXPECT_EQ(other->projectBox().project, other->project());
-    const auto& loaded = other->timeline();
+    const auto& loaded = OrvantaAPI::liveTimeline(*other);
     ASSERT_EQ(loaded.videoTracks().size(), 1u);
     ASSERT_EQ(loaded.audioTracks().size(), 1u);
     for (const auto& id : {*first, *second, *sound}) {
@@ -299,7 +300,7 @@ TEST_F(ProjectCommandTest, SaveAndLoadRoundTripTheWork) {
 
 TEST_F(ProjectCommandTest, LoadReplacesThePreviousWork) {
     // Some work in this engine that must not survive a load.
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, TrackType::video);
     const auto clip = timeline.requestAddClip(Uuid::random(), *track, Rational(0, 1), Rational(0, 1), Rational(1, 1));
     timeline.requestAddMarker("Old", Rational(0, 1), TimelineKit::MarkerType::standard,
@@ -322,7 +323,7 @@ TEST_F(ProjectCommandTest, LoadReplacesThePreviousWork) {
 }
 
 TEST_F(ProjectCommandTest, FailedLoadsChangeNothing) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, TrackType::video);
     ASSERT_TRUE(track);
     const auto projectBefore = engine->project();
@@ -387,7 +388,7 @@ TEST_F(ProjectCommandTest, SaveReplacesTheFileAndKeepsTheSequenceIdentity) {
     EXPECT_EQ(first.sequences[0].name, "Sequence 1");
     EXPECT_EQ(first.bin.name, "Media");
 
-    engine->timeline().requestTrackInsert(0, TrackType::video);
+    OrvantaAPI::liveTimeline(*engine).requestTrackInsert(0, TrackType::video);
     dispatch(std::make_shared<SaveProjectCommand>(ProjectFolderFields{.url = projects.path()}));
     const auto second = engine->projectFileManager().load(projects.path());
     ASSERT_EQ(second.sequences.size(), 1u);

@@ -11,6 +11,7 @@
 #include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/Facades/ProxyAPI.h"
 #include "OrvantaAPI/Facades/TrackAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Platform/Media/Player.h"
 #include "Support/DamagedMedia.h"
@@ -105,7 +106,7 @@ TEST_F(ProxyAPITest, RegisteredProxyPlaysOnlyWhileSwitchedOnAndExportsReadTheOri
     const auto imported = run(engine->media().importMedia({original}));
     ASSERT_FALSE(imported.isFailure());
     const auto asset = engine->allImportedAssets().front();
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(timeline.requestAddClip(asset.id, *track, Rational(0, 1), Rational(0, 1), Rational(1, 1)));
     ASSERT_TRUE(waitForPlayerReading(original));

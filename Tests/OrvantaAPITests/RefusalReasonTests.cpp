@@ -16,6 +16,7 @@
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "TimelineKit/TimelineModel.h"
 
@@ -40,7 +41,7 @@ protected:
         auto settings = engine->projectAPI().settings();
         settings.frameRate = Rational(25, 1);
         engine->projectAPI().updateSettings(settings);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         v1 = *timeline.requestTrackInsert(0, TrackType::video);
         a1 = *timeline.requestTrackInsert(0, TrackType::audio);
         clipA = *timeline.requestAddClip(asset, v1, sec(0), sec(2), sec(6));
@@ -136,11 +137,11 @@ TEST_F(RefusalReasonTest, UndoAndRedoAnswerNothingToStepWithoutThrowing) {
         ++undone;
     }
     EXPECT_EQ(undone, 5u);  // the two tracks and three clips of the fixture
-    EXPECT_TRUE(engine->timeline().videoTracks().empty());
+    EXPECT_TRUE(OrvantaAPI::liveTimeline(*engine).videoTracks().empty());
     while (run(engine->editing().redo())) {
     }
     EXPECT_EQ(run(engine->editing().redo()).kind(), CommandBus::HistoryStepResult::Kind::nothingToStep);
-    EXPECT_EQ(engine->timeline().clipsOnTrack(v1).size(), 2u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).clipsOnTrack(v1).size(), 2u);
 }
 
 }  // namespace

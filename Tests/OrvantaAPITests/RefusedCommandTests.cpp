@@ -24,6 +24,7 @@
 #include "OrvantaAPI/Commands/PlaybackCommands.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Commands/TransitionCommands.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/RunLoopTasks.h"
@@ -52,7 +53,7 @@ class RefusedCommandTest : public OrvantaAPITesting::EngineTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto v1 = *timeline.requestTrackInsert(0, TrackType::video);
         clipA = *timeline.requestAddClip(asset, v1, sec(0), sec(0), sec(10));
         clipB = *timeline.requestAddClip(asset, v1, sec(10), sec(0), sec(10));
@@ -97,7 +98,7 @@ protected:
                 for (const auto& keyframe : track.keyframes)
                     out << parameter << '@' << keyframe.time.description() << '\n';
         }
-        for (const auto& track : engine->timeline().subtitleTracks())
+        for (const auto& track : OrvantaAPI::liveTimeline(*engine).subtitleTracks())
             for (const auto& c : track->cues())
                 out << "cue " << c.startTime.description() << '-' << c.endTime.description() << '\n';
         out << "playhead " << engine->transport().currentTime().description() << '\n';
@@ -240,7 +241,7 @@ TEST_F(RefusedCommandTest, EffectsAreGivenOnlyValuesTheyTake) {
 // range in a file are brought within it.
 TEST_F(RefusedCommandTest, ProjectFilesAreHeldToTheSameBounds) {
     TestSupport::TempDir folder;
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     dispatch(makeCommand(SetEffectParameterCommand(
         {.clipID = clipA, .effectID = blur, .parameterName = "radius", .value = ParameterValue::ofFloat(50)})));
     dispatch(makeCommand(SaveProjectCommand({.url = folder / "Fine"})));
@@ -283,7 +284,7 @@ TEST_F(RefusedCommandTest, ProjectFilesAreHeldToTheSameBounds) {
     const auto& effects = engine->effectStacks().stack(clipA)->effects();
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects.front()->parameters().get("radius"), ParameterValue::ofFloat(100));
-    EXPECT_EQ(engine->timeline().duration(), sec(20));
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).duration(), sec(20));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/RemoteControl/TimelineReply.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/ExportProgress.h"
@@ -121,7 +122,7 @@ protected:
 
     /// A video track holding one clip of `asset` from 1 s to 1.5 s (source 0 to 0.5 s); returns the clip id.
     Platform::Core::Uuid addVideoClip(const Platform::Core::Uuid& asset) {
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         return *timeline.requestAddClip(asset, *track, Rational(1, 1), Rational(0, 1), Rational(1, 2));
     }
@@ -197,7 +198,7 @@ TEST_F(RemoteControlTest, ImportRegistersTheFilesAndTimelineReportsExactValues) 
     EXPECT_EQ(engine->importedAsset(videoAsset)->url, video);
     ASSERT_TRUE(engine->importedAsset(toneAsset));
 
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto clip = addVideoClip(videoAsset);
     const auto audioTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
     const auto audioClip =
@@ -256,7 +257,7 @@ Json timelineAsReplied(const TimelineKit::TimelineModel& timeline) {
 // made, and again when the kept text is sent. Clients that leave in the middle of it change nothing for the
 // requests after them.
 TEST_F(RemoteControlTest, TheTimelineReplyIsTheWritersTextByteForByte) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto asset = Platform::Core::Uuid::random();
     const auto videoTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const auto audioTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
@@ -291,7 +292,7 @@ TEST_F(RemoteControlTest, TheTimelineReplyIsTheWritersTextByteForByte) {
 // first takes the copy and writes the text, the others wait for it. A client gone while it waits changes
 // nothing for the others; a request after an edit gets a text of its own, never the one still being made.
 TEST_F(RemoteControlTest, RequestsAtOnceAfterAnEditShareOneCopyAndOneText) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto asset = Platform::Core::Uuid::random();
     const auto videoTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const auto audioTrack = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
@@ -575,7 +576,7 @@ TEST_F(RemoteControlTest, EveryEditCarriedOutIsAcknowledgedToItsScript) {
     constexpr int addsEach = 50;
     std::vector<Platform::Core::Uuid> tracks;
     for (int i = 0; i < scripts; ++i)
-        tracks.push_back(*engine->timeline().requestTrackInsert(i, CoreMediaPlus::TrackType::video));
+        tracks.push_back(*OrvantaAPI::liveTimeline(*engine).requestTrackInsert(i, CoreMediaPlus::TrackType::video));
     const auto addClip = [&](int script, int position) {
         return TestSupport::httpRequest("POST", "/commands", port,
                                         Json{{"type", "editing.addClip"},
@@ -622,7 +623,8 @@ TEST_F(RemoteControlTest, EveryEditCarriedOutIsAcknowledgedToItsScript) {
             << "script " << script << " got " << outcome.unexpected.size()
             << " replies other than 200 and 503, the first: \"" << outcome.unexpected.front() << '"';
         std::vector<int> onTimeline;
-        for (const auto& clip : engine->timeline().clipsOnTrack(tracks[static_cast<std::size_t>(script)]))
+        for (const auto& clip :
+             OrvantaAPI::liveTimeline(*engine).clipsOnTrack(tracks[static_cast<std::size_t>(script)]))
             onTimeline.push_back(static_cast<int>(clip->startTime().seconds()));
         EXPECT_EQ(onTimeline, outcome.acknowledged) << "script " << script;
     }
@@ -637,7 +639,7 @@ TEST_F(RemoteControlTest, AScriptBeyondTheLimitIsToldTheServerIsBusy) {
     constexpr int scripts = 16;
     engine->network().start({.port = 0, .host = "127.0.0.1", .maxConnections = scripts});
     port = engine->network().server()->port();
-    const auto track = *engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const auto track = *OrvantaAPI::liveTimeline(*engine).requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     loop.runUntilIdle();
 
     Platform::Core::MainExecutorScope scope(counting);
@@ -667,7 +669,7 @@ TEST_F(RemoteControlTest, AScriptBeyondTheLimitIsToldTheServerIsBusy) {
             edits, [](auto& edit) { return edit.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     }));
     for (auto& edit : edits) EXPECT_EQ(TestSupport::parseReply(edit.get()).status, 200);
-    EXPECT_EQ(engine->timeline().clipsOnTrack(track).size(), static_cast<std::size_t>(scripts));
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).clipsOnTrack(track).size(), static_cast<std::size_t>(scripts));
     EXPECT_EQ(get("/health").status, 200);
 }
 
@@ -675,7 +677,7 @@ TEST_F(RemoteControlTest, CommandsAreDecodedThroughTheRegistryAndDispatched) {
     if (!registered("editing.insertEdit") || !registered("editing.splitClip"))
         GTEST_SKIP() << "the editing commands are not registered in this build";
     const auto [videoAsset, toneAsset] = importFixtures();
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
 
     const auto insert = post("/commands", Json{{"type", "editing.insertEdit"},
@@ -711,7 +713,7 @@ TEST_F(RemoteControlTest, CommandsAreDecodedThroughTheRegistryAndDispatched) {
 
 TEST_F(RemoteControlTest, CommandsThatWouldDoNothingAreRefusedAndChangeNothing) {
     const auto [videoAsset, toneAsset] = importFixtures();
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     // Two clips of the whole half-second movie: no media beyond their cut for a transition.
     const auto first = *timeline.requestAddClip(videoAsset, track, Rational(0, 1), Rational(0, 1), Rational(1, 2));
@@ -834,28 +836,29 @@ TEST_F(RemoteControlTest, CommandRefusals) {
 }
 
 TEST_F(RemoteControlTest, NewProjectAndSpeedRampWorkThroughCommands) {
-    const auto track = *engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
-    const auto clip = *engine->timeline().requestAddClip(Platform::Core::Uuid::random(), track, {0, 1}, {0, 1}, {4, 1});
+    const auto track = *OrvantaAPI::liveTimeline(*engine).requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+    const auto clip = *OrvantaAPI::liveTimeline(*engine).requestAddClip(Platform::Core::Uuid::random(), track, {0, 1},
+                                                                        {0, 1}, {4, 1});
     auto reply = post("/commands", Json::parse(R"({"type": "editing.setSpeedRamp", "clipID": ")" + clip.string() +
                                                R"(", "curve": {"keyframes": [
         {"outputTime": 0, "sourceTime": 0, "outTangent": {"x": 0.25, "y": 0.25}, "inTangent": {"x": 0.75, "y": 0.75}},
         {"outputTime": 4, "sourceTime": 8, "outTangent": {"x": 0.25, "y": 0.25}, "inTangent": {"x": 0.75, "y": 0.75}}]}})"));
     EXPECT_EQ(reply.status, 200) << reply.json.dump();
-    ASSERT_TRUE(engine->timeline().clip(clip)->speedRamp());
-    EXPECT_EQ(engine->timeline().clip(clip)->speedRamp()->keyframes.size(), 2u);
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(*engine).clip(clip)->speedRamp());
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).clip(clip)->speedRamp()->keyframes.size(), 2u);
 
     reply = post("/commands", Json::parse(R"({"type": "project.new", "name": "Reel 2"})"));
     EXPECT_EQ(reply.status, 200) << reply.json.dump();
     EXPECT_EQ(engine->project().name, "Reel 2");
-    EXPECT_TRUE(engine->timeline().allClips().empty());
+    EXPECT_TRUE(OrvantaAPI::liveTimeline(*engine).allClips().empty());
 }
 
 TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
     auto reply =
         post("/script", Json::parse(R"([{"type":"addTrack"},{"type":"addTrack","trackType":"audio","index":7}])"));
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"undone":0,"redone":0,"total":2})"));
-    EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
-    EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).videoTracks().size(), 1u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).audioTracks().size(), 1u);
     // The edits went through the dispatcher into the one undo history, like those of "/commands".
     ASSERT_EQ(engine->undoCoordinator().undoSteps().size(), 2u);
     EXPECT_EQ(engine->undoCoordinator().undoDescription(), "Add Track");
@@ -864,7 +867,7 @@ TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
     EXPECT_EQ(
         reply.json,
         Json::parse(R"({"errors":["bogus: Unknown command: bogus"],"executed":2,"undone":1,"redone":1,"total":3})"));
-    EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).audioTracks().size(), 1u);
 
     // An edit the dispatcher refuses is reported with its error, as "/commands" would answer it; nothing to
     // redo still counts.
@@ -877,7 +880,7 @@ TEST_F(RemoteControlTest, ScriptReportsEachEntrysRealResult) {
     reply = post("/script", Json::parse(R"([{"type":"addTrack","trackType":"audio","index":-1},
                                              {"type":"addTrack","trackType":"audio","index":9000000000}])"));
     EXPECT_EQ(reply.json, Json::parse(R"({"errors":[],"executed":2,"undone":0,"redone":0,"total":2})"));
-    const auto& audio = engine->timeline().audioTracks();
+    const auto& audio = OrvantaAPI::liveTimeline(*engine).audioTracks();
     ASSERT_EQ(audio.size(), 3u);
     EXPECT_EQ(audio[0]->name(), "A2");
     EXPECT_EQ(audio[1]->name(), "A1");
@@ -940,8 +943,8 @@ TEST_F(RemoteControlTest, CommandsSentBeforeTheHandlersAreRegisteredWaitForThem)
     EXPECT_EQ(commandReply.status, 200) << commandReply.body;
     EXPECT_EQ(Json::parse(TestSupport::parseReply(script.get()).body),
               Json::parse(R"({"errors":[],"executed":1,"undone":0,"redone":0,"total":1})"));
-    EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
-    EXPECT_EQ(engine->timeline().audioTracks().size(), 1u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).videoTracks().size(), 1u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).audioTracks().size(), 1u);
     EXPECT_EQ(get("/health").json, Json::parse(R"({"status":"ok"})"));
 }
 
@@ -949,7 +952,7 @@ TEST_F(RemoteControlTest, CommandsSentBeforeTheHandlersAreRegisteredWaitForThem)
 // with none running the cancel is refused.
 TEST_F(RemoteControlTest, ARunningExportIsCancelledOverHttp) {
     const auto [videoAsset, toneAsset] = importFixtures();
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     const auto clip = *timeline.requestAddClip(videoAsset, *track, Rational(0, 1), Rational(0, 1), Rational(1, 2));
     // Slowed down to an hour: an export that would run far longer than this test.
@@ -992,7 +995,7 @@ TEST_F(RemoteControlTest, ScriptValuesAreCheckedBeforeAnyEntryRuns) {
         EXPECT_EQ(reply.status, 400) << c.body;
         EXPECT_EQ(reply.json["error"], c.error) << c.body;
     }
-    EXPECT_TRUE(engine->timeline().videoTracks().empty());
+    EXPECT_TRUE(OrvantaAPI::liveTimeline(*engine).videoTracks().empty());
 }
 
 TEST_F(RemoteControlTest, BodiesAreReadWholeUpToTheLimit) {
@@ -1009,7 +1012,7 @@ TEST_F(RemoteControlTest, BodiesAreReadWholeUpToTheLimit) {
 
     std::string large = "[" + std::string(69998, ' ') + "]";
     EXPECT_EQ(post("/script", large).status, 413);
-    EXPECT_EQ(engine->timeline().videoTracks().size(), 1u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).videoTracks().size(), 1u);
 }
 
 TEST_F(RemoteControlTest, WebPagesAndForeignHostsAreRefused) {
@@ -1019,7 +1022,7 @@ TEST_F(RemoteControlTest, WebPagesAndForeignHostsAreRefused) {
     const auto host = send(
         {"POST /script HTTP/1.1\r\nHost: attacker.example\r\nContent-Length: 20\r\n\r\n[{\"type\":\"addTrack\"}]"});
     EXPECT_EQ(host.status, 403);
-    EXPECT_TRUE(engine->timeline().videoTracks().empty());
+    EXPECT_TRUE(OrvantaAPI::liveTimeline(*engine).videoTracks().empty());
     EXPECT_EQ(send({"GET /health HTTP/1.0\r\n\r\n"}).status, 200);
 }
 

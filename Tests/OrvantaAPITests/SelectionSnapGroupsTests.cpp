@@ -3,6 +3,7 @@
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "EngineFixture.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "TimelineKit/TimelineModel.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using Platform::Core::Uuid;
 
 class TimelineFacadeTest : public OrvantaAPITesting::EngineTest {
 protected:
-    TimelineKit::TimelineModel& timeline() { return engine->timeline(); }
+    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(*engine); }
     Uuid addTrack(TrackType type) {
         const auto count = static_cast<std::int64_t>(type == TrackType::video ? timeline().videoTracks().size()
                                                                               : timeline().audioTracks().size());

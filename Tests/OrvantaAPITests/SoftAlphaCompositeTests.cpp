@@ -25,6 +25,7 @@
 
 #include "EngineFixture.h"
 #include "MediaManager/AssetImporter.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "ProgramPicture.h"
 #include "ProjectModel/Project.h"
@@ -184,7 +185,7 @@ protected:
         project.settings.videoParams.height = pictureHeight;
         project.settings.frameRate = Rational(24, 1);
         engine->setProject(project);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto lower = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         const auto upper = timeline.requestTrackInsert(1, CoreMediaPlus::TrackType::video);
         const Rational length(frameCount, 24);

@@ -7,6 +7,7 @@
 #include "FacadeFixture.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/EffectsAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
@@ -47,7 +48,7 @@ class SplitKeepsWork : public OrvantaAPITesting::FacadeTest {
 protected:
     void SetUp() override {
         FacadeTest::SetUp();
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         track = *timeline.requestTrackInsert(0, TrackType::video);
         before = *timeline.requestAddClip(Uuid::random(), track, {0, 1}, {0, 1}, {2, 1});
         clip = *timeline.requestAddClip(Uuid::random(), track, {2, 1}, {0, 1}, {4, 1});
@@ -71,7 +72,7 @@ protected:
     }
 
     Uuid rightPart() const {
-        const auto part = engine->timeline().clipAt({5, 1}, track);
+        const auto part = OrvantaAPI::liveTimeline(*engine).clipAt({5, 1}, track);
         return part ? part->id() : Uuid();
     }
 
@@ -104,8 +105,8 @@ TEST_F(SplitKeepsWork, BothPartsShowTheClipsEffectsAndTheRightEdgeTransitionFoll
     // One undo restores the single clip, its effects and the transition; redo brings the same parts back.
     const auto rightEffectIDs = std::vector{rightStack->effects()[0]->id(), rightStack->effects()[1]->id()};
     ASSERT_TRUE(run(engine->editing().undo()));
-    EXPECT_FALSE(engine->timeline().clip(right));
-    EXPECT_EQ(engine->timeline().clip(clip)->duration(), Rational(4, 1));
+    EXPECT_FALSE(OrvantaAPI::liveTimeline(*engine).clip(right));
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).clip(clip)->duration(), Rational(4, 1));
     EXPECT_FALSE(engine->effectStacks().existingStack(right));
     EXPECT_EQ(engine->transitionStore().transition(rightEdge)->clipAID(), clip);
 
@@ -118,7 +119,7 @@ TEST_F(SplitKeepsWork, BothPartsShowTheClipsEffectsAndTheRightEdgeTransitionFoll
 
 // Blade all cuts through the same road: every cut clip's right part keeps its effects.
 TEST_F(SplitKeepsWork, BladeAllKeepsEffectsToo) {
-    ASSERT_TRUE(engine->timeline().requestBladeAll({5, 1}));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(*engine).requestBladeAll({5, 1}));
     const auto rightStack = engine->effectStacks().existingStack(rightPart());
     ASSERT_TRUE(rightStack);
     EXPECT_EQ(valuesAt(*rightStack, {0, 1}), valuesAt(*engine->effectStacks().stack(clip), {3, 1}));

@@ -12,6 +12,7 @@
 #include "OrvantaAPI/Facades/AudioEffectsAPI.h"
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
@@ -41,7 +42,7 @@ protected:
     };
 
     Made makeWork(OrvantaAPI::OrvantaEngine& target) {
-        auto& timeline = target.timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(target);
         Made made{};
         made.video = *timeline.requestTrackInsert(0, TrackType::video);
         made.audio = *timeline.requestTrackInsert(0, TrackType::audio);
@@ -95,7 +96,7 @@ TEST_F(StoredWorkRoundTrip, SaveLoadSaveGivesTheSameFileAndTheSameWork) {
     run(fresh->projectAPI().save(folder.path() / "second"));
     EXPECT_EQ(fileText(folder.path() / "second" / "project.json"), fileText(folder.path() / "first" / "project.json"));
 
-    const auto& timeline = fresh->timeline();
+    const auto& timeline = OrvantaAPI::liveTimeline(*fresh);
     ASSERT_EQ(timeline.audioTracks().size(), 1u);
     const auto& mix = *timeline.audioTracks().front();
     EXPECT_EQ(mix.volume(), 0.5);
@@ -171,10 +172,11 @@ TEST_F(StoredWorkRoundTrip, AProjectFileWithoutTheStoredPartsLoads) {
       "version": 1})");
     run(engine->projectAPI().load(folder.path() / "old"));
 
-    EXPECT_EQ(engine->timeline().allClips().size(), 1u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).allClips().size(), 1u);
     EXPECT_TRUE(engine->transitionStore().ids().empty());
-    ASSERT_EQ(engine->timeline().audioTracks().size(), 1u);
-    EXPECT_EQ(engine->timeline().audioTracks().front()->volume(), 1.0) << "mix settings take their defaults";
+    ASSERT_EQ(OrvantaAPI::liveTimeline(*engine).audioTracks().size(), 1u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(*engine).audioTracks().front()->volume(), 1.0)
+        << "mix settings take their defaults";
     const auto stack = engine->effectStacks().existingStack(*Uuid::parse("0A1B2C3D-0000-4000-8000-00000000DDDD"));
     ASSERT_TRUE(stack && stack->effects().size() == 1u);
     const auto& first = stack->effects()[0]->keyframeTracks().at("opacity").keyframes.front();

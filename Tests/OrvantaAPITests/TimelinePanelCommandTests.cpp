@@ -10,6 +10,7 @@
 #include "OrvantaAPI/Commands/TimelinePanelCommands.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
 #include "Support/EngineReady.h"
@@ -29,7 +30,7 @@ protected:
         ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         engine->registerImportedAssets({{.id = movie, .url = "/nonexistent/movie.mov", .name = "movie"}});
     }
-    TimelineKit::TimelineModel& timeline() { return engine->timeline(); }
+    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(*engine); }
     CommandBus::CommandResult run(CommandBus::AnyCommand command) {
         return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
     }

@@ -8,6 +8,7 @@
 #include "CommandBus/CommandError.h"
 #include "CommandBus/CommandMiddleware.h"
 #include "OrvantaAPI/Commands/CompoundMulticamSubtitleCommands.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "EngineFixture.h"
 #include "RefusingRecorder.h"
@@ -29,7 +30,7 @@ using Platform::Core::Uuid;
 
 class TrackFacadeTest : public OrvantaAPITesting::EngineTest {
 protected:
-    TimelineKit::TimelineModel& timeline() { return engine->timeline(); }
+    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(*engine); }
     OrvantaAPI::TrackAPI& tracks() { return engine->tracks(); }
     Uuid addClip(const Uuid& track, Rational start) {
         return *timeline().requestAddClip(Uuid::random(), track, start, Rational(0, 1), Rational(1, 1));

@@ -11,6 +11,7 @@
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/TransitionCommands.h"
 #include "OrvantaAPI/Handlers/TransitionTypeNames.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 
@@ -100,7 +101,7 @@ protected:
         const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({movie}));
         asset = records.at(0).id;
         engine->registerImportedAssets(records);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         clipA = *timeline.requestAddClip(asset, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
         clipB = *timeline.requestAddClip(asset, track, Rational(2, 1), Rational(1, 1), Rational(3, 1));
@@ -230,7 +231,7 @@ TEST_F(TransitionCommandTest, TheFacadeDispatchesAndPassesRefusalsOn) {
 }
 
 TEST_F(TransitionCommandTest, ATransitionThatCouldNotBeDrawnIsRefusedAndChangesNothing) {
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     // Clips without media: an id no import knows, meeting at 6 s.
     const Uuid unknown = Uuid::random();
     const Uuid bareA = *timeline.requestAddClip(unknown, track, Rational(4, 1), Rational(0, 1), Rational(2, 1));

@@ -19,6 +19,7 @@
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Support/MediaFixtures.h"
 #include "Support/SineLevel.h"
@@ -76,7 +77,7 @@ protected:
     // `outgoing` from 0 to 2 s and `incoming` from 2 to 4 s on `track`, joined by a one-second transition of
     // `kind` added through the transition commands.
     void joinOn(const Uuid& track, const Uuid& outgoing, const Uuid& incoming, const std::string& kind) {
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto a = timeline.requestAddClip(outgoing, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
         const auto b =
             timeline.requestAddClip(incoming, track, Rational(2, 1), incomingIn, incomingIn + Rational(2, 1));
@@ -131,7 +132,7 @@ void expectCrossfaded(const std::vector<float>& left) {
 
 TEST_F(TransitionSoundTest, TwoTonesJoinedOnAnAudioTrackCrossfadeInTheExport) {
     const auto ids = import({picture, lowTone, highTone});
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto video = *timeline.requestTrackInsert(0, TrackType::video);
     ASSERT_TRUE(timeline.requestAddClip(ids[0], video, Rational(0, 1), Rational(0, 1), Rational(4, 1)));
     const auto audio = *timeline.requestTrackInsert(0, TrackType::audio);
@@ -141,7 +142,7 @@ TEST_F(TransitionSoundTest, TwoTonesJoinedOnAnAudioTrackCrossfadeInTheExport) {
 
 TEST_F(TransitionSoundTest, TwoMoviesJoinedByADissolveOnAVideoTrackCrossfadeTheirSound) {
     const auto ids = import({lowMovie, highMovie});
-    const auto video = *engine->timeline().requestTrackInsert(0, TrackType::video);
+    const auto video = *OrvantaAPI::liveTimeline(*engine).requestTrackInsert(0, TrackType::video);
     joinOn(video, ids[0], ids[1], "dissolve");
     expectCrossfaded(exportedLeft());
 }

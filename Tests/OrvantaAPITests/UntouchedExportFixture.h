@@ -13,6 +13,7 @@
 #include "EngineFixture.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "ProjectModel/Project.h"
 #include "TimelineKit/TimelineModel.h"
@@ -48,7 +49,7 @@ protected:
         ASSERT_FALSE(
             dispatch(std::make_shared<OrvantaAPI::ImportMediaCommand>(OrvantaAPI::ImportMediaFields{.urls = {source}}))
                 .isFailure());
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         ASSERT_TRUE(track);
         ASSERT_TRUE(timeline.requestAddClip(engine->allImportedAssets().back().id, *track, Rational(0, 1),

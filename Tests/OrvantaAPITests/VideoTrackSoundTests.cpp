@@ -21,6 +21,7 @@
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Facades/AudioAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
@@ -70,13 +71,13 @@ protected:
     Uuid onVideoTrack(const fs::path& file) {
         const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({file}));
         engine->registerImportedAssets(records);
-        auto& timeline = engine->timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = *timeline.requestTrackInsert(0, TrackType::video);
         EXPECT_TRUE(timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
         run(engine->rebuildPlaybackComposition());
         return track;
     }
-    TimelineKit::VideoTrackModel& videoTrack() { return *engine->timeline().videoTracks().front(); }
+    TimelineKit::VideoTrackModel& videoTrack() { return *OrvantaAPI::liveTimeline(*engine).videoTracks().front(); }
 
     void run(Platform::Core::Task<> task) { Platform::Core::runUntilComplete(loop, std::move(task), 60s); }
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaApp/KeyboardShortcutManager.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
@@ -109,7 +110,7 @@ OrvantaApp::MainWindowView& AppTest::window() {
     return *main;
 }
 
-TimelineKit::TimelineModel& AppTest::timeline() { return app->engine().timeline(); }
+TimelineKit::TimelineModel& AppTest::timeline() { return OrvantaAPI::liveTimeline(app->engine()); }
 
 AppTest::~AppTest() {
     app.reset();

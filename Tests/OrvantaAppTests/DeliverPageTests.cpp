@@ -12,6 +12,7 @@
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "Platform/Core/MainExecutor.h"
 #include "OrvantaApp/Deliver/DeliverView.h"
@@ -321,7 +322,7 @@ TEST_F(DeliverPageTest, CancelLeavesTheOldFileAndReturnsToReady) {
 TEST_F(DeliverPageTest, CancelStopsAnExportAScriptStarted) {
     makeEdit(2.0);
     // Slowed down to an hour: the export would run far longer than this test.
-    auto& timeline = engine().timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(engine());
     ASSERT_TRUE(timeline.requestSpeedChange(timeline.allClips().begin()->first, 1.0 / 1800.0));
     auto* deliver = openDeliver();
     ASSERT_TRUE(deliver);

@@ -15,6 +15,7 @@
 #include "EffectsEngine/EffectInstance.h"
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaApp/EffectsBrowser/EffectsBrowserView.h"
 #include "OrvantaApp/Inspector/EffectsInspector.h"
@@ -152,7 +153,7 @@ TEST_F(EffectsPanelsTest, AddButtonsFollowTheSelectionAndEachPressAddsOneInstanc
     ASSERT_EQ(effectsOf(clip).size(), 1u);
     EXPECT_NE(effectsOf(clip)[0]->id(), second) << "Ctrl+Z removes the last one added";
 
-    engine().timeline().setSelection({});
+    OrvantaAPI::liveTimeline(engine()).setSelection({});
     settle();
     EXPECT_FALSE(view.addButtons().front()->isEnabled());
 }

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "OrvantaAPI/Facades/MediaAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/QtMainExecutor.h"
 #include "Support/MediaFixtures.h"
@@ -57,7 +58,7 @@ void EngineHarness::waitForHandlers() {
         throw std::runtime_error("the engine did not register its command handlers");
 }
 
-TimelineKit::TimelineModel& EngineHarness::timeline() { return engine_->timeline(); }
+TimelineKit::TimelineModel& EngineHarness::timeline() { return OrvantaAPI::liveTimeline(*engine_); }
 
 Uuid EngineHarness::addTrack(CoreMediaPlus::TrackType type) {
     auto& model = timeline();

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "OrvantaAPI/Facades/ColorGradingAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/Color/ColorGradingView.h"
 #include "OrvantaApp/EngineServices.h"
@@ -35,7 +36,7 @@ protected:
         EXPECT_EQ(undoTitle(), QString("Undo ") + name);
     }
     std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack(const Uuid& id) {
-        for (const auto& track : engine().timeline().audioTracks())
+        for (const auto& track : OrvantaAPI::liveTimeline(engine()).audioTracks())
             if (track->id() == id) return track;
         return nullptr;
     }
@@ -93,8 +94,8 @@ TEST_F(GestureUndoTest, AWheelDragAFaderMoveAndAMuteAreUndoneInOrderAndNothingEl
     ASSERT_NO_FATAL_FAILURE(pressUndo());
     EXPECT_TRUE(engine().colorGrading().storedGrade(clip).empty());
     EXPECT_EQ(steps(), before);
-    EXPECT_NE(engine().timeline().clip(clip), nullptr);
-    EXPECT_EQ(engine().timeline().audioTracks().size(), 1u);
+    EXPECT_NE(OrvantaAPI::liveTimeline(engine()).clip(clip), nullptr);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(engine()).audioTracks().size(), 1u);
     window->workspace().switchTo(WorkspaceType::color);
     settle();
     EXPECT_EQ(page->values().gain, WheelState{});  // the page shows the grade as it is again

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "OrvantaAPI/Facades/SubtitleAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaApp/Inspector/ClipInspector.h"
 #include "OrvantaApp/Inspector/InspectorView.h"
 #include "OrvantaApp/Inspector/SubtitleInspector.h"
@@ -93,8 +94,8 @@ TEST_F(InspectorTest, TheTabsFollowTheSelectedClipAndShowNoSelectionWithoutOne) 
     EXPECT_EQ(clipTab->value("Speed"), "1.0x");
 
     // The rows follow edits of the clip while shown.
-    ASSERT_TRUE(engine().timeline().requestSpeedChange(clip, 2.5));
-    ASSERT_TRUE(engine().timeline().requestSetClipEnabled(clip, false));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestSpeedChange(clip, 2.5));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestSetClipEnabled(clip, false));
     settle();
     EXPECT_EQ(clipTab->value("Speed"), "2.5x");
     EXPECT_EQ(clipTab->value("Enabled"), "No");
@@ -103,7 +104,7 @@ TEST_F(InspectorTest, TheTabsFollowTheSelectedClipAndShowNoSelectionWithoutOne) 
     // A ripple moves the clip without writing it (its chunk of the track moves): a clip before it trimmed shorter
     // with ripple, while a longer clip on another track keeps the duration, writes no field of the shown clip and
     // changes neither the duration nor the clips stored. The rows follow it there and back again.
-    auto& timeline = engine().timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(engine());
     const auto shownClip = timeline.clip(clip);
     ASSERT_NE(shownClip, nullptr);
     const auto before = timeline.requestAddClip(shownClip->sourceAssetID(), shownClip->trackID(), Rational(0, 1),
@@ -138,7 +139,7 @@ TEST_F(InspectorTest, TheTabsFollowTheSelectedClipAndShowNoSelectionWithoutOne) 
     EXPECT_TRUE(showsNoSelection());
     select(clip);
     EXPECT_NE(shown<ClipInspector>(), nullptr);
-    ASSERT_TRUE(engine().timeline().requestClipDelete(clip));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestClipDelete(clip));
     EXPECT_TRUE(showsNoSelection());
     view->setTab(InspectorTab::subtitles);
     EXPECT_NE(shown<SubtitleInspector>(), nullptr) << "the Subs tab needs no clip";

@@ -8,6 +8,7 @@
 
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/GuiTask.h"
 #include "OrvantaApp/Timeline/LaneDrops.h"
@@ -33,7 +34,7 @@ TEST(LaneDrops, ClosingTheProjectDuringADropLetsTheEngineGo) {
         options.audioDevice = Platform::Audio::AudioOutputOptions::Device::nullSink;
         auto engine = OrvantaAPI::OrvantaEngine::make("Dropped on", options);
         ASSERT_TRUE(runEventsUntil([&] { return engine->handlersRegistered(); }));
-        const auto track = *engine->timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        const auto track = *OrvantaAPI::liveTimeline(*engine).requestTrackInsert(0, CoreMediaPlus::TrackType::video);
         const std::weak_ptr weak = engine;
 
         GuiTaskScope scope;

@@ -14,6 +14,7 @@
 
 #include "OrvantaAPI/Facades/ProxyAPI.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetRow.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
@@ -205,8 +206,8 @@ TEST_F(MediaBrowserTest, ARowDraggedOntoALaneIsInsertedAtTheDropTime) {
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, payload.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&lanes, &drop);
-    ASSERT_TRUE(runEventsUntil([&] { return engine().timeline().clipsOnTrack(track).size() == 1; }));
-    const auto clip = engine().timeline().clipsOnTrack(track).front();
+    ASSERT_TRUE(runEventsUntil([&] { return OrvantaAPI::liveTimeline(engine()).clipsOnTrack(track).size() == 1; }));
+    const auto clip = OrvantaAPI::liveTimeline(engine()).clipsOnTrack(track).front();
     EXPECT_EQ(clip->startTime(), Rational(2, 1));
     EXPECT_EQ(clip->sourceAssetID(), asset.id);
     EXPECT_EQ(clip->duration(), Rational(3, 1));

@@ -12,6 +12,7 @@
 
 #include "AudioEngine/AudioMixer.h"
 #include "OrvantaAPI/Facades/AudioAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
 #include "OrvantaApp/Mixer/MeterBar.h"
@@ -38,7 +39,7 @@ protected:
         return pane<AudioMixerView>("pane.audioMixer");
     }
     std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack(const Uuid& id) {
-        for (const auto& track : engine().timeline().audioTracks())
+        for (const auto& track : OrvantaAPI::liveTimeline(engine()).audioTracks())
             if (track->id() == id) return track;
         return nullptr;
     }
@@ -144,7 +145,7 @@ TEST_F(MixerPageTest, StripsFollowTheTracksInOrder) {
 
     // Deleting A1: the strip that was A2 is A1 and keeps its state.
     page->strips()[3]->soloButton().click();
-    ASSERT_TRUE(engine().timeline().requestTrackRemove(a1));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestTrackRemove(a1));
     settle();
     ASSERT_EQ(page->strips().size(), 3u);
     EXPECT_EQ(page->strips()[2]->name(), "A1");
@@ -193,7 +194,7 @@ TEST_F(MixerPageTest, FaderPanMuteAndSoloReachTheFacadeAndTheModel) {
     EXPECT_EQ(audioStrip->soloButton().accessibleName(), "Unsolo A1");
 
     // A video strip sets the sound of the video track's clips: its own mute, not the picture's.
-    auto& pictureTrack = *engine().timeline().videoTracks().front();
+    auto& pictureTrack = *OrvantaAPI::liveTimeline(engine()).videoTracks().front();
     videoStrip->fader().setValue(300);
     EXPECT_EQ(pictureTrack.volume(), 0.3f);
     EXPECT_FLOAT_EQ(mixerGain(video), 0.0f) << "A1 is soloed";
@@ -299,14 +300,14 @@ TEST_F(MixerPageTest, AVideoStripsFaderIsSavedAndRestored) {
     EXPECT_EQ(page->strips().front()->decibelText(), "-16.0");
     const auto project = harness->folder() / "mixed";
     harness->await(engine().projectAPI().save(project));
-    engine().timeline().videoTracks().front()->setVolume(1.0);
+    OrvantaAPI::liveTimeline(engine()).videoTracks().front()->setVolume(1.0);
     harness->await(engine().projectAPI().load(project));
     window->workspace().switchTo(WorkspaceType::edit);
     page = openMixer();
     ASSERT_TRUE(page);
     ASSERT_EQ(page->strips().size(), 1u);
     EXPECT_EQ(page->strips().front()->decibelText(), "-16.0");
-    EXPECT_NEAR(mixerGain(engine().timeline().videoTracks().front()->id()), 0.158f, 1e-6f);
+    EXPECT_NEAR(mixerGain(OrvantaAPI::liveTimeline(engine()).videoTracks().front()->id()), 0.158f, 1e-6f);
 }
 
 TEST_F(MixerPageTest, TwoPagesMeterAtOnceAndOneClosingLeavesTheOther) {

@@ -17,6 +17,7 @@
 
 #include "EffectsEngine/CompositorNodes.h"
 #include "EffectsEngine/NodeGraph.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaApp/NodeEditor/NodeCanvas.h"
 #include "OrvantaApp/NodeEditor/NodeCardView.h"
 #include "OrvantaApp/NodeEditor/NodeEditorGeometry.h"
@@ -294,7 +295,7 @@ TEST_F(NodeEditorTest, TheDeleteKeyInTheEditorDeletesItsNodeAndLeavesTheSelected
     QTest::keyClick(view.canvas(), Qt::Key_Delete);
     settle();
     EXPECT_TRUE(view.graph()->nodes().empty());
-    EXPECT_NE(engine().timeline().clip(clip), nullptr);
+    EXPECT_NE(OrvantaAPI::liveTimeline(engine()).clip(clip), nullptr);
 }
 
 TEST_F(NodeEditorTest, DeletingANodeRemovesItsConnectionsPositionAndPendingConnection) {

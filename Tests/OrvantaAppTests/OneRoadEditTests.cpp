@@ -1,6 +1,6 @@
 // Every edit the window makes takes the command bus's road, as a script's does: the menus, the context menus and
 // the keys are walked on a loaded timeline, and each undo step they leave must be one dispatched command of the
-// same name. No source file of the window calls a model mutator itself.
+// same name. No source file of the window writes a clip's field itself.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -23,6 +23,7 @@
 #include "CommandBus/CommandMiddleware.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/Common/GuiTask.h"
@@ -69,7 +70,7 @@ protected:
         ASSERT_TRUE(processUntil([this] { return engine().handlersRegistered(); }));
         engine().dispatcher().addMiddleware(recorder_);
         // V1 holds two clips (the first selected, the playhead inside it), V2 one, A1 one; a marker at 1 s.
-        auto& timeline = engine().timeline();
+        auto& timeline = OrvantaAPI::liveTimeline(engine());
         const auto v1 = *timeline.requestTrackInsert(0, TrackType::video);
         const auto v2 = *timeline.requestTrackInsert(1, TrackType::video);
         const auto a1 = *timeline.requestTrackInsert(0, TrackType::audio);
@@ -253,7 +254,8 @@ TEST_F(OneRoadEditTest, EveryContextMenuItemEditsThroughTheCommandBus) {
         {"Lane menu / Add Marker at Playhead", "Add Marker"},
         {"Lane menu / Select All on Track", {}},
     };
-    auto laneMenu = ClipMenus::laneMenu(engine(), engine().timeline().videoTracks().front()->id(), &window());
+    auto laneMenu =
+        ClipMenus::laneMenu(engine(), OrvantaAPI::liveTimeline(engine()).videoTracks().front()->id(), &window());
     walk(*laneMenu, "Lane menu", laneTable);
 }
 
@@ -280,31 +282,33 @@ TEST_F(OneRoadEditTest, EveryBoundKeyEditsThroughTheCommandBus) {
     }
 }
 
-// The timeline model's requests, read from its header: `requestClipSplit`, `requestTrackInsert`, …
-std::vector<std::string> timelineRequests() {
-    std::ifstream header(std::filesystem::path(ORVANTA_SOURCES) / "TimelineKit" / "TimelineModel.h");
+// A clip's setters, read from its header: `setStartTime`, `setSourceIn`, …
+std::vector<std::string> clipSetters() {
+    std::ifstream header(std::filesystem::path(ORVANTA_SOURCES) / "TimelineKit" / "ClipModel.h");
     std::stringstream text;
     text << header.rdbuf();
     const std::string all = text.str();
-    const std::regex declared(R"(\b(request[A-Z]\w*)\s*\()");
+    const std::regex declared(R"(\bvoid\s+(set[A-Z]\w*)\s*\()");
     std::vector<std::string> names;
     for (auto it = std::sregex_iterator(all.begin(), all.end(), declared); it != std::sregex_iterator(); ++it)
         names.push_back((*it)[1]);
     return names;
 }
 
-// The window edits only through the engine's commands and facades. The stores it cannot reach at all (their
-// headers are private to the engine, so such a call does not compile); the live timeline it reads, so this
-// checks that no window file calls a request of the timeline model, one of TimelineKit's free edit functions or
-// a mutator of its marker manager.
-TEST(WindowSourcesTest, NoViewCallsAModelMutator) {
-    const auto requests = timelineRequests();
-    ASSERT_GT(requests.size(), 20u) << "the timeline model's requests were not found";
+// The window sees the timeline read-only (a window file calling one of its requests does not compile), but the
+// clips it hands out are shared pointers to mutable models, which the build cannot make read-only: so this reads
+// the window's sources for a call of a clip's setter. `setEnabled` is also every widget's, so it counts only on a
+// receiver named for a clip; the editing facade's `setSpeed` is a command, not a clip's setter.
+TEST(WindowSourcesTest, NoViewWritesAClipField) {
+    std::vector<std::string> setters;
+    for (auto& name : clipSetters())
+        if (name != "setEnabled") setters.push_back(name);
+    ASSERT_GE(setters.size(), 5u) << "the clip's setters were not found";
     std::string alternatives;
-    for (const auto& name : requests) alternatives += (alternatives.empty() ? "" : "|") + name;
-    const std::regex mutator("(\\.|->)\\s*(" + alternatives + ")\\s*\\(" +
-                             R"(|TimelineKit::request[A-Z]\w*\s*\()"
-                             R"(|markerManager\(\)\s*\.\s*(add|remove|set|update)\w*\()");
+    for (const auto& name : setters) alternatives += (alternatives.empty() ? "" : "|") + name;
+    const std::regex write("(\\.|->)\\s*(" + alternatives + ")\\s*\\(" + R"(|\bclip\w*\s*(\.|->)\s*setEnabled\s*\()",
+                           std::regex::icase);
+    const std::regex facadeCall(R"(\bediting\(\)\s*\.\s*\w+\s*\()");
     std::vector<std::string> found;
     std::size_t files = 0;
     for (const auto& entry :
@@ -315,7 +319,7 @@ TEST(WindowSourcesTest, NoViewCallsAModelMutator) {
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
-            if (std::regex_search(line, mutator))
+            if (std::regex_search(std::regex_replace(line, facadeCall, ""), write))
                 found.push_back(entry.path().filename().string() + ":" + std::to_string(number) + ": " + line);
         }
     }

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/MainWindowView.h"
@@ -39,7 +40,7 @@ protected:
 };
 
 TEST_F(OpenProjectTest, AFileHoldingWhatNoCommandTakesIsRefusedWithItsKeyPath) {
-    auto& timeline = app->engine().timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(app->engine());
     ASSERT_TRUE(timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video));
     saveAnswer = OrvantaApp::SaveChangesAnswer::dontSave;
     const auto message = open("Speedless", "/sequences/0/tracks/0/clips/0/speed", "[0, 1]");
@@ -53,7 +54,7 @@ TEST_F(OpenProjectTest, WhatALoadLeftOutIsListedInTheLoadReport) {
     const auto message = open("Coloured", "/sequences/0/tracks/0/clips/0/effects/0/parameters/brightness",
                               R"({"color": {"r": 1, "g": 0, "b": 0, "a": 1}})");
     EXPECT_TRUE(message.startsWith("Opened ")) << message.toStdString();
-    EXPECT_EQ(app->engine().timeline().allClips().size(), 2u);
+    EXPECT_EQ(OrvantaAPI::liveTimeline(app->engine()).allClips().size(), 2u);
     auto& w = window();
     ASSERT_TRUE(OrvantaAppTesting::processUntil([&] {
         auto* report = w.findChild<QDialog*>("loadReport");

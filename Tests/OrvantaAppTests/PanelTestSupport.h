@@ -15,6 +15,7 @@
 #include "CommandBus/CommandDispatcher.h"
 #include "EngineHarness.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "Platform/Core/ScopedConnection.h"
@@ -58,7 +59,7 @@ protected:
     void select(const Platform::Core::Uuid& clip) {
         CoreMediaPlus::SelectionState selection;
         selection.selectedClipIDs = {clip};
-        engine().timeline().setSelection(selection);
+        OrvantaAPI::liveTimeline(engine()).setSelection(selection);
         settle();
     }
     /// A video track holding one clip of a generated movie, selected.

@@ -8,6 +8,7 @@
 
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Scopes/ScopeView.h"
@@ -47,7 +48,7 @@ protected:
 
     OrvantaAPI::OrvantaEngine& engine() { return app->engine(); }
     RenderEngine::ScopeDataProvider& provider() { return engine().scopeDataProvider(); }
-    TimelineKit::TimelineModel& timeline() { return engine().timeline(); }
+    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(engine()); }
 
     // Runs `edit`, then waits until the program player it makes is in place, the viewer has taken a picture
     // since and the scopes have dealt with it (the paused player before it hands out no frame).

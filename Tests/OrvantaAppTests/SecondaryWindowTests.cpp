@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/DetachedPanelWindow.h"
 #include "OrvantaApp/MulticamViewerView.h"
@@ -203,7 +204,7 @@ TEST_F(MulticamTest, ShowsThePlaceholderThenTheSelectedClipsAnglesAndSwitches) {
     EXPECT_EQ(MulticamViewerView::columnCount(4), 2);
     EXPECT_EQ(MulticamViewerView::columnCount(5), 3);
 
-    auto& timeline = app->engine().timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(app->engine());
     const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     std::vector<TimelineKit::MulticamAngle> angles;
     for (const char* name : {"Wide", "Close", "Side"}) {

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "OrvantaAPI/Facades/WaveformAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaApp/Timeline/ClipMediaCache.h"
 #include "OrvantaApp/Timeline/ClipMediaPainter.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
@@ -89,7 +90,8 @@ TEST_F(TimelineClipMediaTest, EachSlotShowsTheFrameAtItsShareOfTheSourceRangeAnd
                                         "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0", "-g", "25"}));
     const auto track = harness->addTrack(TrackType::video);
     // In point 10 s, 4 s long, at 1 s: 160 points at zoom 40, two slots, from x = 40.
-    ASSERT_TRUE(engine().timeline().requestAddClip(movie.id, track, Rational(1, 1), Rational(10, 1), Rational(14, 1)));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestAddClip(movie.id, track, Rational(1, 1), Rational(10, 1),
+                                                                  Rational(14, 1)));
     panel().setZoom(40);
     settle();
     const int y = rowTop(track) + 8;  // above the clip's label
@@ -118,8 +120,9 @@ TEST_F(TimelineClipMediaTest, AWaveformDrawsTheClipsOwnPartOfTheSound) {
     const auto trimmed = harness->addTrack(TrackType::audio);
     harness->addClip(whole, Rational(0, 1), Rational(4, 1), sound.id);
     const auto halves = harness->addClip(split, Rational(0, 1), Rational(4, 1), sound.id);
-    ASSERT_TRUE(engine().timeline().requestClipSplit(halves, Rational(2, 1)));
-    ASSERT_TRUE(engine().timeline().requestAddClip(sound.id, trimmed, Rational(0, 1), Rational(2, 1), Rational(4, 1)));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestClipSplit(halves, Rational(2, 1)));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestAddClip(sound.id, trimmed, Rational(0, 1), Rational(2, 1),
+                                                                  Rational(4, 1)));
     panel().setZoom(40);
     settle();
     const QImage image = loaded();
@@ -185,13 +188,15 @@ TEST_F(TimelineClipMediaTest, ClipsTooNarrowForAPictureAskForNone) {
         import(generate("narrow.mp4", {"-f", "lavfi", "-i", "testsrc=s=160x90:r=25:d=4", "-c:v", "libx264"}));
     const auto track = harness->addTrack(TrackType::video);
     // At zoom 40: 0.1 s is 4 points, 0.25 s is 10.
-    ASSERT_TRUE(engine().timeline().requestAddClip(movie.id, track, Rational(1, 1), Rational(0, 1), Rational(1, 10)));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestAddClip(movie.id, track, Rational(1, 1), Rational(0, 1),
+                                                                  Rational(1, 10)));
     panel().setZoom(40);
     settle();
     loaded();
     EXPECT_EQ(lanes().mediaCache().thumbnailCount(), 0u);
 
-    ASSERT_TRUE(engine().timeline().requestAddClip(movie.id, track, Rational(2, 1), Rational(1, 1), Rational(5, 4)));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestAddClip(movie.id, track, Rational(2, 1), Rational(1, 1),
+                                                                  Rational(5, 4)));
     settle();
     loaded();
     EXPECT_EQ(lanes().mediaCache().thumbnailCount(), 1u);

@@ -19,6 +19,7 @@
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/TimeMapping.h"
 #include "OrvantaApp/EngineServices.h"
@@ -51,7 +52,7 @@ protected:
         ASSERT_NE(panel, nullptr);
     }
 
-    TimelineKit::TimelineModel& timeline() { return engine().timeline(); }
+    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(engine()); }
     TimelineLanesView& lanes() { return panel->lanes(); }
     Rational rate() { return engine().project().settings.frameRate; }
     void waitForTasks() {

@@ -21,6 +21,7 @@
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/Common/Icons.h"
@@ -60,7 +61,7 @@ protected:
     }
     void TearDown() override { harness.reset(); }
 
-    TimelineKit::TimelineModel& timeline() { return app->engine().timeline(); }
+    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(app->engine()); }
     TimelineLanesView& lanes() { return panel->lanes(); }
     /// Lets the panel take in the model's changes (its refresh runs on the next turn).
     void settle() {

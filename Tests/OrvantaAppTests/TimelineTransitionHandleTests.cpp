@@ -9,6 +9,7 @@
 
 #include "OrvantaAPI/Facades/TransitionAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Timeline/TransitionHandles.h"
@@ -53,7 +54,7 @@ TEST(TransitionHandles, HelpTextNamesTheKindAndLength) {
 TEST_F(TimelineTransitionHandleTest, DoubleClickAddsADissolveAndADragChangesItsLengthInOneStep) {
     const auto movie = harness->importVideo("movie.mov", 10);
     const auto track = harness->addTrack(TrackType::video);
-    auto& timeline = engine().timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(engine());
     ASSERT_TRUE(timeline.requestAddClip(movie.id, track, Rational(0, 1), Rational(0, 1), Rational(4, 1)));
     ASSERT_TRUE(timeline.requestAddClip(movie.id, track, Rational(4, 1), Rational(4, 1), Rational(8, 1)));
     panel().setZoom(40);
@@ -104,7 +105,7 @@ TEST_F(TimelineTransitionHandleTest, DoubleClickAddsADissolveAndADragChangesItsL
 TEST_F(TimelineTransitionHandleTest, EditPointsAreAccessibleAndShowTheirKindUnderThePointer) {
     const auto movie = harness->importVideo("movie.mov", 10);
     const auto track = harness->addTrack(TrackType::video);
-    auto& timeline = engine().timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(engine());
     const auto first = timeline.requestAddClip(movie.id, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
     ASSERT_TRUE(timeline.requestAddClip(movie.id, track, Rational(2, 1), Rational(2, 1), Rational(4, 1)));
     ASSERT_TRUE(timeline.requestAddClip(movie.id, track, Rational(4, 1), Rational(4, 1), Rational(6, 1)));

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "AppTestSupport.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
 #include "OrvantaApp/AutoSaver.h"
@@ -50,9 +51,10 @@ protected:
     }
     /// Timeline ▸ Add Video Track, once its edit has run.
     void addVideoTrack() {
-        const auto before = app->engine().timeline().videoTracks().size();
+        const auto before = OrvantaAPI::liveTimeline(app->engine()).videoTracks().size();
         trigger("Timeline", "Add Video Track");
-        ASSERT_TRUE(processUntil([&] { return app->engine().timeline().videoTracks().size() == before + 1; }));
+        ASSERT_TRUE(
+            processUntil([&] { return OrvantaAPI::liveTimeline(app->engine()).videoTracks().size() == before + 1; }));
     }
     bool marked() { return window().windowTitle().contains("•"); }
     /// A project saved in `folder` with one video track, then a second track added and not saved.

@@ -18,6 +18,7 @@
 #include "AppTestSupport.h"
 #include "EngineHarness.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
+#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Scopes/ScopeView.h"
@@ -138,7 +139,7 @@ TEST_F(ViewerTest, PausedSeeksStepsAndEditsShowTheTimelineAsItIs) {
 
     // Moving the clip one second later puts its frame 14 under the playhead; the rebuild follows the edit.
     const auto rebuilds = engine().playbackRebuildCount();
-    ASSERT_TRUE(engine().timeline().requestClipMove(clip, track, Rational(1, 1)));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestClipMove(clip, track, Rational(1, 1)));
     ASSERT_TRUE(runEventsUntil([&] {
         auto* current = viewer->programSurface();
         return engine().playbackRebuildCount() > rebuilds && current && shows(*current, 14);
@@ -154,7 +155,7 @@ TEST_F(ViewerTest, TheEngineGoesWithTheAppWhileSeeksAreUnderWay) {
     placeCodedClip();
     const std::weak_ptr<OrvantaAPI::OrvantaEngine> weak = app->context().engine;
     const auto rebuilds = engine().playbackRebuildCount();
-    ASSERT_TRUE(engine().timeline().requestClipMove(clip, track, Rational(1, 1)));
+    ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestClipMove(clip, track, Rational(1, 1)));
     ASSERT_TRUE(runEventsUntil([&] { return engine().playbackRebuildCount() > rebuilds; }));
     QCoreApplication::processEvents();
     Platform::Core::spawn(Platform::Core::mainExecutor(), engine().transport().seek(Rational(50, 24)));
@@ -390,7 +391,7 @@ TEST_F(ViewerTest, TheBeforeSideShowsTheSelectedClipWithoutItsEffects) {
 
     CoreMediaPlus::SelectionState selection;
     selection.selectedClipIDs.insert(clip);
-    engine().timeline().setSelection(selection);
+    OrvantaAPI::liveTimeline(engine()).setSelection(selection);
     ASSERT_TRUE(runEventsUntil([&] {
         return overlay.beforePictureCount() > 0 && std::abs(greyAt(100) - shownGrey(0)) <= 10;
     })) << "Before: "
@@ -411,7 +412,7 @@ TEST_F(ViewerTest, ActiveSubtitleCuesAreDrawnOverTheProgramPicture) {
         return count;
     };
     EXPECT_EQ(brightPixels(), 0);
-    auto& timeline = engine().timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(engine());
     const auto track = timeline.requestAddSubtitleTrack("English");
     timeline.requestAddSubtitleCue(track, "Hello there", Rational(0, 1), Rational(1, 1),
                                    TimelineKit::SubtitleStyle::defaultStyle());

@@ -34,7 +34,7 @@ public:
     Platform::Core::Task<CommandBus::CommandResult> flattenCompoundClip(Platform::Core::Uuid compoundClipID);
 
     bool isCompoundClip(const Platform::Core::Uuid& clipID) const { return timeline_.isCompoundClip(clipID); }
-    std::shared_ptr<TimelineKit::TimelineModel> nestedTimeline(const Platform::Core::Uuid& clipID) const {
+    std::shared_ptr<const TimelineKit::TimelineModel> nestedTimeline(const Platform::Core::Uuid& clipID) const {
         return timeline_.nestedTimeline(clipID);
     }
     const TimelineKit::TimelineModel::CompoundClips& compoundClips() const { return timeline_.compoundClips(); }

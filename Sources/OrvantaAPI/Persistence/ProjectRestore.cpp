@@ -1,4 +1,5 @@
 #include "OrvantaAPI/Persistence/ProjectRestore.h"
+#include "OrvantaAPI/LiveTimeline.h"
 
 #include <cstdio>
 
@@ -145,7 +146,7 @@ void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
     // The project's own sequence is read in place (at 100,000 clips a copy costs as much as the rest).
     const ProjectModel::Sequence emptySequence(Platform::Core::Uuid::random(), "Sequence 1", {}, {});
     const ProjectModel::Sequence& sequence = project.sequences.empty() ? emptySequence : project.sequences.front();
-    auto& timeline = engine.timeline();
+    auto& timeline = liveTimeline(engine);
     timeline.load(sequence);
     for (const auto& marker : sequence.markers)
         timeline.markerManager().addMarker(TimelineKit::TimelineMarker(marker.id, marker.name, marker.time,

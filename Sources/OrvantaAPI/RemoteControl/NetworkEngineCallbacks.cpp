@@ -1,4 +1,5 @@
 #include "OrvantaAPI/RemoteControl/NetworkEngineCallbacks.h"
+#include "OrvantaAPI/LiveTimeline.h"
 
 #include <stdexcept>
 
@@ -204,7 +205,7 @@ NetworkServer::Callbacks makeNetworkEngineCallbacks(std::shared_ptr<EngineRef> r
         auto engine = ref->engine.lock();
         if (!engine) return nullptr;
         // Shares the engine's ownership only while the caller holds it (within one turn of the main executor).
-        return std::shared_ptr<TimelineKit::TimelineModel>(engine, &engine->timeline());
+        return std::shared_ptr<TimelineKit::TimelineModel>(engine, &liveTimeline(*engine));
     };
     callbacks.transportStateProvider = [ref]() -> NetworkTransportState {
         auto engine = ref->engine.lock();

@@ -1,4 +1,5 @@
 #include "OrvantaAPI/Wiring/CommandWiring.h"
+#include "OrvantaAPI/LiveTimeline.h"
 
 #include <array>
 #include <stdexcept>
@@ -51,7 +52,7 @@ void addCommandMiddleware(CommandBus::CommandDispatcher& dispatcher) {
 
 void registerCommandTypes(CommandBus::CommandRegistry& registry) { registerReadableCommands(registry); }
 
-TimelineKit::TimelineModel& timelineOf(OrvantaEngine& engine) { return engine.timeline(); }
+TimelineKit::TimelineModel& timelineOf(OrvantaEngine& engine) { return liveTimeline(engine); }
 
 ImportedAssetCheck importedAssetsOf(OrvantaEngine& engine) {
     return [&assets = engine.importedAssetTables()](const Platform::Core::Uuid& id) {

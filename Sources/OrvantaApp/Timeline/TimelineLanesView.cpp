@@ -332,7 +332,7 @@ void TimelineLanesView::mouseReleaseEvent(QMouseEvent* event) {
         clickClip(ended.clipID, ended.modifiers);
         break;
     case Gesture::laneClick:
-        engine_.timeline().setSelection(CoreMediaPlus::SelectionState::empty());
+        engine_.selection().deselectAll();
         break;
     case Gesture::move:
         finishMove(ended.clipID, dx);
@@ -388,9 +388,7 @@ void TimelineLanesView::clickClip(const Platform::Core::Uuid& clipID, Qt::Keyboa
     } else {
         ids = {clipID};
     }
-    CoreMediaPlus::SelectionState selection;
-    selection.selectedClipIDs = std::move(ids);
-    engine_.timeline().setSelection(std::move(selection));
+    engine_.selection().select(ids);
 }
 
 void TimelineLanesView::finishMove(const Platform::Core::Uuid& clipID, double dx) {
