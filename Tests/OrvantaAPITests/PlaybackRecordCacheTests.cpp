@@ -300,7 +300,7 @@ TEST_F(PlaybackRecordCacheTest, ClipsWithoutSoundGetNoSoundRecordWhileTheirPictu
     const auto imported = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({silentFile}));
     engine->registerImportedAssets(imported);
     const Uuid silent = imported.at(0).id;
-    auto& timeline = engine->timeline();
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
     auto& store = engine->transitions().store();
     const Uuid track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     std::vector<Uuid> clips;
