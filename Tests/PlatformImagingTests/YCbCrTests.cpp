@@ -234,11 +234,18 @@ TEST(YCbCr, StepsTakenWhileDecodingGiveTheProgramsBits) {
     std::fill_n(planes.luma.begin(), 2 * planes.width, std::uint8_t(16));
     std::fill_n(planes.cb.begin(), planes.chromaWidth(), std::uint8_t(128));
     std::fill_n(planes.cr.begin(), planes.chromaWidth(), std::uint8_t(128));
+    // Rows 2 and 3 start dark for 40 pixels: a step that overflows on bright pixels only stops inside a row there.
+    for (int y = 2; y < 4; ++y) std::fill_n(planes.luma.begin() + y * planes.width, 40, std::uint8_t(16));
+    std::fill_n(planes.cb.begin() + planes.chromaWidth(), 20, std::uint8_t(128));
+    std::fill_n(planes.cr.begin() + planes.chromaWidth(), 20, std::uint8_t(128));
     const Image picture = imageFromYCbCr420(planes.view(), YCbCrEncoding::bt709(), ColorSpace::sRGB, nullptr);
     const Image reference = picture.clampedToExtent().cropped(picture.extent());
     ColorMatrixParameters negativeWeights;
     negativeWeights.red = {-1, -1, -1, 0};
     negativeWeights.bias = {-0.0, 0, 0, 0};
+    ColorMatrixParameters overflowsWhenBright;  // red 1e38 r + 3e38: past the float range for r above 0.4
+    overflowsWhenBright.red = {1e38, 0, 0, 0};
+    overflowsWhenBright.bias = {3e38, 0, 0, 0};
     const struct {
         const char* name;
         double opacity;  // 0: none
@@ -248,6 +255,7 @@ TEST(YCbCr, StepsTakenWhileDecodingGiveTheProgramsBits) {
                  {"small opacity", 0.37, std::nullopt, std::nullopt},
                  {"colour controls, then opacity", 0.8, ColorControlsParameters{0.05, 1.1, 1.2}, std::nullopt},
                  {"a colour step that overflows", 0.8, ColorControlsParameters{3e38, 2, 1}, std::nullopt},
+                 {"a colour step that overflows on bright pixels", 0.8, std::nullopt, overflowsWhenBright},
                  {"colour controls alone", 0, ColorControlsParameters{0.05, 1.1, 1.2}, std::nullopt},
                  {"a lone colour step that overflows", 0, ColorControlsParameters{3e38, 2, 1}, std::nullopt},
                  {"negative weights and a bias of -0 alone", 0, std::nullopt, negativeWeights}};
