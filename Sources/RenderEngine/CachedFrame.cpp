@@ -1,6 +1,8 @@
 #include "RenderEngine/CachedFrame.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "Platform/Media/PixelFormat.h"
 
@@ -11,6 +13,24 @@ namespace {
 int planeHeight(Platform::Media::PixelFormat format, int plane, int height) {
     const bool chroma = plane == 1 || plane == 2;
     return chroma && Platform::Media::hasHalfHeightChroma(format) ? (height + 1) / 2 : height;
+}
+
+// Equal pictures in the layout a compositor gives (one plane of packed RGB), compared row by row without the rows'
+// padding; other layouts are never taken for equal.
+bool samePicture(const Platform::Media::VideoFrame& a, const Platform::Media::VideoFrame& b) {
+    using namespace Platform::Media;
+    if (a.isEmpty() || b.isEmpty() || a.format() != b.format() || !isRgb(a.format()) || a.width() != b.width() ||
+        a.height() != b.height() || !(a.color == b.color) || a.pixelAspect != b.pixelAspect ||
+        a.premultipliedAlpha != b.premultipliedAlpha)
+        return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(a.width()) * 4 * (bitsPerComponent(a.format()) > 8 ? 2 : 1);
+    const VideoFrame::Plane& rowsA = a.plane(0);
+    const VideoFrame::Plane& rowsB = b.plane(0);
+    for (int row = 0; row < a.height(); ++row)
+        if (std::memcmp(rowsA.data + std::ptrdiff_t{row} * rowsA.stride,
+                        rowsB.data + std::ptrdiff_t{row} * rowsB.stride, rowBytes) != 0)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -27,10 +47,26 @@ std::size_t cachedFrameBytes(const CachedFrame& frame) {
     return bytes;
 }
 
-bool cachedFrameIsShared(const CachedFrame& frame) {
+const void* cachedFramePixels(const CachedFrame& frame) {
     if (const auto* buffer = std::get_if<std::shared_ptr<const Platform::Imaging::PixelBuffer>>(&frame))
-        return buffer->use_count() > 1;
-    return std::get<Platform::Media::VideoFrame>(frame).sharesPixels();
+        return buffer->get();
+    return std::get<Platform::Media::VideoFrame>(frame).pixelStorage();
+}
+
+long cachedFramePixelOwners(const CachedFrame& frame) {
+    if (const auto* buffer = std::get_if<std::shared_ptr<const Platform::Imaging::PixelBuffer>>(&frame))
+        return buffer->use_count();
+    return std::get<Platform::Media::VideoFrame>(frame).pixelOwnerCount();
+}
+
+CachedFrame sharingPixelsOfEqual(CachedFrame frame, const CachedFrame& earlier) {
+    auto* video = std::get_if<Platform::Media::VideoFrame>(&frame);
+    const auto* kept = std::get_if<Platform::Media::VideoFrame>(&earlier);
+    if (!video || !kept || !samePicture(*video, *kept) || video->pixelStorage() == kept->pixelStorage()) return frame;
+    Platform::Media::VideoFrame shared = *kept;
+    shared.time = video->time;
+    shared.duration = video->duration;
+    return shared;
 }
 
 }  // namespace RenderEngine

@@ -14,7 +14,13 @@ using CachedFrame = std::variant<Platform::Media::VideoFrame, std::shared_ptr<co
 
 /// The bytes of pixel memory the frame holds (all planes).
 std::size_t cachedFrameBytes(const CachedFrame& frame);
-/// True when something besides this copy holds the frame's pixels (a player's queue, a viewer, an encoder).
-bool cachedFrameIsShared(const CachedFrame& frame);
+/// What identifies the frame's pixel memory: frames with the same one share their pixels. Null when empty.
+const void* cachedFramePixels(const CachedFrame& frame);
+/// How many owners keep the frame's pixels alive, this copy among them (a player's queue, a viewer, an encoder…).
+long cachedFramePixelOwners(const CachedFrame& frame);
+/// `frame` over the pixels of `earlier` when both are video frames of the same picture (packed RGB of one format,
+/// size and colour, every pixel alike): equal pictures, as a still, a title or a gap gives frame after frame, are
+/// then kept once. Otherwise `frame` as it is. Costs a comparison that stops at the first row that differs.
+CachedFrame sharingPixelsOfEqual(CachedFrame frame, const CachedFrame& earlier);
 
 }  // namespace RenderEngine

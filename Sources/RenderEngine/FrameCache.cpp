@@ -1,6 +1,7 @@
 #include "RenderEngine/FrameCache.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace RenderEngine {
@@ -25,15 +26,26 @@ bool FrameCache::contains(const FrameHash& key) const {
     return frames_.contains(key);
 }
 
-void FrameCache::store(CachedFrame frame, const FrameHash& key) {
+CachedFrame FrameCache::store(CachedFrame frame, const FrameHash& key) {
     const auto bytes = static_cast<std::int64_t>(cachedFrameBytes(frame));
+    // Compared outside the lock: a hit from the playing thread never waits for a comparison of whole frames.
+    if (const std::optional<CachedFrame> earlier = lastStoredFrame())
+        frame = sharingPixelsOfEqual(std::move(frame), *earlier);
     std::lock_guard lock(mutex_);
     lastUse_ = std::chrono::steady_clock::now();
-    if (bytes > maxBytes_) return;
+    if (bytes > maxBytes_) return frame;
     if (frames_.size() >= std::max<std::int64_t>(maxEntries_, 1)) frames_.evictLeastRecentlyUsed();
     // The key's earlier frame still counts here: it goes only when replaced below.
     while (!frames_.empty() && frames_.bytes() + bytes > maxBytes_) frames_.evictLeastRecentlyUsed();
-    frames_.put(std::move(frame), key, bytes);
+    frames_.put(frame, key, bytes);
+    lastStoredKey_ = key;
+    return frame;
+}
+
+std::optional<CachedFrame> FrameCache::lastStoredFrame() const {
+    std::lock_guard lock(mutex_);
+    const CachedFrame* frame = lastStoredKey_ ? frames_.find(*lastStoredKey_) : nullptr;
+    return frame ? std::optional(*frame) : std::nullopt;
 }
 
 void FrameCache::invalidate(const Platform::Core::Uuid& clipID) {
@@ -58,7 +70,12 @@ void FrameCache::clear() {
 std::int64_t FrameCache::dropUnshared() {
     std::lock_guard lock(mutex_);
     const std::int64_t before = frames_.bytes();
-    frames_.dropFramesIf([](const CachedFrame& frame) { return !cachedFrameIsShared(frame); });
+    // Equal frames kept here share their pixels: only owners besides this cache's own frames make them shared.
+    std::unordered_map<const void*, long> ownersHere;
+    frames_.forEachFrame([&](const CachedFrame& frame) { ++ownersHere[cachedFramePixels(frame)]; });
+    frames_.dropFramesIf([&](const CachedFrame& frame) {
+        return cachedFramePixelOwners(frame) <= ownersHere[cachedFramePixels(frame)];
+    });
     return before - frames_.bytes();
 }
 

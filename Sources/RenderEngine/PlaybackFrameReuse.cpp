@@ -76,10 +76,13 @@ std::shared_ptr<Platform::Media::VideoComposition> withKeptFrames(const Platform
     if (recent)
         kept->composedFrame = [recent, keyAt](const Platform::Media::Composition& composition,
                                               const Platform::Media::VideoComposition& videoComposition,
-                                              const Platform::Core::MediaTime& time, const VideoFrame& frame) {
+                                              const Platform::Core::MediaTime& time, VideoFrame& frame) {
             const KeyBeforeComposing before = std::exchange(keyBeforeComposing, {});
             if (before.composition != &composition || !(before.time == time) || !before.key) return;
-            if (keyAt(composition, videoComposition, time) == before.key) recent->store(frame, *before.key);
+            if (!(keyAt(composition, videoComposition, time) == before.key)) return;
+            // The frame as kept: over the pixels of an equal frame kept before, when there is one.
+            const CachedFrame kept = recent->store(frame, *before.key);
+            if (const auto* video = std::get_if<VideoFrame>(&kept)) frame = *video;
         };
     return kept;
 }

@@ -15,6 +15,15 @@ std::optional<CachedFrame> RecentFrameStore::hit(const FrameHash& key) {
     return found->second.frame;
 }
 
+const CachedFrame* RecentFrameStore::find(const FrameHash& key) const {
+    const auto found = entries_.find(key);
+    return found == entries_.end() ? nullptr : &found->second.frame;
+}
+
+void RecentFrameStore::forEachFrame(const std::function<void(const CachedFrame&)>& visit) const {
+    for (const auto& [key, entry] : entries_) visit(entry.frame);
+}
+
 void RecentFrameStore::put(CachedFrame frame, const FrameHash& key, std::int64_t bytes) {
     Entry& entry = entries_[key];
     bytes_ += bytes - entry.bytes;

@@ -21,6 +21,10 @@ public:
     /// The frame kept for `key` (counting a hit and refreshing its recency), or nothing (counting a miss).
     std::optional<CachedFrame> hit(const FrameHash& key);
     bool contains(const FrameHash& key) const { return entries_.contains(key); }
+    /// The frame kept for `key`, or null; counts nothing and refreshes nothing.
+    const CachedFrame* find(const FrameHash& key) const;
+    /// Calls `visit` with every frame kept.
+    void forEachFrame(const std::function<void(const CachedFrame&)>& visit) const;
     /// Keeps `frame` of `bytes` under `key` as the most recently used, replacing an earlier frame of the key.
     void put(CachedFrame frame, const FrameHash& key, std::int64_t bytes);
     /// Drops the least recently used frame, counting an eviction; nothing when empty.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,7 +187,11 @@ TEST(FrameCache, DropUnsharedKeepsTheFramesHeldOutsideTheCache) {
     cache.store(onScreen, key(1));
     cache.store(frameOf(64), key(2));
     cache.store(video, key(3));
-    cache.store(Platform::Media::VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 4, 4), key(4));
+    // Another picture: a picture equal to key 3's would be kept over its pixels, which the variable holds.
+    auto other = Platform::Media::VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 4, 4);
+    other.mutableData(0)[0] = 1;
+    cache.store(other, key(4));
+    other = {};
     const std::int64_t before = cache.memoryUsage();
     const auto videoBytes = static_cast<std::int64_t>(cachedFrameBytes(video));
     EXPECT_EQ(cache.dropUnshared(), 64 + videoBytes) << "the buffer of key 2 and the video frame of key 4";
@@ -195,6 +201,91 @@ TEST(FrameCache, DropUnsharedKeepsTheFramesHeldOutsideTheCache) {
     EXPECT_TRUE(cache.contains(key(3)));
     EXPECT_FALSE(cache.contains(key(4)));
     EXPECT_EQ(cache.statistics().evictions, 0) << "dropping is not evicting";
+}
+
+// A 4 × 3 frame of `format` (rows padded to 64 bytes) whose every byte is `fill`, at `second`.
+Platform::Media::VideoFrame pictureOf(std::uint8_t fill, int second = 0,
+                                      Platform::Media::PixelFormat format = Platform::Media::PixelFormat::bgra8) {
+    auto frame = Platform::Media::VideoFrame::allocate(format, 4, 3);
+    for (int plane = 0; plane < Platform::Media::planeCount(format); ++plane) {
+        const bool halfHeight = (plane == 1 || plane == 2) && Platform::Media::hasHalfHeightChroma(format);
+        std::memset(frame.mutableData(plane), fill,
+                    static_cast<std::size_t>(frame.plane(plane).stride) * (halfHeight ? 2 : 3));
+    }
+    frame.time = Platform::Core::MediaTime(second, 1);
+    frame.duration = Platform::Core::MediaTime(1, 1);
+    return frame;
+}
+
+TEST(FrameCache, AFrameEqualToTheOneStoredLastIsKeptOverItsPixels) {
+    using Platform::Media::PixelFormat;
+    using Platform::Media::VideoFrame;
+    const struct {
+        const char* name;
+        std::function<VideoFrame()> second;
+        bool keptOnce;
+    } cases[] = {
+        {"the same picture", [] { return pictureOf(7, 1); }, true},
+        {"the same pixels, other padding",
+         [] {
+             VideoFrame frame = pictureOf(7, 1);
+             frame.mutableData(0)[4 * 4] = 9;  // past the row's four pixels
+             return frame;
+         },
+         true},
+        {"its last byte differs",
+         [] {
+             VideoFrame frame = pictureOf(7, 1);
+             frame.mutableData(0)[2 * frame.plane(0).stride + 4 * 4 - 1] = 8;
+             return frame;
+         },
+         false},
+        {"another colour description",
+         [] {
+             VideoFrame frame = pictureOf(7, 1);
+             frame.color.range = Platform::Media::ColorRange::full;
+             return frame;
+         },
+         false},
+        {"straight colour",
+         [] {
+             VideoFrame frame = pictureOf(7, 1);
+             frame.premultipliedAlpha = !frame.premultipliedAlpha;
+             return frame;
+         },
+         false},
+        {"another format", [] { return pictureOf(7, 1, PixelFormat::rgba8); }, false},
+    };
+    for (const auto& c : cases) {
+        FrameCache cache(10);
+        cache.store(pictureOf(7, 0), key(0));
+        cache.store(c.second(), key(1));
+        const auto first = std::get<VideoFrame>(*cache.hit(key(0)));
+        const auto second = std::get<VideoFrame>(*cache.hit(key(1)));
+        EXPECT_EQ(second.plane(0).data == first.plane(0).data, c.keptOnce) << c.name;
+        EXPECT_EQ(second.time, Platform::Core::MediaTime(1, 1)) << c.name << ": the frame keeps its own time";
+        EXPECT_EQ(cache.memoryUsage(), 2 * static_cast<std::int64_t>(cachedFrameBytes(first)))
+            << c.name << ": the bound counts each frame in full";
+    }
+    // Planar pictures are never taken for equal: nothing here composes them.
+    FrameCache planar(10);
+    planar.store(pictureOf(7, 0, PixelFormat::yuv420p), key(0));
+    planar.store(pictureOf(7, 1, PixelFormat::yuv420p), key(1));
+    EXPECT_NE(std::get<VideoFrame>(*planar.hit(key(1))).plane(0).data,
+              std::get<VideoFrame>(*planar.hit(key(0))).plane(0).data);
+}
+
+TEST(FrameCache, FramesKeptOverOnePixelsGoWhenNothingOutsideHoldsThem) {
+    FrameCache cache(10);
+    auto onScreen = pictureOf(7, 0);
+    cache.store(onScreen, key(0));
+    cache.store(pictureOf(7, 1), key(1));
+    EXPECT_EQ(cache.dropUnshared(), 0) << "the pixels of both are on screen";
+    EXPECT_TRUE(cache.contains(key(0)) && cache.contains(key(1)));
+    onScreen = {};
+    const std::int64_t both = cache.memoryUsage();
+    EXPECT_EQ(cache.dropUnshared(), both) << "holding each other's pixels is not being held";
+    EXPECT_EQ(cache.statistics().currentEntries, 0);
 }
 
 TEST(FrameCache, LastUseFollowsStoresAndHitsButNotLooks) {

@@ -108,7 +108,7 @@ TEST_F(PrecomposedPlayback, AFrameComposedWhileItsEffectChangedIsNotKeptForTheNe
     const auto& video = *item->videoComposition();
     const auto& composition = *item->composition();
     const Rational time(10, 25);
-    const VideoFrame composedAtFour = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 160, 90);
+    VideoFrame composedAtFour = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 160, 90);
 
     // As the player does: asks for a kept frame, composes (radius 4), tells what it composed — but the
     // user's drag reaches radius 5 in between.
@@ -121,11 +121,35 @@ TEST_F(PrecomposedPlayback, AFrameComposedWhileItsEffectChangedIsNotKeptForTheNe
 
     // Undisturbed, a composed frame is kept and offered again.
     ASSERT_FALSE(video.precomposedFrame(composition, video, time.mediaTime()));
-    const VideoFrame composedAtFive = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 160, 90);
+    VideoFrame composedAtFive = VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 160, 90);
     video.composedFrame(composition, video, time.mediaTime(), composedAtFive);
     const auto kept = video.precomposedFrame(composition, video, time.mediaTime());
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->plane(0).data, composedAtFive.plane(0).data);
+}
+
+// A still, a title or a gap composes the same picture frame after frame: the frames the player queues then hold
+// their pixels once, each with its own time; a frame that differs keeps its own pixels.
+TEST_F(PrecomposedPlayback, EqualFramesComposedOneAfterAnotherHoldTheirPixelsOnce) {
+    const auto item = build();
+    const auto& video = *item->videoComposition();
+    const auto& composition = *item->composition();
+    const auto compose = [&](int frameIndex, VideoFrame frame) {  // as the player does: asks, composes, tells
+        const MediaTime time = Rational(frameIndex, 25).mediaTime();
+        EXPECT_FALSE(video.precomposedFrame(composition, video, time)) << frameIndex;
+        frame.time = time;
+        video.composedFrame(composition, video, time, frame);
+        return frame;
+    };
+    const auto blank = [] { return VideoFrame::allocate(Platform::Media::PixelFormat::bgra8, 160, 90); };
+    const VideoFrame first = compose(3, blank());
+    const VideoFrame second = compose(4, blank());
+    EXPECT_EQ(second.plane(0).data, first.plane(0).data);
+    EXPECT_EQ(second.time, Rational(4, 25).mediaTime());
+    VideoFrame other = blank();
+    other.mutableData(0)[0] = 1;
+    const auto otherPixels = other.plane(0).data;
+    EXPECT_EQ(compose(5, std::move(other)).plane(0).data, otherPixels);
 }
 
 // A parameter swept 0 → 1 → 0 while the pre-renderer works: the frame it rendered for the value in between is

@@ -34,10 +34,11 @@ struct VideoComposition {
     std::function<std::optional<VideoFrame>(const Composition&, const VideoComposition&, const Core::MediaTime&)>
         precomposedFrame;
     /// Told of each frame the compositor composed, with its time (not of those `precomposedFrame` answered):
-    /// a later item with the same content at that time may answer it at once. Empty: nothing is told.
+    /// a later item with the same content at that time may answer it at once. It may put in the frame's place a
+    /// frame of the very same picture over pixels kept already (an equal frame composed before), so that equal
+    /// frames queued one after another hold their pixels once. Empty: nothing is told.
     /// Called from the thread that composes; must be thread-safe.
-    std::function<void(const Composition&, const VideoComposition&, const Core::MediaTime&, const VideoFrame&)>
-        composedFrame;
+    std::function<void(const Composition&, const VideoComposition&, const Core::MediaTime&, VideoFrame&)> composedFrame;
 
     /// The instruction whose range holds `time`, or null.
     std::shared_ptr<const VideoCompositionInstruction> instructionAt(const Core::MediaTime& time) const;

@@ -36,6 +36,10 @@ public:
     bool isEmpty() const { return !storage_; }
     /// True when another frame object (a copy, or a frame over part of these pixels) keeps these pixels too.
     bool sharesPixels() const { return storage_.use_count() > 1; }
+    /// How many owners keep these pixels alive (this frame among them); 0 for an empty frame.
+    long pixelOwnerCount() const { return storage_.use_count(); }
+    /// What identifies the pixel memory: frames with the same one share their pixels; null for an empty frame.
+    const void* pixelStorage() const { return storage_.get(); }
     PixelFormat format() const { return format_; }
     int width() const { return width_; }
     int height() const { return height_; }
