@@ -314,20 +314,12 @@ TEST(EncoderFrames, EachEncoderGetsItsOwnLayoutAndItsMovieShowsTheComposition) {
         const char* rawFormat = c.layout == PixelFormat::yuv420p     ? "yuv420p"
                                 : c.layout == PixelFormat::yuv420p10 ? "yuv420p10le"
                                                                      : "yuv422p10le";
-        const auto decoded =
-            TestSupport::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie.string(), "-frames:v", "1",
-                                     "-f", "rawvideo", "-pix_fmt", rawFormat, raw.string()});
-        ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
-        std::ifstream in(raw, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<int> codes = TestSupport::ffmpegDecodedSamples(movie, rawFormat, raw);
         const std::vector<double> sent = samplesOf(composed);
-        ASSERT_EQ(bytes.size(), sent.size() * (c.layout == PixelFormat::yuv420p ? 1 : 2));
+        ASSERT_EQ(codes.size(), sent.size());
         std::vector<double> received(sent.size());
-        for (std::size_t i = 0; i < received.size(); ++i) {
-            std::uint16_t code = std::uint8_t(bytes[i]);
-            if (c.layout != PixelFormat::yuv420p) std::memcpy(&code, bytes.data() + 2 * i, 2);
-            received[i] = c.layout == PixelFormat::yuv420p ? code : code / 4.0;
-        }
+        for (std::size_t i = 0; i < received.size(); ++i)
+            received[i] = c.layout == PixelFormat::yuv420p ? codes[i] : codes[i] / 4.0;
         // The movie shows the frame handed over, but for codec loss (no conversion on the way).
         EXPECT_GT(psnr(received, sent), 42.0);
         // Luma does not depend on the layout: it is the 8-bit road's at the sample depth.

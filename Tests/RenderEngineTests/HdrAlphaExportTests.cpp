@@ -62,19 +62,10 @@ struct Rgba64 {
 
 // The first frame of `movie` as ffmpeg decodes it to straight 16-bit RGBA.
 std::vector<Rgba64> decodedPixels(const std::filesystem::path& movie, const std::filesystem::path& scratch) {
-    const auto result =
-        TestSupport::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie.string(), "-frames:v", "1",
-                                 "-f", "rawvideo", "-pix_fmt", "rgba64le", scratch.string()});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    std::ifstream in(scratch, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<Rgba64> pixels(bytes.size() / 8);
+    const std::vector<int> codes = TestSupport::ffmpegDecodedSamples(movie, "rgba64le", scratch);
+    std::vector<Rgba64> pixels(codes.size() / 4);
     for (std::size_t i = 0; i < pixels.size(); ++i)
-        for (std::size_t c = 0; c < 4; ++c) {
-            std::uint16_t code;
-            std::memcpy(&code, bytes.data() + 8 * i + 2 * c, 2);
-            pixels[i].c[c] = code;
-        }
+        for (std::size_t c = 0; c < 4; ++c) pixels[i].c[c] = codes[4 * i + c];
     return pixels;
 }
 

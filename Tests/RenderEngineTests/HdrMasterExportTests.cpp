@@ -35,22 +35,6 @@ using Platform::Media::ExportPreset;
 constexpr int width = 512;
 constexpr int height = 64;
 
-// The first frame's luma as ffmpeg decodes it, one 10-bit code a sample.
-std::vector<int> decodedLuma(const fs::path& movie, const fs::path& scratch) {
-    const auto result =
-        TestSupport::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie.string(), "-frames:v", "1",
-                                 "-f", "rawvideo", "-pix_fmt", "gray10le", scratch.string()});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    const std::string bytes = TestSupport::readFile(scratch);
-    std::vector<int> luma(bytes.size() / 2);
-    for (std::size_t i = 0; i < luma.size(); ++i) {
-        std::uint16_t code;
-        std::memcpy(&code, bytes.data() + 2 * i, 2);
-        luma[i] = code;
-    }
-    return luma;
-}
-
 std::string streamEntry(const fs::path& movie, const std::string& entry) {
     return TestSupport::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                                     "stream=" + entry, "-of", "csv=p=0", movie.string()})
@@ -128,8 +112,8 @@ TEST_P(HdrMasterExportTest, KeepsEveryTenBitLevelOfThePqMaster) {
     EXPECT_EQ(streamEntry(movie, "color_transfer"), "smpte2084\n");
     EXPECT_EQ(streamEntry(movie, "color_primaries"), "bt2020\n");
 
-    const std::vector<int> source = decodedLuma(master(), out / "source.raw");
-    const std::vector<int> exported = decodedLuma(movie, out / "exported.raw");
+    const std::vector<int> source = TestSupport::ffmpegDecodedSamples(master(), "gray10le", out / "source.raw");
+    const std::vector<int> exported = TestSupport::ffmpegDecodedSamples(movie, "gray10le", out / "exported.raw");
     ASSERT_EQ(source.size(), std::size_t(width) * height);
     ASSERT_EQ(exported.size(), source.size());
     for (int row : {0, height / 2, height - 1}) {
@@ -153,8 +137,8 @@ TEST(HdrEightBitSource, ReachesHevcMainTenWithEveryLevel) {
     exportUnderPq(source, ExportPreset::h265_1080p, true, movie);
     EXPECT_EQ(streamEntry(movie, "profile"), "Main 10\n");
     EXPECT_EQ(streamEntry(movie, "color_transfer"), "smpte2084\n");
-    const std::vector<int> before = decodedLuma(source, out / "source.raw");
-    const std::vector<int> after = decodedLuma(movie, out / "exported.raw");
+    const std::vector<int> before = TestSupport::ffmpegDecodedSamples(source, "gray10le", out / "source.raw");
+    const std::vector<int> after = TestSupport::ffmpegDecodedSamples(movie, "gray10le", out / "exported.raw");
     ASSERT_EQ(after.size(), before.size());
     for (int row : {0, height / 2, height - 1}) {
         EXPECT_EQ(distinctLevels(before, row), 220u) << "row " << row;
