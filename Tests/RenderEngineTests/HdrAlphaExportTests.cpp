@@ -15,6 +15,7 @@
 #include <string>
 
 #include "FrameHelpers.h"
+#include "Instructions.h"
 #include "Platform/Media/MovieWriter.h"
 #include "RenderEngine/CompositorInstruction.h"
 #include "RenderEngine/VideoCompositor.h"
@@ -29,16 +30,16 @@ using CoreMediaPlus::Rational;
 using Platform::Core::MediaTime;
 using Platform::Media::VideoFrame;
 
-constexpr int width = 80;
-constexpr int height = 16;
-constexpr int bandWidth = width / 5;
+constexpr int alphaFrameWidth = 80;
+constexpr int alphaFrameHeight = 16;
+constexpr int bandWidth = alphaFrameWidth / 5;
 // The alpha of each band of columns, as the source file holds it.
 constexpr std::array<int, 5> bands{0, 64, 128, 192, 255};
 const Bgra colour{60, 120, 200, 255};
 
 // One colour, straight, over bands of alpha: a picture as a decoder gives it.
 VideoFrame softEdgedSource() {
-    VideoFrame frame = makeFrame(width, height, [](int x, int) {
+    VideoFrame frame = makeFrame(alphaFrameWidth, alphaFrameHeight, [](int x, int) {
         Bgra p = colour;
         p.a = bands[std::size_t(x / bandWidth)];
         return p;
@@ -46,14 +47,6 @@ VideoFrame softEdgedSource() {
     frame.premultipliedAlpha = false;
     frame.duration = MediaTime(1, 24);
     return frame;
-}
-
-std::shared_ptr<const CompositorInstruction> oneLayer() {
-    std::vector<LayerInstruction> layers = {
-        {1, Platform::Core::Uuid::random(), 1.0, CoreMediaPlus::BlendMode::normal, nullptr, Rational::zero()}};
-    return std::make_shared<CompositorInstruction>(Platform::Media::MediaTimeRange{MediaTime(0, 1), MediaTime(10, 1)},
-                                                   std::vector<Platform::Media::CompositionTrackID>{1},
-                                                   std::move(layers));
 }
 
 struct Rgba64 {
@@ -86,7 +79,7 @@ TEST(HdrAlphaExport, ProResFourFourFourFourHoldsStraightColourBesideSoftAlpha) {
         for (const auto& layout : layouts) {
             SCOPED_TRACE(std::string(c.name) + (layout ? " in the encoder's layout" : " as half floats"));
             VideoCompositor compositor(c.configuration);
-            auto request = makeRequest(oneLayer(), {{1, softEdgedSource()}}, width, height);
+            auto request = makeRequest(oneLayer(), {{1, softEdgedSource()}}, alphaFrameWidth, alphaFrameHeight);
             request.frameDuration = MediaTime(1, 24);
             request.preferredOutputFormat = layout;
             const VideoFrame composed = compositor.compose(request);
@@ -100,8 +93,8 @@ TEST(HdrAlphaExport, ProResFourFourFourFourHoldsStraightColourBesideSoftAlpha) {
             Platform::Media::VideoEncoding video;
             video.codec = Platform::Media::VideoCodec::prores;
             video.profile = "4444";
-            video.width = width;
-            video.height = height;
+            video.width = alphaFrameWidth;
+            video.height = alphaFrameHeight;
             video.color = {Platform::Media::YCbCrMatrix::bt2020, Platform::Media::ColorRange::limited,
                            Platform::Media::ColorPrimaries::bt2020, c.transfer};
             settings.video = video;
@@ -112,9 +105,9 @@ TEST(HdrAlphaExport, ProResFourFourFourFourHoldsStraightColourBesideSoftAlpha) {
                 writer.finish();
             }
             const std::vector<Rgba64> pixels = decodedPixels(movie, dir.path() / "frame.raw");
-            ASSERT_EQ(pixels.size(), std::size_t(width) * height);
+            ASSERT_EQ(pixels.size(), std::size_t(alphaFrameWidth) * alphaFrameHeight);
             const auto at = [&](int band) {
-                return pixels[std::size_t(height / 2) * width + band * bandWidth + bandWidth / 2];
+                return pixels[std::size_t(alphaFrameHeight / 2) * alphaFrameWidth + band * bandWidth + bandWidth / 2];
             };
             const Rgba64 opaque = at(4);
             EXPECT_GT(opaque.c[3], 65000);
