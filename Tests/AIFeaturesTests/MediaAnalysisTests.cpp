@@ -19,42 +19,35 @@ using AIFeatures::SceneCutDetector;
 using Platform::Core::MediaTime;
 using Platform::Media::MediaAsset;
 
-void ffmpeg(std::vector<std::string> arguments) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto result = TestSupport::runProcess(argv);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-}
-
 // Four one-second shots with hard cuts at 1, 2 and 3 s: a flat colour, the moving test pattern, the
 // Mandelbrot zoom and another colour.
 std::filesystem::path makeFourShots(const std::filesystem::path& path, int timescale) {
     const std::string size = "s=320x240:r=25";
-    ffmpeg({"-f",
-            "lavfi",
-            "-i",
-            "color=c=red:d=1:" + size,
-            "-f",
-            "lavfi",
-            "-i",
-            "testsrc2=d=1:" + size,
-            "-f",
-            "lavfi",
-            "-i",
-            "mandelbrot=" + size + ",trim=duration=1",
-            "-f",
-            "lavfi",
-            "-i",
-            "color=c=0x2040C0:d=1:" + size,
-            "-filter_complex",
-            "[0][1][2][3]concat=n=4:v=1:a=0,format=yuv420p",
-            "-c:v",
-            "libx264",
-            "-preset",
-            "veryfast",
-            "-video_track_timescale",
-            std::to_string(timescale),
-            path.string()});
+    TestSupport::runFfmpeg({"-f",
+                            "lavfi",
+                            "-i",
+                            "color=c=red:d=1:" + size,
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc2=d=1:" + size,
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "mandelbrot=" + size + ",trim=duration=1",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "color=c=0x2040C0:d=1:" + size,
+                            "-filter_complex",
+                            "[0][1][2][3]concat=n=4:v=1:a=0,format=yuv420p",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "veryfast",
+                            "-video_track_timescale",
+                            std::to_string(timescale),
+                            path.string()});
     return path;
 }
 
@@ -109,7 +102,7 @@ std::filesystem::path makeEightShots(const std::filesystem::path& path, const st
     }
     arguments.insert(arguments.end(), {"-filter_complex", inputs + "concat=n=8:v=1:a=0,format=" + pixelFormat, "-c:v",
                                        "libx264", "-preset", "veryfast", path.string()});
-    ffmpeg(arguments);
+    TestSupport::runFfmpeg(arguments);
     return path;
 }
 
@@ -131,10 +124,11 @@ TEST(SceneCuts, ThresholdsAndFilesWithoutCuts) {
     EXPECT_TRUE(SceneCutDetector(0.0f).detectCuts(MediaAsset(shots)).empty()) << "threshold 0 never cuts";
     EXPECT_EQ(SceneCutDetector(1.5f).detectCuts(MediaAsset(shots)).size(), 99u) << "above 1 every frame cuts";
 
-    ffmpeg({"-f", "lavfi", "-i", "color=c=gray:s=64x48:r=10:d=1", "-c:v", "libx264", (folder / "still.mp4").string()});
+    TestSupport::runFfmpeg(
+        {"-f", "lavfi", "-i", "color=c=gray:s=64x48:r=10:d=1", "-c:v", "libx264", (folder / "still.mp4").string()});
     EXPECT_TRUE(SceneCutDetector(1.0f).detectCuts(MediaAsset(folder / "still.mp4")).empty());
 
-    ffmpeg({"-f", "lavfi", "-i", "sine=d=1", (folder / "tone.wav").string()});
+    TestSupport::runFfmpeg({"-f", "lavfi", "-i", "sine=d=1", (folder / "tone.wav").string()});
     EXPECT_TRUE(SceneCutDetector(0.5f).detectCuts(MediaAsset(folder / "tone.wav")).empty());
 }
 
@@ -172,30 +166,30 @@ TEST(SceneCuts, CancellationStopsTheAnalysis) {
 
 // A picture that cuts from red to blue at 2 s over a tone that sounds only from 2.0 to 2.2 s and 5.0 to 5.2 s.
 std::filesystem::path makeBursts(const std::filesystem::path& path) {
-    ffmpeg({"-f",
-            "lavfi",
-            "-i",
-            "color=c=red:s=160x120:r=25:d=2",
-            "-f",
-            "lavfi",
-            "-i",
-            "color=c=blue:s=160x120:r=25:d=5",
-            "-f",
-            "lavfi",
-            "-i",
-            "sine=f=1000:r=48000:d=7,volume='if(between(t,2,2.2)+between(t,5,5.2),6,0)':eval=frame",
-            "-filter_complex",
-            "[0][1]concat=n=2:v=1:a=0[v]",
-            "-map",
-            "[v]",
-            "-map",
-            "2",
-            "-c:v",
-            "libx264",
-            "-c:a",
-            "aac",
-            "-shortest",
-            path.string()});
+    TestSupport::runFfmpeg({"-f",
+                            "lavfi",
+                            "-i",
+                            "color=c=red:s=160x120:r=25:d=2",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "color=c=blue:s=160x120:r=25:d=5",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=f=1000:r=48000:d=7,volume='if(between(t,2,2.2)+between(t,5,5.2),6,0)':eval=frame",
+                            "-filter_complex",
+                            "[0][1]concat=n=2:v=1:a=0[v]",
+                            "-map",
+                            "[v]",
+                            "-map",
+                            "2",
+                            "-c:v",
+                            "libx264",
+                            "-c:a",
+                            "aac",
+                            "-shortest",
+                            path.string()});
     return path;
 }
 

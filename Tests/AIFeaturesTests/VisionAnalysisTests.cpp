@@ -19,13 +19,6 @@ using Platform::Vision::FrameView;
 // OpenCV's example picture of a footballer, read in place from the installed documentation package.
 const std::filesystem::path facePicture = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
 
-void ffmpeg(std::vector<std::string> arguments) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto result = TestSupport::runProcess(argv);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-}
-
 FrameView viewOf(const Platform::Vision::RgbaImage& image) {
     return {image.pixels.data(), image.width, image.height, image.width * 4};
 }
@@ -39,8 +32,9 @@ TEST(FaceAnalysis, FindsTheFaceInAFrameAndNoneInAnEmptyOne) {
     TestSupport::TempDir folder;
     // The picture on a 640 × 400 frame at (46, 29): the face's centre, at about (241, 111) in the picture, lands at
     // (287, 140).
-    ffmpeg({"-f", "lavfi", "-i", "color=c=0x305070:s=640x400:d=1", "-i", facePicture.string(), "-filter_complex",
-            "[0][1]overlay=46:29", "-frames:v", "1", (folder / "frame.png").string()});
+    TestSupport::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x305070:s=640x400:d=1", "-i", facePicture.string(),
+                            "-filter_complex", "[0][1]overlay=46:29", "-frames:v", "1",
+                            (folder / "frame.png").string()});
     const auto frame = Platform::Vision::readImageFile(folder / "frame.png");
     ASSERT_TRUE(frame);
     const auto faces = AIFeatures::FaceAnalyzer().detectFaces(viewOf(*frame));
@@ -63,7 +57,8 @@ TEST(FaceAnalysis, FindsTheFaceInAFrameAndNoneInAnEmptyOne) {
     EXPECT_TRUE(std::is_sorted(qualities.begin(), qualities.end(),
                                [](const auto& a, const auto& b) { return a.quality > b.quality; }));
 
-    ffmpeg({"-f", "lavfi", "-i", "color=c=0x305070:s=640x360:d=1", "-frames:v", "1", (folder / "empty.png").string()});
+    TestSupport::runFfmpeg(
+        {"-f", "lavfi", "-i", "color=c=0x305070:s=640x360:d=1", "-frames:v", "1", (folder / "empty.png").string()});
     const auto empty = Platform::Vision::readImageFile(folder / "empty.png");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(AIFeatures::FaceAnalyzer().detectFaces(viewOf(*empty)).empty());
@@ -117,8 +112,9 @@ TEST(ObjectTracking, FollowsAMovingSquareAndDropsItWhenHidden) {
     square.seconds = 4;
     const auto movie = TestSupport::makeMovingSquareVideo(folder / "square.mp4", square);
     // The same footage with the whole picture covered from 2 s on.
-    ffmpeg({"-i", movie.string(), "-vf", "drawbox=x=0:y=0:w=iw:h=ih:color=gray:t=fill:enable='gte(t,2)'", "-c:v",
-            "libx264", (folder / "hidden.mp4").string()});
+    TestSupport::runFfmpeg({"-i", movie.string(), "-vf",
+                            "drawbox=x=0:y=0:w=iw:h=ih:color=gray:t=fill:enable='gte(t,2)'", "-c:v", "libx264",
+                            (folder / "hidden.mp4").string()});
 
     for (const bool accurate : {true, false}) {
         AIFeatures::ObjectTracker tracker(accurate, 0.5f);

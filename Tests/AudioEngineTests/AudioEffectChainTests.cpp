@@ -1,6 +1,7 @@
 #include "AudioEngine/AudioEffectChain.h"
 #include "AudioEngine/BuiltInAudioEffects.h"
 #include "AudioEngine/EffectUnitComponents.h"
+#include "AudioEngineTests/MixerTestSupport.h"
 
 #include "Platform/Audio/DelayUnit.h"
 #include "Platform/Audio/DynamicsProcessorUnit.h"
@@ -16,13 +17,9 @@ namespace {
 
 using namespace AudioEngine;
 using namespace Platform::Audio;
+using MixerTest::effect;
 using Platform::Core::Uuid;
 using Property = AudioEffectChain::Property;
-
-std::shared_ptr<AudioEffectInstance> effect(AudioEffectType type, AudioEffectParameters parameters = {},
-                                            bool enabled = true) {
-    return std::make_shared<AudioEffectInstance>(Uuid::random(), "effect", std::move(type), enabled, parameters);
-}
 
 std::vector<EffectUnit*> raw(const std::vector<AudioEffectChain::Unit>& units) {
     std::vector<EffectUnit*> pointers;

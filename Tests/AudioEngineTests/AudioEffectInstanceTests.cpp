@@ -7,7 +7,7 @@
 namespace {
 
 using namespace AudioEngine;
-using Property = AudioEffectInstance::Property;
+using InstanceProperty = AudioEffectInstance::Property;
 using Platform::Core::Uuid;
 
 TEST(AudioEffectInstanceTests, DefaultsPerKind) {
@@ -50,8 +50,8 @@ TEST(AudioEffectInstanceTests, GivenValuesOverlayTheDefaults) {
 
 TEST(AudioEffectInstanceTests, AnnouncesOnlyChanges) {
     AudioEffectInstance reverb(Uuid::random(), "Reverb", AudioEffectType::reverb(), true);
-    std::vector<Property> announced;
-    auto connection = reverb.changed().connect([&](Property p) { announced.push_back(p); });
+    std::vector<InstanceProperty> announced;
+    auto connection = reverb.changed().connect([&](InstanceProperty p) { announced.push_back(p); });
 
     reverb.setEnabled(true);
     reverb.setName("Reverb");
@@ -62,8 +62,8 @@ TEST(AudioEffectInstanceTests, AnnouncesOnlyChanges) {
     reverb.setName("Hall");
     reverb.setParameters({{"wetDryMix", 50}});
     reverb.setParameter("wetDryMix", 50);  // an in-place edit always announces
-    EXPECT_EQ(announced,
-              (std::vector<Property>{Property::isEnabled, Property::name, Property::parameters, Property::parameters}));
+    EXPECT_EQ(announced, (std::vector<InstanceProperty>{InstanceProperty::isEnabled, InstanceProperty::name,
+                                                        InstanceProperty::parameters, InstanceProperty::parameters}));
     EXPECT_EQ(reverb.parameter("wetDryMix", 0), 50.0f);
     EXPECT_EQ(reverb.parameter("missing", 7), 7.0f);
 }

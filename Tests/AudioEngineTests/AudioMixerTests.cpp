@@ -28,10 +28,6 @@ using Platform::Core::Uuid;
 
 constexpr std::size_t frames = 8192;
 
-std::shared_ptr<AudioEffectInstance> effect(AudioEffectType type, AudioEffectParameters parameters) {
-    return std::make_shared<AudioEffectInstance>(Uuid::random(), "effect", std::move(type), true, parameters);
-}
-
 /// A chain whose order is audible: a loud, cut EQ, a hard compressor with makeup gain, then a delay.
 std::shared_ptr<AudioEffectChain> orderSensitiveChain() {
     auto chain = std::make_shared<AudioEffectChain>();

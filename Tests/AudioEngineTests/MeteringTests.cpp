@@ -12,7 +12,7 @@ namespace {
 using namespace AudioEngine;
 using Platform::Audio::AudioBlock;
 using Platform::Audio::AudioBuffer;
-using Property = AudioMeter::Property;
+using MeterProperty = AudioMeter::Property;
 
 constexpr float silence = -std::numeric_limits<float>::infinity();
 
@@ -133,13 +133,14 @@ TEST_F(AudioMeterTests, HoldFallsThreeDecibelsPerSecondButNeverBelowThePeak) {
 }
 
 TEST_F(AudioMeterTests, AnnouncesOnlyChangedProperties) {
-    std::vector<Property> announced;
-    auto connection = meter.changed().connect([&](Property p) { announced.push_back(p); });
+    std::vector<MeterProperty> announced;
+    auto connection = meter.changed().connect([&](MeterProperty p) { announced.push_back(p); });
     meter.update(constant(2, 8, 0.0f).block());  // every level stays −∞
     EXPECT_TRUE(announced.empty());
     meter.update(Channels{{0.5f}, {0.0f}}.block());
-    EXPECT_EQ(announced, (std::vector<Property>{Property::leftPeak, Property::leftRMS, Property::peakLevel,
-                                                Property::rmsLevel, Property::peakHold}));
+    EXPECT_EQ(announced,
+              (std::vector<MeterProperty>{MeterProperty::leftPeak, MeterProperty::leftRMS, MeterProperty::peakLevel,
+                                          MeterProperty::rmsLevel, MeterProperty::peakHold}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Helpers for the chain and mixer tests: a source that plays a fixed interleaved signal, test signals,
 // running units over a signal by hand, and levels.
 
+#include "AudioEngine/AudioEffectInstance.h"
 #include "Platform/Audio/AudioBlock.h"
 #include "Platform/Audio/AudioSource.h"
 #include "Platform/Audio/EffectUnit.h"
@@ -18,6 +19,14 @@
 namespace MixerTest {
 
 constexpr Platform::Audio::AudioFormat stereo{48000, 2};
+
+/// An effect of `type` with `parameters`, on unless `enabled` is false.
+inline std::shared_ptr<AudioEngine::AudioEffectInstance> effect(AudioEngine::AudioEffectType type,
+                                                                AudioEngine::AudioEffectParameters parameters = {},
+                                                                bool enabled = true) {
+    return std::make_shared<AudioEngine::AudioEffectInstance>(Platform::Core::Uuid::random(), "effect", std::move(type),
+                                                              enabled, parameters);
+}
 
 /// Plays `signal` (interleaved, in the graph's channel count) from frame 0, then silence.
 class SignalSource final : public Platform::Audio::AudioSource {

@@ -8,24 +8,12 @@
 #include "AudioEngine/WaveformCache.h"
 #include "AudioEngine/WaveformGenerator.h"
 #include "Support/MediaFixtures.h"
-#include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
 namespace {
 
 using namespace AudioEngine;
 using TestSupport::TempDir;
-
-// A mono file of 32-bit float samples given by an ffmpeg expression of t.
-std::filesystem::path makeExpression(const std::filesystem::path& path, const std::string& expression, int rate,
-                                     double seconds) {
-    const auto result = TestSupport::runProcess(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "aevalsrc=" + expression + ":s=" + std::to_string(rate) + ":d=" + std::to_string(seconds), "-c:a", "pcm_f32le",
-         path.string()});
-    if (result.exitCode != 0) throw std::runtime_error(result.output);
-    return path;
-}
 
 class WaveformTest : public ::testing::Test {
 protected:
@@ -34,7 +22,7 @@ protected:
 };
 
 TEST_F(WaveformTest, BucketsFollowTheRateAndTheLength) {
-    const auto second = makeExpression(folder / "second.wav", "0.5", 1000, 1.0);
+    const auto second = TestSupport::makeExpressionAudio(folder / "second.wav", "0.5", 1000, 1.0);
     struct Case {
         int samplesPerSecond;
         std::size_t buckets;
@@ -51,14 +39,16 @@ TEST_F(WaveformTest, BucketsFollowTheRateAndTheLength) {
             EXPECT_EQ(data.samples[0].back(), WaveformSample{});
         }
     }
-    const auto alternating = makeExpression(folder / "alternating.wav", "if(mod(n\\,2)\\,-1\\,1)", 1000, 1.0);
+    const auto alternating =
+        TestSupport::makeExpressionAudio(folder / "alternating.wav", "if(mod(n\\,2)\\,-1\\,1)", 1000, 1.0);
     const auto data = generator.generateWaveform(alternating, 10);
     ASSERT_EQ(data.samples[0].size(), 10u);
     EXPECT_EQ(data.samples[0][3], (WaveformSample{-1.0f, 1.0f, 1.0f}));
 }
 
 TEST_F(WaveformTest, SilenceIsFlatAndLoudSoundIsTall) {
-    const auto file = makeExpression(folder / "half.wav", "if(lt(t\\,1)\\,0\\,0.9*sin(2*PI*440*t))", 48000, 2.0);
+    const auto file =
+        TestSupport::makeExpressionAudio(folder / "half.wav", "if(lt(t\\,1)\\,0\\,0.9*sin(2*PI*440*t))", 48000, 2.0);
     const auto data = generator.generateWaveform(file, 100);
     ASSERT_EQ(data.samples[0].size(), 200u);
     for (std::size_t j = 0; j < 200; ++j) {
@@ -103,7 +93,7 @@ TEST_F(WaveformTest, FilesWithoutSoundOrUnreadableAreErrors) {
 
 TEST_F(WaveformTest, ReadingAheadHandsOverEverySampleInOrderAndStopsWhenDropped) {
     // A rising ramp over several of the reader's buffers, so a lost, repeated or reordered batch shows.
-    const auto ramp = makeExpression(folder / "ramp.wav", "t/3", 8000, 3.0);
+    const auto ramp = TestSupport::makeExpressionAudio(folder / "ramp.wav", "t/3", 8000, 3.0);
     const auto direct = Platform::Media::AudioReader(ramp).readAll().samples;
     ASSERT_EQ(direct.size(), 24000u);
     struct Case {

@@ -15,7 +15,7 @@
 #include "EffectsEngineTests/RealFrames.h"
 #include "EffectsEngineTests/TransitionTestImages.h"
 #include "Platform/Imaging/ColorFilters.h"
-#include "Support/Subprocess.h"
+#include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -169,13 +169,7 @@ std::string rgb8Of(const Imaging::Image& image, int width, int height) {
 
 /// ffmpeg's rgb24 output for `frame` through `filter`.
 std::string ffmpegFiltered(const TestSupport::TempDir& dir, const Rgb8Frame& frame, const std::string& filter) {
-    TestSupport::writeFile(dir / "in.rgb", frame.bytes);
-    const auto result = TestSupport::runProcess({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
-                                                 "-s", std::to_string(frame.width) + "x" + std::to_string(frame.height),
-                                                 "-i", (dir / "in.rgb").string(), "-vf", filter, "-f", "rawvideo",
-                                                 "-pix_fmt", "rgb24", (dir / "out.rgb").string()});
-    if (result.exitCode != 0) throw std::runtime_error("ffmpeg: " + result.output);
-    return TestSupport::readFile(dir / "out.rgb");
+    return TestSupport::ffmpegFilteredPicture(frame.bytes, "rgb24", frame.width, frame.height, filter, dir.path());
 }
 
 int largestDifference(const std::string& a, const std::string& b) {

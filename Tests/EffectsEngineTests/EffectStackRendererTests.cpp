@@ -19,7 +19,7 @@ using Platform::Core::Uuid;
 namespace Imaging = Platform::Imaging;
 
 // A 4×4 frame of distinct sRGB colours.
-Imaging::Image testFrame() {
+Imaging::Image distinctColoursFrame() {
     Imaging::PixelBuffer pixels(4, 4, Imaging::PixelFormat::rgba8);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
@@ -53,7 +53,7 @@ EffectInstance::State stateOf(std::string pluginID, ParameterValues::Map paramet
 }
 
 TEST(EffectStackRenderer, BuiltInAndRawFilterEffectsRenderLikeTheFiltersThemselves) {
-    const auto frame = testFrame();
+    const auto frame = distinctColoursFrame();
     struct Case {
         std::string name;
         EffectInstance::State effect;
@@ -87,7 +87,7 @@ TEST(EffectStackRenderer, KeepsOneFilterEffectPerBuiltInInstance) {
     stack.append(std::make_shared<EffectInstance>(Uuid::random(), "CIVibrance", "Raw", ParameterValues::Map{}));
 
     EffectStackRenderer renderer;
-    const auto frame = testFrame();
+    const auto frame = distinctColoursFrame();
     for (int i = 0; i < 3; ++i) renderer.apply(*stack.snapshot(), frame, Rational(i, 30));
     EXPECT_EQ(renderer.cachedEffectCount(), 2u);  // raw filter names are never kept
 
@@ -103,7 +103,7 @@ TEST(EffectStackRenderer, SwitchedOffStackOrEffectsLeaveTheFrameAlone) {
                                                    ParameterValues::Map{{"ev", ParameterValue::ofFloat(2)}});
     stack.append(effect);
     EffectStackRenderer renderer;
-    const auto frame = testFrame();
+    const auto frame = distinctColoursFrame();
     EXPECT_FALSE(renderer.apply(*stack.snapshot(), frame, Rational(0, 1)).isSameRecipe(frame));
 
     effect->setEnabled(false);

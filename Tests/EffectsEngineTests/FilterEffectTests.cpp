@@ -47,7 +47,7 @@ struct RecordingRegistry {
 };
 
 // Built on first use, not during static initialisation of this file.
-const Imaging::Image& testFrame() {
+const Imaging::Image& flatFrame() {
     static const Imaging::Image frame =
         Imaging::Image::constantColor(Imaging::Color{0.1, 0.2, 0.3, 1}).cropped({0, 0, 8, 8});
     return frame;
@@ -60,7 +60,7 @@ TEST(CIFilterEffect, UnknownFilterOrNoOutputHandsTheInputBack) {
     for (const char* name : {"CINoSuchFilter", "NoOutput"}) {
         SCOPED_TRACE(name);
         const auto effect = CIFilterEffect::named(name, {{"brightness", "inputBrightness"}});
-        EXPECT_TRUE(effect->apply(testFrame(), parameters, recording.registry).isSameRecipe(testFrame()));
+        EXPECT_TRUE(effect->apply(flatFrame(), parameters, recording.registry).isSameRecipe(flatFrame()));
     }
     EXPECT_EQ(recording.calls, 0);
 }
@@ -68,15 +68,15 @@ TEST(CIFilterEffect, UnknownFilterOrNoOutputHandsTheInputBack) {
 TEST(CIFilterEffect, OnlyPresentMappedParametersReachTheFilter) {
     RecordingRegistry recording({"CIColorControls"});
 
-    const auto output = CIFilterEffect::brightness()->apply(testFrame(), {}, recording.registry);
+    const auto output = CIFilterEffect::brightness()->apply(flatFrame(), {}, recording.registry);
     EXPECT_TRUE(output.isSameRecipe(recording.marker));
     EXPECT_EQ(recording.keys(), (std::vector<std::string>{"inputImage"}));
-    EXPECT_TRUE(recording.lastInputs.image("inputImage")->isSameRecipe(testFrame()));
+    EXPECT_TRUE(recording.lastInputs.image("inputImage")->isSameRecipe(flatFrame()));
 
     ParameterValues onlyContrast;
     onlyContrast.set("contrast", ParameterValue::ofFloat(1.5));
     onlyContrast.set("unmapped", ParameterValue::ofFloat(9));
-    CIFilterEffect::colorControls()->apply(testFrame(), onlyContrast, recording.registry);
+    CIFilterEffect::colorControls()->apply(flatFrame(), onlyContrast, recording.registry);
     EXPECT_EQ(recording.keys(), (std::vector<std::string>{"inputContrast", "inputImage"}));
     EXPECT_EQ(recording.lastInputs.number("inputContrast"), 1.5);
 }
@@ -103,7 +103,7 @@ TEST(CIFilterEffect, ParameterValuesConvertByKind) {
         SCOPED_TRACE(c.name);
         ParameterValues parameters;
         parameters.set("value", c.value);
-        effect->apply(testFrame(), parameters, recording.registry);
+        effect->apply(flatFrame(), parameters, recording.registry);
         const auto* received = recording.lastInputs.find("inputValue");
         ASSERT_NE(received, nullptr);
         EXPECT_EQ(received->index(), c.expected.index());
@@ -131,8 +131,8 @@ TEST(CIFilterEffect, CustomProcessorSeesTimeZeroUnlessGivenATime) {
         });
     EXPECT_TRUE(effect->isCustom());
     EXPECT_TRUE(effect->parameterMapping().empty());
-    effect->apply(testFrame(), {});
-    effect->apply(testFrame(), {}, Rational(7, 2));
+    effect->apply(flatFrame(), {});
+    effect->apply(flatFrame(), {}, Rational(7, 2));
     EXPECT_EQ(times, (std::vector{Rational::zero(), Rational(7, 2)}));
 }
 
@@ -143,7 +143,7 @@ TEST(ChromaKeyEffect, AppliesTheCachedCubeThroughTheColorCubeFilter) {
     parameters.set("tolerance", ParameterValue::ofFloat(0.07));
 
     ChromaKeyEffect keyer;
-    EXPECT_TRUE(keyer.apply(testFrame(), parameters, recording.registry).isSameRecipe(recording.marker));
+    EXPECT_TRUE(keyer.apply(flatFrame(), parameters, recording.registry).isSameRecipe(recording.marker));
     EXPECT_EQ(recording.lastInputs.number("inputCubeDimension"), 64.0);
     const auto first = recording.lastInputs.data("inputCubeData");
     ASSERT_TRUE(first.has_value());
@@ -152,12 +152,12 @@ TEST(ChromaKeyEffect, AppliesTheCachedCubeThroughTheColorCubeFilter) {
     EXPECT_EQ(std::memcmp(first->bytes().data(), expected.data(), first->size()), 0);
 
     const auto buildsBefore = ParameterCubeCache::shared().buildCount();
-    keyer.apply(testFrame(), parameters, recording.registry);
+    keyer.apply(flatFrame(), parameters, recording.registry);
     EXPECT_TRUE(recording.lastInputs.data("inputCubeData")->isSameStorage(*first));
     EXPECT_EQ(ParameterCubeCache::shared().buildCount(), buildsBefore);
 
     parameters.set("softness", ParameterValue::ofFloat(0.2));
-    keyer.apply(testFrame(), parameters, recording.registry);
+    keyer.apply(flatFrame(), parameters, recording.registry);
     EXPECT_FALSE(recording.lastInputs.data("inputCubeData")->isSameStorage(*first));
 }
 
@@ -182,7 +182,7 @@ TEST(ChromaKeyEffect, KeysGreenOutOfARealFrame) {
 
 TEST(ChromaKeyEffect, MissingCubeFilterHandsTheInputBack) {
     Imaging::FilterRegistry empty;
-    EXPECT_TRUE(ChromaKeyEffect{}.apply(testFrame(), {}, empty).isSameRecipe(testFrame()));
+    EXPECT_TRUE(ChromaKeyEffect{}.apply(flatFrame(), {}, empty).isSameRecipe(flatFrame()));
 }
 
 }  // namespace

@@ -3,12 +3,11 @@
 // to the imaging layer as sRGB.
 
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Renderer.h"
-#include "Support/Subprocess.h"
+#include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 
 namespace RealFrames {
@@ -37,11 +36,8 @@ inline Platform::Imaging::Image imageOf(const Rgb8Frame& frame) {
 inline Rgb8Frame realFrame(const TestSupport::TempDir& dir, const std::string& source = "testsrc2=s=320x240",
                            int width = 320, int height = 240) {
     const auto path = dir / ("frame-" + std::to_string(std::hash<std::string>{}(source)) + ".rgb");
-    const auto result = TestSupport::runProcess(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source, "-frames:v", "1", "-s",
-         std::to_string(width) + "x" + std::to_string(height), "-f", "rawvideo", "-pix_fmt", "rgb24", path.string()});
-    if (result.exitCode != 0) throw std::runtime_error("ffmpeg: " + result.output);
-    return {width, height, TestSupport::readFile(path)};
+    return {width, height,
+            TestSupport::rawFrameOfSource(source, "rgb24", path, std::to_string(width) + "x" + std::to_string(height))};
 }
 
 }  // namespace RealFrames

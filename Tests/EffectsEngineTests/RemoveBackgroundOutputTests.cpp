@@ -6,7 +6,7 @@
 #include "EffectsEngine/RemoveBackgroundMatte.h"
 #include "EffectsEngine/RemoveBackgroundProcessor.h"
 #include "RemoveBackgroundTestSupport.h"
-#include "Support/Subprocess.h"
+#include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,20 +23,19 @@ using CoreMediaPlus::ParameterValues;
 using EffectsEngine::RemoveBackgroundProcessor;
 namespace Names = EffectsEngine::RemoveBackgroundParameters;
 
-constexpr int W = 40, H = 30;
-
 // A processor whose subject is the left half of the frame.
 struct LeftHalfSubject {
     std::shared_ptr<ScriptedProvider> provider = std::make_shared<ScriptedProvider>();
     RemoveBackgroundProcessor processor{provider};
-    Imaging::Image frame = stripedFrame(W, H);
+    Imaging::Image frame = stripedFrame(frameWidth, frameHeight);
 
     LeftHalfSubject() {
-        provider->person = maskOf(W, H, [](int x, int) { return std::uint8_t(x < W / 2 ? 255 : 0); });
+        provider->person =
+            maskOf(frameWidth, frameHeight, [](int x, int) { return std::uint8_t(x < frameWidth / 2 ? 255 : 0); });
     }
     Rendered output(ParameterValues parameters) {
         parameters.set(std::string(Names::edgeSoftness), ParameterValue::ofFloat(0));
-        return render(processor.process(frame, parameters, 0), W, H);
+        return render(processor.process(frame, parameters, 0), frameWidth, frameHeight);
     }
 };
 
@@ -56,16 +55,13 @@ void expectColumnsAre(const Rendered& image, int x0, int x1, std::array<float, 4
                 ASSERT_NEAR(image.at(x, y)[k], colour[std::size_t(k)], tolerance) << x << "," << y;
 }
 
-constexpr int subjectEnd = W / 2 - 2;       // columns surely subject
-constexpr int backgroundStart = W / 2 + 2;  // columns surely background
+constexpr int subjectEnd = frameWidth / 2 - 2;       // columns surely subject
+constexpr int backgroundStart = frameWidth / 2 + 2;  // columns surely background
 
 TEST(RemoveBackgroundOutput, BackgroundModesReplaceOnlyTheBackground) {
     TestSupport::TempDir folder;
     const auto picture = folder / "backdrop.png";
-    ASSERT_EQ(TestSupport::runProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=0x336699:s=16x8",
-                                       "-frames:v", "1", "-y", picture.string()})
-                  .exitCode,
-              0);
+    TestSupport::makeWithFfmpeg(picture, {"-f", "lavfi", "-i", "color=c=0x336699:s=16x8", "-frames:v", "1"});
 
     struct Case {
         std::string name;
@@ -93,12 +89,12 @@ TEST(RemoveBackgroundOutput, BackgroundModesReplaceOnlyTheBackground) {
          {0.2f, 0.4f, 0.6f, 1}},
     };
     LeftHalfSubject scene;
-    const Rendered input = render(scene.frame, W, H);
+    const Rendered input = render(scene.frame, frameWidth, frameHeight);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Rendered output = scene.output(c.parameters);
         EXPECT_LT(columnsDifference(output, input, 0, subjectEnd), 1e-6f);
-        expectColumnsAre(output, backgroundStart, W, c.background, 2.5f / 255);
+        expectColumnsAre(output, backgroundStart, frameWidth, c.background, 2.5f / 255);
     }
 }
 
@@ -121,7 +117,9 @@ TEST(RemoveBackgroundOutput, UnusableModesAndPicturesFallBackToTheBlurredFrame) 
     };
     LeftHalfSubject scene;
     const Rendered blurredBackground = scene.output(parametersWith({}));
-    ASSERT_GT(columnsDifference(blurredBackground, render(scene.frame, W, H), backgroundStart, W), 0.05f);
+    ASSERT_GT(
+        columnsDifference(blurredBackground, render(scene.frame, frameWidth, frameHeight), backgroundStart, frameWidth),
+        0.05f);
     for (const auto& [name, parameters] : cases) {
         SCOPED_TRACE(name);
         EXPECT_LT(largestDifference(scene.output(parameters), blurredBackground), 1e-6f);
@@ -129,7 +127,7 @@ TEST(RemoveBackgroundOutput, UnusableModesAndPicturesFallBackToTheBlurredFrame) 
 
     // Without blur the default background is the frame itself.
     const Rendered unblurred = scene.output(parametersWith({{Names::backgroundBlur, ParameterValue::ofFloat(0)}}));
-    EXPECT_LT(largestDifference(unblurred, render(scene.frame, W, H)), 1e-6f);
+    EXPECT_LT(largestDifference(unblurred, render(scene.frame, frameWidth, frameHeight)), 1e-6f);
 }
 
 TEST(RemoveBackgroundOutput, EdgeShiftMovesTheThresholdAndShowMatteShowsIt) {
@@ -150,13 +148,13 @@ TEST(RemoveBackgroundOutput, EdgeShiftMovesTheThresholdAndShowMatteShowsIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.shift << " " << int(c.coverage));
         LeftHalfSubject scene;
-        scene.provider->person = Vision::Mask(W, H, c.coverage);
+        scene.provider->person = Vision::Mask(frameWidth, frameHeight, c.coverage);
         const auto parameters = parametersWith({{Names::edgeShift, ParameterValue::ofFloat(c.shift)},
                                                 {Names::edgeSoftness, ParameterValue::ofFloat(0)},
                                                 {Names::showMatte, ParameterValue::ofBool(true)}});
-        const auto shown =
-            render(scene.processor.process(scene.frame, parameters, 0), W, H, Imaging::ColorSpace::unmanaged);
-        const float* pixel = shown.at(W / 2, H / 2);
+        const auto shown = render(scene.processor.process(scene.frame, parameters, 0), frameWidth, frameHeight,
+                                  Imaging::ColorSpace::unmanaged);
+        const float* pixel = shown.at(frameWidth / 2, frameHeight / 2);
         EXPECT_NEAR(pixel[0], c.grey, 1e-4);
         EXPECT_EQ(pixel[1], pixel[0]);
         EXPECT_EQ(pixel[2], pixel[0]);

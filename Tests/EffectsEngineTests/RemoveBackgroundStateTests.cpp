@@ -17,13 +17,12 @@ using EffectsEngine::NormalizedBox;
 using EffectsEngine::RemoveBackgroundProcessor;
 namespace Names = EffectsEngine::RemoveBackgroundParameters;
 
-constexpr int W = 40, H = 30;
 constexpr double frameStep = 1.0 / 30.0;
 
 struct Harness {
     std::shared_ptr<ScriptedProvider> provider = std::make_shared<ScriptedProvider>();
     RemoveBackgroundProcessor processor{provider};
-    Imaging::Image frame = stripedFrame(W, H);
+    Imaging::Image frame = stripedFrame(frameWidth, frameHeight);
 
     Imaging::Image process(double time, const CoreMediaPlus::ParameterValues& parameters = parametersWith({})) {
         return processor.process(frame, parameters, time);
@@ -37,12 +36,14 @@ bool near(const std::optional<NormalizedBox>& box, const NormalizedBox& expected
 }
 
 // The left half of the frame is the subject.
-Vision::ForegroundInstances leftHalf() { return instancesWith(W, H, {{1, 0, 0, W / 2, H}}); }
+Vision::ForegroundInstances leftHalf() {
+    return instancesWith(frameWidth, frameHeight, {{1, 0, 0, frameWidth / 2, frameHeight}});
+}
 
 TEST(RemoveBackgroundState, OneDetectionPerFrameTimeWhileShapingFollowsEveryCall) {
     Harness h;
     h.provider->instances = leftHalf();
-    const auto first = render(h.process(1.0), W, H);
+    const auto first = render(h.process(1.0), frameWidth, frameHeight);
     h.process(1.0 + 1e-7);
     h.process(1.0, parametersWith({{Names::showMatte, ParameterValue::ofBool(true)}}));
     EXPECT_EQ(h.provider->instanceQuestions, 1);
@@ -50,7 +51,7 @@ TEST(RemoveBackgroundState, OneDetectionPerFrameTimeWhileShapingFollowsEveryCall
     // Edge parameters work on the stored matte: a different picture without a new detection.
     const auto shifted = render(h.process(1.0, parametersWith({{Names::edgeShift, ParameterValue::ofFloat(0.9)},
                                                                {Names::edgeSoftness, ParameterValue::ofFloat(8)}})),
-                                W, H);
+                                frameWidth, frameHeight);
     EXPECT_EQ(h.provider->instanceQuestions, 1);
     EXPECT_GT(largestDifference(first, shifted), 0.05f);
 
@@ -67,13 +68,13 @@ TEST(RemoveBackgroundState, PreviousMatteStandsInForFiveFramesWithoutAMatte) {
     Harness h;
     const auto still = parametersWith({{Names::trackingSmoothing, ParameterValue::ofFloat(0)}});
     h.provider->instances = leftHalf();
-    const auto found = render(h.process(0, still), W, H);
-    ASSERT_GT(largestDifference(found, render(h.frame, W, H)), 0.05f);
+    const auto found = render(h.process(0, still), frameWidth, frameHeight);
+    ASSERT_GT(largestDifference(found, render(h.frame, frameWidth, frameHeight)), 0.05f);
 
     h.provider->instances.reset();
     for (int k = 1; k <= 5; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(largestDifference(render(h.process(k * frameStep, still), W, H), found), 0.0f);
+        EXPECT_EQ(largestDifference(render(h.process(k * frameStep, still), frameWidth, frameHeight), found), 0.0f);
         EXPECT_EQ(h.processor.snapshot().tracking.lostFrames, k);
     }
     EXPECT_EQ(h.provider->personQuestions, 5);  // the fallback is asked every time
@@ -85,9 +86,10 @@ TEST(RemoveBackgroundState, PreviousMatteStandsInForFiveFramesWithoutAMatte) {
 
     // An empty person mask is still a matte: everything becomes background.
     h.provider->person = Vision::Mask(8, 8, 0);
-    const auto empty = render(h.process(8 * frameStep, still), W, H);
-    const auto background = render(EffectsEngine::RemoveBackgroundMatte::blurred(h.frame, 25, h.frame.extent()), W, H);
-    EXPECT_GT(largestDifference(empty, render(h.frame, W, H)), 0.05f);
+    const auto empty = render(h.process(8 * frameStep, still), frameWidth, frameHeight);
+    const auto background =
+        render(EffectsEngine::RemoveBackgroundMatte::blurred(h.frame, 25, h.frame.extent()), frameWidth, frameHeight);
+    EXPECT_GT(largestDifference(empty, render(h.frame, frameWidth, frameHeight)), 0.05f);
     EXPECT_LT(largestDifference(empty, background), 1e-6f);
 }
 
@@ -130,7 +132,7 @@ TEST(RemoveBackgroundState, TimeJumpsForgetTrackingBeforeDetecting) {
         SCOPED_TRACE(step);
         Harness h;
         h.provider->instances = leftHalf();
-        const auto found = render(h.process(1.0), W, H);
+        const auto found = render(h.process(1.0), frameWidth, frameHeight);
         h.provider->instances.reset();
 
         const auto output = h.process(1.0 + step);
@@ -138,7 +140,7 @@ TEST(RemoveBackgroundState, TimeJumpsForgetTrackingBeforeDetecting) {
         EXPECT_EQ(state.tracking.lostFrames, 1);
         EXPECT_EQ(state.lastTime, 1.0 + step);
         if (standsIn) {
-            EXPECT_EQ(largestDifference(render(output, W, H), found), 0.0f);
+            EXPECT_EQ(largestDifference(render(output, frameWidth, frameHeight), found), 0.0f);
             EXPECT_TRUE(state.tracking.trackedBox.has_value());
         } else {
             EXPECT_TRUE(output.isSameRecipe(h.frame));
@@ -175,8 +177,9 @@ TEST(RemoveBackgroundState, SmoothingMixesWithThePreviousMatteWithinItsBounds) {
         h.provider->person = Vision::Mask(4, 4, 255);
         h.process(0, parameters);
         h.provider->person = Vision::Mask(4, 4, 0);
-        const auto shown = render(h.process(frameStep, parameters), W, H, Imaging::ColorSpace::unmanaged);
-        const float* pixel = shown.at(W / 2, H / 2);
+        const auto shown =
+            render(h.process(frameStep, parameters), frameWidth, frameHeight, Imaging::ColorSpace::unmanaged);
+        const float* pixel = shown.at(frameWidth / 2, frameHeight / 2);
         EXPECT_NEAR(pixel[0], c.grey, 2.5 / 255);
         EXPECT_FLOAT_EQ(pixel[0], pixel[1]);
         EXPECT_FLOAT_EQ(pixel[0], pixel[2]);

@@ -27,6 +27,9 @@ namespace RemoveBackgroundTesting {
 namespace Imaging = Platform::Imaging;
 namespace Vision = Platform::Vision;
 
+/// The size of the frames the processor tests feed it.
+inline constexpr int frameWidth = 40, frameHeight = 30;
+
 /// Answers every question with the current script; `fails` makes every question throw.
 struct ScriptedProvider final : Vision::SubjectMaskProvider {
     std::optional<Vision::ForegroundInstances> instances;

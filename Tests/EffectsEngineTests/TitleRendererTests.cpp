@@ -20,9 +20,9 @@ using TitleTest::coverageBox;
 
 namespace {
 
-constexpr int W = 1920;
-constexpr int H = 1080;
-constexpr TitleSize frame{W, H};
+constexpr int fullHdWidth = 1920;
+constexpr int fullHdHeight = 1080;
+constexpr TitleSize fullHd{fullHdWidth, fullHdHeight};
 
 // A plain white title: no background, shadow or outline, so its coverage is the glyphs' ink alone.
 TitleTemplate plainTitle(std::string text, TextAlignment alignment, TitlePoint position, double fontSize = 48) {
@@ -36,7 +36,7 @@ TitleTemplate plainTitle(std::string text, TextAlignment alignment, TitlePoint p
 }
 
 TitleLayoutBox boxOf(const TitleTemplate& t) {
-    const auto placement = TitleRenderer().placement(t, frame);
+    const auto placement = TitleRenderer().placement(t, fullHd);
     EXPECT_TRUE(placement.has_value());
     return placement ? placement->textBox : TitleLayoutBox{};
 }
@@ -45,8 +45,8 @@ TitleLayoutBox boxOf(const TitleTemplate& t) {
 
 TEST(TitleRenderer, LowerThirdSitsOnItsBackgroundBox) {
     const TitleTemplate t = TitleTemplate::lowerThird("Jane Doe — Director");
-    const Platform::Imaging::Image image = TitleRenderer().render(t, frame);
-    EXPECT_EQ(image.extent(), (Platform::Imaging::Rect{0, 0, W, H}));
+    const Platform::Imaging::Image image = TitleRenderer().render(t, fullHd);
+    EXPECT_EQ(image.extent(), (Platform::Imaging::Rect{0, 0, fullHdWidth, fullHdHeight}));
 
     const TitleLayoutBox box = boxOf(t);
     EXPECT_EQ(box.x, 96);
@@ -54,7 +54,7 @@ TEST(TitleRenderer, LowerThirdSitsOnItsBackgroundBox) {
     EXPECT_GT(box.height, 36);  // one line of a 36-pixel font, with its leading
 
     // The translucent black box reaches 8 pixels beyond the text box on every side; nothing lies outside it.
-    const auto plane = alphaOf(image, W, H);
+    const auto plane = alphaOf(image, fullHdWidth, fullHdHeight);
     const auto covered = coverageBox(plane);
     EXPECT_EQ(covered.minX, 88);
     EXPECT_EQ(covered.maxX, int(96 + box.width + 8));
@@ -81,10 +81,10 @@ TEST(TitleRenderer, AlignmentPutsTheBoxOnTheAnchor) {
         SCOPED_TRACE(CoreMediaPlus::rawValue(row.alignment));
         const TitleLayoutBox box = boxOf(t);
         EXPECT_DOUBLE_EQ(box.x, row.expectedLeft + row.widthFactor * box.width);
-        EXPECT_DOUBLE_EQ(box.y + box.height / 2, row.position.y * H);
+        EXPECT_DOUBLE_EQ(box.y + box.height / 2, row.position.y * fullHdHeight);
 
         // The ink lies inside the box and fills most of its width.
-        const auto ink = coverageBox(alphaOf(TitleRenderer().render(t, frame), W, H));
+        const auto ink = coverageBox(alphaOf(TitleRenderer().render(t, fullHd), fullHdWidth, fullHdHeight));
         ASSERT_GT(ink.width(), 0);
         EXPECT_GE(ink.minX, box.x - 1);
         EXPECT_LE(ink.maxX, box.x + box.width + 1);
@@ -101,16 +101,16 @@ TEST(TitleRenderer, LongTextWrapsAtNinetyPercentAndStaysCentred) {
                    TextAlignment::center, {0.5, 0.5}, 72);
     const TitleLayoutBox single = boxOf(oneLine);
     const TitleLayoutBox wrapped = boxOf(longText);
-    EXPECT_LE(wrapped.width, std::ceil(0.9 * W));
-    EXPECT_GT(wrapped.width, 0.6 * W);
+    EXPECT_LE(wrapped.width, std::ceil(0.9 * fullHdWidth));
+    EXPECT_GT(wrapped.width, 0.6 * fullHdWidth);
     EXPECT_GE(wrapped.height, 2 * single.height - 1);
     EXPECT_DOUBLE_EQ(wrapped.y + wrapped.height / 2, 540);
 
-    const auto ink = coverageBox(alphaOf(TitleRenderer().render(longText, frame), W, H));
+    const auto ink = coverageBox(alphaOf(TitleRenderer().render(longText, fullHd), fullHdWidth, fullHdHeight));
     EXPECT_NEAR(ink.centreX(), 960, 40);
     EXPECT_NEAR(ink.centreY(), 540, 0.3 * single.height);
-    EXPECT_GE(ink.minX, int(0.05 * W) - 1);
-    EXPECT_LE(ink.maxX, int(0.95 * W) + 1);
+    EXPECT_GE(ink.minX, int(0.05 * fullHdWidth) - 1);
+    EXPECT_LE(ink.maxX, int(0.95 * fullHdWidth) + 1);
 }
 
 // The ink spans the text box at every size, each line drawn whole: sizes drawn from outlines kept at 64 and 128
@@ -122,7 +122,7 @@ TEST(TitleRenderer, TheInkSpansTheTextBoxAtEverySize) {
         const TitleTemplate t = plainTitle("The Long Road Home\nA film about titles and tracking",
                                            TextAlignment::center, {0.5, 0.5}, fontSize);
         const TitleLayoutBox box = boxOf(t);
-        const auto ink = coverageBox(alphaOf(TitleRenderer().render(t, frame), W, H));
+        const auto ink = coverageBox(alphaOf(TitleRenderer().render(t, fullHd), fullHdWidth, fullHdHeight));
         EXPECT_NEAR(ink.minX, box.x, 0.1 * fontSize);
         EXPECT_NEAR(ink.maxX, box.x + box.width, 0.1 * fontSize);
         EXPECT_NEAR(ink.minY, box.y, 0.35 * fontSize);
@@ -132,13 +132,13 @@ TEST(TitleRenderer, TheInkSpansTheTextBoxAtEverySize) {
 
 TEST(TitleRenderer, OutlineRingsTheGlyphsAndShadowFallsDownRight) {
     TitleTemplate plain = plainTitle("OUTLINE", TextAlignment::center, {0.5, 0.5}, 100);
-    const auto plainInk = coverageBox(alphaOf(TitleRenderer().render(plain, frame), W, H), 8);
+    const auto plainInk = coverageBox(alphaOf(TitleRenderer().render(plain, fullHd), fullHdWidth, fullHdHeight), 8);
 
     TitleTemplate outlined = plain;
     outlined.outlineEnabled = true;
     outlined.outlineWidth = 5;  // a stroke of 10 % of 100 px: 5 px outside the glyphs
     outlined.outlineColor = {1, 0, 0, 1};
-    const auto outlinedPlane = alphaOf(TitleRenderer().render(outlined, frame), W, H);
+    const auto outlinedPlane = alphaOf(TitleRenderer().render(outlined, fullHd), fullHdWidth, fullHdHeight);
     const auto outlinedInk = coverageBox(outlinedPlane, 8);
     EXPECT_NEAR(plainInk.minX - outlinedInk.minX, 5, 1.5);
     EXPECT_NEAR(outlinedInk.maxX - plainInk.maxX, 5, 1.5);
@@ -149,7 +149,7 @@ TEST(TitleRenderer, OutlineRingsTheGlyphsAndShadowFallsDownRight) {
     shadowed.shadowEnabled = true;
     shadowed.shadowOffset = {12, -12};
     shadowed.shadowBlur = 0;
-    const auto shadowPlane = alphaOf(TitleRenderer().render(shadowed, frame), W, H);
+    const auto shadowPlane = alphaOf(TitleRenderer().render(shadowed, fullHd), fullHdWidth, fullHdHeight);
     const auto shadowInk = coverageBox(shadowPlane, 8);
     EXPECT_EQ(shadowInk.minX, plainInk.minX);
     EXPECT_EQ(shadowInk.maxY, plainInk.maxY);
@@ -158,7 +158,7 @@ TEST(TitleRenderer, OutlineRingsTheGlyphsAndShadowFallsDownRight) {
 
     // A blurred shadow spreads its coverage further, softly.
     shadowed.shadowBlur = 12;
-    const auto softPlane = alphaOf(TitleRenderer().render(shadowed, frame), W, H);
+    const auto softPlane = alphaOf(TitleRenderer().render(shadowed, fullHd), fullHdWidth, fullHdHeight);
     const auto softInk = coverageBox(softPlane, 0);
     EXPECT_GT(softInk.maxX, shadowInk.maxX + 4);
 }
@@ -169,7 +169,7 @@ TEST(TitleRenderer, ShadowAlphaIsSevenTenths) {
     t.shadowEnabled = true;
     t.shadowOffset = {400, 0};
     t.shadowBlur = 0;
-    const auto plane = alphaOf(TitleRenderer().render(t, frame), W, H);
+    const auto plane = alphaOf(TitleRenderer().render(t, fullHd), fullHdWidth, fullHdHeight);
     const TitleLayoutBox box = boxOf(t);
     const int y = int(box.y + box.height / 2);
     EXPECT_EQ(plane.at(int(box.x + box.width / 2), y), 255);
@@ -178,9 +178,9 @@ TEST(TitleRenderer, ShadowAlphaIsSevenTenths) {
 
 TEST(TitleRenderer, OpacityHalvesEverything) {
     TitleTemplate t = TitleTemplate::lowerThird("Half");
-    const auto full = alphaOf(TitleRenderer().render(t, frame), W, H);
+    const auto full = alphaOf(TitleRenderer().render(t, fullHd), fullHdWidth, fullHdHeight);
     t.opacity = 0.5;
-    const auto half = alphaOf(TitleRenderer().render(t, frame), W, H);
+    const auto half = alphaOf(TitleRenderer().render(t, fullHd), fullHdWidth, fullHdHeight);
     const TitleLayoutBox box = boxOf(t);
     const int cornerX = int(box.x) - 6;
     const int cornerY = int(box.y) - 6;
@@ -191,9 +191,9 @@ TEST(TitleRenderer, OpacityHalvesEverything) {
 TEST(TitleRenderer, QuarterTurnStandsTheTextUpAboutTheAnchor) {
     TitleTemplate t = plainTitle("Turned Title", TextAlignment::left, {0.5, 0.5}, 60);
     t.backgroundColor = TitleColor{0, 0, 1, 1};
-    const auto upright = coverageBox(alphaOf(TitleRenderer().render(t, frame), W, H));
+    const auto upright = coverageBox(alphaOf(TitleRenderer().render(t, fullHd), fullHdWidth, fullHdHeight));
     t.rotation = std::numbers::pi / 2;
-    const auto turned = coverageBox(alphaOf(TitleRenderer().render(t, frame), W, H));
+    const auto turned = coverageBox(alphaOf(TitleRenderer().render(t, fullHd), fullHdWidth, fullHdHeight));
     // Left-aligned at the anchor: the text ran right of it, and after a counter-clockwise quarter turn runs up.
     EXPECT_NEAR(turned.height(), upright.width(), 2);
     EXPECT_NEAR(turned.width(), upright.height(), 2);
@@ -208,14 +208,14 @@ TEST(TitleRenderer, ImpossibleInputsGiveATransparentPicture) {
         TitleSize size;
     };
     const Case cases[] = {
-        {"scale 0", [](TitleTemplate& t) { t.scale = 0; }, frame},
-        {"negative font size", [](TitleTemplate& t) { t.fontSize = -5; }, frame},
+        {"scale 0", [](TitleTemplate& t) { t.scale = 0; }, fullHd},
+        {"negative font size", [](TitleTemplate& t) { t.fontSize = -5; }, fullHd},
         {"frame half a pixel wide", [](TitleTemplate&) {}, {0.5, 1080}},
         {"frame of no height", [](TitleTemplate&) {}, {1920, 0}},
         {"frame beyond the drawable size", [](TitleTemplate&) {}, {40000, 1080}},
-        {"position not a number", [](TitleTemplate& t) { t.position.x = std::nan(""); }, frame},
-        {"infinite rotation", [](TitleTemplate& t) { t.rotation = INFINITY; }, frame},
-        {"font size beyond reason", [](TitleTemplate& t) { t.fontSize = 1e12; }, frame},
+        {"position not a number", [](TitleTemplate& t) { t.position.x = std::nan(""); }, fullHd},
+        {"infinite rotation", [](TitleTemplate& t) { t.rotation = INFINITY; }, fullHd},
+        {"font size beyond reason", [](TitleTemplate& t) { t.fontSize = 1e12; }, fullHd},
     };
     for (const auto& c : cases) {
         TitleTemplate t = TitleTemplate::lowerThird("Nothing");
@@ -239,11 +239,11 @@ TEST(TitleRenderer, TextIsPlainAndBadBytesAreSafe) {
     EXPECT_GT(boxOf(markup).width, 2.5 * boxOf(bare).width);  // the tags and the entity are drawn, not obeyed
 
     const TitleTemplate broken = plainTitle(std::string("ok \xff\xfe bad \0 nul", 16), TextAlignment::left, {0.1, 0.5});
-    const auto ink = coverageBox(alphaOf(TitleRenderer().render(broken, frame), W, H));
+    const auto ink = coverageBox(alphaOf(TitleRenderer().render(broken, fullHd), fullHdWidth, fullHdHeight));
     EXPECT_GT(ink.width(), 0);
 
-    const auto empty = TitleRenderer().render(plainTitle("", TextAlignment::center, {0.5, 0.5}), frame);
-    EXPECT_EQ(TitleTest::maxAlpha(alphaOf(empty, W, H)), 0);
+    const auto empty = TitleRenderer().render(plainTitle("", TextAlignment::center, {0.5, 0.5}), fullHd);
+    EXPECT_EQ(TitleTest::maxAlpha(alphaOf(empty, fullHdWidth, fullHdHeight)), 0);
 }
 
 TEST(TitleGenerator, KeyframedPositionMovesTheBoxBetweenKeyframes) {
@@ -261,11 +261,12 @@ TEST(TitleGenerator, KeyframedPositionMovesTheBoxBetweenKeyframes) {
         Rational time;
         double expectedX;  // anchor, pixels
     };
-    const Row rows[] = {{Rational(-1, 1), 0.2 * W}, {Rational(0, 1), 0.2 * W}, {Rational(1, 2), 0.35 * W},
-                        {Rational(1, 1), 0.5 * W},  {Rational(2, 1), 0.8 * W}, {Rational(5, 1), 0.8 * W}};
+    const Row rows[] = {{Rational(-1, 1), 0.2 * fullHdWidth}, {Rational(0, 1), 0.2 * fullHdWidth},
+                        {Rational(1, 2), 0.35 * fullHdWidth}, {Rational(1, 1), 0.5 * fullHdWidth},
+                        {Rational(2, 1), 0.8 * fullHdWidth},  {Rational(5, 1), 0.8 * fullHdWidth}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.time.description());
-        const auto ink = coverageBox(alphaOf(linear.generateFrame(row.time, frame), W, H));
+        const auto ink = coverageBox(alphaOf(linear.generateFrame(row.time, fullHd), fullHdWidth, fullHdHeight));
         EXPECT_NEAR(ink.centreX(), row.expectedX, 3);
         EXPECT_NEAR(ink.centreY(), 540, 20);
     }

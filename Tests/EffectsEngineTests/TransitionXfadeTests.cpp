@@ -2,6 +2,7 @@
 // pictures, both made by ffmpeg at test time.
 #include "EffectsEngine/TransitionRenderer.h"
 #include "Platform/Imaging/Renderer.h"
+#include "Support/MediaFixtures.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
@@ -21,17 +22,10 @@ constexpr int width = 320;
 constexpr int height = 180;
 constexpr std::size_t frameBytes = std::size_t(width) * height * 3;
 
-void runFfmpeg(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
-    const auto result = TestSupport::runProcess(arguments);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-}
-
 /// One still frame of a lavfi test source as packed RGB bytes.
 std::string makeStill(const TestSupport::TempDir& dir, const std::string& name, const std::string& source) {
-    runFfmpeg({"-f", "lavfi", "-i", source + "=size=" + std::to_string(width) + "x" + std::to_string(height),
-               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", (dir / name).string()});
-    return TestSupport::readFile(dir / name);
+    return TestSupport::rawFrameOfSource(source + "=size=" + std::to_string(width) + "x" + std::to_string(height),
+                                         "rgb24", dir / name);
 }
 
 Imaging::Image imageFromRgb24(const std::string& rgb) {
@@ -89,7 +83,7 @@ TEST(TransitionRenderer, PushLeftMatchesFfmpegXfadeSlideLeft) {
                       "[0]format=gbrp[a];[1]format=gbrp[b];[a][b]xfade=transition=slideleft:duration=1:offset=0,"
                       "format=rgb24",
                       "-frames:v", "5", "-f", "rawvideo", "-pix_fmt", "rgb24", (dir / "xfade.rgb").string()});
-    runFfmpeg(arguments);
+    TestSupport::runFfmpeg(arguments);
     const std::string frames = TestSupport::readFile(dir / "xfade.rgb");
     ASSERT_EQ(frames.size(), 5 * frameBytes);
 

@@ -7,22 +7,17 @@
 #include "InterchangeKit/EDLExporter.h"
 #include "InterchangeKit/EDLImporter.h"
 #include "InterchangeKit/FrameRate.h"
+#include "ProjectParts.h"
 
 namespace {
 
 using namespace InterchangeKit;
 using CoreMediaPlus::Rational;
 using CoreMediaPlus::TrackType;
+using InterchangeKitTesting::clip;
+using InterchangeKitTesting::item;
 using Platform::Core::Uuid;
 using ProjectModel::ClipData;
-
-ClipData clip(Uuid asset, Rational start, Rational in, Rational out, Rational speed = Rational(1, 1)) {
-    return ClipData(Uuid::random(), asset, start, in, out, speed, true, {}, 1, 1, {0, 0}, {1, 1}, 0);
-}
-
-ProjectModel::BinItemData item(Uuid id, std::string name, std::string path = "") {
-    return ProjectModel::BinItemData(id, std::move(name), "", std::move(path), std::chrono::system_clock::now());
-}
 
 ProjectModel::Sequence sequenceOf(std::vector<ClipData> video, std::vector<ClipData> audio) {
     std::vector<ProjectModel::TrackData> tracks;

@@ -7,6 +7,7 @@
 
 #include "InterchangeKit/FCPXMLExporter.h"
 #include "InterchangeKit/FCPXMLImporter.h"
+#include "ProjectParts.h"
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
@@ -15,16 +16,11 @@ namespace {
 using namespace InterchangeKit;
 using CoreMediaPlus::Rational;
 using CoreMediaPlus::TrackType;
+using InterchangeKitTesting::clip;
+using InterchangeKitTesting::disabled;
+using InterchangeKitTesting::item;
 using Platform::Core::Uuid;
 using ProjectModel::ClipData;
-
-ClipData clip(Uuid asset, Rational start, Rational in, Rational out, bool enabled = true) {
-    return ClipData(Uuid::random(), asset, start, in, out, Rational(1, 1), enabled, {}, 1, 1, {0, 0}, {1, 1}, 0);
-}
-
-ProjectModel::BinItemData item(Uuid id, std::string name, std::string path) {
-    return ProjectModel::BinItemData(id, std::move(name), "", std::move(path), std::chrono::system_clock::now());
-}
 
 const Uuid interview = Uuid::random(), street = Uuid::random();
 const Uuid third = *Uuid::parse("9A1F2C3D-4B5E-4F60-8172-93A4B5C6D7E8");
@@ -33,7 +29,7 @@ ProjectModel::Sequence mainEdit() {
     std::vector<ProjectModel::TrackData> tracks;
     tracks.emplace_back(Uuid::random(), "V1", TrackType::video,
                         std::vector<ClipData>{clip(interview, Rational(0, 1), Rational(0, 1), Rational(5, 1)),
-                                              clip(street, Rational(5, 1), Rational(2, 1), Rational(6, 1), false)},
+                                              disabled(clip(street, Rational(5, 1), Rational(2, 1), Rational(6, 1)))},
                         false, false);
     tracks.emplace_back(Uuid::random(), "V2", TrackType::video,
                         std::vector<ClipData>{clip(third, Rational(1, 1), Rational(0, 1), Rational(3, 2))}, false,
@@ -242,7 +238,7 @@ TEST(FCPXMLRoundTrip, HolesBecomeGapsSourcesFileURLsAndTheTimelineReadsBackUncha
     std::vector<ProjectModel::TrackData> tracks;
     tracks.emplace_back(Uuid::random(), "V1", TrackType::video,
                         std::vector<ClipData>{clip(b, Rational(5, 1), Rational(0, 1), Rational(1, 1)),
-                                              clip(a, Rational(1, 1), Rational(2, 1), Rational(4, 1), false)},
+                                              disabled(clip(a, Rational(1, 1), Rational(2, 1), Rational(4, 1)))},
                         false, false);
     tracks.emplace_back(Uuid::random(), "V2", TrackType::video,
                         std::vector<ClipData>{clip(b, Rational(6, 1), Rational(1, 2), Rational(5, 2))}, false, false);

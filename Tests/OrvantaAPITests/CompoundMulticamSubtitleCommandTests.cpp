@@ -15,7 +15,6 @@
 #include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
-#include "Support/EngineReady.h"
 
 namespace {
 
@@ -40,24 +39,18 @@ using Platform::Core::Uuid;
 using TimelineKit::SubtitleAlignment;
 using TimelineKit::SubtitlePosition;
 
-class TimelineExtendedCommandTest : public OrvantaAPITesting::EngineTest {
+class TimelineExtendedCommandTest : public OrvantaAPITesting::ReadyEngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
+        ASSERT_NO_FATAL_FAILURE(ReadyEngineTest::SetUp());
         videoTrack = *timeline().requestTrackInsert(0, TrackType::video);
         otherVideoTrack = *timeline().requestTrackInsert(1, TrackType::video);
     }
 
-    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(*engine); }
-
     template <class C>
     CommandBus::CommandResult dispatch(C command) {
-        return Platform::Core::runUntilComplete(
-            loop, engine->dispatcher().dispatch(CommandBus::makeCommand(std::move(command))));
+        return attempt(CommandBus::makeCommand(std::move(command)));
     }
-
-    CommandBus::HistoryStepResult undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }
-    CommandBus::HistoryStepResult redo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().redo()); }
 
     /// Runs `action`, whose result must be a failure with that code and message.
     static void expectFailure(const std::function<CommandBus::CommandResult()>& action, CommandError::Code code,

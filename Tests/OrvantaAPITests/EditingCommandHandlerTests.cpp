@@ -20,7 +20,6 @@
 #include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
-#include "Support/EngineReady.h"
 
 namespace {
 
@@ -40,10 +39,10 @@ using OrvantaAPITesting::sec;
 ///   V1: clip A at [0, 10) from source [0, 10), clip B at [10, 20) from source [5, 15)
 ///   V2: empty
 ///   A1: clip C at [0, 10) from source [0, 10)
-class EditingCommandTest : public OrvantaAPITesting::EngineTest {
+class EditingCommandTest : public OrvantaAPITesting::ReadyEngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
+        ASSERT_NO_FATAL_FAILURE(ReadyEngineTest::SetUp());
         auto& timeline = OrvantaAPI::liveTimeline(*engine);
         v1 = *timeline.requestTrackInsert(0, TrackType::video);
         v2 = *timeline.requestTrackInsert(1, TrackType::video);
@@ -53,19 +52,13 @@ protected:
         clipC = *timeline.requestAddClip(asset, a1, sec(0), sec(0), sec(10));
     }
 
-    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(*engine); }
     CommandBus::CommandDispatcher& dispatcher() { return engine->dispatcher(); }
 
-    CommandBus::CommandResult attempt(AnyCommand command) {
-        return Platform::Core::runUntilComplete(loop, dispatcher().dispatch(std::move(command)));
-    }
     /// Dispatches a command that must succeed.
     void dispatch(AnyCommand command) {
         const auto result = attempt(std::move(command));
         EXPECT_FALSE(result.isFailure()) << result.error().what();
     }
-    CommandBus::HistoryStepResult undo() { return Platform::Core::runUntilComplete(loop, dispatcher().undo()); }
-    CommandBus::HistoryStepResult redo() { return Platform::Core::runUntilComplete(loop, dispatcher().redo()); }
 
     /// Dispatches a command that must fail with `code` and `message`, and checks that it changed nothing.
     void expectRefused(AnyCommand command, CommandError::Code code, const std::string& message) {

@@ -10,35 +10,25 @@
 #include "CommandBus/CommandError.h"
 #include "EngineFixture.h"
 #include "OrvantaAPI/Facades/TransitionAPI.h"
-#include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
-#include "Platform/Core/RunLoopTasks.h"
-#include "TimelineKit/TimelineModel.h"
-#include "Support/EngineReady.h"
 
 namespace OrvantaAPITesting {
 
-class CommandEngineTest : public EngineTest {
+class CommandEngineTest : public ReadyEngineTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
-
     template <class C>
     CommandBus::CommandResult dispatch(C command) {
-        return Platform::Core::runUntilComplete(
-            loop, engine->dispatcher().dispatch(CommandBus::makeCommand(std::move(command))));
+        return attempt(CommandBus::makeCommand(std::move(command)));
     }
     /// A clip on a new video track (its media does not matter to effect commands).
     Platform::Core::Uuid makeClip() {
-        auto& timeline = OrvantaAPI::liveTimeline(*engine);
-        if (!clipTrack_) clipTrack_ = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
-        const auto start = CoreMediaPlus::Rational(static_cast<std::int64_t>(timeline.allClips().size()) * 10, 1);
-        return *timeline.requestAddClip(Platform::Core::Uuid::random(), *clipTrack_, start,
-                                        CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(5, 1));
+        if (!clipTrack_) clipTrack_ = timeline().requestTrackInsert(0, CoreMediaPlus::TrackType::video);
+        const auto start = CoreMediaPlus::Rational(static_cast<std::int64_t>(timeline().allClips().size()) * 10, 1);
+        return *timeline().requestAddClip(Platform::Core::Uuid::random(), *clipTrack_, start,
+                                          CoreMediaPlus::Rational(0, 1), CoreMediaPlus::Rational(5, 1));
     }
 
-    CommandBus::HistoryStepResult undo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().undo()); }
-    CommandBus::HistoryStepResult redo() { return Platform::Core::runUntilComplete(loop, engine->dispatcher().redo()); }
     std::size_t undoCount() const { return engine->dispatcher().undoEntries().size(); }
 
     /// The CommandError of the failure that dispatching `command` returns; fails the test when it succeeds.

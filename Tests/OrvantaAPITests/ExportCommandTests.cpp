@@ -56,7 +56,7 @@ std::vector<std::string> files(const fs::path& folder) {
 
 using OrvantaAPITesting::dispatchRecordingFailure;
 
-class ExportCommandTest : public OrvantaAPITesting::EngineTest {
+class ExportCommandTest : public OrvantaAPITesting::ReadyEngineTest {
 protected:
     static void SetUpTestSuite() {
         media_ = std::make_unique<TestSupport::TempDir>("orvanta-export-media");
@@ -70,7 +70,7 @@ protected:
     static void TearDownTestSuite() { media_.reset(); }
 
     void SetUp() override {
-        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
+        ASSERT_NO_FATAL_FAILURE(ReadyEngineTest::SetUp());
         progressConnection_ = engine->exportProgress().changed().connect([this](ExportProgress::Property property) {
             if (property == ExportProgress::Property::progress)
                 progressValues.push_back(engine->exportProgress().progress());

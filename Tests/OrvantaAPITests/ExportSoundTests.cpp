@@ -57,13 +57,12 @@ protected:
 
     // A timeline of `picture` over `sound`, both from zero for `seconds`; returns the audio track's id.
     Platform::Core::Uuid placeOverPicture(const fs::path& sound, Rational seconds) {
-        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({picture, sound}));
-        engine->registerImportedAssets(records);
+        const auto ids = importIntoEngine({picture, sound});
         auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto video = *timeline.requestTrackInsert(0, TrackType::video);
         const auto audio = *timeline.requestTrackInsert(0, TrackType::audio);
-        EXPECT_TRUE(timeline.requestAddClip(records.at(0).id, video, Rational(0, 1), Rational(0, 1), seconds));
-        EXPECT_TRUE(timeline.requestAddClip(records.at(1).id, audio, Rational(0, 1), Rational(0, 1), seconds));
+        EXPECT_TRUE(timeline.requestAddClip(ids.at(0), video, Rational(0, 1), Rational(0, 1), seconds));
+        EXPECT_TRUE(timeline.requestAddClip(ids.at(1), audio, Rational(0, 1), Rational(0, 1), seconds));
         return audio;
     }
 

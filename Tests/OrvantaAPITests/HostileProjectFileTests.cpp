@@ -27,7 +27,6 @@
 #include "Support/HandWrittenProject.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
-#include "Support/EngineReady.h"
 
 namespace {
 
@@ -43,20 +42,14 @@ constexpr const char* cuesPointer = "/sequences/0/tracks/1/cues";
 
 std::string pointerAt(const char* base, const char* rest) { return std::string(base) + rest; }
 
-class HostileProjectFileTest : public OrvantaAPITesting::EngineTest {
+class HostileProjectFileTest : public OrvantaAPITesting::ReadyEngineTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
-
-    CommandBus::CommandResult dispatch(CommandBus::AnyCommand command) {
-        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
-    }
-
     /// Writes `document` as the project of a new folder and loads it.
     CommandBus::CommandResult load(const json& document) {
         const fs::path folder = projects / ("p" + std::to_string(++count));
         fs::create_directories(folder);
         std::ofstream(folder / "project.json") << document.dump(2);
-        return dispatch(CommandBus::makeCommand(LoadProjectCommand({.url = folder})));
+        return attempt(CommandBus::makeCommand(LoadProjectCommand({.url = folder})));
     }
 
     /// The load report's lines about the file itself (not the media it did not find).
@@ -70,7 +63,7 @@ protected:
     /// The work saved again, as JSON.
     json saved() {
         const fs::path folder = projects / ("saved" + std::to_string(++count));
-        const auto result = dispatch(CommandBus::makeCommand(SaveProjectCommand({.url = folder})));
+        const auto result = attempt(CommandBus::makeCommand(SaveProjectCommand({.url = folder})));
         EXPECT_FALSE(result.isFailure()) << result.error().what();
         return json::parse(std::ifstream(folder / "project.json"));
     }
@@ -253,7 +246,7 @@ TEST_F(HostileProjectFileTest, AnExportAtAnAbsurdProjectRateIsRefused) {
 
     const std::string rule = "The frame rate must be from 1 to 240 frames per second";
     const auto refused =
-        dispatch(CommandBus::makeCommand(ExportCommand({.outputURL = movie, .preset = ExportPreset::h264_1080p})));
+        attempt(CommandBus::makeCommand(ExportCommand({.outputURL = movie, .preset = ExportPreset::h264_1080p})));
     ASSERT_TRUE(refused.isFailure());
     EXPECT_EQ(refused.error().message(), rule);
     const auto throughFacade =

@@ -86,10 +86,10 @@ GreyPicture greyOfBgra(const Platform::Media::VideoFrame& frame) {
     return grey;
 }
 
-class MediaAsShot : public EngineTest, public testing::WithParamInterface<Shot> {
+class MediaAsShot : public ReadyEngineTest, public testing::WithParamInterface<Shot> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
+        ASSERT_NO_FATAL_FAILURE(ReadyEngineTest::SetUp());
         engine->dispatcher().registerHandler(makeExportHandler(*engine, {.speedPreset = "ultrafast"}));
     }
 

@@ -39,9 +39,7 @@ TEST_F(MediaRelinkAPITest, AMovedFileIsFoundAgainUnderItsIdAndPlays) {
     fs::create_directories(dir / "shoot");
     const fs::path before =
         TestSupport::makeIndexedVideo(dir / "shoot/clip.mp4", {.width = 160, .height = 120, .seconds = 1.0});
-    const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({before}));
-    engine->registerImportedAssets(records);
-    const auto id = records.front().id;
+    const auto id = importIntoEngine({before}).front();
     auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
     ASSERT_TRUE(timeline.requestAddClip(id, *track, Rational(0, 1), Rational(0, 1), Rational(1, 1)));

@@ -31,11 +31,10 @@ protected:
     void SetUp() override {
         // Longer than the test plays, however slowly the machine renders.
         const auto tone = TestSupport::makeToneAudio(folder.path() / "tone.wav", {.seconds = 30.0});
-        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({tone}));
-        engine->registerImportedAssets(records);
+        const auto ids = importIntoEngine({tone});
         auto& timeline = OrvantaAPI::liveTimeline(*engine);
         track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::audio);
-        ASSERT_TRUE(timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(30, 1)));
+        ASSERT_TRUE(timeline.requestAddClip(ids.at(0), track, Rational(0, 1), Rational(0, 1), Rational(30, 1)));
         ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > 0; }, 20s));
         engine->audioMixer().installMeteringTap(bufferFrames, [this](float left, float right) {
             const std::lock_guard lock(peaksMutex);

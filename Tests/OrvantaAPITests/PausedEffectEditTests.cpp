@@ -45,12 +45,11 @@ protected:
     void SetUp() override {
         const auto movie = TestSupport::makeIndexedVideo(
             folder.path() / "gray.mp4", {.width = 160, .height = 90, .seconds = 2.0, .drawIndex = false});
-        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({movie}));
-        engine->registerImportedAssets(records);
+        const auto ids = importIntoEngine({movie});
         ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
         auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = *timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
-        clip = *timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
+        clip = *timeline.requestAddClip(ids.at(0), track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
         ASSERT_FALSE(run(engine->effects().addEffect(clip, "builtin.brightness", "Brightness", &effect)).isFailure());
         Platform::Core::runUntilComplete(loop, engine->rebuildPlaybackComposition(), 60s);
         ASSERT_TRUE(loop.runUntil([&] { return !engine->playbackRebuildPending(); }, 60s));

@@ -43,9 +43,8 @@ protected:
     static void TearDownTestSuite() { folder.reset(); }
 
     void SetUp() override {
-        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({file}));
-        asset = records.at(0).id;
-        engine->registerImportedAssets(records);
+        const auto ids = importIntoEngine({file});
+        asset = ids.at(0);
     }
 
     /// Runs `edit` and returns the index of the media frame in the first picture the program player then

@@ -49,10 +49,9 @@ protected:
     static void TearDownTestSuite() { folder.reset(); }
 
     void SetUp() override {
-        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({redFile, greenFile}));
-        red = records.at(0).id;
-        green = records.at(1).id;
-        engine->registerImportedAssets(records);
+        const auto ids = importIntoEngine({redFile, greenFile});
+        red = ids.at(0);
+        green = ids.at(1);
     }
 
     // Waits for a new program player after `previousCount` players.

@@ -44,9 +44,8 @@ protected:
     static void TearDownTestSuite() { folder.reset(); }
 
     void SetUp() override {
-        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({clipFile}));
-        asset = records.at(0).id;
-        engine->registerImportedAssets(records);
+        const auto ids = importIntoEngine({clipFile});
+        asset = ids.at(0);
     }
 
     // The records every track would have if made from nothing now, video tracks first.

@@ -34,8 +34,7 @@ protected:
     void SetUp() override {
         const auto file =
             TestSupport::makeIndexedVideo(folder / "clip.mp4", {.width = 160, .height = 90, .seconds = 2.0});
-        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({file}));
-        engine->registerImportedAssets(records);
+        const auto ids = importIntoEngine({file});
         auto project = engine->project();
         project.settings.videoParams.width = 320;  // a small picture keeps the blur quick in sanitizer builds
         project.settings.videoParams.height = 180;
@@ -43,7 +42,7 @@ protected:
         engine->setProject(project);
         auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = timeline.requestTrackInsert(0, CoreMediaPlus::TrackType::video);
-        clip = *timeline.requestAddClip(records.at(0).id, *track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
+        clip = *timeline.requestAddClip(ids.at(0), *track, Rational(0, 1), Rational(0, 1), Rational(2, 1));
         blur = std::make_shared<EffectsEngine::EffectInstance>(
             Uuid::random(), "builtin.gaussianBlur", "Gaussian Blur",
             CoreMediaPlus::ParameterValues::Map{{"radius", CoreMediaPlus::ParameterValue::ofFloat(8)}});

@@ -90,12 +90,10 @@ protected:
         auto project = engine->project();
         project.settings.frameRate = Rational(24, 1);
         engine->setProject(project);
-        const auto records =
-            Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({redFile, greenFile, blueStill}));
-        red = records.at(0).id;
-        green = records.at(1).id;
-        blue = records.at(2).id;
-        engine->registerImportedAssets(records);
+        const auto ids = importIntoEngine({redFile, greenFile, blueStill});
+        red = ids.at(0);
+        green = ids.at(1);
+        blue = ids.at(2);
     }
 
     bool waitForRebuild(std::uint64_t previousCount) {

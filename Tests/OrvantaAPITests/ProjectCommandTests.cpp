@@ -114,7 +114,7 @@ TEST(ProjectCommandRecordTests, RefusesMalformedObjects) {
 // ---------------------------------------------------------------------------------------------------
 // Handlers through the engine
 
-class ProjectCommandTest : public OrvantaAPITesting::EngineTest {
+class ProjectCommandTest : public OrvantaAPITesting::ReadyEngineTest {
 protected:
     static void SetUpTestSuite() {
         media_ = std::make_unique<TestSupport::TempDir>("orvanta-project-media");
@@ -127,8 +127,6 @@ protected:
         toneFile_ = TestSupport::makeToneAudio(*media_ / "tone.wav", {.seconds = 2.0});
     }
     static void TearDownTestSuite() { media_.reset(); }
-
-    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
 
     CommandBus::CommandResult dispatch(OrvantaAPI::OrvantaEngine& target, CommandBus::AnyCommand command) {
         return Platform::Core::runUntilComplete(loop, target.dispatcher().dispatch(std::move(command)));

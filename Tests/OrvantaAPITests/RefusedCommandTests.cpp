@@ -31,7 +31,6 @@
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
-#include "Support/EngineReady.h"
 
 namespace {
 
@@ -49,10 +48,10 @@ using OrvantaAPITesting::sec;
 
 /// One video track with clips A [0, 10) and B [10, 20), a blur on A with a keyframe of its radius at 1 s, and a
 /// subtitle track with one cue from 1 s to 2 s.
-class RefusedCommandTest : public OrvantaAPITesting::EngineTest {
+class RefusedCommandTest : public OrvantaAPITesting::ReadyEngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
+        ASSERT_NO_FATAL_FAILURE(ReadyEngineTest::SetUp());
         auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto v1 = *timeline.requestTrackInsert(0, TrackType::video);
         clipA = *timeline.requestAddClip(asset, v1, sec(0), sec(0), sec(10));
@@ -78,9 +77,6 @@ protected:
                                                     .cueID = cue})));
     }
 
-    CommandBus::CommandResult attempt(AnyCommand command) {
-        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
-    }
     void dispatch(AnyCommand command) {
         const auto result = attempt(std::move(command));
         ASSERT_FALSE(result.isFailure()) << result.error().what();

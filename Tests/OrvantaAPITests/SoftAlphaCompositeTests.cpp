@@ -32,7 +32,6 @@
 #include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
-#include "Support/EngineReady.h"
 
 namespace {
 
@@ -140,10 +139,8 @@ std::vector<SourceKind> sourceKinds() {
     };
 }
 
-class SoftAlphaCompositeTest : public EngineTest, public ::testing::WithParamInterface<SourceKind> {
+class SoftAlphaCompositeTest : public ReadyEngineTest, public ::testing::WithParamInterface<SourceKind> {
 protected:
-    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
-
     // A source of this test's kind made from a raw picture (`bands` as alpha, or none).
     fs::path makeSource(const std::string& name, const std::optional<Bands>& bands) {
         const fs::path raw = folder / (name + ".raw");
@@ -178,8 +175,7 @@ protected:
     std::vector<Platform::Media::VideoFrame> composedOverBackground(const std::vector<fs::path>& sources) {
         std::vector<fs::path> files = {makeBackground()};
         files.insert(files.end(), sources.begin(), sources.end());
-        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets(files));
-        engine->registerImportedAssets(records);
+        const auto ids = importIntoEngine(files);
         auto project = engine->project();
         project.settings.videoParams.width = pictureWidth;
         project.settings.videoParams.height = pictureHeight;
@@ -190,12 +186,12 @@ protected:
         const auto upper = timeline.requestTrackInsert(1, CoreMediaPlus::TrackType::video);
         const Rational length(frameCount, 24);
         bool placed = lower && upper &&
-                      timeline.requestAddClip(records.at(0).id, *lower, Rational(0, 1), Rational(0, 1),
+                      timeline.requestAddClip(ids.at(0), *lower, Rational(0, 1), Rational(0, 1),
                                               length * Rational(std::int64_t(sources.size()), 1));
         for (std::size_t i = 0; placed && i < sources.size(); ++i)
             placed = timeline
-                         .requestAddClip(records.at(i + 1).id, *upper, length * Rational(std::int64_t(i), 1),
-                                         Rational(0, 1), length)
+                         .requestAddClip(ids.at(i + 1), *upper, length * Rational(std::int64_t(i), 1), Rational(0, 1),
+                                         length)
                          .has_value();
         if (!placed) {
             ADD_FAILURE() << "the timeline refused the clips";

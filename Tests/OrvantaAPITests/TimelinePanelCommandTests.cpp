@@ -13,7 +13,6 @@
 #include "OrvantaAPI/LiveTimeline.h"
 #include "Platform/Core/RunLoopTasks.h"
 #include "TimelineKit/TimelineModel.h"
-#include "Support/EngineReady.h"
 
 namespace {
 
@@ -24,17 +23,14 @@ using CoreMediaPlus::Rational;
 using CoreMediaPlus::TrackType;
 using Platform::Core::Uuid;
 
-class TimelinePanelCommandTest : public OrvantaAPITesting::EngineTest {
+class TimelinePanelCommandTest : public OrvantaAPITesting::ReadyEngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine));
+        ASSERT_NO_FATAL_FAILURE(ReadyEngineTest::SetUp());
         engine->registerImportedAssets({{.id = movie, .url = "/nonexistent/movie.mov", .name = "movie"}});
     }
-    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(*engine); }
-    CommandBus::CommandResult run(CommandBus::AnyCommand command) {
-        return Platform::Core::runUntilComplete(loop, engine->dispatcher().dispatch(std::move(command)));
-    }
     std::string lastStep() { return engine->undoCoordinator().undoDescription().value_or(""); }
+    /// Undone through the editing facade, as the timeline panel undoes.
     CommandBus::HistoryStepResult undo() { return Platform::Core::runUntilComplete(loop, engine->editing().undo()); }
     InsertOnFirstTracksFields placing(bool soundOnly = false) {
         return {.sourceAssetID = movie,
@@ -51,24 +47,24 @@ TEST_F(TimelinePanelCommandTest, EnableAndDisableAreUndoStepsAndRefuseWhatIsSoAl
     const auto v1 = *timeline().requestTrackInsert(0, TrackType::video);
     const auto clip = *timeline().requestAddClip(movie, v1, Rational(0, 1), Rational(0, 1), Rational(5, 1));
 
-    EXPECT_TRUE(run(makeCommand(EnableClipCommand({.clipID = clip}))).isFailure()) << "enabled already";
-    ASSERT_FALSE(run(makeCommand(DisableClipCommand({.clipID = clip}))).isFailure());
+    EXPECT_TRUE(attempt(makeCommand(EnableClipCommand({.clipID = clip}))).isFailure()) << "enabled already";
+    ASSERT_FALSE(attempt(makeCommand(DisableClipCommand({.clipID = clip}))).isFailure());
     EXPECT_FALSE(timeline().clip(clip)->isEnabled());
     EXPECT_EQ(lastStep(), "Disable Clip");
-    EXPECT_TRUE(run(makeCommand(DisableClipCommand({.clipID = clip}))).isFailure()) << "disabled already";
-    ASSERT_FALSE(run(makeCommand(EnableClipCommand({.clipID = clip}))).isFailure());
+    EXPECT_TRUE(attempt(makeCommand(DisableClipCommand({.clipID = clip}))).isFailure()) << "disabled already";
+    ASSERT_FALSE(attempt(makeCommand(EnableClipCommand({.clipID = clip}))).isFailure());
     EXPECT_EQ(lastStep(), "Enable Clip");
 
     ASSERT_TRUE(undo());
     EXPECT_FALSE(timeline().clip(clip)->isEnabled());
     ASSERT_TRUE(undo());
     EXPECT_TRUE(timeline().clip(clip)->isEnabled());
-    EXPECT_TRUE(run(makeCommand(DisableClipCommand({.clipID = Uuid::random()}))).isFailure()) << "unknown clip";
+    EXPECT_TRUE(attempt(makeCommand(DisableClipCommand({.clipID = Uuid::random()}))).isFailure()) << "unknown clip";
 }
 
 TEST_F(TimelinePanelCommandTest, AFirstInsertMakesV1AndA1InOneStep) {
     const auto stepsBefore = engine->undoCoordinator().undoSteps().size();
-    ASSERT_FALSE(run(makeCommand(InsertOnFirstTracksCommand(placing()))).isFailure());
+    ASSERT_FALSE(attempt(makeCommand(InsertOnFirstTracksCommand(placing()))).isFailure());
     ASSERT_EQ(timeline().videoTracks().size(), 1u);
     ASSERT_EQ(timeline().audioTracks().size(), 1u);
     const auto placed = timeline().clipsOnTrack(timeline().videoTracks().front()->id());
@@ -84,7 +80,7 @@ TEST_F(TimelinePanelCommandTest, AFirstInsertMakesV1AndA1InOneStep) {
 
 TEST_F(TimelinePanelCommandTest, AFirstInsertTakesTheFirstTracksThereAreAndSoundGoesToA1) {
     const auto a1 = *timeline().requestTrackInsert(0, TrackType::audio);
-    ASSERT_FALSE(run(makeCommand(InsertOnFirstTracksCommand(placing(true)))).isFailure());
+    ASSERT_FALSE(attempt(makeCommand(InsertOnFirstTracksCommand(placing(true)))).isFailure());
     EXPECT_EQ(timeline().audioTracks().size(), 1u) << "A1 is taken, not made again";
     EXPECT_EQ(timeline().videoTracks().size(), 1u) << "V1 is made";
     EXPECT_EQ(timeline().clipsOnTrack(a1).size(), 1u);
@@ -97,7 +93,7 @@ TEST_F(TimelinePanelCommandTest, AFirstInsertOfUnknownMediaOrAtNoTimeChangesNoth
     auto noTime = placing();
     noTime.atTime = Rational::invalid();
     for (const auto& fields : {unknown, noTime}) {
-        EXPECT_TRUE(run(makeCommand(InsertOnFirstTracksCommand(fields))).isFailure());
+        EXPECT_TRUE(attempt(makeCommand(InsertOnFirstTracksCommand(fields))).isFailure());
         EXPECT_TRUE(timeline().videoTracks().empty());
         EXPECT_TRUE(timeline().audioTracks().empty());
     }

@@ -25,7 +25,6 @@
 #include "Support/SineLevel.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
-#include "Support/EngineReady.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ constexpr int rate = 48000;
 // The incoming clip starts 15/16 s into its file, where the 660 Hz wave is at its bottom: a hard cut steps there.
 const Rational incomingIn(15, 16);
 
-class TransitionSoundTest : public EngineTest {
+class TransitionSoundTest : public ReadyEngineTest {
 protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<TestSupport::TempDir>("orvanta-transition-sound");
@@ -64,15 +63,6 @@ protected:
                                                 {.width = 64, .height = 48, .seconds = 4.0, .drawIndex = false});
     }
     static void TearDownTestSuite() { folder.reset(); }
-    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
-
-    std::vector<Uuid> import(const std::vector<fs::path>& files) {
-        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets(files));
-        engine->registerImportedAssets(records);
-        std::vector<Uuid> ids;
-        for (const auto& record : records) ids.push_back(record.id);
-        return ids;
-    }
 
     // `outgoing` from 0 to 2 s and `incoming` from 2 to 4 s on `track`, joined by a one-second transition of
     // `kind` added through the transition commands.
@@ -131,7 +121,7 @@ void expectCrossfaded(const std::vector<float>& left) {
 }
 
 TEST_F(TransitionSoundTest, TwoTonesJoinedOnAnAudioTrackCrossfadeInTheExport) {
-    const auto ids = import({picture, lowTone, highTone});
+    const auto ids = importIntoEngine({picture, lowTone, highTone});
     auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto video = *timeline.requestTrackInsert(0, TrackType::video);
     ASSERT_TRUE(timeline.requestAddClip(ids[0], video, Rational(0, 1), Rational(0, 1), Rational(4, 1)));
@@ -141,7 +131,7 @@ TEST_F(TransitionSoundTest, TwoTonesJoinedOnAnAudioTrackCrossfadeInTheExport) {
 }
 
 TEST_F(TransitionSoundTest, TwoMoviesJoinedByADissolveOnAVideoTrackCrossfadeTheirSound) {
-    const auto ids = import({lowMovie, highMovie});
+    const auto ids = importIntoEngine({lowMovie, highMovie});
     const auto video = *OrvantaAPI::liveTimeline(*engine).requestTrackInsert(0, TrackType::video);
     joinOn(video, ids[0], ids[1], "dissolve");
     expectCrossfaded(exportedLeft());

@@ -17,7 +17,6 @@
 #include "Platform/Core/RunLoopTasks.h"
 #include "ProjectModel/Project.h"
 #include "TimelineKit/TimelineModel.h"
-#include "Support/EngineReady.h"
 
 namespace OrvantaAPITesting {
 
@@ -30,10 +29,8 @@ inline std::size_t distinctLevels(const std::vector<int>& plane, int width, int 
     return std::set<int>(plane.begin() + row * width, plane.begin() + (row + 1) * width).size();
 }
 
-class UntouchedExportTest : public EngineTest {
+class UntouchedExportTest : public ReadyEngineTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(TestSupport::waitForHandlers(loop, *engine)); }
-
     /// `source` from its start for `frames` frames, exported at width × height and 24 fps with `preset` to `movie`;
     /// the smart renderer's plan goes to `plan` when one is given.
     void exportUntouched(const std::filesystem::path& source, Platform::Media::ExportPreset preset,

@@ -69,11 +69,10 @@ protected:
 
     // `file` on a new video track from zero for two seconds; the track's id. No audio track is made.
     Uuid onVideoTrack(const fs::path& file) {
-        const auto records = Platform::Core::syncWait(MediaManager::AssetImporter().importAssets({file}));
-        engine->registerImportedAssets(records);
+        const auto ids = importIntoEngine({file});
         auto& timeline = OrvantaAPI::liveTimeline(*engine);
         const auto track = *timeline.requestTrackInsert(0, TrackType::video);
-        EXPECT_TRUE(timeline.requestAddClip(records.at(0).id, track, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
+        EXPECT_TRUE(timeline.requestAddClip(ids.at(0), track, Rational(0, 1), Rational(0, 1), Rational(2, 1)));
         run(engine->rebuildPlaybackComposition());
         return track;
     }

@@ -10,20 +10,9 @@
 
 using namespace Platform::Audio;
 using AudioTestSupport::CountingSource;
+using AudioTestSupport::nullOutput;
 using AudioTestSupport::toneSample;
 using AudioTestSupport::ToneSource;
-
-namespace {
-
-AudioOutputOptions nullOutput(std::size_t framesPerBuffer = 256, AudioFormat format = {48000, 2}) {
-    AudioOutputOptions options;
-    options.device = AudioOutputOptions::Device::nullSink;
-    options.format = format;
-    options.framesPerBuffer = framesPerBuffer;
-    return options;
-}
-
-}  // namespace
 
 TEST(AudioOutputMix, AnOutputWithoutSourcesRendersSilence) {
     AudioOutput output(nullOutput());

@@ -12,18 +12,12 @@
 
 using namespace Platform::Audio;
 using AudioTestSupport::CountingSource;
+using AudioTestSupport::nullOutput;
 using namespace std::chrono_literals;
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-AudioOutputOptions nullOutput(std::size_t framesPerBuffer) {
-    AudioOutputOptions options;
-    options.device = AudioOutputOptions::Device::nullSink;
-    options.framesPerBuffer = framesPerBuffer;
-    return options;
-}
 
 // Spins (with short sleeps) until `done` holds; false after `timeout`.
 template <class Predicate>

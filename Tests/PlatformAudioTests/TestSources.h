@@ -8,9 +8,20 @@
 #include <numbers>
 #include <span>
 
+#include "Platform/Audio/AudioOutput.h"
 #include "Platform/Audio/AudioSource.h"
 
 namespace AudioTestSupport {
+
+/// Output to the null sink (its own clock, no sound card) in `format`, `framesPerBuffer` frames a pull.
+inline Platform::Audio::AudioOutputOptions nullOutput(std::size_t framesPerBuffer = 256,
+                                                      Platform::Audio::AudioFormat format = {}) {
+    Platform::Audio::AudioOutputOptions options;
+    options.device = Platform::Audio::AudioOutputOptions::Device::nullSink;
+    options.format = format;
+    options.framesPerBuffer = framesPerBuffer;
+    return options;
+}
 
 /// The value of a tone of `frequency` Hz and `amplitude` at `frame`, as ToneSource renders it.
 inline float toneSample(double frequency, float amplitude, std::int64_t frame, int sampleRate) {

@@ -17,8 +17,8 @@ namespace {
 using namespace Platform::Imaging;
 using namespace ImagingTest;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kBlurFrameWidth = 320;
+constexpr int kBlurFrameHeight = 240;
 
 cv::Mat asMat(std::vector<float>& pixels, int width, int height, int channels = 4) {
     return cv::Mat(height, width, CV_32FC(channels), pixels.data());
@@ -28,9 +28,9 @@ class GaussianBlurAgainstOpenCV : public ::testing::TestWithParam<double> {};
 
 TEST_P(GaussianBlurAgainstOpenCV, AgreesWithinOneLevelInsideTheExtent) {
     const double radius = GetParam();
-    const Bgra8Frame frame = withAlphaRamp(realFrame(kWidth, kHeight));
+    const Bgra8Frame frame = withAlphaRamp(realFrame(kBlurFrameWidth, kBlurFrameHeight));
     const Image image = Image::fromPixels(frame.view(), ColorSpace::sRGB);
-    const PixelRect bounds{0, 0, kWidth, kHeight};
+    const PixelRect bounds{0, 0, kBlurFrameWidth, kBlurFrameHeight};
 
     // The editor's blur of a picture: clamp to the extent, blur, crop back.
     const Image blurred =
@@ -41,7 +41,8 @@ TEST_P(GaussianBlurAgainstOpenCV, AgreesWithinOneLevelInsideTheExtent) {
 
     auto input = renderWorking(image, bounds);
     cv::Mat reference;
-    cv::GaussianBlur(asMat(input, kWidth, kHeight), reference, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
+    cv::GaussianBlur(asMat(input, kBlurFrameWidth, kBlurFrameHeight), reference, cv::Size(0, 0), radius, radius,
+                     cv::BORDER_REPLICATE);
     std::vector<float> expected;
     expected.assign(reinterpret_cast<const float*>(reference.data),
                     reinterpret_cast<const float*>(reference.data) + input.size());
@@ -87,25 +88,26 @@ TEST(GaussianBlur, HugeRadiiAreLimited) {
 }
 
 TEST(SharpenLuminance, AddsTheLuminanceDetailToEveryComponent) {
-    const Bgra8Frame frame = realFrame(kWidth, kHeight);
+    const Bgra8Frame frame = realFrame(kBlurFrameWidth, kBlurFrameHeight);
     const Image image = Image::fromPixels(frame.view(), ColorSpace::sRGB);
-    const PixelRect bounds{0, 0, kWidth, kHeight};
+    const PixelRect bounds{0, 0, kBlurFrameWidth, kBlurFrameHeight};
     constexpr double sharpness = 0.8, radius = 1.69;
     const auto ours = renderWorking(
         FilterRegistry::shared().apply(FilterName::sharpenLuminance,
                                        {{"inputImage", image}, {"inputSharpness", sharpness}, {"inputRadius", radius}}),
         bounds);
     auto input = renderWorking(image, bounds);
-    std::vector<float> luminance(std::size_t(kWidth) * kHeight);
+    std::vector<float> luminance(std::size_t(kBlurFrameWidth) * kBlurFrameHeight);
     for (std::size_t i = 0; i < luminance.size(); ++i) {
         luminance[i] = 0.2126f * input[4 * i] + 0.7152f * input[4 * i + 1] + 0.0722f * input[4 * i + 2];
     }
     cv::Mat blurred;
-    cv::GaussianBlur(asMat(luminance, kWidth, kHeight, 1), blurred, cv::Size(0, 0), radius, radius,
+    cv::GaussianBlur(asMat(luminance, kBlurFrameWidth, kBlurFrameHeight, 1), blurred, cv::Size(0, 0), radius, radius,
                      cv::BORDER_REPLICATE);
     std::vector<float> expected(input.size());
     for (std::size_t i = 0; i < luminance.size(); ++i) {
-        const float detail = float(sharpness) * (luminance[i] - blurred.at<float>(int(i) / kWidth, int(i) % kWidth));
+        const float detail =
+            float(sharpness) * (luminance[i] - blurred.at<float>(int(i) / kBlurFrameWidth, int(i) % kBlurFrameWidth));
         for (std::size_t k = 0; k < 3; ++k) expected[4 * i + k] = input[4 * i + k] + detail;
         expected[4 * i + 3] = input[4 * i + 3];
     }

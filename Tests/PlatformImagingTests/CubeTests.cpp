@@ -9,7 +9,7 @@
 #include "Platform/Imaging/CubeFilters.h"
 #include "Platform/Imaging/FilterNames.h"
 #include "Platform/Imaging/FilterRegistry.h"
-#include "Support/Subprocess.h"
+#include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -49,29 +49,9 @@ TEST(ColorCube, ThirtyThreePointCubeOnARealFrameAgreesWithFfmpegLut3d) {
     const auto rgb = cubeEntries(n, grade, false);
     for (std::size_t i = 0; i < rgb.size(); i += 3) cube << rgb[i] << ' ' << rgb[i + 1] << ' ' << rgb[i + 2] << '\n';
     TestSupport::writeFile(folder / "grade.cube", cube.str());
-    TestSupport::writeFile(folder / "in.bgra", std::string(frame.bytes.begin(), frame.bytes.end()));
-    const auto result = TestSupport::runProcess({"ffmpeg",
-                                                 "-nostdin",
-                                                 "-v",
-                                                 "error",
-                                                 "-y",
-                                                 "-f",
-                                                 "rawvideo",
-                                                 "-pix_fmt",
-                                                 "bgra",
-                                                 "-s",
-                                                 std::to_string(width) + "x" + std::to_string(height),
-                                                 "-i",
-                                                 (folder / "in.bgra").string(),
-                                                 "-vf",
-                                                 "lut3d=file=" + (folder / "grade.cube").string() + ":interp=trilinear",
-                                                 "-f",
-                                                 "rawvideo",
-                                                 "-pix_fmt",
-                                                 "bgra",
-                                                 (folder / "out.bgra").string()});
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    const std::string theirs = TestSupport::readFile(folder / "out.bgra");
+    const std::string theirs = TestSupport::ffmpegFilteredPicture(
+        std::string(frame.bytes.begin(), frame.bytes.end()), "bgra", width, height,
+        "lut3d=file=" + (folder / "grade.cube").string() + ":interp=trilinear", folder.path());
     ASSERT_EQ(theirs.size(), frame.bytes.size());
 
     const Image graded = FilterRegistry::shared().apply(

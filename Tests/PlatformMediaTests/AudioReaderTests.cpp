@@ -164,10 +164,7 @@ TEST(AudioReader, AacStartsWholeAfterItsPrimingSamples) {
     TempDir dir;
     const auto m4a =
         makeToneAudio(dir / "tone.m4a", {.sampleRate = 48000, .channels = 2, .seconds = 1.0, .codec = "aac"});
-    const auto decoded = runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", m4a.string(), "-f", "f32le", "-"});
-    ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
-    std::vector<float> reference(decoded.output.size() / sizeof(float));
-    std::memcpy(reference.data(), decoded.output.data(), reference.size() * sizeof(float));
+    const std::vector<float> reference = TestSupport::ffmpegDecodedAudio(m4a);
     ASSERT_GE(reference.size(), 2u * 48000);
 
     for (const std::int64_t start : {std::int64_t{0}, std::int64_t{24000}}) {

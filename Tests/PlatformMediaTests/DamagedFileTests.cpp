@@ -7,7 +7,6 @@
 #include "Platform/Media/VideoDecoder.h"
 #include "Support/DamagedMedia.h"
 #include "Support/MediaFixtures.h"
-#include "Support/Subprocess.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -17,10 +16,8 @@ using namespace Platform::Media;
 // A movie with its index at the front, cut after 60 % of its bytes, most likely inside a packet: the index names
 // samples that are not there and the last packet is torn.
 std::filesystem::path cutInsideAPacket(const TestSupport::TempDir& folder, const std::filesystem::path& whole) {
-    const auto front = folder / "front.mp4";
-    const auto result = TestSupport::runProcess({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", whole.string(),
-                                                 "-c", "copy", "-movflags", "+faststart", front.string()});
-    if (result.exitCode != 0) throw std::runtime_error(result.output);
+    const auto front = TestSupport::makeWithFfmpeg(folder / "front.mp4",
+                                                   {"-i", whole.string(), "-c", "copy", "-movflags", "+faststart"});
     const std::string bytes = TestSupport::readFile(front);
     TestSupport::writeFile(folder / "torn.mp4", bytes.substr(0, bytes.size() * 6 / 10));
     return folder / "torn.mp4";

@@ -206,11 +206,9 @@ TEST(VideoDecoder, KeepsTheAlphaAndTheDepthOfFilesThatHaveThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = dir / c.name;
-        std::vector<std::string> make = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", picture};
+        std::vector<std::string> make = {"-f", "lavfi", "-i", picture};
         make.insert(make.end(), c.encoding.begin(), c.encoding.end());
-        make.push_back(file.string());
-        const auto made = TestSupport::runProcess(make);
-        ASSERT_EQ(made.exitCode, 0) << made.output;
+        TestSupport::makeWithFfmpeg(file, make);
         const auto raw = dir / "frame.raw";
         std::vector<std::string> decode = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
         decode.insert(decode.end(), c.ffmpegDecoder.begin(), c.ffmpegDecoder.end());

@@ -13,7 +13,7 @@ using PluginKit::PluginManifest;
 using Capability = PluginManifest::PluginCapability;
 using Category = PluginManifest::PluginCategory;
 namespace Json = Platform::Core::Json;
-using Kind = Json::DecodeError::Kind;
+using DecodeKind = Json::DecodeError::Kind;
 
 PluginManifest sampleManifest() {
     return {"sample.invertEffect",
@@ -66,17 +66,17 @@ TEST(PluginManifestTests, RefusesMalformedManifests) {
         std::string description;
         std::string key;
         Json::Value value;  // null: the key is removed
-        Kind kind;
+        DecodeKind kind;
     };
     const std::vector<Case> cases{
-        {"category differing only in letter case", "category", "Transition", Kind::dataCorrupted},
-        {"unknown capability", "capabilities", Json::parse(R"(["realtimeCapable"])"), Kind::dataCorrupted},
-        {"category not a string", "category", 3, Kind::typeMismatch},
-        {"capabilities not an array", "capabilities", "gpuAccelerated", Kind::typeMismatch},
-        {"version not a string", "version", 1.0, Kind::typeMismatch},
-        {"missing identifier", "identifier", nullptr, Kind::keyNotFound},
-        {"missing capabilities", "capabilities", nullptr, Kind::keyNotFound},
-        {"missing minimum host version", "minimumHostVersion", nullptr, Kind::keyNotFound},
+        {"category differing only in letter case", "category", "Transition", DecodeKind::dataCorrupted},
+        {"unknown capability", "capabilities", Json::parse(R"(["realtimeCapable"])"), DecodeKind::dataCorrupted},
+        {"category not a string", "category", 3, DecodeKind::typeMismatch},
+        {"capabilities not an array", "capabilities", "gpuAccelerated", DecodeKind::typeMismatch},
+        {"version not a string", "version", 1.0, DecodeKind::typeMismatch},
+        {"missing identifier", "identifier", nullptr, DecodeKind::keyNotFound},
+        {"missing capabilities", "capabilities", nullptr, DecodeKind::keyNotFound},
+        {"missing minimum host version", "minimumHostVersion", nullptr, DecodeKind::keyNotFound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);

@@ -15,7 +15,7 @@ namespace {
 
 using namespace PluginKit;
 using Capability = PluginManifest::PluginCapability;
-using Kind = SandboxError::Kind;
+using SandboxKind = SandboxError::Kind;
 namespace fs = std::filesystem;
 
 PluginManifest manifest(std::string identifier, std::string name, std::string minimumHostVersion,
@@ -42,18 +42,18 @@ TEST(PluginSandboxTests, ValidatesManifestsInOrder) {
     const PluginSandbox sandbox("1.0", {Capability::realTimeCapable}, {}, {});
     struct Case {
         PluginManifest manifest;
-        std::optional<Kind> kind;
+        std::optional<SandboxKind> kind;
         std::string detail;
     };
     const std::vector<Case> cases{
-        {manifest("", "", "9"), Kind::invalidManifest, "Plugin identifier must not be empty"},
-        {manifest("a", "", "1"), Kind::invalidManifest, "Plugin name must not be empty"},
+        {manifest("", "", "9"), SandboxKind::invalidManifest, "Plugin identifier must not be empty"},
+        {manifest("a", "", "1"), SandboxKind::invalidManifest, "Plugin name must not be empty"},
         {manifest("a", " ", "1"), std::nullopt, ""},
         {manifest("a", "A", "1.0.0"), std::nullopt, ""},
         {manifest("a", "A", "0.9"), std::nullopt, ""},
-        {manifest("a", "A", "1.0.1"), Kind::hostVersionMismatch, "1.0.1"},
-        {manifest("a", "A", "1.0.1", {Capability::keyframeable}), Kind::hostVersionMismatch, "1.0.1"},
-        {manifest("a", "A", "1", {Capability::keyframeable}), Kind::missingCapability, "keyframeable"},
+        {manifest("a", "A", "1.0.1"), SandboxKind::hostVersionMismatch, "1.0.1"},
+        {manifest("a", "A", "1.0.1", {Capability::keyframeable}), SandboxKind::hostVersionMismatch, "1.0.1"},
+        {manifest("a", "A", "1", {Capability::keyframeable}), SandboxKind::missingCapability, "keyframeable"},
         {manifest("a", "A", "1", {Capability::realTimeCapable}), std::nullopt, ""},
     };
     for (const auto& c : cases) {
@@ -64,10 +64,10 @@ TEST(PluginSandboxTests, ValidatesManifestsInOrder) {
         EXPECT_EQ(error->kind(), *c.kind);
         EXPECT_EQ(error->detail(), c.detail);
         EXPECT_EQ(error->plugin(), c.manifest.identifier);
-        if (*c.kind == Kind::hostVersionMismatch) {
+        if (*c.kind == SandboxKind::hostVersionMismatch) {
             EXPECT_EQ(error->current(), "1.0");
         }
-        if (*c.kind == Kind::missingCapability) {
+        if (*c.kind == SandboxKind::missingCapability) {
             EXPECT_EQ(error->capability(), Capability::keyframeable);
         }
     }
@@ -117,7 +117,7 @@ protected:
         fs::create_directory_symlink(root_ / "Media", root_.path() / "media-link");
     }
 
-    std::optional<Kind> readError(const PluginSandbox& sandbox, const fs::path& path) const {
+    std::optional<SandboxKind> readError(const PluginSandbox& sandbox, const fs::path& path) const {
         try {
             sandbox.validateReadAccess(path, "p");
             return std::nullopt;
@@ -136,21 +136,22 @@ TEST_F(SandboxPathTests, ReadAccessComparesCanonicalPaths) {
     const PluginSandbox viaLink("1", {}, {root / "media-link/"}, {});
     struct Case {
         fs::path path;
-        std::optional<Kind> expected;
+        std::optional<SandboxKind> expected;
     };
     const std::vector<Case> cases{
         {root / "Media" / "clip.mov", std::nullopt},
         {root / "Media", std::nullopt},
         {root / "Media/", std::nullopt},
         {root / "Media" / "new" / "file.txt", std::nullopt},  // not there yet: still inside
-        {root / "MediaOther" / "x", Kind::accessDenied},
-        {root / "Media" / ".." / "Notes", Kind::accessDenied},
-        {root / "Media" / ".." / "Notes" / "secret.txt", Kind::accessDenied},
-        {root / "Media" / "notes-link" / "secret.txt", Kind::accessDenied},       // a link out of the allowed folder
-        {root / "Media" / "notes-link" / ".." / "clip.mov", Kind::accessDenied},  // ".." after the link: Notes/..
+        {root / "MediaOther" / "x", SandboxKind::accessDenied},
+        {root / "Media" / ".." / "Notes", SandboxKind::accessDenied},
+        {root / "Media" / ".." / "Notes" / "secret.txt", SandboxKind::accessDenied},
+        {root / "Media" / "notes-link" / "secret.txt", SandboxKind::accessDenied},  // a link out of the allowed folder
+        {root / "Media" / "notes-link" / ".." / "clip.mov",
+         SandboxKind::accessDenied},  // ".." after the link: Notes/..
         {root / "media-link" / "clip.mov", std::nullopt},
-        {root / "Media" / "a..b", Kind::pathTraversal},
-        {root / "Media" / "missing" / ".." / ".." / "Notes", Kind::accessDenied},
+        {root / "Media" / "a..b", SandboxKind::pathTraversal},
+        {root / "Media" / "missing" / ".." / ".." / "Notes", SandboxKind::accessDenied},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -158,7 +159,7 @@ TEST_F(SandboxPathTests, ReadAccessComparesCanonicalPaths) {
     }
     // An allowed entry that is itself a link allows what it leads to, and nothing beside it.
     EXPECT_EQ(readError(viaLink, root / "Media" / "clip.mov"), std::nullopt);
-    EXPECT_EQ(readError(viaLink, root / "Notes" / "secret.txt"), Kind::accessDenied);
+    EXPECT_EQ(readError(viaLink, root / "Notes" / "secret.txt"), SandboxKind::accessDenied);
 }
 
 TEST_F(SandboxPathTests, WriteAccessUsesItsOwnList) {
@@ -168,7 +169,7 @@ TEST_F(SandboxPathTests, WriteAccessUsesItsOwnList) {
         readOnly.validateWriteAccess(root / "Media" / "clip.mov", "p");
         FAIL() << "an empty write list allows nothing";
     } catch (const SandboxError& error) {
-        EXPECT_EQ(error.kind(), Kind::accessDenied);
+        EXPECT_EQ(error.kind(), SandboxKind::accessDenied);
         EXPECT_EQ(error.detail(), (fs::canonical(root) / "Media" / "clip.mov").string());
     }
     const PluginSandbox writable("1", {}, {}, {root / "Notes"});

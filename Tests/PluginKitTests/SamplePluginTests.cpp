@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "PluginBundles.h"
-#include "Support/Subprocess.h"
+#include "Support/MediaFixtures.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -106,11 +106,7 @@ TEST_F(SamplePluginTests, InvertMovesColourTowardItsInverse) {
 std::shared_ptr<PixelBuffer> realFrame(const fs::path& folder) {
     constexpr int width = 320, height = 180;
     const fs::path raw = folder / "frame.bgra";
-    const auto result =
-        TestSupport::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=25",
-                                 "-frames:v", "1", "-pix_fmt", "bgra", "-f", "rawvideo", raw.string()});
-    if (result.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + result.output);
-    const std::string bytes = TestSupport::readFile(raw);
+    const std::string bytes = TestSupport::rawFrameOfSource("testsrc2=s=320x180:r=25", "bgra", raw);
     if (bytes.size() != std::size_t(width) * height * 4) throw std::runtime_error("short frame");
     auto frame = std::make_shared<PixelBuffer>(width, height, PixelFormat::bgra8);
     for (int y = 0; y < height; ++y)

@@ -16,7 +16,7 @@ using Platform::Core::Json::EncodeError;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 ClipData& firstClip(Project& project) { return project.sequences[0].tracks[0].clips[0]; }
@@ -26,13 +26,13 @@ ClipData& firstClip(Project& project) { return project.sequences[0].tracks[0].cl
 TEST(ProjectWriter, NonFiniteNumbersAreRefusedWithTheirKeyPath) {
     const std::string clip = "sequences[0].tracks[0].clips[0]";
     const std::pair<std::function<void(Project&)>, std::string> cases[] = {
-        {[](Project& p) { firstClip(p).opacity = nan; }, clip + ".opacity"},
+        {[](Project& p) { firstClip(p).opacity = notANumber; }, clip + ".opacity"},
         {[](Project& p) { firstClip(p).volume = infinity; }, clip + ".volume"},
         {[](Project& p) { firstClip(p).rotation = -infinity; }, clip + ".rotation"},
-        {[](Project& p) { firstClip(p).position.y = nan; }, clip + ".position[1]"},
+        {[](Project& p) { firstClip(p).position.y = notANumber; }, clip + ".position[1]"},
         {[](Project& p) { firstClip(p).scale.x = infinity; }, clip + ".scale[0]"},
         {[](Project& p) {
-             firstClip(p).effects[0].parameters.insert_or_assign("radius", ParameterValue::ofFloat(nan));
+             firstClip(p).effects[0].parameters.insert_or_assign("radius", ParameterValue::ofFloat(notANumber));
          },
          clip + ".effects[0].parameters.radius.float._0"},
         {[](Project& p) {
@@ -40,7 +40,9 @@ TEST(ProjectWriter, NonFiniteNumbersAreRefusedWithTheirKeyPath) {
                                                                  ParameterValue::ofColor(1, infinity, 0, 1));
          },
          clip + ".effects[0].parameters[\"tint color\"].color.g"},
-        {[](Project& p) { firstClip(p).effects[0].keyframes.at("radius")[1].value = ParameterValue::ofPoint(nan, 0); },
+        {[](Project& p) {
+             firstClip(p).effects[0].keyframes.at("radius")[1].value = ParameterValue::ofPoint(notANumber, 0);
+         },
          clip + ".effects[0].keyframes.radius[1].value.point.x"},
         {[](Project& p) {
              firstClip(p).speedRamp = CoreMediaPlus::TimeRemapCurve::constantSpeed(1.0, 2.0);

@@ -15,7 +15,7 @@ using Platform::Core::MediaTime;
 using Platform::Core::Uuid;
 using Platform::Media::toSeconds;
 
-Builder::ClipBuildData clip(double start, double length, float volume = 1.0f) {
+Builder::ClipBuildData timedClip(double start, double length, float volume = 1.0f) {
     Builder::ClipBuildData data;
     data.clipID = Uuid::random();
     data.startTime = Rational::fromSeconds(start, 600);
@@ -73,7 +73,7 @@ TEST(CompositionBuilder, SpansBetweenClipBoundaries) {
         EXPECT_TRUE(result.videoComposition->makeCompositor);
         EXPECT_EQ(result.audioMix, nullptr);
     }
-    const auto a = clip(0, 4), b = clip(2, 4);
+    const auto a = timedClip(0, 4), b = timedClip(2, 4);
     {
         SCOPED_TRACE("overlapping clips on two tracks");
         EXPECT_EQ(spansOf(build({track({a}), track({b})})),
@@ -81,17 +81,17 @@ TEST(CompositionBuilder, SpansBetweenClipBoundaries) {
     }
     {
         SCOPED_TRACE("a gap is left without instruction");
-        const auto c = clip(0, 2), d = clip(3, 2);
+        const auto c = timedClip(0, 2), d = timedClip(3, 2);
         EXPECT_EQ(spansOf(build({track({c, d})})), (std::vector<Span>{{0, 2, {c.clipID}}, {3, 5, {d.clipID}}}));
     }
     {
         SCOPED_TRACE("clips that meet share their boundary");
-        const auto c = clip(0, 2), d = clip(2, 2);
+        const auto c = timedClip(0, 2), d = timedClip(2, 2);
         EXPECT_EQ(spansOf(build({track({c, d})})), (std::vector<Span>{{0, 2, {c.clipID}}, {2, 4, {d.clipID}}}));
     }
     {
         SCOPED_TRACE("a clip without media still has its layer; a disabled clip has nothing");
-        auto off = clip(1, 1);
+        auto off = timedClip(1, 1);
         off.isEnabled = false;
         const auto result = build({track({a, off}), track({b})});
         EXPECT_EQ(spansOf(result),
@@ -131,18 +131,18 @@ TEST(CompositionBuilder, OverlapsOnOneTrackShowTheLaterClipFromItsStart) {
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
         std::vector<Builder::ClipBuildData> clips;
-        for (const auto& [start, length] : c.clips) clips.push_back(clip(start, length));
+        for (const auto& [start, length] : c.clips) clips.push_back(timedClip(start, length));
         std::vector<Span> expected;
         for (const auto& [start, end, index] : c.spans) expected.push_back({start, end, {clips[index].clipID}});
         EXPECT_EQ(spansOf(build({track(clips)})), expected);
     }
     // Two clips starting together: the one with the greater id is on top, whatever their order.
-    auto first = clip(0, 2), second = clip(0, 2);
+    auto first = timedClip(0, 2), second = timedClip(0, 2);
     const Uuid top = std::max(first.clipID, second.clipID);
     EXPECT_EQ(spansOf(build({track({first, second})})), (std::vector<Span>{{0, 2, {top}}}));
     EXPECT_EQ(spansOf(build({track({second, first})})), (std::vector<Span>{{0, 2, {top}}}));
     // Overlapping sound: the later clip's volume from its start, the earlier one's again after it.
-    auto quiet = clip(0, 6, 0.25f), loud = clip(2, 2, 1.0f);
+    auto quiet = timedClip(0, 6, 0.25f), loud = timedClip(2, 2, 1.0f);
     const auto mix = build({}, {track({quiet, loud})}).audioMix;
     const auto& volumes = mix->trackVolumes.begin()->second;
     EXPECT_EQ(volumes.volumeAt(MediaTime(1, 1)), 0.25f);
@@ -151,11 +151,11 @@ TEST(CompositionBuilder, OverlapsOnOneTrackShowTheLaterClipFromItsStart) {
 }
 
 TEST(CompositionBuilder, LayersCarryTheClipsLook) {
-    auto top = clip(0, 1);
+    auto top = timedClip(0, 1);
     top.opacity = 0.25;
     top.blendMode = CoreMediaPlus::BlendMode::difference;
     top.effectStack = std::make_shared<EffectsEngine::EffectStack>();
-    const auto result = build({track({clip(0, 1)}), track({top})});
+    const auto result = build({track({timedClip(0, 1)}), track({top})});
     const auto& instruction = dynamic_cast<const CompositorInstruction&>(*result.videoComposition->instructions.at(0));
     const LayerInstruction& layer = instruction.layerInstructions().at(1);
     EXPECT_EQ(layer.opacity, 0.25);
@@ -168,10 +168,10 @@ TEST(CompositionBuilder, LayersCarryTheClipsLook) {
 }
 
 TEST(CompositionBuilder, AudioMixFollowsClipAndTrackSettings) {
-    auto plain = track({clip(0, 1, 0.5f), clip(1, 1, 1.0f)});
+    auto plain = track({timedClip(0, 1, 0.5f), timedClip(1, 1, 1.0f)});
     plain.volume = 0.5f;
     plain.pan = -0.5f;
-    auto muted = track({clip(0, 2)});
+    auto muted = track({timedClip(0, 2)});
     muted.isMuted = true;
     const auto result = build({}, {plain, muted});
     ASSERT_NE(result.audioMix, nullptr);
@@ -183,16 +183,16 @@ TEST(CompositionBuilder, AudioMixFollowsClipAndTrackSettings) {
     EXPECT_FLOAT_EQ(mix.panOf(ids[0]->id), -0.5f);
     EXPECT_FLOAT_EQ(mix.volumeAt(ids[1]->id, MediaTime(1, 2)), 0.0f) << "muted";
 
-    auto soloed = track({clip(0, 1)});
+    auto soloed = track({timedClip(0, 1)});
     soloed.isSolo = true;
-    const auto soloResult = build({}, {track({clip(0, 1)}), soloed});
+    const auto soloResult = build({}, {track({timedClip(0, 1)}), soloed});
     const auto soloIDs = soloResult.composition->tracks(Platform::Media::MediaKind::audio);
     EXPECT_FLOAT_EQ(soloResult.audioMix->volumeAt(soloIDs[0]->id, MediaTime(1, 2)), 0.0f) << "not soloed";
     EXPECT_FLOAT_EQ(soloResult.audioMix->volumeAt(soloIDs[1]->id, MediaTime(1, 2)), 1.0f) << "soloed";
 }
 
 TEST(CompositionBuilder, TransitionWithoutMediaInTheOverlapIsACut) {
-    const auto a = clip(0, 2), b = clip(2, 2);
+    const auto a = timedClip(0, 2), b = timedClip(2, 2);
     auto withTransition = track({a, b});
     withTransition.transitions.emplace_back(Uuid::random(), EffectsEngine::TransitionType::crossDissolve(),
                                             Rational(1, 1), a.clipID, b.clipID);

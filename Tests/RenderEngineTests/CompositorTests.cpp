@@ -8,6 +8,7 @@
 #include "EffectsEngine/EffectInstance.h"
 #include "EffectsEngine/EffectStack.h"
 #include "FrameHelpers.h"
+#include "Instructions.h"
 #include "RenderEngine/CompositorInstruction.h"
 #include "RenderEngine/VideoCompositor.h"
 
@@ -25,19 +26,6 @@ using Platform::Media::VideoFrame;
 
 constexpr int width = 64;
 constexpr int height = 36;
-
-std::shared_ptr<const CompositorInstruction> instructionWith(std::vector<LayerInstruction> layers,
-                                                             std::vector<TransitionInfo> transitions = {}) {
-    std::vector<Platform::Media::CompositionTrackID> ids;
-    for (const LayerInstruction& layer : layers) ids.push_back(layer.trackID);
-    return std::make_shared<CompositorInstruction>(MediaTimeRange{MediaTime(0, 1), MediaTime(10, 1)}, ids,
-                                                   std::move(layers), std::move(transitions));
-}
-
-LayerInstruction layer(int track, double opacity = 1.0, BlendMode mode = BlendMode::normal,
-                       std::shared_ptr<const EffectsEngine::EffectStack> stack = nullptr) {
-    return {track, Uuid::random(), opacity, mode, std::move(stack), Rational::zero()};
-}
 
 std::shared_ptr<EffectsEngine::EffectStack> stackWith(std::string pluginID,
                                                       CoreMediaPlus::ParameterValues::Map values) {

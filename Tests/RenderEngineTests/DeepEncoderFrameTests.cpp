@@ -16,6 +16,7 @@
 #include "EffectsEngine/EffectInstance.h"
 #include "EffectsEngine/EffectStack.h"
 #include "FrameHelpers.h"
+#include "Instructions.h"
 #include "RenderEngine/CompositorInstruction.h"
 #include "RenderEngine/VideoCompositor.h"
 
@@ -32,8 +33,8 @@ using Platform::Media::PixelFormat;
 using Platform::Media::VideoFrame;
 using Platform::Media::YCbCrMatrix;
 
-constexpr int width = 96;
-constexpr int height = 6;
+constexpr int deepFrameWidth = 96;
+constexpr int deepFrameHeight = 6;
 const MediaTime frameDuration(1, 24);
 
 int chromaWidth(PixelFormat format, int w) { return Platform::Media::hasHalfWidthChroma(format) ? (w + 1) / 2 : w; }
@@ -62,38 +63,29 @@ int opaqueCode(PixelFormat format) { return (1 << Platform::Media::bitsPerCompon
 // The alpha of column x in a frame with an alpha plane: transparent, opaque, then codes between 8-bit steps.
 int alphaCode(PixelFormat format, int x) {
     const int opaque = opaqueCode(format);
-    return x == 0 ? 0 : x == 1 ? opaque : std::min(opaque, x * (opaque / width) + 1);
+    return x == 0 ? 0 : x == 1 ? opaque : std::min(opaque, x * (opaque / deepFrameWidth) + 1);
 }
 
 // A decoded-looking frame: a luma ramp rising one code of its depth per column (finer than an 8-bit step), on
 // chroma a little off neutral, every R'G'B' inside 0–1, and straight alpha (`alphaCode`) where the layout has it;
 // BT.709 limited range, untagged curve.
 VideoFrame rampFrame(PixelFormat format) {
-    VideoFrame frame = VideoFrame::allocate(format, width, height);
+    VideoFrame frame = VideoFrame::allocate(format, deepFrameWidth, deepFrameHeight);
     const int scale = 1 << (Platform::Media::bitsPerComponent(format) - 8);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) setSample(frame, 0, x, y, 110 * scale + x);
-    for (int y = 0; y < chromaHeight(format, height); ++y)
-        for (int x = 0; x < chromaWidth(format, width); ++x) {
+    for (int y = 0; y < deepFrameHeight; ++y)
+        for (int x = 0; x < deepFrameWidth; ++x) setSample(frame, 0, x, y, 110 * scale + x);
+    for (int y = 0; y < chromaHeight(format, deepFrameHeight); ++y)
+        for (int x = 0; x < chromaWidth(format, deepFrameWidth); ++x) {
             setSample(frame, 1, x, y, 128 * scale + 6 * scale + (x % 3));
             setSample(frame, 2, x, y, 128 * scale - 5 * scale - (x % 2));
         }
     if (Platform::Media::hasAlphaPlane(format))
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) setSample(frame, 3, x, y, alphaCode(format, x));
+        for (int y = 0; y < deepFrameHeight; ++y)
+            for (int x = 0; x < deepFrameWidth; ++x) setSample(frame, 3, x, y, alphaCode(format, x));
     frame.color = {YCbCrMatrix::bt709, ColorRange::limited, Platform::Media::ColorPrimaries::bt709,
                    Platform::Media::TransferFunction::bt709};
     frame.duration = frameDuration;
     return frame;
-}
-
-std::shared_ptr<const CompositorInstruction> oneLayer(
-    std::shared_ptr<const EffectsEngine::EffectStack> stack = nullptr) {
-    std::vector<LayerInstruction> layers = {
-        {1, Uuid::random(), 1.0, CoreMediaPlus::BlendMode::normal, std::move(stack), Rational::zero()}};
-    return std::make_shared<CompositorInstruction>(Platform::Media::MediaTimeRange{MediaTime(0, 1), MediaTime(10, 1)},
-                                                   std::vector<Platform::Media::CompositionTrackID>{1},
-                                                   std::move(layers));
 }
 
 // A brightness of zero changes nothing, but it is an effect: the frame is composed.
@@ -107,7 +99,7 @@ std::shared_ptr<EffectsEngine::EffectStack> neutralEffect() {
 
 VideoFrame composeFor(VideoCompositor& compositor, std::shared_ptr<const CompositorInstruction> instruction,
                       const VideoFrame& source, PixelFormat output) {
-    auto request = makeRequest(std::move(instruction), {{1, source}}, width, height);
+    auto request = makeRequest(std::move(instruction), {{1, source}}, deepFrameWidth, deepFrameHeight);
     request.frameDuration = frameDuration;
     request.preferredOutputFormat = output;
     return compositor.compose(request);
@@ -156,8 +148,8 @@ TEST(DeepEncoderFrames, AComposedDeepFrameKeepsItsCodesInEveryEncoderLayout) {
                              double(1 << Platform::Media::bitsPerComponent(c.source));
         double lumaError = 0, chromaError = 0;
         int worstLuma = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < deepFrameHeight; ++y) {
+            for (int x = 0; x < deepFrameWidth; ++x) {
                 const double want = sampleAt(source, 0, x, y) * scale;
                 const double difference = std::abs(sampleAt(composed, 0, x, y) - want);
                 lumaError += difference;
@@ -171,7 +163,7 @@ TEST(DeepEncoderFrames, AComposedDeepFrameKeepsItsCodesInEveryEncoderLayout) {
         const int sourceStep = Platform::Media::hasHalfWidthChroma(c.source) ? 2 : 1;
         const int outputStep = Platform::Media::hasHalfWidthChroma(c.output) ? 2 : 1;
         int chromaSamples = 0;
-        for (int x = 0; x < width; x += 6) {
+        for (int x = 0; x < deepFrameWidth; x += 6) {
             chromaSamples += 2;
             chromaError +=
                 std::abs(sampleAt(composed, 1, x / outputStep, 0) - sampleAt(source, 1, x / sourceStep, 0) * scale);
@@ -180,7 +172,7 @@ TEST(DeepEncoderFrames, AComposedDeepFrameKeepsItsCodesInEveryEncoderLayout) {
         }
         EXPECT_LE(worstLuma, 0) << "every luma code is the source's, rounded once at the output's depth";
         EXPECT_EQ(transparentSamples(composed), 0);
-        EXPECT_LT(lumaError / (width * height), scale == 1 ? 0.01 : 0.26);
+        EXPECT_LT(lumaError / (deepFrameWidth * deepFrameHeight), scale == 1 ? 0.01 : 0.26);
         EXPECT_LT(chromaError / chromaSamples, 1.0);
     }
 }
@@ -198,8 +190,8 @@ TEST(DeepEncoderFrames, AnUnalteredSpanSkipsCompositionForEveryLayout) {
             VideoCompositor compositor;
             const VideoFrame out = composeFor(compositor, oneLayer(), source, to);
             ASSERT_EQ(out.format(), to);
-            ASSERT_EQ(out.width(), width);
-            ASSERT_EQ(out.height(), height);
+            ASSERT_EQ(out.width(), deepFrameWidth);
+            ASSERT_EQ(out.height(), deepFrameHeight);
             if (from == to) {
                 EXPECT_EQ(compositor.passedThroughFrameCount(), 1u);
                 EXPECT_EQ(out.plane(0).data, source.plane(0).data) << "the source frame itself";
@@ -212,10 +204,10 @@ TEST(DeepEncoderFrames, AnUnalteredSpanSkipsCompositionForEveryLayout) {
             const double scale = double(1 << Platform::Media::bitsPerComponent(to)) /
                                  double(1 << Platform::Media::bitsPerComponent(from));
             double error = 0;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
+            for (int y = 0; y < deepFrameHeight; ++y)
+                for (int x = 0; x < deepFrameWidth; ++x)
                     error += std::abs(sampleAt(out, 0, x, y) - sampleAt(source, 0, x, y) * scale);
-            EXPECT_LT(error / (width * height), 1.0);
+            EXPECT_LT(error / (deepFrameWidth * deepFrameHeight), 1.0);
             EXPECT_EQ(transparentSamples(out), 0);
         }
 }
@@ -224,14 +216,14 @@ TEST(DeepEncoderFrames, ADeepSourceComposedForTheScreenKeepsItsRamp) {
     // No encoder asking: the configuration's 8-bit RGB, but from the 10-bit values, not from 8-bit Y'CbCr: a ramp
     // rising a quarter of an 8-bit step per column rises by whole steps every four columns, never jumping two.
     VideoCompositor compositor;
-    const VideoFrame out =
-        compositor.compose(makeRequest(oneLayer(), {{1, rampFrame(PixelFormat::yuv422p10)}}, width, height));
+    const VideoFrame out = compositor.compose(
+        makeRequest(oneLayer(), {{1, rampFrame(PixelFormat::yuv422p10)}}, deepFrameWidth, deepFrameHeight));
     ASSERT_EQ(out.format(), PixelFormat::bgra8);
-    for (int x = 1; x < width; ++x) {
+    for (int x = 1; x < deepFrameWidth; ++x) {
         const int step = pixelAt(out, x, 0).g - pixelAt(out, x - 1, 0).g;
         EXPECT_TRUE(step == 0 || step == 1) << "column " << x;
     }
-    EXPECT_GE(pixelAt(out, width - 1, 0).g - pixelAt(out, 0, 0).g, 20);
+    EXPECT_GE(pixelAt(out, deepFrameWidth - 1, 0).g - pixelAt(out, 0, 0).g, 20);
 }
 
 TEST(DeepEncoderFrames, ASourcesAlphaReachesTheAlphaLayoutAtItsOwnDepth) {
@@ -247,7 +239,7 @@ TEST(DeepEncoderFrames, ASourcesAlphaReachesTheAlphaLayoutAtItsOwnDepth) {
             EXPECT_EQ(compositor.passedThroughFrameCount() + compositor.convertedFrameCount(), composed ? 0u : 1u);
             const double scale = 1023.0 / opaqueCode(from);  // coverage spans every code of each depth
             const double lumaScale = double(1 << 10) / double(1 << Platform::Media::bitsPerComponent(from));
-            for (int x = 0; x < width; ++x) {
+            for (int x = 0; x < deepFrameWidth; ++x) {
                 SCOPED_TRACE("column " + std::to_string(x));
                 EXPECT_EQ(sampleAt(out, 3, x, 0), std::lround(alphaCode(from, x) * scale)) << "rounded once";
                 // The straight colour beside it, wherever anything covers the pixel.
@@ -271,7 +263,7 @@ TEST(DeepEncoderFrames, ASourceWithAlphaIsComposedOverBlackForALayoutWithoutAlph
         const double scale = double(1 << Platform::Media::bitsPerComponent(to)) / 4096.0;
         EXPECT_EQ(sampleAt(out, 0, 0, 0), black) << "transparent";
         EXPECT_NEAR(sampleAt(out, 0, 1, 0), sampleAt(source, 0, 1, 0) * scale, 0.5 + 1e-9) << "opaque";
-        for (int x = 2; x < width; ++x)
+        for (int x = 2; x < deepFrameWidth; ++x)
             EXPECT_LT(sampleAt(out, 0, x, 0), sampleAt(source, 0, x, 0) * scale - 1) << "column " << x << " faded";
     }
 }

@@ -13,6 +13,7 @@
 #include "EffectsEngine/EffectInstance.h"
 #include "EffectsEngine/EffectStack.h"
 #include "FrameHelpers.h"
+#include "Instructions.h"
 #include "Platform/Media/FrameConverter.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/Media/VideoDecoder.h"
@@ -38,15 +39,15 @@ using Platform::Media::PixelFormat;
 using Platform::Media::VideoFrame;
 using Platform::Media::YCbCrMatrix;
 
-constexpr int width = 96;
-constexpr int height = 54;
+constexpr int encodedWidth = 96;
+constexpr int encodedHeight = 54;
 const ColorDescription bt709Limited{YCbCrMatrix::bt709, ColorRange::limited, Platform::Media::ColorPrimaries::bt709,
                                     Platform::Media::TransferFunction::bt709};
-const MediaTime frameDuration(1, 30);
+const MediaTime encodedFrameDuration(1, 30);
 
 // Smooth colour ramps with a hard edge in the middle: 4:2:0 rounding stays small but a wrong matrix, range or
 // row order shows.
-VideoFrame rgbPicture(int w = width, int h = height) {
+VideoFrame rgbPicture(int w = encodedWidth, int h = encodedHeight) {
     return makeFrame(w, h, [w, h](int x, int y) {
         const int edge = x < w / 2 ? 0 : 60;
         return Bgra{(40 + x * 150 / w + edge) % 256, 30 + y * 180 / h, 200 - x * 120 / w, 255};
@@ -54,7 +55,8 @@ VideoFrame rgbPicture(int w = width, int h = height) {
 }
 
 // The picture as a decoder gives it: BT.709 limited-range 4:2:0.
-VideoFrame decoded(const VideoFrame& rgb, ColorRange range = ColorRange::limited, MediaTime duration = frameDuration) {
+VideoFrame decoded(const VideoFrame& rgb, ColorRange range = ColorRange::limited,
+                   MediaTime duration = encodedFrameDuration) {
     Platform::Media::FrameConverter converter;
     ColorDescription target = bt709Limited;
     target.range = range;
@@ -62,18 +64,6 @@ VideoFrame decoded(const VideoFrame& rgb, ColorRange range = ColorRange::limited
     frame.color = target;
     frame.duration = duration;
     return frame;
-}
-
-std::shared_ptr<const CompositorInstruction> instructionWith(std::vector<LayerInstruction> layers) {
-    std::vector<Platform::Media::CompositionTrackID> ids;
-    for (const LayerInstruction& layer : layers) ids.push_back(layer.trackID);
-    return std::make_shared<CompositorInstruction>(MediaTimeRange{MediaTime(0, 1), MediaTime(10, 1)}, ids,
-                                                   std::move(layers));
-}
-
-LayerInstruction layer(int track, double opacity = 1.0,
-                       std::shared_ptr<const EffectsEngine::EffectStack> stack = nullptr) {
-    return {track, Uuid::random(), opacity, CoreMediaPlus::BlendMode::normal, std::move(stack), Rational::zero()};
 }
 
 std::shared_ptr<EffectsEngine::EffectStack> brightness(double amount) {
@@ -87,8 +77,8 @@ std::shared_ptr<EffectsEngine::EffectStack> brightness(double amount) {
 Platform::Media::VideoCompositionRequest encoderRequest(std::shared_ptr<const CompositorInstruction> instruction,
                                                         std::vector<std::pair<int, VideoFrame>> frames) {
     std::vector<std::pair<Platform::Media::CompositionTrackID, VideoFrame>> sources(frames.begin(), frames.end());
-    auto request = makeRequest(std::move(instruction), std::move(sources), width, height);
-    request.frameDuration = frameDuration;
+    auto request = makeRequest(std::move(instruction), std::move(sources), encodedWidth, encodedHeight);
+    request.frameDuration = encodedFrameDuration;
     request.preferredOutputFormat = PixelFormat::yuv420p;
     return request;
 }
@@ -111,11 +101,12 @@ int largestDifference(const VideoFrame& a, const VideoFrame& b, int plane) {
 TEST(EncoderFrames, ADecodedFourTwoZeroSourceComposesLikeItsRgbConversion) {
     const VideoFrame source = decoded(rgbPicture());
     Platform::Media::FrameConverter converter;
-    const VideoFrame asRgb = converter.convert(source, PixelFormat::bgra8, width, height);
+    const VideoFrame asRgb = converter.convert(source, PixelFormat::bgra8, encodedWidth, encodedHeight);
     VideoCompositor compositor;
-    const auto instruction = instructionWith({layer(1, 1.0, brightness(0.1))});
-    const VideoFrame fromYCbCr = compositor.compose(makeRequest(instruction, {{1, source}}, width, height));
-    const VideoFrame fromRgb = compositor.compose(makeRequest(instruction, {{1, asRgb}}, width, height));
+    const auto instruction = instructionWith({layer(1, 1.0, CoreMediaPlus::BlendMode::normal, brightness(0.1))});
+    const VideoFrame fromYCbCr =
+        compositor.compose(makeRequest(instruction, {{1, source}}, encodedWidth, encodedHeight));
+    const VideoFrame fromRgb = compositor.compose(makeRequest(instruction, {{1, asRgb}}, encodedWidth, encodedHeight));
     ASSERT_EQ(fromYCbCr.format(), PixelFormat::bgra8) << "no encoder asked: the configuration's layout";
     // libswscale's 8-bit conversion rounds at 15 bits; ours at 16.
     EXPECT_LE(largestDifference(fromYCbCr, fromRgb, 0), 3);
@@ -124,18 +115,19 @@ TEST(EncoderFrames, ADecodedFourTwoZeroSourceComposesLikeItsRgbConversion) {
 TEST(EncoderFrames, AComposedFrameForTheEncoderMatchesTheConvertedRgbComposition) {
     const VideoFrame source = decoded(rgbPicture());
     VideoCompositor compositor;
-    const auto instruction = instructionWith({layer(1, 1.0, brightness(0.1))});
+    const auto instruction = instructionWith({layer(1, 1.0, CoreMediaPlus::BlendMode::normal, brightness(0.1))});
     const VideoFrame direct = compositor.compose(encoderRequest(instruction, {{1, source}}));
     ASSERT_EQ(direct.format(), PixelFormat::yuv420p);
-    ASSERT_EQ(direct.width(), width);
-    ASSERT_EQ(direct.height(), height);
+    ASSERT_EQ(direct.width(), encodedWidth);
+    ASSERT_EQ(direct.height(), encodedHeight);
     EXPECT_EQ(direct.color.matrix, YCbCrMatrix::bt709);
     EXPECT_EQ(direct.color.range, ColorRange::limited);
     EXPECT_EQ(compositor.passedThroughFrameCount(), 0u) << "an effect is composed";
 
-    const VideoFrame rgb = compositor.compose(makeRequest(instruction, {{1, source}}, width, height));
+    const VideoFrame rgb = compositor.compose(makeRequest(instruction, {{1, source}}, encodedWidth, encodedHeight));
     Platform::Media::FrameConverter converter;
-    const VideoFrame converted = converter.convert(rgb, PixelFormat::yuv420p, width, height, bt709Limited);
+    const VideoFrame converted =
+        converter.convert(rgb, PixelFormat::yuv420p, encodedWidth, encodedHeight, bt709Limited);
     EXPECT_LE(largestDifference(direct, converted, 0), 1) << "luma";
     // Box-averaged chroma against libswscale's bicubic filter, across the picture's hard edge.
     EXPECT_LE(largestDifference(direct, converted, 1), 12) << "Cb";
@@ -154,7 +146,8 @@ TEST(EncoderFrames, OnlyASpanNothingAltersHandsItsSourceFrameOn) {
     };
     const std::vector<Case> cases = {
         {"one plain layer", instructionWith({layer(1)}), source, true, true},
-        {"an effect", instructionWith({layer(1, 1.0, brightness(0.1))}), source, true, false},
+        {"an effect", instructionWith({layer(1, 1.0, CoreMediaPlus::BlendMode::normal, brightness(0.1))}), source, true,
+         false},
         {"opacity below 1", instructionWith({layer(1, 0.5)}), source, true, false},
         {"another size", instructionWith({layer(1)}), decoded(rgbPicture(48, 28)), true, false},
         {"another frame rate", instructionWith({layer(1)}),
@@ -163,7 +156,9 @@ TEST(EncoderFrames, OnlyASpanNothingAltersHandsItsSourceFrameOn) {
         {"two layers", instructionWith({layer(1), layer(2)}), source, true, false},
         {"no encoder asking", instructionWith({layer(1)}), source, false, false},
         {"a viewer asking", instructionWith({layer(1)}), source, false, true, true},
-        {"a viewer asking, an effect", instructionWith({layer(1, 1.0, brightness(0.1))}), source, false, false, true},
+        {"a viewer asking, an effect",
+         instructionWith({layer(1, 1.0, CoreMediaPlus::BlendMode::normal, brightness(0.1))}), source, false, false,
+         true},
         {"a viewer asking, two layers", instructionWith({layer(1), layer(2)}), source, false, false, true},
     };
     for (const Case& c : cases) {
@@ -175,8 +170,8 @@ TEST(EncoderFrames, OnlyASpanNothingAltersHandsItsSourceFrameOn) {
         const VideoFrame out = compositor.compose(request);
         EXPECT_EQ(compositor.passedThroughFrameCount(), c.passesThrough ? 1u : 0u);
         EXPECT_EQ(out.plane(0).data == c.frame.plane(0).data, c.passesThrough);
-        EXPECT_EQ(out.width(), width);
-        EXPECT_EQ(out.height(), height);
+        EXPECT_EQ(out.width(), encodedWidth);
+        EXPECT_EQ(out.height(), encodedHeight);
     }
 }
 
@@ -186,8 +181,8 @@ TEST(EncoderFrames, APassedThroughFrameEqualsTheComposedOne) {
     const VideoFrame passed = compositor.compose(encoderRequest(instructionWith({layer(1)}), {{1, source}}));
     ASSERT_EQ(compositor.passedThroughFrameCount(), 1u);
     // A brightness of zero changes nothing but is an effect, so this one is composed.
-    const VideoFrame composed =
-        compositor.compose(encoderRequest(instructionWith({layer(1, 1.0, brightness(0))}), {{1, source}}));
+    const VideoFrame composed = compositor.compose(encoderRequest(
+        instructionWith({layer(1, 1.0, CoreMediaPlus::BlendMode::normal, brightness(0))}), {{1, source}}));
     ASSERT_EQ(compositor.passedThroughFrameCount(), 1u);
     EXPECT_LE(largestDifference(passed, composed, 0), 1) << "luma";
     EXPECT_LE(largestDifference(passed, composed, 1), 2) << "Cb";
@@ -199,8 +194,8 @@ TEST(EncoderFrames, APassedThroughFrameEqualsTheComposedOne) {
 TEST(EncoderFrames, AViewerIsGivenTheFrameTheEncoderGetsAndShowsItLikeTheComposedOne) {
     const VideoFrame source = decoded(rgbPicture());
     VideoCompositor compositor;
-    auto forViewer = makeRequest(instructionWith({layer(1)}), {{1, source}}, width, height);
-    forViewer.frameDuration = frameDuration;
+    auto forViewer = makeRequest(instructionWith({layer(1)}), {{1, source}}, encodedWidth, encodedHeight);
+    forViewer.frameDuration = encodedFrameDuration;
     forViewer.forViewer = true;
     const VideoFrame played = compositor.compose(forViewer);
     const VideoFrame exported = compositor.compose(encoderRequest(instructionWith({layer(1)}), {{1, source}}));
@@ -211,13 +206,13 @@ TEST(EncoderFrames, AViewerIsGivenTheFrameTheEncoderGetsAndShowsItLikeTheCompose
     EXPECT_EQ(played.plane(2).data, exported.plane(2).data);
 
     // A brightness of zero changes nothing but is an effect: composed, as every frame was before.
-    forViewer.instruction = instructionWith({layer(1, 1.0, brightness(0))});
+    forViewer.instruction = instructionWith({layer(1, 1.0, CoreMediaPlus::BlendMode::normal, brightness(0))});
     const VideoFrame composed = compositor.compose(forViewer);
     ASSERT_EQ(composed.format(), PixelFormat::bgra8);
     // The screen's picture of each at the frame's own size: the linear-light round trip changes nothing but rounding.
     Platform::Media::FrameConverter converter(displayResampling);
-    EXPECT_LE(largestDifference(displayFrame(played, width, height, converter),
-                                displayFrame(composed, width, height, converter), 0),
+    EXPECT_LE(largestDifference(displayFrame(played, encodedWidth, encodedHeight, converter),
+                                displayFrame(composed, encodedWidth, encodedHeight, converter), 0),
               3);
 }
 
@@ -257,14 +252,14 @@ TEST(EncoderFrames, EachEncoderGetsItsOwnLayoutAndItsMovieShowsTheComposition) {
         {.width = w, .height = h, .frameRate = "30", .seconds = 0.2, .colorfulBackground = true});
     const VideoFrame source = [&] {
         VideoFrame frame = Platform::Media::VideoDecoder(clip).frameAt(MediaTime(0, 1));
-        frame.duration = frameDuration;
+        frame.duration = encodedFrameDuration;
         return frame;
     }();
     ASSERT_EQ(source.format(), PixelFormat::yuv420p);
-    const auto instruction = instructionWith({layer(1, 1.0, brightness(0.1))});
+    const auto instruction = instructionWith({layer(1, 1.0, CoreMediaPlus::BlendMode::normal, brightness(0.1))});
     VideoCompositor compositor;
     auto eightBitRequest = makeRequest(instruction, {{1, source}}, w, h);
-    eightBitRequest.frameDuration = frameDuration;
+    eightBitRequest.frameDuration = encodedFrameDuration;
     eightBitRequest.preferredOutputFormat = PixelFormat::yuv420p;
     const VideoFrame eightBitFrame = compositor.compose(eightBitRequest);
 
@@ -286,7 +281,7 @@ TEST(EncoderFrames, EachEncoderGetsItsOwnLayoutAndItsMovieShowsTheComposition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto request = makeRequest(instruction, {{1, source}}, w, h);
-        request.frameDuration = frameDuration;
+        request.frameDuration = encodedFrameDuration;
         request.preferredOutputFormat = c.layout;
         const VideoFrame composed = compositor.compose(request);
         ASSERT_EQ(composed.format(), c.layout);
@@ -314,20 +309,12 @@ TEST(EncoderFrames, EachEncoderGetsItsOwnLayoutAndItsMovieShowsTheComposition) {
         const char* rawFormat = c.layout == PixelFormat::yuv420p     ? "yuv420p"
                                 : c.layout == PixelFormat::yuv420p10 ? "yuv420p10le"
                                                                      : "yuv422p10le";
-        const auto decoded =
-            TestSupport::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie.string(), "-frames:v", "1",
-                                     "-f", "rawvideo", "-pix_fmt", rawFormat, raw.string()});
-        ASSERT_EQ(decoded.exitCode, 0) << decoded.output;
-        std::ifstream in(raw, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<int> codes = TestSupport::ffmpegDecodedSamples(movie, rawFormat, raw);
         const std::vector<double> sent = samplesOf(composed);
-        ASSERT_EQ(bytes.size(), sent.size() * (c.layout == PixelFormat::yuv420p ? 1 : 2));
+        ASSERT_EQ(codes.size(), sent.size());
         std::vector<double> received(sent.size());
-        for (std::size_t i = 0; i < received.size(); ++i) {
-            std::uint16_t code = std::uint8_t(bytes[i]);
-            if (c.layout != PixelFormat::yuv420p) std::memcpy(&code, bytes.data() + 2 * i, 2);
-            received[i] = c.layout == PixelFormat::yuv420p ? code : code / 4.0;
-        }
+        for (std::size_t i = 0; i < received.size(); ++i)
+            received[i] = c.layout == PixelFormat::yuv420p ? codes[i] : codes[i] / 4.0;
         // The movie shows the frame handed over, but for codec loss (no conversion on the way).
         EXPECT_GT(psnr(received, sent), 42.0);
         // Luma does not depend on the layout: it is the 8-bit road's at the sample depth.

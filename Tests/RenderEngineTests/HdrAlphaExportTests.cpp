@@ -15,6 +15,7 @@
 #include <string>
 
 #include "FrameHelpers.h"
+#include "Instructions.h"
 #include "Platform/Media/MovieWriter.h"
 #include "RenderEngine/CompositorInstruction.h"
 #include "RenderEngine/VideoCompositor.h"
@@ -29,16 +30,16 @@ using CoreMediaPlus::Rational;
 using Platform::Core::MediaTime;
 using Platform::Media::VideoFrame;
 
-constexpr int width = 80;
-constexpr int height = 16;
-constexpr int bandWidth = width / 5;
+constexpr int alphaFrameWidth = 80;
+constexpr int alphaFrameHeight = 16;
+constexpr int bandWidth = alphaFrameWidth / 5;
 // The alpha of each band of columns, as the source file holds it.
 constexpr std::array<int, 5> bands{0, 64, 128, 192, 255};
 const Bgra colour{60, 120, 200, 255};
 
 // One colour, straight, over bands of alpha: a picture as a decoder gives it.
 VideoFrame softEdgedSource() {
-    VideoFrame frame = makeFrame(width, height, [](int x, int) {
+    VideoFrame frame = makeFrame(alphaFrameWidth, alphaFrameHeight, [](int x, int) {
         Bgra p = colour;
         p.a = bands[std::size_t(x / bandWidth)];
         return p;
@@ -48,33 +49,16 @@ VideoFrame softEdgedSource() {
     return frame;
 }
 
-std::shared_ptr<const CompositorInstruction> oneLayer() {
-    std::vector<LayerInstruction> layers = {
-        {1, Platform::Core::Uuid::random(), 1.0, CoreMediaPlus::BlendMode::normal, nullptr, Rational::zero()}};
-    return std::make_shared<CompositorInstruction>(Platform::Media::MediaTimeRange{MediaTime(0, 1), MediaTime(10, 1)},
-                                                   std::vector<Platform::Media::CompositionTrackID>{1},
-                                                   std::move(layers));
-}
-
 struct Rgba64 {
     std::array<int, 4> c{};
 };
 
 // The first frame of `movie` as ffmpeg decodes it to straight 16-bit RGBA.
 std::vector<Rgba64> decodedPixels(const std::filesystem::path& movie, const std::filesystem::path& scratch) {
-    const auto result =
-        TestSupport::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie.string(), "-frames:v", "1",
-                                 "-f", "rawvideo", "-pix_fmt", "rgba64le", scratch.string()});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    std::ifstream in(scratch, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<Rgba64> pixels(bytes.size() / 8);
+    const std::vector<int> codes = TestSupport::ffmpegDecodedSamples(movie, "rgba64le", scratch);
+    std::vector<Rgba64> pixels(codes.size() / 4);
     for (std::size_t i = 0; i < pixels.size(); ++i)
-        for (std::size_t c = 0; c < 4; ++c) {
-            std::uint16_t code;
-            std::memcpy(&code, bytes.data() + 8 * i + 2 * c, 2);
-            pixels[i].c[c] = code;
-        }
+        for (std::size_t c = 0; c < 4; ++c) pixels[i].c[c] = codes[4 * i + c];
     return pixels;
 }
 
@@ -95,7 +79,7 @@ TEST(HdrAlphaExport, ProResFourFourFourFourHoldsStraightColourBesideSoftAlpha) {
         for (const auto& layout : layouts) {
             SCOPED_TRACE(std::string(c.name) + (layout ? " in the encoder's layout" : " as half floats"));
             VideoCompositor compositor(c.configuration);
-            auto request = makeRequest(oneLayer(), {{1, softEdgedSource()}}, width, height);
+            auto request = makeRequest(oneLayer(), {{1, softEdgedSource()}}, alphaFrameWidth, alphaFrameHeight);
             request.frameDuration = MediaTime(1, 24);
             request.preferredOutputFormat = layout;
             const VideoFrame composed = compositor.compose(request);
@@ -109,8 +93,8 @@ TEST(HdrAlphaExport, ProResFourFourFourFourHoldsStraightColourBesideSoftAlpha) {
             Platform::Media::VideoEncoding video;
             video.codec = Platform::Media::VideoCodec::prores;
             video.profile = "4444";
-            video.width = width;
-            video.height = height;
+            video.width = alphaFrameWidth;
+            video.height = alphaFrameHeight;
             video.color = {Platform::Media::YCbCrMatrix::bt2020, Platform::Media::ColorRange::limited,
                            Platform::Media::ColorPrimaries::bt2020, c.transfer};
             settings.video = video;
@@ -121,9 +105,9 @@ TEST(HdrAlphaExport, ProResFourFourFourFourHoldsStraightColourBesideSoftAlpha) {
                 writer.finish();
             }
             const std::vector<Rgba64> pixels = decodedPixels(movie, dir.path() / "frame.raw");
-            ASSERT_EQ(pixels.size(), std::size_t(width) * height);
+            ASSERT_EQ(pixels.size(), std::size_t(alphaFrameWidth) * alphaFrameHeight);
             const auto at = [&](int band) {
-                return pixels[std::size_t(height / 2) * width + band * bandWidth + bandWidth / 2];
+                return pixels[std::size_t(alphaFrameHeight / 2) * alphaFrameWidth + band * bandWidth + bandWidth / 2];
             };
             const Rgba64 opaque = at(4);
             EXPECT_GT(opaque.c[3], 65000);

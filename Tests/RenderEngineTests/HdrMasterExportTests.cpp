@@ -32,24 +32,8 @@ using Platform::Core::Uuid;
 using Platform::Media::ExportPreset;
 
 // Wide enough for 512 luma levels a row (one 10-bit code a column), high enough for x265.
-constexpr int width = 512;
-constexpr int height = 64;
-
-// The first frame's luma as ffmpeg decodes it, one 10-bit code a sample.
-std::vector<int> decodedLuma(const fs::path& movie, const fs::path& scratch) {
-    const auto result =
-        TestSupport::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie.string(), "-frames:v", "1",
-                                 "-f", "rawvideo", "-pix_fmt", "gray10le", scratch.string()});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    const std::string bytes = TestSupport::readFile(scratch);
-    std::vector<int> luma(bytes.size() / 2);
-    for (std::size_t i = 0; i < luma.size(); ++i) {
-        std::uint16_t code;
-        std::memcpy(&code, bytes.data() + 2 * i, 2);
-        luma[i] = code;
-    }
-    return luma;
-}
+constexpr int masterWidth = 512;
+constexpr int masterHeight = 64;
 
 std::string streamEntry(const fs::path& movie, const std::string& entry) {
     return TestSupport::runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
@@ -58,7 +42,7 @@ std::string streamEntry(const fs::path& movie, const std::string& entry) {
 }
 
 std::size_t distinctLevels(const std::vector<int>& luma, int row) {
-    return std::set<int>(luma.begin() + row * width, luma.begin() + (row + 1) * width).size();
+    return std::set<int>(luma.begin() + row * masterWidth, luma.begin() + (row + 1) * masterWidth).size();
 }
 
 struct HdrCase {
@@ -71,7 +55,7 @@ struct HdrCase {
 fs::path makeSource(const fs::path& file, const std::string& filter, std::vector<std::string> encoding) {
     std::vector<std::string> arguments = {
         "-f", "lavfi", "-i",
-        "nullsrc=s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=24:d=0.25," + filter};
+        "nullsrc=s=" + std::to_string(masterWidth) + "x" + std::to_string(masterHeight) + ":r=24:d=0.25," + filter};
     arguments.insert(arguments.end(), encoding.begin(), encoding.end());
     arguments.push_back(file.string());
     TestSupport::runFfmpeg(arguments);
@@ -97,10 +81,10 @@ void exportUnderPq(const fs::path& source, ExportPreset preset, bool composed, c
     CompositionBuilder::TrackBuildData track;
     track.clips = {clip};
     const auto built = Platform::Core::syncWait(builder.buildComposition(
-        {track}, {}, {width, height}, Rational(1, 24), nullptr, CompositionBuilder::Purpose::delivery));
+        {track}, {}, {masterWidth, masterHeight}, Rational(1, 24), nullptr, CompositionBuilder::Purpose::delivery));
     Platform::Media::ExportSession session(
         built.composition, built.videoComposition, built.audioMix, preset, movie,
-        {.speedPreset = "ultrafast", .quality = 2, .width = width, .height = height});
+        {.speedPreset = "ultrafast", .quality = 2, .width = masterWidth, .height = masterHeight});
     session.run();
 }
 
@@ -128,12 +112,12 @@ TEST_P(HdrMasterExportTest, KeepsEveryTenBitLevelOfThePqMaster) {
     EXPECT_EQ(streamEntry(movie, "color_transfer"), "smpte2084\n");
     EXPECT_EQ(streamEntry(movie, "color_primaries"), "bt2020\n");
 
-    const std::vector<int> source = decodedLuma(master(), out / "source.raw");
-    const std::vector<int> exported = decodedLuma(movie, out / "exported.raw");
-    ASSERT_EQ(source.size(), std::size_t(width) * height);
+    const std::vector<int> source = TestSupport::ffmpegDecodedSamples(master(), "gray10le", out / "source.raw");
+    const std::vector<int> exported = TestSupport::ffmpegDecodedSamples(movie, "gray10le", out / "exported.raw");
+    ASSERT_EQ(source.size(), std::size_t(masterWidth) * masterHeight);
     ASSERT_EQ(exported.size(), source.size());
-    for (int row : {0, height / 2, height - 1}) {
-        EXPECT_EQ(distinctLevels(source, row), std::size_t(width)) << "row " << row;
+    for (int row : {0, masterHeight / 2, masterHeight - 1}) {
+        EXPECT_EQ(distinctLevels(source, row), std::size_t(masterWidth)) << "row " << row;
         // Codec loss may merge a few neighbours, never a level in ten; an 8-bit step leaves half of them.
         EXPECT_GE(distinctLevels(exported, row) * 10, distinctLevels(source, row) * 9) << "row " << row;
     }
@@ -153,10 +137,10 @@ TEST(HdrEightBitSource, ReachesHevcMainTenWithEveryLevel) {
     exportUnderPq(source, ExportPreset::h265_1080p, true, movie);
     EXPECT_EQ(streamEntry(movie, "profile"), "Main 10\n");
     EXPECT_EQ(streamEntry(movie, "color_transfer"), "smpte2084\n");
-    const std::vector<int> before = decodedLuma(source, out / "source.raw");
-    const std::vector<int> after = decodedLuma(movie, out / "exported.raw");
+    const std::vector<int> before = TestSupport::ffmpegDecodedSamples(source, "gray10le", out / "source.raw");
+    const std::vector<int> after = TestSupport::ffmpegDecodedSamples(movie, "gray10le", out / "exported.raw");
     ASSERT_EQ(after.size(), before.size());
-    for (int row : {0, height / 2, height - 1}) {
+    for (int row : {0, masterHeight / 2, masterHeight - 1}) {
         EXPECT_EQ(distinctLevels(before, row), 220u) << "row " << row;
         EXPECT_GE(distinctLevels(after, row) * 10, distinctLevels(before, row) * 9) << "row " << row;
     }

@@ -27,10 +27,11 @@ using CoreMediaPlus::Rational;
 using Platform::Core::MediaTime;
 using Platform::Core::Uuid;
 using Platform::Media::VideoFrame;
+using RenderEngineTesting::frames;
+using RenderEngineTesting::framesPerSecond;
 
 constexpr int renderWidth = 96;
 constexpr int renderHeight = 54;
-constexpr int framesPerSecond = 25;
 
 class IncrementalBuild : public ::testing::Test {
 protected:
@@ -59,8 +60,6 @@ protected:
 };
 
 // Whole frames of 1/25 s, so clips and cuts fall on frames.
-Rational frames(int count) { return Rational(count, framesPerSecond); }
-
 Builder::ClipBuildData makeClip(std::shared_ptr<const Platform::Media::MediaAsset> asset, Rational start,
                                 Rational sourceIn, Rational length) {
     Builder::ClipBuildData clip;

@@ -24,12 +24,11 @@ using Builder = CompositionBuilder;
 using CoreMediaPlus::Rational;
 using Platform::Core::MediaTime;
 using Platform::Core::Uuid;
+using RenderEngineTesting::frames;
+using RenderEngineTesting::framesPerSecond;
 using Asset = std::shared_ptr<const Platform::Media::MediaAsset>;
 
-constexpr int framesPerSecond = 25;
 constexpr int clipCount = 3000;
-
-Rational frames(int count) { return Rational(count, framesPerSecond); }
 
 class PatchedTrackBuild : public ::testing::Test {
 protected:
@@ -84,12 +83,12 @@ Builder::TrackBuildData longTrack() {
     return track;
 }
 
-struct Timeline {
+struct LongTimeline {
     Builder::TrackBuildData picture = longTrack();
     Builder::TrackBuildData top;  // a short track above
     Builder::TrackBuildData sound;
 
-    Timeline() {
+    LongTimeline() {
         top.trackID = Uuid::random();
         top.clips.push_back(clipAt(PatchedTrackBuild::movie, 100, 20, 0));
         sound = picture;  // the same clips' sound, as the program player hands it
@@ -133,22 +132,22 @@ void expectSameBuild(const Builder::CompositionResult& patched, const Builder::C
 
 struct Edit {
     const char* name;
-    std::function<void(Timeline&)> apply;
+    std::function<void(LongTimeline&)> apply;
     /// It changes the clips' sound too, not their picture only.
     bool sound = true;
 };
 
 TEST_F(PatchedTrackBuild, AnEditOnALongTrackIsPatchedInAsABuildFromNothingMakesIt) {
-    Timeline timeline;
+    LongTimeline timeline;
     const int middle = clipCount / 2;
-    const auto onBoth = [](Timeline& t, const std::function<void(Builder::TrackBuildData&)>& change) {
+    const auto onBoth = [](LongTimeline& t, const std::function<void(Builder::TrackBuildData&)>& change) {
         change(t.picture);
         change(t.sound);
     };
     // Each applied to the timeline as the edit before left it; the undo hands back the records of two edits ago.
     const std::vector<Edit> edits = {
         {"split",
-         [&](Timeline& t) {
+         [&](LongTimeline& t) {
              onBoth(t, [&](Builder::TrackBuildData& track) {
                  auto& clip = track.clips[static_cast<std::size_t>(middle)];
                  auto right = clip;
@@ -160,24 +159,26 @@ TEST_F(PatchedTrackBuild, AnEditOnALongTrackIsPatchedInAsABuildFromNothingMakesI
              });
          }},
         {"trim the end",
-         [&](Timeline& t) {
+         [&](LongTimeline& t) {
              onBoth(t, [&](Builder::TrackBuildData& track) {
                  auto& clip = track.clips[static_cast<std::size_t>(middle) + 40];
                  clip.sourceOut = clip.sourceOut - frames(1);
              });
          }},
         {"move to the end of the track above",
-         [&](Timeline& t) {
+         [&](LongTimeline& t) {
              auto moved = t.picture.clips[static_cast<std::size_t>(middle) - 30];
              moved.startTime = t.top.clips.back().endTime() + frames(5);
              t.top.clips.push_back(moved);
              onBoth(t, [&](Builder::TrackBuildData& track) { track.clips.erase(track.clips.begin() + middle - 30); });
          }},
         {"disable",
-         [&](Timeline& t) { onBoth(t, [&](Builder::TrackBuildData& track) { track.clips[700].isEnabled = false; }); }},
-        {"opacity", [&](Timeline& t) { t.picture.clips[2500].opacity = 0.5; }, false},
+         [&](LongTimeline& t) {
+             onBoth(t, [&](Builder::TrackBuildData& track) { track.clips[700].isEnabled = false; });
+         }},
+        {"opacity", [&](LongTimeline& t) { t.picture.clips[2500].opacity = 0.5; }, false},
         {"a transition between clips that had none",
-         [&](Timeline& t) {
+         [&](LongTimeline& t) {
              const auto& a = t.picture.clips[1200];
              const auto& b = t.picture.clips[1201];
              ASSERT_EQ(a.endTime(), b.startTime);
@@ -186,7 +187,7 @@ TEST_F(PatchedTrackBuild, AnEditOnALongTrackIsPatchedInAsABuildFromNothingMakesI
          },
          false},
         {"delete a transition's clip",
-         [&](Timeline& t) {
+         [&](LongTimeline& t) {
              onBoth(t, [&](Builder::TrackBuildData& track) {
                  const Uuid gone = track.clips[29].clipID;
                  std::erase_if(track.transitions,
@@ -203,7 +204,7 @@ TEST_F(PatchedTrackBuild, AnEditOnALongTrackIsPatchedInAsABuildFromNothingMakesI
             builder.buildComposition(timeline.video(), timeline.audio(), {32, 24}, frames(1), with));
     };
     auto previous = build(&cache);
-    std::vector<Timeline> history{timeline};
+    std::vector<LongTimeline> history{timeline};
     bool moved = false;  // the undo of a move changes the track above too
     const auto check = [&](const std::string& what, bool sound) {
         SCOPED_TRACE(what);
@@ -247,9 +248,9 @@ TEST_F(PatchedTrackBuild, AnEditOnALongTrackIsPatchedInAsABuildFromNothingMakesI
 TEST_F(PatchedTrackBuild, WhatCannotBePatchedIsMadeWhole) {
     const std::vector<Edit> edits = {
         {"a clip moved over its neighbour",
-         [](Timeline& t) { t.picture.clips[1000].startTime = t.picture.clips[1000].startTime - frames(2); }},
+         [](LongTimeline& t) { t.picture.clips[1000].startTime = t.picture.clips[1000].startTime - frames(2); }},
         {"two transitions over one short clip",
-         [](Timeline& t) {
+         [](LongTimeline& t) {
              const auto& a = t.picture.clips[2004];
              const auto& b = t.picture.clips[2005];
              const auto& c = t.picture.clips[2006];
@@ -260,12 +261,12 @@ TEST_F(PatchedTrackBuild, WhatCannotBePatchedIsMadeWhole) {
              t.picture.transitions.emplace_back(Uuid::random(), EffectsEngine::TransitionType::crossDissolve(),
                                                 b.duration(), b.clipID, c.clipID);
          }},
-        {"muted", [](Timeline& t) { t.picture.isMuted = true; }},
+        {"muted", [](LongTimeline& t) { t.picture.isMuted = true; }},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
-        const Timeline original;
-        Timeline timeline = original;
+        const LongTimeline original;
+        LongTimeline timeline = original;
         Builder builder;
         CompositionBuildCache cache;
         const auto build = [&](CompositionBuildCache* with) {

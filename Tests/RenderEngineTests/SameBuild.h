@@ -13,6 +13,10 @@
 
 namespace RenderEngineTesting {
 
+/// The rate of the generated timelines the build tests edit.
+inline constexpr int framesPerSecond = 25;
+inline CoreMediaPlus::Rational frames(int count) { return CoreMediaPlus::Rational(count, framesPerSecond); }
+
 inline void expectSameSegments(const Platform::Media::Composition& made, const Platform::Media::Composition& full) {
     using CoreMediaPlus::Rational;
     ASSERT_EQ(made.tracks().size(), full.tracks().size());

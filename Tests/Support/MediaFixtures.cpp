@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Subprocess.h"
+#include "TempDir.h"
 
 namespace TestSupport {
 namespace {
@@ -131,6 +132,40 @@ std::filesystem::path makeStillImage(const std::filesystem::path& path, int widt
                "-frames:v", "1"},
               path);
     return path;
+}
+
+std::filesystem::path makeExpressionAudio(const std::filesystem::path& path, const std::string& expression,
+                                          int sampleRate, double seconds) {
+    runFfmpeg({"-f", "lavfi", "-i",
+               "aevalsrc=" + expression + ":s=" + std::to_string(sampleRate) + ":d=" + std::to_string(seconds), "-c:a",
+               "pcm_f32le"},
+              path);
+    return path;
+}
+
+std::filesystem::path makeWithFfmpeg(const std::filesystem::path& path, const std::vector<std::string>& arguments) {
+    runFfmpeg(arguments, path);
+    return path;
+}
+
+std::string rawFrameOfSource(const std::string& source, const std::string& pixelFormat,
+                             const std::filesystem::path& scratch, const std::string& size) {
+    std::vector<std::string> args = {"-f", "lavfi", "-i", source, "-frames:v", "1"};
+    if (!size.empty()) args.insert(args.end(), {"-s", size});
+    args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", pixelFormat});
+    runFfmpeg(args, scratch);
+    return readFile(scratch);
+}
+
+std::string ffmpegFilteredPicture(const std::string& pixels, const std::string& pixelFormat, int width, int height,
+                                  const std::string& filter, const std::filesystem::path& folder) {
+    const auto input = folder / ("unfiltered." + pixelFormat);
+    const auto output = folder / ("filtered." + pixelFormat);
+    writeFile(input, pixels);
+    runFfmpeg({"-f", "rawvideo", "-pix_fmt", pixelFormat, "-s", std::to_string(width) + "x" + std::to_string(height),
+               "-i", input.string(), "-vf", filter, "-f", "rawvideo", "-pix_fmt", pixelFormat},
+              output);
+    return readFile(output);
 }
 
 int frameIndexFromLuma(const std::uint8_t* luma, int stride, int width, int height) {

@@ -75,6 +75,23 @@ std::filesystem::path makeChannelTonesAudio(const std::filesystem::path& path, c
 /// Writes a still image of the test pattern; the extension picks the format (.png, .jpg).
 std::filesystem::path makeStillImage(const std::filesystem::path& path, int width = 320, int height = 240);
 
+/// Mono 32-bit float PCM of the ffmpeg expression `expression` of t (aevalsrc), at `sampleRate` for `seconds`; the
+/// extension of `path` picks the container.
+std::filesystem::path makeExpressionAudio(const std::filesystem::path& path, const std::string& expression,
+                                          int sampleRate, double seconds);
+/// Writes `path` with the ffmpeg command line from `arguments` (inputs, filters, codecs; the output is appended):
+/// for media made of several sources or filters that no named maker here draws.
+std::filesystem::path makeWithFfmpeg(const std::filesystem::path& path, const std::vector<std::string>& arguments);
+
+/// The first frame of the lavfi source `source` (such as "testsrc2=s=320x240") as raw `pixelFormat` bytes
+/// ("rgb24", "bgra"), scaled to `size` ("WxH") when one is given; `scratch` is the file they pass through.
+std::string rawFrameOfSource(const std::string& source, const std::string& pixelFormat,
+                             const std::filesystem::path& scratch, const std::string& size = {});
+/// A raw picture of `pixelFormat`, width × height, through the ffmpeg video filter `filter`: the reference a
+/// test compares its own filter with, in the same raw layout. Scratch files go into `folder`.
+std::string ffmpegFilteredPicture(const std::string& pixels, const std::string& pixelFormat, int width, int height,
+                                  const std::string& filter, const std::filesystem::path& folder);
+
 /// Reads back the frame index drawn by `makeIndexedVideo` from a luma plane; -1 when a column is
 /// neither clearly black nor clearly white.
 int frameIndexFromLuma(const std::uint8_t* luma, int stride, int width, int height);

@@ -85,4 +85,16 @@ std::vector<int> ffmpegDecodedSamples(const std::filesystem::path& movie, const 
     return samples;
 }
 
+std::vector<float> ffmpegDecodedAudio(const std::filesystem::path& file,
+                                      const std::vector<std::string>& outputArguments) {
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-i", file.string()};
+    argv.insert(argv.end(), outputArguments.begin(), outputArguments.end());
+    argv.insert(argv.end(), {"-f", "f32le", "-"});
+    const auto result = runProcess(argv);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::vector<float> samples(result.output.size() / sizeof(float));
+    std::memcpy(samples.data(), result.output.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
 }  // namespace TestSupport

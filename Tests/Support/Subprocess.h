@@ -24,4 +24,9 @@ void runFfmpeg(const std::vector<std::string>& arguments);
 std::vector<int> ffmpegDecodedSamples(const std::filesystem::path& movie, const std::string& pixelFormat,
                                       const std::filesystem::path& scratch);
 
+/// The sound of `file` as ffmpeg decodes it to interleaved 32-bit float samples; `outputArguments` (such as "-ac",
+/// "2", "-ar", "48000") convert it on the way. A failure fails the current test with ffmpeg's output.
+std::vector<float> ffmpegDecodedAudio(const std::filesystem::path& file,
+                                      const std::vector<std::string>& outputArguments = {});
+
 }  // namespace TestSupport

@@ -24,10 +24,6 @@ struct BasicClipEdit : ::testing::Test {
     EventRecorder recorder{*timeline};
 };
 
-struct Timing {
-    Rational start, sourceIn, sourceOut;
-};
-
 void expectTiming(const ClipModel& clip, const Timing& expected, const std::string& where) {
     EXPECT_EQ(clip.startTime(), expected.start) << where;
     EXPECT_EQ(clip.sourceIn(), expected.sourceIn) << where;

@@ -19,15 +19,6 @@ struct Placed {
     bool packed;
 };
 
-struct Timing {
-    Rational start, sourceIn, sourceOut;
-    friend bool operator==(const Timing&, const Timing&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const Timing& t) {
-        return out << t.start.description() << " [" << t.sourceIn.description() << ", " << t.sourceOut.description()
-                   << ")";
-    }
-};
-
 Timing timingOf(const ClipModel& clip) { return {clip.startTime(), clip.sourceIn(), clip.sourceOut()}; }
 
 std::vector<Timing> timingsOn(const TimelineModel& timeline, const Uuid& trackID) {

@@ -8,10 +8,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 
 namespace TimelineKitTesting {
 
 inline TimelineKit::Rational sec(std::int64_t seconds) { return TimelineKit::Rational(seconds, 1); }
+
+/// Where a clip starts on its track and the stretch of its source it shows.
+struct Timing {
+    TimelineKit::Rational start, sourceIn, sourceOut;
+    friend bool operator==(const Timing&, const Timing&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Timing& t) {
+        return out << t.start.description() << " [" << t.sourceIn.description() << ", " << t.sourceOut.description()
+                   << ")";
+    }
+};
 
 /// Appends a video (or audio) track named after its position and returns its id.
 inline TimelineKit::Uuid addVideoTrack(TimelineKit::TimelineModel& timeline) {

@@ -50,67 +50,70 @@ std::vector<MulticamAngle> anyAngles(RandomEditContext& c) {
     return angles;
 }
 
-const RandomEditRegistration registration{{
-    {"create compound",
-     [](RandomEditContext& c) {
-         const bool created = c.timeline->requestCreateCompoundClip(anyClipsToPack(c)).has_value();
-         return EditAttempt{created, {"Create Compound Clip"}, {}};
-     }},
-    {"flatten compound",
-     [](RandomEditContext& c) {
-         const bool flattened = c.timeline->requestFlattenCompoundClip(anyKeyOf(c, c.timeline->compoundClips())).ok();
-         return EditAttempt{flattened, {"Flatten Compound Clip"}, {}};
-     }},
-    {"create multicam",
-     [](RandomEditContext& c) {
-         const auto created =
-             c.timeline->requestCreateMulticamClip(anyAngles(c), c.anyTrackID(), c.anyTime(), c.anyLength());
-         return singleStep<E::ClipAdded>(created.has_value(), "Create Multicam Clip");
-     }},
-    {"switch angle",
-     [](RandomEditContext& c) {
-         const std::optional<Rational> at = c.chance(0.7) ? std::optional(c.anyTime()) : std::nullopt;
-         const bool switched = c.timeline->requestSwitchAngle(anyMulticamPlaceholder(c), c.between(-1, 3), at).ok();
-         return EditAttempt{switched, {"Switch Angle"}, {}};
-     }},
-    // Flattening and switching need a compound or multicam made earlier in the same sequence, which the
-    // single edits above seldom meet; these make their own first.
-    {"pack, trim the placeholder, flatten",
-     [](RandomEditContext& c) {
-         const auto compoundID = c.timeline->requestCreateCompoundClip(anyClipsToPack(c));
-         if (!compoundID) return EditAttempt{};
-         EditAttempt attempt{true, {"Create Compound Clip"}, {}};
-         const Uuid placeholderID = *c.timeline->compoundClips().at(*compoundID)->parentClipID();
-         if (c.chance(0.6)) {
-             const auto edge = c.chance(0.5) ? CoreMediaPlus::TrimEdge::leading : CoreMediaPlus::TrimEdge::trailing;
-             if (c.timeline->requestClipResize(placeholderID, edge, c.timeNear(*c.timeline->clip(placeholderID)))) {
-                 attempt.descriptions.push_back("Trim Clip");
-                 attempt.eventKinds.push_back(eventKind<E::ClipResized>());
+const RandomEditRegistration compoundAndMulticamEdits{
+    {
+        {"create compound",
+         [](RandomEditContext& c) {
+             const bool created = c.timeline->requestCreateCompoundClip(anyClipsToPack(c)).has_value();
+             return EditAttempt{created, {"Create Compound Clip"}, {}};
+         }},
+        {"flatten compound",
+         [](RandomEditContext& c) {
+             const bool flattened =
+                 c.timeline->requestFlattenCompoundClip(anyKeyOf(c, c.timeline->compoundClips())).ok();
+             return EditAttempt{flattened, {"Flatten Compound Clip"}, {}};
+         }},
+        {"create multicam",
+         [](RandomEditContext& c) {
+             const auto created =
+                 c.timeline->requestCreateMulticamClip(anyAngles(c), c.anyTrackID(), c.anyTime(), c.anyLength());
+             return singleStep<E::ClipAdded>(created.has_value(), "Create Multicam Clip");
+         }},
+        {"switch angle",
+         [](RandomEditContext& c) {
+             const std::optional<Rational> at = c.chance(0.7) ? std::optional(c.anyTime()) : std::nullopt;
+             const bool switched = c.timeline->requestSwitchAngle(anyMulticamPlaceholder(c), c.between(-1, 3), at).ok();
+             return EditAttempt{switched, {"Switch Angle"}, {}};
+         }},
+        // Flattening and switching need a compound or multicam made earlier in the same sequence, which the
+        // single edits above seldom meet; these make their own first.
+        {"pack, trim the placeholder, flatten",
+         [](RandomEditContext& c) {
+             const auto compoundID = c.timeline->requestCreateCompoundClip(anyClipsToPack(c));
+             if (!compoundID) return EditAttempt{};
+             EditAttempt attempt{true, {"Create Compound Clip"}, {}};
+             const Uuid placeholderID = *c.timeline->compoundClips().at(*compoundID)->parentClipID();
+             if (c.chance(0.6)) {
+                 const auto edge = c.chance(0.5) ? CoreMediaPlus::TrimEdge::leading : CoreMediaPlus::TrimEdge::trailing;
+                 if (c.timeline->requestClipResize(placeholderID, edge, c.timeNear(*c.timeline->clip(placeholderID)))) {
+                     attempt.descriptions.push_back("Trim Clip");
+                     attempt.eventKinds.push_back(eventKind<E::ClipResized>());
+                 }
              }
-         }
-         if (c.timeline->requestFlattenCompoundClip(*compoundID))
-             attempt.descriptions.push_back("Flatten Compound Clip");
-         return attempt;
-     }},
-    {"create multicam, switch twice",
-     [](RandomEditContext& c) {
-         auto angles = anyAngles(c);
-         angles.emplace_back(Uuid::random(), "Main", Uuid::random(), Rational(0, 1), Rational(60, 1));
-         const auto created =
-             c.timeline->requestCreateMulticamClip(angles, c.anyTrackID(), c.anyTime(), Rational(c.between(1, 32), 4));
-         if (!created) return EditAttempt{};
-         EditAttempt attempt{true, {"Create Multicam Clip"}, {eventKind<E::ClipAdded>()}};
-         const Uuid placeholderID = anyMulticamPlaceholder(c);
-         for (int i = 0; i < 2; ++i) {
-             // few distinct times, so that a switch often replaces one at the same time
-             const std::optional<Rational> at =
-                 c.chance(0.8) ? std::optional(Rational(c.between(0, 3), 1)) : std::nullopt;
-             if (c.timeline->requestSwitchAngle(placeholderID, c.between(-1, std::ssize(angles)), at))
-                 attempt.descriptions.push_back("Switch Angle");
-         }
-         return attempt;
-     }},
-}};
+             if (c.timeline->requestFlattenCompoundClip(*compoundID))
+                 attempt.descriptions.push_back("Flatten Compound Clip");
+             return attempt;
+         }},
+        {"create multicam, switch twice",
+         [](RandomEditContext& c) {
+             auto angles = anyAngles(c);
+             angles.emplace_back(Uuid::random(), "Main", Uuid::random(), Rational(0, 1), Rational(60, 1));
+             const auto created = c.timeline->requestCreateMulticamClip(angles, c.anyTrackID(), c.anyTime(),
+                                                                        Rational(c.between(1, 32), 4));
+             if (!created) return EditAttempt{};
+             EditAttempt attempt{true, {"Create Multicam Clip"}, {eventKind<E::ClipAdded>()}};
+             const Uuid placeholderID = anyMulticamPlaceholder(c);
+             for (int i = 0; i < 2; ++i) {
+                 // few distinct times, so that a switch often replaces one at the same time
+                 const std::optional<Rational> at =
+                     c.chance(0.8) ? std::optional(Rational(c.between(0, 3), 1)) : std::nullopt;
+                 if (c.timeline->requestSwitchAngle(placeholderID, c.between(-1, std::ssize(angles)), at))
+                     attempt.descriptions.push_back("Switch Angle");
+             }
+             return attempt;
+         }},
+    },
+    "compound and multicam"};
 
 }  // namespace
 }  // namespace TimelineKitTesting

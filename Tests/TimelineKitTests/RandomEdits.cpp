@@ -1,14 +1,14 @@
 #include "RandomEdits.h"
 
 #include <array>
+#include <map>
+#include <string>
 
 namespace TimelineKitTesting {
 
 using namespace TimelineKit;
 
 namespace {
-
-Rational quarters(std::int64_t count) { return Rational(count, 4); }
 
 std::vector<Uuid> videoAndAudioTrackIDs(const TimelineModel& timeline) {
     std::vector<Uuid> ids;
@@ -70,14 +70,27 @@ TrackIDSet RandomEditContext::anyTrackSet() {
     return set;
 }
 
-std::vector<RandomEdit>& randomEdits() {
-    static std::vector<RandomEdit> table;
+namespace {
+
+std::map<std::string, std::vector<RandomEdit>>& registeredGroups() {
+    static std::map<std::string, std::vector<RandomEdit>> groups;
+    return groups;
+}
+
+}  // namespace
+
+const std::vector<RandomEdit>& randomEdits() {
+    static const std::vector<RandomEdit> table = [] {
+        std::vector<RandomEdit> all;
+        for (const auto& [group, edits] : registeredGroups()) all.insert(all.end(), edits.begin(), edits.end());
+        return all;
+    }();
     return table;
 }
 
-RandomEditRegistration::RandomEditRegistration(std::vector<RandomEdit> edits) {
-    auto& table = randomEdits();
-    for (auto& edit : edits) table.push_back(std::move(edit));
+RandomEditRegistration::RandomEditRegistration(std::vector<RandomEdit> edits, std::string group) {
+    auto& registered = registeredGroups()[std::move(group)];
+    for (auto& edit : edits) registered.push_back(std::move(edit));
 }
 
 std::shared_ptr<TimelineModel> makeRandomTimeline(std::mt19937_64& random, std::size_t chunkCapacity) {

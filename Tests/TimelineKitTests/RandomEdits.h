@@ -4,8 +4,9 @@
 // Each `RandomEdit` picks random arguments (now and then ones its operation must refuse: unknown ids,
 // empty source ranges, points outside the clip), runs the request and returns an `EditAttempt` saying
 // whether it succeeded and, if so, which undo steps and events it must have recorded and published.
-// A test file adds its operations to the table by defining a `RandomEditRegistration` at namespace
-// scope; `randomEdits()` is the whole table.
+// A test file adds its operations to the table by defining a `RandomEditRegistration` of a group at namespace
+// scope; `randomEdits()` is the whole table, its groups in the order of their names, so that a seed draws the same
+// edits however the files are compiled and linked.
 
 #include "TimelineKit/TimelineModel.h"
 
@@ -26,6 +27,9 @@ constexpr std::size_t eventKind() {
     if constexpr (std::is_same_v<std::variant_alternative_t<I, Payload>, Case>) return I;
     else return eventKind<Case, I + 1>();
 }
+
+/// `count` quarter seconds: the grain of every random time and length.
+inline TimelineKit::Rational quarters(std::int64_t count) { return TimelineKit::Rational(count, 4); }
 
 /// A timeline to edit and the random source, with pickers that mostly give usable arguments.
 class RandomEditContext {
@@ -78,10 +82,11 @@ struct RandomEdit {
     std::function<EditAttempt(RandomEditContext&)> attempt;
 };
 
-std::vector<RandomEdit>& randomEdits();
+/// The whole table; to be called once every registration has run (from a test, not at namespace scope).
+const std::vector<RandomEdit>& randomEdits();
 
 struct RandomEditRegistration {
-    explicit RandomEditRegistration(std::vector<RandomEdit> edits);
+    RandomEditRegistration(std::vector<RandomEdit> edits, std::string group);
 };
 
 /// Two video, two audio and one subtitle track holding a dozen random clips: overlapping or not, some at

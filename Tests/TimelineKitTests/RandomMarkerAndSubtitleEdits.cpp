@@ -37,42 +37,46 @@ Uuid anyCueID(RandomEditContext& c, const Uuid& trackID) {
     return anyIdOf(c, track->cues(), [](const SubtitleCue& cue) { return cue.id; });
 }
 
-const RandomEditRegistration registration{{
-    {"add marker",
-     [](RandomEditContext& c) {
-         const auto type = static_cast<MarkerType>(c.between(0, 2));
-         const auto color = static_cast<TimelineMarker::Color>(c.between(0, 6));
-         const std::optional<Uuid> clipID = c.chance(0.3) ? std::optional(c.anyClipID()) : std::nullopt;
-         const std::optional<Rational> duration = c.chance(0.3) ? std::optional(c.anyLength()) : std::nullopt;
-         c.timeline->requestAddMarker("Marker", c.anyTime(), type, color, "notes", clipID, duration);
-         return withoutEvent(true, "Add Marker");
-     }},
-    {"remove marker",
-     [](RandomEditContext& c) {
-         return withoutEvent(c.timeline->requestRemoveMarker(anyMarkerID(c)), "Remove Marker");
-     }},
-    {"add subtitle track",
-     [](RandomEditContext& c) {
-         c.timeline->requestAddSubtitleTrack("S" + std::to_string(c.between(1, 9)));
-         return withoutEvent(true, "Add Subtitle Track");
-     }},
-    {"remove subtitle track",
-     [](RandomEditContext& c) {
-         return withoutEvent(c.timeline->requestRemoveSubtitleTrack(anySubtitleTrackID(c)), "Remove Subtitle Track");
-     }},
-    {"add subtitle",
-     [](RandomEditContext& c) {
-         const Rational start = c.anyTime();
-         const auto added = c.timeline->requestAddSubtitleCue(anySubtitleTrackID(c), "Text", start,
-                                                              start + c.anyLength(), SubtitleStyle::defaultStyle());
-         return withoutEvent(added.has_value(), "Add Subtitle");
-     }},
-    {"remove subtitle",
-     [](RandomEditContext& c) {
-         const Uuid trackID = anySubtitleTrackID(c);
-         return withoutEvent(c.timeline->requestRemoveSubtitleCue(trackID, anyCueID(c, trackID)), "Remove Subtitle");
-     }},
-}};
+const RandomEditRegistration markerAndSubtitleEdits{
+    {
+        {"add marker",
+         [](RandomEditContext& c) {
+             const auto type = static_cast<MarkerType>(c.between(0, 2));
+             const auto color = static_cast<TimelineMarker::Color>(c.between(0, 6));
+             const std::optional<Uuid> clipID = c.chance(0.3) ? std::optional(c.anyClipID()) : std::nullopt;
+             const std::optional<Rational> duration = c.chance(0.3) ? std::optional(c.anyLength()) : std::nullopt;
+             c.timeline->requestAddMarker("Marker", c.anyTime(), type, color, "notes", clipID, duration);
+             return withoutEvent(true, "Add Marker");
+         }},
+        {"remove marker",
+         [](RandomEditContext& c) {
+             return withoutEvent(c.timeline->requestRemoveMarker(anyMarkerID(c)), "Remove Marker");
+         }},
+        {"add subtitle track",
+         [](RandomEditContext& c) {
+             c.timeline->requestAddSubtitleTrack("S" + std::to_string(c.between(1, 9)));
+             return withoutEvent(true, "Add Subtitle Track");
+         }},
+        {"remove subtitle track",
+         [](RandomEditContext& c) {
+             return withoutEvent(c.timeline->requestRemoveSubtitleTrack(anySubtitleTrackID(c)),
+                                 "Remove Subtitle Track");
+         }},
+        {"add subtitle",
+         [](RandomEditContext& c) {
+             const Rational start = c.anyTime();
+             const auto added = c.timeline->requestAddSubtitleCue(anySubtitleTrackID(c), "Text", start,
+                                                                  start + c.anyLength(), SubtitleStyle::defaultStyle());
+             return withoutEvent(added.has_value(), "Add Subtitle");
+         }},
+        {"remove subtitle",
+         [](RandomEditContext& c) {
+             const Uuid trackID = anySubtitleTrackID(c);
+             return withoutEvent(c.timeline->requestRemoveSubtitleCue(trackID, anyCueID(c, trackID)),
+                                 "Remove Subtitle");
+         }},
+    },
+    "marker and subtitle"};
 
 }  // namespace
 }  // namespace TimelineKitTesting

@@ -12,10 +12,6 @@ using namespace TimelineKitTesting;
 
 namespace {
 
-struct Timing {
-    Rational start, sourceIn, sourceOut;
-};
-
 void expectTiming(const ClipModel& clip, const Timing& expected, const char* which) {
     EXPECT_EQ(clip.startTime(), expected.start) << which << " start";
     EXPECT_EQ(clip.sourceIn(), expected.sourceIn) << which << " sourceIn";
