@@ -210,7 +210,7 @@ bool TimelineModel::isCompoundClip(const Uuid& clipID) const {
     return found && compoundClips_.contains(found->sourceAssetID());
 }
 
-std::shared_ptr<TimelineModel> TimelineModel::nestedTimeline(const Uuid& clipID) const {
+std::shared_ptr<const TimelineModel> TimelineModel::nestedTimeline(const Uuid& clipID) const {
     const auto found = clip(clipID);
     if (!found) return nullptr;
     const auto compound = compoundClips_.find(found->sourceAssetID());

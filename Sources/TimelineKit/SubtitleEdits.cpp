@@ -14,7 +14,7 @@
 namespace TimelineKit {
 namespace {
 
-std::shared_ptr<SubtitleTrackModel> subtitleTrack(const TimelineModel& model, const Uuid& trackID) {
+std::shared_ptr<SubtitleTrackModel> subtitleTrack(TimelineModel& model, const Uuid& trackID) {
     const auto& tracks = model.subtitleTracks();
     const auto found =
         std::find_if(tracks.begin(), tracks.end(), [&trackID](const auto& t) { return t->id() == trackID; });

@@ -30,6 +30,7 @@
 #include "TimelineKit/GroupsModel.h"
 #include "TimelineKit/MarkerManager.h"
 #include "TimelineKit/MulticamClipModel.h"
+#include "TimelineKit/ReadOnlyTracks.h"
 #include "TimelineKit/SnapModel.h"
 #include "TimelineKit/SubtitleTrackModel.h"
 #include "TimelineKit/TimelineEventBus.h"
@@ -43,6 +44,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace TimelineKit {
@@ -78,37 +80,55 @@ public:
     TimelineModel(const TimelineModel&) = delete;
     TimelineModel& operator=(const TimelineModel&) = delete;
 
-    // State. Tracks are in display order.
-    const VideoTracks& videoTracks() const { return videoTracks_; }
-    const AudioTracks& audioTracks() const { return audioTracks_; }
-    const SubtitleTracks& subtitleTracks() const { return subtitleTracks_; }
+    // State. Tracks are in display order. A const timeline hands its tracks out read-only (`ReadOnlyTracks`,
+    // pointers to const): its holders read and watch them and change them only through the engine.
+    const VideoTracks& videoTracks() { return videoTracks_; }
+    const AudioTracks& audioTracks() { return audioTracks_; }
+    const SubtitleTracks& subtitleTracks() { return subtitleTracks_; }
+    ReadOnlyTracks<VideoTrackModel> videoTracks() const { return ReadOnlyTracks<VideoTrackModel>(videoTracks_); }
+    ReadOnlyTracks<AudioTrackModel> audioTracks() const { return ReadOnlyTracks<AudioTrackModel>(audioTracks_); }
+    ReadOnlyTracks<SubtitleTrackModel> subtitleTracks() const {
+        return ReadOnlyTracks<SubtitleTrackModel>(subtitleTracks_);
+    }
     /// Calls `visit` with each video track's, then each audio track's pointer: the tracks that hold clips.
     template <class Visit>
+    void forEachMediaTrack(Visit&& visit) {
+        visitMediaTracksOf(*this, visit);
+    }
+    template <class Visit>
     void forEachMediaTrack(Visit&& visit) const {
-        for (const auto& track : videoTracks_) visit(track);
-        for (const auto& track : audioTracks_) visit(track);
+        visitMediaTracksOf(*this, visit);
     }
     /// Calls `visit` with every track's pointer: video, then audio, then subtitle tracks.
     template <class Visit>
+    void forEachTrack(Visit&& visit) {
+        visitMediaTracksOf(*this, visit);
+        for (const auto& track : subtitleTracks()) visit(track);
+    }
+    template <class Visit>
     void forEachTrack(Visit&& visit) const {
-        forEachMediaTrack(visit);
-        for (const auto& track : subtitleTracks_) visit(track);
+        visitMediaTracksOf(*this, visit);
+        for (const auto& track : subtitleTracks()) visit(track);
     }
     /// Calls `visit` with the pointer of the video or audio track with the id, as its own kind; false when none.
     template <class Visit>
+    bool visitMediaTrack(const Uuid& trackID, Visit&& visit) {
+        return visitMediaTrackOf(*this, trackID, visit);
+    }
+    template <class Visit>
     bool visitMediaTrack(const Uuid& trackID, Visit&& visit) const {
-        bool found = false;
-        forEachMediaTrack([&](const auto& track) {
-            if (found || track->id() != trackID) return;
-            found = true;
-            visit(track);
-        });
-        return found;
+        return visitMediaTrackOf(*this, trackID, visit);
     }
     /// The track of any kind with the id, or null.
-    TrackModel* findTrack(const Uuid& trackID) const;
+    TrackModel* findTrack(const Uuid& trackID) {
+        return const_cast<TrackModel*>(std::as_const(*this).findTrack(trackID));
+    }
+    const TrackModel* findTrack(const Uuid& trackID) const;
     /// The video or audio track with the id, or null.
-    MixerTrackModel* findMediaTrack(const Uuid& trackID) const;
+    MixerTrackModel* findMediaTrack(const Uuid& trackID) {
+        return const_cast<MixerTrackModel*>(std::as_const(*this).findMediaTrack(trackID));
+    }
+    const MixerTrackModel* findMediaTrack(const Uuid& trackID) const;
     std::size_t trackCount() const { return videoTracks_.size() + audioTracks_.size() + subtitleTracks_.size(); }
     const Rational& duration() const { return duration_; }
     const CoreMediaPlus::SelectionState& selection() const { return selection_; }
@@ -446,8 +466,12 @@ public:
     std::optional<std::string> flattenRefusal(const Uuid& compoundClipID) const;
     /// True when the clip exists and its sourceAssetID is a key of `compoundClips`.
     bool isCompoundClip(const Uuid& clipID) const;
-    /// The nested timeline of the compound the clip stands for; null when the clip or compound is missing.
-    std::shared_ptr<TimelineModel> nestedTimeline(const Uuid& clipID) const;
+    /// The nested timeline of the compound the clip stands for; null when the clip or compound is missing. A const
+    /// timeline hands it out const, as its own tracks.
+    std::shared_ptr<const TimelineModel> nestedTimeline(const Uuid& clipID) const;
+    std::shared_ptr<TimelineModel> nestedTimeline(const Uuid& clipID) {
+        return std::const_pointer_cast<TimelineModel>(std::as_const(*this).nestedTimeline(clipID));
+    }
 
     /// A new multicam ("Multicam", angle 0 active, no switches) with a placeholder on the track (unchecked)
     /// at `at` with source range [0, duration). Step "Create Multicam Clip"; duration; `ClipAdded`. Refused
@@ -474,6 +498,23 @@ private:
     /// For the requests made of several steps: a refusal, counted, when a clip ending at `end` would take the
     /// timeline beyond its duration limit; done otherwise.
     EditOutcome refusesClipEnd(const Rational& end);
+
+    // One walk for the const and the mutable timeline: `Self` decides whether the tracks come out const.
+    template <class Self, class Visit>
+    static void visitMediaTracksOf(Self& self, Visit&& visit) {
+        for (const auto& track : self.videoTracks()) visit(track);
+        for (const auto& track : self.audioTracks()) visit(track);
+    }
+    template <class Self, class Visit>
+    static bool visitMediaTrackOf(Self& self, const Uuid& trackID, Visit&& visit) {
+        bool found = false;
+        visitMediaTracksOf(self, [&](const auto& track) {
+            if (found || track->id() != trackID) return;
+            found = true;
+            visit(track);
+        });
+        return found;
+    }
 
     VideoTracks videoTracks_;
     AudioTracks audioTracks_;

@@ -19,15 +19,15 @@ std::shared_ptr<ClipModel> TimelineModel::clipAt(const Rational& time, const Uui
     return clipIndex_.clipAt(time, trackID);
 }
 
-TrackModel* TimelineModel::findTrack(const Uuid& trackID) const {
-    if (auto* track = findMediaTrack(trackID)) return track;
+const TrackModel* TimelineModel::findTrack(const Uuid& trackID) const {
+    if (const auto* track = findMediaTrack(trackID)) return track;
     for (const auto& track : subtitleTracks_)
         if (track->id() == trackID) return track.get();
     return nullptr;
 }
 
-MixerTrackModel* TimelineModel::findMediaTrack(const Uuid& trackID) const {
-    MixerTrackModel* found = nullptr;
+const MixerTrackModel* TimelineModel::findMediaTrack(const Uuid& trackID) const {
+    const MixerTrackModel* found = nullptr;
     forEachMediaTrack([&](const auto& track) {
         if (!found && track->id() == trackID) found = track.get();
     });

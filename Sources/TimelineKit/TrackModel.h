@@ -37,7 +37,8 @@ public:
     void setMuted(bool value) { write(isMuted_, value, Property::isMuted); }
     void setLocked(bool value) { write(isLocked_, value, Property::isLocked); }
 
-    Platform::Core::Signal<Property>& changed() { return changed_; }
+    /// Watching a track changes nothing of it: a holder of a const track may connect.
+    Platform::Core::Signal<Property>& changed() const { return changed_; }
 
 protected:
     TrackModel(CoreMediaPlus::TrackType type, Uuid id, std::string name)
@@ -57,7 +58,7 @@ private:
     const Uuid id_;
     const CoreMediaPlus::TrackType type_;
     std::string name_;
-    Platform::Core::Signal<Property> changed_;
+    mutable Platform::Core::Signal<Property> changed_;
 };
 
 /// A track with a strip in the mixer: solo, volume and pan, stored exactly as written (no clamping).

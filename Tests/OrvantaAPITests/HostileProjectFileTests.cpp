@@ -79,7 +79,8 @@ TEST_F(HostileProjectFileTest, TheFileAsWrittenLoadsWhole) {
     EXPECT_EQ(engine->projectBox().loadReport.size(), 2u);  // the two media files
     const auto& timeline = OrvantaAPI::liveTimeline(*engine);
     EXPECT_EQ(timeline.allClips().size(), 2u);
-    EXPECT_EQ(timeline.subtitleTracks().at(0)->cues().size(), 2u);
+    ASSERT_EQ(timeline.subtitleTracks().size(), 1u);
+    EXPECT_EQ(timeline.subtitleTracks().front()->cues().size(), 2u);
     EXPECT_EQ(timeline.markerManager().markers().size(), 2u);
     EXPECT_EQ(engine->transitionStore().ids().size(), 1u);
 }

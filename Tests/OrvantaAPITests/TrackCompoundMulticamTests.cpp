@@ -91,6 +91,38 @@ TEST_F(TrackFacadeTest, SettersChangeOnlyTheNamedTrackAndRecordNoUndo) {
     EXPECT_EQ(engine->editing().undoDescription(), "Add Clip");  // the setters made no step
 }
 
+// The mixer's mute is the sound's: an audio track's mute, but a video track's mute of its sound, leaving the
+// header's mute of its picture alone. Solo is the track's own on both kinds.
+TEST_F(TrackFacadeTest, SoundMuteAndSoloReachTheTrackOfEitherKind) {
+    const Uuid video = *timeline().requestTrackInsert(0, TrackType::video);
+    const Uuid audio = *timeline().requestTrackInsert(0, TrackType::audio);
+    const Uuid subtitles = timeline().requestAddSubtitleTrack("English");
+    const auto& picture = *timeline().videoTracks().front();
+    const auto& sound = *timeline().audioTracks().front();
+    const auto steps = timeline().undoManager().undoStack().size();
+
+    tracks().setTrackSoundMuted(video, true);
+    EXPECT_TRUE(picture.isSoundMuted());
+    EXPECT_FALSE(picture.isMuted());
+    tracks().setTrackSoundMuted(audio, true);
+    EXPECT_TRUE(sound.isMuted());
+    tracks().setTrackSolo(video, true);
+    tracks().setTrackSolo(audio, true);
+    EXPECT_TRUE(picture.isSolo());
+    EXPECT_TRUE(sound.isSolo());
+
+    tracks().setTrackSoundMuted(video, false);
+    tracks().setTrackSolo(audio, false);
+    EXPECT_FALSE(picture.isSoundMuted());
+    EXPECT_FALSE(sound.isSolo());
+    for (const auto& unknown : {subtitles, Uuid::random()}) {
+        tracks().setTrackSoundMuted(unknown, true);
+        tracks().setTrackSolo(unknown, true);
+    }
+    EXPECT_FALSE(timeline().subtitleTracks().front()->isMuted());
+    EXPECT_EQ(timeline().undoManager().undoStack().size(), steps);
+}
+
 class NestedClipFacadeTest : public TrackFacadeTest {
 protected:
     CommandBus::CommandResult run(Platform::Core::Task<CommandBus::CommandResult> task) {

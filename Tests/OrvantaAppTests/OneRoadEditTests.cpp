@@ -298,7 +298,9 @@ std::vector<std::string> clipSetters() {
 // The window sees the timeline read-only (a window file calling one of its requests does not compile), but the
 // clips it hands out are shared pointers to mutable models, which the build cannot make read-only: so this reads
 // the window's sources for a call of a clip's setter. `setEnabled` is also every widget's, so it counts only on a
-// receiver named for a clip; the editing facade's `setSpeed` is a command, not a clip's setter.
+// receiver named for a clip; the editing facade's `setSpeed` is a command, not a clip's setter. Likewise a compound
+// clip's model hands out its nested timeline mutable (tracks and requests included): the window reads a compound's
+// inside through the compound facade's `nestedTimeline(clipID)`, which is const, never the model's `nestedTimeline()`.
 TEST(WindowSourcesTest, NoViewWritesAClipField) {
     std::vector<std::string> setters;
     for (auto& name : clipSetters())
@@ -306,7 +308,8 @@ TEST(WindowSourcesTest, NoViewWritesAClipField) {
     ASSERT_GE(setters.size(), 5u) << "the clip's setters were not found";
     std::string alternatives;
     for (const auto& name : setters) alternatives += (alternatives.empty() ? "" : "|") + name;
-    const std::regex write("(\\.|->)\\s*(" + alternatives + ")\\s*\\(" + R"(|\bclip\w*\s*(\.|->)\s*setEnabled\s*\()",
+    const std::regex write("(\\.|->)\\s*(" + alternatives + ")\\s*\\(" + R"(|\bclip\w*\s*(\.|->)\s*setEnabled\s*\()" +
+                               R"(|(\.|->)\s*nestedTimeline\s*\(\s*\))",
                            std::regex::icase);
     const std::regex facadeCall(R"(\bediting\(\)\s*\.\s*\w+\s*\()");
     std::vector<std::string> found;

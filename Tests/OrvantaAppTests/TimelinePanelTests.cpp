@@ -245,6 +245,42 @@ TEST_F(TimelinePanelTest, ClicksSelectClipsWithShiftAndCtrl) {
     EXPECT_TRUE(timeline().selection().selectedClipIDs.empty());
 }
 
+// A click looks only at the clips reaching its point: anywhere along a track of 10,000 clips it selects the clip
+// under it, and a clip shorter than a point, drawn 4 points wide, is hit on any of its 4 points.
+TEST_F(TimelinePanelTest, AClickAnywhereAlongATenThousandClipTrackHitsTheClipUnderIt) {
+    const auto track = harness->addTrack(TrackType::video);
+    std::vector<Uuid> clips;
+    for (int i = 0; i < 10'000; ++i) clips.push_back(harness->addClip(track, Rational(2 * i, 1), Rational(1, 1)));
+    const Uuid tiny = harness->addClip(track, Rational(20'001, 1), Rational(1, 100));  // 0.4 points at zoom 40
+    ASSERT_EQ(lanes().zoom(), 40);
+    const struct {
+        const char* what;
+        Uuid clip;
+        double into;
+        std::optional<Uuid> hit;
+    } cases[] = {
+        {"the first clip", clips.front(), 20, clips.front()},
+        {"a clip halfway", clips[5'000], 20, clips[5'000]},
+        {"the last point of the last long clip", clips.back(), 39, clips.back()},
+        {"the gap after it", clips.back(), 60, std::nullopt},
+        {"the fourth point of the short clip", tiny, 3, tiny},
+        {"past the short clip's points", tiny, 5, std::nullopt},
+    };
+    settle();
+    for (const auto& test : cases) {
+        const auto start = TimeMapping::xForTime(timeline().clip(test.clip)->startTime(), lanes().zoom());
+        panel->scrollBar().setValue(static_cast<int>(std::max(0.0, start - 100)));
+        CoreMediaPlus::SelectionState selection;
+        selection.selectedClipIDs = {clips[1]};
+        timeline().setSelection(selection);
+        const QPoint at = onClip(test.clip, test.into);
+        ASSERT_TRUE(lanes().rect().contains(at)) << test.what;
+        QTest::mouseClick(&lanes(), Qt::LeftButton, {}, at);
+        const std::unordered_set<Uuid> expected = test.hit ? std::unordered_set{*test.hit} : std::unordered_set<Uuid>{};
+        EXPECT_EQ(timeline().selection().selectedClipIDs, expected) << test.what;
+    }
+}
+
 TEST_F(TimelinePanelTest, TheLaneMenuAddsAMarkerAtThePlayheadAsOneUndoStep) {
     const auto track = harness->addTrack(TrackType::video);
     const Uuid clip = harness->addClip(track, Rational(0, 1), Rational(2, 1));

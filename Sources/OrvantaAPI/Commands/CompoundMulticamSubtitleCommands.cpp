@@ -44,15 +44,14 @@ using TimelineKit::SubtitlePosition;
 using TimelineKit::SubtitleStyle;
 using TimelineKit::SubtitleTrackModel;
 
-std::shared_ptr<SubtitleTrackModel> findSubtitleTrack(const TimelineKit::TimelineModel& timeline, const Uuid& trackID) {
+std::shared_ptr<SubtitleTrackModel> findSubtitleTrack(TimelineKit::TimelineModel& timeline, const Uuid& trackID) {
     const auto& tracks = timeline.subtitleTracks();
     const auto found = std::ranges::find_if(tracks, [&](const auto& track) { return track->id() == trackID; });
     return found == tracks.end() ? nullptr : *found;
 }
 
 /// The track test of the subtitle handlers.
-std::shared_ptr<SubtitleTrackModel> requireSubtitleTrack(const TimelineKit::TimelineModel& timeline,
-                                                         const Uuid& trackID) {
+std::shared_ptr<SubtitleTrackModel> requireSubtitleTrack(TimelineKit::TimelineModel& timeline, const Uuid& trackID) {
     auto track = findSubtitleTrack(timeline, trackID);
     if (!track) throw CommandError::validationFailed("Subtitle track not found: " + trackID.string());
     return track;
@@ -177,7 +176,7 @@ public:
 // Subtitle tracks
 
 // Track ids are unique over video, audio and subtitle tracks.
-void requireNewTrackID(const TimelineKit::TimelineModel& timeline, const Uuid& trackID) {
+void requireNewTrackID(TimelineKit::TimelineModel& timeline, const Uuid& trackID) {
     if (findSubtitleTrack(timeline, trackID) || hasMediaTrack(timeline, trackID))
         throw CommandError::validationFailed("Track already exists: " + trackID.string());
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandBus/CommandDispatcher.h"
@@ -66,7 +67,10 @@ public:
     /// The text `exportSRT` would write; empty when no subtitle track has the id.
     std::string formatSRT(const Platform::Core::Uuid& trackID) const;
 
-    const TimelineKit::TimelineModel::SubtitleTracks& subtitleTracks() const { return timeline_.subtitleTracks(); }
+    /// The subtitle tracks, read-only: their cues change through this facade's steps.
+    TimelineKit::ReadOnlyTracks<TimelineKit::SubtitleTrackModel> subtitleTracks() const {
+        return std::as_const(timeline_).subtitleTracks();
+    }
     /// The track's first cue (in stored order) with start ≤ time < end.
     std::optional<TimelineKit::SubtitleCue> cue(const CoreMediaPlus::Rational& at,
                                                 const Platform::Core::Uuid& trackID) const;

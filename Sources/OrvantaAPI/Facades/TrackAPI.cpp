@@ -1,5 +1,7 @@
 #include "OrvantaAPI/Facades/TrackAPI.h"
 
+#include "OrvantaAPI/Playback/TrackSound.h"
+
 namespace OrvantaAPI {
 
 std::optional<TrackInfo> TrackAPI::trackInfo(const Platform::Core::Uuid& trackID) const {
@@ -12,6 +14,14 @@ std::optional<TrackInfo> TrackAPI::trackInfo(const Platform::Core::Uuid& trackID
 
 void TrackAPI::setTrackMuted(const Platform::Core::Uuid& trackID, bool muted) {
     if (auto* track = timeline_.findMediaTrack(trackID)) track->setMuted(muted);
+}
+
+void TrackAPI::setTrackSoundMuted(const Platform::Core::Uuid& trackID, bool muted) {
+    timeline_.visitMediaTrack(trackID, [&](const auto& track) { setSoundMuted(*track, muted); });
+}
+
+void TrackAPI::setTrackSolo(const Platform::Core::Uuid& trackID, bool solo) {
+    if (auto* track = timeline_.findMediaTrack(trackID)) track->setSolo(solo);
 }
 
 void TrackAPI::setTrackLocked(const Platform::Core::Uuid& trackID, bool locked) {

@@ -1,8 +1,10 @@
 #pragma once
-// TrackAPI: reads the timeline's video and audio tracks and changes their flags and names and a clip's
-// enabled flag, directly on the live models (no command, no undo, no timeline event; the models announce
-// their properties). Subtitle tracks are not its concern: their ids count as unknown. Adding and
-// removing tracks is the editing facade's. Main executor only.
+// TrackAPI: reads the timeline's video and audio tracks (read-only) and changes their flags, names and mixer
+// settings and a clip's enabled flag, directly on the live models (no command, no undo, no timeline event; the
+// models announce their properties). It is the window's one road to a track's settings: a mixer gesture writes
+// here while it lasts and is recorded as one undo step when it ends. Subtitle tracks are not its concern: their
+// ids count as unknown. Adding and removing tracks is the editing facade's; volume and pan are the audio
+// facade's. Main executor only.
 
 #include "CoreMediaPlus/Enumerations.h"
 #include "Platform/Core/Uuid.h"
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace OrvantaAPI {
@@ -32,8 +35,12 @@ public:
     TrackAPI(const TrackAPI&) = delete;
     TrackAPI& operator=(const TrackAPI&) = delete;
 
-    const TimelineKit::TimelineModel::VideoTracks& videoTracks() const { return timeline_.videoTracks(); }
-    const TimelineKit::TimelineModel::AudioTracks& audioTracks() const { return timeline_.audioTracks(); }
+    TimelineKit::ReadOnlyTracks<TimelineKit::VideoTrackModel> videoTracks() const {
+        return std::as_const(timeline_).videoTracks();
+    }
+    TimelineKit::ReadOnlyTracks<TimelineKit::AudioTrackModel> audioTracks() const {
+        return std::as_const(timeline_).audioTracks();
+    }
 
     /// The video or audio track with that id summarised; nothing for any other id.
     std::optional<TrackInfo> trackInfo(const Platform::Core::Uuid& trackID) const;
@@ -43,7 +50,11 @@ public:
     }
 
     // Each does nothing for an id that names no video or audio track (or, for the clip, no clip).
+    /// The header's mute: of a video track its picture, of an audio track its sound.
     void setTrackMuted(const Platform::Core::Uuid& trackID, bool muted);
+    /// The mute of the track's sound: an audio track's mute, a video track's mute of the sound its clips carry.
+    void setTrackSoundMuted(const Platform::Core::Uuid& trackID, bool muted);
+    void setTrackSolo(const Platform::Core::Uuid& trackID, bool solo);
     void setTrackLocked(const Platform::Core::Uuid& trackID, bool locked);
     void renameTrack(const Platform::Core::Uuid& trackID, std::string name);
     void setClipEnabled(const Platform::Core::Uuid& clipID, bool enabled);

@@ -86,8 +86,8 @@ void AudioMixerView::rebuildRow() {
         Platform::Core::Uuid id;
         QString name;
         QColor colour;
-        std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack;
-        std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack;
+        std::shared_ptr<const TimelineKit::AudioTrackModel> audioTrack;
+        std::shared_ptr<const TimelineKit::VideoTrackModel> videoTrack;
     };
     std::vector<Wanted> wanted;
     int n = 0;

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "OrvantaAPI/Facades/AudioAPI.h"
+#include "OrvantaAPI/Facades/TrackAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Common/TextContrast.h"
 #include "OrvantaApp/Mixer/MeterBar.h"
@@ -105,8 +106,8 @@ int sliderPosition(float value) {
 
 MixerChannelStrip::MixerChannelStrip(const QString& name, const QColor& color, const Platform::Core::Uuid& trackID,
                                      std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
-                                     std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack, QWidget* parent,
-                                     std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack)
+                                     std::shared_ptr<const TimelineKit::AudioTrackModel> audioTrack, QWidget* parent,
+                                     std::shared_ptr<const TimelineKit::VideoTrackModel> videoTrack)
     : QFrame(parent),
       trackID_(trackID),
       engine_(std::move(engine)),
@@ -256,9 +257,11 @@ void MixerChannelStrip::panMoved(int position) {
 void MixerChannelStrip::toggleMute() {
     if (recorder_) recorder_->begin();
     muted_ = !muted_;
-    if (audioTrack_) audioTrack_->setMuted(muted_);
-    else if (videoTrack_) videoTrack_->setSoundMuted(muted_);
-    else sendVolume();
+    if (audioTrack_ || videoTrack_) {
+        if (const auto engine = engine_.lock()) engine->tracks().setTrackSoundMuted(trackID_, muted_);
+    } else {
+        sendVolume();
+    }
     showState();
     if (recorder_) recorder_->end(TrackMixRecorder::Gesture::mute);
 }
@@ -266,8 +269,8 @@ void MixerChannelStrip::toggleMute() {
 void MixerChannelStrip::toggleSolo() {
     if (recorder_) recorder_->begin();
     solo_ = !solo_;
-    if (audioTrack_) audioTrack_->setSolo(solo_);
-    if (videoTrack_) videoTrack_->setSolo(solo_);
+    if (const auto engine = engine_.lock(); engine && (audioTrack_ || videoTrack_))
+        engine->tracks().setTrackSolo(trackID_, solo_);
     showState();
     if (recorder_) recorder_->end(TrackMixRecorder::Gesture::solo);
 }

@@ -6,10 +6,10 @@
 // gain 0…1) with its decibel text, a pan slider (−1 left … +1 right) and the mute (M) and solo (S) buttons.
 // Fader, pan, mute and solo are the strip's own view state; each change goes on at once:
 // - a track's settings are the track's own (a video track's are those of the sound its clips carry): the
-//   fader and pan go to the audio facade, which keeps them on the track model, and mute and solo are set on
-//   the model (a video track's mute of its sound, not the header's mute of its picture); the engine's mixer
-//   sync then gives the mixer the effective gain (0 for a muted track, or for every other track while one
-//   is soloed);
+//   fader and pan go to the audio facade, which keeps them on the track model, and mute and solo to the track
+//   facade (a video track's mute of its sound, not the header's mute of its picture); the strip holds the
+//   track read-only. The engine's mixer sync then gives the mixer the effective gain (0 for a muted track, or
+//   for every other track while one is soloed);
 // - a strip without a track model sends the fader and pan to the facade under its id (0 while muted).
 // When the strip is made for a track it copies the model's volume, pan, mute and solo into its view state
 // and writes nothing back: the model keeps its exact values and the mixer its effective state. A track's
@@ -53,8 +53,8 @@ public:
 
     MixerChannelStrip(const QString& name, const QColor& color, const Platform::Core::Uuid& trackID,
                       std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
-                      std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack, QWidget* parent = nullptr,
-                      std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack = nullptr);
+                      std::shared_ptr<const TimelineKit::AudioTrackModel> audioTrack, QWidget* parent = nullptr,
+                      std::shared_ptr<const TimelineKit::VideoTrackModel> videoTrack = nullptr);
 
     const QString& name() const { return name_; }
     /// Renames the strip (its track moved in its list); the view state stays.
@@ -95,8 +95,8 @@ private:
     QString name_;
     Platform::Core::Uuid trackID_;
     std::weak_ptr<OrvantaAPI::OrvantaEngine> engine_;
-    std::shared_ptr<TimelineKit::AudioTrackModel> audioTrack_;
-    std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack_;
+    std::shared_ptr<const TimelineKit::AudioTrackModel> audioTrack_;
+    std::shared_ptr<const TimelineKit::VideoTrackModel> videoTrack_;
     float volume_ = 0.8f;
     float pan_ = 0.0f;
     bool muted_ = false;

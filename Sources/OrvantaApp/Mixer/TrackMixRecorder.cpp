@@ -8,11 +8,11 @@
 namespace OrvantaApp {
 
 TrackMixRecorder::TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
-                                   std::shared_ptr<TimelineKit::AudioTrackModel> track)
+                                   std::shared_ptr<const TimelineKit::AudioTrackModel> track)
     : engine_(std::move(engine)), track_(std::move(track)) {}
 
 TrackMixRecorder::TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
-                                   std::shared_ptr<TimelineKit::VideoTrackModel> track)
+                                   std::shared_ptr<const TimelineKit::VideoTrackModel> track)
     : engine_(std::move(engine)), videoTrack_(std::move(track)) {}
 
 OrvantaAPI::SetTrackMixFields TrackMixRecorder::current() const {

@@ -25,9 +25,9 @@ public:
     enum class Gesture { volume, pan, mute, solo };
 
     TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
-                     std::shared_ptr<TimelineKit::AudioTrackModel> track);
+                     std::shared_ptr<const TimelineKit::AudioTrackModel> track);
     TrackMixRecorder(std::weak_ptr<OrvantaAPI::OrvantaEngine> engine,
-                     std::shared_ptr<TimelineKit::VideoTrackModel> track);
+                     std::shared_ptr<const TimelineKit::VideoTrackModel> track);
 
     /// Notes the track's settings, unless a gesture is already under way.
     void begin();
@@ -39,8 +39,8 @@ private:
     OrvantaAPI::SetTrackMixFields current() const;
 
     std::weak_ptr<OrvantaAPI::OrvantaEngine> engine_;
-    std::shared_ptr<TimelineKit::AudioTrackModel> track_;
-    std::shared_ptr<TimelineKit::VideoTrackModel> videoTrack_;
+    std::shared_ptr<const TimelineKit::AudioTrackModel> track_;
+    std::shared_ptr<const TimelineKit::VideoTrackModel> videoTrack_;
     std::optional<OrvantaAPI::SetTrackMixFields> before_;
 };
 

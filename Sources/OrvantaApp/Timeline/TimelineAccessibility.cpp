@@ -210,7 +210,10 @@ std::vector<Item> items(const TimelineLanesView& lanes) {
             continue;
         }
         const bool isVideo = track.type == TrackType::video;
-        for (const auto& clip : timeline.clipsOnTrack(track.trackID)) {
+        // The clips in sight, as the painter finds them (one drawn 4 points wide may end just left of the view).
+        const auto clips = TimelinePainter::clipsReaching(timeline, track.trackID, (scrollX - 4) / zoom,
+                                                          (scrollX + view.width()) / zoom);
+        for (const auto& clip : clips) {
             const double x = TM::xForTime(clip->startTime(), zoom) - scrollX;
             const QRect box = QRectF(x, top + 3, TimelinePainter::clipWidth(*clip, zoom), trackHeight - 6)
                                   .toAlignedRect()

@@ -200,8 +200,11 @@ std::shared_ptr<TimelineKit::ClipModel> TimelineLanesView::clipAt(const QPointF&
     if (!row || row->type == TrackType::subtitle) return nullptr;
     const double x = contentX(point.x());
     std::shared_ptr<TimelineKit::ClipModel> hit;
-    // Later clips are drawn over earlier ones, so the last one under the point wins.
-    for (const auto& clip : engine_.timeline().clipsOnTrack(row->trackID)) {
+    // Only clips reaching the point can be under it: a clip drawn is at least 4 points wide, so one ending up to
+    // 4 points before it still counts. Later clips are drawn over earlier ones, so the last one under it wins.
+    const double seconds = x / zoom_;
+    for (const auto& clip :
+         TimelinePainter::clipsReaching(engine_.timeline(), row->trackID, seconds - 4 / zoom_, seconds)) {
         const double left = TM::xForTime(clip->startTime(), zoom_);
         if (left > x) break;
         if (x < left + TimelinePainter::clipWidth(*clip, zoom_)) hit = clip;
