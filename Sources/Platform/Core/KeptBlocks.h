@@ -1,0 +1,31 @@
+#pragma once
+// Reuse of large memory blocks across renders and drawings. Fresh memory costs a page fault per 4 KiB on first
+// touch, which for a 1080p plane or a title's picture costs more than the work done in it; released blocks are kept
+// (up to a limit) and handed out again to the next request that needs as much. The kept blocks are an idle reserve
+// (Platform::IdleReserves): once nothing has asked for a block during a while, they are freed.
+
+#include <cstddef>
+
+namespace Platform::Core {
+
+/// Blocks smaller than this come from the allocator's own caches: they are neither kept nor rounded.
+inline constexpr std::size_t smallestKeptBlock = std::size_t(1) << 18;  // 256 KiB
+
+/// The size to ask for `bytes` so that requests growing a little at a time (a title growing frame after frame)
+/// fit a block kept from an earlier one: large sizes rounded up to the next eighth of a power of two.
+std::size_t keptBlockSize(std::size_t bytes);
+
+struct KeptBlock {
+    void* data = nullptr;
+    std::size_t bytes = 0;  ///< its whole size, at least the size asked for
+};
+
+/// A 64-byte aligned block of at least `bytes` (contents undefined): a kept one when one fits without wasting
+/// more than half of it. Null data when memory runs out.
+KeptBlock acquireBlock(std::size_t bytes);
+/// Gives back a block from acquireBlock.
+void releaseBlock(const KeptBlock& block);
+/// The bytes of the released blocks kept for later requests.
+std::size_t keptBlockBytes();
+
+}  // namespace Platform::Core
