@@ -35,27 +35,31 @@ TEST(PlaneMemory, ReleasedBlocksAreKeptForReuseUntilASweepFindsThePoolIdle) {
     EXPECT_EQ(keptPlaneMemoryBytes(), floats * sizeof(float)) << "and comes back to the pool afterwards";
 }
 
-// Requests that grow a little at a time (a picture a little larger each frame) are rounded up to an eighth of a power
-// of two, so most reuse a kept block; and blocks they have outgrown give way instead of piling up in the pool.
-TEST(PlaneMemory, RequestsGrowingALittleAtATimeReuseBlocksAndLetOutgrownOnesGo) {
+// Kept blocks of pixel buffers and text layers: requests that grow a little at a time (a picture a little larger each
+// frame) are rounded up to an eighth of a power of two, so most reuse a kept block; and blocks they have outgrown give
+// way instead of piling up in the pool.
+TEST(KeptBlocks, RequestsGrowingALittleAtATimeReuseBlocksAndLetOutgrownOnesGo) {
     IdleReserves::shared().sweep(IdleReserve::Clock::now() + std::chrono::hours(1));  // what earlier tests left
-    ASSERT_EQ(keptPlaneMemoryBytes(), 0u);
+    ASSERT_EQ(Core::keptBlockBytes(), 0u);
     EXPECT_EQ(Core::keptBlockSize(1000), 1000u) << "small sizes are the allocator's";
     EXPECT_EQ(Core::keptBlockSize(std::size_t(1) << 20), std::size_t(1) << 20);
     EXPECT_EQ(Core::keptBlockSize((std::size_t(1) << 20) + 1), (std::size_t(1) << 20) + (std::size_t(1) << 17));
 
-    std::size_t floats = std::size_t(1) << 18;  // 1 MiB
-    float* previous = nullptr;
+    std::size_t bytes = std::size_t(1) << 20;
+    void* previous = nullptr;
     int reused = 0;
-    for (int frame = 0; frame < 100; ++frame, floats += floats / 100) {
-        PlaneMemory block = acquirePlaneMemory(Core::keptBlockSize(floats * sizeof(float)) / sizeof(float));
-        reused += block.get() == previous;
-        previous = block.get();
-        block[floats - 1] = 1.0f;
-        EXPECT_LE(keptPlaneMemoryBytes(), 0u) << "frame " << frame << ": the one kept block is in use";
+    for (int frame = 0; frame < 100; ++frame, bytes += bytes / 100) {
+        const Core::KeptBlock block = Core::acquireBlock(Core::keptBlockSize(bytes));
+        ASSERT_NE(block.data, nullptr);
+        ASSERT_GE(block.bytes, bytes);
+        reused += block.data == previous;
+        previous = block.data;
+        static_cast<char*>(block.data)[bytes - 1] = 1;
+        EXPECT_EQ(Core::keptBlockBytes(), 0u) << "frame " << frame << ": the one kept block is in use";
+        Core::releaseBlock(block);
     }
     EXPECT_GE(reused, 80) << "a block serves the requests until they outgrow it";
-    EXPECT_LE(keptPlaneMemoryBytes(), 2 * floats * sizeof(float)) << "outgrown blocks are not kept";
+    EXPECT_LE(Core::keptBlockBytes(), 2 * bytes) << "outgrown blocks are not kept";
 }
 
 }  // namespace

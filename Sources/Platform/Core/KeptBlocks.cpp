@@ -26,11 +26,6 @@ class Pool final : public IdleReserve {
 public:
     Pool() { IdleReserves::shared().add(*this); }
 
-    ~Pool() {
-        IdleReserves::shared().remove(*this);
-        for (const Block& block : kept_) std::free(block.data);
-    }
-
     std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) override {
         std::vector<Block> released;
         {
@@ -68,10 +63,12 @@ public:
                 kept_.erase(best);
                 return block;
             }
-            // None fits: the oldest block too small for this request gives way, so requests that grow (a title
-            // growing frame after frame) do not pile up blocks they have outgrown.
-            const auto small =
-                std::find_if(kept_.begin(), kept_.end(), [&](const Block& block) { return block.bytes < bytes; });
+            // None fits: the oldest block this request has outgrown (one it would have taken were it large enough)
+            // gives way, so requests that grow (a title growing frame after frame) do not pile up blocks; blocks of
+            // other sizes, which other work reuses, stay.
+            const auto small = std::find_if(kept_.begin(), kept_.end(), [&](const Block& block) {
+                return block.bytes < bytes && block.bytes >= bytes / 2;
+            });
             if (small != kept_.end()) {
                 keptBytes_ -= small->bytes;
                 std::free(small->data);
@@ -104,8 +101,9 @@ private:
     Clock::time_point lastAcquired_ = Clock::now();
 };
 
+// Never destroyed: buffers held by objects with static lifetimes may come back to it at exit.
 Pool& pool() {
-    static Pool instance;
+    static Pool& instance = *new Pool;
     return instance;
 }
 

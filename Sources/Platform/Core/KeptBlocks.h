@@ -1,8 +1,8 @@
 #pragma once
-// Reuse of large memory blocks across renders and drawings. Fresh memory costs a page fault per 4 KiB on first
-// touch, which for a 1080p plane or a title's picture costs more than the work done in it; released blocks are kept
+// Reuse of large memory blocks across drawings (a title's text layers and masks). Fresh memory costs a page fault per
+// 4 KiB on first touch, which for a title drawn anew every frame costs more than the drawing; released blocks are kept
 // (up to a limit) and handed out again to the next request that needs as much. The kept blocks are an idle reserve
-// (Platform::IdleReserves): once nothing has asked for a block during a while, they are freed.
+// (Platform::Core::IdleReserves): once nothing has asked for a block during a while, they are freed.
 
 #include <cstddef>
 

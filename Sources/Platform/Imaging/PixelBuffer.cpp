@@ -1,8 +1,7 @@
 #include "Platform/Imaging/PixelBuffer.h"
 
+#include <cstdlib>
 #include <new>
-
-#include "Platform/Core/KeptBlocks.h"
 
 namespace Platform::Imaging {
 
@@ -22,18 +21,16 @@ int bytesPerPixel(PixelFormat format) {
     return 4;
 }
 
-void PixelBuffer::AlignedFree::operator()(std::uint8_t* p) const { Core::releaseBlock({p, blockBytes}); }
+void PixelBuffer::AlignedFree::operator()(std::uint8_t* p) const { std::free(p); }
 
 PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, AlphaMode alphaMode)
     : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0), format_(format), alphaMode_(alphaMode) {
     bytesPerRow_ = std::ptrdiff_t(width_) * bytesPerPixel(format);
     constexpr std::size_t alignment = 64;
     const std::size_t size = ((byteCount() + alignment - 1) / alignment + 1) * alignment;
-    // Large buffers reuse kept memory (fresh pages fault on first touch), in sizes that let a picture a little
-    // larger than the last fit its block.
-    const Core::KeptBlock block = Core::acquireBlock(Core::keptBlockSize(size));
-    if (block.data == nullptr) throw std::bad_alloc();
-    bytes_ = std::unique_ptr<std::uint8_t[], AlignedFree>(static_cast<std::uint8_t*>(block.data), {block.bytes});
+    auto* memory = static_cast<std::uint8_t*>(std::aligned_alloc(alignment, size));
+    if (memory == nullptr) throw std::bad_alloc();
+    bytes_.reset(memory);
 }
 
 PixelBufferView PixelBuffer::view() { return {bytes_.get(), width_, height_, bytesPerRow_, format_, alphaMode_}; }

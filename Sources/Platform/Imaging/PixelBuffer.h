@@ -76,7 +76,6 @@ public:
 
 private:
     struct AlignedFree {
-        std::size_t blockBytes;  // the whole block's, for the memory kept for reuse (value-initialised: 0)
         void operator()(std::uint8_t* p) const;
     };
     std::unique_ptr<std::uint8_t[], AlignedFree> bytes_;

@@ -1,6 +1,8 @@
 #pragma once
-// Large float blocks for a render's planes, reused across renders (KeptBlocks.h): fresh memory costs a page fault
-// per 4 KiB on first touch, which for the planes of a 1080p blur is more than the blur itself.
+// Reuse of large float blocks across renders. Fresh memory costs a page fault per 4 KiB on first touch,
+// which for the planes of a 1080p blur is more than the blur itself; released blocks are kept (up to a
+// limit) and handed out again to the next render that needs as much. The kept blocks are an idle reserve
+// (Platform::Core::IdleReserves): once no render has asked for a block during a while, they are freed.
 
 #include <cstddef>
 #include <memory>
@@ -8,7 +10,7 @@
 namespace Platform::Imaging::Internal {
 
 struct PlaneMemoryRelease {
-    std::size_t bytes = 0;  ///< the whole block's
+    std::size_t floats = 0;
     void operator()(float* block) const;
 };
 
