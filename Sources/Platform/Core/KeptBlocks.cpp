@@ -13,7 +13,6 @@ namespace Platform::Core {
 namespace {
 
 constexpr std::size_t kAlignment = 64;
-constexpr std::size_t kKeptLimit = std::size_t(1) << 29;  // 512 MiB
 
 using Block = KeptBlock;
 
@@ -22,9 +21,11 @@ Block allocate(std::size_t bytes) {
     return {std::aligned_alloc(kAlignment, whole), whole};
 }
 
-class Pool final : public IdleReserve {
+}  // namespace
+
+class KeptBlockPool::Pool final : public IdleReserve {
 public:
-    Pool() { IdleReserves::shared().add(*this); }
+    explicit Pool(const Options& options) : options_(options) { IdleReserves::shared().add(*this); }
 
     std::size_t releaseIfUnusedSince(Clock::time_point unusedSince) override {
         std::vector<Block> released;
@@ -48,7 +49,7 @@ public:
     }
 
     Block acquire(std::size_t bytes) {
-        if (bytes >= smallestKeptBlock) {
+        if (bytes >= options_.smallestKept) {
             const std::lock_guard lock(mutex_);
             lastAcquired_ = Clock::now();
             // The smallest kept block that fits without wasting more than half of it.
@@ -69,7 +70,7 @@ public:
             const auto small = std::find_if(kept_.begin(), kept_.end(), [&](const Block& block) {
                 return block.bytes < bytes && block.bytes >= bytes / 2;
             });
-            if (small != kept_.end()) {
+            if (options_.outgrownGiveWay && small != kept_.end()) {
                 keptBytes_ -= small->bytes;
                 std::free(small->data);
                 kept_.erase(small);
@@ -79,7 +80,7 @@ public:
     }
 
     void release(const Block& block) {
-        if (block.bytes < smallestKeptBlock) {
+        if (block.bytes < options_.smallestKept) {
             std::free(block.data);
             return;
         }
@@ -87,7 +88,7 @@ public:
         kept_.push_back(block);
         keptBytes_ += block.bytes;
         // Over the limit: let the oldest blocks go.
-        while (keptBytes_ > kKeptLimit && !kept_.empty()) {
+        while (keptBytes_ > options_.limit && !kept_.empty()) {
             keptBytes_ -= kept_.front().bytes;
             std::free(kept_.front().data);
             kept_.erase(kept_.begin());
@@ -95,15 +96,24 @@ public:
     }
 
 private:
+    const Options options_;
     std::mutex mutex_;
     std::vector<Block> kept_;
     std::size_t keptBytes_ = 0;
     Clock::time_point lastAcquired_ = Clock::now();
 };
 
-// Never destroyed: buffers held by objects with static lifetimes may come back to it at exit.
-Pool& pool() {
-    static Pool& instance = *new Pool;
+KeptBlockPool::KeptBlockPool(const Options& options) : pool_(new Pool(options)) {}
+
+KeptBlock KeptBlockPool::acquire(std::size_t bytes) { return pool_->acquire(bytes); }
+void KeptBlockPool::release(const KeptBlock& block) { pool_->release(block); }
+std::size_t KeptBlockPool::keptBytes() const { return pool_->keptBytes(); }
+
+namespace {
+
+// Never destroyed: blocks held by objects with static lifetimes may come back to it at exit.
+KeptBlockPool& pool() {
+    static KeptBlockPool& instance = *new KeptBlockPool({smallestKeptBlock, std::size_t(1) << 29, true});
     return instance;
 }
 

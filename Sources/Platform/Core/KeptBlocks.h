@@ -20,6 +20,31 @@ struct KeptBlock {
     std::size_t bytes = 0;  ///< its whole size, at least the size asked for
 };
 
+/// Blocks kept for reuse by one kind of work. Never destroyed (its blocks may come back at exit): make it once, with
+/// `new`, and keep it.
+class KeptBlockPool {
+public:
+    struct Options {
+        std::size_t smallestKept;  ///< smaller blocks go back to the allocator
+        std::size_t limit;         ///< beyond this many kept bytes the oldest go
+        bool outgrownGiveWay;      ///< a request no block fits lets go of one it has outgrown
+    };
+    explicit KeptBlockPool(const Options& options);
+    KeptBlockPool(const KeptBlockPool&) = delete;
+    KeptBlockPool& operator=(const KeptBlockPool&) = delete;
+
+    /// A 64-byte aligned block of at least `bytes` (contents undefined): a kept one when one fits without wasting
+    /// more than half of it. Null data when memory runs out.
+    KeptBlock acquire(std::size_t bytes);
+    void release(const KeptBlock& block);
+    std::size_t keptBytes() const;
+
+private:
+    class Pool;
+    Pool* pool_;
+};
+
+/// From the text layers' pool (outgrown blocks give way).
 /// A 64-byte aligned block of at least `bytes` (contents undefined): a kept one when one fits without wasting
 /// more than half of it. Null data when memory runs out.
 KeptBlock acquireBlock(std::size_t bytes);
