@@ -1,8 +1,10 @@
 // A canvas layer started from kept pixels: on memory of the same shape it holds those pixels and what is drawn on it
-// lands exactly as on the layer they were kept from; kept pixels of another layer's shape are not used.
+// lands exactly as on the layer they were kept from; kept pixels of another layer's shape are not used. A layer's text
+// that its clip cuts through stays cut (text wholly inside the clip is painted without it).
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -102,6 +104,38 @@ TEST(TextLayerPixels, KeptPixelsOfAnotherShapeAreNotUsed) {
     // Nothing kept where no layer is open.
     LayerCanvas bare;
     EXPECT_TRUE(bare.canvas.keptLayer().isEmpty());
+}
+
+// The clip cuts "Kept" after its first letters; turned or not, stroked and filled in a layer, nothing lands beyond
+// the clip's edge (but for the pixels it crosses) and the letters inside it are drawn.
+TEST(TextLayerPixels, TextTheClipCutsThroughStaysCutInALayer) {
+    for (const double turn : {0.0, 0.2}) {
+        SCOPED_TRACE(turn);
+        LayerCanvas c;
+        const TextLayout layout = c.canvas.layout(keptLayerText());
+        const TextRect clip{20, 0, 40, kCanvasHeight};
+        c.canvas.save();
+        c.canvas.rotate(turn, {80, 30});
+        c.canvas.clip(clip);
+        c.canvas.beginLayer();
+        c.canvas.strokeText(layout, {20, 10}, {0.8, 0.1, 0.1, 1}, 3);
+        c.canvas.fillText(layout, {20, 10}, {1, 1, 0.5, 1});
+        c.canvas.endLayer(1);
+        c.canvas.restore();
+        c.canvas.finish();
+        int inside = 0, outside = 0;
+        for (int row = 0; row < kCanvasHeight; ++row)
+            for (int column = 0; column < kCanvasWidth; ++column) {
+                if (c.pixels[std::size_t(row * kCanvasWidth + column) * 4 + 3] == 0) continue;
+                // The pixel's centre turned back into the clip's coordinates (y up, about the turn's centre).
+                const double x = column + 0.5 - 80, y = kCanvasHeight - row - 0.5 - 30;
+                const double clipX = 80 + x * std::cos(turn) + y * std::sin(turn);
+                if (clipX < clip.x - 1 || clipX > clip.x + clip.width + 1) ++outside;
+                else ++inside;
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(inside, 100);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Platform/Core/IdleReserves.h"
+#include "Platform/Core/KeptBlocks.h"
 
 namespace Platform::Imaging::Internal {
 namespace {
@@ -32,6 +33,33 @@ TEST(PlaneMemory, ReleasedBlocksAreKeptForReuseUntilASweepFindsThePoolIdle) {
     EXPECT_EQ(inUse[0], 2.0f) << "a block in use is the user's";
     inUse.reset();
     EXPECT_EQ(keptPlaneMemoryBytes(), floats * sizeof(float)) << "and comes back to the pool afterwards";
+}
+
+// Kept blocks of pixel buffers and text layers: requests that grow a little at a time (a picture a little larger each
+// frame) are rounded up to an eighth of a power of two, so most reuse a kept block; and blocks they have outgrown give
+// way instead of piling up in the pool.
+TEST(KeptBlocks, RequestsGrowingALittleAtATimeReuseBlocksAndLetOutgrownOnesGo) {
+    IdleReserves::shared().sweep(IdleReserve::Clock::now() + std::chrono::hours(1));  // what earlier tests left
+    ASSERT_EQ(Core::keptBlockBytes(), 0u);
+    EXPECT_EQ(Core::keptBlockSize(1000), 1000u) << "small sizes are the allocator's";
+    EXPECT_EQ(Core::keptBlockSize(std::size_t(1) << 20), std::size_t(1) << 20);
+    EXPECT_EQ(Core::keptBlockSize((std::size_t(1) << 20) + 1), (std::size_t(1) << 20) + (std::size_t(1) << 17));
+
+    std::size_t bytes = std::size_t(1) << 20;
+    void* previous = nullptr;
+    int reused = 0;
+    for (int frame = 0; frame < 100; ++frame, bytes += bytes / 100) {
+        const Core::KeptBlock block = Core::acquireBlock(Core::keptBlockSize(bytes));
+        ASSERT_NE(block.data, nullptr);
+        ASSERT_GE(block.bytes, bytes);
+        reused += block.data == previous;
+        previous = block.data;
+        static_cast<char*>(block.data)[bytes - 1] = 1;
+        EXPECT_EQ(Core::keptBlockBytes(), 0u) << "frame " << frame << ": the one kept block is in use";
+        Core::releaseBlock(block);
+    }
+    EXPECT_GE(reused, 80) << "a block serves the requests until they outgrow it";
+    EXPECT_LE(Core::keptBlockBytes(), 2 * bytes) << "outgrown blocks are not kept";
 }
 
 }  // namespace

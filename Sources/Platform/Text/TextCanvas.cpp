@@ -8,12 +8,14 @@
 #include <list>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
 
+#include "Platform/Core/KeptBlocks.h"
 #include "Platform/Text/FontMatching.h"
 #include "Platform/Text/Internal/AlphaBlur.h"
 #include "Platform/Text/Internal/HalfResolutionMask.h"
@@ -104,12 +106,99 @@ double TextLayout::width() const { return implementation_->width; }
 double TextLayout::height() const { return implementation_->height; }
 const std::string& TextLayout::fontFamily() const { return implementation_->fontFamily; }
 
+// A clip rectangle as it was set: in the user coordinates of `userToDevice` at the time.
+struct ClipBox {
+    cairo_matrix_t userToDevice;
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+// A layer being drawn: its own pixels (the drawing's part of the clip, as Cairo's groups take) in memory kept for
+// reuse, since fresh memory faults on first touch, drawn through a context of its own.
+struct OpenLayer {
+    cairo_t* parent = nullptr;  // the context drawn through before it
+    cairo_surface_t* surface = nullptr;
+    Core::KeptBlock memory;  // none when Cairo holds the pixels
+    // Whether everything drawn into it lies inside the clips: then painting it needs no clip.
+    bool insideClips = true;
+};
+
+namespace {
+
+const cairo_user_data_key_t keptMemoryKey{};
+
+void releaseKeptMemory(void* block) {
+    auto* kept = static_cast<Core::KeptBlock*>(block);
+    Core::releaseBlock(*kept);
+    delete kept;
+}
+
+// A transparent A8 surface; a large one in memory kept for reuse (fresh pages fault on first touch), given back when
+// Cairo lets go of the surface.
+cairo_surface_t* createMask(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+    const std::size_t bytes = width > 0 && height > 0 && stride > 0 ? std::size_t(stride) * std::size_t(height) : 0;
+    if (bytes < Core::smallestKeptBlock) return cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    auto* block = new Core::KeptBlock(Core::acquireBlock(Core::keptBlockSize(bytes)));
+    if (!block->data) {
+        delete block;
+        return cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    }
+    std::memset(block->data, 0, bytes);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(block->data),
+                                                                   CAIRO_FORMAT_A8, width, height, stride);
+    if (cairo_surface_set_user_data(surface, &keptMemoryKey, block, releaseKeptMemory) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        releaseKeptMemory(block);
+        return cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    }
+    return surface;
+}
+
+}  // namespace
+
+void releaseLayer(OpenLayer& layer) {
+    cairo_surface_finish(layer.surface);
+    cairo_surface_destroy(layer.surface);
+    if (layer.memory.data) Core::releaseBlock(layer.memory);
+    layer = {};
+}
+
 struct TextCanvas::Implementation {
     cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
+    cairo_t* cr = nullptr;  // the open layer's context, or the canvas's
     PangoContext* context = nullptr;
+    // The clip rectangles in force (each narrows the one before), saved and restored with Cairo's state (a layer
+    // saves it too).
+    std::vector<ClipBox> clips;
+    std::vector<std::size_t> savedClipCounts;
+    std::vector<OpenLayer> layers;
+
+    void saveClips() { savedClipCounts.push_back(clips.size()); }
+    void drewOutsideClips() {
+        if (!layers.empty()) layers.back().insideClips = false;
+    }
+    void restoreClips() {
+        if (savedClipCounts.empty()) return;
+        clips.resize(std::min(clips.size(), savedClipCounts.back()));
+        savedClipCounts.pop_back();
+    }
+
+    void pushLayer(bool insideClips);
+    // Ends the open layer and draws through the one below again; the caller paints and releases it.
+    OpenLayer popLayer() {
+        OpenLayer layer = layers.back();
+        layers.pop_back();
+        cairo_destroy(cr);
+        cr = layer.parent;
+        restoreClips();
+        return layer;
+    }
 
     ~Implementation() {
+        while (!layers.empty()) {
+            OpenLayer layer = popLayer();
+            releaseLayer(layer);
+        }
         if (context) g_object_unref(context);
         if (cr) cairo_destroy(cr);
         if (surface) {
@@ -118,6 +207,52 @@ struct TextCanvas::Implementation {
         }
     }
 };
+
+// As Cairo's groups do: the pixels of the drawing target inside the clip's extents, transparent, with the clip and
+// transform in force.
+void TextCanvas::Implementation::pushLayer(bool insideClips) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    double left = -offsetX, top = -offsetY;
+    double right = left + cairo_image_surface_get_width(target), bottom = top + cairo_image_surface_get_height(target);
+    if (!clips.empty()) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);  // whole pixels
+        cairo_restore(cr);
+        left = std::max(left, std::floor(x1));
+        top = std::max(top, std::floor(y1));
+        right = std::min(right, std::ceil(x2));
+        bottom = std::min(bottom, std::ceil(y2));
+    }
+    const int width = right > left ? int(right - left) : 0, height = bottom > top ? int(bottom - top) : 0;
+    OpenLayer layer{cr, nullptr, {}, insideClips};
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (width > 0 && height > 0)
+        layer.memory = Core::acquireBlock(Core::keptBlockSize(std::size_t(stride) * std::size_t(height)));
+    if (layer.memory.data) {
+        std::memset(layer.memory.data, 0, std::size_t(stride) * std::size_t(height));
+        layer.surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(layer.memory.data),
+                                                            CAIRO_FORMAT_ARGB32, width, height, stride);
+    } else {
+        layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    cairo_surface_set_device_offset(layer.surface, -left, -top);
+    cairo_t* layerContext = cairo_create(layer.surface);
+    for (const ClipBox& box : clips) {
+        cairo_set_matrix(layerContext, &box.userToDevice);
+        cairo_rectangle(layerContext, box.x, box.y, box.width, box.height);
+        cairo_clip(layerContext);
+    }
+    cairo_matrix_t transform;
+    cairo_get_matrix(cr, &transform);
+    cairo_set_matrix(layerContext, &transform);
+    layers.push_back(layer);
+    cr = layerContext;
+    saveClips();
+}
 
 bool TextCanvas::canDrawInto(int width, int height, std::ptrdiff_t bytesPerRow) {
     return width >= 1 && height >= 1 && width <= maxSide && height <= maxSide &&
@@ -318,8 +453,15 @@ TextLayout TextCanvas::pangoLayout(const TextBlock& block, const std::string& fa
     return TextLayout(std::move(result));
 }
 
-void TextCanvas::save() { cairo_save(implementation_->cr); }
-void TextCanvas::restore() { cairo_restore(implementation_->cr); }
+void TextCanvas::save() {
+    cairo_save(implementation_->cr);
+    implementation_->saveClips();
+}
+
+void TextCanvas::restore() {
+    cairo_restore(implementation_->cr);
+    implementation_->restoreClips();
+}
 
 void TextCanvas::rotate(double radians, TextPoint centre) {
     cairo_t* cr = implementation_->cr;
@@ -331,11 +473,14 @@ void TextCanvas::rotate(double radians, TextPoint centre) {
 
 void TextCanvas::clip(const TextRect& rect) {
     cairo_t* cr = implementation_->cr;
-    cairo_rectangle(cr, rect.x, top_ - rect.y - rect.height, rect.width, rect.height);
+    ClipBox box{{}, rect.x, top_ - rect.y - rect.height, rect.width, rect.height};
+    cairo_get_matrix(cr, &box.userToDevice);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
     cairo_clip(cr);
+    implementation_->clips.push_back(box);
 }
 
-void TextCanvas::beginLayer() { cairo_push_group(implementation_->cr); }
+void TextCanvas::beginLayer() { implementation_->pushLayer(true); }
 
 namespace {
 
@@ -350,10 +495,21 @@ cairo_surface_t* openLayerImage(cairo_t* cr, cairo_surface_t* canvasSurface) {
 
 }  // namespace
 
+// Paints an ended layer at `opacity` and lets go of it; without the clip when everything in it lies inside the
+// clips, which then change nothing (Cairo paints faster unclipped, a turned clip most).
+void paintLayer(cairo_t* cr, OpenLayer& layer, double opacity) {
+    cairo_save(cr);
+    if (layer.insideClips) cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);  // the layer's pixels are placed in device space
+    cairo_set_source_surface(cr, layer.surface, 0, 0);
+    cairo_paint_with_alpha(cr, std::clamp(opacity, 0.0, 1.0));
+    cairo_restore(cr);
+    releaseLayer(layer);
+}
+
 bool TextCanvas::beginLayer(const TextLayerPixels& kept) {
-    cairo_t* cr = implementation_->cr;
-    cairo_push_group(cr);
-    cairo_surface_t* layer = openLayerImage(cr, implementation_->surface);
+    implementation_->pushLayer(false);  // kept pixels carry no record of where they lie
+    cairo_surface_t* layer = openLayerImage(implementation_->cr, implementation_->surface);
     if (!layer || kept.isEmpty()) return false;
     double offsetX = 0;
     double offsetY = 0;
@@ -390,9 +546,9 @@ TextLayerPixels TextCanvas::keptLayer() {
 }
 
 void TextCanvas::endLayer(double opacity) {
-    cairo_t* cr = implementation_->cr;
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, std::clamp(opacity, 0.0, 1.0));
+    if (implementation_->layers.empty()) return;
+    OpenLayer layer = implementation_->popLayer();
+    paintLayer(implementation_->cr, layer, opacity);
 }
 
 namespace {
@@ -453,7 +609,7 @@ ShadowMask blurredCoverage(cairo_surface_t* image, const cairo_rectangle_int_t& 
     mask.reach = Internal::blurReach(maskSigma);
     const int width = (covered.width + mask.scale - 1) / mask.scale;
     const int height = (covered.height + mask.scale - 1) / mask.scale;
-    mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width + 2 * mask.reach, height + 2 * mask.reach);
+    mask.surface = createMask(width + 2 * mask.reach, height + 2 * mask.reach);
     if (cairo_surface_status(mask.surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(mask.surface);
         return {};
@@ -505,8 +661,7 @@ void paintShadowMask(cairo_t* cr, const ShadowMask& mask, double left, double to
     const bool wholePixels =
         std::abs(left) < 1e9 && std::abs(top) < 1e9 && left == std::floor(left) && top == std::floor(top);
     if (mask.scale == 2 && wholePixels) {
-        cairo_surface_t* doubled = cairo_image_surface_create(CAIRO_FORMAT_A8, Internal::doubledMaskSide(width),
-                                                              Internal::doubledMaskSide(height));
+        cairo_surface_t* doubled = createMask(Internal::doubledMaskSide(width), Internal::doubledMaskSide(height));
         if (cairo_surface_status(doubled) == CAIRO_STATUS_SUCCESS) {
             cairo_surface_flush(doubled);
             Internal::doubleMaskBilinear(
@@ -543,22 +698,21 @@ bool TextCanvas::endLayerOverShadow(const TextLayerPixels& shadowed) {
     if (shadowed.width_ != width_ || shadowed.height_ != height_ || shadowed.bytesPerRow_ != bytesPerRow ||
         shadowed.bytes_.size() != std::size_t(bytesPerRow) * std::size_t(height_))
         return false;
-    cairo_t* cr = implementation_->cr;
-    cairo_pattern_t* layer = cairo_pop_group(cr);
+    if (implementation_->layers.empty()) return false;
+    OpenLayer layer = implementation_->popLayer();
     cairo_surface_flush(surface);
     std::memcpy(cairo_image_surface_get_data(surface), shadowed.bytes_.data(), shadowed.bytes_.size());
     cairo_surface_mark_dirty(surface);
-    cairo_set_source(cr, layer);
-    cairo_paint(cr);
-    cairo_pattern_destroy(layer);
+    paintLayer(implementation_->cr, layer, 1);
     return true;
 }
 
 void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* shadowed) {
+    if (implementation_->layers.empty()) return;
+    OpenLayer layer = implementation_->popLayer();
     cairo_t* cr = implementation_->cr;
-    cairo_pattern_t* layer = cairo_pop_group(cr);
-    cairo_surface_t* layerSurface = nullptr;
-    if (cairo_pattern_get_surface(layer, &layerSurface) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_t* layerSurface = layer.surface;
+    {
         // Only the part of the layer with coverage casts a shadow: just that is blurred, padded by the blur's reach.
         double deviceX = 0;
         double deviceY = 0;
@@ -589,12 +743,11 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* s
         shadowed->bytesPerRow_ = cairo_image_surface_get_stride(surface);
         shadowed->bytes_.assign(bytes, bytes + std::size_t(shadowed->bytesPerRow_) * std::size_t(height_));
     }
-    cairo_set_source(cr, layer);
-    cairo_paint(cr);
-    cairo_pattern_destroy(layer);
+    paintLayer(cr, layer, 1);
 }
 
 void TextCanvas::fillRect(const TextRect& rect, const TextColor& color) {
+    implementation_->drewOutsideClips();
     cairo_t* cr = implementation_->cr;
     setSource(cr, color);
     cairo_rectangle(cr, rect.x, top_ - rect.y - rect.height, rect.width, rect.height);
@@ -618,7 +771,28 @@ namespace {
 // contours), rasterised by FreeType into a coverage mask over the part of the drawing target it can reach, which
 // Cairo then paints in the source's colour (through the clip). False, drawing nothing, when it cannot be done that
 // way.
-bool paintByCoverage(cairo_t* cr, double lineWidth) {
+// True when every pixel that `path` (device pixels) covers, filled or stroked with a line `lineWidth` wide, lies
+// wholly inside each of `clips`: clipping it then changes nothing, and Cairo paints it faster without the clip. Each
+// point, the curves' control points among them, is taken into the clip's own coordinates; a curve lies within its
+// points' box, and a covered pixel within a pixel's diagonal of the line.
+bool liesInsideClips(const cairo_path_t& path, double lineWidth, const std::vector<ClipBox>& clips) {
+    const double margin = lineWidth / 2 + 2;
+    for (const ClipBox& clip : clips) {
+        cairo_matrix_t toClip = clip.userToDevice;
+        if (cairo_matrix_invert(&toClip) != CAIRO_STATUS_SUCCESS) return false;
+        const double left = clip.x + margin, right = clip.x + clip.width - margin;
+        const double top = clip.y + margin, bottom = clip.y + clip.height - margin;
+        for (int i = 0; i < path.num_data; i += path.data[i].header.length)
+            for (int k = 1; k < path.data[i].header.length; ++k) {
+                double x = path.data[i + k].point.x, y = path.data[i + k].point.y;
+                cairo_matrix_transform_point(&toClip, &x, &y);
+                if (!(x >= left && x <= right && y >= top && y <= bottom)) return false;
+            }
+    }
+    return true;
+}
+
+bool paintByCoverage(cairo_t* cr, double lineWidth, const std::vector<ClipBox>& clips, bool& insideClips) {
     // The transform only turns and moves (TextCanvas has no scale): the line is as wide on the device.
     double dx = lineWidth, dy = 0;
     cairo_user_to_device_distance(cr, &dx, &dy);
@@ -640,13 +814,14 @@ bool paintByCoverage(cairo_t* cr, double lineWidth) {
     const double right = std::min(std::ceil(x2 + reach), -offsetX + cairo_image_surface_get_width(target));
     const double bottom = std::min(std::ceil(y2 + reach), -offsetY + cairo_image_surface_get_height(target));
     bool done = false;
+    insideClips = false;
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || !(right - left < TextCanvas::maxSide) ||
         !(bottom - top < TextCanvas::maxSide)) {
         done = false;
     } else if (right <= left || bottom <= top) {
         done = true;  // nothing of it lands on the target
     } else {
-        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, int(right - left), int(bottom - top));
+        cairo_surface_t* mask = createMask(int(right - left), int(bottom - top));
         if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
             cairo_surface_flush(mask);
             std::uint8_t* bytes = cairo_image_surface_get_data(mask);
@@ -659,6 +834,8 @@ bool paintByCoverage(cairo_t* cr, double lineWidth) {
             if (done) {
                 cairo_save(cr);
                 cairo_identity_matrix(cr);
+                insideClips = liesInsideClips(*path, deviceWidth, clips);
+                if (insideClips) cairo_reset_clip(cr);
                 cairo_mask_surface(cr, mask, left, top);
                 cairo_restore(cr);
             }
@@ -697,16 +874,18 @@ void TextCanvas::fillText(const TextLayout& layout, TextPoint origin, const Text
     cairo_t* cr = implementation_->cr;
     setSource(cr, color);
     moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
+    bool insideClips = false;
     if (!text.outlines) {
         pango_cairo_show_layout(cr, text.layout);
-        return;
+    } else {
+        appendOutlines(cr, text.outlines.get(), text.outlineScale, text.layout);
+        if (!paintByCoverage(cr, 0, implementation_->clips, insideClips)) {
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+            cairo_fill(cr);
+        }
+        cairo_new_path(cr);
     }
-    appendOutlines(cr, text.outlines.get(), text.outlineScale, text.layout);
-    if (!paintByCoverage(cr, 0)) {
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        cairo_fill(cr);
-    }
-    cairo_new_path(cr);
+    if (!insideClips) implementation_->drewOutsideClips();
 }
 
 void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const TextColor& color, double lineWidth) {
@@ -717,7 +896,10 @@ void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const Te
     moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
     appendOutlines(cr, text.outlines.get(), text.outlineScale, text.layout);
     setSource(cr, color);
-    if (paintByCoverage(cr, lineWidth)) {
+    bool insideClips = false;
+    const bool painted = paintByCoverage(cr, lineWidth, implementation_->clips, insideClips);
+    if (!insideClips) implementation_->drewOutsideClips();
+    if (painted) {
         cairo_new_path(cr);
         return;
     }

@@ -123,6 +123,20 @@ const ColorCodec& ColorCodec::of(ColorSpace space) {
     return codecs[std::size_t(space)];
 }
 
+const float* ColorCodec::premultipliedDecode() const {
+    LazyTable& table = *premultipliedDecode_;
+    std::call_once(table.made, [&] {
+        table.values.assign(256 * 256, 0.0f);
+        for (int a = 1; a < 255; ++a) {
+            // The expression the pixel decoder evaluates, so each entry is its float exactly.
+            const float inverse = 255.0f / float(a);
+            for (int c = 0; c < 256; ++c)
+                table.values[std::size_t(a * 256 + c)] = decode(float(c) * (1.0f / 255.0f) * inverse);
+        }
+    });
+    return table.values.data();
+}
+
 ColorCodec::ColorCodec(ColorSpace space) : space_(space) {
     const SpaceTraits traits = traitsOf(space);
     identity_ = traits.decode == identityCurve && traits.primaries == nullptr;

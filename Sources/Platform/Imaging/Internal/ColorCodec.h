@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Platform/Imaging/ColorSpace.h"
@@ -72,6 +73,9 @@ public:
     const CurveTable& encodeCurve() const { return *encode_; }
     /// decode(k / 255) for the 256 byte values.
     const std::array<float, 256>& decodeByte() const { return decodeByte_; }
+    /// decode(c / 255 · 255 / a) at [a · 256 + c]: the linear straight component of a premultiplied byte c under
+    /// alpha byte a (1 to 254), computed as a pixel decoder computes it. Made at its first use.
+    const float* premultipliedDecode() const;
     /// The byte of a working-space linear component in [0, 1] (after primaries conversion), by
     /// index round(v · 65535).
     std::uint8_t encodeByte(float linear) const { return encodeByte(encodeByte_.data(), linear); }
@@ -117,6 +121,11 @@ private:
     std::unique_ptr<CurveTable> encode_;
     std::array<float, 256> decodeByte_{};
     std::vector<std::uint8_t> encodeByte_;
+    struct LazyTable {
+        std::once_flag made;
+        std::vector<float> values;
+    };
+    std::unique_ptr<LazyTable> premultipliedDecode_ = std::make_unique<LazyTable>();
     Matrix3 toWorking_;
     Matrix3 fromWorking_;
 };

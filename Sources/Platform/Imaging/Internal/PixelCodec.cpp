@@ -58,6 +58,7 @@ void decodeBytes(const std::uint8_t* row, int width, ByteOrder o, AlphaMode alph
             q[3] = 1.0f;
         }
     }
+    const float* premultiplied = nullptr;  // taken when the first translucent pixel needs it
     for (int i = start; i < width; ++i) {
         const std::uint8_t* p = row + std::size_t(i) * 4;
         float* q = out + std::size_t(i) * 4;
@@ -79,11 +80,12 @@ void decodeBytes(const std::uint8_t* row, int width, ByteOrder o, AlphaMode alph
         } else if (a8 == 0) {
             r = g = b = 0;
         } else {
-            // Premultiplied bytes hold the encoded straight colour times alpha.
-            const float inverse = 255.0f / float(a8);
-            r = codec.decode(float(p[o.r]) * (1.0f / 255.0f) * inverse);
-            g = codec.decode(float(p[o.g]) * (1.0f / 255.0f) * inverse);
-            b = codec.decode(float(p[o.b]) * (1.0f / 255.0f) * inverse);
+            // Premultiplied bytes hold the encoded straight colour times alpha; the table has each one decoded.
+            if (!premultiplied) premultiplied = codec.premultipliedDecode();
+            const float* decoded = premultiplied + std::size_t(a8) * 256;
+            r = decoded[p[o.r]];
+            g = decoded[p[o.g]];
+            b = decoded[p[o.b]];
         }
         if (codec.convertsPrimaries()) codec.toWorkingPrimaries(r, g, b);
         q[0] = r * a;
