@@ -4,7 +4,7 @@
 // the frames around the playhead to be composed when shown instead of ahead (less memory, less smooth
 // playback of heavy effects); `--frame-cache-mb N` bounds the composed frames kept for playback (pre-rendered
 // around the playhead, just played) to N MiB instead of 128; `--jack` plays the sound on a running JACK server instead
-// of ALSA's default output.
+// of ALSA's default output. The heap is limited to a few arenas before any thread starts (ProcessHeap.h says why).
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -14,8 +14,10 @@
 
 #include "OrvantaApp/App.h"
 #include "OrvantaApp/MainWindowView.h"
+#include "Platform/Core/ProcessHeap.h"
 
 int main(int argc, char** argv) {
+    Platform::Core::limitHeapArenas();
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Orvanta");
     QApplication::setApplicationName("Orvanta");
