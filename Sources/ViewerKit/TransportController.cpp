@@ -32,7 +32,14 @@ void TransportController::setPlayer(std::shared_ptr<PlaybackTarget> player) {
     removeTimeObserver();
     const bool differs = playerIdentity(currentPlayer_) != playerIdentity(player);
     currentPlayer_ = std::move(player);
-    if (differs) changed_.emit(Property::currentPlayer);
+    if (differs) {
+        // Seeks still running on the player replaced may end long after it is gone (when it is finally
+        // destroyed); the new player's time reports take over. Steps still start from the newest target
+        // until the first of them arrives.
+        settledSeeks_ = seeksStarted_;
+        if (!currentPlayer_) pendingSeekTarget_.reset();
+        changed_.emit(Property::currentPlayer);
+    }
     installTimeObserver();
 }
 
@@ -62,6 +69,11 @@ void TransportController::removeTimeObserver() {
 }
 
 void TransportController::handleTick(const MediaTime& playerTime) {
+    // While a seek is under way a tick carries either the time from before it (sent before the player had
+    // the seek) or the seek's own target: the seek's end sets the playhead, and an old tick must not pull
+    // it back meanwhile.
+    if (seeksStarted_ != settledSeeks_) return;
+    pendingSeekTarget_.reset();
     const Rational time(playerTime);
     storeTime(time);
     timePublisher_.publish(time);
@@ -98,7 +110,7 @@ void TransportController::stop() {
         currentPlayer_->pause();
         currentPlayer_->seek(MediaTime(0, 1));
     }
-    ++stopCount_;
+    settledSeeks_ = seeksStarted_;
     pendingSeekTarget_.reset();
     storeTime(Rational::zero());
     setState(TransportState::stopped());
@@ -113,7 +125,6 @@ void TransportController::shuttle(double speed) {
 Platform::Core::Task<> TransportController::seek(Rational time) {
     if (currentPlayer_) {
         const std::uint64_t seekNumber = ++seeksStarted_;
-        const std::uint64_t stopsBefore = stopCount_;
         pendingSeekTarget_ = time;
         std::weak_ptr<Lifetime> alive = lifetime_;
         // The frame holds no reference to the player while it waits: the player holds the completion,
@@ -121,9 +132,13 @@ Platform::Core::Task<> TransportController::seek(Rational time) {
         co_await Internal::ExactSeekAwaiter(*currentPlayer_, time.mediaTime());
         // Resumed on the main executor; the controller may be gone by now.
         if (alive.expired()) co_return;
+        // Overtaken: a later seek has landed, or a stop or another player has set the time since it began.
+        if (seekNumber <= settledSeeks_) co_return;
+        settledSeeks_ = seekNumber;
         if (seekNumber == seeksStarted_) pendingSeekTarget_.reset();
-        // A stop since the seek began has put the playhead at zero; the old target is stale.
-        if (stopCount_ != stopsBefore) co_return;
+    } else {
+        settledSeeks_ = seeksStarted_;
+        pendingSeekTarget_.reset();
     }
     storeTime(time);
     timePublisher_.publish(time);

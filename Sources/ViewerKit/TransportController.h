@@ -6,7 +6,10 @@
 //
 // Threads: the controller lives on the main executor. Every method is called there; observer ticks and
 // seek completions are delivered there too, so the time has a single writer. Ticks from a player that
-// has since been replaced are ignored.
+// has since been replaced are ignored, and so are ticks that arrive while a seek is under way: they carry
+// the time from before the seek (sent before the player had it) or its target, and the seek's end sets the
+// time. A seek that ends after a later one has landed, or after a stop or a change of player, leaves the
+// time alone: a player released mid-seek may end its seeks long after it was replaced.
 //
 // Frame steps start from the target of the latest seek still pending, or else from `currentTime`, so
 // steps issued faster than the player seeks (a held step key) advance one frame each.
@@ -63,7 +66,8 @@ public:
     void shuttle(double speed);
 
     /// Seeks the player exactly to `time`; finishes once the player's seek has ended (finished or
-    /// interrupted) and `time` is stored and published. Without a player it stores and publishes at once.
+    /// interrupted), having stored and published `time` unless a later seek has landed or a stop or another
+    /// player has come since. Without a player it stores and publishes at once.
     Platform::Core::Task<> seek(CoreMediaPlus::Rational time);
     /// Starts a seek `frames` frames (at `frameRate` frames per second) after the step origin; returns at once.
     void stepForward(std::int64_t frames, const CoreMediaPlus::Rational& frameRate);
@@ -88,11 +92,12 @@ private:
     TimePublisher timePublisher_{CoreMediaPlus::Rational::zero()};
     Platform::Core::Signal<Property> changed_;
 
-    // Seeks started on a player and not yet ended, the newest one's number and target.
+    // Seeks are numbered as they start. Those numbered up to `settledSeeks_` can no longer set the time:
+    // they have ended, a later one has landed, or a stop or a change of player came after them.
     std::uint64_t seeksStarted_ = 0;
+    std::uint64_t settledSeeks_ = 0;
+    // The newest seek's target while it runs (and, after a change of player, until the new one reports).
     std::optional<CoreMediaPlus::Rational> pendingSeekTarget_;
-    // Raised by `stop()`: seeks started before it no longer store their target when they end.
-    std::uint64_t stopCount_ = 0;
 
     // Callbacks hold it weakly, so one that arrives after the controller is gone does nothing.
     std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();

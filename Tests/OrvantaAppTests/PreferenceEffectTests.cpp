@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QSlider>
@@ -23,6 +24,7 @@
 #include "OrvantaApp/Timeline/TrackHeaderColumn.h"
 #include "OrvantaApp/Viewer/TransportBarView.h"
 #include "PanelTestSupport.h"
+#include "Platform/Core/MainExecutor.h"
 #include "Support/Subprocess.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
@@ -222,6 +224,21 @@ TEST_F(PlaybackPreferenceTest, PlayStartsThePreRollBeforeThePlayhead) {
     ASSERT_TRUE(OrvantaAppTesting::runEventsUntil([&] { return !published.empty(); }));
     QTest::mouseClick(bar->playPauseButton(), Qt::LeftButton);
     EXPECT_GE(*std::min_element(published.begin(), published.end()), paused - Rational(1, 10));
+}
+
+// A new player (a rebuild) is sought again to the playhead on a later turn of the event loop. That seek takes the
+// playhead as it is when it starts: taken when the seek was queued, it would undo a scrub begun in between.
+TEST_F(PlaybackPreferenceTest, AScrubJustAfterARebuildIsNotUndoneByTheNewPlayersSeek) {
+    harness->seek(Rational(1, 1));
+    const auto installed = engine().playbackRebuildCount();
+    Platform::Core::spawn(Platform::Core::mainExecutor(), engine().rebuildPlaybackComposition());
+    // Pass by pass (each runs only the jobs queued before it) until the new player is in place, then one more: the
+    // program picture's seek of the new player has been queued, and the scrub comes before it starts.
+    while (engine().playbackRebuildCount() == installed) QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    scrubTo(2.5);
+    settlePlayback();
+    EXPECT_EQ(engine().transport().currentTime(), Rational(5, 2));
 }
 
 // The Settings window's controls announce what they write, so the change applies without a restart.

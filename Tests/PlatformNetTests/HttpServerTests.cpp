@@ -244,6 +244,41 @@ TEST(HttpServerDeadlineTest, AClientThatDoesNotReadItsReplyIsDropped) {
     EXPECT_LT(stalled.front()->readAll().size(), large.size());
 }
 
+// A full socket takes more only once a good part of it has drained (a third of a send buffer of megabytes), so a
+// client that reads a large reply slowly but without stopping leaves the server nothing to write for longer than
+// the deadline. Every byte the client takes puts the deadline off: it gets the whole reply, whether the reply's
+// own body or one sent by reference. (The client pauses a few milliseconds between reads, far inside the
+// deadline on however slow a machine; the kernel lets the server write about once a second here.)
+TEST(HttpServerDeadlineTest, AClientReadingSlowlyButSteadilyGetsTheWholeReply) {
+    HttpServerOptions options;
+    options.requestDeadline = std::chrono::seconds(1);
+    const auto text = patterned(6 << 20);
+    const auto shared = Platform::Core::MappedText::copyOf(text);
+    HttpServer server(options, [&](HttpRequest request, HttpServer::Responder respond) {
+        if (request.target == "/shared") return respond(HttpResponse{200, {}, "application/json", shared});
+        respond(HttpResponse{200, text});
+    });
+    server.start();
+    const auto port = server.port();
+    const auto whole = Platform::Net::serializeResponse(HttpResponse{200, text});
+    const std::vector<std::string> targets{"/own", "/shared"};
+    std::vector<std::string> replies(targets.size());
+    std::vector<std::thread> clients;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        clients.emplace_back([&reply = replies[i], &target = targets[i], port] {
+            TestSupport::LoopbackSocket socket(port, 16 << 10);
+            socket.send(httpRequest("GET", target, port));
+            for (auto piece = socket.readSome(4096); !piece.empty(); piece = socket.readSome(4096)) {
+                reply += piece;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    for (auto& client : clients) client.join();
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        EXPECT_TRUE(replies[i] == whole) << targets[i] << ": a reply of " << replies[i].size() << " bytes, not "
+                                         << whole.size();
+}
+
 // Clients that keep the limit's worth of connections (and ten times more) open by sending their heads a
 // byte at a time do not keep a script that sends its request at once from being served.
 TEST(HttpServerLimitTest, TricklingConnectionsDoNotLockScriptsOut) {

@@ -253,6 +253,53 @@ TEST_F(TransportControllerTest, ASeekWhoseCompletionThePlayerDropsStillEnds) {
     EXPECT_EQ(transport->currentTime(), Rational(2, 1));
 }
 
+// Ticks already on their way when a seek starts carry the time from before it (playing near the end, a click on
+// the ruler near the start): the playhead waits for the seek rather than jumping back to where the player was.
+TEST_F(TransportControllerTest, TicksArrivingWhileASeekIsUnderWayLeaveThePlayheadToIt) {
+    transport->setPlayer(player);
+    player->tick(MediaTime(10, 1));
+    loop.runUntilIdle();
+    recordPublishedTimes();
+    Platform::Core::spawn(loop, transport->seek(Rational(2, 1)));
+    player->tick(MediaTime(601, 60));  // sent before the player had the seek, delivered after it began
+    loop.runUntilIdle();
+    ASSERT_EQ(player->pendingSeeks.size(), 1u);
+    EXPECT_EQ(transport->currentTime(), Rational(10, 1));
+    player->tick(MediaTime(2, 1));  // the player's report as it lands, just before the completion
+    completeAllSeeks(*player);
+    EXPECT_EQ(transport->currentTime(), Rational(2, 1));
+    EXPECT_EQ(published, (std::vector<Rational>{Rational(10, 1), Rational(2, 1)}));
+    // Landed: the player's ticks move the playhead again.
+    player->tick(MediaTime(121, 60));
+    loop.runUntilIdle();
+    EXPECT_EQ(transport->currentTime(), Rational(121, 60));
+}
+
+// A player replaced mid-seek (a rebuild) ends its seeks only when it is finally destroyed, maybe seconds later.
+// By then the new player's time, and seeks made since, hold the playhead: the old target must not pull it back.
+TEST_F(TransportControllerTest, ASeekEndingLateOnAReplacedPlayerLeavesThePlayheadWhereItIs) {
+    transport->setPlayer(player);
+    Platform::Core::spawn(loop, transport->seek(Rational(1, 1)));
+    loop.runUntilIdle();
+    ASSERT_EQ(player->pendingSeeks.size(), 1u);
+    auto second = std::make_shared<FakePlaybackTarget>();
+    transport->setPlayer(second);
+    EXPECT_EQ(transport->stepOrigin(), Rational(1, 1)) << "steps go on from the target until the new player reports";
+    second->tick(MediaTime(3, 1));
+    loop.runUntilIdle();
+    EXPECT_EQ(transport->currentTime(), Rational(3, 1));
+    EXPECT_EQ(transport->stepOrigin(), Rational(3, 1));
+
+    recordPublishedTimes();
+    Platform::Core::spawn(loop, transport->seek(Rational(4, 1)));
+    loop.runUntilIdle();
+    completeAllSeeks(*second);
+    player->pendingSeeks.clear();  // destroyed at last: its completion is dropped, which ends the old seek
+    loop.runUntilIdle();
+    EXPECT_EQ(transport->currentTime(), Rational(4, 1));
+    EXPECT_EQ(published, (std::vector<Rational>{Rational(3, 1), Rational(4, 1)}));
+}
+
 TEST_F(TransportControllerTest, ReleasingTheControllerRemovesItsObserverAndIgnoresLateCallbacks) {
     transport->setPlayer(player);
     transport->stepForward(1, Rational(24, 1));

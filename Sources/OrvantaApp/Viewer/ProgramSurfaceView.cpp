@@ -14,14 +14,19 @@ namespace OrvantaApp {
 
 namespace {
 
+// Takes the playhead when the seek starts, a job after it was queued: taken earlier, it would undo a seek begun
+// in between (a click on the ruler), being the later of the two.
+Platform::Core::Task<> seekToThePlayhead(ViewerKit::TransportController& transport) {
+    co_await transport.seek(transport.stepOrigin());
+}
+
 // The seek runs on by itself: a frame that held the engine while the seek waits would keep the engine (and
 // its players) alive past the application's teardown whenever the seek's completion is never delivered.
 Platform::Core::Task<> seekAgain(GuiTaskToken token, std::weak_ptr<OrvantaAPI::OrvantaEngine> weak) {
     co_await resumeOnGui(token);
     const auto engine = weak.lock();
     if (!engine) co_return;
-    auto& transport = engine->transport();
-    Platform::Core::spawn(Platform::Core::mainExecutor(), transport.seek(transport.stepOrigin()));
+    Platform::Core::spawn(Platform::Core::mainExecutor(), seekToThePlayhead(engine->transport()));
 }
 
 }  // namespace

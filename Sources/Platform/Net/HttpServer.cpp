@@ -19,9 +19,11 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <cctype>
+#include <linux/sockios.h>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <thread>
 
@@ -228,7 +230,7 @@ public:
     bool isReadingRequest() const { return !delivered_ && !replied_ && socket_.is_open(); }
     /// True while its client takes no more of its reply for now (the socket is full).
     bool isWaitingToWrite() const { return writing_ && blocked_ && socket_.is_open(); }
-    /// When its client last took some of its reply (or the reply began).
+    /// When its client was last seen taking some of its reply (or the reply began).
     Clock::time_point lastProgress() const { return lastProgress_; }
     /// Bytes that have arrived and wait to be read: a request on its way, not a stalled one.
     bool hasBytesWaiting() const {
@@ -256,6 +258,24 @@ private:
         --server_.open;
     }
 
+    // Bytes of the reply the client's end has taken: those handed to the socket less those it still holds (not
+    // sent yet, or not acknowledged). Where the socket cannot tell, those handed to it.
+    std::size_t bytesTaken() {
+        const std::size_t handed = outgoing_->bytesSent();
+        int held = 0;
+        if (::ioctl(socket_.native_handle(), SIOCOUTQ, &held) != 0 || held < 0) return handed;
+        return handed - std::min(handed, static_cast<std::size_t>(held));
+    }
+
+    // Whether the client has taken more of its reply since the last look; if so, that is its latest progress.
+    bool tookMore() {
+        const std::size_t taken = bytesTaken();
+        if (taken == takenAtLastLook_) return false;
+        takenAtLastLook_ = taken;
+        lastProgress_ = Clock::now();
+        return true;
+    }
+
     // As much as the socket takes, then again whenever it can take more. Every byte the client takes puts
     // the deadline off again: a client that reads a large reply slowly is not cut off.
     void sendSome() {
@@ -263,6 +283,8 @@ private:
         const auto before = outgoing_->bytesSent();
         const auto progress = outgoing_->sendSome(socket_.native_handle());
         if (outgoing_->bytesSent() != before) {
+            // Room was made: the client took some. What it has taken now is what the deadline compares with.
+            tookMore();
             lastProgress_ = Clock::now();
             armDeadline();
         }
@@ -319,7 +341,12 @@ private:
         deadline_.expires_after(server_.options.requestDeadline);
         deadline_.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
             if (error) return;
-            if (auto self = weak.lock()) self->close();
+            const auto self = weak.lock();
+            if (!self) return;
+            // A full socket takes more only once a good part of it has drained (a third of a buffer of megabytes),
+            // so a client reading slowly may leave nothing to write for longer than the deadline while it reads on.
+            if (self->writing_ && self->tookMore()) return self->armDeadline();
+            self->close();
         });
     }
 
@@ -394,6 +421,7 @@ private:
     std::optional<SplicedReply> outgoing_;
     std::array<char, 4096> drained_{};
     Clock::time_point lastProgress_{};
+    std::size_t takenAtLastLook_ = 0;
     Place place_;
     bool delivered_ = false;
     bool replied_ = false;
