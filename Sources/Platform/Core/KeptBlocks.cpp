@@ -76,6 +76,7 @@ public:
                 kept_.erase(small);
             }
         }
+        if (options_.freshWithHeadroom && bytes <= std::size_t(-1) / 2) return allocate(keptBlockSize(bytes + bytes / 2));
         return allocate(bytes);
     }
 
