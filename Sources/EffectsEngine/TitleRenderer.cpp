@@ -202,7 +202,8 @@ Imaging::PixelRect titleRegion(const TitleTemplate& title, const Text::TextLayou
 Platform::Core::KeptBlockPool& titlePictureMemory() {
     // 256 KiB, 64 MiB; outgrown blocks go, and fresh ones have room to grow (the picture cache lets a growing
     // title's pictures go some frames after they were drawn).
-    static auto& pool = *new Platform::Core::KeptBlockPool({Platform::Core::smallestKeptBlock, std::size_t(1) << 26, true, true});
+    static auto& pool =
+        *new Platform::Core::KeptBlockPool({Platform::Core::smallestKeptBlock, std::size_t(1) << 26, true, true});
     return pool;
 }
 

@@ -76,8 +76,8 @@ TEST(KeptBlocks, BlocksMadeWithRoomToGrowServeRequestsThatGrewWhileTheyWereHeld)
     };
     for (const Case& test : {Case{true, 40, 16}, Case{false, 250, 100}}) {
         SCOPED_TRACE(test.freshWithHeadroom ? "with room to grow" : "without");
-        Core::KeptBlockPool& pool = *new Core::KeptBlockPool({std::size_t(1) << 18, std::size_t(1) << 28, true,
-                                                              test.freshWithHeadroom});  // never destroyed, as used
+        Core::KeptBlockPool& pool = *new Core::KeptBlockPool(
+            {std::size_t(1) << 18, std::size_t(1) << 28, true, test.freshWithHeadroom});  // never destroyed, as used
         std::size_t bytes = std::size_t(1) << 20;
         std::deque<Core::KeptBlock> held;
         std::set<void*> seen;

@@ -76,7 +76,8 @@ public:
                 kept_.erase(small);
             }
         }
-        if (options_.freshWithHeadroom && bytes <= std::size_t(-1) / 2) return allocate(keptBlockSize(bytes + bytes / 2));
+        if (options_.freshWithHeadroom && bytes <= std::size_t(-1) / 2)
+            return allocate(keptBlockSize(bytes + bytes / 2));
         return allocate(bytes);
     }
 

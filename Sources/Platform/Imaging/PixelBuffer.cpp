@@ -34,10 +34,8 @@ std::size_t allocationSize(std::size_t byteCount) { return ((byteCount + alignme
 }  // namespace
 
 void PixelMemoryRelease::operator()(std::uint8_t* p) const {
-    if (pool)
-        pool->release({p, bytes});
-    else
-        std::free(p);
+    if (pool) pool->release({p, bytes});
+    else std::free(p);
 }
 
 PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, AlphaMode alphaMode)
