@@ -115,7 +115,7 @@ namespace {
 
 // Never destroyed: blocks held by objects with static lifetimes may come back to it at exit.
 KeptBlockPool& pool() {
-    static KeptBlockPool& instance = *new KeptBlockPool({smallestKeptBlock, std::size_t(1) << 29, true});
+    static KeptBlockPool& instance = *new KeptBlockPool({smallestKeptBlock, std::size_t(1) << 29, true, true});
     return instance;
 }
 

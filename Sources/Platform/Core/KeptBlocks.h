@@ -48,7 +48,7 @@ private:
     Pool* pool_;
 };
 
-/// From the text layers' pool (outgrown blocks give way).
+/// From the text layers' pool (outgrown blocks give way, fresh ones have room to grow).
 /// A 64-byte aligned block of at least `bytes` (contents undefined): a kept one when one fits without wasting
 /// more than half of it. Null data when memory runs out.
 KeptBlock acquireBlock(std::size_t bytes);
