@@ -52,10 +52,13 @@ public:
         if (bytes >= options_.smallestKept) {
             const std::lock_guard lock(mutex_);
             lastAcquired_ = Clock::now();
-            // The smallest kept block that fits without wasting more than half of it.
+            // The smallest kept block that fits without wasting more than half of it (more than two thirds when
+            // blocks are made with room to grow: a block made twice as large as a request still serves it).
+            const std::size_t parts = options_.freshWithHeadroom ? 3 : 2;
             auto best = kept_.end();
             for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-                if (it->bytes >= bytes && it->bytes / 2 <= bytes && (best == kept_.end() || it->bytes < best->bytes))
+                if (it->bytes >= bytes && it->bytes / parts <= bytes &&
+                    (best == kept_.end() || it->bytes < best->bytes))
                     best = it;
             }
             if (best != kept_.end()) {
@@ -76,8 +79,7 @@ public:
                 kept_.erase(small);
             }
         }
-        if (options_.freshWithHeadroom && bytes <= std::size_t(-1) / 2)
-            return allocate(keptBlockSize(bytes + bytes / 2));
+        if (options_.freshWithHeadroom && bytes <= std::size_t(-1) / 4) return allocate(keptBlockSize(2 * bytes));
         return allocate(bytes);
     }
 

@@ -28,9 +28,9 @@ public:
         std::size_t smallestKept;  ///< smaller blocks go back to the allocator
         std::size_t limit;         ///< beyond this many kept bytes the oldest go
         bool outgrownGiveWay;      ///< a request no block fits lets go of one it has outgrown
-        /// A request no block fits gets a block half as large again as it asks: when the blocks of growing requests
-        /// come back some requests later (pictures a cache holds for a while), they still fit the requests of
-        /// then. Pages never touched cost no memory.
+        /// A request no block fits gets a block twice as large as it asks: when the blocks of growing requests come
+        /// back some requests later (pictures a cache holds for a while), they still fit the requests of then. Pages
+        /// never touched cost no memory, and fresh pages are dear: each faults on first touch.
         bool freshWithHeadroom = false;
     };
     explicit KeptBlockPool(const Options& options);
