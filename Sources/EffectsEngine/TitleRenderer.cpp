@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "Platform/Core/KeptBlocks.h"
 #include "Platform/Imaging/ColorFilters.h"
 #include "Platform/Imaging/PaintedBounds.h"
 #include "Platform/Imaging/PixelBuffer.h"
@@ -195,6 +196,17 @@ Imaging::PixelRect titleRegion(const TitleTemplate& title, const Text::TextLayou
     return reachedPixels(titleClip(textBoxFor(title, anchor, layout), title), anchor, title.rotation);
 }
 
+// Memory for title pictures. A title whose size or turn changes every frame draws a new picture every frame, and fresh
+// pages cost more to fault in than the drawing; pictures of their own kind, so the render planes' blocks stay theirs.
+// Never destroyed (pictures may be let go of at exit).
+Platform::Core::KeptBlockPool& titlePictureMemory() {
+    // 256 KiB, 64 MiB; outgrown blocks go, and fresh ones have room to grow (the picture cache lets a growing
+    // title's pictures go some frames after they were drawn).
+    static auto& pool =
+        *new Platform::Core::KeptBlockPool({Platform::Core::smallestKeptBlock, std::size_t(1) << 26, true, true});
+    return pool;
+}
+
 // The title with its anchor at `anchor`, drawn into memory covering `region`: the picture, cropped to what the
 // drawing touched (so a compositor blends it only there) and placed at the region, and the memory it takes.
 // Nothing painted gives an empty picture.
@@ -222,7 +234,7 @@ std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, con
     const Text::TextLayerPixels* keptShadow = outline.kept ? &outline.kept->shadowed : nullptr;
 
     Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8,
-                                Imaging::AlphaMode::premultiplied);
+                                Imaging::AlphaMode::premultiplied, titlePictureMemory());
     if (!Text::TextCanvas::canDrawInto(pixels.width(), pixels.height(), pixels.bytesPerRow())) return {};
     {
         Text::TextCanvas canvas(pixels.data(), pixels.width(), pixels.height(), pixels.bytesPerRow(),

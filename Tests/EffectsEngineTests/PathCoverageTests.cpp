@@ -17,6 +17,8 @@
 namespace {
 
 using Platform::Text::Internal::addStrokeCoverage;
+using Platform::Text::Internal::addStrokedCoverage;
+using Platform::Text::Internal::strokeOutlines;
 
 constexpr int kMaskWidth = 300;
 constexpr int kMaskHeight = 120;
@@ -131,6 +133,66 @@ TEST(PathCoverage, LaysCoverageOverTheMaskAndRefusesWhatItCannotStroke) {
     EXPECT_EQ(mask.at(100, 50), 255);
     EXPECT_EQ(mask.at(140, 50), 128);
     cairo_destroy(cr);
+}
+
+// A growing or turning title strokes its outlines once at a reference size and scales and turns the stroke: the
+// coverage must be that of the outlines scaled and turned, then stroked by the line of the title's size, up to a
+// little anti-aliasing (the stroker's curves and rounding land at other sub-pixel places).
+TEST(PathCoverage, AStrokeKeptAtAReferenceSizeIsTheStrokeAtAnySizeAndTurn) {
+    struct Case {
+        double scale;
+        double turn;  // radians
+        double lineWidth;
+    };
+    for (const Case& test : {Case{1, 0, 2.88}, Case{0.5, 0, 2.88}, Case{0.8, 0.5, 4}, Case{0.56, 2.2, 1.5}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << test.scale << ", turn " << test.turn);
+        cairo_matrix_t toDevice;
+        cairo_matrix_init_translate(&toDevice, 150, 60);
+        cairo_matrix_rotate(&toDevice, test.turn);
+        cairo_matrix_translate(&toDevice, -150, -60);
+
+        A8Surface direct, kept;
+        cairo_t* cr = cairo_create(direct.surface);
+        cairo_set_matrix(cr, &toDevice);
+        shapes(cr);
+        cairo_identity_matrix(cr);  // paths are copied in the coordinates in force
+        cairo_path_t* path = cairo_copy_path(cr);
+        cairo_new_path(cr);
+        cairo_scale(cr, 1 / test.scale, 1 / test.scale);  // the reference size: the shapes larger by 1 / scale
+        shapes(cr);
+        cairo_identity_matrix(cr);
+        cairo_path_t* reference = cairo_copy_path(cr);
+        cairo_destroy(cr);
+
+        const auto stroked = strokeOutlines(*reference, test.lineWidth / test.scale);
+        ASSERT_NE(stroked, nullptr);
+        cairo_matrix_scale(&toDevice, test.scale, test.scale);
+        const int stride = cairo_image_surface_get_stride(direct.surface);
+        cairo_surface_flush(direct.surface);
+        cairo_surface_flush(kept.surface);
+        ASSERT_TRUE(addStrokeCoverage(*path, test.lineWidth, cairo_image_surface_get_data(direct.surface), kMaskWidth,
+                                      kMaskHeight, stride, 0, 0));
+        ASSERT_TRUE(addStrokedCoverage(*stroked, toDevice, cairo_image_surface_get_data(kept.surface), kMaskWidth,
+                                       kMaskHeight, stride, 0, 0));
+        cairo_path_destroy(path);
+        cairo_path_destroy(reference);
+
+        int largest = 0;
+        double sum = 0, keptSum = 0, difference = 0;
+        for (int y = 0; y < kMaskHeight; ++y)
+            for (int x = 0; x < kMaskWidth; ++x) {
+                const int expected = direct.at(x, y), got = kept.at(x, y);
+                largest = std::max(largest, std::abs(got - expected));
+                difference += std::abs(got - expected);
+                sum += expected;
+                keptSum += got;
+            }
+        ASSERT_GT(sum, 0);
+        // Turned, a corner's round join lands up to a seventh of a pixel elsewhere.
+        EXPECT_LE(largest, 48) << "no pixel more than a fifth off";
+        EXPECT_NEAR(keptSum, sum, 0.005 * sum) << "the same width";
+        EXPECT_LT(difference, 0.01 * sum) << "the same places";
+    }
 }
 
 }  // namespace

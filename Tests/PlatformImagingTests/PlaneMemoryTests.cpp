@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
+#include <set>
 
 #include "Platform/Core/IdleReserves.h"
 #include "Platform/Core/KeptBlocks.h"
+#include "Platform/Imaging/PixelBuffer.h"
 
 namespace Platform::Imaging::Internal {
 namespace {
@@ -60,6 +63,56 @@ TEST(KeptBlocks, RequestsGrowingALittleAtATimeReuseBlocksAndLetOutgrownOnesGo) {
     }
     EXPECT_GE(reused, 80) << "a block serves the requests until they outgrow it";
     EXPECT_LE(Core::keptBlockBytes(), 2 * bytes) << "outgrown blocks are not kept";
+}
+
+// Pictures of a title growing frame after frame, each let go of by a cache sixteen frames after it was made: with room
+// to grow, the blocks that come back still fit the requests of then, so few are made fresh (each fresh page faults on
+// first touch); without it nearly every block that comes back has been outgrown.
+TEST(KeptBlocks, BlocksMadeWithRoomToGrowServeRequestsThatGrewWhileTheyWereHeld) {
+    struct Case {
+        bool freshWithHeadroom;
+        int mostFresh;
+        int fewestFresh;
+    };
+    for (const Case& test : {Case{true, 40, 16}, Case{false, 250, 100}}) {
+        SCOPED_TRACE(test.freshWithHeadroom ? "with room to grow" : "without");
+        Core::KeptBlockPool& pool = *new Core::KeptBlockPool(
+            {std::size_t(1) << 18, std::size_t(1) << 28, true, test.freshWithHeadroom});  // never destroyed, as used
+        std::size_t bytes = std::size_t(1) << 20;
+        std::deque<Core::KeptBlock> held;
+        std::set<void*> seen;
+        int fresh = 0;
+        for (int frame = 0; frame < 250; ++frame, bytes += bytes / 300) {
+            const Core::KeptBlock block = pool.acquire(Core::keptBlockSize(bytes));
+            ASSERT_NE(block.data, nullptr);
+            ASSERT_GE(block.bytes, bytes);
+            fresh += seen.insert(block.data).second;
+            held.push_back(block);
+            if (held.size() > 16) {
+                pool.release(held.front());
+                held.pop_front();
+            }
+        }
+        for (const Core::KeptBlock& block : held) pool.release(block);
+        EXPECT_LE(fresh, test.mostFresh);
+        EXPECT_GE(fresh, test.fewestFresh) << "the seventeen in flight are made once at least";
+    }
+}
+
+TEST(KeptBlocks, APixelBufferFromAPoolGivesItsMemoryBackToThePool) {
+    Core::KeptBlockPool& pool = *new Core::KeptBlockPool({std::size_t(1) << 18, std::size_t(1) << 28, true});
+    void* memory = nullptr;
+    {
+        PixelBuffer buffer(600, 400, PixelFormat::bgra8, AlphaMode::premultiplied, pool);
+        ASSERT_NE(buffer.data(), nullptr);
+        EXPECT_EQ(buffer.bytesPerRow(), 2400);
+        buffer.data()[buffer.byteCount() - 1] = 7;
+        memory = buffer.data();
+        EXPECT_EQ(pool.keptBytes(), 0u);
+    }
+    EXPECT_GE(pool.keptBytes(), std::size_t(600) * 400 * 4);
+    const PixelBuffer again(590, 400, PixelFormat::bgra8, AlphaMode::premultiplied, pool);
+    EXPECT_EQ(again.data(), memory) << "a picture a little smaller takes the same memory";
 }
 
 }  // namespace

@@ -52,10 +52,13 @@ public:
         if (bytes >= options_.smallestKept) {
             const std::lock_guard lock(mutex_);
             lastAcquired_ = Clock::now();
-            // The smallest kept block that fits without wasting more than half of it.
+            // The smallest kept block that fits without wasting more than half of it (more than two thirds when
+            // blocks are made with room to grow: a block made twice as large as a request still serves it).
+            const std::size_t parts = options_.freshWithHeadroom ? 3 : 2;
             auto best = kept_.end();
             for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-                if (it->bytes >= bytes && it->bytes / 2 <= bytes && (best == kept_.end() || it->bytes < best->bytes))
+                if (it->bytes >= bytes && it->bytes / parts <= bytes &&
+                    (best == kept_.end() || it->bytes < best->bytes))
                     best = it;
             }
             if (best != kept_.end()) {
@@ -76,6 +79,7 @@ public:
                 kept_.erase(small);
             }
         }
+        if (options_.freshWithHeadroom && bytes <= std::size_t(-1) / 4) return allocate(keptBlockSize(2 * bytes));
         return allocate(bytes);
     }
 
@@ -113,7 +117,7 @@ namespace {
 
 // Never destroyed: blocks held by objects with static lifetimes may come back to it at exit.
 KeptBlockPool& pool() {
-    static KeptBlockPool& instance = *new KeptBlockPool({smallestKeptBlock, std::size_t(1) << 29, true});
+    static KeptBlockPool& instance = *new KeptBlockPool({smallestKeptBlock, std::size_t(1) << 29, true, true});
     return instance;
 }
 

@@ -28,6 +28,10 @@ public:
         std::size_t smallestKept;  ///< smaller blocks go back to the allocator
         std::size_t limit;         ///< beyond this many kept bytes the oldest go
         bool outgrownGiveWay;      ///< a request no block fits lets go of one it has outgrown
+        /// A request no block fits gets a block twice as large as it asks: when the blocks of growing requests come
+        /// back some requests later (pictures a cache holds for a while), they still fit the requests of then. Pages
+        /// never touched cost no memory, and fresh pages are dear: each faults on first touch.
+        bool freshWithHeadroom = false;
     };
     explicit KeptBlockPool(const Options& options);
     KeptBlockPool(const KeptBlockPool&) = delete;
@@ -44,7 +48,7 @@ private:
     Pool* pool_;
 };
 
-/// From the text layers' pool (outgrown blocks give way).
+/// From the text layers' pool (outgrown blocks give way, fresh ones have room to grow).
 /// A 64-byte aligned block of at least `bytes` (contents undefined): a kept one when one fits without wasting
 /// more than half of it. Null data when memory runs out.
 KeptBlock acquireBlock(std::size_t bytes);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "Platform/Core/KeptBlocks.h"
+
 namespace Platform::Imaging {
 
 int bytesPerPixel(PixelFormat format) {
@@ -21,16 +23,35 @@ int bytesPerPixel(PixelFormat format) {
     return 4;
 }
 
-void PixelBuffer::AlignedFree::operator()(std::uint8_t* p) const { std::free(p); }
+namespace {
+
+constexpr std::size_t alignment = 64;
+
+// The bytes a buffer of `byteCount` asks for: whole 64-byte lines and one more, so vector code may read a little
+// past the last pixel.
+std::size_t allocationSize(std::size_t byteCount) { return ((byteCount + alignment - 1) / alignment + 1) * alignment; }
+
+}  // namespace
+
+void PixelMemoryRelease::operator()(std::uint8_t* p) const {
+    if (pool) pool->release({p, bytes});
+    else std::free(p);
+}
 
 PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, AlphaMode alphaMode)
     : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0), format_(format), alphaMode_(alphaMode) {
     bytesPerRow_ = std::ptrdiff_t(width_) * bytesPerPixel(format);
-    constexpr std::size_t alignment = 64;
-    const std::size_t size = ((byteCount() + alignment - 1) / alignment + 1) * alignment;
-    auto* memory = static_cast<std::uint8_t*>(std::aligned_alloc(alignment, size));
+    auto* memory = static_cast<std::uint8_t*>(std::aligned_alloc(alignment, allocationSize(byteCount())));
     if (memory == nullptr) throw std::bad_alloc();
     bytes_.reset(memory);
+}
+
+PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, AlphaMode alphaMode, Core::KeptBlockPool& pool)
+    : width_(width > 0 ? width : 0), height_(height > 0 ? height : 0), format_(format), alphaMode_(alphaMode) {
+    bytesPerRow_ = std::ptrdiff_t(width_) * bytesPerPixel(format);
+    const Core::KeptBlock block = pool.acquire(Core::keptBlockSize(allocationSize(byteCount())));
+    if (block.data == nullptr) throw std::bad_alloc();
+    bytes_ = {static_cast<std::uint8_t*>(block.data), PixelMemoryRelease{&pool, block.bytes}};
 }
 
 PixelBufferView PixelBuffer::view() { return {bytes_.get(), width_, height_, bytesPerRow_, format_, alphaMode_}; }

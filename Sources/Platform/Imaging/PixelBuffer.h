@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace Platform::Core {
+class KeptBlockPool;
+}
+
 namespace Platform::Imaging {
 
 enum class PixelFormat { bgra8, rgba8, r8, rgbaHalf, rgbaFloat, rgba16 };
@@ -56,11 +60,22 @@ struct ConstPixelBufferView {
     const std::uint8_t* row(int y) const { return data + y * bytesPerRow; }
 };
 
+/// Frees a buffer's memory, or gives it back to the pool it came from.
+struct PixelMemoryRelease {
+    Core::KeptBlockPool* pool = nullptr;
+    std::size_t bytes = 0;
+    void operator()(std::uint8_t* p) const;
+};
+
 /// Owned pixel memory with tightly packed rows (64-byte aligned). Move-only.
 class PixelBuffer {
 public:
     PixelBuffer() = default;
     PixelBuffer(int width, int height, PixelFormat format, AlphaMode alphaMode = AlphaMode::premultiplied);
+    /// The same from `pool`'s kept memory, which goes back to it with the buffer: pictures made anew every frame
+    /// (a title growing or turning) then reuse pages already touched rather than fault fresh ones in. The pool
+    /// outlives every buffer taken from it.
+    PixelBuffer(int width, int height, PixelFormat format, AlphaMode alphaMode, Core::KeptBlockPool& pool);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -75,10 +90,7 @@ public:
     ConstPixelBufferView view() const;
 
 private:
-    struct AlignedFree {
-        void operator()(std::uint8_t* p) const;
-    };
-    std::unique_ptr<std::uint8_t[], AlignedFree> bytes_;
+    std::unique_ptr<std::uint8_t[], PixelMemoryRelease> bytes_;
     int width_ = 0;
     int height_ = 0;
     std::ptrdiff_t bytesPerRow_ = 0;

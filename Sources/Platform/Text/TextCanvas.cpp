@@ -69,8 +69,25 @@ struct KeptOutlines {
     double logicalY = 0;
     double width = 0;
     double height = 0;
+    mutable std::mutex strokesMutex;
+    mutable std::vector<std::pair<long, std::shared_ptr<const Internal::StrokedOutlines>>> strokes;
 
     std::size_t bytes() const { return path ? std::size_t(path->num_data) * sizeof(cairo_path_data_t) : 0; }
+
+    /// The outlines stroked by a line `lineWidth` wide at the reference size, stroked once and kept (for the two widths
+    /// asked for last): a title's outline is as wide at any size, relative to it. Null when they cannot be stroked.
+    std::shared_ptr<const Internal::StrokedOutlines> stroked(double lineWidth) const {
+        // As the stroker takes it: half the width in 1/64 pixels.
+        const long radius = std::lround(std::clamp(lineWidth, 0.0, 1.0e6) / 2 * 64);
+        const std::lock_guard lock(strokesMutex);
+        for (const auto& [kept, outlines] : strokes)
+            if (kept == radius) return outlines;
+        auto outlines = Internal::strokeOutlines(*path, double(radius) * 2 / 64);
+        if (!outlines) return nullptr;
+        if (strokes.size() == 2) strokes.erase(strokes.begin());
+        strokes.emplace_back(radius, outlines);
+        return outlines;
+    }
 
     KeptOutlines() = default;
     KeptOutlines(const KeptOutlines&) = delete;
@@ -792,7 +809,14 @@ bool liesInsideClips(const cairo_path_t& path, double lineWidth, const std::vect
     return true;
 }
 
-bool paintByCoverage(cairo_t* cr, double lineWidth, const std::vector<ClipBox>& clips, bool& insideClips) {
+// Outlines stroked once, and where their points go on the device.
+struct PlacedStroke {
+    const Internal::StrokedOutlines* outlines = nullptr;
+    cairo_matrix_t toDevice{};
+};
+
+bool paintByCoverage(cairo_t* cr, double lineWidth, const std::vector<ClipBox>& clips, bool& insideClips,
+                     const PlacedStroke* kept = nullptr) {
     // The transform only turns and moves (TextCanvas has no scale): the line is as wide on the device.
     double dx = lineWidth, dy = 0;
     cairo_user_to_device_distance(cr, &dx, &dy);
@@ -827,9 +851,13 @@ bool paintByCoverage(cairo_t* cr, double lineWidth, const std::vector<ClipBox>& 
             std::uint8_t* bytes = cairo_image_surface_get_data(mask);
             const int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
             const int stride = cairo_image_surface_get_stride(mask);
-            done = lineWidth > 0 ? Internal::addStrokeCoverage(*path, deviceWidth, bytes, width, height, stride,
-                                                               int(left), int(top))
-                                 : Internal::addFillCoverage(*path, bytes, width, height, stride, int(left), int(top));
+            if (lineWidth > 0 && kept)
+                done = Internal::addStrokedCoverage(*kept->outlines, kept->toDevice, bytes, width, height, stride,
+                                                    int(left), int(top));
+            else if (lineWidth > 0)
+                done =
+                    Internal::addStrokeCoverage(*path, deviceWidth, bytes, width, height, stride, int(left), int(top));
+            else done = Internal::addFillCoverage(*path, bytes, width, height, stride, int(left), int(top));
             cairo_surface_mark_dirty(mask);
             if (done) {
                 cairo_save(cr);
@@ -849,6 +877,17 @@ bool paintByCoverage(cairo_t* cr, double lineWidth, const std::vector<ClipBox>& 
 }  // namespace
 
 namespace {
+
+// Where kept outlines drawn at `scale` with the layout's origin at the current point go on the device.
+cairo_matrix_t outlinesToDevice(cairo_t* cr, double scale) {
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_matrix_translate(&matrix, x, y);
+    cairo_matrix_scale(&matrix, scale, scale);
+    return matrix;
+}
 
 // A layout's glyph outlines appended to the path, the layout's origin at the current point: its kept outlines at
 // `scale`, or else its Pango layout's.
@@ -894,10 +933,19 @@ void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const Te
     cairo_t* cr = implementation_->cr;
     cairo_new_path(cr);
     moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
+    // Text drawn from kept outlines is stroked from the outlines stroked once at their reference size, scaled and
+    // turned: a title growing or turning frame after frame is not stroked again.
+    std::shared_ptr<const Internal::StrokedOutlines> keptStroke;
+    PlacedStroke placed;
+    if (text.outlines && text.outlineScale > 0) {
+        keptStroke = text.outlines->stroked(lineWidth / text.outlineScale);
+        placed = {keptStroke.get(), outlinesToDevice(cr, text.outlineScale)};
+    }
     appendOutlines(cr, text.outlines.get(), text.outlineScale, text.layout);
     setSource(cr, color);
     bool insideClips = false;
-    const bool painted = paintByCoverage(cr, lineWidth, implementation_->clips, insideClips);
+    const bool painted =
+        paintByCoverage(cr, lineWidth, implementation_->clips, insideClips, keptStroke ? &placed : nullptr);
     if (!insideClips) implementation_->drewOutsideClips();
     if (painted) {
         cairo_new_path(cr);

@@ -96,10 +96,12 @@ public:
 
     /// Text that fits its wrap width unwrapped is drawn from glyph outlines laid out once for its words, font and
     /// alignment at a reference size (the power of two at or above its size) and scaled, so text whose size changes
-    /// is not laid out, shaped and rasterised from its font again; other text is laid out at its size.
+    /// is not laid out, shaped and rasterised from its font again; other text is laid out at its size. Such text is
+    /// stroked from its outlines stroked once at the reference size (for the two line widths used last), scaled and
+    /// turned: the stroke of the text's size up to a little anti-aliasing.
     TextLayout layout(const TextBlock& block);
-    /// Lets go of every kept outline (they are kept for the 32 texts drawn last, 16 MB at most): later text is laid
-    /// out anew.
+    /// Lets go of every kept outline (they are kept for the 32 texts drawn last, 16 MB at most, their strokes
+    /// beside them): later text is laid out anew.
     static void forgetKeptOutlines();
 
     /// Saves and restores the transform and the clip.

@@ -202,27 +202,30 @@ bool addFillCoverage(const cairo_path_t& path, std::uint8_t* mask, int width, in
     return true;
 }
 
-bool addStrokeCoverage(const cairo_path_t& path, double lineWidth, std::uint8_t* mask, int width, int height,
-                       std::ptrdiff_t bytesPerRow, int left, int top) {
-    if (!(lineWidth > 0) || !(lineWidth < maxCoordinate)) return false;
-    FT_Library library = threadLibrary();
-    std::vector<Outline> outlines;
-    if (!library || !outlinesOf(path, left, top, height, outlines)) return false;
+// An outline FreeType's stroker made, with the memory it points into.
+struct StrokedOutline {
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    std::vector<short> contours;
+    FT_Outline outline{};
+};
 
+struct StrokedOutlines {
+    std::vector<StrokedOutline> outlines;
+};
+
+namespace {
+
+// Strokes every outline before anything is drawn, so a failure leaves nothing half drawn. Each keeps its own
+// memory.
+bool strokeEach(FT_Library library, std::vector<Outline>& outlines, double lineWidth,
+                std::vector<StrokedOutline>& stroked) {
     FT_Stroker made = nullptr;
     if (FT_Stroker_New(library, &made) != 0) return false;
     const std::unique_ptr<FT_StrokerRec_, StrokerDeleter> stroker(made);
     FT_Stroker_Set(stroker.get(), FT_Fixed(std::lround(lineWidth / 2 * 64)), FT_STROKER_LINECAP_ROUND,
                    FT_STROKER_LINEJOIN_ROUND, 0);
-
-    // Every outline is stroked before anything is drawn, so a failure leaves the mask as it was.
-    struct Stroked {
-        std::vector<FT_Vector> points;
-        std::vector<char> tags;
-        std::vector<short> contours;
-        FT_Outline outline{};
-    };
-    std::vector<Stroked> stroked(outlines.size());
+    stroked.resize(outlines.size());
     for (std::size_t k = 0; k < outlines.size(); ++k) {
         FT_Outline source = viewOf(outlines[k]);
         FT_Stroker_Rewind(stroker.get());
@@ -230,7 +233,7 @@ bool addStrokeCoverage(const cairo_path_t& path, double lineWidth, std::uint8_t*
         FT_UInt points = 0, contours = 0;
         if (FT_Stroker_GetCounts(stroker.get(), &points, &contours) != 0) return false;
         if (points > SHRT_MAX || contours > SHRT_MAX) return false;
-        Stroked& out = stroked[k];
+        StrokedOutline& out = stroked[k];
         out.points.resize(points);
         out.tags.resize(points);
         out.contours.resize(contours);
@@ -240,9 +243,67 @@ bool addStrokeCoverage(const cairo_path_t& path, double lineWidth, std::uint8_t*
         FT_Stroker_Export(stroker.get(), &out.outline);  // counts from 0, filling what GetCounts sized
         out.outline.flags = FT_OUTLINE_NONE;             // nonzero winding, as a stroke is filled
     }
+    return true;
+}
 
+}  // namespace
+
+bool addStrokeCoverage(const cairo_path_t& path, double lineWidth, std::uint8_t* mask, int width, int height,
+                       std::ptrdiff_t bytesPerRow, int left, int top) {
+    if (!(lineWidth > 0) || !(lineWidth < maxCoordinate)) return false;
+    FT_Library library = threadLibrary();
+    std::vector<Outline> outlines;
+    if (!library || !outlinesOf(path, left, top, height, outlines)) return false;
+    std::vector<StrokedOutline> stroked;
+    if (!strokeEach(library, outlines, lineWidth, stroked)) return false;
     Target target{mask, height, bytesPerRow};
-    for (Stroked& out : stroked) render(library, out.outline, target, width, height);
+    for (StrokedOutline& out : stroked) render(library, out.outline, target, width, height);
+    return true;
+}
+
+// Kept in the path's own coordinates with y negated (as outlinesOf takes a mask whose top is at y = 0 and height 0),
+// in 26.6 units.
+std::shared_ptr<const StrokedOutlines> strokeOutlines(const cairo_path_t& path, double lineWidth) {
+    if (!(lineWidth > 0) || !(lineWidth < maxCoordinate)) return nullptr;
+    FT_Library library = threadLibrary();
+    std::vector<Outline> outlines;
+    if (!library || !outlinesOf(path, 0, 0, 0, outlines)) return nullptr;
+    auto stroked = std::make_shared<StrokedOutlines>();
+    if (!strokeEach(library, outlines, lineWidth, stroked->outlines)) return nullptr;
+    return stroked;
+}
+
+bool addStrokedCoverage(const StrokedOutlines& stroked, const cairo_matrix_t& toDevice, std::uint8_t* mask, int width,
+                        int height, std::ptrdiff_t bytesPerRow, int left, int top) {
+    FT_Library library = threadLibrary();
+    if (!library) return false;
+    // Kept point (x, y) in 26.6 is the path's (x / 64, −y / 64); into the mask's 26.6 units, y up from its bottom.
+    cairo_matrix_t toMask;
+    cairo_matrix_init(&toMask, 1.0 / 64, 0, 0, -1.0 / 64, 0, 0);
+    cairo_matrix_multiply(&toMask, &toMask, &toDevice);
+    cairo_matrix_t deviceToMask;
+    cairo_matrix_init(&deviceToMask, 64, 0, 0, -64, -64.0 * left, 64.0 * (height + top));
+    cairo_matrix_multiply(&toMask, &toMask, &deviceToMask);
+    // Every outline is placed before anything is drawn, so a point out of range leaves the mask unchanged.
+    std::vector<std::vector<FT_Vector>> placed(stroked.outlines.size());
+    for (std::size_t k = 0; k < stroked.outlines.size(); ++k) {
+        const StrokedOutline& out = stroked.outlines[k];
+        placed[k].resize(out.points.size());
+        for (std::size_t i = 0; i < out.points.size(); ++i) {
+            double x = double(out.points[i].x), y = double(out.points[i].y);
+            cairo_matrix_transform_point(&toMask, &x, &y);
+            x = std::round(x);
+            y = std::round(y);
+            if (!(std::abs(x) < maxCoordinate * 64 && std::abs(y) < maxCoordinate * 64)) return false;
+            placed[k][i] = {FT_Pos(x), FT_Pos(y)};
+        }
+    }
+    Target target{mask, height, bytesPerRow};
+    for (std::size_t k = 0; k < stroked.outlines.size(); ++k) {
+        FT_Outline outline = stroked.outlines[k].outline;
+        outline.points = placed[k].data();
+        render(library, outline, target, width, height);
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include <cairo.h>
 
@@ -18,6 +19,18 @@ namespace Platform::Text::Internal {
 /// stroke it (a path of more points than its outlines hold): then the caller strokes it another way.
 bool addStrokeCoverage(const cairo_path_t& path, double lineWidth, std::uint8_t* mask, int width, int height,
                        std::ptrdiff_t bytesPerRow, int left, int top);
+
+/// Closed contours stroked once, in the path's own coordinates, to be drawn at any scale, turn and place: a title
+/// whose size or turn changes every frame is not stroked anew for each frame.
+struct StrokedOutlines;
+
+/// `path` (closed contours) stroked with round joins by a line `lineWidth` wide; null when FreeType cannot stroke it.
+std::shared_ptr<const StrokedOutlines> strokeOutlines(const cairo_path_t& path, double lineWidth);
+
+/// As addStrokeCoverage, for `stroked` taken into device pixels by `toDevice`. Its line is as wide as the stroke
+/// scaled: the coverage of the path scaled and stroked by a line scaled alike, up to anti-aliasing.
+bool addStrokedCoverage(const StrokedOutlines& stroked, const cairo_matrix_t& toDevice, std::uint8_t* mask, int width,
+                        int height, std::ptrdiff_t bytesPerRow, int left, int top);
 
 /// The same for `path` filled (nonzero winding).
 bool addFillCoverage(const cairo_path_t& path, std::uint8_t* mask, int width, int height, std::ptrdiff_t bytesPerRow,
