@@ -1,7 +1,7 @@
 // Speed change and speed ramp: the exact rescaled lengths, the undo step and event, and refusals.
 
 #include "EditFixtures.h"
-#include "EditRecording.h"
+#include "RecordedTimeline.h"
 
 #include "TimelineKit/SpeedScaling.h"
 
@@ -56,10 +56,8 @@ TEST(RescaledLength, IsExactThenRoundedToTheNearestTick) {
     }
 }
 
-struct SpeedEdit : ::testing::Test {
-    std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
+struct SpeedEdit : RecordedTimeline {
     Uuid track = addVideoTrack(*timeline);
-    EventRecorder recorder{*timeline};
 };
 
 struct SpeedCase {
