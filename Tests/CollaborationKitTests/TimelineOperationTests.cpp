@@ -15,23 +15,23 @@ const Uuid siteA = *Uuid::parse("00000000-0000-0000-0000-00000000000A");
 const Uuid siteB = *Uuid::parse("00000000-0000-0000-0000-00000000000B");
 const Uuid asset = *Uuid::parse("00000000-0000-0000-0000-0000000000C1");
 
-CRDTIdentifier a(std::uint64_t clock) { return {siteA, clock}; }
+CRDTIdentifier fromSiteA(std::uint64_t clock) { return {siteA, clock}; }
 
 std::vector<TimelineOperation> everyOperation() {
     const ClipPayload clip{asset, Rational(0, 1), Rational(10, 1), 1.0};
     return {
-        InsertClip{a(7), a(5), CRDTIdentifier{siteB, 1}, clip, std::nullopt},
-        InsertClip{a(7), std::nullopt, CRDTIdentifier{siteB, 1}, clip, Rational(5, 2)},
-        DeleteClip{a(3)},
-        MoveClip{a(3), a(2), a(1), std::nullopt},
-        MoveClip{a(3), std::nullopt, a(1), Rational(12, 1)},
-        SetClipProperty{a(4), "speed", PropertyValue(2.0), a(9)},
-        SetClipProperty{a(4), "isEnabled", PropertyValue(false), a(10)},
-        TrimClipStart{a(4), Rational(1, 3), a(11)},
-        TrimClipEnd{a(4), Rational(7, 2), a(11)},
-        InsertTrack{a(1), std::nullopt, TrackKind::video},
-        InsertTrack{a(2), a(1), TrackKind::subtitle},
-        DeleteTrack{a(1)},
+        InsertClip{fromSiteA(7), fromSiteA(5), CRDTIdentifier{siteB, 1}, clip, std::nullopt},
+        InsertClip{fromSiteA(7), std::nullopt, CRDTIdentifier{siteB, 1}, clip, Rational(5, 2)},
+        DeleteClip{fromSiteA(3)},
+        MoveClip{fromSiteA(3), fromSiteA(2), fromSiteA(1), std::nullopt},
+        MoveClip{fromSiteA(3), std::nullopt, fromSiteA(1), Rational(12, 1)},
+        SetClipProperty{fromSiteA(4), "speed", PropertyValue(2.0), fromSiteA(9)},
+        SetClipProperty{fromSiteA(4), "isEnabled", PropertyValue(false), fromSiteA(10)},
+        TrimClipStart{fromSiteA(4), Rational(1, 3), fromSiteA(11)},
+        TrimClipEnd{fromSiteA(4), Rational(7, 2), fromSiteA(11)},
+        InsertTrack{fromSiteA(1), std::nullopt, TrackKind::video},
+        InsertTrack{fromSiteA(2), fromSiteA(1), TrackKind::subtitle},
+        DeleteTrack{fromSiteA(1)},
     };
 }
 
@@ -48,11 +48,11 @@ TEST(TimelineOperation, EveryCaseRoundTripsThroughTheEnvelope) {
 }
 
 TEST(TimelineOperation, AbsentAfterIDIsLeftOutAndNullReadsAsAbsent) {
-    const auto json = toJson(TimelineOperation{InsertTrack{a(1), std::nullopt, TrackKind::audio}});
+    const auto json = toJson(TimelineOperation{InsertTrack{fromSiteA(1), std::nullopt, TrackKind::audio}});
     EXPECT_FALSE(json["insertTrack"].contains("afterID"));
     const auto read = timelineOperationFromJson(nlohmann::json::parse(
         R"({"insertTrack":{"id":{"siteID":"00000000-0000-0000-0000-00000000000a","clock":1},"afterID":null,"kind":"audio"}})"));
-    EXPECT_EQ(read, (TimelineOperation{InsertTrack{a(1), std::nullopt, TrackKind::audio}}));
+    EXPECT_EQ(read, (TimelineOperation{InsertTrack{fromSiteA(1), std::nullopt, TrackKind::audio}}));
 }
 
 TEST(TimelineOperation, TheWorkedExampleReadsAndExtraKeysAreIgnored) {
@@ -138,8 +138,8 @@ TEST(TimelineOperation, DecodeFailureTable) {
 TEST(TimelineOperation, WritingANonFiniteSpeedFails) {
     const OperationEnvelope envelope{
         siteA, 1,
-        InsertClip{a(1), std::nullopt, a(2), ClipPayload{asset, Rational(0, 1), Rational(1, 1), std::nan("")},
-                   std::nullopt}};
+        InsertClip{fromSiteA(1), std::nullopt, fromSiteA(2),
+                   ClipPayload{asset, Rational(0, 1), Rational(1, 1), std::nan("")}, std::nullopt}};
     EXPECT_THROW(encodeEnvelope(envelope), Platform::Core::Json::EncodeError);
 }
 

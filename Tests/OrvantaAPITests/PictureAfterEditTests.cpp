@@ -81,7 +81,7 @@ protected:
     Uuid asset;
 };
 
-struct EditCase {
+struct PictureEditCase {
     const char* name;
     /// Edits the timeline holding `clip` (the whole file, from time 0, on `track`); the playhead is at 3/2.
     std::function<void(TimelineKit::TimelineModel& timeline, const Uuid& track, const Uuid& clip)> edit;
@@ -90,7 +90,7 @@ struct EditCase {
 };
 
 TEST_F(PictureAfterEditTest, TheFirstPictureAfterAnEditIsTheEditedTimelines) {
-    const std::vector<EditCase> cases{
+    const std::vector<PictureEditCase> cases{
         {"a clip added away from the playhead",
          [this](auto& timeline, const Uuid& track, const Uuid&) {
              ASSERT_TRUE(timeline.requestAddClip(asset, track, Rational(4, 1), Rational(0, 1), Rational(1, 1)));
@@ -114,7 +114,7 @@ TEST_F(PictureAfterEditTest, TheFirstPictureAfterAnEditIsTheEditedTimelines) {
          },
          Rational(3, 4)},
     };
-    for (const EditCase& edit : cases) {
+    for (const PictureEditCase& edit : cases) {
         SCOPED_TRACE(edit.name);
         engine.reset();
         loop.runUntilIdle();

@@ -40,7 +40,7 @@ using CoreMediaPlus::Rational;
 using CoreMediaPlus::TrackType;
 using Platform::Core::Uuid;
 using Platform::Core::Json::DecodeError;
-namespace Json = Platform::Core::Json;
+namespace PlatformJson = Platform::Core::Json;
 
 // ---------------------------------------------------------------------------------------------------
 // Records
@@ -98,16 +98,18 @@ TEST(ProjectCommandRecordTests, RefusesMalformedObjects) {
         R"({"outputURL": "file://relative", "preset": "h264_1080p"})",
         R"({"outputURL": 3, "preset": "h264_1080p"})",
     };
-    for (const auto& text : badExports) EXPECT_THROW(ExportCommand::fromJson(Json::parse(text)), DecodeError) << text;
-    EXPECT_THROW(SaveProjectCommand::fromJson(Json::parse("{}")), DecodeError);
-    EXPECT_THROW(LoadProjectCommand::fromJson(Json::parse(R"({"url": null})")), DecodeError);
-    EXPECT_THROW(ImportMediaCommand::fromJson(Json::parse(R"({"urls": "file:///a.mov"})")), DecodeError);
-    EXPECT_THROW(ImportMediaCommand::fromJson(Json::parse(R"({"urls": ["file:///a.mov", "ftp://b"]})")), DecodeError);
-    EXPECT_THROW(NewProjectCommand::fromJson(Json::parse(R"({"name": 5})")), DecodeError);
+    for (const auto& text : badExports)
+        EXPECT_THROW(ExportCommand::fromJson(PlatformJson::parse(text)), DecodeError) << text;
+    EXPECT_THROW(SaveProjectCommand::fromJson(PlatformJson::parse("{}")), DecodeError);
+    EXPECT_THROW(LoadProjectCommand::fromJson(PlatformJson::parse(R"({"url": null})")), DecodeError);
+    EXPECT_THROW(ImportMediaCommand::fromJson(PlatformJson::parse(R"({"urls": "file:///a.mov"})")), DecodeError);
+    EXPECT_THROW(ImportMediaCommand::fromJson(PlatformJson::parse(R"({"urls": ["file:///a.mov", "ftp://b"]})")),
+                 DecodeError);
+    EXPECT_THROW(NewProjectCommand::fromJson(PlatformJson::parse(R"({"name": 5})")), DecodeError);
 
     // Extra keys are ignored.
     const auto exportCommand = ExportCommand::fromJson(
-        Json::parse(R"({"type": "export.start", "outputURL": "file:///o.mp4", "preset": "h264_1080p"})"));
+        PlatformJson::parse(R"({"type": "export.start", "outputURL": "file:///o.mp4", "preset": "h264_1080p"})"));
     EXPECT_EQ(exportCommand->preset, ExportPreset::h264_1080p);
 }
 

@@ -107,11 +107,7 @@ protected:
     }
 
     /// A video track holding a generated movie of `seconds`, with sound.
-    void makeEdit(double seconds) {
-        const auto asset = harness->importVideo("shot.mov", seconds, true);
-        const auto track = harness->addTrack(TrackType::video);
-        harness->addClip(track, Rational(0, 1), Rational(static_cast<std::int64_t>(seconds * 10), 10), asset.id);
-    }
+    void makeEdit(double seconds) { harness->placeVideo("shot.mov", seconds, Rational(0, 1), true); }
     DeliverView* openDeliver() {
         window->workspace().switchTo(WorkspaceType::deliver);
         return pane<DeliverView>("pane.deliver");

@@ -23,19 +23,6 @@
 
 namespace {
 
-/// A port nobody listens on now (the kernel's choice for a socket bound to port 0).
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 /// Starts the editor in `home` (its settings, caches and runtime folder, so no sound server's socket is found).
 /// Everything the child needs is made before the fork: between fork and exec it only calls exec.
 pid_t startEditor(const std::filesystem::path& home, std::uint16_t port) {
@@ -94,7 +81,7 @@ TEST(EditorStartup, StartsHeadlessWithoutASoundServerEveryTime) {
     if (const char* chosen = std::getenv("ORVANTA_STARTUP_RUNS")) starts = std::atoi(chosen);
     for (int run = 0; run < starts; ++run) {
         TestSupport::TempDir home("orvanta-startup");
-        const auto port = freePort();
+        const auto port = TestSupport::freeLoopbackPort();
         const pid_t editor = startEditor(home.path(), port);
         ASSERT_GT(editor, 0);
         int status = 0;

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cmath>
+
 #include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
@@ -60,15 +62,21 @@ void EngineHarness::waitForHandlers() {
 
 TimelineKit::TimelineModel& EngineHarness::timeline() { return OrvantaAPI::liveTimeline(*engine_); }
 
-Uuid EngineHarness::addTrack(CoreMediaPlus::TrackType type) {
-    auto& model = timeline();
+Uuid appendTrack(TimelineKit::TimelineModel& timeline, CoreMediaPlus::TrackType type) {
     const auto count =
-        type == CoreMediaPlus::TrackType::video ? model.videoTracks().size() : model.audioTracks().size();
-    return *model.requestTrackInsert(static_cast<std::int64_t>(count), type);
+        type == CoreMediaPlus::TrackType::video ? timeline.videoTracks().size() : timeline.audioTracks().size();
+    return *timeline.requestTrackInsert(static_cast<std::int64_t>(count), type);
 }
 
+Uuid appendClip(TimelineKit::TimelineModel& timeline, const Uuid& track, Rational start, Rational length,
+                std::optional<Uuid> asset) {
+    return *timeline.requestAddClip(asset.value_or(Uuid::random()), track, start, Rational::zero(), length);
+}
+
+Uuid EngineHarness::addTrack(CoreMediaPlus::TrackType type) { return appendTrack(timeline(), type); }
+
 Uuid EngineHarness::addClip(const Uuid& track, Rational start, Rational length, std::optional<Uuid> asset) {
-    return *timeline().requestAddClip(asset.value_or(Uuid::random()), track, start, Rational::zero(), length);
+    return appendClip(timeline(), track, start, length, asset);
 }
 
 void EngineHarness::seek(Rational time) { await(engine_->transport().seek(time)); }
@@ -91,6 +99,17 @@ std::vector<MediaManager::ImportedAsset> EngineHarness::importFiles(std::vector<
 
 MediaManager::ImportedAsset EngineHarness::importVideo(const std::string& fileName, double seconds, bool withAudio) {
     return importFiles({makeVideo(fileName, seconds, withAudio)}).front();
+}
+
+EngineHarness::PlacedVideo EngineHarness::placeVideo(const std::string& fileName, double seconds, Rational start,
+                                                     bool withAudio) {
+    PlacedVideo placed;
+    placed.asset = importVideo(fileName, seconds, withAudio);
+    placed.track = addTrack(CoreMediaPlus::TrackType::video);
+    // The length the movie was made with, to the millisecond (exact for the whole-frame lengths tests use).
+    const Rational length(static_cast<std::int64_t>(std::llround(seconds * 1000)), 1000);
+    placed.clip = addClip(placed.track, start, length, placed.asset.id);
+    return placed;
 }
 
 }  // namespace OrvantaAppTesting

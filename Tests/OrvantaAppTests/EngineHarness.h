@@ -42,6 +42,12 @@ using Platform::Core::Uuid;
 /// Processes Qt events until `done()` holds; false when `timeout` passed first.
 bool runEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+/// Appends a video or audio track to `timeline`; its id.
+Uuid appendTrack(TimelineKit::TimelineModel& timeline, CoreMediaPlus::TrackType type);
+/// Adds a clip to `timeline` with source range [0, length) (of `asset`, or of a fresh id naming no asset).
+Uuid appendClip(TimelineKit::TimelineModel& timeline, const Uuid& track, Rational start, Rational length,
+                std::optional<Uuid> asset = std::nullopt);
+
 class EngineHarness {
 public:
     /// A new engine (project "Untitled", null audio sink), with every command handler registered.
@@ -69,6 +75,13 @@ public:
     std::vector<MediaManager::ImportedAsset> importFiles(std::vector<std::filesystem::path> files);
     /// `makeVideo` then `importFiles` of that one file.
     MediaManager::ImportedAsset importVideo(const std::string& fileName, double seconds, bool withAudio = false);
+    struct PlacedVideo {
+        MediaManager::ImportedAsset asset;
+        Uuid track;
+        Uuid clip;
+    };
+    /// `importVideo`, then the whole movie placed at `start` on a new video track.
+    PlacedVideo placeVideo(const std::string& fileName, double seconds, Rational start, bool withAudio = false);
 
     /// Runs `task` on the GUI thread, processing events until it finishes; its result, or its exception.
     template <class T>

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "EngineHarness.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/AppMenuCommands.h"
@@ -50,13 +51,10 @@ std::vector<std::string> panes(QWidget& window) {
 class MainWindowTest : public OrvantaAppTesting::AppTest {
 protected:
     Platform::Core::Uuid addTrack(CoreMediaPlus::TrackType type) {
-        auto& model = timeline();
-        const auto count =
-            type == CoreMediaPlus::TrackType::video ? model.videoTracks().size() : model.audioTracks().size();
-        return *model.requestTrackInsert(static_cast<std::int64_t>(count), type);
+        return OrvantaAppTesting::appendTrack(timeline(), type);
     }
     Platform::Core::Uuid addClip(const Platform::Core::Uuid& track, Rational start, Rational length) {
-        return *timeline().requestAddClip(Platform::Core::Uuid::random(), track, start, Rational(0, 1), length);
+        return OrvantaAppTesting::appendClip(timeline(), track, start, length);
     }
     void seek(Rational time) {
         bool done = false;

@@ -37,6 +37,7 @@
 #include "Platform/Core/Task.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
+#include "WindowTestSupport.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;
@@ -61,13 +62,11 @@ public:
 // nothing (a selection, a seek, a page, or an edit that cannot apply there).
 using Expected = std::optional<std::string>;
 
-class OneRoadEditTest : public OrvantaAppTesting::AppTest {
+class OneRoadEditTest : public OrvantaAppTesting::WindowTest {
 protected:
     void SetUp() override {
-        window_ = &app->openMainWindow();
-        QApplication::setActiveWindow(window_);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-        ASSERT_TRUE(processUntil([this] { return engine().handlersRegistered(); }));
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         engine().dispatcher().addMiddleware(recorder_);
         // V1 holds two clips (the first selected, the playhead inside it), V2 one, A1 one; a marker at 1 s.
         auto& timeline = OrvantaAPI::liveTimeline(engine());
@@ -83,9 +82,6 @@ protected:
         stepsAtStart_ = engine().undoCoordinator().undoSteps().size();
         recorder_->names.clear();
     }
-
-    OrvantaAPI::OrvantaEngine& engine() { return app->engine(); }
-    MainWindowView& window() { return *window_; }
 
     // The selection and the playhead every item starts from.
     void resetState() {
@@ -170,14 +166,13 @@ protected:
     }
 
     QMenu* barMenu(const QString& title) {
-        for (auto* top : window().menuBar()->actions()) {
+        for (auto* top : window->menuBar()->actions()) {
             if (top->menu() && top->text().remove('&') == title) return top->menu();
         }
         return nullptr;
     }
 
     std::shared_ptr<EditRecorder> recorder_ = std::make_shared<EditRecorder>();
-    MainWindowView* window_ = nullptr;
     Uuid selected_;
     std::size_t stepsAtStart_ = 0;
 };
@@ -246,7 +241,7 @@ TEST_F(OneRoadEditTest, EveryContextMenuItemEditsThroughTheCommandBus) {
         {"Clip menu / Speed / 4.00x", "Speed Change"},
     };
     ASSERT_NO_FATAL_FAILURE(resetState());
-    auto clipMenu = ClipMenus::clipMenu(engine(), selected_, tasks, &window());
+    auto clipMenu = ClipMenus::clipMenu(engine(), selected_, tasks, window);
     walk(*clipMenu, "Clip menu", clipTable);
 
     const std::map<std::string, Expected> laneTable = {
@@ -255,7 +250,7 @@ TEST_F(OneRoadEditTest, EveryContextMenuItemEditsThroughTheCommandBus) {
         {"Lane menu / Select All on Track", {}},
     };
     auto laneMenu =
-        ClipMenus::laneMenu(engine(), OrvantaAPI::liveTimeline(engine()).videoTracks().front()->id(), &window());
+        ClipMenus::laneMenu(engine(), OrvantaAPI::liveTimeline(engine()).videoTracks().front()->id(), window);
     walk(*laneMenu, "Lane menu", laneTable);
 }
 
@@ -278,7 +273,7 @@ TEST_F(OneRoadEditTest, EveryBoundKeyEditsThroughTheCommandBus) {
         const auto sequence = keySequenceOf(combo);
         ASSERT_FALSE(sequence.isEmpty()) << combo.displayString();
         check(std::string(displayName(action)) + " (" + combo.displayString() + ")", expected,
-              [&] { QTest::keyClick(&window(), sequence[0].key(), sequence[0].keyboardModifiers()); });
+              [&] { QTest::keyClick(window, sequence[0].key(), sequence[0].keyboardModifiers()); });
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The fixture of the side-panel tests: one real main window of an App (Edit workspace, with the media
-// browser in the sidebar and the inspector shown beside the viewer), the engine harness over its engine, and
-// small helpers to let the panels take in model changes and to count the commands the engine ran.
+// The fixture of the side-panel tests: the window fixture's main window (Edit workspace, with the media browser
+// in the sidebar and the inspector shown beside the viewer) and engine harness, and small helpers to let the
+// panels take in model changes and to count the commands the engine ran.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,9 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "AppTestSupport.h"
 #include "CommandBus/CommandDispatcher.h"
-#include "EngineHarness.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 #include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
@@ -21,16 +19,15 @@
 #include "Platform/Core/ScopedConnection.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
+#include "WindowTestSupport.h"
 
 namespace OrvantaAppTesting {
 
-class PanelTest : public AppTest {
+class PanelTest : public WindowTest {
 protected:
     void SetUp() override {
-        window = &app->openMainWindow();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        harness = std::make_unique<EngineHarness>(app->context().engine);
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         if (!window->workspace().configuration().showInspector) window->workspace().toggleInspector();
         counting = engine().dispatcher().historyEvents().connect(
             [this](CommandBus::CommandDispatcher::HistoryEvent event, const CommandBus::AnyCommand& command, bool) {
@@ -40,10 +37,9 @@ protected:
     }
     void TearDown() override {
         counting = {};
-        harness.reset();
+        WindowTest::TearDown();
     }
 
-    OrvantaAPI::OrvantaEngine& engine() { return app->engine(); }
     /// Lets the panels take in the models' changes (their refresh runs on a later turn).
     static void settle() {
         for (int i = 0; i < 3; ++i) {
@@ -64,10 +60,7 @@ protected:
     }
     /// A video track holding one clip of a generated movie, selected.
     Platform::Core::Uuid selectedClip() {
-        const auto asset = harness->importVideo("clip.mov", 4);
-        const auto track = harness->addTrack(CoreMediaPlus::TrackType::video);
-        const auto clip =
-            harness->addClip(track, CoreMediaPlus::Rational(1, 1), CoreMediaPlus::Rational(4, 1), asset.id);
+        const auto clip = harness->placeVideo("clip.mov", 4, CoreMediaPlus::Rational(1, 1)).clip;
         select(clip);
         return clip;
     }
@@ -86,8 +79,6 @@ protected:
         settle();
     }
 
-    OrvantaApp::MainWindowView* window = nullptr;
-    std::unique_ptr<EngineHarness> harness;
     std::map<std::string, int> executed;  // commands carried out, by type
     Platform::Core::ScopedConnection counting;
 };

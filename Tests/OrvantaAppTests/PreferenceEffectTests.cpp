@@ -23,10 +23,10 @@
 #include "OrvantaApp/Timeline/TimelineRows.h"
 #include "OrvantaApp/Timeline/TrackHeaderColumn.h"
 #include "OrvantaApp/Viewer/TransportBarView.h"
-#include "PanelTestSupport.h"
 #include "Platform/Core/MainExecutor.h"
-#include "Support/Subprocess.h"
+#include "Support/MediaFixtures.h"
 #include "TimelineKit/TimelineModel.h"
+#include "TimelinePaneTestSupport.h"
 #include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
@@ -35,41 +35,17 @@ using CoreMediaPlus::TrackType;
 
 namespace {
 
-class PreferenceEffectTest : public OrvantaAppTesting::PanelTest {
-protected:
-    TimelinePanelView& panel() { return *window->findChild<TimelinePanelView*>("pane.timeline"); }
-    TimelineLanesView& lanes() { return panel().lanes(); }
-    QImage loaded() {
-        EXPECT_TRUE(OrvantaAppTesting::runEventsUntil([&] {
-            lanes().grab();
-            return lanes().mediaCache().pendingLoads() == 0;
-        }));
-        return lanes().grab().toImage();
-    }
-    std::filesystem::path generate(const std::string& name, const std::vector<std::string>& arguments) {
-        const auto path = harness->folder() / name;
-        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        argv.push_back(path.string());
-        const auto result = TestSupport::runProcess(argv);
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        return path;
-    }
-    int rowTop(const Platform::Core::Uuid& track) {
-        settle();
-        const auto& rows = lanes().rows();
-        std::size_t row = 0;
-        while (row < rows.size() && rows[row].trackID != track) ++row;
-        return TimelineLayout::rowTop(row);
-    }
-};
+// Four seconds of a loud 440 Hz tone, 16-bit.
+std::filesystem::path makeLoudTone(const std::filesystem::path& path) {
+    return TestSupport::makeExpressionAudio(path, "'0.95*sin(2*PI*440*t)'", 48000, 4, "pcm_s16le");
+}
+
+using PreferenceEffectTest = OrvantaAppTesting::TimelinePaneTest;
 
 TEST_F(PreferenceEffectTest, EachPreferenceChangesTheThingItNames) {
     // A pure red movie on a video track and a loud tone on an audio track, 4 s each from 0 at zoom 40.
-    const auto redFile = generate("red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=160x90:r=25:d=4", "-c:v", "libx264",
-                                              "-pix_fmt", "yuv444p", "-qp", "0"});
-    const auto toneFile =
-        generate("tone.wav", {"-f", "lavfi", "-i", "aevalsrc='0.95*sin(2*PI*440*t)':s=48000:d=4", "-c:a", "pcm_s16le"});
+    const auto redFile = TestSupport::makeFlatColorVideo(harness->folder() / "red.mp4", {.color = "red"});
+    const auto toneFile = makeLoudTone(harness->folder() / "tone.wav");
     const auto red = harness->importFiles({redFile}).front();
     const auto tone = harness->importFiles({toneFile}).front();
     const auto video = harness->addTrack(TrackType::video);
@@ -137,8 +113,7 @@ class PlaybackPreferenceTest : public PreferenceEffectTest {
 protected:
     void SetUp() override {
         PreferenceEffectTest::SetUp();
-        const auto toneFile = generate(
-            "tone.wav", {"-f", "lavfi", "-i", "aevalsrc='0.95*sin(2*PI*440*t)':s=48000:d=4", "-c:a", "pcm_s16le"});
+        const auto toneFile = makeLoudTone(harness->folder() / "tone.wav");
         const auto tone = harness->importFiles({toneFile}).front();
         harness->addClip(harness->addTrack(TrackType::audio), Rational(0, 1), Rational(4, 1), tone.id);
         panel().setZoom(40);

@@ -16,36 +16,18 @@
 #include "OrvantaApp/App.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "Platform/Core/Json.h"
+#include "Support/LoopbackClient.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
-
-sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A port that was free a moment ago (bound to 0 and released).
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    auto address = loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // One HTTP/1.1 GET; the whole reply as text, or empty when the connection fails.
 std::string httpGet(std::uint16_t port, const std::string& path) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     timeval timeout{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    auto address = loopback(port);
+    auto address = TestSupport::loopbackAddress(port);
     std::string reply;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         const std::string request =
@@ -67,7 +49,7 @@ class RemoteControlTest : public ::testing::Test {};
 TEST_F(RemoteControlTest, AMainWindowOnScreenServesHealthAndAFailedStartIsOnlyLogged) {
     TestSupport::TempDir folder{"orvanta-remote"};
     QSettings settings(QString::fromStdString((folder / "prefs.ini").string()), QSettings::IniFormat);
-    const auto port = freePort();
+    const auto port = TestSupport::freeLoopbackPort();
     OrvantaApp::AppOptions options;
     options.remoteControlPort = port;
     options.settings = &settings;
@@ -101,8 +83,8 @@ TEST_F(RemoteControlTest, AMainWindowOnScreenServesHealthAndAFailedStartIsOnlyLo
 
     // The port taken by another listener: the window still opens and works; the failure is counted.
     const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-    const auto busyPort = freePort();
-    auto address = loopback(busyPort);
+    const auto busyPort = TestSupport::freeLoopbackPort();
+    auto address = TestSupport::loopbackAddress(busyPort);
     ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(blocker, 1), 0);
     OrvantaApp::AppOptions busy;

@@ -6,8 +6,6 @@
 
 #include <QTest>
 
-#include "AppTestSupport.h"
-#include "EngineHarness.h"
 #include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
@@ -19,6 +17,7 @@
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
 #include "Support/MediaFixtures.h"
 #include "TimelineKit/TimelineModel.h"
+#include "WindowTestSupport.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;
@@ -28,12 +27,11 @@ using Platform::Core::Uuid;
 
 namespace {
 
-class ScopeRefreshTest : public OrvantaAppTesting::AppTest {
+class ScopeRefreshTest : public OrvantaAppTesting::WindowTest {
 protected:
     void SetUp() override {
-        window = &app->openMainWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        harness = std::make_unique<OrvantaAppTesting::EngineHarness>(app->context().engine);
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         // A full-HD window on the colour page, where the scopes show beside the viewer.
         window->resize(1920, 1080);
         window->workspace().switchTo(WorkspaceType::color);
@@ -44,11 +42,7 @@ protected:
         viewer = window->findChild<ViewerView*>("pane.viewer");
         ASSERT_NE(viewer, nullptr);
     }
-    void TearDown() override { harness.reset(); }
-
-    OrvantaAPI::OrvantaEngine& engine() { return app->engine(); }
     RenderEngine::ScopeDataProvider& provider() { return engine().scopeDataProvider(); }
-    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(engine()); }
 
     // Runs `edit`, then waits until the program player it makes is in place, the viewer has taken a picture
     // since and the scopes have dealt with it (the paused player before it hands out no frame).
@@ -62,10 +56,8 @@ protected:
         }));
     }
 
-    MainWindowView* window = nullptr;
     ViewerView* viewer = nullptr;
     ScopeView* scopes = nullptr;
-    std::unique_ptr<OrvantaAppTesting::EngineHarness> harness;
 };
 
 }  // namespace

@@ -39,7 +39,7 @@
 #include "OrvantaApp/Viewer/ViewerView.h"
 #include "OrvantaApp/WorkspaceManager.h"
 #include "RenderEngine/Scopes/ScopeDataProvider.h"
-#include "Support/Subprocess.h"
+#include "Support/MediaFixtures.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
 
@@ -67,11 +67,9 @@ void buildEdit(OrvantaAppTesting::EngineHarness& harness) {
     harness.addClip(v1, Rational(15, 1), Rational(5, 1), assets[2].id);
     const auto overlay = harness.addClip(v2, Rational(4, 1), Rational(4, 1), assets[2].id);
     // A sound that swells and fades, so its waveform shows its shape.
-    const auto music = harness.folder() / "music.wav";
-    const auto made = TestSupport::runProcess(
-        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "aevalsrc='0.9*sin(2*PI*330*t)*abs(sin(PI*t/2))*(1+sin(2*PI*3*t))/2':s=48000:d=6", music.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const auto music = TestSupport::makeExpressionAudio(harness.folder() / "music.wav",
+                                                        "'0.9*sin(2*PI*330*t)*abs(sin(PI*t/2))*(1+sin(2*PI*3*t))/2'",
+                                                        48000, 6, "pcm_s16le");
     harness.addClip(a1, Rational(0, 1), Rational(6, 1), harness.importFiles({music}).front().id);
     const auto speedy = harness.addClip(a1, Rational(6, 1), Rational(8, 1), assets[1].id);
     timeline.requestSpeedChange(speedy, 2.0);

@@ -104,9 +104,7 @@ TEST_F(SourceViewerTest, KeysAndMarksBelongToTheSourceWhileItHasTheFocus) {
 // Space plays the viewer the user last clicked: the source after a click on it, the program after a click on
 // the timeline's ruler, its lanes or the program picture.
 TEST_F(SourceViewerTest, SpacePlaysTheViewerOrTimelineLastClicked) {
-    const auto asset = harness->importVideo("program.mov", 6);
-    const auto track = harness->addTrack(CoreMediaPlus::TrackType::video);
-    harness->addClip(track, Rational(0, 1), Rational(6, 1), asset.id);
+    harness->placeVideo("program.mov", 6, Rational(0, 1));
     auto* timeline = window->findChild<TimelinePanelView*>("pane.timeline");
     ASSERT_NE(timeline, nullptr);
     auto& lanes = timeline->lanes();

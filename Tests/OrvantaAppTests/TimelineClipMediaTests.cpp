@@ -15,9 +15,9 @@
 #include "OrvantaApp/Timeline/ClipMediaPainter.h"
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
-#include "PanelTestSupport.h"
-#include "Support/Subprocess.h"
+#include "Support/MediaFixtures.h"
 #include "TimelineKit/TimelineModel.h"
+#include "TimelinePaneTestSupport.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;
@@ -26,37 +26,9 @@ namespace Layout = OrvantaApp::TimelineLayout;
 
 namespace {
 
-class TimelineClipMediaTest : public OrvantaAppTesting::PanelTest {
+class TimelineClipMediaTest : public OrvantaAppTesting::TimelinePaneTest {
 protected:
-    TimelineLanesView& lanes() { return window->findChild<TimelinePanelView*>("pane.timeline")->lanes(); }
-    TimelinePanelView& panel() { return *window->findChild<TimelinePanelView*>("pane.timeline"); }
-    /// Paints until every frame and overview the view shows has been loaded; the last picture.
-    QImage loaded() {
-        QImage image;
-        EXPECT_TRUE(OrvantaAppTesting::runEventsUntil([&] {
-            image = lanes().grab().toImage();
-            return lanes().mediaCache().pendingLoads() == 0;
-        }));
-        return lanes().grab().toImage();
-    }
-    std::filesystem::path generate(const std::string& name, const std::vector<std::string>& arguments) {
-        const auto path = harness->folder() / name;
-        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        argv.push_back(path.string());
-        const auto result = TestSupport::runProcess(argv);
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        return path;
-    }
-    /// The viewport y of the top of the track's row.
-    int rowTop(const Platform::Core::Uuid& track) {
-        settle();
-        const auto& rows = lanes().rows();
-        std::size_t row = 0;
-        while (row < rows.size() && rows[row].trackID != track) ++row;
-        EXPECT_LT(row, rows.size());
-        return Layout::rowTop(row);
-    }
+    std::filesystem::path folder() const { return harness->folder(); }
     MediaManager::ImportedAsset import(const std::filesystem::path& file) {
         return harness->importFiles({file}).front();
     }
@@ -83,11 +55,9 @@ TEST(ClipMediaPainter, SlotCountsComeFromOneCheckedConversion) {
 }
 
 TEST_F(TimelineClipMediaTest, EachSlotShowsTheFrameAtItsShareOfTheSourceRangeAndAZoomReloadsTheStrip) {
-    const auto movie =
-        import(generate("colours.mp4", {"-f", "lavfi", "-i",
-                                        "color=c=black:s=160x90:r=25:d=20,format=rgb24,"
-                                        "geq=r='N/2':g=128:b='255-N/2'",
-                                        "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0", "-g", "25"}));
+    const auto movie = import(TestSupport::makeFlatColorVideo(
+        folder() / "colours.mp4",
+        {.seconds = 20, .rgbFilter = "geq=r='N/2':g=128:b='255-N/2'", .keyframeInterval = 25}));
     const auto track = harness->addTrack(TrackType::video);
     // In point 10 s, 4 s long, at 1 s: 160 points at zoom 40, two slots, from x = 40.
     ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestAddClip(movie.id, track, Rational(1, 1), Rational(10, 1),
@@ -112,9 +82,8 @@ TEST_F(TimelineClipMediaTest, EachSlotShowsTheFrameAtItsShareOfTheSourceRangeAnd
 
 TEST_F(TimelineClipMediaTest, AWaveformDrawsTheClipsOwnPartOfTheSound) {
     // Two silent seconds, then two loud ones.
-    const auto sound =
-        import(generate("half.wav", {"-f", "lavfi", "-i", "aevalsrc='if(lt(t,2),0,0.95*sin(2*PI*440*t))':s=48000:d=4",
-                                     "-c:a", "pcm_s16le"}));
+    const auto sound = import(TestSupport::makeExpressionAudio(
+        folder() / "half.wav", "'if(lt(t,2),0,0.95*sin(2*PI*440*t))'", 48000, 4, "pcm_s16le"));
     const auto whole = harness->addTrack(TrackType::audio);
     const auto split = harness->addTrack(TrackType::audio);
     const auto trimmed = harness->addTrack(TrackType::audio);
@@ -151,7 +120,7 @@ TEST_F(TimelineClipMediaTest, AWaveformDrawsTheClipsOwnPartOfTheSound) {
 }
 
 TEST_F(TimelineClipMediaTest, ThumbnailsStayWithinTheirBudgetKeepingWhatTheLastPaintShowed) {
-    const auto movie = generate("small.mp4", {"-f", "lavfi", "-i", "testsrc=s=160x90:r=25:d=4", "-c:v", "libx264"});
+    const auto movie = TestSupport::makeTestPatternVideo(folder() / "small.mp4");
     // Room for three 120 × 68 thumbnails, not four.
     const std::int64_t budget = 3 * (ClipMediaCache::thumbnailWidth * ClipMediaCache::thumbnailHeight * 4 + 1024);
     ClipMediaCache cache(engine(), {}, budget);
@@ -184,8 +153,7 @@ TEST_F(TimelineClipMediaTest, ThumbnailsStayWithinTheirBudgetKeepingWhatTheLastP
 }
 
 TEST_F(TimelineClipMediaTest, ClipsTooNarrowForAPictureAskForNone) {
-    const auto movie =
-        import(generate("narrow.mp4", {"-f", "lavfi", "-i", "testsrc=s=160x90:r=25:d=4", "-c:v", "libx264"}));
+    const auto movie = import(TestSupport::makeTestPatternVideo(folder() / "narrow.mp4"));
     const auto track = harness->addTrack(TrackType::video);
     // At zoom 40: 0.1 s is 4 points, 0.25 s is 10.
     ASSERT_TRUE(OrvantaAPI::liveTimeline(engine()).requestAddClip(movie.id, track, Rational(1, 1), Rational(0, 1),

@@ -28,11 +28,11 @@
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePainter.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
-#include "PanelTestSupport.h"
 #include "Platform/Media/MediaAsset.h"
 #include "ProjectModel/Project.h"
 #include "Support/MediaFixtures.h"
 #include "TimelineKit/TimelineModel.h"
+#include "TimelinePaneTestSupport.h"
 #include "ViewerKit/TransportController.h"
 
 using namespace OrvantaApp;
@@ -44,28 +44,11 @@ namespace Layout = OrvantaApp::TimelineLayout;
 
 namespace {
 
-class TimelineEditingTest : public OrvantaAppTesting::PanelTest {
+class TimelineEditingTest : public OrvantaAppTesting::TimelinePaneTest {
 protected:
-    void SetUp() override {
-        PanelTest::SetUp();
-        panel = window->findChild<TimelinePanelView*>("pane.timeline");
-        ASSERT_NE(panel, nullptr);
-    }
-
-    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(engine()); }
-    TimelineLanesView& lanes() { return panel->lanes(); }
     Rational rate() { return engine().project().settings.frameRate; }
-    void waitForTasks() {
-        ASSERT_TRUE(runEventsUntil([&] { return lanes().tasks().running() == 0; }));
-    }
     /// The viewport y of the middle of a track's row.
-    int rowMiddle(const Uuid& track) {
-        settle();
-        const auto& rows = lanes().rows();
-        std::size_t row = 0;
-        while (row < rows.size() && rows[row].trackID != track) ++row;
-        return Layout::rowTop(row) + Layout::trackHeight / 2;
-    }
+    int rowMiddle(const Uuid& track) { return rowTop(track) + Layout::trackHeight / 2; }
     /// The viewport x of a time.
     double xOf(const Rational& time) { return TimeMapping::xForTime(time, lanes().zoom()) - lanes().scrollOffset(); }
     void drag(QPoint from, int dx) {
@@ -105,8 +88,6 @@ protected:
         const auto frames = static_cast<std::int64_t>(std::floor(seconds * rate.seconds() + 0.5));
         return Rational(frames, 1) * Rational(rate.denominator(), rate.numerator());
     }
-
-    TimelinePanelView* panel = nullptr;
 };
 
 }  // namespace
@@ -158,7 +139,7 @@ TEST_F(TimelineEditingTest, EveryTimeThePointerSetsLandsOnAFrameAtEveryZoom) {
     const int positions[] = {7, 37, 101, 163};
 
     for (const double zoom : {10.0, 40.0, 200.0}) {
-        panel->setZoom(zoom);
+        panel().setZoom(zoom);
         settle();
         const int middle = rowMiddle(video);
         for (const int px : positions) {
@@ -350,7 +331,7 @@ TEST_F(TimelineEditingTest, MovesAtZoom200MoveByTheDraggedDistanceUnlessAnotherC
     const Uuid moved = harness->addClip(video, Rational(1, 1), Rational(1, 1));
     const Uuid other = harness->addClip(video, Rational(3, 1), Rational(1, 1));
     harness->seek(Rational(50, 1));
-    panel->setZoom(200);
+    panel().setZoom(200);
     settle();
     const int middle = rowMiddle(video);
     const auto onMoved = [&] {
@@ -384,7 +365,7 @@ TEST_F(TimelineEditingTest, AMoveDraggedOntoAnotherClipIsRefusedWithTheTrackAndT
     const Uuid moved = harness->addClip(video, Rational(1, 1), Rational(1, 1));
     harness->addClip(video, Rational(3, 1), Rational(1, 1));
     engine().snap().setEnabled(false);
-    panel->setZoom(100);
+    panel().setZoom(100);
     settle();
     // 250 points is 2.5 s: the moved clip would start at 3.5 s, half-way into the other one.
     drag(QPoint(static_cast<int>(xOf(Rational(3, 2))), rowMiddle(video)), 250);
@@ -434,9 +415,7 @@ TEST_F(TimelineEditingTest, TheTimelinesInAndOutMarksAreDrawnOnTheRuler) {
 }
 
 TEST_F(TimelineEditingTest, PlaybackStopsPausedAtTheEndOfTheTimeline) {
-    const auto asset = harness->importVideo("short.mov", 1);
-    const auto video = harness->addTrack(TrackType::video);
-    harness->addClip(video, Rational(0, 1), Rational(1, 1), asset.id);
+    harness->placeVideo("short.mov", 1, Rational(0, 1));
     ASSERT_TRUE(runEventsUntil([&] { return engine().transport().currentPlayer() != nullptr; }));
     harness->seek(Rational(3, 4));
     engine().transport().play();

@@ -16,8 +16,6 @@
 #include <QUrl>
 #include <QWheelEvent>
 
-#include "AppTestSupport.h"
-#include "EngineHarness.h"
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/Facades/SnapAPI.h"
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
@@ -37,6 +35,7 @@
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
+#include "WindowTestSupport.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;
@@ -47,21 +46,16 @@ namespace Layout = OrvantaApp::TimelineLayout;
 
 namespace {
 
-class TimelinePanelTest : public OrvantaAppTesting::AppTest {
+class TimelinePanelTest : public OrvantaAppTesting::WindowTest {
 protected:
     void SetUp() override {
-        window = &app->openMainWindow();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        harness = std::make_unique<OrvantaAppTesting::EngineHarness>(app->context().engine);
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         panel = window->findChild<TimelinePanelView*>("pane.timeline");
         toolbar = window->findChild<ToolbarView*>("pane.timelineToolbar");
         ASSERT_NE(panel, nullptr);
         ASSERT_NE(toolbar, nullptr);
     }
-    void TearDown() override { harness.reset(); }
-
-    TimelineKit::TimelineModel& timeline() { return OrvantaAPI::liveTimeline(app->engine()); }
     TimelineLanesView& lanes() { return panel->lanes(); }
     /// Lets the panel take in the model's changes (its refresh runs on the next turn).
     void settle() {
@@ -121,8 +115,6 @@ protected:
         return starts;
     }
 
-    MainWindowView* window = nullptr;
-    std::unique_ptr<OrvantaAppTesting::EngineHarness> harness;
     TimelinePanelView* panel = nullptr;
     ToolbarView* toolbar = nullptr;
 };

@@ -13,9 +13,9 @@
 #include "OrvantaApp/Timeline/TimelineLanesView.h"
 #include "OrvantaApp/Timeline/TimelinePanelView.h"
 #include "OrvantaApp/Timeline/TransitionHandles.h"
-#include "PanelTestSupport.h"
 #include "ProjectModel/Project.h"
 #include "TimelineKit/TimelineModel.h"
+#include "TimelinePaneTestSupport.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;
@@ -26,15 +26,13 @@ namespace Layout = OrvantaApp::TimelineLayout;
 
 namespace {
 
-class TimelineTransitionHandleTest : public OrvantaAppTesting::PanelTest {
+class TimelineTransitionHandleTest : public OrvantaAppTesting::TimelinePaneTest {
 protected:
-    TimelinePanelView& panel() { return *window->findChild<TimelinePanelView*>("pane.timeline"); }
-    TimelineLanesView& lanes() { return panel().lanes(); }
     std::vector<TransitionInstance> transitions() { return engine().transitions().transitions(); }
     /// Lets the lanes' tasks (the commands a gesture started) finish.
     void finishGestures() {
         settle();
-        ASSERT_TRUE(OrvantaAppTesting::runEventsUntil([&] { return lanes().tasks().running() == 0; }));
+        waitForTasks();
         settle();
     }
 };

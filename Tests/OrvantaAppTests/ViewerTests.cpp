@@ -15,8 +15,6 @@
 #include <cstring>
 #include <thread>
 
-#include "AppTestSupport.h"
-#include "EngineHarness.h"
 #include "OrvantaAPI/Facades/ViewerAPI.h"
 #include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
@@ -37,6 +35,7 @@
 #include "OrvantaAPI/Facades/EffectsAPI.h"
 #include "OrvantaApp/Viewer/FrameSurface.h"
 #include "ViewerKit/TransportController.h"
+#include "WindowTestSupport.h"
 
 using namespace OrvantaApp;
 using CoreMediaPlus::Rational;
@@ -62,21 +61,16 @@ bool shows(QWidget& widget, int frame) {
     return std::abs(c.red() - grey) <= 10 && std::abs(c.green() - grey) <= 10 && std::abs(c.blue() - grey) <= 10;
 }
 
-class ViewerTest : public OrvantaAppTesting::AppTest {
+class ViewerTest : public OrvantaAppTesting::WindowTest {
 protected:
     void SetUp() override {
-        window = &app->openMainWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        harness = std::make_unique<OrvantaAppTesting::EngineHarness>(app->context().engine);
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         viewer = window->findChild<ViewerView*>("pane.viewer");
         bar = window->findChild<TransportBarView*>("pane.transportBar");
         ASSERT_NE(viewer, nullptr);
         ASSERT_NE(bar, nullptr);
     }
-    void TearDown() override { harness.reset(); }
-
-    OrvantaAPI::OrvantaEngine& engine() { return app->engine(); }
-
     /// The coded clip on a new video track from time 0; waits until the program surface shows frame 0.
     void placeCodedClip() {
         clipPath = TestSupport::makeDistinctGreysVideo(harness->folder() / "coded.mp4");
@@ -89,10 +83,8 @@ protected:
         }));
     }
 
-    MainWindowView* window = nullptr;
     ViewerView* viewer = nullptr;
     TransportBarView* bar = nullptr;
-    std::unique_ptr<OrvantaAppTesting::EngineHarness> harness;
     std::filesystem::path clipPath;
     MediaManager::ImportedAsset asset;
     Uuid track, clip;

@@ -127,6 +127,25 @@ std::filesystem::path makeChannelTonesAudio(const std::filesystem::path& path, c
     return path;
 }
 
+std::filesystem::path makeFlatColorVideo(const std::filesystem::path& path, const FlatColorVideoOptions& o) {
+    std::string source = "color=c=" + o.color + ":s=" + std::to_string(o.width) + "x" + std::to_string(o.height) +
+                         ":r=" + o.frameRate + ":d=" + std::to_string(o.seconds);
+    if (!o.rgbFilter.empty()) source += ",format=rgb24," + o.rgbFilter;
+    std::vector<std::string> args = {"-f", "lavfi", "-i", source, "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0"};
+    if (o.keyframeInterval > 0) args.insert(args.end(), {"-g", std::to_string(o.keyframeInterval)});
+    runFfmpeg(args, path);
+    return path;
+}
+
+std::filesystem::path makeTestPatternVideo(const std::filesystem::path& path, int width, int height, double seconds) {
+    runFfmpeg(
+        {"-f", "lavfi", "-i",
+         "testsrc=s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=25:d=" + std::to_string(seconds),
+         "-c:v", "libx264"},
+        path);
+    return path;
+}
+
 std::filesystem::path makeStillImage(const std::filesystem::path& path, int width, int height) {
     runFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=" + std::to_string(width) + "x" + std::to_string(height) + ":d=1",
                "-frames:v", "1"},
@@ -135,10 +154,10 @@ std::filesystem::path makeStillImage(const std::filesystem::path& path, int widt
 }
 
 std::filesystem::path makeExpressionAudio(const std::filesystem::path& path, const std::string& expression,
-                                          int sampleRate, double seconds) {
+                                          int sampleRate, double seconds, const std::string& codec) {
     runFfmpeg({"-f", "lavfi", "-i",
                "aevalsrc=" + expression + ":s=" + std::to_string(sampleRate) + ":d=" + std::to_string(seconds), "-c:a",
-               "pcm_f32le"},
+               codec},
               path);
     return path;
 }

@@ -72,13 +72,31 @@ struct ChannelTone {
 /// order; the extension of `path` picks the container.
 std::filesystem::path makeChannelTonesAudio(const std::filesystem::path& path, const std::string& layout,
                                             const std::vector<ChannelTone>& tones, double seconds = 1.0);
+/// A movie of one flat colour, coded losslessly in 4:4:4 H.264 (so a picture test reads its colour back exactly).
+/// `rgbFilter`, when set, is an ffmpeg filter run on the picture in RGB, such as "geq=r='N/2':g=128:b='255-N/2'"
+/// for a colour that changes from frame to frame.
+struct FlatColorVideoOptions {
+    std::string color = "black";  // as ffmpeg names it: "red", "0x808080"
+    int width = 160;
+    int height = 90;
+    std::string frameRate = "25";
+    double seconds = 4.0;
+    std::string rgbFilter{};
+    int keyframeInterval = 0;  // 0: the encoder's own
+};
+std::filesystem::path makeFlatColorVideo(const std::filesystem::path& path, const FlatColorVideoOptions& options = {});
+/// A movie of ffmpeg's moving test pattern (testsrc) coded with libx264's defaults: ordinary footage whose
+/// pictures differ from frame to frame.
+std::filesystem::path makeTestPatternVideo(const std::filesystem::path& path, int width = 160, int height = 90,
+                                           double seconds = 4.0);
 /// Writes a still image of the test pattern; the extension picks the format (.png, .jpg).
 std::filesystem::path makeStillImage(const std::filesystem::path& path, int width = 320, int height = 240);
 
-/// Mono 32-bit float PCM of the ffmpeg expression `expression` of t (aevalsrc), at `sampleRate` for `seconds`; the
-/// extension of `path` picks the container.
+/// Mono PCM (32-bit float unless `codec` says otherwise) of the ffmpeg expression `expression` of t (aevalsrc), at
+/// `sampleRate` for `seconds`; the extension of `path` picks the container. An expression with commas is quoted:
+/// "'if(lt(t,2),0,sin(2*PI*440*t))'".
 std::filesystem::path makeExpressionAudio(const std::filesystem::path& path, const std::string& expression,
-                                          int sampleRate, double seconds);
+                                          int sampleRate, double seconds, const std::string& codec = "pcm_f32le");
 /// Writes `path` with the ffmpeg command line from `arguments` (inputs, filters, codecs; the output is appended):
 /// for media made of several sources or filters that no named maker here draws.
 std::filesystem::path makeWithFfmpeg(const std::filesystem::path& path, const std::vector<std::string>& arguments);

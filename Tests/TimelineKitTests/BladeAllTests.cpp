@@ -1,7 +1,7 @@
 // Blade all: one split request per video and audio track whose clip covers the time.
 
 #include "EditFixtures.h"
-#include "EditRecording.h"
+#include "RecordedTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,7 @@ using namespace TimelineKitTesting;
 
 namespace {
 
-struct BladeAll : ::testing::Test {
-    std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
-    EventRecorder recorder{*timeline};
-};
+using BladeAll = RecordedTimeline;
 
 // V1 holds A [0, 10), V2 holds B [4, 6), A1 holds C [2, 8); blade at 4.
 TEST_F(BladeAll, CutsEachTrackWhoseClipStraddlesTheTime) {

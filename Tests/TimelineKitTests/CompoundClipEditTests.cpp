@@ -2,7 +2,7 @@
 // the placeholder's range), the refusals, and undo and redo of both, down to ten nested levels.
 
 #include "EditFixtures.h"
-#include "EditRecording.h"
+#include "RecordedTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,7 @@ std::vector<Timing> timingsOn(const TimelineModel& timeline, const Uuid& trackID
 
 Timing at(std::int64_t start, std::int64_t in, std::int64_t out) { return {sec(start), sec(in), sec(out)}; }
 
-struct CompoundEdit : ::testing::Test {
-    std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
-    EventRecorder recorder{*timeline};
+struct CompoundEdit : RecordedTimeline {
     Uuid v1 = addVideoTrack(*timeline);
     Uuid v2 = addVideoTrack(*timeline);
 

@@ -15,11 +15,7 @@ using namespace TimelineKitTesting;
 
 namespace {
 
-struct Span {
-    Rational start, sourceIn, sourceOut;
-};
-
-::testing::AssertionResult lies(const std::shared_ptr<ClipModel>& clip, const Span& expected) {
+::testing::AssertionResult lies(const std::shared_ptr<ClipModel>& clip, const Timing& expected) {
     if (!clip) return ::testing::AssertionFailure() << "no clip";
     if (clip->startTime() == expected.start && clip->sourceIn() == expected.sourceIn &&
         clip->sourceOut() == expected.sourceOut)
@@ -97,7 +93,7 @@ TEST_F(ThreePoint, InsertCases) {
         const char* name;
         Rational at;
         bool targetAlsoSyncLocked;
-        Span first, second;  // the clip [2, 6) (source 0 to 4) and what follows it
+        Timing first, second;  // the clip [2, 6) (source 0 to 4) and what follows it
     } cases[] = {
         {"at the clip's start: moved, not cut", sec(2), false, {sec(5), sec(0), sec(4)}, {sec(5), sec(0), sec(4)}},
         {"after every clip: nothing moves", sec(20), false, {sec(2), sec(0), sec(4)}, {sec(2), sec(0), sec(4)}},
@@ -146,9 +142,9 @@ TEST_F(ThreePoint, WorkedOverwrite) {
 TEST_F(ThreePoint, OverwriteCases) {
     const struct {
         const char* name;
-        Span clip;  // on the track before the overwrite of [5, 9)
+        Timing clip;  // on the track before the overwrite of [5, 9)
         double speed;
-        std::vector<Span> after;  // what is left of it, by start
+        std::vector<Timing> after;  // what is left of it, by start
     } cases[] = {
         {"covers the range", {sec(0), sec(0), sec(20)}, 1.0, {{sec(0), sec(0), sec(5)}, {sec(9), sec(9), sec(20)}}},
         {"covers the range at double speed",
@@ -188,8 +184,8 @@ TEST_F(ThreePoint, RippleOverwriteCases) {
     const struct {
         const char* name;
         Rational newLength;
-        std::vector<Span> onV;  // A, the new clip, C
-        std::vector<Span> onS;  // D (and its right part), E
+        std::vector<Timing> onV;  // A, the new clip, C
+        std::vector<Timing> onS;  // D (and its right part), E
     } cases[] = {
         {"same length: nothing moves",
          sec(5),

@@ -1,6 +1,6 @@
 // Marker edits: adding and removing markers with undo, and what undo and redo bring back.
 
-#include "EditRecording.h"
+#include "RecordedTimeline.h"
 #include "TimelineKit/EditsUnderGivenIDs.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +12,7 @@ namespace {
 
 using Color = TimelineMarker::Color;
 
-struct MarkerEdit : ::testing::Test {
-    std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
-    EventRecorder recorder{*timeline};
-
+struct MarkerEdit : RecordedTimeline {
     Uuid add(const std::string& name, Rational at = Rational(1, 1)) {
         return timeline->requestAddMarker(name, at, MarkerType::standard, Color::blue, "");
     }

@@ -2,7 +2,7 @@
 // start, their refusals, and undo and redo of both.
 
 #include "EditFixtures.h"
-#include "EditRecording.h"
+#include "RecordedTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,7 @@ std::string switchesOf(const MulticamClipModel& multicam) {
     return text;
 }
 
-struct MulticamEdit : ::testing::Test {
-    std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
-    EventRecorder recorder{*timeline};
+struct MulticamEdit : RecordedTimeline {
     Uuid v1 = addVideoTrack(*timeline);
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,15 +17,6 @@ using namespace TimelineKitTesting;
 using CoreMediaPlus::TrimEdge;
 
 namespace {
-
-struct Span {
-    Rational start, sourceIn, sourceOut;
-    friend bool operator==(const Span&, const Span&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Span& span) {
-    return out << "[" << span.start << " source " << span.sourceIn << "–" << span.sourceOut << "]";
-}
 
 struct RippleLayout {
     std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
@@ -36,30 +28,32 @@ struct RippleLayout {
     std::shared_ptr<ClipModel> d = placeClip(*timeline, a1, sec(3), sec(0), sec(4));
     std::shared_ptr<ClipModel> e = placeClip(*timeline, a1, sec(8), sec(0), sec(1));
 
-    std::vector<Span> spans(const Uuid& track) const {
-        std::vector<Span> result;
+    std::vector<Timing> spans(const Uuid& track) const {
+        std::vector<Timing> result;
         for (const auto& clip : timeline->clipsOnTrack(track))
             result.push_back({clip->startTime(), clip->sourceIn(), clip->sourceOut()});
         return result;
     }
 };
 
-const Span A{sec(0), sec(0), sec(5)};
-const Span C{sec(10), sec(0), sec(2)};
-const Span D{sec(3), sec(0), sec(4)};
-const Span E{sec(8), sec(0), sec(1)};
+/// Where the layout places A, C, D and E (for a test to name them, as the table reads best with their letters).
+std::array<Timing, 4> layoutACDE() {
+    return {Timing{sec(0), sec(0), sec(5)}, Timing{sec(10), sec(0), sec(2)}, Timing{sec(3), sec(0), sec(4)},
+            Timing{sec(8), sec(0), sec(1)}};
+}
 
-Span moved(const Span& span, std::int64_t by) { return {span.start + sec(by), span.sourceIn, span.sourceOut}; }
+Timing moved(const Timing& span, std::int64_t by) { return {span.start + sec(by), span.sourceIn, span.sourceOut}; }
 
 struct RippleCase {
     const char* name;
     std::function<TimelineKit::EditOutcome(RippleLayout&)> edit;
     const char* description;
-    std::vector<Span> v1;
-    std::vector<Span> a1;
+    std::vector<Timing> v1;
+    std::vector<Timing> a1;
 };
 
 TEST(RippleEdits, V1A1Table) {
+    const auto [A, C, D, E] = layoutACDE();
     const RippleCase cases[] = {
         {"ripple delete B with A1",
          [](RippleLayout& l) { return l.timeline->requestRippleDelete(l.b->id(), {l.a1}); },
@@ -137,19 +131,22 @@ TEST(RippleEdits, ClosingASpanCutsAClipAcrossBothEnds) {
     const auto onA1 = layout.timeline->clipsOnTrack(layout.a1);
     ASSERT_EQ(onA1.size(), 2u);
     EXPECT_EQ(onA1[0], wide);
-    EXPECT_EQ((Span{onA1[0]->startTime(), onA1[0]->sourceIn(), onA1[0]->sourceOut()}), (Span{sec(4), sec(0), sec(1)}));
+    EXPECT_EQ((Timing{onA1[0]->startTime(), onA1[0]->sourceIn(), onA1[0]->sourceOut()}),
+              (Timing{sec(4), sec(0), sec(1)}));
     // The part after the span plays what it played at [8, 9): source 8 onwards at double speed.
-    EXPECT_EQ((Span{onA1[1]->startTime(), onA1[1]->sourceIn(), onA1[1]->sourceOut()}), (Span{sec(5), sec(8), sec(9)}));
+    EXPECT_EQ((Timing{onA1[1]->startTime(), onA1[1]->sourceIn(), onA1[1]->sourceOut()}),
+              (Timing{sec(5), sec(8), sec(9)}));
     EXPECT_EQ(onA1[1]->speed(), 2.0);
     expectUndoRedo(*layout.timeline, before, captureState(*layout.timeline));
 }
 
 TEST(RippleEdits, RippleDeleteOfTheLastClipStillRecordsAndUpdatesTheDuration) {
+    const auto [A, C, D, E] = layoutACDE();
     RippleLayout layout;
     ASSERT_TRUE(layout.timeline->requestRippleDelete(layout.c->id(), {layout.a1}));
     EXPECT_EQ(layout.timeline->duration(), sec(9));
     EXPECT_EQ(undoDescriptions(*layout.timeline), std::vector<std::string>{"Ripple Delete"});
-    EXPECT_EQ(layout.spans(layout.a1), (std::vector<Span>{D, E}));
+    EXPECT_EQ(layout.spans(layout.a1), (std::vector<Timing>{D, E}));
 }
 
 TEST(RippleEdits, RefusalsLeaveEverythingAlone) {

@@ -1,7 +1,7 @@
 // Roll, slip and slide: the worked examples, their single undo step and events, and refusals.
 
 #include "EditFixtures.h"
-#include "EditRecording.h"
+#include "RecordedTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,8 @@ void expectTiming(const ClipModel& clip, const Timing& expected, const char* whi
     EXPECT_EQ(clip.sourceOut(), expected.sourceOut) << which << " sourceOut";
 }
 
-struct RollSlipSlideEdit : ::testing::Test {
-    std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
+struct RollSlipSlideEdit : RecordedTimeline {
     Uuid track = addVideoTrack(*timeline);
-    EventRecorder recorder{*timeline};
 
     std::shared_ptr<ClipModel> clip(const Timing& t) {
         return placeClip(*timeline, track, t.start, t.sourceIn, t.sourceOut);

@@ -1,7 +1,7 @@
 // Speed change and speed ramp: the exact rescaled lengths, the undo step and event, and refusals.
 
 #include "EditFixtures.h"
-#include "EditRecording.h"
+#include "RecordedTimeline.h"
 
 #include "TimelineKit/SpeedScaling.h"
 
@@ -15,7 +15,7 @@ using namespace TimelineKitTesting;
 
 namespace {
 
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double nanSpeed = std::numeric_limits<double>::quiet_NaN();
 const double infinity = std::numeric_limits<double>::infinity();
 
 struct LengthCase {
@@ -47,7 +47,7 @@ TEST(RescaledLength, IsExactThenRoundedToTheNearestTick) {
         {Rational::invalid(), 1.0, 2.0, std::nullopt},
         {sec(10), 0.0, 2.0, std::nullopt},
         {sec(10), 1.0, -1.0, std::nullopt},
-        {sec(10), notANumber, 2.0, std::nullopt},
+        {sec(10), nanSpeed, 2.0, std::nullopt},
         {sec(10), 1.0, infinity, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -56,10 +56,8 @@ TEST(RescaledLength, IsExactThenRoundedToTheNearestTick) {
     }
 }
 
-struct SpeedEdit : ::testing::Test {
-    std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
+struct SpeedEdit : RecordedTimeline {
     Uuid track = addVideoTrack(*timeline);
-    EventRecorder recorder{*timeline};
 };
 
 struct SpeedCase {
@@ -126,7 +124,7 @@ TEST_F(SpeedEdit, RefusalsLeaveEverythingAlone) {
         {"unknown clip", Uuid::random(), 2.0},
         {"zero", clip->id(), 0.0},
         {"negative", clip->id(), -1.0},
-        {"not a number", clip->id(), notANumber},
+        {"not a number", clip->id(), nanSpeed},
         {"infinite", clip->id(), infinity},
         {"length beyond the tick range", clip->id(), 1e-300},
         {"length rounding to nothing", clip->id(), 1e300},

@@ -1,7 +1,7 @@
 // Subtitle edits: tracks and cues added and removed with undo. Cue steps find their track by id when
 // they run, so after a track removal was undone they act on the track the user sees.
 
-#include "EditRecording.h"
+#include "RecordedTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,7 @@ using namespace TimelineKitTesting;
 
 namespace {
 
-struct SubtitleEdit : ::testing::Test {
-    std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
-    EventRecorder recorder{*timeline};
-
+struct SubtitleEdit : RecordedTimeline {
     std::optional<Uuid> addCue(const Uuid& track, const std::string& text, Rational start, Rational end) {
         return timeline->requestAddSubtitleCue(track, text, start, end, SubtitleStyle::defaultStyle());
     }
@@ -23,11 +20,7 @@ struct SubtitleEdit : ::testing::Test {
         for (const auto& cue : track(trackIndex)->cues()) texts.push_back(cue.text);
         return texts;
     }
-    std::vector<std::string> trackNames() const {
-        std::vector<std::string> names;
-        for (const auto& t : timeline->subtitleTracks()) names.push_back(t->name());
-        return names;
-    }
+    std::vector<std::string> trackNames() const { return namesOf(timeline->subtitleTracks()); }
 };
 
 TEST_F(SubtitleEdit, EachRequestRecordsOneStepAndSendsNoEvent) {

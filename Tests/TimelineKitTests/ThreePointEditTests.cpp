@@ -2,7 +2,7 @@
 // and events of the requests they are built from, and refusals.
 
 #include "EditFixtures.h"
-#include "EditRecording.h"
+#include "RecordedTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,8 @@ using CoreMediaPlus::TrackType;
 
 namespace {
 
-struct ThreePointEdit : ::testing::Test {
-    std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
+struct ThreePointEdit : RecordedTimeline {
     Uuid asset = Uuid::random();
-    EventRecorder recorder{*timeline};
 
     std::shared_ptr<ClipModel> clipOf(const std::optional<Uuid>& id) const {
         return id ? timeline->clip(*id) : nullptr;

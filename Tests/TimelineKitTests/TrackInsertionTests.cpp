@@ -2,7 +2,7 @@
 // clips, and what undo brings back.
 
 #include "EditFixtures.h"
-#include "EditRecording.h"
+#include "RecordedTimeline.h"
 #include "TimelineKit/EditsUnderGivenIDs.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +13,9 @@ using CoreMediaPlus::TrackType;
 
 namespace {
 
-struct TrackEdit : ::testing::Test {
-    std::shared_ptr<TimelineModel> timeline = TimelineModel::create();
-    EventRecorder recorder{*timeline};
-
-    std::vector<std::string> videoNames() const {
-        std::vector<std::string> names;
-        for (const auto& track : timeline->videoTracks()) names.push_back(track->name());
-        return names;
-    }
-    std::vector<std::string> audioNames() const {
-        std::vector<std::string> names;
-        for (const auto& track : timeline->audioTracks()) names.push_back(track->name());
-        return names;
-    }
+struct TrackEdit : RecordedTimeline {
+    std::vector<std::string> videoNames() const { return namesOf(timeline->videoTracks()); }
+    std::vector<std::string> audioNames() const { return namesOf(timeline->audioTracks()); }
 };
 
 TEST_F(TrackEdit, InsertionNamesAndPlacesTracks) {
