@@ -65,6 +65,13 @@ TEST(KeptBlocks, RequestsGrowingALittleAtATimeReuseBlocksAndLetOutgrownOnesGo) {
     EXPECT_LE(Core::keptBlockBytes(), 2 * bytes) << "outgrown blocks are not kept";
 }
 
+// A pool as the code keeps one: made once and never let go (the blocks it lends may come back at exit), held here
+// so that it stays reachable.
+Core::KeptBlockPool& lastingPool(const Core::KeptBlockPool::Options& options) {
+    static std::deque<Core::KeptBlockPool> pools;
+    return pools.emplace_back(options);
+}
+
 // Pictures of a title growing frame after frame, each let go of by a cache sixteen frames after it was made: with room
 // to grow, the blocks that come back still fit the requests of then, so few are made fresh (each fresh page faults on
 // first touch); without it nearly every block that comes back has been outgrown.
@@ -76,8 +83,8 @@ TEST(KeptBlocks, BlocksMadeWithRoomToGrowServeRequestsThatGrewWhileTheyWereHeld)
     };
     for (const Case& test : {Case{true, 40, 16}, Case{false, 250, 100}}) {
         SCOPED_TRACE(test.freshWithHeadroom ? "with room to grow" : "without");
-        Core::KeptBlockPool& pool = *new Core::KeptBlockPool(
-            {std::size_t(1) << 18, std::size_t(1) << 28, true, test.freshWithHeadroom});  // never destroyed, as used
+        Core::KeptBlockPool& pool =
+            lastingPool({std::size_t(1) << 18, std::size_t(1) << 28, true, test.freshWithHeadroom});
         std::size_t bytes = std::size_t(1) << 20;
         std::deque<Core::KeptBlock> held;
         std::set<void*> seen;
@@ -100,7 +107,7 @@ TEST(KeptBlocks, BlocksMadeWithRoomToGrowServeRequestsThatGrewWhileTheyWereHeld)
 }
 
 TEST(KeptBlocks, APixelBufferFromAPoolGivesItsMemoryBackToThePool) {
-    Core::KeptBlockPool& pool = *new Core::KeptBlockPool({std::size_t(1) << 18, std::size_t(1) << 28, true});
+    Core::KeptBlockPool& pool = lastingPool({std::size_t(1) << 18, std::size_t(1) << 28, true});
     void* memory = nullptr;
     {
         PixelBuffer buffer(600, 400, PixelFormat::bgra8, AlphaMode::premultiplied, pool);
