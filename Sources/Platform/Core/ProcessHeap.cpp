@@ -1,8 +1,6 @@
 #include "Platform/Core/ProcessHeap.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
+#include <cstdlib>  // the C library's own headers say which library it is (__GLIBC__)
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,27 +19,6 @@ bool limitHeapArenas(int arenas) {
 #else
     (void)arenas;
     return false;
-#endif
-}
-
-int heapArenaCount() {
-#ifdef ORVANTA_GLIBC_HEAP
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = ::open_memstream(&text, &size);
-    if (stream == nullptr) return -1;
-    const bool written = ::malloc_info(0, stream) == 0;
-    std::fclose(stream);
-    int count = written ? 0 : -1;
-    const std::string_view report(text, text == nullptr ? 0 : size);
-    constexpr std::string_view arenaTag = "<heap nr=";
-    for (auto at = report.find(arenaTag); written && at != std::string_view::npos; at = report.find(arenaTag, at + 1)) {
-        ++count;
-    }
-    std::free(text);
-    return count;
-#else
-    return -1;
 #endif
 }
 

@@ -16,7 +16,4 @@ inline constexpr int editorHeapArenas = 4;
 /// sanitizer's allocator in its place).
 bool limitHeapArenas(int arenas = editorHeapArenas);
 
-/// The arenas the heap has made so far, or -1 where the allocator does not tell.
-int heapArenaCount();
-
 }  // namespace Platform::Core

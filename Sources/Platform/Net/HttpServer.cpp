@@ -283,8 +283,6 @@ private:
         const auto before = outgoing_->bytesSent();
         const auto progress = outgoing_->sendSome(socket_.native_handle());
         if (outgoing_->bytesSent() != before) {
-            // Room was made: the client took some. What it has taken now is what the deadline compares with.
-            tookMore();
             lastProgress_ = Clock::now();
             armDeadline();
         }
@@ -297,6 +295,8 @@ private:
             return close();
         case SplicedReply::Progress::wouldBlock:
             blocked_ = true;
+            // The socket is full: what the client has taken by now is what the deadline compares with.
+            takenAtLastLook_ = bytesTaken();
             socket_.async_wait(tcp::socket::wait_write,
                                [self = shared_from_this()](const boost::system::error_code& error) {
                                    if (error) return self->close();

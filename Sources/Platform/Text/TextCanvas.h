@@ -100,8 +100,8 @@ public:
     /// stroked from its outlines stroked once at the reference size (for the two line widths used last), scaled and
     /// turned: the stroke of the text's size up to a little anti-aliasing.
     TextLayout layout(const TextBlock& block);
-    /// Lets go of every kept outline (they are kept for the 32 texts drawn last, 16 MB at most, their strokes
-    /// beside them): later text is laid out anew.
+    /// Lets go of every kept outline (they are kept for the 32 texts drawn last, 16 MB at most, and each text's
+    /// strokes for two line widths beside them, outside that bound): later text is laid out anew.
     static void forgetKeptOutlines();
 
     /// Saves and restores the transform and the clip.
