@@ -34,10 +34,15 @@ void TransportController::setPlayer(std::shared_ptr<PlaybackTarget> player) {
     currentPlayer_ = std::move(player);
     if (differs) {
         // Seeks still running on the player replaced may end long after it is gone (when it is finally
-        // destroyed); the new player's time reports take over. Steps still start from the newest target
-        // until the first of them arrives.
+        // destroyed); the new player's time reports take over. The newest seek's target is where the user
+        // asked to be and where the new player is put, so it is the playhead now; steps still start from it
+        // until the new player's first report.
         settledSeeks_ = seeksStarted_;
         if (!currentPlayer_) pendingSeekTarget_.reset();
+        if (pendingSeekTarget_) {
+            storeTime(*pendingSeekTarget_);
+            timePublisher_.publish(*pendingSeekTarget_);
+        }
         changed_.emit(Property::currentPlayer);
     }
     installTimeObserver();

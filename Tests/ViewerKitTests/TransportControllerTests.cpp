@@ -285,6 +285,7 @@ TEST_F(TransportControllerTest, ASeekEndingLateOnAReplacedPlayerLeavesThePlayhea
     auto second = std::make_shared<FakePlaybackTarget>();
     transport->setPlayer(second);
     EXPECT_EQ(transport->stepOrigin(), Rational(1, 1)) << "steps go on from the target until the new player reports";
+    EXPECT_EQ(transport->currentTime(), Rational(1, 1)) << "the seek the user made is not lost with its player";
     second->tick(MediaTime(3, 1));
     loop.runUntilIdle();
     EXPECT_EQ(transport->currentTime(), Rational(3, 1));
