@@ -113,10 +113,14 @@ void TransportController::pause() {
 void TransportController::stop() {
     if (currentPlayer_) {
         currentPlayer_->pause();
-        currentPlayer_->seek(MediaTime(0, 1));
+        // Seeks still running are stale; the stop's own is numbered like any seek, so a tick sent before the
+        // player had it cannot show the old time again.
+        settledSeeks_ = seeksStarted_;
+        Internal::startDetached(discardResult(seekPlayer(Rational::zero())));
+    } else {
+        settledSeeks_ = seeksStarted_;
+        pendingSeekTarget_.reset();
     }
-    settledSeeks_ = seeksStarted_;
-    pendingSeekTarget_.reset();
     storeTime(Rational::zero());
     setState(TransportState::stopped());
     timePublisher_.publish(Rational::zero());
@@ -127,20 +131,28 @@ void TransportController::shuttle(double speed) {
     setState(TransportState::shuttling(speed));
 }
 
+Platform::Core::Task<bool> TransportController::seekPlayer(Rational time) {
+    const std::uint64_t seekNumber = ++seeksStarted_;
+    pendingSeekTarget_ = time;
+    std::weak_ptr<Lifetime> alive = lifetime_;
+    // The frame holds no reference to the player while it waits: the player holds the completion,
+    // and a player released mid-seek drops it, which still ends this wait.
+    co_await Internal::ExactSeekAwaiter(*currentPlayer_, time.mediaTime());
+    // Resumed on the main executor; the controller may be gone by now.
+    if (alive.expired()) co_return false;
+    // Overtaken: a later seek has landed, or a stop or another player has set the time since it began.
+    if (seekNumber <= settledSeeks_) co_return false;
+    settledSeeks_ = seekNumber;
+    if (seekNumber == seeksStarted_) pendingSeekTarget_.reset();
+    co_return true;
+}
+
+Platform::Core::Task<> TransportController::discardResult(Platform::Core::Task<bool> task) { co_await std::move(task); }
+
 Platform::Core::Task<> TransportController::seek(Rational time) {
     if (currentPlayer_) {
-        const std::uint64_t seekNumber = ++seeksStarted_;
-        pendingSeekTarget_ = time;
-        std::weak_ptr<Lifetime> alive = lifetime_;
-        // The frame holds no reference to the player while it waits: the player holds the completion,
-        // and a player released mid-seek drops it, which still ends this wait.
-        co_await Internal::ExactSeekAwaiter(*currentPlayer_, time.mediaTime());
-        // Resumed on the main executor; the controller may be gone by now.
-        if (alive.expired()) co_return;
-        // Overtaken: a later seek has landed, or a stop or another player has set the time since it began.
-        if (seekNumber <= settledSeeks_) co_return;
-        settledSeeks_ = seekNumber;
-        if (seekNumber == seeksStarted_) pendingSeekTarget_.reset();
+        const bool ownsThePlayhead = co_await seekPlayer(time);
+        if (!ownsThePlayhead) co_return;
     } else {
         settledSeeks_ = seeksStarted_;
         pendingSeekTarget_.reset();

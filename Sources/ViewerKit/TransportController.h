@@ -83,6 +83,9 @@ private:
     void removeTimeObserver();
     void handleTick(const Platform::Core::MediaTime& playerTime);
     void storeTime(const CoreMediaPlus::Rational& time);
+    // Seeks the attached player exactly; true when, landed, this seek still owns the playhead.
+    Platform::Core::Task<bool> seekPlayer(CoreMediaPlus::Rational time);
+    static Platform::Core::Task<> discardResult(Platform::Core::Task<bool> task);
     void setState(TransportState state);
 
     CoreMediaPlus::Rational currentTime_;

@@ -61,7 +61,7 @@ TEST_F(TransportControllerTest, OperationsSetTheStateAndDriveTheAttachedPlayer) 
          true,
          {"exact seek", "play"}},
         {"pause", [](auto& t) { t.pause(); }, TransportState::paused(), false, {"pause"}},
-        {"stop", [](auto& t) { t.stop(); }, TransportState::stopped(), false, {"pause", "seek"}},
+        {"stop", [](auto& t) { t.stop(); }, TransportState::stopped(), false, {"pause", "exact seek"}},
         {"shuttle 2", [](auto& t) { t.shuttle(2); }, TransportState::shuttling(2), false, {"rate 2.000000"}},
         {"shuttle 1", [](auto& t) { t.shuttle(1); }, TransportState::shuttling(1), false, {"rate 1.000000"}},
         {"shuttle -0.5", [](auto& t) { t.shuttle(-0.5); }, TransportState::shuttling(-0.5), false, {"rate -0.500000"}},
@@ -94,7 +94,10 @@ TEST_F(TransportControllerTest, EveryStateAssignmentIsAnnouncedAndStopAlwaysPubl
     EXPECT_EQ(changesOf(Property::transportState), 4);
     EXPECT_EQ(changesOf(Property::currentTime), 0);
     EXPECT_EQ(published, (std::vector<Rational>{Rational(0, 1), Rational(0, 1), Rational(0, 1)}));
-    EXPECT_EQ(player->plainSeeks, (std::vector<MediaTime>{MediaTime(0, 1), MediaTime(0, 1)}));
+    ASSERT_EQ(player->pendingSeeks.size(), 2u);
+    for (const auto& seek : player->pendingSeeks) EXPECT_EQ(seek.time, MediaTime(0, 1));
+    completeAllSeeks(*player);
+    EXPECT_EQ(published.size(), 3u) << "a stop's seek landing publishes nothing more";
 }
 
 TEST_F(TransportControllerTest, ASeekWithoutAPlayerStoresAndPublishesBeforeItReturns) {
@@ -237,6 +240,26 @@ TEST_F(TransportControllerTest, StopMakesAPendingSeekStale) {
     EXPECT_EQ(transport->stepOrigin(), Rational(0, 1));
     completeAllSeeks(*player, false);
     EXPECT_EQ(transport->currentTime(), Rational(0, 1));
+}
+
+// Playing, then stopped: a tick the player sent before it had the stop must not show the old time again.
+TEST_F(TransportControllerTest, ATickSentBeforeAStopLeavesThePlayheadAtZero) {
+    transport->setPlayer(player);
+    transport->play();
+    player->tick(MediaTime(5, 1));
+    loop.runUntilIdle();
+    recordPublishedTimes();
+    transport->stop();
+    player->tick(MediaTime(301, 60));
+    loop.runUntilIdle();
+    EXPECT_EQ(transport->currentTime(), Rational(0, 1));
+    completeAllSeeks(*player);
+    EXPECT_EQ(transport->currentTime(), Rational(0, 1));
+    EXPECT_EQ(published, (std::vector<Rational>{Rational(5, 1), Rational(0, 1)}));
+    // Landed: the player's reports move the playhead again.
+    player->tick(MediaTime(1, 60));
+    loop.runUntilIdle();
+    EXPECT_EQ(transport->currentTime(), Rational(1, 60));
 }
 
 TEST_F(TransportControllerTest, ASeekWhoseCompletionThePlayerDropsStillEnds) {
