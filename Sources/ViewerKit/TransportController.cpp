@@ -116,7 +116,7 @@ void TransportController::stop() {
         // Seeks still running are stale; the stop's own is numbered like any seek, so a tick sent before the
         // player had it cannot show the old time again.
         settledSeeks_ = seeksStarted_;
-        Internal::startDetached(discardResult(seekPlayer(Rational::zero())));
+        Internal::startDetached(landQuietly(seekPlayer(Rational::zero())));
     } else {
         settledSeeks_ = seeksStarted_;
         pendingSeekTarget_.reset();
@@ -131,7 +131,7 @@ void TransportController::shuttle(double speed) {
     setState(TransportState::shuttling(speed));
 }
 
-Platform::Core::Task<bool> TransportController::seekPlayer(Rational time) {
+Platform::Core::Task<std::optional<Rational>> TransportController::seekPlayer(Rational time) {
     const std::uint64_t seekNumber = ++seeksStarted_;
     pendingSeekTarget_ = time;
     std::weak_ptr<Lifetime> alive = lifetime_;
@@ -139,20 +139,28 @@ Platform::Core::Task<bool> TransportController::seekPlayer(Rational time) {
     // and a player released mid-seek drops it, which still ends this wait.
     co_await Internal::ExactSeekAwaiter(*currentPlayer_, time.mediaTime());
     // Resumed on the main executor; the controller may be gone by now.
-    if (alive.expired()) co_return false;
+    if (alive.expired()) co_return std::nullopt;
     // Overtaken: a later seek has landed, or a stop or another player has set the time since it began.
-    if (seekNumber <= settledSeeks_) co_return false;
+    if (seekNumber <= settledSeeks_) co_return std::nullopt;
     settledSeeks_ = seekNumber;
-    if (seekNumber == seeksStarted_) pendingSeekTarget_.reset();
-    co_return true;
+    if (seekNumber != seeksStarted_) {
+        // Cut short by a later seek still under way (a drag along the ruler, a play from a pre-roll): the
+        // playhead goes where the user asked last, not back to this older place.
+        co_return pendingSeekTarget_;
+    }
+    pendingSeekTarget_.reset();
+    co_return time;
 }
 
-Platform::Core::Task<> TransportController::discardResult(Platform::Core::Task<bool> task) { co_await std::move(task); }
+Platform::Core::Task<> TransportController::landQuietly(Platform::Core::Task<std::optional<Rational>> seek) {
+    co_await std::move(seek);
+}
 
 Platform::Core::Task<> TransportController::seek(Rational time) {
     if (currentPlayer_) {
-        const bool ownsThePlayhead = co_await seekPlayer(time);
-        if (!ownsThePlayhead) co_return;
+        const std::optional<Rational> landed = co_await seekPlayer(time);
+        if (!landed) co_return;
+        time = *landed;
     } else {
         settledSeeks_ = seeksStarted_;
         pendingSeekTarget_.reset();

@@ -83,9 +83,11 @@ private:
     void removeTimeObserver();
     void handleTick(const Platform::Core::MediaTime& playerTime);
     void storeTime(const CoreMediaPlus::Rational& time);
-    // Seeks the attached player exactly; true when, landed, this seek still owns the playhead.
-    Platform::Core::Task<bool> seekPlayer(CoreMediaPlus::Rational time);
-    static Platform::Core::Task<> discardResult(Platform::Core::Task<bool> task);
+    // Seeks the attached player exactly; ends with the time the playhead takes, or none when the seek no
+    // longer owns it.
+    Platform::Core::Task<std::optional<CoreMediaPlus::Rational>> seekPlayer(CoreMediaPlus::Rational time);
+    // A stop's seek: the stop has set the time already.
+    static Platform::Core::Task<> landQuietly(Platform::Core::Task<std::optional<CoreMediaPlus::Rational>> seek);
     void setState(TransportState state);
 
     CoreMediaPlus::Rational currentTime_;

@@ -242,6 +242,25 @@ TEST_F(TransportControllerTest, StopMakesAPendingSeekStale) {
     EXPECT_EQ(transport->currentTime(), Rational(0, 1));
 }
 
+// The player cuts a seek short when a later one arrives (a drag along the ruler, a play from a pre-roll after the
+// picture's own seek): the one cut short ends first, and the playhead goes to the later target, never back.
+TEST_F(TransportControllerTest, ASeekCutShortByALaterOneLeavesThePlayheadAtTheLaterTarget) {
+    transport->setPlayer(player);
+    recordPublishedTimes();
+    Platform::Core::spawn(loop, transport->seek(Rational(3, 1)));
+    Platform::Core::spawn(loop, transport->seek(Rational(1, 1)));
+    loop.runUntilIdle();
+    ASSERT_EQ(player->pendingSeeks.size(), 2u);
+    player->completeNextSeek(loop, false);
+    loop.runUntilIdle();
+    EXPECT_EQ(transport->currentTime(), Rational(1, 1));
+    player->tick(MediaTime(3, 1));  // still under way: the player's report of the older place is not shown
+    loop.runUntilIdle();
+    completeAllSeeks(*player);
+    EXPECT_EQ(transport->currentTime(), Rational(1, 1));
+    for (const auto& time : published) EXPECT_NE(time, Rational(3, 1));
+}
+
 // Playing, then stopped: a tick the player sent before it had the stop must not show the old time again.
 TEST_F(TransportControllerTest, ATickSentBeforeAStopLeavesThePlayheadAtZero) {
     transport->setPlayer(player);
