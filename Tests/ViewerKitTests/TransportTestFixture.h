@@ -19,6 +19,9 @@ class TransportTest : public ::testing::Test {
 protected:
     using Rational = CoreMediaPlus::Rational;
 
+    // A seek the double still holds (a stop's, which nobody awaits) would keep its task for ever.
+    ~TransportTest() override { completeAllSeeks(*player); }
+
     /// Sets the playhead without a player attached (a seek with no player stores at once).
     void setTimeWithoutPlayer(ViewerKit::TransportController& transport, Rational time) {
         auto player = transport.currentPlayer();
