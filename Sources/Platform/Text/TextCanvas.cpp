@@ -801,7 +801,7 @@ Internal::PlacedPixels placedLayer(cairo_surface_t* layer) {
             int(-deviceY)};
 }
 
-// Zeroes the canvas's pixels outside `inside` (a rectangle of its pixels).
+// Zeroes the canvas's pixels outside [x0, x1) × [y0, y1).
 void clearAround(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow, int x0, int y0, int x1,
                  int y1) {
     x0 = std::clamp(x0, 0, width), x1 = std::clamp(x1, x0, width);
