@@ -19,6 +19,7 @@
 #include "Platform/Text/FontMatching.h"
 #include "Platform/Text/Internal/AlphaBlur.h"
 #include "Platform/Text/Internal/HalfResolutionMask.h"
+#include "Platform/Text/Internal/LayerOverShadow.h"
 #include "Platform/Text/Internal/PathCoverage.h"
 
 namespace Platform::Text {
@@ -182,6 +183,11 @@ void releaseLayer(OpenLayer& layer) {
 
 struct TextCanvas::Implementation {
     cairo_surface_t* surface = nullptr;
+    // The caller's memory is cleared when something is first drawn onto it, not when the canvas is made: a layer
+    // painted over its shadow writes every pixel it covers, so the pixels it covers need no clearing.
+    std::uint8_t* pixels = nullptr;
+    std::size_t pixelBytes = 0;
+    bool cleared = false;
     cairo_t* cr = nullptr;  // the open layer's context, or the canvas's
     PangoContext* context = nullptr;
     // The clip rectangles in force (each narrows the one before), saved and restored with Cairo's state (a layer
@@ -189,6 +195,16 @@ struct TextCanvas::Implementation {
     std::vector<ClipBox> clips;
     std::vector<std::size_t> savedClipCounts;
     std::vector<OpenLayer> layers;
+
+    void clearPixels() {
+        if (cleared) return;
+        std::memset(pixels, 0, pixelBytes);
+        cleared = true;
+    }
+    // Before drawing: what is drawn with no layer open lands on the caller's memory.
+    void aboutToDraw() {
+        if (layers.empty()) clearPixels();
+    }
 
     void saveClips() { savedClipCounts.push_back(clips.size()); }
     void drewOutsideClips() {
@@ -212,6 +228,7 @@ struct TextCanvas::Implementation {
     }
 
     ~Implementation() {
+        if (pixels) clearPixels();
         while (!layers.empty()) {
             OpenLayer layer = popLayer();
             releaseLayer(layer);
@@ -284,8 +301,9 @@ TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff
       top_(windowOrigin.y + height) {
     if (!pixels || !canDrawInto(width, height, bytesPerRow))
         throw std::invalid_argument("TextCanvas: pixel memory of an unusable shape");
-    std::memset(pixels, 0, std::size_t(bytesPerRow) * std::size_t(height));
     auto& im = *implementation_;
+    im.pixels = pixels;
+    im.pixelBytes = std::size_t(bytesPerRow) * std::size_t(height);
     im.surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, int(bytesPerRow));
     im.cr = cairo_create(im.surface);
     if (cairo_status(im.cr) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("TextCanvas: Cairo could not draw");
@@ -565,6 +583,7 @@ TextLayerPixels TextCanvas::keptLayer() {
 void TextCanvas::endLayer(double opacity) {
     if (implementation_->layers.empty()) return;
     OpenLayer layer = implementation_->popLayer();
+    implementation_->aboutToDraw();
     paintLayer(implementation_->cr, layer, opacity);
 }
 
@@ -606,6 +625,49 @@ cairo_rectangle_int_t coveredPixels(cairo_surface_t* image) {
             }
     }
     return {minX, minY, maxX - minX + 1, maxY - minY + 1};
+}
+
+// True when every point `forEachPoint` gives (device pixels) lies inside each of `clips`, `margin` or more from its
+// edges, in the clip's own coordinates. `forEachPoint(inside)` calls `inside(x, y)` for each point and returns false
+// as soon as one is not.
+template <typename ForEachPoint>
+bool pointsLieInsideClips(const std::vector<ClipBox>& clips, double margin, ForEachPoint&& forEachPoint) {
+    for (const ClipBox& clip : clips) {
+        cairo_matrix_t toClip = clip.userToDevice;
+        if (cairo_matrix_invert(&toClip) != CAIRO_STATUS_SUCCESS) return false;
+        const double left = clip.x + margin, right = clip.x + clip.width - margin;
+        const double top = clip.y + margin, bottom = clip.y + clip.height - margin;
+        const auto inside = [&](double x, double y) {
+            cairo_matrix_transform_point(&toClip, &x, &y);
+            return x >= left && x <= right && y >= top && y <= bottom;
+        };
+        if (!forEachPoint(inside)) return false;
+    }
+    return true;
+}
+
+// True when every pixel that `path` (device pixels) covers, filled or stroked with a line `lineWidth` wide, lies
+// wholly inside each of `clips`: clipping it then changes nothing, and Cairo paints it faster without the clip. Each
+// point, the curves' control points among them, is taken into the clip's own coordinates; a curve lies within its
+// points' box, and a covered pixel within a pixel's diagonal of the line.
+bool liesInsideClips(const cairo_path_t& path, double lineWidth, const std::vector<ClipBox>& clips) {
+    return pointsLieInsideClips(clips, lineWidth / 2 + 2, [&](const auto& inside) {
+        for (int i = 0; i < path.num_data; i += path.data[i].header.length)
+            for (int k = 1; k < path.data[i].header.length; ++k)
+                if (!inside(path.data[i + k].point.x, path.data[i + k].point.y)) return false;
+        return true;
+    });
+}
+
+// True when every pixel `shadow` can paint (device pixels) lies wholly inside each of `clips`: the pixel squares at
+// both ends of each covered mask row's reach (a clip is convex, so the squares between them are inside too), a pixel
+// clear of the clip's edges, where its coverage is whole.
+bool shadowLiesInsideClips(const Internal::PlacedShadowMask& shadow, const std::vector<ClipBox>& clips) {
+    return pointsLieInsideClips(clips, 1, [&](const auto& inside) {
+        return Internal::forEachShadowRowReach(shadow, [&](int x0, int y0, int x1, int y1) {
+            return inside(x0, y0) && inside(x1, y0) && inside(x0, y1) && inside(x1, y1);
+        });
+    });
 }
 
 // A wide blur loses nothing visible at half resolution and costs a quarter as much.
@@ -719,10 +781,90 @@ bool TextCanvas::endLayerOverShadow(const TextLayerPixels& shadowed) {
     OpenLayer layer = implementation_->popLayer();
     cairo_surface_flush(surface);
     std::memcpy(cairo_image_surface_get_data(surface), shadowed.bytes_.data(), shadowed.bytes_.size());
+    implementation_->cleared = true;
     cairo_surface_mark_dirty(surface);
     paintLayer(implementation_->cr, layer, 1);
     return true;
 }
+
+namespace {
+
+// The layer's pixels where they lie on the canvas (its device offset is minus its first pixel's place).
+Internal::PlacedPixels placedLayer(cairo_surface_t* layer) {
+    double deviceX = 0, deviceY = 0;
+    cairo_surface_get_device_offset(layer, &deviceX, &deviceY);
+    return {cairo_image_surface_get_data(layer),
+            cairo_image_surface_get_width(layer),
+            cairo_image_surface_get_height(layer),
+            cairo_image_surface_get_stride(layer),
+            int(-deviceX),
+            int(-deviceY)};
+}
+
+// Zeroes the canvas's pixels outside [x0, x1) × [y0, y1).
+void clearAround(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow, int x0, int y0, int x1,
+                 int y1) {
+    x0 = std::clamp(x0, 0, width), x1 = std::clamp(x1, x0, width);
+    y0 = std::clamp(y0, 0, height), y1 = std::clamp(y1, y0, height);
+    if (x0 == x1) y1 = y0;
+    std::memset(pixels, 0, std::size_t(y0) * std::size_t(bytesPerRow));
+    for (int y = y0; y < y1; ++y) {
+        std::memset(pixels + y * bytesPerRow, 0, std::size_t(x0) * 4);
+        std::memset(pixels + y * bytesPerRow + 4 * x1, 0, std::size_t(width - x1) * 4);
+    }
+    std::memset(pixels + y1 * bytesPerRow, 0, std::size_t(height - y1) * std::size_t(bytesPerRow));
+}
+
+// The canvas a layer is painted onto: its surface over the caller's memory, whether that is cleared yet, and the
+// clips in force.
+struct CanvasPixels {
+    cairo_surface_t* surface;
+    std::uint8_t* pixels;
+    bool& cleared;
+    const std::vector<ClipBox>& clips;
+};
+
+// Paints an ended layer over its shadow (`mask` with its first pixel at (left, top) in `color`) in one pass over the
+// layer's pixels and releases the layer, when that gives the bytes Cairo would paint: the layer and the shadow lie
+// inside the clips (so painting them unclipped changes nothing) and the shadow's pixels are placed whole. False,
+// doing nothing, otherwise.
+bool paintLayerOverShadowInOnePass(OpenLayer& layer, const ShadowMask& mask, double left, double top,
+                                   const TextColor& color, const CanvasPixels& canvas) {
+    if (!layer.insideClips || cairo_surface_get_type(layer.surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_surface_status(layer.surface) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(layer.surface))
+        return false;
+    Internal::PlacedShadowMask shadow;
+    if (mask.surface) {
+        if (!(std::abs(left) < 1e9 && std::abs(top) < 1e9 && left == std::floor(left) && top == std::floor(top)))
+            return false;
+        cairo_surface_flush(mask.surface);
+        shadow = {cairo_image_surface_get_data(mask.surface),
+                  cairo_image_surface_get_width(mask.surface),
+                  cairo_image_surface_get_height(mask.surface),
+                  cairo_image_surface_get_stride(mask.surface),
+                  mask.scale,
+                  int(left),
+                  int(top)};
+        if (!shadowLiesInsideClips(shadow, canvas.clips)) return false;
+    }
+    cairo_surface_flush(layer.surface);
+    cairo_surface_flush(canvas.surface);
+    const Internal::PlacedPixels placed = placedLayer(layer.surface);
+    const int width = cairo_image_surface_get_width(canvas.surface);
+    const int height = cairo_image_surface_get_height(canvas.surface);
+    const int bytesPerRow = cairo_image_surface_get_stride(canvas.surface);
+    if (!canvas.cleared)
+        clearAround(canvas.pixels, width, height, bytesPerRow, placed.left, placed.top, placed.left + placed.width,
+                    placed.top + placed.height);
+    Internal::paintLayerOverShadow(canvas.pixels, width, height, bytesPerRow, canvas.cleared, placed, shadow,
+                                   Internal::paintedColourWord(color.red, color.green, color.blue, color.alpha));
+    canvas.cleared = true;
+    cairo_surface_mark_dirty(canvas.surface);
+    releaseLayer(layer);
+    return true;
+}
+
+}  // namespace
 
 void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* shadowed) {
     if (implementation_->layers.empty()) return;
@@ -738,18 +880,25 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* s
         const cairo_rectangle_int_t covered = coveredPixels(image);
         const double sigma = std::clamp(shadow.blurRadius, 0.0, TextShadow::maxBlurRadius) / 2;
         const ShadowMask mask = covered.width > 0 ? blurredCoverage(image, covered, sigma) : ShadowMask{};
-        if (mask.surface) {
-            // Offsets are in picture pixels whatever the turn: the mask is painted in device space.
-            const double left = covered.x - deviceX - mask.reach * mask.scale + shadow.offsetX;
-            const double top = covered.y - deviceY - mask.reach * mask.scale - shadow.offsetY;
+        cairo_surface_unmap_image(layerSurface, image);
+        // Offsets are in picture pixels whatever the turn: the mask is painted in device space.
+        const double left = covered.x - deviceX - mask.reach * mask.scale + shadow.offsetX;
+        const double top = covered.y - deviceY - mask.reach * mask.scale - shadow.offsetY;
+        auto& im = *implementation_;
+        // Painted onto the canvas itself (no layer below) and not kept with the shadow alone.
+        const bool painted = !shadowed && im.layers.empty() && (covered.width == 0 || mask.surface) &&
+                             paintLayerOverShadowInOnePass(layer, mask, left, top, shadow.color,
+                                                           {im.surface, im.pixels, im.cleared, im.clips});
+        if (!painted) implementation_->aboutToDraw();
+        if (!painted && mask.surface) {
             cairo_save(cr);
             cairo_identity_matrix(cr);
             setSource(cr, shadow.color);
             paintShadowMask(cr, mask, left, top);
             cairo_restore(cr);
-            cairo_surface_destroy(mask.surface);
         }
-        cairo_surface_unmap_image(layerSurface, image);
+        if (mask.surface) cairo_surface_destroy(mask.surface);
+        if (painted) return;
     }
     if (shadowed) {
         cairo_surface_t* surface = implementation_->surface;
@@ -764,6 +913,7 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* s
 }
 
 void TextCanvas::fillRect(const TextRect& rect, const TextColor& color) {
+    implementation_->aboutToDraw();
     implementation_->drewOutsideClips();
     cairo_t* cr = implementation_->cr;
     setSource(cr, color);
@@ -784,37 +934,16 @@ void moveToLayoutOrigin(cairo_t* cr, const TextLayout& layout, double logicalX, 
 
 namespace {
 
-// Fills (lineWidth 0) or strokes with a round-joined line of `lineWidth` user pixels the current path (closed glyph
-// contours), rasterised by FreeType into a coverage mask over the part of the drawing target it can reach, which
-// Cairo then paints in the source's colour (through the clip). False, drawing nothing, when it cannot be done that
-// way.
-// True when every pixel that `path` (device pixels) covers, filled or stroked with a line `lineWidth` wide, lies
-// wholly inside each of `clips`: clipping it then changes nothing, and Cairo paints it faster without the clip. Each
-// point, the curves' control points among them, is taken into the clip's own coordinates; a curve lies within its
-// points' box, and a covered pixel within a pixel's diagonal of the line.
-bool liesInsideClips(const cairo_path_t& path, double lineWidth, const std::vector<ClipBox>& clips) {
-    const double margin = lineWidth / 2 + 2;
-    for (const ClipBox& clip : clips) {
-        cairo_matrix_t toClip = clip.userToDevice;
-        if (cairo_matrix_invert(&toClip) != CAIRO_STATUS_SUCCESS) return false;
-        const double left = clip.x + margin, right = clip.x + clip.width - margin;
-        const double top = clip.y + margin, bottom = clip.y + clip.height - margin;
-        for (int i = 0; i < path.num_data; i += path.data[i].header.length)
-            for (int k = 1; k < path.data[i].header.length; ++k) {
-                double x = path.data[i + k].point.x, y = path.data[i + k].point.y;
-                cairo_matrix_transform_point(&toClip, &x, &y);
-                if (!(x >= left && x <= right && y >= top && y <= bottom)) return false;
-            }
-    }
-    return true;
-}
-
 // Outlines stroked once, and where their points go on the device.
 struct PlacedStroke {
     const Internal::StrokedOutlines* outlines = nullptr;
     cairo_matrix_t toDevice{};
 };
 
+// Fills (lineWidth 0) or strokes with a round-joined line of `lineWidth` user pixels the current path (closed glyph
+// contours), rasterised by FreeType into a coverage mask over the part of the drawing target it can reach, which
+// Cairo then paints in the source's colour (through the clip). False, drawing nothing, when it cannot be done that
+// way.
 bool paintByCoverage(cairo_t* cr, double lineWidth, const std::vector<ClipBox>& clips, bool& insideClips,
                      const PlacedStroke* kept = nullptr) {
     // The transform only turns and moves (TextCanvas has no scale): the line is as wide on the device.
@@ -910,6 +1039,7 @@ void appendOutlines(cairo_t* cr, const KeptOutlines* outlines, double scale, Pan
 void TextCanvas::fillText(const TextLayout& layout, TextPoint origin, const TextColor& color) {
     const auto& text = *layout.implementation_;
     if (text.isEmpty) return;
+    implementation_->aboutToDraw();
     cairo_t* cr = implementation_->cr;
     setSource(cr, color);
     moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
@@ -930,6 +1060,7 @@ void TextCanvas::fillText(const TextLayout& layout, TextPoint origin, const Text
 void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const TextColor& color, double lineWidth) {
     const auto& text = *layout.implementation_;
     if (text.isEmpty || !(lineWidth > 0)) return;
+    implementation_->aboutToDraw();
     cairo_t* cr = implementation_->cr;
     cairo_new_path(cr);
     moveToLayoutOrigin(cr, layout, text.logicalX, text.logicalY, origin, top_);
@@ -956,6 +1087,9 @@ void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const Te
     cairo_stroke(cr);
 }
 
-void TextCanvas::finish() { cairo_surface_flush(implementation_->surface); }
+void TextCanvas::finish() {
+    implementation_->clearPixels();
+    cairo_surface_flush(implementation_->surface);
+}
 
 }  // namespace Platform::Text

@@ -3,9 +3,11 @@
 // rasterises its glyph outlines, Cairo paints).
 //
 // The pixels are the caller's: `width` × `height` pixels of premultiplied BGRA (sRGB-encoded, byte order
-// B, G, R, A), row 0 at the top, rows exactly 4 × width bytes apart. The canvas clears them to transparent
-// when it is made. Coordinates are in pixels of the picture being drawn, with the origin at its bottom left
-// and y up, whatever the memory order. The memory may hold just a window of that picture — the pixels from
+// B, G, R, A), row 0 at the top, rows exactly 4 × width bytes apart. The canvas leaves them transparent where
+// nothing is drawn (it clears them as it first draws onto them, or as it finishes): a layer with its shadow, the
+// canvas's first drawing, writes every pixel it covers, and the rest need no clearing twice.
+// Coordinates are in pixels of the picture being drawn, with the origin at its bottom left and y up, whatever the
+// memory order. The memory may hold just a window of that picture — the pixels from
 // `windowOrigin` (the window's lower-left corner) on — so a small title on a large frame needs only the
 // memory it covers; drawing outside the window is cut off.
 //

@@ -5,15 +5,22 @@
 #include <cmath>
 #include <vector>
 
+#include "Platform/Text/Internal/BoxColumns.h"
+
 namespace Platform::Text::Internal {
 
 namespace {
 
 constexpr double minimumSigma = 0.3;
+// Boxes of a wider blur would outgrow the column passes' 32-bit sums; no shadow comes near it (TextShadow's widest
+// blur is a standard deviation of 100 pixels, taken at half resolution).
+constexpr double maximumSigma = 128;
+static_assert(maximumSigma <= maxBoxColumnsRadius / 2.0);
 
 // The radii of three boxes whose succession has the variance of a Gaussian of `sigma` (ideal box widths
 // rounded to odd numbers, the first few one size up so the variances add up).
 std::array<int, 3> boxRadii(double sigma) {
+    sigma = std::min(sigma, maximumSigma);
     const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
     int lower = int(std::floor(ideal));
     if (lower % 2 == 0) --lower;
@@ -58,27 +65,6 @@ void boxRow(const std::uint8_t* source, std::uint8_t* target, int count, int rad
     }
 }
 
-// One box pass down the columns, whole rows at a time (running sums per column keep it cache-friendly).
-void boxColumns(const std::uint8_t* source, std::uint8_t* target, int width, int height, std::ptrdiff_t bytesPerRow,
-                int radius, std::vector<int>& sums) {
-    const Average average(2 * radius + 1);
-    std::fill(sums.begin(), sums.begin() + width, 0);
-    for (int y = 0; y < std::min(radius, height); ++y)
-        for (int x = 0; x < width; ++x) sums[std::size_t(x)] += source[y * bytesPerRow + x];
-    for (int y = 0; y < height; ++y) {
-        if (y + radius < height) {
-            const std::uint8_t* add = source + (y + radius) * bytesPerRow;
-            for (int x = 0; x < width; ++x) sums[std::size_t(x)] += add[x];
-        }
-        if (y - radius - 1 >= 0) {
-            const std::uint8_t* remove = source + (y - radius - 1) * bytesPerRow;
-            for (int x = 0; x < width; ++x) sums[std::size_t(x)] -= remove[x];
-        }
-        std::uint8_t* out = target + y * bytesPerRow;
-        for (int x = 0; x < width; ++x) out[x] = average(sums[std::size_t(x)]);
-    }
-}
-
 }  // namespace
 
 int blurReach(double sigma) {
@@ -91,7 +77,7 @@ void blurAlpha(std::uint8_t* plane, int width, int height, std::ptrdiff_t bytesP
     if (!(sigma >= minimumSigma) || width <= 0 || height <= 0) return;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
     std::vector<std::uint8_t> copy(std::size_t(height) * std::size_t(bytesPerRow));
-    std::vector<int> sums(static_cast<std::size_t>(width));
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(width));
     for (const int radius : boxRadii(sigma)) {
         if (radius <= 0) continue;
         for (int y = 0; y < height; ++y) {
@@ -100,7 +86,7 @@ void blurAlpha(std::uint8_t* plane, int width, int height, std::ptrdiff_t bytesP
             std::copy_n(row.data(), width, line);
         }
         std::copy_n(plane, copy.size(), copy.data());
-        boxColumns(copy.data(), plane, width, height, bytesPerRow, radius, sums);
+        boxColumns(copy.data(), plane, width, height, bytesPerRow, radius, sums.data());
     }
 }
 

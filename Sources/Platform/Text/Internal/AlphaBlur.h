@@ -11,7 +11,8 @@ namespace Platform::Text::Internal {
 /// How far the blur spreads coverage beyond its source, in whole pixels.
 int blurReach(double sigma);
 
-/// Blurs `width` × `height` bytes in place, rows `bytesPerRow` apart. Does nothing for sigma below 0.3.
+/// Blurs `width` × `height` bytes in place, rows `bytesPerRow` apart. Does nothing for sigma below 0.3; a sigma above
+/// 128 is taken as 128.
 void blurAlpha(std::uint8_t* plane, int width, int height, std::ptrdiff_t bytesPerRow, double sigma);
 
 }  // namespace Platform::Text::Internal

@@ -20,4 +20,9 @@ constexpr int doubledMaskSide(int side) { return 2 * side + 2; }
 void doubleMaskBilinear(const std::uint8_t* mask, int width, int height, std::ptrdiff_t bytesPerRow, std::uint8_t* out,
                         std::ptrdiff_t outBytesPerRow);
 
+/// Row `row` (0 to doubledMaskSide(height) − 1) of what doubleMaskBilinear writes, into `out`
+/// (doubledMaskSide(width) bytes); `scratch` holds width + 2 numbers.
+void doubleMaskRow(const std::uint8_t* mask, int width, int height, std::ptrdiff_t bytesPerRow, int row,
+                   std::uint16_t* scratch, std::uint8_t* out);
+
 }  // namespace Platform::Text::Internal
