@@ -103,36 +103,41 @@ TEST(YCbCrWorkingValues, DecodedRowsMatchTheByteDecoderThroughTheCurve) {
 }
 
 // The vector loop reads each R'G'B' code's working value from a table the curve function filled: the values must be
-// that function's, bit for bit, for every code the fixed-point matrix gives.
+// that function's, bit for bit, for every code the fixed-point matrix gives. Some roads read the codes unclamped from
+// a table that repeats the end values as far as the standard matrices reach; a matrix that reaches further (the
+// second) must still give the clamped codes' values.
 TEST(YCbCrWorkingValues, TheVectorLoopGivesTheCurveFunctionsBits) {
-    onEveryVectorRoad([&] {
-        // BT.709 limited range in 16-bit fixed point.
-        const YCbCrDecodeCoefficients k{76309, 16, 117489, -34925, -13975, 138438};
-        std::vector<float> curve(256);
-        std::vector<std::uint8_t> codes(256);
-        for (int c = 0; c < 256; ++c) codes[std::size_t(c)] = std::uint8_t(c);
-        linearOfSrgbBytes(codes.data(), 256, curve.data());
-        std::vector<std::uint8_t> luma(256), cb(256), cr(256), bytes(4 * 256);
-        std::vector<float> working(4 * 256);
-        for (int i = 0; i < 256; ++i) luma[std::size_t(i)] = std::uint8_t(i);
-        int compared = 0;
-        for (int u = 0; u < 256; u += 15)
-            for (int v = 0; v < 256; v += 15) {
-                std::fill(cb.begin(), cb.end(), std::uint8_t(u));
-                std::fill(cr.begin(), cr.end(), std::uint8_t(v));
-                decodeYCbCrPixels(k, luma.data(), cb.data(), cr.data(), 256, bytes.data());
-                const int done = decodeYCbCrToLinearSrgb(k, luma.data(), cb.data(), cr.data(), 256, working.data());
-                for (int i = 0; i < done; ++i)
-                    for (int c = 0; c < 3; ++c) {
-                        const float expected = curve[bytes[std::size_t(4 * i + c)]];
-                        ASSERT_EQ(std::memcmp(&working[std::size_t(4 * i + c)], &expected, sizeof expected), 0)
-                            << "Y' " << i << " Cb " << u << " Cr " << v << " component " << c;
-                        ++compared;
-                    }
-            }
-        // A machine without vectors compares nothing; this one has them.
-        EXPECT_GT(compared, 0);
-    });
+    // 16-bit fixed point: BT.709 limited range; a matrix whose codes run from −635 to 1,311.
+    const YCbCrDecodeCoefficients matrices[] = {{76309, 16, 117489, -34925, -13975, 138438},
+                                                {200000, 16, 300000, -90000, -90000, 300000}};
+    for (const YCbCrDecodeCoefficients& k : matrices)
+        onEveryVectorRoad([&] {
+            SCOPED_TRACE("luma gain " + std::to_string(k.luma));
+            std::vector<float> curve(256);
+            std::vector<std::uint8_t> codes(256);
+            for (int c = 0; c < 256; ++c) codes[std::size_t(c)] = std::uint8_t(c);
+            linearOfSrgbBytes(codes.data(), 256, curve.data());
+            std::vector<std::uint8_t> luma(256), cb(256), cr(256), bytes(4 * 256);
+            std::vector<float> working(4 * 256);
+            for (int i = 0; i < 256; ++i) luma[std::size_t(i)] = std::uint8_t(i);
+            int compared = 0;
+            for (int u = 0; u < 256; u += 15)
+                for (int v = 0; v < 256; v += 15) {
+                    std::fill(cb.begin(), cb.end(), std::uint8_t(u));
+                    std::fill(cr.begin(), cr.end(), std::uint8_t(v));
+                    decodeYCbCrPixels(k, luma.data(), cb.data(), cr.data(), 256, bytes.data());
+                    const int done = decodeYCbCrToLinearSrgb(k, luma.data(), cb.data(), cr.data(), 256, working.data());
+                    for (int i = 0; i < done; ++i)
+                        for (int c = 0; c < 3; ++c) {
+                            const float expected = curve[bytes[std::size_t(4 * i + c)]];
+                            ASSERT_EQ(std::memcmp(&working[std::size_t(4 * i + c)], &expected, sizeof expected), 0)
+                                << "Y' " << i << " Cb " << u << " Cr " << v << " component " << c;
+                            ++compared;
+                        }
+                }
+            // A machine without vectors compares nothing; this one has them.
+            EXPECT_GT(compared, 0);
+        });
 }
 
 // Codes from the working values in floats: each luma and chroma code is the equations' value (in doubles, from the
