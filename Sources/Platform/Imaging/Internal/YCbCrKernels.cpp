@@ -170,8 +170,22 @@ public:
             values_[code - lowest] = curve.values[code < 0 ? 0 : code > 255 ? 255 : code];
     }
 
-    // Whether every R'G'B' code the matrix `k` gives for 8-bit samples lies within the table.
+    // Whether every R'G'B' code the matrix `k` gives for 8-bit samples lies within the table. Asked for every span
+    // with the same matrix: answered once per thread and matrix.
     static bool reaches(const YCbCrDecodeCoefficients& k) {
+        thread_local YCbCrDecodeCoefficients asked{};
+        thread_local bool answered = false, answer = false;
+        if (!answered || std::memcmp(&asked, &k, sizeof k) != 0) {
+            asked = k, answer = extremesWithin(k), answered = true;
+        }
+        return answer;
+    }
+
+    // Code 0's value: codes index from here.
+    const float* zero() const { return values_ - lowest; }
+
+private:
+    static bool extremesWithin(const YCbCrDecodeCoefficients& k) {
         const auto within = [&](std::int64_t lumaGain, std::int64_t fromCb, std::int64_t fromCr) {
             // The extremes of a sum of terms linear in Y' − lumaZero and C − 128 lie at the samples' extremes.
             const auto extreme = [](std::int64_t gain, std::int64_t low, std::int64_t high, bool most) {
@@ -189,10 +203,6 @@ public:
                within(k.luma, k.blueFromCb, 0);
     }
 
-    // Code 0's value: codes index from here.
-    const float* zero() const { return values_ - lowest; }
-
-private:
     alignas(64) float values_[highest - lowest + 1];
 };
 #endif
