@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "Platform/Imaging/Internal/YCbCrKernels.h"
+
 namespace Platform::Imaging {
 
 namespace {
 
-// Each name's target bit; the library's better targets have the lower bits.
 // The targets the dispatch tables may choose from, chosen from again: asking the library for them lets the tables
 // choose from every target the processor has until they are told the limited ones.
 std::int64_t allowedTargets() {
@@ -25,6 +26,7 @@ void disableTargets(std::int64_t disabled) {
     allowedTargets();
 }
 
+// Each name's target bit; the library's better targets have the lower bits.
 std::int64_t targetNamed(std::string_view name) {
     const struct {
         std::string_view name;
@@ -46,10 +48,7 @@ bool limitVectorTargets(std::string_view widest) {
 
 void liftVectorTargetLimit() { disableTargets(0); }
 
-std::string widestVectorTarget() {
-    const std::int64_t allowed = allowedTargets();
-    return hwy::TargetName(allowed & -allowed);
-}
+std::string widestVectorTarget() { return Internal::yCbCrKernelTarget(); }
 
 void limitVectorTargetsFromEnvironment() {
     const char* name = std::getenv("ORVANTA_VECTOR_TARGET");

@@ -14,7 +14,8 @@ bool limitVectorTargets(std::string_view widest);
 // Lets the kernels dispatch to every set the processor has again.
 void liftVectorTargetLimit();
 
-// The name of the widest set the kernels may dispatch to now, as the vector library spells it ("AVX2").
+// The name of the set the kernels dispatch to now, the widest they may use, as the vector library spells it
+// ("AVX2"): asked of the kernels themselves.
 std::string widestVectorTarget();
 
 // For benchmarks and tools: limits the sets to the one named by ORVANTA_VECTOR_TARGET, if set. Throws
