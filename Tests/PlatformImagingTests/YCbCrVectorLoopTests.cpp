@@ -103,9 +103,8 @@ TEST(YCbCrWorkingValues, DecodedRowsMatchTheByteDecoderThroughTheCurve) {
 }
 
 // The vector loop reads each R'G'B' code's working value from a table the curve function filled: the values must be
-// that function's, bit for bit, for every code the fixed-point matrix gives. Some roads read the codes unclamped from
-// a table that repeats the end values as far as the standard matrices reach; a matrix that reaches further (the
-// second) must still give the clamped codes' values.
+// that function's, bit for bit, for every code the fixed-point matrix gives, also for a matrix whose codes reach far
+// past 0–255 (the second): the clamped codes' values.
 TEST(YCbCrWorkingValues, TheVectorLoopGivesTheCurveFunctionsBits) {
     // 16-bit fixed point: BT.709 limited range; a matrix whose codes run from −635 to 1,311.
     const YCbCrDecodeCoefficients matrices[] = {{76309, 16, 117489, -34925, -13975, 138438},

@@ -57,8 +57,7 @@ public:
     // two lanes in registers; otherwise one per pixel. Without `clamped` the codes may lie outside 0–255, for a
     // caller whose packing to bytes saturates them the same way.
     template <bool chromaPairs = false, bool clamped = true>
-    HWY_INLINE void operator()(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, V& r, V& g,
-                               V& b) const {
+    void operator()(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr, V& r, V& g, V& b) const {
         const hn::Rebind<std::uint8_t, D> d8;
         const auto chroma = [&](const std::uint8_t* samples) {
 #if HWY_TARGET != HWY_SCALAR
@@ -77,39 +76,9 @@ public:
         b = toByte<clamped>(hn::Add(y, hn::Mul(u, blueFromCb_)));
     }
 
-#if HWY_TARGET == HWY_AVX2
-    // The codes of two vectors of pixels from one vector of chroma pairs (the first pixel even): the chroma terms of
-    // the eight samples computed once and each spread over its two pixels, instead of computed for every pixel.
-    template <bool clamped>
-    HWY_INLINE void twoVectorsOfPairs(const std::uint8_t* luma, const std::uint8_t* cb, const std::uint8_t* cr,
-                                      V (&r)[2], V (&g)[2], V (&b)[2]) const {
-        const hn::Rebind<std::uint8_t, D> d8;
-        // Samples in the lane order 0 1 4 5 2 3 6 7: interleaving each 128-bit block with itself then spreads samples
-        // 0–3 over the first vector of pixels and 4–7 over the second.
-        alignas(32) static constexpr std::int32_t blockOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-        const auto order = hn::SetTableIndices(d_, blockOrder);
-        const auto centred = [&](const std::uint8_t* samples) {
-            return hn::Sub(hn::TableLookupLanes(hn::PromoteTo(d_, hn::LoadU(d8, samples)), order), centre_);
-        };
-        const auto u = centred(cb), v = centred(cr);
-        const auto red = hn::Mul(v, redFromCr_), blue = hn::Mul(u, blueFromCb_);
-        const auto green = hn::Add(hn::Mul(v, greenFromCr_), hn::Mul(u, greenFromCb_));
-#pragma GCC unroll 2
-        for (int half = 0; half < 2; ++half) {
-            const auto spread = [&](V term) {
-                return half ? hn::InterleaveUpper(d_, term, term) : hn::InterleaveLower(d_, term, term);
-            };
-            const auto y = hn::Mul(hn::Sub(hn::PromoteTo(d_, hn::LoadU(d8, luma + 8 * half)), lumaZero_), lumaGain_);
-            r[half] = toByte<clamped>(hn::Add(y, spread(red)));
-            g[half] = toByte<clamped>(hn::Add(y, spread(green)));
-            b[half] = toByte<clamped>(hn::Add(y, spread(blue)));
-        }
-    }
-#endif
-
 private:
     template <bool clamped>
-    HWY_INLINE V toByte(V fixed) const {
+    V toByte(V fixed) const {
         const auto code = hn::ShiftRight<16>(hn::Add(fixed, half_));
         return clamped ? hn::Min(hn::Max(code, hn::Zero(d_)), byteMax_) : code;
     }
@@ -156,56 +125,6 @@ struct CodeCurve {
     }
     alignas(64) float values[256 + HWY_MAX_BYTES / 4];
 };
-
-#if !(HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3)
-// The curve's values with the codes' clamping built in: the 256 values, then codes below 0 reading code 0's and codes
-// above 255 reading code 255's, as far as any 8-bit matrix reaches (see `reaches`). Gathering the unclamped codes from
-// it gives the clamped codes' values, bit for bit, without the clamp.
-class ClampingCodeCurve {
-public:
-    static constexpr int lowest = -320, highest = 575;
-
-    explicit ClampingCodeCurve(const CodeCurve& curve) {
-        for (int code = lowest; code <= highest; ++code)
-            values_[code - lowest] = curve.values[code < 0 ? 0 : code > 255 ? 255 : code];
-    }
-
-    // Whether every R'G'B' code the matrix `k` gives for 8-bit samples lies within the table. Asked for every span
-    // with the same matrix: answered once per thread and matrix.
-    static bool reaches(const YCbCrDecodeCoefficients& k) {
-        thread_local YCbCrDecodeCoefficients asked{};
-        thread_local bool answered = false, answer = false;
-        if (!answered || std::memcmp(&asked, &k, sizeof k) != 0) {
-            asked = k, answer = extremesWithin(k), answered = true;
-        }
-        return answer;
-    }
-
-    // Code 0's value: codes index from here.
-    const float* zero() const { return values_ - lowest; }
-
-private:
-    static bool extremesWithin(const YCbCrDecodeCoefficients& k) {
-        const auto within = [&](std::int64_t lumaGain, std::int64_t fromCb, std::int64_t fromCr) {
-            // The extremes of a sum of terms linear in Y' − lumaZero and C − 128 lie at the samples' extremes.
-            const auto extreme = [](std::int64_t gain, std::int64_t low, std::int64_t high, bool most) {
-                return most ? std::max(gain * low, gain * high) : std::min(gain * low, gain * high);
-            };
-            for (const bool most : {false, true}) {
-                const std::int64_t fixed = extreme(lumaGain, -k.lumaZero, 255 - k.lumaZero, most) +
-                                           extreme(fromCb, -128, 127, most) + extreme(fromCr, -128, 127, most);
-                const std::int64_t code = (fixed + roundingHalf) >> 16;
-                if (code < lowest || code > highest) return false;
-            }
-            return true;
-        };
-        return within(k.luma, 0, k.redFromCr) && within(k.luma, k.greenFromCb, k.greenFromCr) &&
-               within(k.luma, k.blueFromCb, 0);
-    }
-
-    alignas(64) float values_[highest - lowest + 1];
-};
-#endif
 #endif
 
 #if HWY_TARGET == HWY_AVX3_DL
@@ -305,10 +224,8 @@ int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
     const auto linear = [&](RgbCodes::V c) { return LinearOfSrgbCodes(df, hn::ConvertTo(df, c)); };
 #else
-    // Each gather reads eight table entries. Where every code the matrix gives has an entry, the codes go unclamped.
-    static const ClampingCodeCurve curve{CodeCurve(df)};
-    const auto linear = [&](RgbCodes::V c) { return hn::GatherIndex(df, curve.zero(), c); };
-    const bool clampByTable = ClampingCodeCurve::reaches(k);
+    static const CodeCurve curve(df);
+    const auto linear = [&](RgbCodes::V c) { return hn::GatherIndex(df, curve.values, c); };
 #endif
 #if HWY_TARGET == HWY_AVX3_DL
     static const CodeCurveBytes curveBytes{CodeCurve(df)};
@@ -337,31 +254,11 @@ int DecodeYCbCrToLinearSrgbOf(const YCbCrDecodeCoefficients& k, const std::uint8
             }
         }
 #endif
-        const auto overVectors = [&](auto clamped) INLINED_LAMBDA {
-#if HWY_TARGET == HWY_AVX2
-            if constexpr (chromaPairs) {
-                while (i + 2 * lanes <= width) {
-                    RgbCodes::V r[2], g[2], b[2];
-                    codes.twoVectorsOfPairs<decltype(clamped)::value>(luma + i, cb + i / 2, cr + i / 2, r, g, b);
-#pragma GCC unroll 2
-                    for (int j = 0; j < 2; ++j) {
-                        if (!vector(i, linear(r[j]), linear(g[j]), linear(b[j]))) return;
-                        i += lanes;
-                    }
-                }
-            }
-#endif
-            for (; i + lanes <= width; i += lanes) {
-                RgbCodes::V r, g, b;
-                codes.operator()<chromaPairs, decltype(clamped)::value>(luma + i, cb + chromaAt(i), cr + chromaAt(i), r,
-                                                                        g, b);
-                if (!vector(i, linear(r), linear(g), linear(b))) return;
-            }
-        };
-#if !(HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3)
-        if (clampByTable) return overVectors(std::false_type{});
-#endif
-        overVectors(std::true_type{});
+        for (; i + lanes <= width; i += lanes) {
+            RgbCodes::V r, g, b;
+            codes.operator()<chromaPairs>(luma + i, cb + chromaAt(i), cr + chromaAt(i), r, g, b);
+            if (!vector(i, linear(r), linear(g), linear(b))) return;
+        }
     };
     if (!step) {
         overRow([&](int at, VF r, VF g, VF b) INLINED_LAMBDA {
