@@ -12,16 +12,19 @@
 // Arguments: layers, effects per layer, road (0 the player's, 1 the export's). Counters: `fps`, and `cpu_ms`, the
 // CPU time per frame of the whole process (every thread) — for ffmpeg, that of a run of 1 + kPeerFrames frames less
 // that of a run of 1 frame, over kPeerFrames, so its start-up is not counted. bench/compositing-vs-ffmpeg.sh runs both
-// pinned to two CPUs, alternating.
+// pinned to two CPUs, alternating. ORVANTA_VECTOR_TARGET=avx2 (or sse4, avx3) keeps our kernels to that vector set,
+// the road of processors without the wider ones; the context's `vector_target` names the widest set used.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@
 #include "EffectsEngine/EffectInstance.h"
 #include "EffectsEngine/EffectStack.h"
 #include "RenderEngine/CompositorInstruction.h"
+#include "Platform/Imaging/VectorTargets.h"
 #include "RenderEngine/VideoCompositor.h"
 
 namespace {
@@ -226,4 +230,17 @@ void peerRoadsLayersAndEffects(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(composeFrames)->Apply(roadsLayersAndEffects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ffmpegBlend)->Apply(peerRoadsLayersAndEffects)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    try {
+        Platform::Imaging::limitVectorTargetsFromEnvironment();
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "CompositorBench: %s\n", error.what());
+        return 1;
+    }
+    benchmark::AddCustomContext("vector_target", Platform::Imaging::widestVectorTarget());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,7 +12,7 @@
 //
 // Both at the project's 30 fps and 1920×1080, H.264 High through x264 "medium" at CRF 23 unless a preset is
 // named, the engine's own thread counts. Prints the export's wall time in seconds (import and set-up excluded) on
-// standard output.
+// standard output. ORVANTA_VECTOR_TARGET=avx2 (or sse4, avx3) keeps the imaging kernels to that vector set.
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -28,6 +28,7 @@
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "OrvantaAPI/LiveTimeline.h"
+#include "Platform/Imaging/VectorTargets.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
@@ -134,6 +135,7 @@ int run(std::vector<std::string> arguments) {
 
 int main(int argc, char** argv) {
     try {
+        Platform::Imaging::limitVectorTargetsFromEnvironment();
         return run(std::vector<std::string>(argv, argv + argc));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "export-engine: %s\n", error.what());

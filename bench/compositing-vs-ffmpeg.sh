@@ -8,7 +8,8 @@
 # prints the load average before each run and, per row, the min and median CPU ms per frame of both sides and the
 # ratio of the medians (ours / ffmpeg). The sources are the same decoded 4:2:0 frames on both sides (see
 # CompositorBench.cpp). With BEFORE=<another CompositorBench> (an older build), each run times that one too, between
-# ours and the peer, for a before/after beside the peer under the same load.
+# ours and the peer, for a before/after beside the peer under the same load. ORVANTA_VECTOR_TARGET=avx2 (or sse4,
+# avx3) keeps our kernels to that vector set, the road of processors without the wider ones; the set used is printed.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/side-by-side.sh"
@@ -46,6 +47,8 @@ for side, prefix in sides:
                 layers, effects, road = (int(x) for x in b["name"].split("/")[1:4])
                 figures.setdefault((side, layers, effects, road), []).append(b["cpu_ms"])
 
+with open(f"{work}/ours-1.json") as f:
+    print(f"\nour vector target: {json.load(f)['context'].get('vector_target', 'unknown')}")
 print()
 print("| road | layers / effects |" + (" before, min / median |" if before else "") +
       " ours, min / median | ffmpeg, min / median | ours / ffmpeg (medians) |")

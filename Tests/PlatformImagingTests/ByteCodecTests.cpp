@@ -18,11 +18,13 @@
 #include "Platform/Imaging/Internal/ByteCodecKernels.h"
 #include "Platform/Imaging/Internal/ColorCodec.h"
 #include "Platform/Imaging/Internal/PixelCodec.h"
+#include "VectorRoads.h"
 
 namespace {
 
 using namespace Platform::Imaging;
 using namespace Platform::Imaging::Internal;
+using ImagingTest::onEveryVectorRoad;
 
 constexpr ColorSpace everySpace[] = {ColorSpace::sRGB,
                                      ColorSpace::itur709,
@@ -163,79 +165,83 @@ TEST(ByteCodec, DecodingPremultipliedBytesGivesTheCurveOfTheirStraightColourExac
 // The vector loop truncates the curve's value by a floor and an addition of 2^23 instead of a conversion to integers:
 // the same code for every bit pattern from +0 to 1.
 TEST(ByteCodec, VectorCodesAreTheCurvesForEveryFloatFromZeroToOne) {
-    const std::int64_t mismatch = firstSrgbByteMismatch(0, 0x3F800000);
-    const std::uint32_t bits = std::uint32_t(mismatch);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    EXPECT_EQ(mismatch, -1) << "first at " << value;
+    onEveryVectorRoad([&] {
+        const std::int64_t mismatch = firstSrgbByteMismatch(0, 0x3F800000);
+        const std::uint32_t bits = std::uint32_t(mismatch);
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        EXPECT_EQ(mismatch, -1) << "first at " << value;
+    });
 }
 
 // Whole bytes of opaque rows from the vector loop: NaN (either sign, quiet or signalling) and everything below +0
 // black, everything above 1 white, alpha 255, the components where `order` puts them; values inside at their
 // nearest code (each far from a half).
 TEST(ByteCodec, VectorLoopGivesExactBytesInsideAndOutsideZeroToOne) {
-    const auto floatOf = [](std::uint32_t bits) {
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    };
-    const float inf = std::numeric_limits<float>::infinity(), max = std::numeric_limits<float>::max();
-    const float tiny = std::numeric_limits<float>::denorm_min();
-    struct Case {
-        float value;
-        int code;
-    };
-    const Case cases[] = {
-        {floatOf(0x7FC00000), 0},
-        {floatOf(0x7F800001), 0},
-        {floatOf(0xFFC00000), 0},
-        {floatOf(0xFFFFFFFF), 0},
-        {-inf, 0},
-        {-max, 0},
-        {-1.0f, 0},
-        {-tiny, 0},
-        {-0.0f, 0},
-        {0.0f, 0},
-        {tiny, 0},
-        {0.001f, 3},
-        {0.1f, 89},
-        {0.25f, 137},
-        {0.6f, 203},
-        {0.99f, 254},
-        {1.0f, 255},
-        {floatOf(0x3F800001), 255},
-        {2.0f, 255},
-        {max, 255},
-        {inf, 255},
-    };
-    constexpr int count = int(std::size(cases));
-    // Each case as red, as green and as blue of its own pixel (the others 0.25), and grey pixels up to a whole
-    // number of vectors on any processor.
-    std::vector<float> pixels;
-    for (int c = 0; c < 3; ++c)
-        for (const Case& k : cases)
-            for (int i = 0; i < 4; ++i) pixels.push_back(i == 3 ? 1.0f : i == c ? k.value : 0.25f);
-    const int width = (3 * count + 15) / 16 * 16;
-    pixels.resize(std::size_t(width) * 4, 1.0f);
-    for (int p = 3 * count; p < width; ++p)
-        pixels[std::size_t(p) * 4] = pixels[std::size_t(p) * 4 + 1] = pixels[std::size_t(p) * 4 + 2] = 0.25f;
-    for (PixelFormat format : byteFormats) {
-        SCOPED_TRACE(format == PixelFormat::bgra8 ? "bgra8" : "rgba8");
-        std::vector<std::uint8_t> row(std::size_t(width) * 4);
-        const ByteOrder order = format == PixelFormat::bgra8 ? ByteOrder{2, 1, 0, 3} : ByteOrder{0, 1, 2, 3};
-        ASSERT_EQ(encodeOpaqueSrgbBytes(pixels.data(), width, order, row.data()), width);
-        const int at[3] = {order.r, order.g, order.b};
-        for (int p = 0; p < width; ++p) {
-            const int c = p / count;
-            const Case& k = p < 3 * count ? cases[p % count] : Case{0.25f, 137};
-            SCOPED_TRACE("pixel " + std::to_string(p) + ", value " + std::to_string(k.value));
-            const std::uint8_t* q = row.data() + std::size_t(p) * 4;
-            EXPECT_EQ(int(q[at[c % 3]]), k.code);
-            EXPECT_EQ(int(q[at[(c + 1) % 3]]), 137);
-            EXPECT_EQ(int(q[at[(c + 2) % 3]]), 137);
-            EXPECT_EQ(int(q[order.a]), 255);
+    onEveryVectorRoad([&] {
+        const auto floatOf = [](std::uint32_t bits) {
+            float v;
+            std::memcpy(&v, &bits, sizeof v);
+            return v;
+        };
+        const float inf = std::numeric_limits<float>::infinity(), max = std::numeric_limits<float>::max();
+        const float tiny = std::numeric_limits<float>::denorm_min();
+        struct Case {
+            float value;
+            int code;
+        };
+        const Case cases[] = {
+            {floatOf(0x7FC00000), 0},
+            {floatOf(0x7F800001), 0},
+            {floatOf(0xFFC00000), 0},
+            {floatOf(0xFFFFFFFF), 0},
+            {-inf, 0},
+            {-max, 0},
+            {-1.0f, 0},
+            {-tiny, 0},
+            {-0.0f, 0},
+            {0.0f, 0},
+            {tiny, 0},
+            {0.001f, 3},
+            {0.1f, 89},
+            {0.25f, 137},
+            {0.6f, 203},
+            {0.99f, 254},
+            {1.0f, 255},
+            {floatOf(0x3F800001), 255},
+            {2.0f, 255},
+            {max, 255},
+            {inf, 255},
+        };
+        constexpr int count = int(std::size(cases));
+        // Each case as red, as green and as blue of its own pixel (the others 0.25), and grey pixels up to a whole
+        // number of vectors on any processor.
+        std::vector<float> pixels;
+        for (int c = 0; c < 3; ++c)
+            for (const Case& k : cases)
+                for (int i = 0; i < 4; ++i) pixels.push_back(i == 3 ? 1.0f : i == c ? k.value : 0.25f);
+        const int width = (3 * count + 15) / 16 * 16;
+        pixels.resize(std::size_t(width) * 4, 1.0f);
+        for (int p = 3 * count; p < width; ++p)
+            pixels[std::size_t(p) * 4] = pixels[std::size_t(p) * 4 + 1] = pixels[std::size_t(p) * 4 + 2] = 0.25f;
+        for (PixelFormat format : byteFormats) {
+            SCOPED_TRACE(format == PixelFormat::bgra8 ? "bgra8" : "rgba8");
+            std::vector<std::uint8_t> row(std::size_t(width) * 4);
+            const ByteOrder order = format == PixelFormat::bgra8 ? ByteOrder{2, 1, 0, 3} : ByteOrder{0, 1, 2, 3};
+            ASSERT_EQ(encodeOpaqueSrgbBytes(pixels.data(), width, order, row.data()), width);
+            const int at[3] = {order.r, order.g, order.b};
+            for (int p = 0; p < width; ++p) {
+                const int c = p / count;
+                const Case& k = p < 3 * count ? cases[p % count] : Case{0.25f, 137};
+                SCOPED_TRACE("pixel " + std::to_string(p) + ", value " + std::to_string(k.value));
+                const std::uint8_t* q = row.data() + std::size_t(p) * 4;
+                EXPECT_EQ(int(q[at[c % 3]]), k.code);
+                EXPECT_EQ(int(q[at[(c + 1) % 3]]), 137);
+                EXPECT_EQ(int(q[at[(c + 2) % 3]]), 137);
+                EXPECT_EQ(int(q[order.a]), 255);
+            }
         }
-    }
+    });
 }
 
 }  // namespace

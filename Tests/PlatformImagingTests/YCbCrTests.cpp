@@ -15,6 +15,7 @@
 #include "Platform/Imaging/ColorFilters.h"
 #include "Platform/Imaging/Internal/ImageNode.h"
 #include "Platform/Imaging/YCbCr.h"
+#include "VectorRoads.h"
 
 namespace {
 
@@ -226,64 +227,66 @@ TEST(YCbCr, FourTwoTwoAndTenBitCodesFollowTheEquationsAtTheirScale) {
 // opacity). The reference reads the same picture through its edges repeated and cropped back, which the shortcut does
 // not see through. The first rows are black, where a step of negative weights and a bias of −0 sums to −0.
 TEST(YCbCr, StepsTakenWhileDecodingGiveTheProgramsBits) {
-    Planes planes(101, 9);
-    std::uint32_t state = 12345;
-    const auto next = [&] { return std::uint8_t((state = state * 1664525u + 1013904223u) >> 24); };
-    for (auto* plane : {&planes.luma, &planes.cb, &planes.cr})
-        for (std::uint8_t& code : *plane) code = next();
-    std::fill_n(planes.luma.begin(), 2 * planes.width, std::uint8_t(16));
-    std::fill_n(planes.cb.begin(), planes.chromaWidth(), std::uint8_t(128));
-    std::fill_n(planes.cr.begin(), planes.chromaWidth(), std::uint8_t(128));
-    // Rows 2 and 3 start dark for 40 pixels: a step that overflows on bright pixels only stops inside a row there.
-    for (int y = 2; y < 4; ++y) std::fill_n(planes.luma.begin() + y * planes.width, 40, std::uint8_t(16));
-    std::fill_n(planes.cb.begin() + planes.chromaWidth(), 20, std::uint8_t(128));
-    std::fill_n(planes.cr.begin() + planes.chromaWidth(), 20, std::uint8_t(128));
-    const Image picture = imageFromYCbCr420(planes.view(), YCbCrEncoding::bt709(), ColorSpace::sRGB, nullptr);
-    const Image reference = picture.clampedToExtent().cropped(picture.extent());
-    ColorMatrixParameters negativeWeights;
-    negativeWeights.red = {-1, -1, -1, 0};
-    negativeWeights.bias = {-0.0, 0, 0, 0};
-    ColorMatrixParameters overflowsWhenBright;  // red 1e38 r + 3e38: past the float range for r above 0.4
-    overflowsWhenBright.red = {1e38, 0, 0, 0};
-    overflowsWhenBright.bias = {3e38, 0, 0, 0};
-    const struct {
-        const char* name;
-        double opacity;  // 0: none
-        std::optional<ColorControlsParameters> controls;
-        std::optional<ColorMatrixParameters> matrix;
-    } cases[] = {{"opacity", 0.8, std::nullopt, std::nullopt},
-                 {"small opacity", 0.37, std::nullopt, std::nullopt},
-                 {"colour controls, then opacity", 0.8, ColorControlsParameters{0.05, 1.1, 1.2}, std::nullopt},
-                 {"a colour step that overflows", 0.8, ColorControlsParameters{3e38, 2, 1}, std::nullopt},
-                 {"a colour step that overflows on bright pixels", 0.8, std::nullopt, overflowsWhenBright},
-                 {"colour controls alone", 0, ColorControlsParameters{0.05, 1.1, 1.2}, std::nullopt},
-                 {"a lone colour step that overflows", 0, ColorControlsParameters{3e38, 2, 1}, std::nullopt},
-                 {"negative weights and a bias of -0 alone", 0, std::nullopt, negativeWeights}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto layer = [&](const Image& image) {
-            Image stepped = c.controls ? colorControls(image, *c.controls) : image;
-            if (c.matrix) stepped = colorMatrix(stepped, *c.matrix);
-            if (c.opacity == 0) return stepped;
-            ColorMatrixParameters alpha;
-            alpha.alpha = {0, 0, 0, c.opacity};
-            return colorMatrix(stepped, alpha);
-        };
-        const Image fused = layer(picture), plain = layer(reference);
-        // Spans from every start column 0 … 8 to the far edge and past it.
-        for (int x = 0; x < 9; ++x) {
-            const PixelRect region{x, 0, 101 - x + 3, 9};
-            const Internal::RenderPlan fusedPlan(*fused.node(), region), plainPlan(*plain.node(), region);
-            Internal::SpanScratch& scratch = Internal::SpanScratch::ofThisThread();
-            std::vector<float> got(std::size_t(region.width) * 4), expected(got.size());
-            for (int y = 0; y < 9; ++y) {
-                fusedPlan.root().renderSpan(region.x, y, region.width, got.data(), scratch);
-                plainPlan.root().renderSpan(region.x, y, region.width, expected.data(), scratch);
-                ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
-                    << "start " << x << " row " << y;
+    onEveryVectorRoad([&] {
+        Planes planes(101, 9);
+        std::uint32_t state = 12345;
+        const auto next = [&] { return std::uint8_t((state = state * 1664525u + 1013904223u) >> 24); };
+        for (auto* plane : {&planes.luma, &planes.cb, &planes.cr})
+            for (std::uint8_t& code : *plane) code = next();
+        std::fill_n(planes.luma.begin(), 2 * planes.width, std::uint8_t(16));
+        std::fill_n(planes.cb.begin(), planes.chromaWidth(), std::uint8_t(128));
+        std::fill_n(planes.cr.begin(), planes.chromaWidth(), std::uint8_t(128));
+        // Rows 2 and 3 start dark for 40 pixels: a step that overflows on bright pixels only stops inside a row there.
+        for (int y = 2; y < 4; ++y) std::fill_n(planes.luma.begin() + y * planes.width, 40, std::uint8_t(16));
+        std::fill_n(planes.cb.begin() + planes.chromaWidth(), 20, std::uint8_t(128));
+        std::fill_n(planes.cr.begin() + planes.chromaWidth(), 20, std::uint8_t(128));
+        const Image picture = imageFromYCbCr420(planes.view(), YCbCrEncoding::bt709(), ColorSpace::sRGB, nullptr);
+        const Image reference = picture.clampedToExtent().cropped(picture.extent());
+        ColorMatrixParameters negativeWeights;
+        negativeWeights.red = {-1, -1, -1, 0};
+        negativeWeights.bias = {-0.0, 0, 0, 0};
+        ColorMatrixParameters overflowsWhenBright;  // red 1e38 r + 3e38: past the float range for r above 0.4
+        overflowsWhenBright.red = {1e38, 0, 0, 0};
+        overflowsWhenBright.bias = {3e38, 0, 0, 0};
+        const struct {
+            const char* name;
+            double opacity;  // 0: none
+            std::optional<ColorControlsParameters> controls;
+            std::optional<ColorMatrixParameters> matrix;
+        } cases[] = {{"opacity", 0.8, std::nullopt, std::nullopt},
+                     {"small opacity", 0.37, std::nullopt, std::nullopt},
+                     {"colour controls, then opacity", 0.8, ColorControlsParameters{0.05, 1.1, 1.2}, std::nullopt},
+                     {"a colour step that overflows", 0.8, ColorControlsParameters{3e38, 2, 1}, std::nullopt},
+                     {"a colour step that overflows on bright pixels", 0.8, std::nullopt, overflowsWhenBright},
+                     {"colour controls alone", 0, ColorControlsParameters{0.05, 1.1, 1.2}, std::nullopt},
+                     {"a lone colour step that overflows", 0, ColorControlsParameters{3e38, 2, 1}, std::nullopt},
+                     {"negative weights and a bias of -0 alone", 0, std::nullopt, negativeWeights}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto layer = [&](const Image& image) {
+                Image stepped = c.controls ? colorControls(image, *c.controls) : image;
+                if (c.matrix) stepped = colorMatrix(stepped, *c.matrix);
+                if (c.opacity == 0) return stepped;
+                ColorMatrixParameters alpha;
+                alpha.alpha = {0, 0, 0, c.opacity};
+                return colorMatrix(stepped, alpha);
+            };
+            const Image fused = layer(picture), plain = layer(reference);
+            // Spans from every start column 0 … 8 to the far edge and past it.
+            for (int x = 0; x < 9; ++x) {
+                const PixelRect region{x, 0, 101 - x + 3, 9};
+                const Internal::RenderPlan fusedPlan(*fused.node(), region), plainPlan(*plain.node(), region);
+                Internal::SpanScratch& scratch = Internal::SpanScratch::ofThisThread();
+                std::vector<float> got(std::size_t(region.width) * 4), expected(got.size());
+                for (int y = 0; y < 9; ++y) {
+                    fusedPlan.root().renderSpan(region.x, y, region.width, got.data(), scratch);
+                    plainPlan.root().renderSpan(region.x, y, region.width, expected.data(), scratch);
+                    ASSERT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0)
+                        << "start " << x << " row " << y;
+                }
             }
         }
-    }
+    });
 }
 
 }  // namespace

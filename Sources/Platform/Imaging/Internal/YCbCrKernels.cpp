@@ -363,6 +363,8 @@ void RepeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out)
     for (; i < count; ++i) out[i] = samples[i >> 1];
 }
 
+const char* KernelTarget() { return hwy::TargetName(HWY_TARGET); }
+
 }  // namespace HWY_NAMESPACE
 }  // namespace Platform::Imaging::Internal
 HWY_AFTER_NAMESPACE();
@@ -375,6 +377,7 @@ HWY_EXPORT(RepeatEachSample);
 HWY_EXPORT(DecodeYCbCrToLinearSrgb);
 HWY_EXPORT(DecodeYCbCrPairsToLinearSrgbPlanes);
 HWY_EXPORT(LinearOfSrgbBytes);
+HWY_EXPORT(KernelTarget);
 
 void decodeYCbCrPixels(const YCbCrDecodeCoefficients& k, const std::uint8_t* luma, const std::uint8_t* cb,
                        const std::uint8_t* cr, int width, std::uint8_t* rgba) {
@@ -409,6 +412,8 @@ int decodeYCbCrPairsToLinearSrgbPlanes(const YCbCrDecodeCoefficients& k, const s
 void linearOfSrgbBytes(const std::uint8_t* codes, int count, float* out) {
     HWY_DYNAMIC_DISPATCH(LinearOfSrgbBytes)(codes, count, out);
 }
+
+const char* yCbCrKernelTarget() { return HWY_DYNAMIC_DISPATCH(KernelTarget)(); }
 
 }  // namespace Platform::Imaging::Internal
 #endif

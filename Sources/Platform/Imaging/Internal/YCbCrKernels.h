@@ -45,6 +45,8 @@ int decodeYCbCrPairsToLinearSrgbPlanes(const YCbCrDecodeCoefficients& k, const s
                                        int planeStride, const DecodedLayerStep* step);
 /// The same curve on `count` byte codes: out[i] = linear value of codes[i].
 void linearOfSrgbBytes(const std::uint8_t* codes, int count, float* out);
+/// The vector set these kernels dispatch to now, as the vector library names it ("AVX2").
+const char* yCbCrKernelTarget();
 /// out[i] = samples[i / 2] for i < count: chroma samples spread over the two columns each stands for.
 void repeatEachSample(const std::uint8_t* samples, int count, std::uint8_t* out);
 
