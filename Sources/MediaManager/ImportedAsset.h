@@ -29,7 +29,9 @@ struct ImportedAsset {
     /// A single picture: it shows for as long as its clip lasts; `duration` is then the length a clip of
     /// it gets when placed without one (`stillImageDuration`).
     bool isStillImage = false;
-    /// The video's frames per second when the file states it; absent for stills and sound-only files.
+    /// The rate to edit the video at: its exact frames per second, or for video whose frames do not come evenly
+    /// (a phone in low light) the common rate it was shot at, never its average; absent for stills, sound-only
+    /// files and video whose rate is not known.
     std::optional<CoreMediaPlus::Rational> frameRate = std::nullopt;
     /// The size the video is shown at: `videoParams`' stored size with the pixel aspect ratio applied, then
     /// turned by the track's rotation (1440 × 1080 HDV shows at 1920 × 1080, a portrait phone recording stored

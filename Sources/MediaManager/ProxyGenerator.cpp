@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 
+#include "MediaManager/ConstantRateFrames.h"
 #include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaError.h"
@@ -103,9 +104,15 @@ private:
 };
 
 // Decodes the whole source and encodes it into `writer`, sound kept up with the picture so the muxer
-// interleaves the two without holding much of either.
+// interleaves the two without holding much of either. The frames of a variable-rate source are laid on the proxy's
+// constant rate, so that the proxy shows each at its time; those of a constant one are written as they come.
 void transcode(Platform::Media::VideoDecoder& picture, Platform::Media::AudioReader* sound,
-               Platform::Media::MovieWriter& writer, const std::stop_token& cancellation, ProgressReport& progress) {
+               Platform::Media::MovieWriter& writer, const Platform::Media::VideoTrackInfo& track,
+               const std::stop_token& cancellation, ProgressReport& progress) {
+    std::optional<ConstantRateFrames> evenly;
+    if (track.isVariableFrameRate && track.frameRate.isKnown() && track.duration.isNumeric())
+        evenly.emplace(track.frameRate, track.duration,
+                       [&writer](const Platform::Media::VideoFrame& frame) { writer.appendVideo(frame); });
     double soundSeconds = 0.0;
     bool soundEnded = sound == nullptr;
     auto appendSoundUntil = [&](double seconds) {
@@ -136,9 +143,11 @@ void transcode(Platform::Media::VideoDecoder& picture, Platform::Media::AudioRea
         if (!frame) break;
         const double frameSeconds = secondsOf(frame->time);
         appendSoundUntil(std::isfinite(frameSeconds) ? frameSeconds : soundSeconds);
-        writer.appendVideo(*frame);
+        if (evenly) evenly->add(std::move(*frame));
+        else writer.appendVideo(*frame);
         progress.reachedSeconds(frameSeconds);
     }
+    if (evenly) evenly->finish();
     appendSoundUntil(std::numeric_limits<double>::infinity());
 }
 
@@ -202,7 +211,7 @@ fs::path ProxyGenerator::write(const fs::path& source, ProxyPreset preset, const
     }
     ProgressReport progress(onProgress, secondsOf(info->duration));
     try {
-        transcode(*picture, sound.get(), *writer, cancellation, progress);
+        transcode(*picture, sound.get(), *writer, *track, cancellation, progress);
         if (writer->videoFrameCount() == 0)
             throw Error(Error::Kind::readingFailed, "No picture of \"" + source.string() + "\" could be decoded");
         writer->finish();

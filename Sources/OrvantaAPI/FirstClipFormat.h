@@ -1,6 +1,7 @@
 #pragma once
 // The first clip placed in an empty project sets the project's format: its frame rate and picture size become
-// those of the clip's video as it is shown (pixel aspect ratio and rotation applied), as an editor offers when a
+// those of the clip's video as it is shown (pixel aspect ratio and rotation applied; a variable rate as the common
+// rate it was shot at, MediaManager::ImportedAsset::frameRate), as an editor offers when a
 // timeline is started from a file. A sound-only file or a still picture changes nothing, and neither does any
 // later clip; a rate outside the 1 to 240 frames per second that exports and project files take is left out (the
 // size is taken). Every road that places media passes here: the placing commands (whoever dispatches them: the

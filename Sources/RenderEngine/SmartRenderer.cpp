@@ -73,6 +73,7 @@ ExportSegment::RenderMode SmartRenderer::determineRenderMode(const SourceClipInf
     if (!clip.frameRate.isValid() || clip.frameRate != output.frameRate)
         return Reencode{"frame rate mismatch: " + clip.frameRate.description() + " vs " +
                         output.frameRate.description()};
+    if (clip.hasVariableFrameRate) return Reencode{"variable frame rate"};
     if (clip.pixelFormat != output.pixelFormat)
         return Reencode{"pixel format mismatch: " + clip.pixelFormat + " vs " + output.pixelFormat};
     if (!clip.cutsOnKeyFrames) return Reencode{"cut points are not on key frames"};

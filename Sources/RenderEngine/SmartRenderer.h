@@ -11,8 +11,8 @@
 //
 // A clip passes through only when nothing changes its pictures (no effects, transform, retiming, opacity
 // below 1, other blend mode or other layers) and its coded stream is what the output would write: the same codec,
-// size, profile, frame rate and pixel format, cut points on key frames, and sound in the output's audio
-// format. The first test that fails gives the reason, in that order.
+// size, profile, an even frame rate that is the output's, pixel format, cut points on key frames, and sound in the
+// output's audio format. The first test that fails gives the reason, in that order.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,6 +70,9 @@ struct SourceClipInfo {
     /// Lower case without spaces; empty when the media does not say.
     std::string profile;
     CoreMediaPlus::Rational frameRate;
+    /// The media's frames do not come evenly (`frameRate` is then the rate it is edited at): copied, they would not
+    /// play at the output's one rate.
+    bool hasVariableFrameRate = false;
     std::string pixelFormat;
     /// The clip's in and out points fall on key frames of its media (whole groups of pictures).
     bool cutsOnKeyFrames = false;

@@ -48,19 +48,26 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// The index drawn on the proxy's frame at `index`, read from its green channel.
+// The index drawn on a frame, read from its green channel.
+int drawnIndex(const Platform::Media::VideoFrame& frame) {
+    std::vector<std::uint8_t> green(static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height()));
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            green[static_cast<std::size_t>(y * frame.width() + x)] =
+                frame.plane(0).data[y * frame.plane(0).stride + 4 * x + 1];
+    return frameIndexFromLuma(green.data(), frame.width(), frame.width(), frame.height());
+}
+
+Platform::Media::VideoDecoder rgbaDecoder(const fs::path& movie) {
+    return Platform::Media::VideoDecoder(movie, {.outputFormat = Platform::Media::PixelFormat::rgba8});
+}
+
+// The index drawn on the proxy's frame at `index`.
 int drawnIndex(const fs::path& movie, int index) {
-    Platform::Media::VideoDecoder decoder(movie, {.outputFormat = Platform::Media::PixelFormat::rgba8});
+    auto decoder = rgbaDecoder(movie);
     std::optional<Platform::Media::VideoFrame> frame;
     for (int i = 0; i <= index; ++i) frame = decoder.nextFrame();
-    if (!frame) return -1;
-    std::vector<std::uint8_t> green(static_cast<std::size_t>(frame->width()) *
-                                    static_cast<std::size_t>(frame->height()));
-    for (int y = 0; y < frame->height(); ++y)
-        for (int x = 0; x < frame->width(); ++x)
-            green[static_cast<std::size_t>(y * frame->width() + x)] =
-                frame->plane(0).data[y * frame->plane(0).stride + 4 * x + 1];
-    return frameIndexFromLuma(green.data(), frame->width(), frame->width(), frame->height());
+    return frame ? drawnIndex(*frame) : -1;
 }
 
 TEST(ProxyGenerator, SizesAreScaledTruncatedEvenAndAtLeastTwo) {
@@ -125,6 +132,28 @@ TEST(ProxyGenerator, TenBitHevcBecomesHalfSizeProResProxyWithStereoAac) {
     EXPECT_EQ(drawnIndex(proxy, 0), 0);
     EXPECT_EQ(drawnIndex(proxy, 9), 9);
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"hevc10.mp4", "hevc10_proxy.mov"}));
+}
+
+// A source that changed its rate (60 frames at 30 fps, then 30 at 15 fps) gets a proxy at 30 fps that lasts as long
+// and shows each frame at its time: the slower frames held twice.
+TEST(ProxyGenerator, AVariableRateSourceKeepsItsTimes) {
+    TempDir dir;
+    const auto source = makeRateChangingVideo(dir / "joined.mp4");
+    ProxyGenerator generator;
+    const fs::path proxy = generate(generator, source, ProxyPreset::halfResolution, dir.path());
+    const auto info = Platform::Media::MediaAsset(proxy).info();
+    ASSERT_EQ(info->videoTracks.size(), 1u);
+    EXPECT_EQ(info->videoTracks.front().frameRate, (Platform::Media::FrameRate{30, 1}));
+    EXPECT_FALSE(info->videoTracks.front().isVariableFrameRate);
+    EXPECT_EQ(info->videoTracks.front().frameCount, 120);
+    auto decoder = rgbaDecoder(proxy);
+    std::vector<int> shown, expected;
+    while (const auto frame = decoder.nextFrame()) {
+        const int slot = static_cast<int>(shown.size());
+        shown.push_back(drawnIndex(*frame));
+        expected.push_back(slot < 60 ? slot : 60 + (slot - 60) / 2);
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 TEST(ProxyGenerator, RotatedClipKeepsItsRotationAndSilentClipGivesSilentProxy) {

@@ -3,12 +3,14 @@
 // either field first) are placed by a command, set the project's format, and export and play as the ffmpeg
 // command line shows them: upright, square pixels, deinterlaced. Each source shows a marker whose box, in the
 // exported frame and in the program player's frame at the same time, lies within a pixel of ffmpeg's; the
-// exported movie is progressive and does not comb.
+// exported movie is progressive and does not comb. Variable-rate sources (joined parts, a phone's wobbling clock
+// with frames left out) set the common rate they were shot at, and export and play each frame in its own slot.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 #include "CommandBus/CommandDispatcher.h"
@@ -16,6 +18,7 @@
 #include "MediaManager/AssetImporter.h"
 #include "OrvantaAPI/Commands/ProjectCommands.h"
 #include "OrvantaAPI/Commands/TimelinePanelCommands.h"
+#include "OrvantaAPI/Facades/MediaAPI.h"
 #include "OrvantaAPI/Facades/NetworkAPI.h"
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 #include "Platform/Core/RunLoopTasks.h"
@@ -86,7 +89,7 @@ GreyPicture greyOfBgra(const Platform::Media::VideoFrame& frame) {
     return grey;
 }
 
-class MediaAsShot : public ReadyEngineTest, public testing::WithParamInterface<Shot> {
+class ExportingEngineTest : public ReadyEngineTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ReadyEngineTest::SetUp());
@@ -99,8 +102,23 @@ protected:
         ASSERT_FALSE(result.isFailure()) << result.error().message();
     }
 
+    // Imports `source` as the window's Import Media does and places all of it at the start, as a drop does.
+    void importAndPlace(const fs::path& source) {
+        const auto imported = Platform::Core::runUntilComplete(loop, engine->media().importMedia({source}), 300s);
+        ASSERT_FALSE(imported.isFailure()) << imported.error().message();
+        ASSERT_EQ(engine->allImportedAssets().size(), 1u);
+        const auto& asset = engine->allImportedAssets().front();
+        dispatch(std::make_shared<OrvantaAPI::InsertOnFirstTracksCommand>(
+            OrvantaAPI::InsertOnFirstTracksFields{.sourceAssetID = asset.id,
+                                                  .atTime = Rational(0, 1),
+                                                  .sourceIn = Rational(0, 1),
+                                                  .sourceOut = asset.duration}));
+    }
+
     TestSupport::TempDir dir;
 };
+
+class MediaAsShot : public ExportingEngineTest, public testing::WithParamInterface<Shot> {};
 
 TEST_P(MediaAsShot, ExportsAndPlaysAsTheCommandLineShowsIt) {
     const Shot& shot = GetParam();
@@ -197,6 +215,103 @@ TEST_F(MediaAsShot, AVariableRateSourcesLastFrameLastsItsOwnDuration) {
     for (int i = 60; i < 90; ++i) expected.insert(expected.end(), {i, i});
     EXPECT_EQ(shown, expected);
 }
+
+// The project's rate after the first clip, through the import and placing commands the window uses: a constant-rate
+// source gives its exact rate, a variable-rate one (joined from parts at 30 and 15 fps, or timed as a phone in low
+// light) the common rate it was shot at, never its average.
+struct RateCase {
+    const char* name;
+    std::function<fs::path(const fs::path& folder)> make;
+    Rational projectRate;
+};
+
+void PrintTo(const RateCase& c, std::ostream* out) { *out << c.name; }
+
+fs::path constantAt(const fs::path& folder, const std::string& rate) {
+    return TestSupport::makeIndexedVideo(folder / "constant.mp4",
+                                         {.width = 128, .height = 96, .frameRate = rate, .seconds = 1.0});
+}
+
+const RateCase rateCases[] = {
+    {"Constant25", [](const fs::path& folder) { return constantAt(folder, "25"); }, Rational(25, 1)},
+    {"Constant2997", [](const fs::path& folder) { return constantAt(folder, "30000/1001"); }, Rational(30000, 1001)},
+    {"Constant12Point5", [](const fs::path& folder) { return constantAt(folder, "12.5"); }, Rational(25, 2)},
+    {"ThirtyThenFifteen",
+     [](const fs::path& folder) { return TestSupport::makeRateChangingVideo(folder / "joined.mp4"); }, Rational(30, 1)},
+    {"PhoneLike", [](const fs::path& folder) { return TestSupport::makePhoneLikeVideo(folder / "phone.mp4"); },
+     Rational(30, 1)},
+};
+
+class FirstClipRateOf : public ExportingEngineTest, public testing::WithParamInterface<RateCase> {};
+
+TEST_P(FirstClipRateOf, SetsTheProjectsRate) {
+    ASSERT_NO_FATAL_FAILURE(importAndPlace(GetParam().make(dir.path())));
+    EXPECT_EQ(engine->project().settings.frameRate, GetParam().projectRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FirstClipRateOf, testing::ValuesIn(rateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Exported at the project's rate, which the clip set, a variable source shows each frame in the slot its time rounds
+// to and holds it over the slots up to the next frame's, for as long as the source lasts.
+struct ExportCase {
+    const char* name;
+    std::function<fs::path(const fs::path& folder)> make;
+    int frames;
+    std::function<int(int slot)> shownIndex;
+    std::vector<int> playedSlots;  // where the program player is asked for its picture too
+};
+
+const ExportCase exportCases[] = {
+    // 60 frames at 30 fps, then 30 at 15 fps: the first part once each, every later frame twice, 4 s in all.
+    {"ThirtyThenFifteen",
+     [](const fs::path& folder) { return TestSupport::makeRateChangingVideo(folder / "joined.mp4"); },
+     120,
+     [](int slot) { return slot < 60 ? slot : 60 + (slot - 60) / 2; },
+     {61, 101}},
+    // A tick early or late, each frame keeps its own slot; the slot of a left-out frame holds the one before.
+    {"PhoneLike",
+     [](const fs::path& folder) { return TestSupport::makePhoneLikeVideo(folder / "phone.mp4"); },
+     120,
+     [](int slot) { return slot % 23 == 22 ? slot - 1 : slot; },
+     {21, 22}},
+};
+
+class FirstClipExport : public ExportingEngineTest, public testing::WithParamInterface<ExportCase> {};
+
+TEST_P(FirstClipExport, HoldsEachFrameUntilTheNextOnesTime) {
+    const auto before = engine->playbackRebuildCount();
+    ASSERT_NO_FATAL_FAILURE(importAndPlace(GetParam().make(dir.path())));
+    ASSERT_EQ(engine->project().settings.frameRate, Rational(30, 1));
+    const auto movie = dir / "export.mp4";
+    dispatch(std::make_shared<OrvantaAPI::ExportCommand>(OrvantaAPI::ExportFields{
+        .outputURL = movie, .preset = OrvantaAPI::ExportPreset::h264_1080p, .width = 128, .height = 96}));
+
+    Platform::Media::VideoDecoder decoder(movie, {.outputFormat = Platform::Media::PixelFormat::yuv420p});
+    EXPECT_EQ(decoder.track().frameRate, (Platform::Media::FrameRate{30, 1}));
+    std::vector<int> shown, expected;
+    while (const auto frame = decoder.nextFrame()) {
+        shown.push_back(TestSupport::frameIndexFromLuma(frame->plane(0).data, frame->plane(0).stride, frame->width(),
+                                                        frame->height()));
+        expected.push_back(GetParam().shownIndex(static_cast<int>(expected.size())));
+    }
+    EXPECT_EQ(shown.size(), static_cast<std::size_t>(GetParam().frames));
+    EXPECT_EQ(shown, expected);
+
+    // The program player shows the same frames at those times.
+    ASSERT_TRUE(loop.runUntil([&] { return engine->playbackRebuildCount() > before; }, 60s));
+    for (const int slot : GetParam().playedSlots) {
+        const auto played = programFrameAt(loop, *engine, Rational(slot, 30));
+        ASSERT_TRUE(played);
+        const GreyPicture picture = greyOfBgra(*played);
+        EXPECT_EQ(TestSupport::frameIndexFromLuma(picture.pixels.data(), picture.width, picture.width, picture.height),
+                  GetParam().shownIndex(slot))
+            << "at slot " << slot;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FirstClipExport, testing::ValuesIn(exportCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A script, with no window: the first clip it places over "/commands" sets the project's rate and size, a later
 // clip changes nothing, and an export that names no rate keeps every frame of a 29.97 fps source.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "MediaTestSupport.h"
@@ -11,6 +12,7 @@
 #include "Platform/Media/MediaError.h"
 #include "SharedClips.h"
 #include "Support/MediaFixtures.h"
+#include "Support/ShotMedia.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -135,6 +137,79 @@ TEST(AssetProbe, LongMatroskaIsMeasuredFromItsLastPackets) {
     // at 8 kHz) reaches past the container's stated duration.
     EXPECT_NEAR(seconds(info.duration), ffprobeDuration(movie, "v:0"), 1024.0 / 8000);
 }
+
+// The rate a file is edited at, as cameras, phones and joins write them: a constant file keeps its exact rate, a
+// variable one (told by its timestamps, from the index of an MP4 or the first packets of a Matroska file) gets the
+// common rate of its fastest frames.
+struct RateCase {
+    const char* name;
+    std::function<std::filesystem::path(const std::filesystem::path& folder)> make;
+    FrameRate rate;
+    bool variable;
+};
+
+std::filesystem::path remuxed(const std::filesystem::path& source, const std::filesystem::path& target) {
+    return makeWithFfmpeg(target, {"-i", source.string(), "-c", "copy"});
+}
+
+const RateCase rateCases[] = {
+    {"Constant25",
+     [](const auto& folder) { return makeIndexedVideo(folder / "25.mp4", {.seconds = 1.0, .drawIndex = false}); },
+     {25, 1},
+     false},
+    {"Constant2997",
+     [](const auto& folder) {
+         return makeIndexedVideo(folder / "2997.mp4", {.frameRate = "30000/1001", .seconds = 1.0, .drawIndex = false});
+     },
+     {30000, 1001},
+     false},
+    {"Constant12Point5",
+     [](const auto& folder) {
+         return makeIndexedVideo(folder / "12.5.mp4", {.frameRate = "12.5", .seconds = 2.0, .drawIndex = false});
+     },
+     {25, 2},
+     false},
+    {"Constant2997Matroska",
+     [](const auto& folder) {
+         return makeIndexedVideo(folder / "2997.mkv",
+                                 {.frameRate = "30000/1001", .seconds = 3.0, .withAudio = true, .drawIndex = false});
+     },
+     {30000, 1001},
+     false},
+    {"ThirtyThenFifteen",
+     [](const auto& folder) { return makeRateChangingVideo(folder / "joined.mp4"); },
+     {30, 1},
+     true},
+    {"ThirtyThenFifteenMatroska",
+     [](const auto& folder) { return remuxed(makeRateChangingVideo(folder / "joined.mp4"), folder / "joined.mkv"); },
+     {30, 1},
+     true},
+    {"ThirtyThenFifteenTransportStream",
+     [](const auto& folder) { return remuxed(makeRateChangingVideo(folder / "joined.mp4"), folder / "joined.ts"); },
+     {30, 1},
+     true},
+    {"PhoneLike", [](const auto& folder) { return makePhoneLikeVideo(folder / "phone.mp4"); }, {30, 1}, true},
+    {"PhoneLikeMatroska",
+     [](const auto& folder) { return remuxed(makePhoneLikeVideo(folder / "phone.mp4"), folder / "phone.mkv"); },
+     {30, 1},
+     true},
+    {"SkippingFramesAt25",
+     [](const auto&) { return MediaTestSupport::decoderClip(MediaTestSupport::ClipKind::variableRate).path; },
+     {25, 1},
+     true},
+};
+
+class ProbedRate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(ProbedRate, IsTheRateToEditAt) {
+    TempDir dir;
+    const VideoTrackInfo video = probeAsset(GetParam().make(dir.path())).videoTracks.at(0);
+    EXPECT_EQ(video.frameRate, GetParam().rate) << video.frameRate.numerator << "/" << video.frameRate.denominator;
+    EXPECT_EQ(video.isVariableFrameRate, GetParam().variable);
+}
+
+INSTANTIATE_TEST_SUITE_P(CamerasAndPhones, ProbedRate, testing::ValuesIn(rateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AssetProbe, ColourTagsAndProfileAreReported) {
     TempDir dir;

@@ -57,6 +57,13 @@ TEST(SmartRenderer, TheFirstFailingTestGivesTheReason) {
         {"Profile", [](SourceClipInfo& c) { c.profile = "Main"; }, "profile mismatch: Main vs high"},
         {"FrameRate", [](SourceClipInfo& c) { c.frameRate = Rational(30000, 1001); },
          "frame rate mismatch: 30000/1001 vs 24/1"},
+        {"VariableFrameRate", [](SourceClipInfo& c) { c.hasVariableFrameRate = true; }, "variable frame rate"},
+        {"FrameRateWinsOverVariable",
+         [](SourceClipInfo& c) {
+             c.frameRate = Rational(30, 1);
+             c.hasVariableFrameRate = true;
+         },
+         "frame rate mismatch: 30/1 vs 24/1"},
         {"PixelFormat", [](SourceClipInfo& c) { c.pixelFormat = "yuv422p"; },
          "pixel format mismatch: yuv422p vs yuv420p"},
         {"CutsOffKeyFrames", [](SourceClipInfo& c) { c.cutsOnKeyFrames = false; }, "cut points are not on key frames"},

@@ -108,6 +108,17 @@ std::filesystem::path makeRateChangingVideo(const std::filesystem::path& path) {
     return path;
 }
 
+std::filesystem::path makePhoneLikeVideo(const std::filesystem::path& path) {
+    return makeIndexedVideo(path, {.width = 128,
+                                   .height = 96,
+                                   .frameRate = "30",
+                                   .seconds = 4.0,
+                                   .extraFilter = "settb=1/600,setpts='N*20+eq(mod(N\\,3)\\,1)-eq(mod(N\\,5)\\,2)',"
+                                                  "select='not(eq(mod(n\\,23)\\,22))'",
+                                   .extraOutputArguments = {"-fps_mode", "passthrough", "-enc_time_base:v", "1/600",
+                                                            "-video_track_timescale", "600"}});
+}
+
 GreyPicture ffmpegShownFrame(const std::filesystem::path& movie, int index, int width, int height,
                              ShotOptions::Fields fields, const std::filesystem::path& scratch) {
     std::string filters;

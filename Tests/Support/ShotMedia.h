@@ -42,6 +42,11 @@ std::filesystem::path makeShot(const std::filesystem::path& path, const ShotOpti
 /// its length as 3.9333 s, where its last frame starts; that frame lasts to 4 s. Scratch files go beside `path`.
 std::filesystem::path makeRateChangingVideo(const std::filesystem::path& path);
 
+/// An MP4 of 115 frames showing their index (as makeIndexedVideo draws it, 128 × 96), timed as a phone in low light
+/// writes them: shot at 30 fps on a 1/600 s clock, each frame up to a tick early or late, every 23rd frame left out
+/// (28.75 fps on average over its 4 s). Frame k of the file shows index k + k / 22.
+std::filesystem::path makePhoneLikeVideo(const std::filesystem::path& path);
+
 /// A grey picture, rows packed.
 struct GreyPicture {
     int width = 0;

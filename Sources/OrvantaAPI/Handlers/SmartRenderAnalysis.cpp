@@ -103,6 +103,7 @@ std::vector<RenderEngine::SourceClipInfo> smartRenderSources(const PlaybackBuild
                         info.profile = RenderEngine::normalizedProfile(video->profile);
                         if (video->frameRate.isKnown())
                             info.frameRate = Rational(video->frameRate.numerator, video->frameRate.denominator);
+                        info.hasVariableFrameRate = video->isVariableFrameRate;
                         info.pixelFormat = video->pixelFormatName;
                         const Rational length(video->duration.value, video->duration.timescale);
                         info.cutsOnKeyFrames =

@@ -30,7 +30,12 @@ struct VideoTrackInfo {
     std::array<double, 9> displayMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
     /// Clockwise quarter turns the display matrix asks for, in degrees: 0, 90, 180 or 270.
     int rotation = 0;
-    FrameRate frameRate;  ///< average frames per second; unknown for some variable-rate files
+    /// The rate to edit the track at: its exact rate when its frames come evenly, else the common editing rate
+    /// of its fastest steady run (FrameCadence.h); unknown when neither the file nor its frames tell.
+    FrameRate frameRate;
+    /// The frames do not come evenly (a phone in low light, parts joined at different rates): shown at a
+    /// constant rate, a frame is held until the next one's time.
+    bool isVariableFrameRate = false;
     Core::MediaTime duration;
     std::int64_t frameCount = 0;  ///< from the container's index; 0 when it does not say
     std::string pixelFormatName;  ///< FFmpeg's name of the decoded layout ("yuv420p10le")

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Platform/Core/IntegerMath.h"
+#include "Platform/Media/FrameCadence.h"
 #include "Platform/Media/Internal/FFmpegHandles.h"
+#include "Platform/Media/Internal/FrameTimestampSample.h"
 #include "Platform/Media/Internal/InputFile.h"
 #include "Platform/Media/Internal/StreamClock.h"
 #include "Platform/Media/Internal/TrackDescription.h"
@@ -90,6 +92,18 @@ void takeRotationFromPictures(const std::filesystem::path& path, int videoTrack,
     }
 }
 
+// The rate to edit the track at, judged by its frames' times against the rates the stream states (the base rate
+// FFmpeg guessed from the first timestamps, then the average). Moves the reading position.
+void takeCadence(AVFormatContext& container, AVStream& stream, VideoTrackInfo& track) {
+    const auto stated = [](AVRational rate) {
+        return rate.num > 0 && rate.den > 0 ? FrameRate{rate.num, rate.den} : FrameRate{};
+    };
+    const FrameCadence cadence = frameCadence(frameTimestampSample(container, stream),
+                                              {stated(stream.r_frame_rate), stated(stream.avg_frame_rate)});
+    if (cadence.frameRate.isKnown()) track.frameRate = cadence.frameRate;
+    track.isVariableFrameRate = cadence.isVariable;
+}
+
 struct StreamSpan {
     MediaTime duration;  ///< the stream's own length
     MediaTime end;       ///< asset time at which it ends
@@ -138,6 +152,7 @@ AssetInfo probeAsset(const std::filesystem::path& path) {
         if (video) {
             VideoTrackInfo track = describeVideoTrack(stream, span.duration);
             track.isStillImage = isStillImageContainer(container);
+            if (!track.isStillImage) takeCadence(container, stream, track);
             if (!track.isStillImage && picturesMayCarryRotation(stream))
                 takeRotationFromPictures(path, static_cast<int>(info.videoTracks.size()), track);
             info.videoTracks.push_back(std::move(track));

@@ -44,11 +44,24 @@ public:
         if (!used.empty()) shelf_->giveBack(std::move(used), user_);
     }
 
-    std::optional<VideoFrame> frameAt(const CompositionSegment& segment, const MediaTime& compositionTime) {
+    /// The segment's frame for the composition frame starting at `compositionTime`, `frameDuration` long.
+    std::optional<VideoFrame> frameAt(const CompositionSegment& segment, const MediaTime& compositionTime,
+                                      const MediaTime& frameDuration) {
         if (!segment.asset) return std::nullopt;
         VideoDecoder* decoder = decoderFor(segment);
         if (!decoder) return std::nullopt;
         MediaTime sourceTime = segment.sourceTime(compositionTime);
+        // A variable-rate source's frames come off the grid (a phone's clock wobbles by a tick): each shows from the
+        // frame its time rounds to, so one due within half a frame after this frame's start is shown here already.
+        if (const auto track = probedTrack(segment); track && track->isVariableFrameRate) {
+            const MediaTime instant(1, nanosecondTimescale);
+            const MediaTime nearest =
+                subtract(segment.sourceTime(add(compositionTime, multiplyByRatio(frameDuration, 1, 2))), instant);
+            const MediaTime lastInRange =
+                subtract(segment.sourceRange.end(), instant);  // not a frame the clip cuts off
+            if (nearest.isNumeric() && isBefore(sourceTime, nearest))
+                sourceTime = laterOf(sourceTime, earlierOf(nearest, lastInRange));
+        }
         // A source range running past the end of its media shows the last frame.
         const MediaTime trackEnd = trackLength(segment, *decoder);
         if (trackEnd.isNumeric() && !isBefore(sourceTime, trackEnd))
@@ -66,12 +79,18 @@ private:
     // The track's length as probing found it: up to the end of its last frame, which a variable-rate file may
     // state as where that frame starts. The decoder's stated length when the asset was not probed.
     static MediaTime trackLength(const CompositionSegment& segment, const VideoDecoder& decoder) {
-        if (segment.asset->isProbed()) {
-            const auto info = segment.asset->info();
-            if (segment.sourceTrack >= 0 && segment.sourceTrack < static_cast<int>(info->videoTracks.size()))
-                return info->videoTracks[static_cast<std::size_t>(segment.sourceTrack)].duration;
-        }
-        return decoder.track().duration;
+        const auto track = probedTrack(segment);
+        return track ? track->duration : decoder.track().duration;
+    }
+
+    // The segment's track as probing found it; nothing when its asset was not probed.
+    static std::shared_ptr<const VideoTrackInfo> probedTrack(const CompositionSegment& segment) {
+        if (!segment.asset->isProbed()) return nullptr;
+        auto info = segment.asset->info();
+        if (segment.sourceTrack < 0 || segment.sourceTrack >= static_cast<int>(info->videoTracks.size()))
+            return nullptr;
+        const VideoTrackInfo* track = &info->videoTracks[static_cast<std::size_t>(segment.sourceTrack)];
+        return {std::move(info), track};
     }
 
     VideoDecoder* decoderFor(const CompositionSegment& segment) {
@@ -260,7 +279,7 @@ private:
     std::optional<VideoFrame> sourceFrame(const CompositionSegment& segment, CompositionTrackID track,
                                           const MediaTime& time, std::int64_t index) {
         if (std::optional<VideoFrame> kept = kept_.find(index, track)) return kept;
-        std::optional<VideoFrame> frame = decoders_.frameAt(segment, time);
+        std::optional<VideoFrame> frame = decoders_.frameAt(segment, time, frameDuration_);
         if (frame) kept_.keep(index, track, *frame);
         return frame;
     }
