@@ -10,6 +10,7 @@
 #
 # e.g. `bench/editor-scale-memory.sh build 18340 --no-background-rendering` measures the editor without the
 # frames pre-rendered around the playhead (the timeline's own share next to the default run's).
+# ORVANTA_TIMED_SAVES=N times N saves of the 100,000 clips after the load (below).
 #
 # ORVANTA_EDITOR_PREFIX runs the editor under a tool (e.g. "heaptrack -o /tmp/editor"); the figures are
 # then the editor's own process's. The editor runs with its own settings folder (XDG_CONFIG_HOME in a temporary folder), so neither the
@@ -51,6 +52,19 @@ report "100,000 clips"
 post /commands "{\"type\":\"project.save\",\"url\":\"file://$out/project\"}" > /dev/null
 post /commands "{\"type\":\"project.load\",\"url\":\"file://$out/project\"}" > /dev/null
 report "saved and loaded again"
+
+# ORVANTA_TIMED_SAVES=N: N saves more, each once the editor is quiet (as a user saves): the wall time of each
+# request, the editor's CPU time (all its threads) and the pages it touched afresh (minor faults) over it.
+minor_faults() { awk '{print $10}' "/proc/$pid/stat"; }
+for ((i = 1; i <= ${ORVANTA_TIMED_SAVES:-0}; i++)); do
+    wait_quiet
+    ticks=$(cpu_ticks)
+    faults=$(minor_faults)
+    started=$(date +%s%N)
+    post /commands "{\"type\":\"project.save\",\"url\":\"file://$out/project\"}" > /dev/null
+    printf "save %d: %d ms, editor CPU %d ms, %d minor faults\n" "$i" $((($(date +%s%N) - started) / 1000000)) \
+        $((($(cpu_ticks) - ticks) * 1000 / $(getconf CLK_TCK))) $(($(minor_faults) - faults))
+done
 
 for ((t = 0; t < 100; t++)); do
     post /commands "{\"type\":\"editing.bladeAll\",\"atTime\":[$((2 * t + 1)),2]}" > /dev/null

@@ -127,7 +127,7 @@ OrvantaEngine::OrvantaEngine(CreationToken, std::string projectName, OrvantaEngi
       scopeDataProvider_(
           std::make_unique<RenderEngine::ScopeDataProvider>(RenderEngine::ScopeConfiguration::engineDefault())) {}
 
-const ProjectModel::Project& OrvantaEngine::project() const { return projectBox_->project; }
+const ProjectModel::Project& OrvantaEngine::project() const { return projectBox_->project(); }
 
 ProjectModel::Project OrvantaEngine::makeNewProject(std::string name) const {
     return newProject(std::move(name), newProjectFrameRate_);
@@ -194,7 +194,8 @@ void OrvantaEngine::makeFeatureFacades() {
     playback_ = std::make_unique<PlaybackAPI>(*dispatcher_, *transport_);
     projectAPI_ = std::make_unique<ProjectAPI>(
         *dispatcher_, *projectFileManager_, [this] { return project(); },
-        [this](ProjectModel::Project project) { setProject(std::move(project)); });
+        [this](ProjectModel::Project project) { setProject(std::move(project)); }, ProjectAPI::systemClock(),
+        [this] { return makeEngineLiveSequence(*this); });
     media_ = std::make_unique<MediaAPI>(*dispatcher_, *assetImporter_, *thumbnailGenerator_);
     relinking_ = std::make_unique<MediaRelinkAPI>(
         importedAssets_, *assetImporter_,
@@ -291,12 +292,19 @@ Platform::Core::Signal<>& OrvantaEngine::modifiedChanged() { return documentStat
 
 void OrvantaEngine::noteUnsavedWork() { documentState_->noteChange(); }
 
-ProjectModel::Project OrvantaEngine::projectSnapshot() { return makeEngineProjectSnapshot(*this); }
+ProjectModel::Project OrvantaEngine::projectSnapshot() { return makeEngineProjectSnapshot(*this).project; }
 
 const std::vector<std::string>& OrvantaEngine::loadReport() const { return projectBox_->loadReport; }
 
 void OrvantaEngine::setProject(ProjectModel::Project project) {
-    projectBox_->project = std::move(project);
+    projectBox_->edit(std::move(project));
+    changed_.emit(Property::project);
+    playbackRebuilder_->schedule();
+}
+
+void OrvantaEngine::replaceProject(ProjectModel::Project project,
+                                   std::optional<ProjectModel::SequenceDigest> firstSequenceDigest) {
+    projectBox_->replace(std::move(project), firstSequenceDigest);
     changed_.emit(Property::project);
     playbackRebuilder_->schedule();
 }

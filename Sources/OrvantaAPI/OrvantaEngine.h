@@ -26,6 +26,7 @@
 #include "CoreMediaPlus/Rational.h"
 #include "MediaManager/ImportedAsset.h"
 #include "OrvantaAPI/Stores/ImportedAssetTables.h"
+#include "ProjectModel/SequenceDigest.h"
 #include "Platform/Audio/AudioOutput.h"
 #include "Platform/Core/Signal.h"
 #include "Platform/Core/Task.h"
@@ -137,10 +138,16 @@ public:
     OrvantaEngine(const OrvantaEngine&) = delete;
     OrvantaEngine& operator=(const OrvantaEngine&) = delete;
 
-    /// The project document: the one value every facade and handler reads (settings, name, bin, metadata).
-    /// The project facade's edits and a load replace it through `setProject`, which announces `changed`.
+    /// The project document: the one value every facade and handler reads (settings, name, bin, metadata). Its first
+    /// sequence holds its id and name only: the timeline holds what it stores (see ProjectBox).
+    /// The project facade's edits replace it through `setProject`, a load or a new project through `replaceProject`;
+    /// both announce `changed`.
     const ProjectModel::Project& project() const;
     void setProject(ProjectModel::Project project);
+    /// A document from outside (see ProjectBox::replace), with the digest of its first sequence's content when that
+    /// was computed already.
+    void replaceProject(ProjectModel::Project project,
+                        std::optional<ProjectModel::SequenceDigest> firstSequenceDigest = std::nullopt);
     /// A new empty project named `name`, with the settings a new project starts with.
     ProjectModel::Project makeNewProject(std::string name) const;
     Platform::Core::Signal<Property>& changed() { return changed_; }

@@ -33,10 +33,10 @@ protected:
     std::shared_ptr<ProjectBox> box = std::make_shared<ProjectBox>(Project::makeNew("Film", TimePoint{}));
     int stores = 0;
     TimePoint clockNow{};
-    ProjectAPI api{engine->dispatcher(), engine->projectFileManager(), [this] { return box->project; },
+    ProjectAPI api{engine->dispatcher(), engine->projectFileManager(), [this] { return box->project(); },
                    [this](Project project) {
                        ++stores;
-                       box->project = std::move(project);
+                       box->edit(std::move(project));
                    },
                    [this] { return clockNow += 1s; }};
 };

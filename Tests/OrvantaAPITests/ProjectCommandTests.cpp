@@ -245,7 +245,7 @@ TEST_F(ProjectCommandTest, SaveAndLoadRoundTripTheWork) {
     dispatch(*other, std::make_shared<LoadProjectCommand>(ProjectFolderFields{.url = folder}));
 
     EXPECT_EQ(other->project().id, engine->project().id);
-    EXPECT_EQ(other->projectBox().project, other->project());
+    EXPECT_EQ(other->projectBox().project(), other->project());
     const auto& loaded = OrvantaAPI::liveTimeline(*other);
     ASSERT_EQ(loaded.videoTracks().size(), 1u);
     ASSERT_EQ(loaded.audioTracks().size(), 1u);

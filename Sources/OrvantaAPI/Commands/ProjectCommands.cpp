@@ -60,7 +60,7 @@ class SaveProjectHandler final : public CommandBus::CommandHandler<SaveProjectCo
 public:
     /// The work to write, with the revision of the work it was taken from (see DocumentState).
     struct Snapshot {
-        ProjectModel::Project project;
+        ProjectSnapshot work;
         std::uint64_t revision = 0;
     };
     using ProjectProvider = std::function<Snapshot()>;
@@ -84,7 +84,7 @@ public:
         std::exception_ptr failure;
         co_await Platform::Core::resumeOn(*worker_);
         try {
-            projectFileManager_.save(snapshot.project, folder);
+            projectFileManager_.save(snapshot.work.project, folder);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -126,6 +126,8 @@ public:
             ProjectLoadReport report = holdToEditLimits(project);
             plan.emplace(co_await prepareProjectRestore(std::move(project), folder, importer_));
             plan->loadReport = std::move(report);
+            // Here rather than on the main executor, which keeps the digest only.
+            plan->firstSequenceDigest = digestOfFirstSequence(plan->project);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -220,7 +222,7 @@ std::shared_ptr<SaveProjectHandler> makeSaveProjectHandler(OrvantaEngine& engine
     std::weak_ptr<OrvantaEngine> weak = engine.weak_from_this();
     auto provider = [weak]() -> SaveProjectHandler::Snapshot {
         const auto engine = weak.lock();
-        if (!engine) return {ProjectModel::Project::makeNew("Empty", std::chrono::system_clock::now()), 0};
+        if (!engine) return {{ProjectModel::Project::makeNew("Empty", std::chrono::system_clock::now())}, 0};
         return {makeEngineProjectSnapshot(*engine), engine->documentState().revision()};
     };
     // What was written becomes the document, so later saves keep its sequence id; the work of that moment is
@@ -228,7 +230,7 @@ std::shared_ptr<SaveProjectHandler> makeSaveProjectHandler(OrvantaEngine& engine
     auto onSaved = [weak](SaveProjectHandler::Snapshot snapshot) {
         const auto engine = weak.lock();
         if (!engine) return;
-        engine->projectBox().project = std::move(snapshot.project);
+        engine->projectBox().replace(std::move(snapshot.work.project), snapshot.work.firstSequenceDigest);
         engine->documentState().markSaved(snapshot.revision);
     };
     return std::make_shared<SaveProjectHandler>(engine.projectFileManager(), std::move(provider), std::move(onSaved));

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "OrvantaAPI/Commands/ProjectCommands.h"
+#include "OrvantaAPI/Stores/ProjectBox.h"
 
 namespace OrvantaAPI {
 
@@ -13,12 +14,23 @@ using Platform::Core::Task;
 using ProjectModel::Project;
 
 ProjectAPI::ProjectAPI(CommandBus::CommandDispatcher& dispatcher, ProjectModel::ProjectFileManager& fileManager,
-                       ProjectProvider projectProvider, ProjectMutator projectMutator, Clock clock)
+                       ProjectProvider projectProvider, ProjectMutator projectMutator, Clock clock,
+                       SequenceContent firstSequenceContent)
     : dispatcher_(dispatcher),
       fileManager_(fileManager),
       projectProvider_(std::move(projectProvider)),
       projectMutator_(std::move(projectMutator)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      firstSequenceContent_(std::move(firstSequenceContent)) {}
+
+Project ProjectAPI::project() const {
+    Project project = document();
+    if (firstSequenceContent_ && !project.sequences.empty()) {
+        ProjectModel::Sequence content = firstSequenceContent_();
+        moveSequenceContent(content, project.sequences.front());
+    }
+    return project;
+}
 
 ProjectAPI::Clock ProjectAPI::systemClock() {
     return [] { return std::chrono::system_clock::now(); };

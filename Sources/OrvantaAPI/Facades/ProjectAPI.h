@@ -7,6 +7,10 @@
 // the kind its row names (a tag already there, a rename of a sequence no one has) stores nothing and
 // leaves the date alone.
 //
+// The provider may give the project's first sequence without what it stores (the engine's document, whose first
+// sequence is the live timeline's): the facade then fills it, for the reads that hand out sequences, with the
+// `firstSequenceContent` function it is given.
+//
 // Main executor only: the reads and edits call the provider and the mutator there, so edits never
 // interleave.
 #include <filesystem>
@@ -28,9 +32,12 @@ public:
     using ProjectProvider = std::function<ProjectModel::Project()>;
     using ProjectMutator = std::function<void(ProjectModel::Project)>;
     using Clock = std::function<Platform::Core::Dates::TimePoint()>;
+    /// What the first sequence stores (tracks, markers, transitions), as a sequence whose id and name do not count.
+    using SequenceContent = std::function<ProjectModel::Sequence()>;
 
     ProjectAPI(CommandBus::CommandDispatcher& dispatcher, ProjectModel::ProjectFileManager& fileManager,
-               ProjectProvider projectProvider, ProjectMutator projectMutator, Clock clock = systemClock());
+               ProjectProvider projectProvider, ProjectMutator projectMutator, Clock clock = systemClock(),
+               SequenceContent firstSequenceContent = {});
     ProjectAPI(const ProjectAPI&) = delete;
     ProjectAPI& operator=(const ProjectAPI&) = delete;
 
@@ -42,20 +49,20 @@ public:
     Platform::Core::Task<CommandBus::CommandResult> save(std::filesystem::path url);
     Platform::Core::Task<CommandBus::CommandResult> load(std::filesystem::path url);
 
-    // Reads, each a copy of the current value's part.
-    ProjectModel::Project project() const { return projectProvider_(); }
-    std::string name() const { return project().name; }
-    Platform::Core::Uuid id() const { return project().id; }
-    Platform::Core::Dates::TimePoint createdAt() const { return project().createdAt; }
-    Platform::Core::Dates::TimePoint modifiedAt() const { return project().modifiedAt; }
-    std::int64_t version() const { return project().version; }
-    ProjectModel::ProjectSettings settings() const { return project().settings; }
-    CoreMediaPlus::Rational frameRate() const { return project().settings.frameRate; }
-    CoreMediaPlus::VideoParams videoParams() const { return project().settings.videoParams; }
-    CoreMediaPlus::AudioParams audioParams() const { return project().settings.audioParams; }
+    // Reads, each a copy of the current value's part; the sequences with the first one filled.
+    ProjectModel::Project project() const;
+    std::string name() const { return document().name; }
+    Platform::Core::Uuid id() const { return document().id; }
+    Platform::Core::Dates::TimePoint createdAt() const { return document().createdAt; }
+    Platform::Core::Dates::TimePoint modifiedAt() const { return document().modifiedAt; }
+    std::int64_t version() const { return document().version; }
+    ProjectModel::ProjectSettings settings() const { return document().settings; }
+    CoreMediaPlus::Rational frameRate() const { return document().settings.frameRate; }
+    CoreMediaPlus::VideoParams videoParams() const { return document().settings.videoParams; }
+    CoreMediaPlus::AudioParams audioParams() const { return document().settings.audioParams; }
     std::vector<ProjectModel::Sequence> sequences() const { return project().sequences; }
-    ProjectModel::ProjectMetadata metadata() const { return project().metadata; }
-    ProjectModel::MediaBinModel mediaBin() const { return project().bin; }
+    ProjectModel::ProjectMetadata metadata() const { return document().metadata; }
+    ProjectModel::MediaBinModel mediaBin() const { return document().bin; }
 
     // Edits.
     void rename(std::string name);
@@ -77,6 +84,8 @@ public:
     void removeCustomField(const std::string& key);
 
 private:
+    /// The provider's value as it is.
+    ProjectModel::Project document() const { return projectProvider_(); }
     /// Applies `change` to a copy of the project; stores the copy, stamped, when `change` says so.
     void edit(const std::function<bool(ProjectModel::Project&)>& change);
 
@@ -85,6 +94,7 @@ private:
     ProjectProvider projectProvider_;
     ProjectMutator projectMutator_;
     Clock clock_;
+    SequenceContent firstSequenceContent_;
 };
 
 }  // namespace OrvantaAPI

@@ -5,12 +5,19 @@
 
 namespace OrvantaAPI {
 
-ProjectModel::Project makeEngineProjectSnapshot(OrvantaEngine& engine) {
-    return makeProjectSnapshot(
-        engine.project(),
-        {engine.timeline(), engine.effectStacks(), engine.transitionStore(), engine.audioEffects(), engine.audio(),
-         engine.allImportedAssets(), &engine.colorGradingStore()},
-        std::chrono::system_clock::now());
+namespace {
+
+ProjectSnapshotSources engineSources(OrvantaEngine& engine) {
+    return {engine.timeline(), engine.effectStacks(),      engine.transitionStore(),   engine.audioEffects(),
+            engine.audio(),    engine.allImportedAssets(), &engine.colorGradingStore()};
 }
+
+}  // namespace
+
+ProjectSnapshot makeEngineProjectSnapshot(OrvantaEngine& engine) {
+    return makeProjectSnapshot(engine.projectBox(), engineSources(engine), std::chrono::system_clock::now());
+}
+
+ProjectModel::Sequence makeEngineLiveSequence(OrvantaEngine& engine) { return makeLiveSequence(engineSources(engine)); }
 
 }  // namespace OrvantaAPI

@@ -179,7 +179,7 @@ void applyProjectRestore(OrvantaEngine& engine, ProjectRestorePlan plan) {
         report.push_back("Media not found: " + missing.item.name + " (" + missing.reason + ")");
     engine.projectBox().loadReport = std::move(report);
     // Last: `project` and `sequence` above refer into the plan.
-    engine.setProject(std::move(plan.project));
+    engine.replaceProject(std::move(plan.project), plan.firstSequenceDigest);
 }
 
 }  // namespace OrvantaAPI

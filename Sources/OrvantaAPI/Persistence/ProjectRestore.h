@@ -15,9 +15,10 @@
 // subtitle cues; the previous effect stacks, transitions and audio effect chains are dropped; the
 // sequence's markers, transitions, its clips' effects and its audio tracks' effect chains (handed to the
 // mixer) are restored under their stored ids; the found media replaces the previous project's; and the project
-// becomes the engine's project document, with the plan's load report and its missing media as the document's
-// load report.
+// becomes the engine's project document (OrvantaEngine::replaceProject), with the plan's load report and its
+// missing media as the document's load report.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "OrvantaAPI/Persistence/ProjectLoadChecks.h"
 #include "Platform/Core/Task.h"
 #include "ProjectModel/Project.h"
+#include "ProjectModel/SequenceDigest.h"
 
 namespace OrvantaAPI {
 
@@ -42,6 +44,8 @@ struct ProjectRestorePlan {
     std::vector<MissingMedia> missingMedia;
     /// What holding the file to the editor's limits left out or changed (see ProjectLoadChecks).
     ProjectLoadReport loadReport;
+    /// The digest of the first sequence's content, when computed already (off the main executor).
+    std::optional<ProjectModel::SequenceDigest> firstSequenceDigest;
 };
 
 /// Finds and probes the media of `project`'s bin; runs the importer on the calling thread. A project whose

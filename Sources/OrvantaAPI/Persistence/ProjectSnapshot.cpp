@@ -117,20 +117,8 @@ std::shared_ptr<EffectsEngine::EffectInstance> effectInstance(const ProjectModel
     return instance;
 }
 
-ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, const ProjectSnapshotSources& sources,
-                                          Platform::Core::Dates::TimePoint now) {
-    // The base's first sequence is replaced by the live timeline: it is not copied first (at 100,000 clips
-    // the copy alone cost more than the rest).
-    ProjectModel::Project project(base.version, base.id, base.name, base.createdAt, base.modifiedAt, base.settings, {},
-                                  base.bin, base.metadata);
-
+ProjectModel::Sequence makeLiveSequence(const ProjectSnapshotSources& sources) {
     ProjectModel::Sequence sequence = sources.timeline.exportToSequence();
-    if (base.sequences.empty()) {
-        sequence.name = "Sequence 1";
-    } else {
-        sequence.id = base.sequences.front().id;
-        sequence.name = base.sequences.front().name;
-    }
     for (auto& track : sequence.tracks) {
         // Video tracks have a mixer strip too, for the sound of their clips.
         if (track.trackType != CoreMediaPlus::TrackType::subtitle) track.audioEffects = storedChain(sources, track.id);
@@ -149,11 +137,13 @@ ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, con
     std::vector<ProjectModel::TransitionData> transitions;
     for (const auto& transition : sources.transitions.all()) transitions.push_back(transitionData(transition));
     sequence.transitions = std::move(transitions);
-    project.sequences.reserve(std::max<std::size_t>(base.sequences.size(), 1));
-    project.sequences.push_back(std::move(sequence));
-    if (!base.sequences.empty())
-        project.sequences.insert(project.sequences.end(), base.sequences.begin() + 1, base.sequences.end());
+    return sequence;
+}
 
+ProjectSnapshot makeProjectSnapshot(const ProjectBox& document, const ProjectSnapshotSources& sources,
+                                    Platform::Core::Dates::TimePoint now) {
+    const ProjectModel::Project& base = document.project();
+    ProjectModel::Project project = base;
     for (const auto& asset : sources.importedAssets) {
         if (auto* existing = findBinItem(project.bin, asset.id)) {
             *existing = binItem(asset, existing->importDate);
@@ -161,10 +151,21 @@ ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, con
             project.bin.items.push_back(binItem(asset, now));
         }
     }
+    // All but the first sequence's content, which the document keeps as its digest only.
+    const bool sameDocument = project == base;
+
+    ProjectModel::Sequence live = makeLiveSequence(sources);
+    if (project.sequences.empty()) {
+        live.name = "Sequence 1";
+        project.sequences.push_back(std::move(live));
+    } else {
+        moveSequenceContent(live, project.sequences.front());
+    }
+    const ProjectModel::SequenceDigest digest = ProjectModel::sequenceContentDigest(project.sequences.front());
     // The date of the last change: a project saved again unchanged (the document is what was last saved
     // or loaded) keeps it, so its file stays the same.
-    if (project != base) project.modifiedAt = now;
-    return project;
+    if (!sameDocument || document.firstSequenceDigest() != digest) project.modifiedAt = now;
+    return {std::move(project), digest};
 }
 
 }  // namespace OrvantaAPI

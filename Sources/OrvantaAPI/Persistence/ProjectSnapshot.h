@@ -2,8 +2,8 @@
 // The project as a save writes it: the user's work of the moment, gathered from the live models.
 //
 // `makeProjectSnapshot` starts from the engine's project document and
-// - replaces its first sequence with the live timeline (tracks and clips), keeping that sequence's id
-//   and name; a project without sequences gets one new sequence, named "Sequence 1";
+// - fills its first sequence (of which the document keeps the id and name only) from the live timeline
+//   (`makeLiveSequence`); a project without sequences gets one new sequence, named "Sequence 1";
 // - gives every clip the effects of its effect stack (plug-in id, name, enabled flag, parameter values
 //   and keyframes);
 // - writes the timeline's markers into that sequence (id, name, time, colour, notes), its transitions, and
@@ -12,8 +12,8 @@
 // - adds a bin item for every imported asset (id, name, the file's absolute path as `originalPath` and
 //   its file name as `relativePath`, duration and stream parameters), replacing an item with the same
 //   id; items already in the bin stay, so media that could not be found at a load is kept for the next;
-// - sets `modifiedAt` to `now` when the result differs from `base` (the document as last saved, loaded
-//   or edited), else keeps it.
+// - sets `modifiedAt` to `now` when the result differs from the document as last saved, loaded or edited (its
+//   fields, and its first sequence's content by the digest the document keeps of it), else keeps it.
 //
 // Main executor only (it reads live models). The conversions between effect instances and their stored
 // form live here too; a Bézier keyframe is stored as "bezier" with its two handles.
@@ -25,6 +25,7 @@
 #include "OrvantaAPI/Facades/AudioEffectsAPI.h"
 #include "OrvantaAPI/Stores/ColorGradingStore.h"
 #include "OrvantaAPI/Stores/EffectStackStore.h"
+#include "OrvantaAPI/Stores/ProjectBox.h"
 #include "OrvantaAPI/Stores/TransitionStore.h"
 #include "Platform/Core/Dates.h"
 #include "ProjectModel/EffectData.h"
@@ -45,12 +46,25 @@ struct ProjectSnapshotSources {
     const ColorGradingStore* grades = nullptr;
 };
 
-ProjectModel::Project makeProjectSnapshot(const ProjectModel::Project& base, const ProjectSnapshotSources& sources,
-                                          Platform::Core::Dates::TimePoint now);
+/// The project a save writes, and the digest of its first sequence's content (what the document keeps of it once
+/// written).
+struct ProjectSnapshot {
+    ProjectModel::Project project;
+    ProjectModel::SequenceDigest firstSequenceDigest{};
+};
+
+ProjectSnapshot makeProjectSnapshot(const ProjectBox& document, const ProjectSnapshotSources& sources,
+                                    Platform::Core::Dates::TimePoint now);
+
+/// What the live timeline's sequence stores (tracks with their clips' effects and grades, the tracks' audio effect
+/// chains, markers, transitions), under a new id.
+ProjectModel::Sequence makeLiveSequence(const ProjectSnapshotSources& sources);
 
 class OrvantaEngine;
 /// The engine's work of this moment, as a save writes it (its sources are the engine's own models).
-ProjectModel::Project makeEngineProjectSnapshot(OrvantaEngine& engine);
+ProjectSnapshot makeEngineProjectSnapshot(OrvantaEngine& engine);
+/// The engine's timeline as its sequence stores it (`makeLiveSequence` over the engine's own models).
+ProjectModel::Sequence makeEngineLiveSequence(OrvantaEngine& engine);
 
 /// The stored form of one effect instance.
 ProjectModel::EffectData effectData(const EffectsEngine::EffectInstance::State& effect);
