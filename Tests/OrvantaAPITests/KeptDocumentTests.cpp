@@ -3,15 +3,21 @@
 // modification date, from a changed one, and the project facade's sequences show the timeline.
 #include <gtest/gtest.h>
 
+#include <coroutine>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "FacadeFixture.h"
+#include "CommandBus/CommandResult.h"
 #include "OrvantaAPI/Facades/EditingAPI.h"
 #include "OrvantaAPI/Facades/ProjectAPI.h"
 #include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaAPI/Stores/DocumentState.h"
 #include "Support/EngineReady.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
@@ -136,6 +142,42 @@ TEST_F(KeptDocument, ASequenceThatBecomesFirstIsDigested) {
     ASSERT_EQ(saved.sequences.size(), 1u);
     EXPECT_EQ(saved.sequences[0].id, second.id);
     EXPECT_EQ(saved.sequences[0].tracks.size(), 1u) << "the timeline's content, under the sequence now first";
+}
+
+// Started on the calling thread at once, so it runs up to its first wait before the test goes on.
+struct StartedNow {
+    struct promise_type {
+        StartedNow get_return_object() noexcept { return {}; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_never final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { std::terminate(); }
+    };
+};
+
+StartedNow startNow(Platform::Core::Task<CommandBus::CommandResult> task,
+                    std::optional<CommandBus::CommandResult>& result) {
+    result = co_await std::move(task);
+}
+
+// A rename made while the file is being written is the work of after the save: the save's end must not put the
+// document back as it wrote it, and the work stays modified until it is saved again.
+TEST_F(KeptDocument, ARenameMadeWhileTheFileIsWrittenIsKept) {
+    makeClips();
+    save("a");
+    std::optional<CommandBus::CommandResult> saved;
+    startNow(engine->projectAPI().save(folder.path() / "b"), saved);
+    // The snapshot is taken; the save's end waits for this thread, which renames once the file is in place.
+    while (!fs::exists(folder.path() / "b" / "project.json")) std::this_thread::yield();
+    ASSERT_FALSE(saved.has_value());
+    engine->projectAPI().rename("Renamed");
+    ASSERT_TRUE(loop.runUntil([&] { return saved.has_value(); }));
+    ASSERT_FALSE(saved->isFailure());
+    EXPECT_EQ(engine->project().name, "Renamed");
+    EXPECT_TRUE(engine->documentState().isModified());
+    save("c");
+    EXPECT_EQ(engine->projectFileManager().load(folder.path() / "c").name, "Renamed");
+    EXPECT_FALSE(engine->documentState().isModified());
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ public:
     struct Snapshot {
         ProjectSnapshot work;
         std::uint64_t revision = 0;
+        /// The count of the document's changes it was taken at (ProjectBox::changes).
+        std::uint64_t documentChanges = 0;
     };
     using ProjectProvider = std::function<Snapshot()>;
     /// Given the snapshot written, to keep (it is not needed afterwards).
@@ -223,14 +225,18 @@ std::shared_ptr<SaveProjectHandler> makeSaveProjectHandler(OrvantaEngine& engine
     auto provider = [weak]() -> SaveProjectHandler::Snapshot {
         const auto engine = weak.lock();
         if (!engine) return {{ProjectModel::Project::makeNew("Empty", std::chrono::system_clock::now())}, 0};
-        return {makeEngineProjectSnapshot(*engine), engine->documentState().revision()};
+        return {makeEngineProjectSnapshot(*engine), engine->documentState().revision(), engine->projectBox().changes()};
     };
     // What was written becomes the document, so later saves keep its sequence id; the work of that moment is
-    // in the file now.
+    // in the file now. A document changed while the file was being written (renamed, another project loaded)
+    // is kept: written back over, that change would be lost; and another project now open is not the one saved.
     auto onSaved = [weak](SaveProjectHandler::Snapshot snapshot) {
         const auto engine = weak.lock();
         if (!engine) return;
-        engine->projectBox().replace(std::move(snapshot.work.project), snapshot.work.firstSequenceDigest);
+        auto& box = engine->projectBox();
+        if (box.changes() == snapshot.documentChanges)
+            box.replace(std::move(snapshot.work.project), snapshot.work.firstSequenceDigest);
+        else if (!box.recordWrittenFirstSequence(snapshot.work.project, snapshot.work.firstSequenceDigest)) return;
         engine->documentState().markSaved(snapshot.revision);
     };
     return std::make_shared<SaveProjectHandler>(engine.projectFileManager(), std::move(provider), std::move(onSaved));

@@ -38,6 +38,16 @@ void ProjectBox::replace(ProjectModel::Project project,
     if (project.sequences.empty()) firstSequenceDigest_.reset();
     dropFirstSequenceContent(project);
     project_ = std::move(project);
+    ++changes_;
+}
+
+bool ProjectBox::recordWrittenFirstSequence(const ProjectModel::Project& written,
+                                            const ProjectModel::SequenceDigest& digest) {
+    if (project_.sequences.empty() || written.sequences.empty() ||
+        project_.sequences.front().id != written.sequences.front().id)
+        return false;
+    firstSequenceDigest_ = digest;
+    return true;
 }
 
 void ProjectBox::edit(ProjectModel::Project project) {
@@ -48,6 +58,7 @@ void ProjectBox::edit(ProjectModel::Project project) {
     if (!sameFirst) firstSequenceDigest_ = digestOfFirstSequence(project);
     dropFirstSequenceContent(project);
     project_ = std::move(project);
+    ++changes_;
 }
 
 }  // namespace OrvantaAPI

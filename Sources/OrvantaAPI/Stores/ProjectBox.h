@@ -7,6 +7,7 @@
 // project facade's reads); in its place the box keeps the digest of that content as it was when the sequence
 // became the document's (loaded, saved, or made first by an edit), which tells a save whether the work still
 // matches it. At 100,000 clips a copy of the content would hold about 40 MB beside the timeline.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ public:
     /// timeline's and is let go); a sequence that has become first is digested.
     void edit(ProjectModel::Project project);
 
+    /// Counts every replace and edit: a save tells by it whether the document is still the one it wrote.
+    std::uint64_t changes() const { return changes_; }
+    /// A save has written `written` (its first sequence's content digested as `digest`) while the document changed
+    /// under it (a rename, a load): the document stays as it is now, and if its first sequence is the one written,
+    /// that sequence's content is what the file holds. False when it is another (another project is open now).
+    bool recordWrittenFirstSequence(const ProjectModel::Project& written, const ProjectModel::SequenceDigest& digest);
+
     /// What the load that made this document left out or changed, and the media it did not find, one line each;
     /// empty for a new project.
     std::vector<std::string> loadReport;
@@ -41,6 +49,7 @@ public:
 private:
     ProjectModel::Project project_;
     std::optional<ProjectModel::SequenceDigest> firstSequenceDigest_;
+    std::uint64_t changes_ = 0;
 };
 
 /// The digest of `project`'s first sequence's content; none without sequences.
