@@ -3,8 +3,6 @@
 // modification date, from a changed one, and the project facade's sequences show the timeline.
 #include <gtest/gtest.h>
 
-#include <coroutine>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,6 +16,7 @@
 #include "OrvantaAPI/LiveTimeline.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaAPI/Stores/DocumentState.h"
+#include "Platform/Core/Task.h"
 #include "Support/EngineReady.h"
 #include "Support/TempDir.h"
 #include "TimelineKit/TimelineModel.h"
@@ -144,19 +143,10 @@ TEST_F(KeptDocument, ASequenceThatBecomesFirstIsDigested) {
     EXPECT_EQ(saved.sequences[0].tracks.size(), 1u) << "the timeline's content, under the sequence now first";
 }
 
-// Started on the calling thread at once, so it runs up to its first wait before the test goes on.
-struct StartedNow {
-    struct promise_type {
-        StartedNow get_return_object() noexcept { return {}; }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        std::suspend_never final_suspend() noexcept { return {}; }
-        void return_void() noexcept {}
-        void unhandled_exception() noexcept { std::terminate(); }
-    };
-};
-
-StartedNow startNow(Platform::Core::Task<CommandBus::CommandResult> task,
-                    std::optional<CommandBus::CommandResult>& result) {
+// Started on the calling thread at once (the eager coroutine the task drivers use), so it runs up to its first
+// wait before the test goes on.
+Platform::Core::detail::DetachedCoroutine startNow(Platform::Core::Task<CommandBus::CommandResult> task,
+                                                   std::optional<CommandBus::CommandResult>& result) {
     result = co_await std::move(task);
 }
 
