@@ -51,9 +51,10 @@ public:
         VideoDecoder* decoder = decoderFor(segment);
         if (!decoder) return std::nullopt;
         MediaTime sourceTime = segment.sourceTime(compositionTime);
+        const auto track = probedTrack(segment);
         // A variable-rate source's frames come off the grid (a phone's clock wobbles by a tick): each shows from the
         // frame its time rounds to, so one due within half a frame after this frame's start is shown here already.
-        if (const auto track = probedTrack(segment); track && track->isVariableFrameRate) {
+        if (track && track->isVariableFrameRate) {
             const MediaTime instant(1, nanosecondTimescale);
             const MediaTime nearest =
                 subtract(segment.sourceTime(add(compositionTime, multiplyByRatio(frameDuration, 1, 2))), instant);
@@ -62,8 +63,10 @@ public:
             if (nearest.isNumeric() && isBefore(sourceTime, nearest))
                 sourceTime = laterOf(sourceTime, earlierOf(nearest, lastInRange));
         }
-        // A source range running past the end of its media shows the last frame.
-        const MediaTime trackEnd = trackLength(segment, *decoder);
+        // A source range running past the end of its media shows the last frame: the track's length as probing
+        // found it (up to the end of its last frame, which a variable-rate file may state as where that frame
+        // starts), or the decoder's when the asset was not probed.
+        const MediaTime trackEnd = track ? track->duration : decoder->track().duration;
         if (trackEnd.isNumeric() && !isBefore(sourceTime, trackEnd))
             sourceTime = subtract(trackEnd, MediaTime(1, nanosecondTimescale));
         try {
@@ -75,13 +78,6 @@ public:
 
 private:
     using Key = std::pair<const MediaAsset*, int>;
-
-    // The track's length as probing found it: up to the end of its last frame, which a variable-rate file may
-    // state as where that frame starts. The decoder's stated length when the asset was not probed.
-    static MediaTime trackLength(const CompositionSegment& segment, const VideoDecoder& decoder) {
-        const auto track = probedTrack(segment);
-        return track ? track->duration : decoder.track().duration;
-    }
 
     // The segment's track as probing found it; nothing when its asset was not probed.
     static std::shared_ptr<const VideoTrackInfo> probedTrack(const CompositionSegment& segment) {
