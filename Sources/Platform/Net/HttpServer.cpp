@@ -19,11 +19,13 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <cctype>
+#include <cstring>
 #include <linux/sockios.h>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <system_error>
 #include <thread>
 
@@ -232,10 +234,24 @@ public:
     bool isWaitingToWrite() const { return writing_ && blocked_ && socket_.is_open(); }
     /// When its client was last seen taking some of its reply (or the reply began).
     Clock::time_point lastProgress() const { return lastProgress_; }
-    /// Bytes that have arrived and wait to be read: a request on its way, not a stalled one.
-    bool hasBytesWaiting() const {
+    /// Bytes have arrived that may complete its request: a request on its way, not a stalled one. Bytes that
+    /// carry its head on without ending it come from a client sending the head a little at a time, which a server
+    /// slow to read finds waiting on every such connection.
+    bool hasRequestArriving() const {
         boost::system::error_code ignored;
-        return socket_.available(ignored) > 0;
+        const auto waiting = socket_.available(ignored);
+        if (waiting == 0) return false;
+        if (!parser_ || parser_->is_header_done()) return true;
+        // The head's end may straddle what was read and what waits: the last bytes read go first.
+        const auto read = buffer_.data();
+        const auto kept = std::min<std::size_t>(read.size(), 3);
+        std::string seen(kept + std::min(waiting, server_.options.maxHeaderBytes + 4), '\0');
+        if (kept > 0) std::memcpy(seen.data(), static_cast<const char*>(read.data()) + read.size() - kept, kept);
+        const auto peeked = ::recv(const_cast<tcp::socket&>(socket_).native_handle(), seen.data() + kept,
+                                   seen.size() - kept, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked <= 0) return true;
+        seen.resize(kept + static_cast<std::size_t>(peeked));
+        return seen.find("\r\n\r\n") != std::string::npos || seen.find("\n\n") != std::string::npos;
     }
 
 private:
@@ -469,15 +485,15 @@ void HttpServer::Impl::acceptNext() {
 
 // Connections are kept in the order they were accepted, so the first one found is the oldest. Room is made,
 // so that clients holding slots without doing their part cannot keep a script out, by refusing the oldest
-// connection still sending its request with nothing arrived (trickling or silent: nothing of it has been
-// carried out; it is answered 503 as a newcomer would be), or else by setting aside the oldest reply whose client takes
-// no more of it for now (parked, it is still written). A connection whose request is being carried out, or has arrived,
-// keeps its slot: then the newcomer is refused with 503.
+// connection still sending its request with nothing arrived that may end it (silent, or trickling its head:
+// nothing of it has been carried out; it is answered 503 as a newcomer would be), or else by setting aside the oldest
+// reply whose client takes no more of it for now (parked, it is still written). A connection whose request is being
+// carried out, or has arrived, keeps its slot: then the newcomer is refused with 503.
 bool HttpServer::Impl::makeRoom() {
     for (const auto& weak : connections) {
         auto connection = weak.lock();
         if (!connection || connection->place() != Connection::Place::slot) continue;
-        if (connection->isReadingRequest() && !connection->hasBytesWaiting()) {
+        if (connection->isReadingRequest() && !connection->hasRequestArriving()) {
             if (refusing < spareRoom()) connection->refuse();
             else connection->close();
             return true;

@@ -18,14 +18,14 @@
 //
 // The limit: at most `maxConnections` connections read their requests, wait for their replies or write them.
 // A newcomer beyond it makes room by refusing the oldest connection still sending its request with nothing
-// arrived (silent or trickling: nothing of it was carried out; answered 503 as below), else by setting aside the oldest
-// reply whose client takes no more of it for now: such a reply is still written, among at most 8 × `maxConnections` (at
-// least 8) set aside, and is dropped only when its client has taken nothing of it for `replyStallTime` and another
-// needs its place. So the reply to a request that was carried out always reaches a client that reads it. When no room
-// can be made the newcomer is answered 503 Service Unavailable with "Retry-After: 1" without its request being read (at
-// most as many refusals at once as replies set aside; beyond that a connection is closed unanswered), so a script can
-// tell a busy server from a gone one. Every socket sets TCP_NODELAY. The listener binds the configured address only,
-// with address reuse and no port sharing.
+// arrived that may end it (silent, or trickling its head: nothing of it was carried out; answered 503 as below), else
+// by setting aside the oldest reply whose client takes no more of it for now: such a reply is still written, among at
+// most 8 × `maxConnections` (at least 8) set aside, and is dropped only when its client has taken nothing of it for
+// `replyStallTime` and another needs its place. So the reply to a request that was carried out always reaches a client
+// that reads it. When no room can be made the newcomer is answered 503 Service Unavailable with "Retry-After: 1"
+// without its request being read (at most as many refusals at once as replies set aside; beyond that a connection is
+// closed unanswered), so a script can tell a busy server from a gone one. Every socket sets TCP_NODELAY. The listener
+// binds the configured address only, with address reuse and no port sharing.
 //
 // Threads: one thread of the server's own runs every socket operation. The handler is called on it and
 // must return quickly; it answers through the Responder, once, from any thread. A second thread of the
