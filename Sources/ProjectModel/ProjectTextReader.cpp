@@ -283,7 +283,8 @@ TrackData readTrack(JsonCursor& in) {
     return track;
 }
 
-constexpr auto sequenceMembers = std::to_array<std::string_view>({"id", "name", "tracks", "markers", "transitions"});
+constexpr auto sequenceMembers = std::to_array<std::string_view>(
+    {"id", "name", "tracks", "markers", "transitions", "compoundClips", "multicamClips"});
 
 Sequence readSequence(JsonCursor& in) {
     Sequence sequence({}, {}, {}, {});
@@ -308,6 +309,12 @@ Sequence readSequence(JsonCursor& in) {
             in.beginArray();
             while (in.nextElement())
                 sequence.transitions->push_back(readRecord(in, readPlainTransition, TransitionData::fromJson));
+            break;
+        case 5:
+            if (!in.null()) sequence.compoundClips = listViaValue(in, CompoundClipData::fromJson);
+            break;
+        case 6:
+            if (!in.null()) sequence.multicamClips = listViaValue(in, MulticamClipData::fromJson);
             break;
         }
     });
