@@ -59,12 +59,12 @@ void readMembers(JsonCursor& in, const std::array<std::string_view, N>& names, i
     members.requireFirst(required);
 }
 
-Platform::Core::Uuid readUuid(JsonCursor& in) {
+Platform::Core::Uuid cursorUuid(JsonCursor& in) {
     if (auto id = Platform::Core::Uuid::parse(in.string())) return *id;
     throw Unexpected{};
 }
 
-Platform::Core::Dates::TimePoint readDate(JsonCursor& in) {
+Platform::Core::Dates::TimePoint cursorDate(JsonCursor& in) {
     if (auto time = Platform::Core::Dates::parseIso8601(in.string())) return *time;
     throw Unexpected{};
 }
@@ -147,10 +147,10 @@ ClipData readPlainClip(JsonCursor& in) {
     readMembers(in, clipMembers, 13, [&](int member) {
         switch (member) {
         case 0:
-            id = readUuid(in);
+            id = cursorUuid(in);
             break;
         case 1:
-            sourceAssetID = readUuid(in);
+            sourceAssetID = cursorUuid(in);
             break;
         case 2:
             startTime = readRational(in);
@@ -209,7 +209,7 @@ TransitionData readPlainTransition(JsonCursor& in) {
     readMembers(in, transitionMembers, 5, [&](int member) {
         switch (member) {
         case 0:
-            transition.id = readUuid(in);
+            transition.id = cursorUuid(in);
             break;
         case 1:
             transition.kind = readEnum<TransitionData::Kind>(in);
@@ -218,10 +218,10 @@ TransitionData readPlainTransition(JsonCursor& in) {
             transition.duration = readRational(in);
             break;
         case 3:
-            transition.clipAID = readUuid(in);
+            transition.clipAID = cursorUuid(in);
             break;
         case 4:
-            transition.clipBID = readUuid(in);
+            transition.clipBID = cursorUuid(in);
             break;
         case 5:
             if (!in.null()) transition.direction = readEnum<TransitionData::Direction>(in);
@@ -242,7 +242,7 @@ TrackData readTrack(JsonCursor& in) {
         if (member >= 6 && in.null()) return;
         switch (member) {
         case 0:
-            track.id = readUuid(in);
+            track.id = cursorUuid(in);
             break;
         case 1:
             track.name = readString(in);
@@ -283,14 +283,15 @@ TrackData readTrack(JsonCursor& in) {
     return track;
 }
 
-constexpr auto sequenceMembers = std::to_array<std::string_view>({"id", "name", "tracks", "markers", "transitions"});
+constexpr auto sequenceMembers = std::to_array<std::string_view>(
+    {"id", "name", "tracks", "markers", "transitions", "compoundClips", "multicamClips"});
 
 Sequence readSequence(JsonCursor& in) {
     Sequence sequence({}, {}, {}, {});
     readMembers(in, sequenceMembers, 4, [&](int member) {
         switch (member) {
         case 0:
-            sequence.id = readUuid(in);
+            sequence.id = cursorUuid(in);
             break;
         case 1:
             sequence.name = readString(in);
@@ -309,6 +310,12 @@ Sequence readSequence(JsonCursor& in) {
             while (in.nextElement())
                 sequence.transitions->push_back(readRecord(in, readPlainTransition, TransitionData::fromJson));
             break;
+        case 5:
+            if (!in.null()) sequence.compoundClips = listViaValue(in, CompoundClipData::fromJson);
+            break;
+        case 6:
+            if (!in.null()) sequence.multicamClips = listViaValue(in, MulticamClipData::fromJson);
+            break;
         }
     });
     return sequence;
@@ -325,16 +332,16 @@ Project readProject(JsonCursor& in) {
             project.version = in.integer();
             break;
         case 1:
-            project.id = readUuid(in);
+            project.id = cursorUuid(in);
             break;
         case 2:
             project.name = readString(in);
             break;
         case 3:
-            project.createdAt = readDate(in);
+            project.createdAt = cursorDate(in);
             break;
         case 4:
-            project.modifiedAt = readDate(in);
+            project.modifiedAt = cursorDate(in);
             break;
         case 5:
             project.settings = viaValue(in, ProjectSettings::fromJson);

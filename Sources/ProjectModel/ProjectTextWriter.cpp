@@ -139,10 +139,18 @@ void writeTransition(JsonTextWriter& out, const TransitionData& transition) {
 
 void writeSequence(JsonTextWriter& out, const Sequence& sequence) {
     out.beginObject();
+    if (sequence.compoundClips) {
+        out.key("compoundClips");
+        writeTrees(out, *sequence.compoundClips);
+    }
     out.key("id");
     writeUuid(out, sequence.id);
     out.key("markers");
     writeTrees(out, sequence.markers);
+    if (sequence.multicamClips) {
+        out.key("multicamClips");
+        writeTrees(out, *sequence.multicamClips);
+    }
     out.key("name");
     out.string(sequence.name);
     out.key("tracks");

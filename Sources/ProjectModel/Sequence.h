@@ -1,8 +1,9 @@
 #pragma once
 // Sequence: one edited sequence as stored in the project: its tracks in order and its markers in stored order.
 //
-// JSON: {"id", "name", "tracks": [...], "markers": [...]}, and "transitions": [...], left out when absent (files
-// written before it existed lack it).
+// JSON: {"id", "name", "tracks": [...], "markers": [...]}, and "transitions": [...], "compoundClips": [...] and
+// "multicamClips": [...], each left out when absent (files written before it existed lack it). The compound and
+// multicam clips are the models their placeholder clips stand for (CompoundClipData.h, MulticamClipData.h).
 
 #include "Platform/Core/Json.h"
 #include "Platform/Core/Uuid.h"
@@ -18,14 +19,21 @@
 
 namespace ProjectModel {
 
+struct CompoundClipData;
+struct MulticamClipData;
+
 struct Sequence {
     Sequence(Platform::Core::Uuid id, std::string name, std::vector<TrackData> tracks, std::vector<Marker> markers,
-             std::optional<std::vector<TransitionData>> transitions = std::nullopt)
+             std::optional<std::vector<TransitionData>> transitions = std::nullopt,
+             std::optional<std::vector<CompoundClipData>> compoundClips = std::nullopt,
+             std::optional<std::vector<MulticamClipData>> multicamClips = std::nullopt)
         : id(id),
           name(std::move(name)),
           tracks(std::move(tracks)),
           markers(std::move(markers)),
-          transitions(std::move(transitions)) {}
+          transitions(std::move(transitions)),
+          compoundClips(std::move(compoundClips)),
+          multicamClips(std::move(multicamClips)) {}
 
     Platform::Core::Uuid id;
     std::string name;
@@ -33,6 +41,9 @@ struct Sequence {
     std::vector<Marker> markers;
     /// The transitions between the sequence's clips.
     std::optional<std::vector<TransitionData>> transitions;
+    /// The compound and multicam clips whose placeholders lie in this sequence (or in a compound's nested one).
+    std::optional<std::vector<CompoundClipData>> compoundClips;
+    std::optional<std::vector<MulticamClipData>> multicamClips;
 
     friend bool operator==(const Sequence&, const Sequence&) = default;
 
@@ -42,3 +53,7 @@ struct Sequence {
 };
 
 }  // namespace ProjectModel
+
+// A compound clip holds a whole sequence: the two records are complete only together.
+#include "ProjectModel/CompoundClipData.h"
+#include "ProjectModel/MulticamClipData.h"

@@ -20,7 +20,7 @@ namespace {
 static_assert(sizeof(ClipData) == 256, "ClipData changed: digest its new field in SequenceDigest.cpp");
 static_assert(sizeof(TrackData) == 192, "TrackData changed: digest its new field in SequenceDigest.cpp");
 static_assert(sizeof(TransitionData) == 80, "TransitionData changed: digest its new field in SequenceDigest.cpp");
-static_assert(sizeof(Sequence) == 128, "Sequence changed: digest its new field in SequenceDigest.cpp");
+static_assert(sizeof(Sequence) == 192, "Sequence changed: digest its new field in SequenceDigest.cpp");
 
 /// SHA-256 over fields appended to a buffer, handed to OpenSSL a block of many fields at a time (one call per
 /// field would cost more than the hashing).
@@ -153,6 +153,10 @@ SequenceDigest sequenceContentDigest(const Sequence& sequence) {
         out.count(transitions.size());
         for (const TransitionData& transition : transitions) digestTransition(out, transition);
     });
+    out.optional(sequence.compoundClips,
+                 [&](const std::vector<CompoundClipData>& compounds) { out.jsonList(compounds); });
+    out.optional(sequence.multicamClips,
+                 [&](const std::vector<MulticamClipData>& multicams) { out.jsonList(multicams); });
     return out.finish();
 }
 

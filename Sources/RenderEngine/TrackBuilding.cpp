@@ -119,8 +119,10 @@ std::optional<CompositionSegment> clipSegment(const ClipBuildData& clip, std::sh
         const CoreMediaPlus::TimeRemapCurve ramp = *clip.speedRamp;
         const double sourceIn = clip.sourceIn.seconds();
         const double firstOffset = timelineOffset.seconds();
+        // A curve that reaches before the media's start (a keyframe's source time below the clip's in point)
+        // holds the first frame there: a composition takes no source time before zero.
         const auto sourceAt = [ramp, sourceIn, firstOffset](double offset) {
-            return sourceIn + ramp.sourceTime(firstOffset + offset);
+            return std::max(0.0, sourceIn + ramp.sourceTime(firstOffset + offset));
         };
         const double from = sourceAt(0), to = sourceAt(length.seconds());
         segment.sourceRange = MediaTimeRange::fromStartToEnd(MediaTime::fromSeconds(std::min(from, to), rampTimescale),

@@ -6,6 +6,7 @@
 #include "TimelineKit/SubtitleCueRecord.h"
 #include "TimelineKit/TimelineModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TimelineKit {
@@ -49,6 +50,72 @@ ClipData clipRecord(const ClipModel& clip) {
                     ProjectModel::Vector2{1.0, 1.0}, 0.0, clip.speedRamp());
 }
 
+/// The compound clips of a table, each with its whole nested timeline, in id order. The nested sequence takes the
+/// compound's id and name, so that saving an unchanged project writes the same text.
+std::vector<ProjectModel::CompoundClipData> compoundRecords(const TimelineModel::CompoundClips& compounds) {
+    std::vector<ProjectModel::CompoundClipData> records;
+    records.reserve(compounds.size());
+    for (const auto& [id, compound] : compounds) {
+        const TimelineModel& nested = *compound->nestedTimeline();
+        ProjectModel::Sequence sequence = nested.exportToSequence();
+        sequence.id = id;
+        sequence.name = compound->name();
+        for (const auto& marker : nested.markerManager().markers())
+            sequence.markers.emplace_back(marker.id, marker.name, marker.time, marker.color, marker.notes);
+        records.push_back({id, compound->name(), compound->parentClipID(), std::move(sequence)});
+    }
+    std::ranges::sort(records, {}, &ProjectModel::CompoundClipData::id);
+    return records;
+}
+
+TimelineModel::CompoundClips liveCompounds(const std::vector<ProjectModel::CompoundClipData>& records) {
+    TimelineModel::CompoundClips compounds;
+    for (const auto& record : records) {
+        const auto nested = TimelineModel::create();
+        nested->load(record.sequence);
+        for (const auto& marker : record.sequence.markers)
+            nested->markerManager().addMarker(TimelineMarker(marker.id, marker.name, marker.time, std::nullopt,
+                                                             MarkerType::standard, marker.color, marker.notes));
+        auto compound = CompoundClipModel::create(record.id, record.name, nested);
+        compound->setParentClipID(record.parentClipID);
+        compounds.emplace(record.id, std::move(compound));
+    }
+    return compounds;
+}
+
+std::vector<ProjectModel::MulticamClipData> multicamRecords(const TimelineModel::MulticamClips& multicams) {
+    std::vector<ProjectModel::MulticamClipData> records;
+    records.reserve(multicams.size());
+    for (const auto& [id, multicam] : multicams) {
+        ProjectModel::MulticamClipData record{id, multicam->name(), {}, multicam->activeAngleIndex(), {}};
+        for (const auto& angle : multicam->angles())
+            record.angles.push_back({angle.id, angle.name, angle.sourceAssetID, angle.sourceIn, angle.sourceOut});
+        for (const auto& angleSwitch : multicam->angleSwitches())
+            record.angleSwitches.push_back({angleSwitch.time, angleSwitch.angleIndex});
+        records.push_back(std::move(record));
+    }
+    std::ranges::sort(records, {}, &ProjectModel::MulticamClipData::id);
+    return records;
+}
+
+TimelineModel::MulticamClips liveMulticams(const std::vector<ProjectModel::MulticamClipData>& records) {
+    TimelineModel::MulticamClips multicams;
+    for (const auto& record : records) {
+        std::vector<MulticamAngle> angles;
+        angles.reserve(record.angles.size());
+        for (const auto& angle : record.angles)
+            angles.emplace_back(angle.id, angle.name, angle.sourceAssetID, angle.sourceIn, angle.sourceOut);
+        auto multicam = MulticamClipModel::create(record.id, record.name, std::move(angles), record.activeAngleIndex);
+        std::vector<MulticamClipModel::AngleSwitch> switches;
+        switches.reserve(record.angleSwitches.size());
+        for (const auto& angleSwitch : record.angleSwitches)
+            switches.push_back({angleSwitch.time, angleSwitch.angleIndex});
+        multicam->setAngleSwitches(std::move(switches));
+        multicams.emplace(record.id, std::move(multicam));
+    }
+    return multicams;
+}
+
 }  // namespace
 
 std::shared_ptr<ClipModel> liveClip(const ClipData& record, const Uuid& trackID) {
@@ -67,8 +134,6 @@ void TimelineModel::load(const ProjectModel::Sequence& from) {
     setSelection(CoreMediaPlus::SelectionState::empty());
     for (const auto& marker : std::vector(markerManager_.markers())) markerManager_.removeMarker(marker.id);
     setSubtitleTracks({});
-    setCompoundClips({});
-    setMulticamClips({});
     for (const auto& group : groupsModel_.groupIDs()) groupsModel_.ungroup(group);
     snapModel_.rebuild({});
 
@@ -83,6 +148,9 @@ void TimelineModel::load(const ProjectModel::Sequence& from) {
     setVideoTracks(std::move(video));
     setAudioTracks(std::move(audio));
     setSubtitleTracks(std::move(subtitles));
+    // The tables before the clips, so that a placeholder is never without its model.
+    setCompoundClips(liveCompounds(from.compoundClips.value_or(std::vector<ProjectModel::CompoundClipData>{})));
+    setMulticamClips(liveMulticams(from.multicamClips.value_or(std::vector<ProjectModel::MulticamClipData>{})));
     rebuildInternalState(from);
 }
 
@@ -136,7 +204,11 @@ ProjectModel::Sequence TimelineModel::exportToSequence() const {
         tracks.push_back(std::move(record));
     }
     for (const auto& track : subtitleTracks_) tracks.push_back(subtitleTrackRecord(*track));
-    return ProjectModel::Sequence(Uuid::random(), "Exported", std::move(tracks), {});
+    ProjectModel::Sequence sequence(Uuid::random(), "Exported", std::move(tracks), {});
+    // Written only when there are some: files of timelines without them stay as they were.
+    if (!compoundClips_.empty()) sequence.compoundClips = compoundRecords(compoundClips_);
+    if (!multicamClips_.empty()) sequence.multicamClips = multicamRecords(multicamClips_);
+    return sequence;
 }
 
 }  // namespace TimelineKit

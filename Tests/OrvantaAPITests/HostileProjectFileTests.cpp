@@ -91,10 +91,47 @@ TEST_F(HostileProjectFileTest, EachBrokenLimitIsRefusedWithItsKeyPathAndRule) {
     const std::string cuePath = "sequences[0].tracks[1].cues[0]";
     const std::string effectJSON = R"([{"id": "EF000000-0000-4000-8000-000000000001", "effectID": "builtin.contrast",
         "name": "Contrast", "isEnabled": true, "parameters": {}, "keyframes": {}}])";
+    const std::string cueJSON = R"([{"id": "CE000000-0000-4000-8000-000000000009", "text": "Nine", "startTime": [1, 1],
+        "endTime": [2, 1], "style": {"fontName": "Sans", "fontSize": 24, "textColor": {"r": 1, "g": 1, "b": 1, "a": 1},
+        "position": "bottom", "alignment": "center", "isBold": false, "isItalic": false}}])";
+    const auto clipJSON = [](const std::string& startTime) {
+        return R"({"id": "C1000000-0000-4000-8000-0000000000C1", "sourceAssetID": "B1000000-0000-4000-8000-000000000001",
+            "startTime": )" +
+               startTime + R"(, "sourceIn": [0, 1], "sourceOut": [1, 1], "speed": [1, 1], "isEnabled": true,
+            "effects": [], "volume": 1, "opacity": 1, "position": [0, 0], "scale": [1, 1], "rotation": 0})";
+    };
+    const auto compoundJSON = [&](const std::string& clipStartTime) {
+        return R"({"id": "C0000000-0000-4000-8000-000000000001", "name": "Compound Clip",
+            "sequence": {"id": "C0000000-0000-4000-8000-000000000001", "name": "Compound Clip", "markers": [],
+            "tracks": [{"id": "7A000000-0000-4000-8000-0000000000C1", "name": "V1", "trackType": "video",
+                        "isMuted": false, "isLocked": false, "clips": [)" +
+               clipJSON(clipStartTime) + "]}]}}";
+    };
+    const auto multicamJSON = [](const std::string& angleIn, const std::string& switchTime) {
+        return R"([{"id": "3C000000-0000-4000-8000-000000000001", "name": "Multicam", "activeAngleIndex": 0,
+            "angles": [{"id": "3C000000-0000-4000-8000-0000000000A1", "name": "Wide", "sourceAssetID":
+                        "B1000000-0000-4000-8000-000000000001", "sourceIn": )" +
+               angleIn + R"(, "sourceOut": [2, 1]}],
+            "angleSwitches": [{"time": )" +
+               switchTime + R"(, "angleIndex": 0}]}])";
+    };
     const struct {
         const char* what;
         std::string pointer, value, refusal;
     } cases[] = {
+        {"clips on a subtitle track", "/sequences/0/tracks/1/clips", "[" + clipJSON("[500, 1]") + "]",
+         "sequences[0].tracks[1].clips: A subtitle track holds no clips"},
+        {"cues on a video track", "/sequences/0/tracks/0/cues", cueJSON,
+         "sequences[0].tracks[0].cues: Only a subtitle track holds subtitle cues"},
+        {"a clip inside a compound clip at -50 s", "/sequences/0/compoundClips", "[" + compoundJSON("[-50, 1]") + "]",
+         "sequences[0].compoundClips[0].sequence.tracks[0].clips[0].startTime: Invalid startTime: before zero"},
+        {"two compound clips under one id", "/sequences/0/compoundClips",
+         "[" + compoundJSON("[0, 1]") + ", " + compoundJSON("[0, 1]") + "]",
+         "sequences[0].compoundClips[1].id: Compound clip already exists: C0000000-0000-4000-8000-000000000001"},
+        {"a multicam angle whose source in is after its out", "/sequences/0/multicamClips",
+         multicamJSON("[3, 1]", "[1, 1]"), "sequences[0].multicamClips[0].angles[0]: Invalid source range"},
+        {"a multicam switch at 10^12 s", "/sequences/0/multicamClips", multicamJSON("[0, 1]", "[1000000000000, 1]"),
+         "sequences[0].multicamClips[0].angleSwitches[0].time: Invalid time: beyond 100 hours"},
         {"a speed of 0", pointerAt(clipAPointer, "/speed"), "[0, 1]", clipPath + ".speed: Speed must be positive"},
         {"a speed of -2", pointerAt(clipAPointer, "/speed"), "[-2, 1]", clipPath + ".speed: Speed must be positive"},
         {"a speed of 0/0", pointerAt(clipAPointer, "/speed"), "[1, 0]", clipPath + ".speed: Speed must be positive"},

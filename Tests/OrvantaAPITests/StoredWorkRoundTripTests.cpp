@@ -146,6 +146,47 @@ TEST_F(StoredWorkRoundTrip, SaveLoadSaveGivesTheSameFileAndTheSameWork) {
     loop.runUntilIdle();
 }
 
+// Clips packed into a compound clip, and a multicam's angles and switches, are saved with the placeholders that
+// show them: reopened, the placeholders show the same clips and angles, and a second save writes the same file.
+TEST_F(StoredWorkRoundTrip, CompoundAndMulticamClipsKeepWhatTheyShow) {
+    const TestSupport::TempDir folder;
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
+    const Uuid video = *timeline.requestTrackInsert(0, TrackType::video);
+    const Uuid media = Uuid::random();
+    const Uuid clipA = *timeline.requestAddClip(media, video, {0, 1}, {0, 1}, {2, 1});
+    const Uuid clipB = *timeline.requestAddClip(media, video, {2, 1}, {4, 1}, {5, 1});
+    ASSERT_TRUE(timeline.requestCreateCompoundClip({clipA, clipB}));
+    const Uuid compound = timeline.clipAt({0, 1}, video)->id();
+    const Uuid angleTable = *timeline.requestCreateMulticamClip(
+        {{Uuid::random(), "Wide", media, {0, 1}, {3, 1}}, {Uuid::random(), "Close", media, {1, 1}, {4, 1}}}, video,
+        {5, 1}, {3, 1});
+    const Uuid multicam = timeline.clipAt({5, 1}, video)->id();
+    ASSERT_EQ(timeline.clip(multicam)->sourceAssetID(), angleTable);
+    ASSERT_TRUE(timeline.requestSwitchAngle(multicam, 1, Rational(6, 1)));
+    run(engine->projectAPI().save(folder.path() / "first"));
+
+    auto fresh = makeEngine("Other");
+    ASSERT_TRUE(TestSupport::waitForHandlers(loop, *fresh));
+    run(fresh->projectAPI().load(folder.path() / "first"));
+    const auto& reopened = OrvantaAPI::liveTimeline(*fresh);
+    ASSERT_TRUE(reopened.isCompoundClip(compound));
+    const auto& nested = *reopened.compoundClips().at(reopened.clip(compound)->sourceAssetID())->nestedTimeline();
+    std::vector<std::pair<Rational, Rational>> packed;
+    for (const auto& clip : nested.clipsOnTrack(nested.videoTracks()[0]->id()))
+        packed.emplace_back(clip->startTime(), clip->sourceIn());
+    EXPECT_EQ(packed, (std::vector<std::pair<Rational, Rational>>{{{0, 1}, {0, 1}}, {{2, 1}, {4, 1}}}));
+    ASSERT_TRUE(reopened.isMulticamClip(multicam));
+    const auto& angles = *reopened.multicamClips().at(reopened.clip(multicam)->sourceAssetID());
+    ASSERT_EQ(angles.angles().size(), 2u);
+    EXPECT_EQ(angles.angleIndex({5, 1}), 0);
+    EXPECT_EQ(angles.angleIndex({7, 1}), 1);
+
+    run(fresh->projectAPI().save(folder.path() / "second"));
+    EXPECT_EQ(fileText(folder.path() / "second" / "project.json"), fileText(folder.path() / "first" / "project.json"));
+    fresh.reset();
+    loop.runUntilIdle();
+}
+
 // A project file written before the stored parts existed (none of their keys) still loads.
 TEST_F(StoredWorkRoundTrip, AProjectFileWithoutTheStoredPartsLoads) {
     const TestSupport::TempDir folder;

@@ -165,6 +165,20 @@ TEST(ProjectFileFormat, TextEqualsThePrettyPrintedValueWithEveryOptional) {
                        TransitionData::Direction::up, Rational(1, 2), track.clips[0].id, track.clips[1].id},
         TransitionData{uuid("70000000-0000-4000-8000-000000000002"), TransitionData::Kind::crossDissolve, std::nullopt,
                        Rational(1001, 30000), track.clips[1].id, track.clips[2].id}};
+    // A compound clip holding a compound clip of its own, and a multicam with a switch.
+    Sequence nested = sampleProject("Nested", 2, 2).sequences[0];
+    nested.compoundClips =
+        std::vector<CompoundClipData>{CompoundClipData{uuid("C0000000-0000-4000-8000-0000000000C2"), "Inner",
+                                                       std::nullopt, sampleProject("Inner", 1, 3).sequences[0]}};
+    full.sequences[0].compoundClips = std::vector<CompoundClipData>{
+        CompoundClipData{uuid("C0000000-0000-4000-8000-0000000000C1"), "Outer", track.clips[2].id, nested}};
+    full.sequences[0].multicamClips =
+        std::vector<MulticamClipData>{MulticamClipData{uuid("3C000000-0000-4000-8000-000000000001"),
+                                                       "Multicam",
+                                                       {{uuid("3C000000-0000-4000-8000-0000000000A1"), "Wide",
+                                                         track.clips[0].sourceAssetID, Rational(0, 1), Rational(4, 1)}},
+                                                       0,
+                                                       {{Rational(1, 2), 1}}}};
 
     Project plain = sampleProject("Plain", 2);
     plain.sequences[0].transitions = std::vector<TransitionData>{};

@@ -108,6 +108,20 @@ TEST(ProjectTextReader, ReadsWhatTheValueReaderReadsOrGivesUp) {
              return document.dump(2);
          },
          true},
+        {"compound and multicam clips",
+         [] {
+             Json document = Json::parse(readGolden("full-project.json"));
+             Json nested = document["sequences"][0];
+             nested["compoundClips"] = nullptr;
+             document["sequences"][0]["compoundClips"] = Json::array(
+                 {{{"id", "C0000000-0000-4000-8000-000000000001"}, {"name", "Compound Clip"}, {"sequence", nested}}});
+             document["sequences"][0]["multicamClips"] = Json::parse(R"([{"id": "3C000000-0000-4000-8000-000000000001",
+                 "name": "Multicam", "activeAngleIndex": 1, "angleSwitches": [{"time": [1, 2], "angleIndex": 0}],
+                 "angles": [{"id": "3C000000-0000-4000-8000-0000000000A1", "name": "Wide", "sourceAssetID":
+                             "B1000000-0000-4000-8000-000000000001", "sourceIn": [0, 1], "sourceOut": [2, 1]}]}])");
+             return document.dump(2);
+         },
+         true},
         // Valid texts of rarer forms, left to the value's reader where the in-place reader does not take them.
         {"a key given twice in a clip", [] { return goldenWithRaw(clip + "/zzz", R"(1, "opacity": 0.25)"); }, true},
         {"a key given twice in the project", [] { return goldenWithRaw("/zzz", R"(1, "name": "Second")"); }, false},

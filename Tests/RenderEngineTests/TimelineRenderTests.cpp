@@ -187,5 +187,23 @@ TEST_F(TimelineRender, SpeedRampMapsClipTimeThroughItsCurve) {
     }
 }
 
+// A ramp that reaches before the media's start builds, holding the first frame there, instead of refusing the
+// whole track (and with it every playback and export of the timeline).
+TEST_F(TimelineRender, SpeedRampBeforeTheMediasStartHoldsItsFirstFrame) {
+    auto ramped = clip(standardB, Rational(0, 1), Rational(0, 1), Rational(2, 1));
+    ramped.speedRamp = CoreMediaPlus::TimeRemapCurve(
+        {{0, -1, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}}, {2, 1, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}}});
+    Builder::TrackBuildData track;
+    track.clips = {ramped};
+    Builder builder;
+    const auto result = Platform::Core::syncWait(builder.buildComposition({track}, {}, {640, 360}, Rational(1, 25)));
+    const auto& segments = result.composition->tracks().at(0).segments;
+    ASSERT_EQ(segments.size(), 1u);
+    for (const auto& [timeline, source] : {std::pair{0.0, 0.0}, std::pair{0.5, 0.0}, std::pair{2.0, 1.0}})
+        EXPECT_NEAR(Platform::Media::toSeconds(segments[0].sourceTime(MediaTime::fromSeconds(timeline, 600))), source,
+                    1.0 / 600)
+            << "at timeline " << timeline;
+}
+
 }  // namespace
 }  // namespace RenderEngine

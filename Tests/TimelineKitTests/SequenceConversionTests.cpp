@@ -266,6 +266,69 @@ TEST_F(SequenceConversion, LoadResetsEverythingOfThePreviousProject) {
     EXPECT_FALSE(timeline->groupsModel().isGrouped(clipID));
 }
 
+/// The clip that shows the multicam or compound model with that id.
+Uuid placeholderOf(const TimelineModel& timeline, const Uuid& modelID) {
+    for (const auto& [clipID, clip] : timeline.allClips())
+        if (clip->sourceAssetID() == modelID) return clipID;
+    return {};
+}
+
+/// The record as JSON without the sequence's own id, which every export makes anew.
+Json::Value contentOf(const Sequence& sequence) {
+    Json::Value json = sequence.toJson();
+    json.erase("id");
+    return json;
+}
+
+// A compound clip packed inside another and a multicam with a switch come back, through the record's JSON,
+// with the nested timelines, angles and switches their placeholders show.
+TEST_F(SequenceConversion, CompoundAndMulticamClipsComeBackWithWhatTheyShow) {
+    const Uuid v1 = addVideoTrack(*timeline);
+    const Uuid media = Uuid::random();
+    const Uuid a = *timeline->requestAddClip(media, v1, sec(0), sec(0), sec(2));
+    const Uuid b = *timeline->requestAddClip(media, v1, sec(2), sec(5), sec(6));
+    const Uuid c = *timeline->requestAddClip(media, v1, sec(3), sec(1), sec(3));
+    const Uuid inner = placeholderOf(*timeline, *timeline->requestCreateCompoundClip({a, b}));
+    const Uuid outer = placeholderOf(*timeline, *timeline->requestCreateCompoundClip({inner, c}));
+    const std::vector<MulticamAngle> angles{{Uuid::random(), "Wide", media, sec(0), sec(4)},
+                                            {Uuid::random(), "Close", Uuid::random(), sec(1), sec(5)}};
+    const Uuid angleTable = *timeline->requestCreateMulticamClip(angles, v1, sec(10), sec(4));
+    const Uuid multicam = placeholderOf(*timeline, angleTable);
+    ASSERT_TRUE(timeline->requestSwitchAngle(multicam, 1, sec(11)));
+    ASSERT_EQ(timeline->compoundClips().size(), 2u);
+
+    const Sequence exported = timeline->exportToSequence();
+    const auto reloaded = TimelineModel::create();
+    reloaded->load(Sequence::fromJson(Json::parse(Json::writeCompact(exported.toJson()))));
+
+    ASSERT_TRUE(reloaded->isCompoundClip(outer));
+    ASSERT_TRUE(reloaded->isMulticamClip(multicam));
+    const auto& outerModel = reloaded->compoundClips().at(reloaded->clip(outer)->sourceAssetID());
+    EXPECT_EQ(outerModel->parentClipID(), outer);
+    const auto& outerNested = *outerModel->nestedTimeline();
+    ASSERT_EQ(outerNested.allClips().size(), 2u) << "the inner compound's placeholder and c";
+    std::shared_ptr<ClipModel> innerCopy;
+    for (const auto& [clipID, clip] : outerNested.allClips())
+        if (reloaded->compoundClips().contains(clip->sourceAssetID())) innerCopy = clip;
+    ASSERT_TRUE(innerCopy) << "the inner placeholder still names its compound";
+    const auto& innerModel = reloaded->compoundClips().at(innerCopy->sourceAssetID());
+    EXPECT_EQ(innerModel->parentClipID(), innerCopy->id());
+    std::vector<std::pair<Rational, Rational>> innerClips;
+    for (const auto& clip :
+         innerModel->nestedTimeline()->clipsOnTrack(innerModel->nestedTimeline()->videoTracks()[0]->id()))
+        innerClips.emplace_back(clip->startTime(), clip->sourceIn());
+    EXPECT_EQ(innerClips, (std::vector<std::pair<Rational, Rational>>{{sec(0), sec(0)}, {sec(2), sec(5)}}));
+
+    const auto& multicamModel = *reloaded->multicamClips().at(reloaded->clip(multicam)->sourceAssetID());
+    ASSERT_EQ(multicamModel.angles().size(), 2u);
+    EXPECT_EQ(multicamModel.angles()[1].name, "Close");
+    EXPECT_EQ(multicamModel.angles()[1].sourceIn, sec(1));
+    EXPECT_EQ(multicamModel.angleIndex(sec(10)), 0);
+    EXPECT_EQ(multicamModel.angleIndex(sec(12)), 1);
+
+    EXPECT_EQ(contentOf(reloaded->exportToSequence()), contentOf(exported)) << "a second save writes the same";
+}
+
 TEST_F(SequenceConversion, EmptyTimelineExportsNoTracks) {
     const Sequence exported = timeline->exportToSequence();
     EXPECT_EQ(exported.name, "Exported");

@@ -84,6 +84,14 @@ private:
             auto& track = sequence.tracks[t];
             const auto trackPath = [&] { return element(member(path, "tracks"), t); };
             tracks.add(track.id, [&] { return member(trackPath(), "id"); });
+            // What the track cannot show would play, export or be dropped by the next save unseen.
+            const bool isSubtitleTrack = track.trackType == CoreMediaPlus::TrackType::subtitle;
+            if (isSubtitleTrack && !track.clips.empty())
+                throw KeyPathError(KeyPathError::Kind::dataCorrupted, member(trackPath(), "clips"),
+                                   "A subtitle track holds no clips");
+            if (!isSubtitleTrack && track.cues && !track.cues->empty())
+                throw KeyPathError(KeyPathError::Kind::dataCorrupted, member(trackPath(), "cues"),
+                                   "Only a subtitle track holds subtitle cues");
             for (std::size_t c = 0; c < track.clips.size(); ++c)
                 checkClip(
                     track.clips[c], [&] { return element(member(trackPath(), "clips"), c); }, clips, effects);
@@ -96,6 +104,37 @@ private:
             require(timeRefusal(sequence.markers[m].time, "time"), [&] { return member(markerPath(), "time"); });
         }
         if (sequence.transitions) checkTransitions(*sequence.transitions, member(path, "transitions"), clips);
+        if (sequence.compoundClips) checkCompounds(*sequence.compoundClips, member(path, "compoundClips"));
+        if (sequence.multicamClips) checkMulticams(*sequence.multicamClips, member(path, "multicamClips"));
+    }
+
+    /// Each nested sequence is held to the limits of a sequence of its own.
+    void checkCompounds(std::vector<ProjectModel::CompoundClipData>& compounds, const std::string& path) {
+        IdsInUse ids("Compound clip");
+        for (std::size_t i = 0; i < compounds.size(); ++i) {
+            ids.add(compounds[i].id, [&] { return member(element(path, i), "id"); });
+            checkSequence(compounds[i].sequence, member(element(path, i), "sequence"));
+        }
+    }
+
+    void checkMulticams(const std::vector<ProjectModel::MulticamClipData>& multicams, const std::string& path) {
+        IdsInUse ids("Multicam clip");
+        for (std::size_t m = 0; m < multicams.size(); ++m) {
+            const auto multicamPath = [&] { return element(path, m); };
+            ids.add(multicams[m].id, [&] { return member(multicamPath(), "id"); });
+            const auto& angles = multicams[m].angles;
+            for (std::size_t a = 0; a < angles.size(); ++a) {
+                const auto anglePath = [&] { return element(member(multicamPath(), "angles"), a); };
+                require(timeRefusal(angles[a].sourceIn, "sourceIn"), [&] { return member(anglePath(), "sourceIn"); });
+                require(timeRefusal(angles[a].sourceOut, "sourceOut"),
+                        [&] { return member(anglePath(), "sourceOut"); });
+                require(sourceRangeRefusal(angles[a].sourceIn, angles[a].sourceOut), anglePath);
+            }
+            const auto& switches = multicams[m].angleSwitches;
+            for (std::size_t s = 0; s < switches.size(); ++s)
+                require(timeRefusal(switches[s].time, "time"),
+                        [&] { return member(element(member(multicamPath(), "angleSwitches"), s), "time"); });
+        }
     }
 
     template <class Path>

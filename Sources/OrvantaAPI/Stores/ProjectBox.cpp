@@ -22,9 +22,13 @@ void moveSequenceContent(ProjectModel::Sequence& from, ProjectModel::Sequence& i
     into.tracks = std::move(from.tracks);
     into.markers = std::move(from.markers);
     into.transitions = std::move(from.transitions);
+    into.compoundClips = std::move(from.compoundClips);
+    into.multicamClips = std::move(from.multicamClips);
     from.tracks.clear();
     from.markers.clear();
     from.transitions.reset();
+    from.compoundClips.reset();
+    from.multicamClips.reset();
 }
 
 ProjectBox::ProjectBox(ProjectModel::Project project)
