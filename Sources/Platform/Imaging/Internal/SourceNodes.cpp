@@ -1,6 +1,8 @@
 #include "Platform/Imaging/Internal/SourceNodes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Internal/FloatYCbCrCodec.h"
@@ -59,6 +61,29 @@ YCbCr420Rows rowsOf(const YCbCr420View& planes, int row) {
             planes.planes[2] + std::ptrdiff_t(row / 2) * planes.bytesPerRow[2]};
 }
 
+// Adds the runs of the 4-byte pixels x0 … x1 − 1 of `row` (column x0 first) that are not all zero bytes: a zero
+// pixel decodes to four zeros whatever its format, alpha mode and colour space say.
+void addNonZeroPixelRuns(const std::uint8_t* row, int x0, int x1, PaintedRuns& runs) {
+    const auto word = [row, x0](int x) {
+        std::uint32_t w;
+        std::memcpy(&w, row + std::size_t(x - x0) * 4, 4);
+        return w;
+    };
+    const auto zeroBlock = [row, x0](int x) {  // eight pixels, all zero
+        std::uint64_t w[4];
+        std::memcpy(w, row + std::size_t(x - x0) * 4, sizeof w);
+        return (w[0] | w[1] | w[2] | w[3]) == 0;
+    };
+    int x = x0;
+    while (x < x1) {
+        while (x + 8 <= x1 && zeroBlock(x)) x += 8;
+        while (x < x1 && word(x) == 0) ++x;
+        const int begin = x;
+        while (x < x1 && word(x) != 0) ++x;
+        runs.add(begin, x);
+    }
+}
+
 class PixelSourceEvaluator final : public Evaluator {
 public:
     PixelSourceEvaluator(const ConstPixelBufferView& pixels, ColorSpace space) : pixels_(pixels), space_(space) {}
@@ -68,6 +93,17 @@ public:
             const std::uint8_t* bytes = pixels_.row(row) + std::ptrdiff_t(x0) * bytesPerPixel(pixels_.format);
             decodePixels(bytes, count, pixels_.format, pixels_.alphaMode, space_, to);
         });
+    }
+
+    // An 8-bit picture (a title's drawing) paints only where its bytes are not zero; others where they lie.
+    void paintedRuns(int x, int y, int width, PaintedRuns& runs) const override {
+        const int x0 = std::max(x, 0), x1 = std::min(x + width, pixels_.width);
+        if (y < 0 || y >= pixels_.height || x1 <= x0) return;
+        if (pixels_.format != PixelFormat::bgra8 && pixels_.format != PixelFormat::rgba8) {
+            runs.add(x0, x1);
+            return;
+        }
+        addNonZeroPixelRuns(pixels_.row(pixels_.height - 1 - y) + std::ptrdiff_t(x0) * 4, x0, x1, runs);
     }
 
 private:
@@ -216,6 +252,10 @@ public:
             p[2] = color_.b;
             p[3] = color_.a;
         }
+    }
+
+    void paintedRuns(int x, int, int width, PaintedRuns& runs) const override {
+        if (color_.r != 0.0f || color_.g != 0.0f || color_.b != 0.0f || color_.a != 0.0f) runs.add(x, x + width);
     }
 
 private:
