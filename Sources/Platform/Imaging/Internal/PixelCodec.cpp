@@ -40,18 +40,24 @@ ByteOrder byteOrder(PixelFormat format) {
     return format == PixelFormat::bgra8 ? ByteOrder{2, 1, 0, 3} : ByteOrder{0, 1, 2, 3};
 }
 
-// The leading opaque pixels of `width` through the 256-entry table: three table reads a pixel. Returns how many
-// there were.
+// The leading opaque pixels of `width` through the 256-entry table: three table reads a pixel, four pixels' alpha
+// checked at once and each pixel written whole.
 int decodeOpaqueBytes(const std::uint8_t* row, int width, ByteOrder o, const float* table, float* out) {
+    constexpr std::uint64_t alphaBytes = 0xFF000000FF000000u;  // alpha is the last byte in either order
     int i = 0;
+    for (; i + 4 <= width; i += 4) {
+        std::uint64_t words[2];
+        std::memcpy(words, row + std::size_t(i) * 4, sizeof words);
+        if ((words[0] & words[1] & alphaBytes) != alphaBytes) break;
+        for (int k = i; k < i + 4; ++k) {
+            const std::uint8_t* p = row + std::size_t(k) * 4;
+            storePixel(out + std::size_t(k) * 4, PixelVector{table[p[o.r]], table[p[o.g]], table[p[o.b]], 1.0f});
+        }
+    }
     for (; i < width; ++i) {
         const std::uint8_t* p = row + std::size_t(i) * 4;
         if (p[o.a] != 255) break;
-        float* q = out + std::size_t(i) * 4;
-        q[0] = table[p[o.r]];
-        q[1] = table[p[o.g]];
-        q[2] = table[p[o.b]];
-        q[3] = 1.0f;
+        storePixel(out + std::size_t(i) * 4, PixelVector{table[p[o.r]], table[p[o.g]], table[p[o.b]], 1.0f});
     }
     return i;
 }
@@ -69,6 +75,7 @@ void decodeBytes(const std::uint8_t* row, int width, ByteOrder o, AlphaMode alph
         while (start < width) {
             start +=
                 decodeOpaqueBytes(row + std::size_t(start) * 4, width - start, o, table, out + std::size_t(start) * 4);
+            if (start == width) break;
             int done = decodeBytesThroughTables(row + std::size_t(start) * 4, width - start, o, straight, table,
                                                 premultiplied, out + std::size_t(start) * 4);
             if (done == 0 && !premultiplied && !straight && width - start >= 16) {

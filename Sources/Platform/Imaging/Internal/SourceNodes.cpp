@@ -1,12 +1,14 @@
 #include "Platform/Imaging/Internal/SourceNodes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/Internal/CompositeKernels.h"
 #include "Platform/Imaging/Internal/FloatYCbCrCodec.h"
 #include "Platform/Imaging/Internal/PixelCodec.h"
+#include "Platform/Imaging/Internal/PixelVector.h"
 #include "Platform/Imaging/Internal/PointOps.h"
 #include "Platform/Imaging/Internal/YCbCrCodec.h"
 
@@ -61,26 +63,27 @@ YCbCr420Rows rowsOf(const YCbCr420View& planes, int row) {
             planes.planes[2] + std::ptrdiff_t(row / 2) * planes.bytesPerRow[2]};
 }
 
-// Adds the runs of the 4-byte pixels x0 … x1 − 1 of `row` (column x0 first) that are not all zero bytes: a zero
-// pixel decodes to four zeros whatever its format, alpha mode and colour space say.
+// The first position from `from` on, before `count`, whose bit in `bits` is `set`; `count` if none.
+int nextMarked(const std::uint64_t* bits, int from, int count, bool set) {
+    while (from < count) {
+        const std::uint64_t word = set ? bits[from / 64] : ~bits[from / 64];
+        const std::uint64_t ahead = word >> (from % 64);
+        if (ahead != 0) return std::min(count, from + std::countr_zero(ahead));
+        from = (from / 64 + 1) * 64;
+    }
+    return count;
+}
+
+// Adds the runs of the 4-byte pixels x0 … x1 − 1 of `row` (column x0 first, at most a span) that are not all zero
+// bytes: a zero pixel decodes to four zeros whatever its format, alpha mode and colour space say.
 void addNonZeroPixelRuns(const std::uint8_t* row, int x0, int x1, PaintedRuns& runs) {
-    const auto word = [row, x0](int x) {
-        std::uint32_t w;
-        std::memcpy(&w, row + std::size_t(x - x0) * 4, 4);
-        return w;
-    };
-    const auto zeroBlock = [row, x0](int x) {  // eight pixels, all zero
-        std::uint64_t w[4];
-        std::memcpy(w, row + std::size_t(x - x0) * 4, sizeof w);
-        return (w[0] | w[1] | w[2] | w[3]) == 0;
-    };
-    int x = x0;
-    while (x < x1) {
-        while (x + 8 <= x1 && zeroBlock(x)) x += 8;
-        while (x < x1 && word(x) == 0) ++x;
-        const int begin = x;
-        while (x < x1 && word(x) != 0) ++x;
-        runs.add(begin, x);
+    std::uint64_t bits[SpanScratch::maxSpanWidth / 64];
+    const int count = x1 - x0;
+    markNonZeroPixels(row, count, bits);
+    for (int i = nextMarked(bits, 0, count, true); i < count;) {
+        const int end = nextMarked(bits, i, count, false);
+        runs.add(x0 + i, x0 + end);
+        i = nextMarked(bits, end, count, true);
     }
 }
 
@@ -245,13 +248,9 @@ public:
     explicit ConstantColorEvaluator(WorkingColor color) : color_(color) {}
 
     void renderSpan(int, int, int width, float* out, SpanScratch&) const override {
-        for (int i = 0; i < width; ++i) {
-            float* p = out + std::size_t(i) * 4;
-            p[0] = color_.r;
-            p[1] = color_.g;
-            p[2] = color_.b;
-            p[3] = color_.a;
-        }
+        // A pixel a store (under a title, the clear colour giving it the frame's extent fills its runs).
+        const PixelVector pixel{color_.r, color_.g, color_.b, color_.a};
+        for (int i = 0; i < width; ++i) storePixel(out + std::size_t(i) * 4, pixel);
     }
 
     void paintedRuns(int x, int, int width, PaintedRuns& runs) const override {
