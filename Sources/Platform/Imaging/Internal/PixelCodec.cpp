@@ -1,6 +1,7 @@
 #include "Platform/Imaging/Internal/PixelCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,8 @@ TableIndices encodeByteIndices(PixelVector v) {
 ByteOrder byteOrder(PixelFormat format) {
     return format == PixelFormat::bgra8 ? ByteOrder{2, 1, 0, 3} : ByteOrder{0, 1, 2, 3};
 }
+
+static_assert(std::endian::native == std::endian::little, "a pixel's alpha is the high byte of its word");
 
 // The leading opaque pixels of `width` through the 256-entry table: three table reads a pixel, four pixels' alpha
 // checked at once and each pixel written whole.
