@@ -127,11 +127,14 @@ TEST(ByteCodec, DecodingBytesGivesTheCurveOfTheirStraightColourExactly) {
         {"alpha in runs", [](int k) { return k / 256; }, [](int k) { return k % 256; }},
         {"alpha every pixel", [](int k) { return k % 256; }, [](int k) { return k / 256; }},
     };
+    bool firstRoad = true;
     onEveryVectorRoad([&] {
         for (const Layout& layout : layouts)
             for (AlphaMode mode : {AlphaMode::premultiplied, AlphaMode::straight})
                 for (ColorSpace space : everySpace)
                     for (PixelFormat format : byteFormats) {
+                        // Spaces without tables to read decode a pixel at a time on every road: once is enough.
+                        if (!firstRoad && !takesTables(ColorCodec::of(space))) continue;
                         SCOPED_TRACE(std::string(layout.name) + ", " +
                                      (mode == AlphaMode::straight ? "straight, " : "premultiplied, ") +
                                      std::string(colorSpaceName(space)) +
@@ -180,6 +183,7 @@ TEST(ByteCodec, DecodingBytesGivesTheCurveOfTheirStraightColourExactly) {
                             }
                         }
                     }
+        firstRoad = false;
     });
 }
 
