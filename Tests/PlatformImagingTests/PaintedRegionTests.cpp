@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,35 @@ TEST(PaintedRegion, BlendingOnlyWherePaintedGivesTheWholeFrameBlendsBytes) {
             EXPECT_EQ(bgraBytes(tested), bgraBytes(reference));
             EXPECT_EQ(yuvBytes(tested), yuvBytes(reference));
         }
+    }
+}
+
+// Over a backdrop known transparent (the clear colour a title is composited over for the frame's extent), a
+// picture is rendered in place rather than blended into a backdrop of zeros: the bytes must be those of the blend
+// over zeros that are not known to be zeros, alone and over a frame, for drawings and for float pixels whose alpha is
+// infinite or NaN (which the blend over zeros turns to NaN).
+TEST(PaintedRegion, OverTheClearColourGivesTheBlendOverZeros) {
+    const Image clear = Image::constantColor(Color::clear()).cropped(frameRect.rect());
+    const Image zeros = flattened(clear);
+    PixelBuffer odd(5, 3, PixelFormat::rgbaFloat);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[5][4] = {{0.2f, 0.1f, 0.3f, inf},
+                                {0.5f, 0.4f, 0.3f, nan},
+                                {0.1f, 0.2f, 0.3f, -inf},
+                                {0.2f, 0.2f, 0.1f, 0.5f},
+                                {-0.0f, 0.0f, -0.0f, 0.0f}};
+    for (int row = 0; row < 3; ++row) std::memcpy(odd.view().row(row), values, sizeof values);
+    const std::vector<std::pair<std::string, Image>> pictures{
+        {"drawing", drawing(30, 12, 15).translated(20, 30)},
+        {"drawing with gaps", gappedDrawing(16, ColorSpace::sRGB, false).translated(-5, 10)},
+        {"float pixels, alpha infinite and NaN",
+         Image::fromPixels(std::move(odd), ColorSpace::unmanaged).translated(40, 20)},
+    };
+    for (const auto& [name, picture] : pictures) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(bgraBytes(picture.compositedOver(clear)), bgraBytes(picture.compositedOver(zeros)));
+        EXPECT_EQ(bgraBytes(picture.compositedOver(clear).compositedOver(bgraFrame())),
+                  bgraBytes(picture.compositedOver(zeros).compositedOver(bgraFrame())));
     }
 }
 

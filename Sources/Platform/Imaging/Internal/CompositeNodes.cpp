@@ -168,6 +168,31 @@ private:
     PixelRect painted_;
 };
 
+// Source-over of a source onto a backdrop known transparent where it is rendered (a title over the clear colour that
+// gives it the frame's extent): the source rendered in place, then each pixel given the blend's numbers over +0,
+// source + 0 · (1 − source alpha) — the source itself but where that alpha is infinite or NaN, as the blend over the
+// backdrop's zeros would have it.
+class SourceOverNothingEvaluator final : public Evaluator {
+public:
+    explicit SourceOverNothingEvaluator(const Evaluator& source) : source_(source) {}
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        source_.renderSpan(x, y, width, out, scratch);
+        const PixelVector zero{0.0f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < width; ++i) {
+            float* p = out + std::size_t(i) * 4;
+            storePixel(p, loadPixel(p) + zero * (1.0f - p[3]));
+        }
+    }
+
+    void paintedRuns(int x, int y, int width, PaintedRuns& runs) const override {
+        source_.paintedRuns(x, y, width, runs);
+    }
+
+private:
+    const Evaluator& source_;
+};
+
 class DissolveEvaluator final : public Evaluator {
 public:
     DissolveEvaluator(const Evaluator& from, const Evaluator& to, float time) : from_(from), to_(to), time_(time) {}
@@ -244,6 +269,8 @@ void BlendNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
 }
 
 std::unique_ptr<Evaluator> BlendNode::makeEvaluator(const PixelRect& region, RenderPlan& plan) const {
+    if (mode_ == BlendMode::normal && backdrop_->paintedRegion().intersection(region).isEmpty())
+        return std::make_unique<SourceOverNothingEvaluator>(plan.evaluator(*source_));
     if (mode_ == BlendMode::normal) {
         const PixelRect painted = source_->paintedRegion();
         if (painted.intersection(region) != region)
