@@ -112,54 +112,79 @@ TEST(ByteCodec, EncodingARowGivesEachPixelsOwnBytes) {
 }
 
 // Premultiplied bytes are decoded as the straight colour c / a put through the space's curve, then premultiplied
-// in linear light: every pair of alpha and component byte, in both byte orders and every space, gives exactly those
-// floats (the translucent ones come from a table made once).
-TEST(ByteCodec, DecodingPremultipliedBytesGivesTheCurveOfTheirStraightColourExactly) {
+// in linear light; straight bytes as their colour through the curve, times alpha. Every pair of alpha and component
+// byte, in both byte orders and alpha modes, every space and on every vector road, gives exactly those floats (the
+// translucent premultiplied ones come from a table made once): with alpha in runs (whole vectors opaque, transparent
+// or of one alpha) and changing every pixel (opaque, translucent and transparent pixels in one vector).
+TEST(ByteCodec, DecodingBytesGivesTheCurveOfTheirStraightColourExactly) {
     constexpr int width = 256 * 256;
-    for (ColorSpace space : everySpace)
-        for (PixelFormat format : byteFormats) {
-            SCOPED_TRACE(std::string(colorSpaceName(space)) + (format == PixelFormat::bgra8 ? " bgra8" : " rgba8"));
-            const ColorCodec& codec = ColorCodec::of(space);
-            const int red = format == PixelFormat::bgra8 ? 2 : 0, blue = 2 - red;
-            // Pixel k: alpha k / 256, red k % 256, green and blue the same byte turned by a third.
-            std::vector<std::uint8_t> row(std::size_t(width) * 4);
-            for (int k = 0; k < width; ++k) {
-                std::uint8_t* p = row.data() + std::size_t(k) * 4;
-                p[red] = std::uint8_t(k);
-                p[1] = std::uint8_t(k + 85);
-                p[blue] = std::uint8_t(k + 170);
-                p[3] = std::uint8_t(k / 256);
-            }
-            std::vector<float> decoded(std::size_t(width) * 4);
-            decodePixels(row.data(), width, format, AlphaMode::premultiplied, space, decoded.data());
-            int mismatches = 0;
-            for (int k = 0; k < width && mismatches < 5; ++k) {
-                const std::uint8_t* p = row.data() + std::size_t(k) * 4;
-                const int a8 = p[3];
-                const float a = float(a8) * (1.0f / 255.0f);
-                float rgb[3] = {0, 0, 0};
-                const int at[3] = {red, 1, blue};
-                for (int c = 0; c < 3; ++c) {
-                    const float byte = float(p[at[c]]);
-                    if (space == ColorSpace::unmanaged) rgb[c] = byte * (1.0f / 255.0f);
-                    else if (a8 == 255) rgb[c] = codec.decodeByte()[p[at[c]]];
-                    else if (a8 != 0) rgb[c] = codec.decode(byte * (1.0f / 255.0f) * (255.0f / float(a8)));
-                }
-                if (space != ColorSpace::unmanaged) {
-                    if (codec.convertsPrimaries()) codec.toWorkingPrimaries(rgb[0], rgb[1], rgb[2]);
-                    for (float& v : rgb) v *= a;
-                }
-                const float expected[4] = {rgb[0], rgb[1], rgb[2], a};
-                if (std::memcmp(expected, decoded.data() + std::size_t(k) * 4, sizeof expected) != 0) {
-                    const float* got = decoded.data() + std::size_t(k) * 4;
-                    ADD_FAILURE() << "alpha " << a8 << ", bytes " << int(p[red]) << " " << int(p[1]) << " "
-                                  << int(p[blue]) << ": " << got[0] << " " << got[1] << " " << got[2] << " " << got[3]
-                                  << " instead of " << expected[0] << " " << expected[1] << " " << expected[2] << " "
-                                  << expected[3];
-                    ++mismatches;
-                }
-            }
-        }
+    struct Layout {
+        const char* name;
+        int (*alphaOf)(int k);
+        int (*byteOf)(int k);
+    };
+    const Layout layouts[] = {
+        {"alpha in runs", [](int k) { return k / 256; }, [](int k) { return k % 256; }},
+        {"alpha every pixel", [](int k) { return k % 256; }, [](int k) { return k / 256; }},
+    };
+    bool firstRoad = true;
+    onEveryVectorRoad([&] {
+        for (const Layout& layout : layouts)
+            for (AlphaMode mode : {AlphaMode::premultiplied, AlphaMode::straight})
+                for (ColorSpace space : everySpace)
+                    for (PixelFormat format : byteFormats) {
+                        // Spaces without tables to read decode a pixel at a time on every road: once is enough.
+                        if (!firstRoad && !takesTables(ColorCodec::of(space))) continue;
+                        SCOPED_TRACE(std::string(layout.name) + ", " +
+                                     (mode == AlphaMode::straight ? "straight, " : "premultiplied, ") +
+                                     std::string(colorSpaceName(space)) +
+                                     (format == PixelFormat::bgra8 ? " bgra8" : " rgba8"));
+                        const ColorCodec& codec = ColorCodec::of(space);
+                        const int red = format == PixelFormat::bgra8 ? 2 : 0, blue = 2 - red;
+                        // Pixel k: red its byte, green and blue the same byte turned by a third.
+                        std::vector<std::uint8_t> row(std::size_t(width) * 4);
+                        for (int k = 0; k < width; ++k) {
+                            std::uint8_t* p = row.data() + std::size_t(k) * 4;
+                            const int byte = layout.byteOf(k);
+                            p[red] = std::uint8_t(byte);
+                            p[1] = std::uint8_t(byte + 85);
+                            p[blue] = std::uint8_t(byte + 170);
+                            p[3] = std::uint8_t(layout.alphaOf(k));
+                        }
+                        std::vector<float> decoded(std::size_t(width) * 4);
+                        decodePixels(row.data(), width, format, mode, space, decoded.data());
+                        int mismatches = 0;
+                        for (int k = 0; k < width && mismatches < 5; ++k) {
+                            const std::uint8_t* p = row.data() + std::size_t(k) * 4;
+                            const int a8 = p[3];
+                            const float a = float(a8) * (1.0f / 255.0f);
+                            float rgb[3] = {0, 0, 0};
+                            const int at[3] = {red, 1, blue};
+                            for (int c = 0; c < 3; ++c) {
+                                const float byte = float(p[at[c]]);
+                                if (space == ColorSpace::unmanaged)
+                                    rgb[c] = byte * (1.0f / 255.0f) * (mode == AlphaMode::straight ? a : 1.0f);
+                                else if (a8 == 255 || mode == AlphaMode::straight)
+                                    rgb[c] = codec.decodeByte()[p[at[c]]];
+                                else if (a8 != 0) rgb[c] = codec.decode(byte * (1.0f / 255.0f) * (255.0f / float(a8)));
+                            }
+                            if (space != ColorSpace::unmanaged) {
+                                if (codec.convertsPrimaries()) codec.toWorkingPrimaries(rgb[0], rgb[1], rgb[2]);
+                                for (float& v : rgb) v *= a;
+                            }
+                            const float expected[4] = {rgb[0], rgb[1], rgb[2], a};
+                            if (std::memcmp(expected, decoded.data() + std::size_t(k) * 4, sizeof expected) != 0) {
+                                const float* got = decoded.data() + std::size_t(k) * 4;
+                                ADD_FAILURE() << "pixel " << k << ", alpha " << a8 << ", bytes " << int(p[red]) << " "
+                                              << int(p[1]) << " " << int(p[blue]) << ": " << got[0] << " " << got[1]
+                                              << " " << got[2] << " " << got[3] << " instead of " << expected[0] << " "
+                                              << expected[1] << " " << expected[2] << " " << expected[3];
+                                ++mismatches;
+                            }
+                        }
+                    }
+        firstRoad = false;
+    });
 }
 
 // The vector loop truncates the curve's value by a floor and an addition of 2^23 instead of a conversion to integers:

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,26 @@ Image drawing(int w, int h, int seed) {
     return Image::fromPixels(std::move(pixels), ColorSpace::sRGB).cropped(painted.rect());
 }
 
+// A drawing of 70 × 14 pixels whose rows have wide transparent gaps (at both ends and 22 columns in the middle) and
+// a transparent row, cropped to where it painted. In `space`; with `glow`, some pixels inside have alpha 0 under
+// colour that is not (light added to the backdrop, where the space leaves it unmanaged).
+Image gappedDrawing(int seed, ColorSpace space, bool glow) {
+    PixelBuffer pixels(70, 14, PixelFormat::bgra8);
+    for (int row = 0; row < 14; ++row)
+        for (int x = 0; x < 70; ++x) {
+            std::uint8_t* p = pixels.view().row(row) + 4 * x;
+            const bool inside = row > 0 && row != 7 && ((x >= 3 && x < 23) || (x >= 45 && x < 67));
+            const std::uint8_t alpha = inside ? std::uint8_t(30 + (x * 29 + row * 13 + seed) % 226) : 0;
+            const bool glowing = glow && inside && (x + row + seed) % 5 == 0;
+            p[0] = std::uint8_t(glowing ? 90 : alpha * ((x + seed) % 4) / 3);
+            p[1] = std::uint8_t(glowing ? 40 : alpha * (row % 3) / 2);
+            p[2] = std::uint8_t(glowing ? 25 : alpha / 2);
+            p[3] = glowing ? 0 : alpha;
+        }
+    const PixelRect painted = paintedBounds(pixels.view());
+    return Image::fromPixels(std::move(pixels), space).cropped(painted.rect());
+}
+
 // A drawing with nothing to tell where it is transparent: its working values copied into full-frame floats.
 Image flattened(const Image& picture) {
     static const Renderer renderer;
@@ -158,6 +180,30 @@ TEST(PaintedRegion, BlendingOnlyWherePaintedGivesTheWholeFrameBlendsBytes) {
                  .compositedOver(placed(drawing(14, 20, 6).translated(50, 30)))
                  .compositedOver(clear);
          }},
+        {"with wide gaps in its rows, moved into the frame",
+         [&](const auto& placed) {
+             return placed(gappedDrawing(8, ColorSpace::sRGB, false).translated(13, 21)).compositedOver(clear);
+         }},
+        {"with wide gaps, partly off the left edge",
+         [&](const auto& placed) {
+             return placed(gappedDrawing(9, ColorSpace::sRGB, false).translated(-30, 40)).compositedOver(clear);
+         }},
+        {"two drawings side by side on the same rows",
+         [&](const auto& placed) {
+             return placed(gappedDrawing(10, ColorSpace::sRGB, false).translated(-40, 5))
+                 .compositedOver(placed(drawing(12, 10, 11).translated(58, 9)))
+                 .compositedOver(clear);
+         }},
+        {"a drawing inside the gap of another over it",
+         [&](const auto& placed) {
+             return placed(gappedDrawing(13, ColorSpace::sRGB, false).translated(10, 20))
+                 .compositedOver(placed(drawing(8, 4, 14).translated(36, 22)))
+                 .compositedOver(clear);
+         }},
+        {"with light where alpha is zero, unmanaged",
+         [&](const auto& placed) {
+             return placed(gappedDrawing(12, ColorSpace::unmanaged, true).translated(20, 30)).compositedOver(clear);
+         }},
         {"at a layer's opacity",
          [&](const auto& placed) {
              return withOpacity(placed(drawing(30, 12, 7).translated(33, 17)).compositedOver(clear), 0.55);
@@ -174,6 +220,35 @@ TEST(PaintedRegion, BlendingOnlyWherePaintedGivesTheWholeFrameBlendsBytes) {
             EXPECT_EQ(bgraBytes(tested), bgraBytes(reference));
             EXPECT_EQ(yuvBytes(tested), yuvBytes(reference));
         }
+    }
+}
+
+// Over a backdrop known transparent (the clear colour a title is composited over for the frame's extent), a
+// picture is rendered in place rather than blended into a backdrop of zeros: the bytes must be those of the blend
+// over zeros that are not known to be zeros, alone and over a frame, for drawings and for float pixels whose alpha is
+// infinite or NaN (which the blend over zeros turns to NaN).
+TEST(PaintedRegion, OverTheClearColourGivesTheBlendOverZeros) {
+    const Image clear = Image::constantColor(Color::clear()).cropped(frameRect.rect());
+    const Image zeros = flattened(clear);
+    PixelBuffer odd(5, 3, PixelFormat::rgbaFloat);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[5][4] = {{0.2f, 0.1f, 0.3f, inf},
+                                {0.5f, 0.4f, 0.3f, nan},
+                                {0.1f, 0.2f, 0.3f, -inf},
+                                {0.2f, 0.2f, 0.1f, 0.5f},
+                                {-0.0f, 0.0f, -0.0f, 0.0f}};
+    for (int row = 0; row < 3; ++row) std::memcpy(odd.view().row(row), values, sizeof values);
+    const std::vector<std::pair<std::string, Image>> pictures{
+        {"drawing", drawing(30, 12, 15).translated(20, 30)},
+        {"drawing with gaps", gappedDrawing(16, ColorSpace::sRGB, false).translated(-5, 10)},
+        {"float pixels, alpha infinite and NaN",
+         Image::fromPixels(std::move(odd), ColorSpace::unmanaged).translated(40, 20)},
+    };
+    for (const auto& [name, picture] : pictures) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(bgraBytes(picture.compositedOver(clear)), bgraBytes(picture.compositedOver(zeros)));
+        EXPECT_EQ(bgraBytes(picture.compositedOver(clear).compositedOver(bgraFrame())),
+                  bgraBytes(picture.compositedOver(zeros).compositedOver(bgraFrame())));
     }
 }
 

@@ -20,6 +20,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 int EncodeOpaqueSrgbBytes(const float*, int, ByteOrder, std::uint8_t*) { return 0; }
 int EncodeOpaqueSrgbBytesFromPlanes(const float*, int, int, ByteOrder, std::uint8_t*) { return 0; }
 std::int64_t FirstSrgbByteMismatch(std::uint32_t, std::uint32_t) { return -1; }
+int DecodeBytesThroughTables(const std::uint8_t*, int, ByteOrder, bool, const float*, const float*, float*) {
+    return 0;
+}
 #else
 
 using DF = hn::ScalableTag<float>;
@@ -120,6 +123,57 @@ int EncodeOpaqueSrgbBytesFromPlanes(const float* planes, int width, int planeStr
     return EncodeOpaqueSrgbBytesOf(planes, width, planeStride, order, out);
 }
 
+// A vector of pixels at a time: each pixel one 32-bit word (lowest byte first), its components' bytes shifted out,
+// the tables read a lane at a time.
+int DecodeBytesThroughTables(const std::uint8_t* row, int width, ByteOrder order, bool straight, const float* table,
+                             const float* premultiplied, float* out) {
+    const DF df;
+    const DI di;
+    const int lanes = static_cast<int>(hn::Lanes(df));
+    if (order.a != 3) return 0;
+    const int redShift = 8 * order.r, greenShift = 8 * order.g, blueShift = 8 * order.b;
+    const auto byteMask = hn::Set(di, 0xFF), opaqueAlpha = hn::Set(di, 255), noAlpha = hn::Zero(di);
+    const auto zero = hn::Zero(df);
+    const auto byteOf = [&](VI pixels, int shift) { return hn::And(hn::ShiftRightSame(pixels, shift), byteMask); };
+    int done = 0;
+    for (; done + lanes <= width; done += lanes) {
+        VI pixels = hn::BitCast(di, hn::LoadU(hn::RebindToUnsigned<DF>(),
+                                              reinterpret_cast<const std::uint32_t*>(row + 4 * std::size_t(done))));
+        const auto alphaBytes = hn::ShiftRight<24>(hn::BitCast(hn::RebindToUnsigned<DF>(), pixels));
+        const VI alpha8 = hn::BitCast(di, alphaBytes);
+        const auto opaque = hn::Eq(alpha8, opaqueAlpha);
+        float* to = out + 4 * std::size_t(done);
+        // Opaque pixels cost less a pixel at a time (the caller's loop): three table reads, no multiplications.
+        if (hn::AllTrue(di, opaque)) break;
+        const auto alpha = hn::Mul(hn::ConvertTo(df, alpha8), hn::Set(df, 1.0f / 255.0f));
+        const VI red = byteOf(pixels, redShift), green = byteOf(pixels, greenShift), blue = byteOf(pixels, blueShift);
+        VF r, g, b;
+        if (straight) {
+            r = hn::GatherIndex(df, table, red), g = hn::GatherIndex(df, table, green);
+            b = hn::GatherIndex(df, table, blue);
+        } else if (hn::AllTrue(di, hn::Eq(alpha8, noAlpha))) {
+            // A transparent run (the space around a title's ink): nothing to read.
+            hn::StoreInterleaved4(zero, zero, zero, zero, df, to);
+            continue;
+        } else {
+            if (!premultiplied) break;
+            // Premultiplied bytes hold the encoded straight colour times alpha; the table has each one decoded.
+            const VI rowStart = hn::ShiftLeft<8>(alpha8);
+            r = hn::GatherIndex(df, premultiplied, hn::Add(rowStart, red));
+            g = hn::GatherIndex(df, premultiplied, hn::Add(rowStart, green));
+            b = hn::GatherIndex(df, premultiplied, hn::Add(rowStart, blue));
+            if (!hn::AllFalse(di, opaque)) {
+                const auto opaqueF = hn::RebindMask(df, opaque);
+                r = hn::IfThenElse(opaqueF, hn::GatherIndex(df, table, red), r);
+                g = hn::IfThenElse(opaqueF, hn::GatherIndex(df, table, green), g);
+                b = hn::IfThenElse(opaqueF, hn::GatherIndex(df, table, blue), b);
+            }
+        }
+        hn::StoreInterleaved4(hn::Mul(r, alpha), hn::Mul(g, alpha), hn::Mul(b, alpha), alpha, df, to);
+    }
+    return done;
+}
+
 // The first bit pattern in [fromBits, toBits] whose code the encoder's way differs from the definition's.
 std::int64_t FirstSrgbByteMismatch(std::uint32_t fromBits, std::uint32_t toBits) {
     const DF df;
@@ -152,6 +206,12 @@ namespace Platform::Imaging::Internal {
 HWY_EXPORT(EncodeOpaqueSrgbBytes);
 HWY_EXPORT(FirstSrgbByteMismatch);
 HWY_EXPORT(EncodeOpaqueSrgbBytesFromPlanes);
+HWY_EXPORT(DecodeBytesThroughTables);
+
+int decodeBytesThroughTables(const std::uint8_t* row, int width, ByteOrder order, bool straight, const float* table,
+                             const float* premultiplied, float* out) {
+    return HWY_DYNAMIC_DISPATCH(DecodeBytesThroughTables)(row, width, order, straight, table, premultiplied, out);
+}
 
 int encodeOpaqueSrgbBytesFromPlanes(const float* planes, int width, int planeStride, ByteOrder order,
                                     std::uint8_t* out) {

@@ -5,6 +5,7 @@
 #include <hwy/highway.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "Platform/Imaging/Internal/CompositeKernels.h"
 
@@ -57,6 +58,32 @@ int SourceOverPlanes(const float* source, float* backdrop, int width, int planeS
 #endif
 }
 
+void MarkNonZeroPixels(const std::uint8_t* row, int count, std::uint64_t* bits) {
+    std::memset(bits, 0, std::size_t((count + 63) / 64) * sizeof(std::uint64_t));
+    int i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    // A vector of pixels a step, its mask's bits (at most 64, a whole number of them per word) put into place.
+    const hn::ScalableTag<std::uint32_t> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    if (lanes <= 64) {
+        const std::uint64_t laneBits = lanes == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << lanes) - 1;
+        for (; i + lanes <= count; i += lanes) {
+            const auto pixels = hn::LoadU(d, reinterpret_cast<const std::uint32_t*>(row + 4 * std::size_t(i)));
+            std::uint8_t mask[8] = {};
+            hn::StoreMaskBits(d, hn::Ne(pixels, hn::Zero(d)), mask);
+            std::uint64_t marked;
+            std::memcpy(&marked, mask, sizeof marked);
+            bits[i / 64] |= (marked & laneBits) << (i % 64);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * std::size_t(i), sizeof pixel);
+        if (pixel != 0) bits[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace Platform::Imaging::Internal
 HWY_AFTER_NAMESPACE();
@@ -66,6 +93,11 @@ namespace Platform::Imaging::Internal {
 
 HWY_EXPORT(SourceOverSpan);
 HWY_EXPORT(SourceOverPlanes);
+HWY_EXPORT(MarkNonZeroPixels);
+
+void markNonZeroPixels(const std::uint8_t* row, int count, std::uint64_t* bits) {
+    HWY_DYNAMIC_DISPATCH(MarkNonZeroPixels)(row, count, bits);
+}
 
 int sourceOverPlanes(const float* source, float* backdrop, int width, int planeStride) {
     return HWY_DYNAMIC_DISPATCH(SourceOverPlanes)(source, backdrop, width, planeStride);

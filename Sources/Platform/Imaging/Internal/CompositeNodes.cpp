@@ -66,6 +66,21 @@ void blendSpan(BlendMode mode, const float* source, float* backdrop, int width) 
     }
 }
 
+// Source-over of `source` onto the backdrop in `out` (span x … x + width − 1 of row y): rendered and blended only in
+// the runs where the source paints. Elsewhere the backdrop is the result as it is (a transparent source adds zero to
+// it and keeps all of it; a −0 backdrop stays −0 where the blend would make it +0, the same number); a title's
+// drawing is mostly the space around its ink.
+void sourceOverRuns(const Evaluator& source, int x, int y, int width, float* out, SpanScratch& scratch) {
+    PaintedRuns runs;
+    source.paintedRuns(x, y, width, runs);
+    if (runs.count() == 0) return;
+    SpanScratch::Lease pixels(scratch);
+    for (const PaintedRuns::Run& run : runs) {
+        source.renderSpan(run.begin, y, run.end - run.begin, pixels.data(), scratch);
+        blendSpan<BlendMode::normal>(pixels.data(), out + std::size_t(run.begin - x) * 4, run.end - run.begin);
+    }
+}
+
 class BlendEvaluator final : public Evaluator {
 public:
     BlendEvaluator(const Evaluator& source, const Evaluator& backdrop, BlendMode mode)
@@ -73,9 +88,25 @@ public:
 
     void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override {
         backdrop_.renderSpan(x, y, width, out, scratch);
+        if (mode_ == BlendMode::normal) {
+            sourceOverRuns(source_, x, y, width, out, scratch);
+            return;
+        }
         SpanScratch::Lease source(scratch);
         source_.renderSpan(x, y, width, source.data(), scratch);
         blendSpan(mode_, source.data(), out, width);
+    }
+
+    // Source-over paints where either input does; other modes may paint anywhere.
+    void paintedRuns(int x, int y, int width, PaintedRuns& runs) const override {
+        if (mode_ != BlendMode::normal) {
+            runs.add(x, x + width);
+            return;
+        }
+        PaintedRuns source, backdrop;
+        source_.paintedRuns(x, y, width, source);
+        backdrop_.paintedRuns(x, y, width, backdrop);
+        for (const PaintedRuns::Run& run : PaintedRuns::unionOf(source, backdrop)) runs.add(run.begin, run.end);
     }
 
     // Source-over of two inputs that render planes (decoded video layers) stays in planes.
@@ -108,9 +139,8 @@ private:
     BlendMode mode_;
 };
 
-// Source-over of a source known transparent outside `painted`: there the backdrop is the result as it is (a
-// transparent source adds zero to it and keeps all of it; a −0 backdrop stays −0 where the blend would make it +0,
-// the same number), so only the painted part of a span is rendered and blended.
+// Source-over of a source known transparent outside `painted`: as sourceOverRuns, the source is not even asked where
+// it paints outside that rectangle.
 class SourceOverPaintedEvaluator final : public Evaluator {
 public:
     SourceOverPaintedEvaluator(const Evaluator& source, const Evaluator& backdrop, const PixelRect& painted)
@@ -121,15 +151,46 @@ public:
         if (y < painted_.y || y >= painted_.maxY()) return;
         const int x0 = std::max(x, painted_.x), x1 = std::min(x + width, painted_.maxX());
         if (x1 <= x0) return;
-        SpanScratch::Lease source(scratch);
-        source_.renderSpan(x0, y, x1 - x0, source.data(), scratch);
-        blendSpan<BlendMode::normal>(source.data(), out + std::size_t(x0 - x) * 4, x1 - x0);
+        sourceOverRuns(source_, x0, y, x1 - x0, out + std::size_t(x0 - x) * 4, scratch);
+    }
+
+    void paintedRuns(int x, int y, int width, PaintedRuns& runs) const override {
+        PaintedRuns source, backdrop;
+        const int x0 = std::max(x, painted_.x), x1 = std::min(x + width, painted_.maxX());
+        if (y >= painted_.y && y < painted_.maxY() && x1 > x0) source_.paintedRuns(x0, y, x1 - x0, source);
+        backdrop_.paintedRuns(x, y, width, backdrop);
+        for (const PaintedRuns::Run& run : PaintedRuns::unionOf(source, backdrop)) runs.add(run.begin, run.end);
     }
 
 private:
     const Evaluator& source_;
     const Evaluator& backdrop_;
     PixelRect painted_;
+};
+
+// Source-over of a source onto a backdrop known transparent where it is rendered (a title over the clear colour that
+// gives it the frame's extent): the source rendered in place, then each pixel given the blend's numbers over +0,
+// source + 0 · (1 − source alpha) — the source itself but where that alpha is infinite or NaN, as the blend over the
+// backdrop's zeros would have it.
+class SourceOverNothingEvaluator final : public Evaluator {
+public:
+    explicit SourceOverNothingEvaluator(const Evaluator& source) : source_(source) {}
+
+    void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override {
+        source_.renderSpan(x, y, width, out, scratch);
+        const PixelVector zero{0.0f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < width; ++i) {
+            float* p = out + std::size_t(i) * 4;
+            storePixel(p, loadPixel(p) + zero * (1.0f - p[3]));
+        }
+    }
+
+    void paintedRuns(int x, int y, int width, PaintedRuns& runs) const override {
+        source_.paintedRuns(x, y, width, runs);
+    }
+
+private:
+    const Evaluator& source_;
 };
 
 class DissolveEvaluator final : public Evaluator {
@@ -208,6 +269,8 @@ void BlendNode::requestInputs(const PixelRect& region, RenderPlan& plan) const {
 }
 
 std::unique_ptr<Evaluator> BlendNode::makeEvaluator(const PixelRect& region, RenderPlan& plan) const {
+    if (mode_ == BlendMode::normal && backdrop_->paintedRegion().intersection(region).isEmpty())
+        return std::make_unique<SourceOverNothingEvaluator>(plan.evaluator(*source_));
     if (mode_ == BlendMode::normal) {
         const PixelRect painted = source_->paintedRegion();
         if (painted.intersection(region) != region)

@@ -16,6 +16,11 @@ public:
     void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override {
         input_.renderSpan(x - dx_, y - dy_, width, out, scratch);
     }
+    void paintedRuns(int x, int y, int width, PaintedRuns& runs) const override {
+        PaintedRuns moved;
+        input_.paintedRuns(x - dx_, y - dy_, width, moved);
+        for (const PaintedRuns::Run& run : moved) runs.add(run.begin + dx_, run.end + dx_);
+    }
 
 private:
     const Evaluator& input_;
@@ -71,6 +76,10 @@ public:
         fillTransparent(out, x0 - x);
         input_.renderSpan(x0, y, x1 - x0, out + std::size_t(x0 - x) * 4, scratch);
         fillTransparent(out + std::size_t(x1 - x) * 4, x + width - x1);
+    }
+    void paintedRuns(int x, int y, int width, PaintedRuns& runs) const override {
+        const int x0 = std::max(x, kept_.x), x1 = std::min(x + width, kept_.maxX());
+        if (y >= kept_.y && y < kept_.maxY() && x1 > x0) input_.paintedRuns(x0, y, x1 - x0, runs);
     }
 
 private:

@@ -56,6 +56,38 @@ private:
     std::size_t depth_ = 0;
 };
 
+/// The columns of one span where a picture may paint: runs [begin, end) in image x, in order and apart; every pixel
+/// of the span outside them is transparent (all four numbers zero). Runs fewer than `joinedGap` columns apart are
+/// joined: rendering a few transparent pixels costs less than going down the graph for a second run.
+class PaintedRuns {
+public:
+    struct Run {
+        int begin, end;
+    };
+    static constexpr int joinedGap = 16;
+
+    /// Adds [begin, end), which must not start before the last run begins; an empty run adds nothing.
+    void add(int begin, int end) {
+        if (end <= begin) return;
+        if (count_ > 0 && begin - runs_[count_ - 1].end < joinedGap) {
+            runs_[count_ - 1].end = end > runs_[count_ - 1].end ? end : runs_[count_ - 1].end;
+            return;
+        }
+        runs_[count_++] = {begin, end};
+    }
+    int count() const { return count_; }
+    const Run* begin() const { return runs_; }
+    const Run* end() const { return runs_ + count_; }
+
+    /// The runs of either.
+    static PaintedRuns unionOf(const PaintedRuns& a, const PaintedRuns& b);
+
+private:
+    // Runs lie within a span of at most maxSpanWidth, at least `joinedGap` + 1 columns from one start to the next.
+    Run runs_[SpanScratch::maxSpanWidth / (joinedGap + 1) + 1];
+    int count_ = 0;
+};
+
 class Evaluator {
 public:
     virtual ~Evaluator() = default;
@@ -70,6 +102,11 @@ public:
     /// The pixels of renderSpan, the same numbers, as four planes `spanPlaneStride` floats apart in `out` (red, green,
     /// blue, alpha; one lease of SpanScratch holds them). By default renderSpan, split.
     virtual void renderPlanes(int x, int y, int width, float* out, SpanScratch& scratch) const;
+
+    /// Appends to `runs` the columns of span x … x + width − 1 of row y where this evaluator may paint (see
+    /// PaintedRuns), reading no more than it must: a source-over renders and blends the source only there. By default
+    /// the whole span.
+    virtual void paintedRuns(int x, int /*y*/, int width, PaintedRuns& runs) const { runs.add(x, x + width); }
 };
 
 /// Floats from one plane of a planar span to the next.
@@ -136,6 +173,7 @@ private:
 class TransparentEvaluator final : public Evaluator {
 public:
     void renderSpan(int x, int y, int width, float* out, SpanScratch& scratch) const override;
+    void paintedRuns(int, int, int, PaintedRuns&) const override {}
 };
 
 /// A materialised region of float pixels (premultiplied RGBA unless made with one channel); rows from

@@ -1,6 +1,7 @@
 #include "Platform/Imaging/Internal/PixelCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -40,25 +41,56 @@ ByteOrder byteOrder(PixelFormat format) {
     return format == PixelFormat::bgra8 ? ByteOrder{2, 1, 0, 3} : ByteOrder{0, 1, 2, 3};
 }
 
+static_assert(std::endian::native == std::endian::little, "a pixel's alpha is the high byte of its word");
+
+// The leading opaque pixels of `width` through the 256-entry table: three table reads a pixel, four pixels' alpha
+// checked at once and each pixel written whole.
+int decodeOpaqueBytes(const std::uint8_t* row, int width, ByteOrder o, const float* table, float* out) {
+    constexpr std::uint64_t alphaBytes = 0xFF000000FF000000u;  // alpha is the last byte in either order
+    int i = 0;
+    for (; i + 4 <= width; i += 4) {
+        std::uint64_t words[2];
+        std::memcpy(words, row + std::size_t(i) * 4, sizeof words);
+        if ((words[0] & words[1] & alphaBytes) != alphaBytes) break;
+        for (int k = i; k < i + 4; ++k) {
+            const std::uint8_t* p = row + std::size_t(k) * 4;
+            storePixel(out + std::size_t(k) * 4, PixelVector{table[p[o.r]], table[p[o.g]], table[p[o.b]], 1.0f});
+        }
+    }
+    for (; i < width; ++i) {
+        const std::uint8_t* p = row + std::size_t(i) * 4;
+        if (p[o.a] != 255) break;
+        storePixel(out + std::size_t(i) * 4, PixelVector{table[p[o.r]], table[p[o.g]], table[p[o.b]], 1.0f});
+    }
+    return i;
+}
+
 void decodeBytes(const std::uint8_t* row, int width, ByteOrder o, AlphaMode alphaMode, const ColorCodec& codec,
                  float* out) {
     const float* table = codec.decodeByte().data();
     const bool managed = codec.space() != ColorSpace::unmanaged;
+    const bool straight = alphaMode == AlphaMode::straight;
     int start = 0;
+    const float* premultiplied = nullptr;  // taken when the first translucent pixel needs it
     if (managed && !codec.convertsPrimaries()) {
-        // Opaque pixels, the usual case for video: three table reads.
-        int& i = start;
-        for (; i < width; ++i) {
-            const std::uint8_t* p = row + std::size_t(i) * 4;
-            if (p[o.a] != 255) break;
-            float* q = out + std::size_t(i) * 4;
-            q[0] = table[p[o.r]];
-            q[1] = table[p[o.g]];
-            q[2] = table[p[o.b]];
-            q[3] = 1.0f;
+        // Runs of opaque pixels (the usual case for video) a pixel at a time, the others a vector at a time (see
+        // decodeBytesThroughTables), then the tail.
+        while (start < width) {
+            start +=
+                decodeOpaqueBytes(row + std::size_t(start) * 4, width - start, o, table, out + std::size_t(start) * 4);
+            if (start == width) break;
+            int done = decodeBytesThroughTables(row + std::size_t(start) * 4, width - start, o, straight, table,
+                                                premultiplied, out + std::size_t(start) * 4);
+            if (done == 0 && !premultiplied && !straight && width - start >= 16) {
+                // The widest vector's worth left, and a translucent pixel in the first: the per-alpha table is needed.
+                premultiplied = codec.premultipliedDecode();
+                done = decodeBytesThroughTables(row + std::size_t(start) * 4, width - start, o, straight, table,
+                                                premultiplied, out + std::size_t(start) * 4);
+            }
+            if (done == 0) break;
+            start += done;
         }
     }
-    const float* premultiplied = nullptr;  // taken when the first translucent pixel needs it
     for (int i = start; i < width; ++i) {
         const std::uint8_t* p = row + std::size_t(i) * 4;
         float* q = out + std::size_t(i) * 4;
@@ -73,7 +105,7 @@ void decodeBytes(const std::uint8_t* row, int width, ByteOrder o, AlphaMode alph
             continue;
         }
         float r, g, b;
-        if (a8 == 255 || alphaMode == AlphaMode::straight) {
+        if (a8 == 255 || straight) {
             r = table[p[o.r]];
             g = table[p[o.g]];
             b = table[p[o.b]];

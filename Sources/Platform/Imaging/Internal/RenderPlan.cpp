@@ -71,6 +71,16 @@ const Evaluator& RenderPlan::evaluator(const ImageNode& node) {
     return result;
 }
 
+PaintedRuns PaintedRuns::unionOf(const PaintedRuns& a, const PaintedRuns& b) {
+    PaintedRuns both;
+    const Run *i = a.begin(), *j = b.begin();
+    while (i != a.end() || j != b.end()) {
+        const Run& next = j == b.end() || (i != a.end() && i->begin <= j->begin) ? *i++ : *j++;
+        both.add(next.begin, next.end);
+    }
+    return both;
+}
+
 void TransparentEvaluator::renderSpan(int, int, int width, float* out, SpanScratch&) const {
     std::fill(out, out + std::size_t(width) * 4, 0.0f);
 }

@@ -1,10 +1,14 @@
 #include "Platform/Imaging/Internal/SourceNodes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/Internal/CompositeKernels.h"
 #include "Platform/Imaging/Internal/FloatYCbCrCodec.h"
 #include "Platform/Imaging/Internal/PixelCodec.h"
+#include "Platform/Imaging/Internal/PixelVector.h"
 #include "Platform/Imaging/Internal/PointOps.h"
 #include "Platform/Imaging/Internal/YCbCrCodec.h"
 
@@ -59,6 +63,30 @@ YCbCr420Rows rowsOf(const YCbCr420View& planes, int row) {
             planes.planes[2] + std::ptrdiff_t(row / 2) * planes.bytesPerRow[2]};
 }
 
+// The first position from `from` on, before `count`, whose bit in `bits` is `set`; `count` if none.
+int nextMarked(const std::uint64_t* bits, int from, int count, bool set) {
+    while (from < count) {
+        const std::uint64_t word = set ? bits[from / 64] : ~bits[from / 64];
+        const std::uint64_t ahead = word >> (from % 64);
+        if (ahead != 0) return std::min(count, from + std::countr_zero(ahead));
+        from = (from / 64 + 1) * 64;
+    }
+    return count;
+}
+
+// Adds the runs of the 4-byte pixels x0 … x1 − 1 of `row` (column x0 first, at most a span) that are not all zero
+// bytes: a zero pixel decodes to four zeros whatever its format, alpha mode and colour space say.
+void addNonZeroPixelRuns(const std::uint8_t* row, int x0, int x1, PaintedRuns& runs) {
+    std::uint64_t bits[SpanScratch::maxSpanWidth / 64];
+    const int count = x1 - x0;
+    markNonZeroPixels(row, count, bits);
+    for (int i = nextMarked(bits, 0, count, true); i < count;) {
+        const int end = nextMarked(bits, i, count, false);
+        runs.add(x0 + i, x0 + end);
+        i = nextMarked(bits, end, count, true);
+    }
+}
+
 class PixelSourceEvaluator final : public Evaluator {
 public:
     PixelSourceEvaluator(const ConstPixelBufferView& pixels, ColorSpace space) : pixels_(pixels), space_(space) {}
@@ -68,6 +96,17 @@ public:
             const std::uint8_t* bytes = pixels_.row(row) + std::ptrdiff_t(x0) * bytesPerPixel(pixels_.format);
             decodePixels(bytes, count, pixels_.format, pixels_.alphaMode, space_, to);
         });
+    }
+
+    // An 8-bit picture (a title's drawing) paints only where its bytes are not zero; others where they lie.
+    void paintedRuns(int x, int y, int width, PaintedRuns& runs) const override {
+        const int x0 = std::max(x, 0), x1 = std::min(x + width, pixels_.width);
+        if (y < 0 || y >= pixels_.height || x1 <= x0) return;
+        if (pixels_.format != PixelFormat::bgra8 && pixels_.format != PixelFormat::rgba8) {
+            runs.add(x0, x1);
+            return;
+        }
+        addNonZeroPixelRuns(pixels_.row(pixels_.height - 1 - y) + std::ptrdiff_t(x0) * 4, x0, x1, runs);
     }
 
 private:
@@ -209,13 +248,13 @@ public:
     explicit ConstantColorEvaluator(WorkingColor color) : color_(color) {}
 
     void renderSpan(int, int, int width, float* out, SpanScratch&) const override {
-        for (int i = 0; i < width; ++i) {
-            float* p = out + std::size_t(i) * 4;
-            p[0] = color_.r;
-            p[1] = color_.g;
-            p[2] = color_.b;
-            p[3] = color_.a;
-        }
+        // A pixel a store (under a title, the clear colour giving it the frame's extent fills its runs).
+        const PixelVector pixel{color_.r, color_.g, color_.b, color_.a};
+        for (int i = 0; i < width; ++i) storePixel(out + std::size_t(i) * 4, pixel);
+    }
+
+    void paintedRuns(int x, int, int width, PaintedRuns& runs) const override {
+        if (color_.r != 0.0f || color_.g != 0.0f || color_.b != 0.0f || color_.a != 0.0f) runs.add(x, x + width);
     }
 
 private:
