@@ -16,6 +16,7 @@
 #include "EffectsEngine/TitleRenderer.h"
 #include "Platform/Imaging/Renderer.h"
 #include "Platform/Text/TextCanvas.h"
+#include "TitleTestSupport.h"
 
 using namespace EffectsEngine;
 using CoreMediaPlus::ParameterValue;
@@ -40,12 +41,7 @@ TitleTemplate fullTitle() {
 
 // The picture as the frame shows it: every byte of it rendered to 8-bit RGBA over the frame of `size`.
 std::vector<std::uint8_t> bytesOf(const Imaging::Image& image, TitleSize size) {
-    const Imaging::PixelBuffer pixels = Imaging::Renderer().render(
-        image, {0, 0, int(size.width), int(size.height)}, Imaging::PixelFormat::rgba8, Imaging::ColorSpace::sRGB);
-    std::vector<std::uint8_t> bytes;
-    for (int row = 0; row < pixels.height(); ++row)
-        bytes.insert(bytes.end(), pixels.view().row(row), pixels.view().row(row) + 4 * pixels.width());
-    return bytes;
+    return TitleTest::frameBytes(image, int(size.width), int(size.height));
 }
 
 std::vector<std::uint8_t> drawn(const TitleTemplate& title, TitleSize size = frame) {
@@ -358,7 +354,13 @@ TEST(TitleGenerator, GrowingAndTurningFramesAreTheTitleDrawnFromScratch) {
             const Rational time(index, 25);
             const auto generated = bytesOf(generator.generateFrame(time, frame), frame);
             Platform::Text::TextCanvas::forgetKeptOutlines();
-            EXPECT_EQ(generated, drawn(generator.templateAt(time)));
+            const TitleTemplate title = generator.templateAt(time);
+            // A turning title is drawn unturned and turned by resampling (TitleTurningTests).
+            if (row.tracks.count("rotation"))
+                EXPECT_EQ(
+                    generated,
+                    bytesOf(TitleRenderer::turned(*TitleRenderer().drawUnturned(title, frame), title, frame), frame));
+            else EXPECT_EQ(generated, drawn(title));
         }
     }
 }

@@ -55,6 +55,16 @@ inline Box coverageBox(const AlphaPlane& plane, int threshold = 0) {
     return box;
 }
 
+/// Every byte of `image` rendered to 8-bit RGBA over a `width` × `height` frame, top row first.
+inline std::vector<std::uint8_t> frameBytes(const Imaging::Image& image, int width, int height) {
+    const Imaging::PixelBuffer pixels = Imaging::Renderer().render(
+        image, {0, 0, width, height}, Imaging::PixelFormat::rgba8, Imaging::ColorSpace::sRGB);
+    std::vector<std::uint8_t> bytes;
+    for (int row = 0; row < pixels.height(); ++row)
+        bytes.insert(bytes.end(), pixels.view().row(row), pixels.view().row(row) + 4 * pixels.width());
+    return bytes;
+}
+
 inline int maxAlpha(const AlphaPlane& plane) { return *std::max_element(plane.alpha.begin(), plane.alpha.end()); }
 
 }  // namespace TitleTest

@@ -187,6 +187,7 @@ struct TextCanvas::Implementation {
     // painted over its shadow writes every pixel it covers, so the pixels it covers need no clearing.
     std::uint8_t* pixels = nullptr;
     std::size_t pixelBytes = 0;
+    double windowLeft = 0;  // the picture's x at the memory's left edge
     bool cleared = false;
     cairo_t* cr = nullptr;  // the open layer's context, or the canvas's
     PangoContext* context = nullptr;
@@ -304,6 +305,7 @@ TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff
     auto& im = *implementation_;
     im.pixels = pixels;
     im.pixelBytes = std::size_t(bytesPerRow) * std::size_t(height);
+    im.windowLeft = windowOrigin.x;
     im.surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, int(bytesPerRow));
     im.cr = cairo_create(im.surface);
     if (cairo_status(im.cr) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("TextCanvas: Cairo could not draw");
@@ -910,6 +912,48 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* s
         shadowed->bytes_.assign(bytes, bytes + std::size_t(shadowed->bytesPerRow_) * std::size_t(height_));
     }
     paintLayer(cr, layer, 1);
+}
+
+UnturnedPixels TextCanvas::endLayerKeepingShadow(double blurRadius) {
+    if (implementation_->layers.empty()) return {};
+    OpenLayer layer = implementation_->popLayer();
+    UnturnedPixels coverage;
+    {
+        double deviceX = 0;
+        double deviceY = 0;
+        cairo_surface_get_device_offset(layer.surface, &deviceX, &deviceY);
+        cairo_surface_t* image = cairo_surface_map_to_image(layer.surface, nullptr);
+        const cairo_rectangle_int_t covered = coveredPixels(image);
+        const double sigma = std::clamp(blurRadius, 0.0, TextShadow::maxBlurRadius) / 2;
+        const ShadowMask mask = covered.width > 0 ? blurredCoverage(image, covered, sigma) : ShadowMask{};
+        cairo_surface_unmap_image(layer.surface, image);
+        if (mask.surface) {
+            // Device pixels of the mask's first pixel, then the picture's (y up) of its lower-left corner.
+            const double left = covered.x - deviceX - mask.reach * mask.scale;
+            const double top = covered.y - deviceY - mask.reach * mask.scale;
+            cairo_surface_flush(mask.surface);
+            const std::uint8_t* bytes = cairo_image_surface_get_data(mask.surface);
+            const int width = cairo_image_surface_get_width(mask.surface);
+            const int height = cairo_image_surface_get_height(mask.surface);
+            const int stride = cairo_image_surface_get_stride(mask.surface);
+            const double pictureLeft = implementation_->windowLeft + left;
+            if (mask.scale == 2) {
+                // Spread as painting it would (doubleMaskBilinear), its first pixel one picture pixel up and left.
+                const int doubledWidth = Internal::doubledMaskSide(width),
+                          doubledHeight = Internal::doubledMaskSide(height);
+                std::vector<std::uint8_t> doubled(std::size_t(doubledWidth) * std::size_t(doubledHeight));
+                Internal::doubleMaskBilinear(bytes, width, height, stride, doubled.data(), doubledWidth);
+                coverage = UnturnedPixels::ofCoverage(doubled.data(), doubledWidth, doubledHeight, doubledWidth,
+                                                      {pictureLeft - 1, top_ - (top - 1) - doubledHeight});
+            } else {
+                coverage = UnturnedPixels::ofCoverage(bytes, width, height, stride, {pictureLeft, top_ - top - height});
+            }
+            cairo_surface_destroy(mask.surface);
+        }
+    }
+    implementation_->aboutToDraw();
+    paintLayer(implementation_->cr, layer, 1);
+    return coverage;
 }
 
 void TextCanvas::fillRect(const TextRect& rect, const TextColor& color) {
