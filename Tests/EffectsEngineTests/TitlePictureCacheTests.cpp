@@ -28,16 +28,7 @@ namespace {
 // A small frame keeps the many drawings and read-backs quick under the sanitizers.
 constexpr TitleSize frame{640, 360};
 
-// Two lines with everything that costs: outline, soft shadow and a background box.
-TitleTemplate fullTitle() {
-    TitleTemplate t = TitleTemplate::centerTitle("The Long Road Home\nA film about titles");
-    t.fontSize = 30;
-    t.outlineWidth = 3;
-    t.shadowOffset = {3, -3};
-    t.shadowBlur = 6;
-    t.backgroundColor = TitleColor{0, 0, 0.3, 0.5};
-    return t;
-}
+using TitleTest::fullTitle;
 
 // The picture as the frame shows it: every byte of it rendered to 8-bit RGBA over the frame of `size`.
 std::vector<std::uint8_t> bytesOf(const Imaging::Image& image, TitleSize size) {
@@ -328,12 +319,7 @@ TEST(TitlePictureCache, TitlesLargerThanTheFrameAreDrawnForTheirPlaceAndTheBudge
 // A title whose size or turn changes every frame is drawn from glyph outlines kept from earlier frames: each frame is
 // byte for byte the title drawn from scratch at that size and turn, with nothing kept.
 TEST(TitleGenerator, GrowingAndTurningFramesAreTheTitleDrawnFromScratch) {
-    const auto track = [](double from, double to) {
-        KeyframeTrack t;
-        t.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(from), KeyframeTrack::Keyframe::Linear{}});
-        t.addKeyframe({Rational(10, 1), ParameterValue::ofFloat(to), KeyframeTrack::Keyframe::Linear{}});
-        return t;
-    };
+    const auto track = TitleTest::linearTrack;
     struct Row {
         const char* name;
         std::map<std::string, KeyframeTrack> tracks;

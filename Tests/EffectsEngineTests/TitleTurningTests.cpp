@@ -29,23 +29,9 @@ std::vector<std::uint8_t> bytesOf(const Platform::Imaging::Image& image, TitleSi
     return TitleTest::frameBytes(image, int(size.width), int(size.height));
 }
 
-// Two lines with everything that costs: outline, soft shadow and a background box.
-TitleTemplate fullTitle() {
-    TitleTemplate t = TitleTemplate::centerTitle("The Long Road Home\nA film about titles");
-    t.fontSize = 30;
-    t.outlineWidth = 3;
-    t.shadowOffset = {3, -3};
-    t.shadowBlur = 6;
-    t.backgroundColor = TitleColor{0, 0, 0.3, 0.5};
-    return t;
-}
+using TitleTest::fullTitle;
 
-KeyframeTrack track(double from, double to) {
-    KeyframeTrack t;
-    t.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(from), KeyframeTrack::Keyframe::Linear{}});
-    t.addKeyframe({Rational(10, 1), ParameterValue::ofFloat(to), KeyframeTrack::Keyframe::Linear{}});
-    return t;
-}
+KeyframeTrack track(double from, double to) { return TitleTest::linearTrack(from, to); }
 
 // Differences of alpha, where the ink is.
 struct Difference {

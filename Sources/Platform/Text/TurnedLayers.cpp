@@ -5,52 +5,69 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "Platform/Text/Internal/TurnedSpan.h"
 
 namespace Platform::Text {
 
+// The words of the pixels that are not 0, cropped to them (a drawing's memory reaches well past its ink).
+struct CroppedWords {
+    UnturnedPixels::Words words;
+    int width = 0;
+    int height = 0;
+    TextPoint lowerLeft;
+};
+
 namespace {
 
 template <typename Word>
-UnturnedPixels::Words keptWords(const std::uint8_t* bytes, int width, int height, std::ptrdiff_t bytesPerRow,
-                                Word&& word) {
-    UnturnedPixels::Words words;
-    if (!bytes || width < 1 || height < 1) return words;
-    const int stride = width + UnturnedPixels::border;
-    words.assign(std::size_t(stride) * std::size_t(height + UnturnedPixels::border), 0);
+CroppedWords croppedWords(const std::uint8_t* bytes, int width, int height, std::ptrdiff_t bytesPerRow,
+                          TextPoint lowerLeft, Word&& word) {
+    CroppedWords kept;
+    if (!bytes || width < 1 || height < 1) return kept;
+    int minX = width, maxX = -1, minY = height, maxY = -1;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bytes + y * bytesPerRow;
-        std::uint32_t* to =
-            words.data() + std::size_t(y + UnturnedPixels::before) * std::size_t(stride) + UnturnedPixels::before;
-        for (int x = 0; x < width; ++x) to[x] = word(row, x);
+        for (int x = 0; x < width; ++x)
+            if (word(row, x)) minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = y;
     }
-    return words;
+    if (maxX < 0) return kept;
+    kept.width = maxX - minX + 1;
+    kept.height = maxY - minY + 1;
+    kept.lowerLeft = {lowerLeft.x + minX, lowerLeft.y + (height - 1 - maxY)};
+    const int stride = kept.width + UnturnedPixels::border;
+    kept.words.assign(std::size_t(stride) * std::size_t(kept.height + UnturnedPixels::border), 0);
+    for (int y = 0; y < kept.height; ++y) {
+        const std::uint8_t* row = bytes + (minY + y) * bytesPerRow;
+        std::uint32_t* to =
+            kept.words.data() + std::size_t(y + UnturnedPixels::before) * std::size_t(stride) + UnturnedPixels::before;
+        for (int x = 0; x < kept.width; ++x) to[x] = word(row, minX + x);
+    }
+    return kept;
 }
 
 }  // namespace
 
 UnturnedPixels UnturnedPixels::ofColour(const std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow,
                                         TextPoint lowerLeft) {
-    UnturnedPixels kept;
-    kept.words_ = keptWords(pixels, width, height, bytesPerRow, [](const std::uint8_t* row, int x) {
-        std::uint32_t word;
-        std::memcpy(&word, row + 4 * x, 4);
-        return word;
-    });
-    if (!kept.words_.empty()) kept.width_ = width, kept.height_ = height, kept.lowerLeft_ = lowerLeft;
-    kept.markTiles();
-    return kept;
+    return UnturnedPixels(
+        croppedWords(pixels, width, height, bytesPerRow, lowerLeft, [](const std::uint8_t* row, int x) {
+            std::uint32_t word;
+            std::memcpy(&word, row + 4 * x, 4);
+            return word;
+        }));
 }
 
 UnturnedPixels UnturnedPixels::ofCoverage(const std::uint8_t* coverage, int width, int height,
                                           std::ptrdiff_t bytesPerRow, TextPoint lowerLeft) {
-    UnturnedPixels kept;
-    kept.words_ = keptWords(coverage, width, height, bytesPerRow,
-                            [](const std::uint8_t* row, int x) { return std::uint32_t(row[x]); });
-    if (!kept.words_.empty()) kept.width_ = width, kept.height_ = height, kept.lowerLeft_ = lowerLeft;
-    kept.markTiles();
-    return kept;
+    return UnturnedPixels(croppedWords(coverage, width, height, bytesPerRow, lowerLeft,
+                                       [](const std::uint8_t* row, int x) { return std::uint32_t(row[x]); }));
+}
+
+UnturnedPixels::UnturnedPixels(CroppedWords&& kept)
+    : words_(std::move(kept.words)), width_(kept.width), height_(kept.height), lowerLeft_(kept.lowerLeft) {
+    markTiles();
 }
 
 void UnturnedPixels::markTiles() {

@@ -14,11 +14,13 @@
 namespace Platform::Text {
 
 struct TurnedLayers;
+struct CroppedWords;
 
 /// 8-bit pixels drawn unturned and kept to be resampled: premultiplied BGRA, or coverage. A transparent border is
 /// kept around them, so samples past their edges read as nothing without a test per sample.
 class UnturnedPixels {
 public:
+    UnturnedPixels() = default;
     using Words = std::vector<std::uint32_t>;
     // One transparent pixel before the first column and row, two after the last: a sample at any place clamped into
     // [0, width + 1] × [0, height + 1] reads its four pixels inside the words.
@@ -26,7 +28,8 @@ public:
     static constexpr int border = 3;
 
     /// Copies `width` × `height` premultiplied BGRA pixels (rows `bytesPerRow` apart, row 0 at the top) whose
-    /// lower-left corner lies at `lowerLeft` in picture pixels (y up). Empty for a side below 1.
+    /// lower-left corner lies at `lowerLeft` in picture pixels (y up), cropped to those that are not 0. Empty when
+    /// there are none.
     static UnturnedPixels ofColour(const std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow,
                                    TextPoint lowerLeft);
     /// The same for 8-bit coverage.
@@ -40,6 +43,7 @@ public:
 
 private:
     friend void paintTurned(const TurnedLayers&, std::uint8_t*, int, int, std::ptrdiff_t, TextPoint);
+    explicit UnturnedPixels(CroppedWords&& kept);
     void markTiles();
     Words words_;  // coverage in the low byte
     // Which squares of words hold any that is not 0 (Internal::TurnedSource), covering a word past the last on each
