@@ -11,7 +11,8 @@
 //   at its place (drawn when its anchor reaches a quarter-pixel phase not drawn yet) and its composite, the whole
 //   of what a moving title adds to a frame. Title_FadingOverFrame: the same for a title fading in, a new opacity
 //   every frame. Title_ScalingOverFrame, Title_TurningOverFrame, Title_RecolouringOverFrame: the same for a title
-//   whose size, rotation or colour changes every frame, which is drawn anew for every frame.
+//   whose size, rotation or colour changes every frame: a growing one is drawn anew for every frame, a recoloured one
+//   from its kept outline and shadow, a turning one turned by resampling its unturned drawing.
 // bench/title-vs-ffmpeg.sh runs this next to ffmpeg's drawtext drawing the same text on the same frame.
 //
 // The benchmark argument is the number of threads a render may use (Title_Draw draws on one thread).

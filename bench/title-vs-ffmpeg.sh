@@ -10,7 +10,7 @@
 # composited over an 8-bit BGRA frame on two render threads: the still title's composite (Title_OverFrame −
 # Title_FrameOnly) and the moving title's drawing and composite together (Title_MovingOverFrame − Title_FrameOnly),
 # the figure to set beside drawtext's, which draws and blends; the same for a title fading in (Title_FadingOverFrame)
-# and for titles drawn anew every frame: growing from 0.8 to 1.2 of its size (Title_ScalingOverFrame), turning
+# and for titles that change every frame: growing from 0.8 to 1.2 of its size (Title_ScalingOverFrame), turning
 # (Title_TurningOverFrame) and changing colour (Title_RecolouringOverFrame).
 # ffmpeg draws the same two lines with drawtext on a 1080p testsrc2 frame converted to BGRA: the same font
 # file fontconfig picks for the title, size 72, centred, a 2-pixel black border and a shadow offset (2, 2);

@@ -10,7 +10,10 @@
 // A player or an export asks for the title frame after frame, and most frames look the same: the generator
 // keeps its last few drawings (TitlePictureCache, keyed by the evaluated template and the frame's size), so a
 // frame that looks like one drawn before costs no drawing, and a title that only moves or fades is placed rather than
-// drawn again. Copies of a generator share those pictures.
+// drawn again. A title whose "rotation" track changes value is drawn unturned once (for each size and colour it takes)
+// and turned by resampling for every frame, as a layer is turned (TitleRenderer::turned): every frame of such a
+// generator, whatever frames were asked for before, so playback, export and a seek give the same pictures. Copies of
+// a generator share those pictures.
 
 #include <map>
 #include <memory>
@@ -35,7 +38,8 @@ public:
 
     /// The template with its animated fields evaluated at `time`.
     TitleTemplate templateAt(const CoreMediaPlus::Rational& time) const;
-    /// The title at `time` drawn on a frame of `size`: what `renderer().render(templateAt(time), size)` gives.
+    /// The title at `time` drawn on a frame of `size`: what `renderer().render(templateAt(time), size)` gives, up to
+    /// the resampling of a title whose turn changes.
     Platform::Imaging::Image generateFrame(const CoreMediaPlus::Rational& time, TitleSize size) const;
 
 private:
@@ -43,6 +47,7 @@ private:
     TitleRenderer renderer_;
     std::map<std::string, KeyframeTrack> keyframeTracks_;
     std::shared_ptr<TitlePictureCache> pictures_;
+    bool turnsEveryFrame_;  // decided by the tracks alone
 };
 
 }  // namespace EffectsEngine

@@ -18,6 +18,12 @@ TitleTemplate unplacedTitle(TitleTemplate title) {
     return title;
 }
 
+// Without its turn as well: what a title's unturned drawing is kept under.
+TitleTemplate unturnedTitle(TitleTemplate title) {
+    title.rotation = 0;
+    return unplacedTitle(drawnTitle(std::move(title)));
+}
+
 bool samePhase(const TitleAnchorPixel& a, const TitleAnchorPixel& b) {
     return a.quarterX == b.quarterX && a.quarterY == b.quarterY;
 }
@@ -79,6 +85,27 @@ Platform::Imaging::Image TitlePictureCache::picture(const TitleRenderer& rendere
     return served(entries_.front(), at, title.opacity);
 }
 
+Platform::Imaging::Image TitlePictureCache::turnedPicture(const TitleRenderer& renderer, const TitleTemplate& title,
+                                                          TitleSize size) {
+    const TitleTemplate key = unturnedTitle(title);
+    std::shared_ptr<const UnturnedTitle> drawing;
+    bool kept = false;
+    if (key == key && size == size) {  // a NaN would match nothing
+        const std::lock_guard lock(mutex_);
+        kept = unturned_ && unturned_->title == key && unturned_->size == size;
+        if (kept) drawing = unturned_->drawing;
+    }
+    if (!kept) {
+        drawing = renderer.drawUnturned(key, size);
+        if (key == key && size == size) {
+            const std::lock_guard lock(mutex_);
+            unturned_ = Unturned{key, size, drawing};
+        }
+    }
+    if (!drawing) return picture(renderer, title, size);
+    return TitleRenderer::turned(*drawing, title, size);
+}
+
 std::size_t TitlePictureCache::size() const {
     const std::lock_guard lock(mutex_);
     return entries_.size();
@@ -86,7 +113,7 @@ std::size_t TitlePictureCache::size() const {
 
 std::size_t TitlePictureCache::bytes() const {
     const std::lock_guard lock(mutex_);
-    return bytes_ + outlines_.bytes();
+    return bytes_ + outlines_.bytes() + (unturned_ && unturned_->drawing ? unturned_->drawing->bytes() : 0);
 }
 
 }  // namespace EffectsEngine

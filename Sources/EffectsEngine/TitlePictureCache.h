@@ -13,6 +13,10 @@
 // shared, so a kept picture is handed out without a copy, and a title asked for at the place it was last put at
 // is the same picture again.
 //
+// A title whose turn changes every frame is asked for with `turnedPicture`: its parts are drawn once unturned for the
+// title but its rotation, position and opacity (the last such drawing is kept beside the others) and turned by
+// resampling for each frame.
+//
 // Bounded: at most `capacity` drawings, and at most `byteBudget` bytes of pixels for the drawings and the outline and
 // shadow kept for the title drawn last (TitleOutlineKeeper, about twice one drawing's memory) together: the least
 // recently used drawing goes first, then the kept outline; the newest drawing is kept whatever its size. Thread-safe:
@@ -20,6 +24,7 @@
 
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -42,6 +47,10 @@ public:
     /// What `renderer.render(title, size)` gives: drawn from a kept drawing when there is one for the title,
     /// otherwise a new drawing, which is then kept.
     Platform::Imaging::Image picture(const TitleRenderer& renderer, const TitleTemplate& title, TitleSize size);
+
+    /// What `TitleRenderer::turned(*renderer.drawUnturned(…), title, size)` gives, the unturned drawing kept for the
+    /// next frame; `renderer.render(title, size)` for a title too large to keep unturned.
+    Platform::Imaging::Image turnedPicture(const TitleRenderer& renderer, const TitleTemplate& title, TitleSize size);
 
     /// How many drawings are kept.
     std::size_t size() const;
@@ -71,6 +80,14 @@ private:
     std::size_t bytes_ = 0;
     Entries entries_;              // most recently used first
     TitleOutlineKeeper outlines_;  // a title whose text colour changes is not stroked and blurred again
+    // The turning title drawn unturned last: the title without its rotation, position and opacity, and the frame's
+    // size.
+    struct Unturned {
+        TitleTemplate title;
+        TitleSize size;
+        std::shared_ptr<const UnturnedTitle> drawing;  // null: too large, drawn turned
+    };
+    std::optional<Unturned> unturned_;
 };
 
 }  // namespace EffectsEngine

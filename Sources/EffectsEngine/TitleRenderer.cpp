@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "Platform/Core/KeptBlocks.h"
 #include "Platform/Imaging/ColorFilters.h"
@@ -341,6 +342,83 @@ Imaging::Image TitleRenderer::placed(const TitleDrawing& drawing, const TitleAnc
     Imaging::ColorMatrixParameters fade;
     fade.alpha = {0, 0, 0, opacity};
     return Imaging::colorMatrix(picture, fade);
+}
+
+std::shared_ptr<const UnturnedTitle> TitleRenderer::drawUnturned(const TitleTemplate& title, TitleSize size) const {
+    const auto bounds = frameBounds(title, size);
+    if (!bounds) return std::make_shared<const UnturnedTitle>();
+    const Text::TextLayout layout = titleLayout(title, size);
+    const Text::TextPoint anchor{0, 0};
+    const TitleLayoutBox box = textBoxFor(title, anchor, layout);
+    const Text::TextRect clip = titleClip(box, title);
+    const Imaging::PixelRect region = reachedPixels(clip, anchor, 0);
+    if (region.isEmpty()) return std::make_shared<const UnturnedTitle>();
+    // As a movable drawing: no more memory than the frame.
+    if (region.pixelCount() > bounds->pixelCount() || region.width > Text::TextCanvas::maxSide ||
+        region.height > Text::TextCanvas::maxSide)
+        return nullptr;
+
+    auto drawn = std::make_shared<UnturnedTitle>();
+    const std::ptrdiff_t bytesPerRow = std::ptrdiff_t(region.width) * 4;
+    if (!Text::TextCanvas::canDrawInto(region.width, region.height, bytesPerRow)) return nullptr;
+    std::vector<std::uint8_t> pixels(std::size_t(bytesPerRow) * std::size_t(region.height));
+    const Text::TextPoint lowerLeft{double(region.x), double(region.y)};
+    if (title.backgroundColor) {
+        Text::TextCanvas canvas(pixels.data(), region.width, region.height, bytesPerRow, lowerLeft);
+        canvas.clip(clip);
+        canvas.fillRect({box.x - backgroundMargin, box.y - backgroundMargin, box.width + 2 * backgroundMargin,
+                         box.height + 2 * backgroundMargin},
+                        textColor(*title.backgroundColor));
+        canvas.finish();
+        drawn->box = Text::UnturnedPixels::ofColour(pixels.data(), region.width, region.height, bytesPerRow, lowerLeft);
+    }
+    {
+        Text::TextCanvas canvas(pixels.data(), region.width, region.height, bytesPerRow, lowerLeft);
+        canvas.clip(clip);
+        canvas.beginLayer();
+        const Text::TextPoint origin{box.x, box.y};
+        if (title.outlineEnabled)
+            canvas.strokeText(layout, origin, textColor(title.outlineColor),
+                              outlineStrokeWidth(title, title.fontSize * title.scale));
+        canvas.fillText(layout, origin, textColor(title.color));
+        if (title.shadowEnabled) drawn->shadow = canvas.endLayerKeepingShadow(title.shadowBlur);
+        else canvas.endLayer(1);
+        canvas.finish();
+    }
+    drawn->layer = Text::UnturnedPixels::ofColour(pixels.data(), region.width, region.height, bytesPerRow, lowerLeft);
+    return drawn;
+}
+
+Imaging::Image TitleRenderer::turned(const UnturnedTitle& unturned, const TitleTemplate& title, TitleSize size) {
+    const auto bounds = frameBounds(title, size);
+    if (!bounds) return transparentImage(size);
+    const auto grid = anchorPixel(title, size);
+    const Text::TextPoint anchor =
+        grid ? Text::TextPoint{grid->wholeX + grid->quarterX / 4.0, grid->wholeY + grid->quarterY / 4.0}
+             : exactAnchor(title, size);
+    Text::TurnedLayers layers;
+    layers.box = &unturned.box;
+    layers.shadow = title.shadowEnabled ? &unturned.shadow : nullptr;
+    layers.shadowColour = {0, 0, 0, shadowAlpha};
+    layers.shadowOffset = {title.shadowOffset.width, title.shadowOffset.height};
+    layers.layer = &unturned.layer;
+    layers.radians = title.rotation;
+    layers.anchor = anchor;
+    const Text::TextRect reach = Text::turnedReach(layers);
+    const Imaging::PixelRect region =
+        Imaging::PixelRect::enclosing({reach.x, reach.y, reach.width, reach.height}).intersection(*bounds);
+    if (region.isEmpty()) return transparentImage(size);
+    Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8,
+                                Imaging::AlphaMode::premultiplied, titlePictureMemory());
+    Text::paintTurned(layers, pixels.data(), pixels.width(), pixels.height(), pixels.bytesPerRow(),
+                      {double(region.x), double(region.y)});
+    const Imaging::PixelRect painted = Imaging::paintedBounds(pixels.view());
+    if (painted.isEmpty()) return transparentImage(size);
+    const std::size_t bytes = std::size_t(pixels.height()) * std::size_t(pixels.bytesPerRow());
+    const Imaging::Image picture = Imaging::Image::fromPixels(std::move(pixels), Imaging::ColorSpace::sRGB)
+                                       .cropped(painted.rect())
+                                       .translated(region.x, region.y);
+    return placed({picture.compositedOver(transparentImage(size)), std::nullopt, bytes}, {}, title.opacity, size);
 }
 
 Imaging::Image TitleRenderer::render(const TitleTemplate& title, TitleSize size) const {

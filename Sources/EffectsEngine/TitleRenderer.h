@@ -32,6 +32,7 @@
 
 #include "EffectsEngine/TitleTemplate.h"
 #include "Platform/Imaging/Image.h"
+#include "Platform/Text/TurnedLayers.h"
 
 namespace EffectsEngine {
 
@@ -88,6 +89,16 @@ private:
     std::unique_ptr<Implementation> implementation_;
 };
 
+/// A title drawn unturned with its parts kept apart — the background box, the shadow's coverage, the layer of outline
+/// and text — to be turned about its anchor by resampling (`TitleRenderer::turned`), for a title whose turn changes
+/// every frame. Drawn at full opacity with the anchor at (0, 0); empty parts where the title draws none.
+struct UnturnedTitle {
+    Platform::Text::UnturnedPixels box;
+    Platform::Text::UnturnedPixels shadow;
+    Platform::Text::UnturnedPixels layer;
+    std::size_t bytes() const { return box.byteCount() + shadow.byteCount() + layer.byteCount(); }
+};
+
 class TitleRenderer {
 public:
     Platform::Imaging::Image render(const TitleTemplate& title, TitleSize size) const;
@@ -103,6 +114,15 @@ public:
     /// with its anchor at `at` (whose quarters are the drawing's own); `at` is not read for one that is not.
     static Platform::Imaging::Image placed(const TitleDrawing& drawing, const TitleAnchorPixel& at, double opacity,
                                            TitleSize size);
+
+    /// The title's parts drawn unturned, for `turned`: what decides them is the title but its rotation, position and
+    /// opacity, and the frame's size. Nothing when the unturned title would take more memory than its frame (such a
+    /// title is drawn turned instead).
+    std::shared_ptr<const UnturnedTitle> drawUnturned(const TitleTemplate& title, TitleSize size) const;
+    /// `unturned` (drawn by `drawUnturned` for this title but its rotation, position and opacity) turned by the
+    /// title's rotation about its anchor, its shadow then moved by its offset, put on a frame of `size` at the title's
+    /// opacity: `render(title, size)` up to resampling.
+    static Platform::Imaging::Image turned(const UnturnedTitle& unturned, const TitleTemplate& title, TitleSize size);
 
     /// Where the text box of `title` lies on a frame of `size`, before rotation, with the family drawn; nothing
     /// when `render` would draw nothing.

@@ -16,6 +16,7 @@
 #include "EffectsEngine/TitleRenderer.h"
 #include "Platform/Imaging/Renderer.h"
 #include "Platform/Text/TextCanvas.h"
+#include "TitleTestSupport.h"
 
 using namespace EffectsEngine;
 using CoreMediaPlus::ParameterValue;
@@ -27,25 +28,11 @@ namespace {
 // A small frame keeps the many drawings and read-backs quick under the sanitizers.
 constexpr TitleSize frame{640, 360};
 
-// Two lines with everything that costs: outline, soft shadow and a background box.
-TitleTemplate fullTitle() {
-    TitleTemplate t = TitleTemplate::centerTitle("The Long Road Home\nA film about titles");
-    t.fontSize = 30;
-    t.outlineWidth = 3;
-    t.shadowOffset = {3, -3};
-    t.shadowBlur = 6;
-    t.backgroundColor = TitleColor{0, 0, 0.3, 0.5};
-    return t;
-}
+using TitleTest::fullTitle;
 
 // The picture as the frame shows it: every byte of it rendered to 8-bit RGBA over the frame of `size`.
 std::vector<std::uint8_t> bytesOf(const Imaging::Image& image, TitleSize size) {
-    const Imaging::PixelBuffer pixels = Imaging::Renderer().render(
-        image, {0, 0, int(size.width), int(size.height)}, Imaging::PixelFormat::rgba8, Imaging::ColorSpace::sRGB);
-    std::vector<std::uint8_t> bytes;
-    for (int row = 0; row < pixels.height(); ++row)
-        bytes.insert(bytes.end(), pixels.view().row(row), pixels.view().row(row) + 4 * pixels.width());
-    return bytes;
+    return TitleTest::frameBytes(image, int(size.width), int(size.height));
 }
 
 std::vector<std::uint8_t> drawn(const TitleTemplate& title, TitleSize size = frame) {
@@ -332,12 +319,7 @@ TEST(TitlePictureCache, TitlesLargerThanTheFrameAreDrawnForTheirPlaceAndTheBudge
 // A title whose size or turn changes every frame is drawn from glyph outlines kept from earlier frames: each frame is
 // byte for byte the title drawn from scratch at that size and turn, with nothing kept.
 TEST(TitleGenerator, GrowingAndTurningFramesAreTheTitleDrawnFromScratch) {
-    const auto track = [](double from, double to) {
-        KeyframeTrack t;
-        t.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(from), KeyframeTrack::Keyframe::Linear{}});
-        t.addKeyframe({Rational(10, 1), ParameterValue::ofFloat(to), KeyframeTrack::Keyframe::Linear{}});
-        return t;
-    };
+    const auto track = TitleTest::linearTrack;
     struct Row {
         const char* name;
         std::map<std::string, KeyframeTrack> tracks;
@@ -358,7 +340,13 @@ TEST(TitleGenerator, GrowingAndTurningFramesAreTheTitleDrawnFromScratch) {
             const Rational time(index, 25);
             const auto generated = bytesOf(generator.generateFrame(time, frame), frame);
             Platform::Text::TextCanvas::forgetKeptOutlines();
-            EXPECT_EQ(generated, drawn(generator.templateAt(time)));
+            const TitleTemplate title = generator.templateAt(time);
+            // A turning title is drawn unturned and turned by resampling (TitleTurningTests).
+            if (row.tracks.count("rotation"))
+                EXPECT_EQ(
+                    generated,
+                    bytesOf(TitleRenderer::turned(*TitleRenderer().drawUnturned(title, frame), title, frame), frame));
+            else EXPECT_EQ(generated, drawn(title));
         }
     }
 }

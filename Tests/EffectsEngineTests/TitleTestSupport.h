@@ -1,10 +1,13 @@
 #pragma once
-// Reading a rendered title back: its alpha channel in image space (y up) and the box its coverage fills.
+// Reading a rendered title back: its alpha channel in image space (y up), the box its coverage fills and its bytes;
+// and the title and tracks the title tests share.
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "EffectsEngine/KeyframeTrack.h"
+#include "EffectsEngine/TitleTemplate.h"
 #include "Platform/Imaging/Image.h"
 #include "Platform/Imaging/Renderer.h"
 
@@ -55,6 +58,38 @@ inline Box coverageBox(const AlphaPlane& plane, int threshold = 0) {
     return box;
 }
 
+/// Every byte of `image` rendered to 8-bit RGBA over a `width` × `height` frame, top row first.
+inline std::vector<std::uint8_t> frameBytes(const Imaging::Image& image, int width, int height) {
+    const Imaging::PixelBuffer pixels = Imaging::Renderer().render(
+        image, {0, 0, width, height}, Imaging::PixelFormat::rgba8, Imaging::ColorSpace::sRGB);
+    std::vector<std::uint8_t> bytes;
+    for (int row = 0; row < pixels.height(); ++row)
+        bytes.insert(bytes.end(), pixels.view().row(row), pixels.view().row(row) + 4 * pixels.width());
+    return bytes;
+}
+
 inline int maxAlpha(const AlphaPlane& plane) { return *std::max_element(plane.alpha.begin(), plane.alpha.end()); }
+
+/// Two lines with everything that costs: outline, soft shadow and a background box.
+inline EffectsEngine::TitleTemplate fullTitle() {
+    EffectsEngine::TitleTemplate t =
+        EffectsEngine::TitleTemplate::centerTitle("The Long Road Home\nA film about titles");
+    t.fontSize = 30;
+    t.outlineWidth = 3;
+    t.shadowOffset = {3, -3};
+    t.shadowBlur = 6;
+    t.backgroundColor = EffectsEngine::TitleColor{0, 0, 0.3, 0.5};
+    return t;
+}
+
+/// A float going linearly from `from` to `to` over ten seconds.
+inline EffectsEngine::KeyframeTrack linearTrack(double from, double to) {
+    using CoreMediaPlus::ParameterValue;
+    using CoreMediaPlus::Rational;
+    EffectsEngine::KeyframeTrack t;
+    t.addKeyframe({Rational(0, 1), ParameterValue::ofFloat(from), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});
+    t.addKeyframe({Rational(10, 1), ParameterValue::ofFloat(to), EffectsEngine::KeyframeTrack::Keyframe::Linear{}});
+    return t;
+}
 
 }  // namespace TitleTest

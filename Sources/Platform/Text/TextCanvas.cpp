@@ -187,6 +187,7 @@ struct TextCanvas::Implementation {
     // painted over its shadow writes every pixel it covers, so the pixels it covers need no clearing.
     std::uint8_t* pixels = nullptr;
     std::size_t pixelBytes = 0;
+    double windowLeft = 0;  // the picture's x at the memory's left edge
     bool cleared = false;
     cairo_t* cr = nullptr;  // the open layer's context, or the canvas's
     PangoContext* context = nullptr;
@@ -304,6 +305,7 @@ TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff
     auto& im = *implementation_;
     im.pixels = pixels;
     im.pixelBytes = std::size_t(bytesPerRow) * std::size_t(height);
+    im.windowLeft = windowOrigin.x;
     im.surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, int(bytesPerRow));
     im.cr = cairo_create(im.surface);
     if (cairo_status(im.cr) != CAIRO_STATUS_SUCCESS) throw std::runtime_error("TextCanvas: Cairo could not draw");
@@ -769,6 +771,31 @@ void paintShadowMask(cairo_t* cr, const ShadowMask& mask, double left, double to
     cairo_pattern_destroy(pattern);
 }
 
+// An ended layer's shadow before it is moved: the blurred coverage and the device pixel its first pixel lies on.
+struct LayerShadow {
+    ShadowMask mask;  // no surface when nothing is covered or it could not be made
+    bool covered = false;
+    double left = 0;
+    double top = 0;
+};
+
+LayerShadow layerShadow(cairo_surface_t* layerSurface, double blurRadius) {
+    // Only the part of the layer with coverage casts a shadow: just that is blurred, padded by the blur's reach.
+    double deviceX = 0;
+    double deviceY = 0;
+    cairo_surface_get_device_offset(layerSurface, &deviceX, &deviceY);
+    cairo_surface_t* image = cairo_surface_map_to_image(layerSurface, nullptr);
+    const cairo_rectangle_int_t covered = coveredPixels(image);
+    const double sigma = std::clamp(blurRadius, 0.0, TextShadow::maxBlurRadius) / 2;
+    LayerShadow shadow;
+    shadow.covered = covered.width > 0;
+    if (shadow.covered) shadow.mask = blurredCoverage(image, covered, sigma);
+    cairo_surface_unmap_image(layerSurface, image);
+    shadow.left = covered.x - deviceX - shadow.mask.reach * shadow.mask.scale;
+    shadow.top = covered.y - deviceY - shadow.mask.reach * shadow.mask.scale;
+    return shadow;
+}
+
 }  // namespace
 
 bool TextCanvas::endLayerOverShadow(const TextLayerPixels& shadowed) {
@@ -870,23 +897,15 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* s
     if (implementation_->layers.empty()) return;
     OpenLayer layer = implementation_->popLayer();
     cairo_t* cr = implementation_->cr;
-    cairo_surface_t* layerSurface = layer.surface;
     {
-        // Only the part of the layer with coverage casts a shadow: just that is blurred, padded by the blur's reach.
-        double deviceX = 0;
-        double deviceY = 0;
-        cairo_surface_get_device_offset(layerSurface, &deviceX, &deviceY);
-        cairo_surface_t* image = cairo_surface_map_to_image(layerSurface, nullptr);
-        const cairo_rectangle_int_t covered = coveredPixels(image);
-        const double sigma = std::clamp(shadow.blurRadius, 0.0, TextShadow::maxBlurRadius) / 2;
-        const ShadowMask mask = covered.width > 0 ? blurredCoverage(image, covered, sigma) : ShadowMask{};
-        cairo_surface_unmap_image(layerSurface, image);
+        const LayerShadow unmoved = layerShadow(layer.surface, shadow.blurRadius);
+        const ShadowMask& mask = unmoved.mask;
         // Offsets are in picture pixels whatever the turn: the mask is painted in device space.
-        const double left = covered.x - deviceX - mask.reach * mask.scale + shadow.offsetX;
-        const double top = covered.y - deviceY - mask.reach * mask.scale - shadow.offsetY;
+        const double left = unmoved.left + shadow.offsetX;
+        const double top = unmoved.top - shadow.offsetY;
         auto& im = *implementation_;
         // Painted onto the canvas itself (no layer below) and not kept with the shadow alone.
-        const bool painted = !shadowed && im.layers.empty() && (covered.width == 0 || mask.surface) &&
+        const bool painted = !shadowed && im.layers.empty() && (!unmoved.covered || mask.surface) &&
                              paintLayerOverShadowInOnePass(layer, mask, left, top, shadow.color,
                                                            {im.surface, im.pixels, im.cleared, im.clips});
         if (!painted) implementation_->aboutToDraw();
@@ -910,6 +929,41 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* s
         shadowed->bytes_.assign(bytes, bytes + std::size_t(shadowed->bytesPerRow_) * std::size_t(height_));
     }
     paintLayer(cr, layer, 1);
+}
+
+UnturnedPixels TextCanvas::endLayerKeepingShadow(double blurRadius) {
+    if (implementation_->layers.empty()) return {};
+    OpenLayer layer = implementation_->popLayer();
+    UnturnedPixels coverage;
+    {
+        const LayerShadow unmoved = layerShadow(layer.surface, blurRadius);
+        const ShadowMask& mask = unmoved.mask;
+        if (mask.surface) {
+            // The picture's pixels (y up) of the mask's lower-left corner.
+            const double left = unmoved.left, top = unmoved.top;
+            cairo_surface_flush(mask.surface);
+            const std::uint8_t* bytes = cairo_image_surface_get_data(mask.surface);
+            const int width = cairo_image_surface_get_width(mask.surface);
+            const int height = cairo_image_surface_get_height(mask.surface);
+            const int stride = cairo_image_surface_get_stride(mask.surface);
+            const double pictureLeft = implementation_->windowLeft + left;
+            if (mask.scale == 2) {
+                // Spread as painting it would (doubleMaskBilinear), its first pixel one picture pixel up and left.
+                const int doubledWidth = Internal::doubledMaskSide(width),
+                          doubledHeight = Internal::doubledMaskSide(height);
+                std::vector<std::uint8_t> doubled(std::size_t(doubledWidth) * std::size_t(doubledHeight));
+                Internal::doubleMaskBilinear(bytes, width, height, stride, doubled.data(), doubledWidth);
+                coverage = UnturnedPixels::ofCoverage(doubled.data(), doubledWidth, doubledHeight, doubledWidth,
+                                                      {pictureLeft - 1, top_ - (top - 1) - doubledHeight});
+            } else {
+                coverage = UnturnedPixels::ofCoverage(bytes, width, height, stride, {pictureLeft, top_ - top - height});
+            }
+            cairo_surface_destroy(mask.surface);
+        }
+    }
+    implementation_->aboutToDraw();
+    paintLayer(implementation_->cr, layer, 1);
+    return coverage;
 }
 
 void TextCanvas::fillRect(const TextRect& rect, const TextColor& color) {

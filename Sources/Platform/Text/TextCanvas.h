@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Platform/Text/TextBlock.h"
+#include "Platform/Text/TurnedLayers.h"
 
 namespace Platform::Text {
 
@@ -129,6 +130,11 @@ public:
     /// layer of the same coverage with the same shadow — instead of working the shadow out again. False, doing
     /// nothing, when they do not fit this canvas.
     bool endLayerOverShadow(const TextLayerPixels& shadowed);
+
+    /// Paints the layer as `endLayer(1)` does and gives the coverage its shadow of `blurRadius` would have,
+    /// unmoved — blurred and spread over the picture's pixels as `endLayerWithShadow` paints it — for the layer to be
+    /// turned with its shadow later (TurnedLayers). Empty when nothing was drawn in the layer.
+    UnturnedPixels endLayerKeepingShadow(double blurRadius);
 
     void fillRect(const TextRect& rect, const TextColor& color);
     /// The laid-out text with the bottom left of its logical box at `origin`, filled.
