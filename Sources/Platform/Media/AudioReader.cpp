@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "Platform/Media/Internal/ChannelRemix.h"
 #include "Platform/Media/Internal/DamageCheck.h"
@@ -46,6 +47,10 @@ struct AudioReader::State {
     std::int64_t position = AV_NOPTS_VALUE;   // next output sample, counted from time zero at the output rate
     std::int64_t skipUntil = AV_NOPTS_VALUE;  // after a seek: first input sample (at the input rate) to keep
     std::int64_t seekedTo = AV_NOPTS_VALUE;   // where the last seek went, in stream ticks
+    // A seek to a time before the track's first sample (its sound starts after the container's other tracks, as
+    // a camera's may): output samples of silence owed before that first sample, which is then held in `frame`.
+    std::int64_t leadIn = 0;
+    bool frameHeld = false;
 
     [[noreturn]] void fail(MediaError::Kind kind, const std::string& message) const {
         throw MediaError(kind, message + " in " + quoted(path), path);
@@ -146,9 +151,20 @@ struct AudioReader::State {
         return buffer;
     }
 
+    AudioBuffer silence(std::int64_t sampleCount) {
+        AudioBuffer buffer;
+        buffer.sampleRate = outputRate;
+        buffer.channelCount = outputChannels;
+        buffer.samples.assign(static_cast<std::size_t>(sampleCount) * static_cast<std::size_t>(outputChannels), 0.0f);
+        buffer.time = MediaTime(position, outputRate);
+        position += sampleCount;
+        return buffer;
+    }
+
     std::optional<AudioBuffer> read() {
         while (!finished) {
-            if (!decodeNext()) {
+            if (frameHeld) frameHeld = false;
+            else if (!decodeNext()) {
                 finished = true;
                 if (!resampler) return std::nullopt;
                 AudioBuffer rest = convert(nullptr, 0);  // what the resampler still holds
@@ -164,12 +180,18 @@ struct AudioReader::State {
                 }
                 if (skipUntil - first >= frame->nb_samples) continue;
                 offset = static_cast<int>(std::max<std::int64_t>(skipUntil - first, 0));
+                // Decoding began at the track's first packet, and its first sample comes after the wanted one.
+                if (first > skipUntil) leadIn = av_rescale(first - skipUntil, outputRate, frame->sample_rate);
                 skipUntil = AV_NOPTS_VALUE;
             }
             if (!resampler) {
                 setUpResampler(*frame);
                 if (position == AV_NOPTS_VALUE && first != AV_NOPTS_VALUE)
                     position = av_rescale(first + offset, outputRate, frame->sample_rate);
+            }
+            if (leadIn > 0) {
+                frameHeld = true;
+                return silence(std::exchange(leadIn, 0));
             }
             const std::uint8_t* data[AV_NUM_DATA_POINTERS] = {};
             const int bytesPerSample = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format));
@@ -214,6 +236,8 @@ struct AudioReader::State {
         packetsRead = -1;
         av_frame_unref(frame.get());
         resampler.reset();
+        leadIn = 0;
+        frameHeld = false;
         draining = false;
         finished = false;
         seekedTo = timestamp;

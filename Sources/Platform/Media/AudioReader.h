@@ -44,7 +44,8 @@ public:
     std::optional<AudioBuffer> read();
     /// Everything from the current position to the end, as one buffer.
     AudioBuffer readAll();
-    /// The next read starts with the sample at `time` (counted at the output rate). Throws
+    /// The next read starts with the sample at `time` (counted at the output rate); a time before the track's first
+    /// sample (a track starting after the file's others) reads silence up to it. Throws
     /// MediaError(invalidArgument) for a non-numeric or negative time.
     void seek(const Core::MediaTime& time);
 
