@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "Platform/Media/AudioReader.h"
@@ -188,8 +189,9 @@ TEST(AudioReader, AacStartsWholeAfterItsPrimingSamples) {
 }
 
 // A camera's sound may start after its picture: the file's time zero is the picture's first frame and the sound's
-// first sample comes 0.3 s later (an empty edit in a MOV, a later start in an MP4). A seek before that sample reads
-// silence up to it, so the sound keeps its place beside the picture; a seek past it reads on as before.
+// first sample comes 0.3 s later (an empty edit in a MOV, a later start in an MP4). Reading from the start or from
+// a seek before that sample gives silence up to it, so the sound keeps its place beside the picture (in playback
+// and exports, which seek, and in waveforms, which read from the start); a seek past it reads on as before.
 TEST(AudioReader, SoundStartingAfterThePictureKeepsItsPlace) {
     struct Case {
         const char* file;
@@ -201,16 +203,18 @@ TEST(AudioReader, SoundStartingAfterThePictureKeepsItsPlace) {
         const auto movie = makeWithFfmpeg(dir / c.file, {"-f", "lavfi", "-i", "color=s=64x48:r=25:d=1", "-itsoffset",
                                                          "0.3", "-f", "lavfi", "-i", "sine=f=440:d=0.7", "-c:v",
                                                          "libx264", "-preset", "ultrafast", "-c:a", c.codec});
-        for (const double start : {0.0, 0.1}) {
+        // From the start (no seek), and from seeks to 0 and 0.1 s.
+        for (const std::optional<double> seekTo : {std::optional<double>(), std::optional(0.0), std::optional(0.1)}) {
+            const double start = seekTo.value_or(0.0);
             AudioReader reader(movie, {.sampleRate = 48000, .channelCount = 1});
-            reader.seek(MediaTime(std::llround(start * 48000), 48000));
+            if (seekTo) reader.seek(MediaTime(std::llround(start * 48000), 48000));
             const AudioBuffer sound = reader.readAll();
             ASSERT_EQ(sound.time, MediaTime(std::llround(start * 48000), 48000)) << c.file;
             const auto loud = std::find_if(sound.samples.begin(), sound.samples.end(),
                                            [](float v) { return std::abs(v) > 0.05f; });
             ASSERT_NE(loud, sound.samples.end()) << c.file;
             const double onset = start + static_cast<double>(loud - sound.samples.begin()) / 48000;
-            EXPECT_NEAR(onset, 0.3, c.onsetTolerance) << c.file << " read from " << start << " s";
+            EXPECT_NEAR(onset, 0.3, c.onsetTolerance) << c.file << (seekTo ? " after a seek" : " from the start");
             EXPECT_NEAR(start + static_cast<double>(sound.frameCount()) / 48000, 1.0, 0.03) << c.file;
         }
         // Past the sound's start a seek lands on the tone itself.

@@ -47,8 +47,11 @@ struct AudioReader::State {
     std::int64_t position = AV_NOPTS_VALUE;   // next output sample, counted from time zero at the output rate
     std::int64_t skipUntil = AV_NOPTS_VALUE;  // after a seek: first input sample (at the input rate) to keep
     std::int64_t seekedTo = AV_NOPTS_VALUE;   // where the last seek went, in stream ticks
-    // A seek to a time before the track's first sample (its sound starts after the container's other tracks, as
-    // a camera's may): output samples of silence owed before that first sample, which is then held in `frame`.
+    // Reading from time zero (from the start or after a seek) when the track's first sample comes later (its sound
+    // starts after the file's other tracks, as a camera's may): output samples of silence owed before that first
+    // sample, which is held in `frame` meanwhile. Given in runs of at most `leadInRun`, so that a track stating a
+    // far later start costs no more memory than any other read.
+    static constexpr std::int64_t leadInRun = 16384;
     std::int64_t leadIn = 0;
     bool frameHeld = false;
 
@@ -186,12 +189,18 @@ struct AudioReader::State {
             }
             if (!resampler) {
                 setUpResampler(*frame);
-                if (position == AV_NOPTS_VALUE && first != AV_NOPTS_VALUE)
+                if (position == AV_NOPTS_VALUE && first != AV_NOPTS_VALUE) {
                     position = av_rescale(first + offset, outputRate, frame->sample_rate);
+                    // Read from the start: buffer times count from the file's time zero, so sound starting later
+                    // comes after silence, as after a seek to zero.
+                    if (position > 0) leadIn = std::exchange(position, 0);
+                }
             }
             if (leadIn > 0) {
                 frameHeld = true;
-                return silence(std::exchange(leadIn, 0));
+                const std::int64_t run = std::min(leadIn, leadInRun);
+                leadIn -= run;
+                return silence(run);
             }
             const std::uint8_t* data[AV_NUM_DATA_POINTERS] = {};
             const int bytesPerSample = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format));
