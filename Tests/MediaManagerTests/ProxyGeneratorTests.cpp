@@ -162,9 +162,7 @@ TEST(ProxyGenerator, AVariableRateSourceKeepsItsTimes) {
 // A camera's sound that starts after its picture (0.3 s, an empty edit in a MOV) starts as late in its proxy.
 TEST(ProxyGenerator, SoundStartingAfterThePictureKeepsItsPlace) {
     TempDir dir;
-    const auto source = makeWithFfmpeg(dir / "late.mov", {"-f", "lavfi", "-i", "color=s=64x48:r=25:d=1", "-itsoffset",
-                                                          "0.3", "-f", "lavfi", "-i", "sine=f=440:d=0.7", "-c:v",
-                                                          "libx264", "-preset", "ultrafast", "-c:a", "pcm_s16le"});
+    const auto source = makeLateSoundMovie(dir / "late.mov", "pcm_s16le");
     ProxyGenerator generator;
     const fs::path proxy = generate(generator, source, ProxyPreset::quarterResolution, dir.path());
     const auto sound = Platform::Media::AudioReader(proxy, {.sampleRate = 48000, .channelCount = 1}).readAll();

@@ -176,9 +176,7 @@ TEST_F(ExportSoundTest, AnAacSourceStartsWholeInTheExport) {
 // A camera's sound that starts after its picture (here 0.3 s, an empty edit in a MOV) keeps its place in the
 // export: silence up to 0.3 s, then the tone, as ffmpeg plays the file.
 TEST_F(ExportSoundTest, SoundStartingAfterThePictureKeepsItsPlace) {
-    const auto late = TestSupport::makeWithFfmpeg(
-        *folder / "late.mov", {"-f", "lavfi", "-i", "color=s=64x48:r=25:d=1", "-itsoffset", "0.3", "-f", "lavfi", "-i",
-                               "sine=f=440:d=0.7", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "pcm_s16le"});
+    const auto late = TestSupport::makeLateSoundMovie(*folder / "late.mov", "pcm_s16le");
     (void)placeOverPicture(late, Rational(1, 1));
 
     TestSupport::TempDir out;

@@ -200,9 +200,7 @@ TEST(AudioReader, SoundStartingAfterThePictureKeepsItsPlace) {
     };
     TempDir dir;
     for (const Case& c : {Case{"late.mov", "pcm_s16le", 0.0005}, Case{"late.mp4", "aac", 0.003}}) {
-        const auto movie = makeWithFfmpeg(dir / c.file, {"-f", "lavfi", "-i", "color=s=64x48:r=25:d=1", "-itsoffset",
-                                                         "0.3", "-f", "lavfi", "-i", "sine=f=440:d=0.7", "-c:v",
-                                                         "libx264", "-preset", "ultrafast", "-c:a", c.codec});
+        const auto movie = makeLateSoundMovie(dir / c.file, c.codec);
         // From the start (no seek), and from seeks to 0 and 0.1 s.
         for (const std::optional<double> seekTo : {std::optional<double>(), std::optional(0.0), std::optional(0.1)}) {
             const double start = seekTo.value_or(0.0);
@@ -210,8 +208,8 @@ TEST(AudioReader, SoundStartingAfterThePictureKeepsItsPlace) {
             if (seekTo) reader.seek(MediaTime(std::llround(start * 48000), 48000));
             const AudioBuffer sound = reader.readAll();
             ASSERT_EQ(sound.time, MediaTime(std::llround(start * 48000), 48000)) << c.file;
-            const auto loud = std::find_if(sound.samples.begin(), sound.samples.end(),
-                                           [](float v) { return std::abs(v) > 0.05f; });
+            const auto loud =
+                std::find_if(sound.samples.begin(), sound.samples.end(), [](float v) { return std::abs(v) > 0.05f; });
             ASSERT_NE(loud, sound.samples.end()) << c.file;
             const double onset = start + static_cast<double>(loud - sound.samples.begin()) / 48000;
             EXPECT_NEAR(onset, 0.3, c.onsetTolerance) << c.file << (seekTo ? " after a seek" : " from the start");

@@ -21,8 +21,8 @@ inline void refuseDamagedEnd(int readResult, const AVStream& stream, std::int64_
                              const std::filesystem::path& path) {
     if (readResult != AVERROR_EOF) check(readResult, MediaError::Kind::decodingFailed, "Cannot read " + what, path);
     const std::int64_t indexed = avformat_index_get_entries_count(&stream);
-    const std::int64_t listed = indexed > 0 && stream.nb_frames > 0 ? std::min(indexed, stream.nb_frames)
-                                                                     : stream.nb_frames;
+    const std::int64_t listed =
+        indexed > 0 && stream.nb_frames > 0 ? std::min(indexed, stream.nb_frames) : stream.nb_frames;
     if (packetsRead >= 0 && listed > 0 && packetsRead < listed)
         throw MediaError(MediaError::Kind::decodingFailed,
                          "The file ends after " + std::to_string(packetsRead) + " of the " + std::to_string(listed) +
