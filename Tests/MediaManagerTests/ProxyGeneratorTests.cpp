@@ -5,11 +5,14 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <set>
 
 #include "MediaManager/ProxyGenerator.h"
 #include "Platform/Core/Task.h"
+#include "Platform/Media/AudioReader.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/VideoDecoder.h"
@@ -154,6 +157,20 @@ TEST(ProxyGenerator, AVariableRateSourceKeepsItsTimes) {
         expected.push_back(slot < 60 ? slot : 60 + (slot - 60) / 2);
     }
     EXPECT_EQ(shown, expected);
+}
+
+// A camera's sound that starts after its picture (0.3 s, an empty edit in a MOV) starts as late in its proxy.
+TEST(ProxyGenerator, SoundStartingAfterThePictureKeepsItsPlace) {
+    TempDir dir;
+    const auto source = makeLateSoundMovie(dir / "late.mov", "pcm_s16le");
+    ProxyGenerator generator;
+    const fs::path proxy = generate(generator, source, ProxyPreset::quarterResolution, dir.path());
+    const auto sound = Platform::Media::AudioReader(proxy, {.sampleRate = 48000, .channelCount = 1}).readAll();
+    ASSERT_EQ(sound.time, Platform::Core::MediaTime(0, 48000));
+    const auto loud =
+        std::find_if(sound.samples.begin(), sound.samples.end(), [](float v) { return std::abs(v) > 0.05f; });
+    ASSERT_NE(loud, sound.samples.end());
+    EXPECT_NEAR(static_cast<double>(loud - sound.samples.begin()) / 48000, 0.3, 0.005) << "the onset, in seconds";
 }
 
 TEST(ProxyGenerator, RotatedClipKeepsItsRotationAndSilentClipGivesSilentProxy) {
@@ -301,18 +318,25 @@ TEST_F(ProxyFailureTest, SourceCutShortAtAPacketBoundary) {
         VideoFixtureOptions source;
         double cutAt;
         std::set<int> streamsCut;  // 0 the picture, 1 the sound
+        std::string container = ".mp4";
     };
     const Case cases[] = {
         {"picture and sound", {.width = 160, .height = 120, .seconds = 1.0, .withAudio = true}, 0.5, {0, 1}},
         {"picture only", {.width = 160, .height = 120, .seconds = 1.0}, 0.5, {0}},
         // The sound outlasts the picture, so the file ends with sound alone and the cut takes only sound.
         {"sound only", {.width = 160, .height = 120, .seconds = 0.4, .withAudio = true, .audioSeconds = 3.0}, 0.8, {1}},
+        // A MOV lists PCM sound sample by sample, and it is read a chunk to a packet.
+        {"PCM sound in a MOV",
+         {.width = 160, .height = 120, .seconds = 0.4, .withAudio = true, .audioSeconds = 3.0},
+         0.8,
+         {1},
+         ".mov"},
     };
     fs::create_directory(dir_ / "damaged");
     for (const Case& c : cases) {
-        const auto whole = makeIndexedVideo(dir_ / "whole.mp4", c.source);
+        const auto whole = makeIndexedVideo(dir_ / ("whole" + c.container), c.source);
         // Named as the source whose proxy is there already, so a generation that passed would replace it.
-        const auto cut = cutAtPacketBoundary(whole, dir_ / "damaged/clip.mp4", c.cutAt);
+        const auto cut = cutAtPacketBoundary(whole, dir_ / ("damaged/clip" + c.container), c.cutAt);
         fs::remove(whole);
         std::set<int> streamsCut;
         for (const auto& [stream, lost] : cut.packetsLost) streamsCut.insert(stream);
@@ -331,7 +355,7 @@ TEST_F(ProxyFailureTest, SourceCutShortAtAPacketBoundary) {
             ADD_FAILURE() << c.name << ": a proxy was made of a source cut short";
         } catch (const ProxyGenerator::Error& error) {
             EXPECT_EQ(error.kind(), ProxyGenerator::Error::Kind::readingFailed) << c.name;
-            EXPECT_NE(std::string(error.what()).find("clip.mp4"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("clip" + c.container), std::string::npos) << error.what();
         }
         expectEarlierProxyKept();
     }

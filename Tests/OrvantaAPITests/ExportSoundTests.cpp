@@ -1,5 +1,6 @@
 // The export's sound is what plays: each track goes through the audio mixer's graph, rendered offline, so
-// its effect chain and pan act as in playback; and a source's first samples reach the movie whole.
+// its effect chain and pan act as in playback; and a source's first samples reach the movie whole, in their place
+// beside the picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,6 +171,20 @@ TEST_F(ExportSoundTest, AnAacSourceStartsWholeInTheExport) {
     double sum = 0;
     for (std::size_t frame = 0; frame < 48; ++frame) sum += samples[2 * frame] * samples[2 * frame];
     EXPECT_GT(std::sqrt(sum / 48), 0.3 * stereoToneAmplitude) << "the first millisecond is at the tone's level";
+}
+
+// A camera's sound that starts after its picture (here 0.3 s, an empty edit in a MOV) keeps its place in the
+// export: silence up to 0.3 s, then the tone, as ffmpeg plays the file.
+TEST_F(ExportSoundTest, SoundStartingAfterThePictureKeepsItsPlace) {
+    const auto late = TestSupport::makeLateSoundMovie(*folder / "late.mov", "pcm_s16le");
+    (void)placeOverPicture(late, Rational(1, 1));
+
+    TestSupport::TempDir out;
+    ASSERT_EQ(exportTo(out / "late.mov", OrvantaAPI::ExportPreset::proresProxy), "");
+    const auto samples = decodedAudio(out / "late.mov");
+    const auto loud = std::find_if(samples.begin(), samples.end(), [](float v) { return std::abs(v) > 0.05f; });
+    ASSERT_NE(loud, samples.end());
+    EXPECT_NEAR(static_cast<double>(loud - samples.begin()) / 2 / 48000, 0.3, 0.001) << "the tone's onset, in seconds";
 }
 
 }  // namespace

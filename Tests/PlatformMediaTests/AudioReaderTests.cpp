@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "Platform/Media/AudioReader.h"
@@ -184,6 +185,42 @@ TEST(AudioReader, AacStartsWholeAfterItsPrimingSamples) {
         AudioBuffer firstMillisecond = first;
         firstMillisecond.samples.resize(48 * 2);
         EXPECT_GT(rms(firstMillisecond, 0), 0.3 * stereoFixtureAmplitude) << "at sample " << start;
+    }
+}
+
+// A camera's sound may start after its picture: the file's time zero is the picture's first frame and the sound's
+// first sample comes 0.3 s later (an empty edit in a MOV, a later start in an MP4). Reading from the start or from
+// a seek before that sample gives silence up to it, so the sound keeps its place beside the picture (in playback
+// and exports, which seek, and in waveforms, which read from the start); a seek past it reads on as before.
+TEST(AudioReader, SoundStartingAfterThePictureKeepsItsPlace) {
+    struct Case {
+        const char* file;
+        const char* codec;
+        double onsetTolerance;  // seconds: AAC's encoder delay is rounded to its frames
+    };
+    TempDir dir;
+    for (const Case& c : {Case{"late.mov", "pcm_s16le", 0.0005}, Case{"late.mp4", "aac", 0.003}}) {
+        const auto movie = makeLateSoundMovie(dir / c.file, c.codec);
+        // From the start (no seek), and from seeks to 0 and 0.1 s.
+        for (const std::optional<double> seekTo : {std::optional<double>(), std::optional(0.0), std::optional(0.1)}) {
+            const double start = seekTo.value_or(0.0);
+            AudioReader reader(movie, {.sampleRate = 48000, .channelCount = 1});
+            if (seekTo) reader.seek(MediaTime(std::llround(start * 48000), 48000));
+            const AudioBuffer sound = reader.readAll();
+            ASSERT_EQ(sound.time, MediaTime(std::llround(start * 48000), 48000)) << c.file;
+            const auto loud =
+                std::find_if(sound.samples.begin(), sound.samples.end(), [](float v) { return std::abs(v) > 0.05f; });
+            ASSERT_NE(loud, sound.samples.end()) << c.file;
+            const double onset = start + static_cast<double>(loud - sound.samples.begin()) / 48000;
+            EXPECT_NEAR(onset, 0.3, c.onsetTolerance) << c.file << (seekTo ? " after a seek" : " from the start");
+            EXPECT_NEAR(start + static_cast<double>(sound.frameCount()) / 48000, 1.0, 0.03) << c.file;
+        }
+        // Past the sound's start a seek lands on the tone itself.
+        AudioReader reader(movie, {.sampleRate = 48000, .channelCount = 1});
+        reader.seek(MediaTime(24000, 48000));
+        const AudioBuffer middle = *reader.read();
+        EXPECT_EQ(middle.time, MediaTime(24000, 48000));
+        EXPECT_GT(rms(middle, 0), 0.05) << c.file;
     }
 }
 

@@ -162,6 +162,13 @@ std::filesystem::path makeExpressionAudio(const std::filesystem::path& path, con
     return path;
 }
 
+std::filesystem::path makeLateSoundMovie(const std::filesystem::path& path, const std::string& audioCodec) {
+    runFfmpeg({"-f", "lavfi", "-i", "color=s=64x48:r=25:d=1", "-itsoffset", "0.3", "-f", "lavfi", "-i",
+               "sine=f=440:d=0.7", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", audioCodec},
+              path);
+    return path;
+}
+
 std::filesystem::path makeWithFfmpeg(const std::filesystem::path& path, const std::vector<std::string>& arguments) {
     runFfmpeg(arguments, path);
     return path;

@@ -97,6 +97,9 @@ std::filesystem::path makeStillImage(const std::filesystem::path& path, int widt
 /// "'if(lt(t,2),0,sin(2*PI*440*t))'".
 std::filesystem::path makeExpressionAudio(const std::filesystem::path& path, const std::string& expression,
                                           int sampleRate, double seconds, const std::string& codec = "pcm_f32le");
+/// A 1 s movie (64 × 48 black at 25 fps) whose sound, a 440 Hz sine at 1/8 in mono, starts 0.3 s after its picture
+/// as a camera's may (an empty edit in a MOV, a later start in an MP4); `audioCodec` codes it ("pcm_s16le", "aac").
+std::filesystem::path makeLateSoundMovie(const std::filesystem::path& path, const std::string& audioCodec);
 /// Writes `path` with the ffmpeg command line from `arguments` (inputs, filters, codecs; the output is appended):
 /// for media made of several sources or filters that no named maker here draws.
 std::filesystem::path makeWithFfmpeg(const std::filesystem::path& path, const std::vector<std::string>& arguments);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "Platform/Media/Internal/ChannelRemix.h"
 #include "Platform/Media/Internal/DamageCheck.h"
@@ -46,6 +47,13 @@ struct AudioReader::State {
     std::int64_t position = AV_NOPTS_VALUE;   // next output sample, counted from time zero at the output rate
     std::int64_t skipUntil = AV_NOPTS_VALUE;  // after a seek: first input sample (at the input rate) to keep
     std::int64_t seekedTo = AV_NOPTS_VALUE;   // where the last seek went, in stream ticks
+    // Reading from time zero (from the start or after a seek) when the track's first sample comes later (its sound
+    // starts after the file's other tracks, as a camera's may): output samples of silence owed before that first
+    // sample, which is held in `frame` meanwhile. Given in runs of at most `leadInRun`, so that a track stating a
+    // far later start costs no more memory than any other read.
+    static constexpr std::int64_t leadInRun = 16384;
+    std::int64_t leadIn = 0;
+    bool frameHeld = false;
 
     [[noreturn]] void fail(MediaError::Kind kind, const std::string& message) const {
         throw MediaError(kind, message + " in " + quoted(path), path);
@@ -146,9 +154,20 @@ struct AudioReader::State {
         return buffer;
     }
 
+    AudioBuffer silence(std::int64_t sampleCount) {
+        AudioBuffer buffer;
+        buffer.sampleRate = outputRate;
+        buffer.channelCount = outputChannels;
+        buffer.samples.assign(static_cast<std::size_t>(sampleCount) * static_cast<std::size_t>(outputChannels), 0.0f);
+        buffer.time = MediaTime(position, outputRate);
+        position += sampleCount;
+        return buffer;
+    }
+
     std::optional<AudioBuffer> read() {
         while (!finished) {
-            if (!decodeNext()) {
+            if (frameHeld) frameHeld = false;
+            else if (!decodeNext()) {
                 finished = true;
                 if (!resampler) return std::nullopt;
                 AudioBuffer rest = convert(nullptr, 0);  // what the resampler still holds
@@ -164,12 +183,24 @@ struct AudioReader::State {
                 }
                 if (skipUntil - first >= frame->nb_samples) continue;
                 offset = static_cast<int>(std::max<std::int64_t>(skipUntil - first, 0));
+                // Decoding began at the track's first packet, and its first sample comes after the wanted one.
+                if (first > skipUntil) leadIn = av_rescale(first - skipUntil, outputRate, frame->sample_rate);
                 skipUntil = AV_NOPTS_VALUE;
             }
             if (!resampler) {
                 setUpResampler(*frame);
-                if (position == AV_NOPTS_VALUE && first != AV_NOPTS_VALUE)
+                if (position == AV_NOPTS_VALUE && first != AV_NOPTS_VALUE) {
                     position = av_rescale(first + offset, outputRate, frame->sample_rate);
+                    // Read from the start: buffer times count from the file's time zero, so sound starting later
+                    // comes after silence, as after a seek to zero.
+                    if (position > 0) leadIn = std::exchange(position, 0);
+                }
+            }
+            if (leadIn > 0) {
+                frameHeld = true;
+                const std::int64_t run = std::min(leadIn, leadInRun);
+                leadIn -= run;
+                return silence(run);
             }
             const std::uint8_t* data[AV_NUM_DATA_POINTERS] = {};
             const int bytesPerSample = av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format));
@@ -214,6 +245,8 @@ struct AudioReader::State {
         packetsRead = -1;
         av_frame_unref(frame.get());
         resampler.reset();
+        leadIn = 0;
+        frameHeld = false;
         draining = false;
         finished = false;
         seekedTo = timestamp;

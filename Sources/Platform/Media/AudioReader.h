@@ -4,9 +4,10 @@
 // the full signal on every channel (not the −3 dB pan law of FFmpeg's default matrix); a downmix keeps the
 // standard balance scaled so that it never exceeds full scale (see Internal/ChannelRemix.h).
 //
-// Reading is sequential from the start of the track or from the sample at a sought time; buffer times
-// count output samples from time zero, so consecutive buffers join without gaps. One reader serves one
-// thread at a time; it keeps its file open until destroyed.
+// Reading is sequential from the file's time zero or from the sample at a sought time; buffer times count
+// output samples from time zero, so consecutive buffers join without gaps, and a track that starts after the
+// file's others (a camera's sound a little after its picture) begins with silence up to its first sample. One
+// reader serves one thread at a time; it keeps its file open until destroyed.
 
 #include <filesystem>
 #include <memory>
@@ -44,8 +45,8 @@ public:
     std::optional<AudioBuffer> read();
     /// Everything from the current position to the end, as one buffer.
     AudioBuffer readAll();
-    /// The next read starts with the sample at `time` (counted at the output rate). Throws
-    /// MediaError(invalidArgument) for a non-numeric or negative time.
+    /// The next read starts with the sample at `time` (counted at the output rate), silence where the track has not
+    /// begun. Throws MediaError(invalidArgument) for a non-numeric or negative time.
     void seek(const Core::MediaTime& time);
 
 private:
