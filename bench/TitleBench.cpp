@@ -129,6 +129,7 @@ void renderLoop(benchmark::State& state, TitleOnFrame kind) {
     const Renderer renderer({int(state.range(0))});
     const TitleGenerator title = titleFor(kind);
     PixelBuffer output(kWidth, kHeight, PixelFormat::bgra8);
+    frameImage();  // made once, before the clock: the first benchmark to run would otherwise pay for it
     std::int64_t index = 0;
     for (auto _ : state) {
         const Image frame =
