@@ -8,6 +8,30 @@ namespace ProjectModel {
 
 namespace Json = Platform::Core::Json;
 
+Sequence::Sequence(Platform::Core::Uuid id, std::string name, std::vector<TrackData> tracks,
+                   std::vector<Marker> markers, std::optional<std::vector<TransitionData>> transitions)
+    : Sequence(id, std::move(name), std::move(tracks), std::move(markers), std::move(transitions), std::nullopt,
+               std::nullopt) {}
+
+Sequence::Sequence(Platform::Core::Uuid id, std::string name, std::vector<TrackData> tracks,
+                   std::vector<Marker> markers, std::optional<std::vector<TransitionData>> transitions,
+                   std::optional<std::vector<CompoundClipData>> compoundClips,
+                   std::optional<std::vector<MulticamClipData>> multicamClips)
+    : id(id),
+      name(std::move(name)),
+      tracks(std::move(tracks)),
+      markers(std::move(markers)),
+      transitions(std::move(transitions)),
+      compoundClips(std::move(compoundClips)),
+      multicamClips(std::move(multicamClips)) {}
+
+// Written out: a defaulted comparison of a record that holds itself through its compound clips crashes clang 14.
+static_assert(sizeof(Sequence) == 192, "Sequence changed: compare its new field below");
+bool operator==(const Sequence& a, const Sequence& b) {
+    return a.id == b.id && a.name == b.name && a.tracks == b.tracks && a.markers == b.markers &&
+           a.transitions == b.transitions && a.compoundClips == b.compoundClips && a.multicamClips == b.multicamClips;
+}
+
 Json::Value Sequence::toJson() const {
     Json::Value json = Json::Value::object();
     json["id"] = RecordCoding::uuidToJson(id);

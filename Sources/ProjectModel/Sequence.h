@@ -23,17 +23,14 @@ struct CompoundClipData;
 struct MulticamClipData;
 
 struct Sequence {
+    // Defined where the compound and multicam records are complete: a default argument or an inline body here
+    // would need them before they are.
     Sequence(Platform::Core::Uuid id, std::string name, std::vector<TrackData> tracks, std::vector<Marker> markers,
-             std::optional<std::vector<TransitionData>> transitions = std::nullopt,
-             std::optional<std::vector<CompoundClipData>> compoundClips = std::nullopt,
-             std::optional<std::vector<MulticamClipData>> multicamClips = std::nullopt)
-        : id(id),
-          name(std::move(name)),
-          tracks(std::move(tracks)),
-          markers(std::move(markers)),
-          transitions(std::move(transitions)),
-          compoundClips(std::move(compoundClips)),
-          multicamClips(std::move(multicamClips)) {}
+             std::optional<std::vector<TransitionData>> transitions = std::nullopt);
+    Sequence(Platform::Core::Uuid id, std::string name, std::vector<TrackData> tracks, std::vector<Marker> markers,
+             std::optional<std::vector<TransitionData>> transitions,
+             std::optional<std::vector<CompoundClipData>> compoundClips,
+             std::optional<std::vector<MulticamClipData>> multicamClips);
 
     Platform::Core::Uuid id;
     std::string name;
@@ -45,7 +42,7 @@ struct Sequence {
     std::optional<std::vector<CompoundClipData>> compoundClips;
     std::optional<std::vector<MulticamClipData>> multicamClips;
 
-    friend bool operator==(const Sequence&, const Sequence&) = default;
+    friend bool operator==(const Sequence&, const Sequence&);
 
     Platform::Core::Json::Value toJson() const;
     /// Throws `Platform::Core::Json::DecodeError` naming the key path of the offending value.
