@@ -144,6 +144,16 @@ TEST_F(ScreenshotTest, WritesTheWindows) {
         }
         waitForClipMedia();
         OrvantaAppTesting::runEventsUntil(pictureShown, std::chrono::seconds(20));
+        // The first viewer may show the frame from before the last edits: wait for the player they rebuild and
+        // for the picture it shows.
+        if (type == allWorkspaceTypes.front()) {
+            auto* surface = window.findChild<ViewerView*>("pane.viewer")->programSurface();
+            const auto shown = surface->presentedCount();
+            OrvantaAppTesting::runEventsUntil([&] { return !app->engine().playbackRebuildPending(); },
+                                              std::chrono::seconds(20));
+            OrvantaAppTesting::runEventsUntil([&] { return surface->presentedCount() > shown; },
+                                              std::chrono::seconds(10));
+        }
         OrvantaAppTesting::runEventsUntil([] { return false; }, std::chrono::milliseconds(300));
         save(window, "main-" + QString::fromLatin1(rawValue(type).data()).toLower());
         if (type == WorkspaceType::edit) {
