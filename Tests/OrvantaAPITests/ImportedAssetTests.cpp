@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -79,6 +80,29 @@ TEST_F(ImportedAssetTest, ALaterRecordWithTheSameIdReplacesTheEarlierAndAnEmptyL
     engine->registerImportedAssets({});
     EXPECT_EQ(engine->allImportedAssets().size(), 1u);
     EXPECT_EQ(notifications, (std::map<Table, int>{{Table::allImportedAssets, 1}}));
+}
+
+// The list keeps the order the media came in, whatever their ids, so the media browser shows the same order in every
+// session: a second import goes after the first, a record registered again keeps its place, and another project's
+// media come in their own order.
+TEST_F(ImportedAssetTest, TheListKeepsTheOrderTheMediaCameIn) {
+    auto records = importAll();
+    const auto urlsOfList = [&] {
+        std::vector<std::filesystem::path> urls;
+        for (const auto& asset : engine->allImportedAssets()) urls.push_back(asset.url);
+        return urls;
+    };
+    // Ids falling as the files go on: an order by id would be the reverse.
+    std::vector<Platform::Core::Uuid> ids{Platform::Core::Uuid::random(), Platform::Core::Uuid::random(),
+                                          Platform::Core::Uuid::random()};
+    std::sort(ids.rbegin(), ids.rend());
+    for (std::size_t i = 0; i < records.size(); ++i) records[i].id = ids[i];
+    engine->registerImportedAssets({records[0], records[1]});
+    engine->registerImportedAssets({records[2], records[0]});
+    EXPECT_EQ(urlsOfList(), (std::vector{records[0].url, records[1].url, records[2].url}));
+
+    engine->replaceImportedAssets({records[2], records[1]});
+    EXPECT_EQ(urlsOfList(), (std::vector{records[2].url, records[1].url}));
 }
 
 TEST_F(ImportedAssetTest, AFileThatCannotBeReadStillGetsAnEntry) {

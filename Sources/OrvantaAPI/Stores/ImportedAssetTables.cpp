@@ -5,20 +5,21 @@ namespace OrvantaAPI {
 void ImportedAssetTables::registerImportedAssets(const std::vector<MediaManager::ImportedAsset>& assets) {
     ++revision_;
     for (const auto& record : assets) {
-        importedAssets_.insert_or_assign(record.id, record);
+        if (importedAssets_.insert_or_assign(record.id, record).second) registered_.push_back(record.id);
         changed_.emit(Table::importedAssets);
         assetCache_.insert_or_assign(record.id, std::make_shared<const Platform::Media::MediaAsset>(record.url));
         changed_.emit(Table::assetCache);
     }
     allImportedAssets_.clear();
     allImportedAssets_.reserve(importedAssets_.size());
-    for (const auto& [id, record] : importedAssets_) allImportedAssets_.push_back(record);
+    for (const auto& id : registered_) allImportedAssets_.push_back(importedAssets_.at(id));
     changed_.emit(Table::allImportedAssets);
 }
 
 void ImportedAssetTables::replaceAll(const std::vector<MediaManager::ImportedAsset>& assets) {
     ++revision_;
     importedAssets_.clear();
+    registered_.clear();
     changed_.emit(Table::importedAssets);
     assetCache_.clear();
     changed_.emit(Table::assetCache);

@@ -6,7 +6,9 @@
 //
 // Registering replaces the record and the opened asset under an id; the file is not probed again and an
 // unreadable file still gets an asset (its failure shows when it is used). `allImportedAssets` lists the
-// records in id order and is rebuilt after every registration, also when unchanged.
+// records in the order their ids were first registered (the order of the import, or of a loaded project's bin), so
+// the media browser keeps its order from one session to the next; it is rebuilt after every registration, also when
+// unchanged.
 //
 // Main executor only. Observation: `changed` announces each table written.
 #include <cstdint>
@@ -47,6 +49,7 @@ public:
 private:
     std::map<Platform::Core::Uuid, MediaManager::ImportedAsset> importedAssets_;
     std::map<Platform::Core::Uuid, std::shared_ptr<const Platform::Media::MediaAsset>> assetCache_;
+    std::vector<Platform::Core::Uuid> registered_;  // each id once, in the order it was first registered
     std::vector<MediaManager::ImportedAsset> allImportedAssets_;
     std::uint64_t revision_ = 0;
     Platform::Core::Signal<Table> changed_;
