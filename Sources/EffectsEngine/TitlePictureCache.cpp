@@ -90,14 +90,15 @@ Platform::Imaging::Image TitlePictureCache::turnedPicture(const TitleRenderer& r
     const TitleTemplate key = unturnedTitle(title);
     std::shared_ptr<const UnturnedTitle> drawing;
     bool kept = false;
-    if (key == key && size == size) {  // a NaN would match nothing
+    const bool keyable = key == key && size == size;  // a NaN would match nothing
+    if (keyable) {
         const std::lock_guard lock(mutex_);
         kept = unturned_ && unturned_->title == key && unturned_->size == size;
         if (kept) drawing = unturned_->drawing;
     }
     if (!kept) {
         drawing = renderer.drawUnturned(key, size);
-        if (key == key && size == size) {
+        if (keyable) {
             const std::lock_guard lock(mutex_);
             unturned_ = Unturned{key, size, drawing};
         }

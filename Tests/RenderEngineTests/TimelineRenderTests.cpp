@@ -165,16 +165,20 @@ TEST_F(TimelineRender, ShowsTheRightClipAndSourceFrameAtSampledTimes) {
     }
 }
 
+// The composition of `alone` on a track of its own, 640 × 360 at 25 fps.
+auto compositionOf(const auto& alone) {
+    Builder::TrackBuildData track;
+    track.clips = {alone};
+    return Platform::Core::syncWait(Builder().buildComposition({track}, {}, {640, 360}, Rational(1, 25)));
+}
+
 TEST_F(TimelineRender, SpeedRampMapsClipTimeThroughItsCurve) {
     // Source offset = ramp(clip offset): slow (0.5×) over the first second, then fast (2×).
     auto ramped = clip(standardB, Rational(1, 1), Rational(1, 2), Rational(2, 1));
     ramped.speedRamp = CoreMediaPlus::TimeRemapCurve({{0, 0, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}},
                                                       {1, 0.5, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}},
                                                       {2, 2.5, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}}});
-    Builder::TrackBuildData track;
-    track.clips = {ramped};
-    Builder builder;
-    const auto result = Platform::Core::syncWait(builder.buildComposition({track}, {}, {640, 360}, Rational(1, 25)));
+    const auto result = compositionOf(ramped);
     const auto& segments = result.composition->tracks().at(0).segments;
     ASSERT_EQ(segments.size(), 1u);
     for (const auto& [timeline, source] :
@@ -193,10 +197,7 @@ TEST_F(TimelineRender, SpeedRampBeforeTheMediasStartHoldsItsFirstFrame) {
     auto ramped = clip(standardB, Rational(0, 1), Rational(0, 1), Rational(2, 1));
     ramped.speedRamp = CoreMediaPlus::TimeRemapCurve(
         {{0, -1, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}}, {2, 1, {1.0 / 3, 1.0 / 3}, {2.0 / 3, 2.0 / 3}}});
-    Builder::TrackBuildData track;
-    track.clips = {ramped};
-    Builder builder;
-    const auto result = Platform::Core::syncWait(builder.buildComposition({track}, {}, {640, 360}, Rational(1, 25)));
+    const auto result = compositionOf(ramped);
     const auto& segments = result.composition->tracks().at(0).segments;
     ASSERT_EQ(segments.size(), 1u);
     for (const auto& [timeline, source] : {std::pair{0.0, 0.0}, std::pair{0.5, 0.0}, std::pair{2.0, 1.0}})
