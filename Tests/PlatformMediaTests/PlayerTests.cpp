@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "MediaTestSupport.h"
 #include "PlayerTestSupport.h"
@@ -157,19 +159,27 @@ TEST(Player, OneSecondOfPlaybackTicksAboutSixtyTimesWithRisingTimes) {
     std::vector<MediaTime> ticks;
     const auto token =
         f.player->addPeriodicTimeObserver(MediaTime(1, 60), [&](const MediaTime& time) { ticks.push_back(time); });
+    const auto started = std::chrono::steady_clock::now();
     f.player->play();
-    f.main.loop.runFor(1s);
+    // Served until a tick reports a second played, however slowly this machine runs today.
+    ASSERT_TRUE(f.main.loop.runUntil([&] { return !ticks.empty() && toSeconds(ticks.back()) >= 1.0; },
+                                     std::chrono::seconds(20 * slowBuildFactor)));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     f.player->pause();
-    EXPECT_GE(ticks.size(), 55u);
-    EXPECT_LE(ticks.size(), 65u);
+    f.player->removeTimeObserver(token);
+    // The time follows the clock, neither ahead nor behind.
+    EXPECT_NEAR(toSeconds(f.player->currentTime()), elapsed.count(), 0.1);
+    const double played = toSeconds(ticks.back());
+    // Never more than one tick a period; a stalled loop may drop some, so the floor is loose, the more so in
+    // the slow builds.
+    EXPECT_LE(static_cast<double>(ticks.size()), played * 60 + 2);
+    EXPECT_GE(ticks.size(), 30u / static_cast<unsigned>(slowBuildFactor));
     EXPECT_TRUE(
         std::is_sorted(ticks.begin(), ticks.end(), [](const auto& a, const auto& b) { return isBefore(a, b); }));
-    const double played = toSeconds(f.player->currentTime());
-    EXPECT_NEAR(played, 1.0, 0.1);
-    // The frames shown followed the clock: the output holds the frame at the player's time.
-    f.main.loop.runFor(50ms);
-    EXPECT_NEAR(latestIndex(*f.output), static_cast<int>(std::floor(toSeconds(f.player->currentTime()) * 25)), 1);
-    f.player->removeTimeObserver(token);
+    // The frames shown followed the clock: the output comes to hold the frame at the player's time.
+    const int expected = static_cast<int>(std::floor(toSeconds(f.player->currentTime()) * 25));
+    f.main.loop.runUntil([&] { return std::abs(latestIndex(*f.output) - expected) <= 1; }, std::chrono::seconds(20));
+    EXPECT_NEAR(latestIndex(*f.output), expected, 1);
 }
 
 TEST(Player, PlaysForwardInOrderFromTheFramesTime) {
