@@ -277,9 +277,13 @@ TEST(Player, RatesAreClampedAndMayChangeWhilePlaying) {
     f.player->setRate(std::nan(""));
     EXPECT_EQ(f.player->rate(), 0);
     ASSERT_EQ(seekAndWait(f.main, *f.player, MediaTime(1, 1)), std::optional<bool>(true));
+    const auto started = std::chrono::steady_clock::now();
     f.player->setRate(0.5);
     f.main.loop.runFor(400ms);
-    EXPECT_NEAR(toSeconds(f.player->currentTime()), 1.2, 0.06);
+    f.player->pause();
+    // Half as fast as the clock, however long this busy machine took to come back from the wait.
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_NEAR(toSeconds(f.player->currentTime()), 1.0 + 0.5 * elapsed.count(), 0.03);
 }
 
 // At the fastest rates the clock runs past either end between two passes of the presenter; the time
