@@ -208,6 +208,20 @@ Platform::Core::KeptBlockPool& titlePictureMemory() {
     return pool;
 }
 
+// Where a drawing painted, among the pixels its canvas wrote (the rest of the memory was left as it was), placed as
+// Image::fromPixels places the buffer.
+Imaging::PixelRect paintedBoundsWithin(const Imaging::PixelBuffer& pixels, const Text::WrittenPixels& written) {
+    if (written.width <= 0 || written.height <= 0) return {};
+    const Imaging::ConstPixelBufferView part(
+        pixels.data() + std::ptrdiff_t(written.y) * pixels.bytesPerRow() + std::ptrdiff_t(written.x) * 4, written.width,
+        written.height, pixels.bytesPerRow(), pixels.format(), pixels.alphaMode());
+    const Imaging::PixelRect painted = Imaging::paintedBounds(part);
+    if (painted.isEmpty()) return {};
+    // The part's bottom row is the buffer's row written.y + written.height − 1, image row height − that − 1.
+    return {painted.x + written.x, painted.y + pixels.height() - (written.y + written.height), painted.width,
+            painted.height};
+}
+
 // The title with its anchor at `anchor`, drawn into memory covering `region`: the picture, cropped to what the
 // drawing touched (so a compositor blends it only there) and placed at the region, and the memory it takes.
 // Nothing painted gives an empty picture.
@@ -237,9 +251,12 @@ std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, con
     Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8,
                                 Imaging::AlphaMode::premultiplied, titlePictureMemory());
     if (!Text::TextCanvas::canDrawInto(pixels.width(), pixels.height(), pixels.bytesPerRow())) return {};
+    Text::WrittenPixels written;
     {
         Text::TextCanvas canvas(pixels.data(), pixels.width(), pixels.height(), pixels.bytesPerRow(),
                                 {double(region.x), double(region.y)});
+        // The picture is cropped to what is drawn: the rest of its memory is never read, so it is not written.
+        canvas.writeOnlyWhatIsDrawn();
         const Text::TextPoint origin{box.x, box.y};
 
         canvas.save();
@@ -265,8 +282,9 @@ std::pair<Imaging::Image, std::size_t> drawTitle(const TitleTemplate& title, con
         if (outline.keep && !keeping.outline.isEmpty()) outlines->keep(*outlineKey, std::move(keeping));
         canvas.restore();
         canvas.finish();
+        written = canvas.writtenPixels();
     }
-    const Imaging::PixelRect painted = Imaging::paintedBounds(pixels.view());
+    const Imaging::PixelRect painted = paintedBoundsWithin(pixels, written);
     if (painted.isEmpty()) return {};
     const std::size_t bytes = std::size_t(pixels.height()) * std::size_t(pixels.bytesPerRow());
     // Whole-pixel placement keeps the pixels exact.

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Platform/Text/Internal/LayerOverShadow.h"
@@ -157,12 +158,24 @@ struct ShadowedText {
     bool background;  // a box drawn on the canvas before the layer
 };
 
-std::vector<std::uint8_t> drawShadowedText(const ShadowedText& look, bool byCairo) {
-    constexpr int width = 220, height = 110;
-    std::vector<std::uint8_t> pixels(4 * width * height,
-                                     0xAB);  // not cleared: the canvas clears what it does not paint
+constexpr int canvasWidth = 220, canvasHeight = 110;
+constexpr std::uint8_t untouched = 0xAB;
+
+// How a canvas draws: with Cairo's painting of the shadow (kept shadowed pixels ask for it), writing only what it
+// draws (`written` then gets what it wrote), and a second, smaller shadowed layer after the first.
+struct Drawing {
+    bool byCairo = false;
+    bool writeOnlyWhatIsDrawn = false;
+    bool secondLayer = false;
+};
+
+std::vector<std::uint8_t> drawShadowedText(const ShadowedText& look, const Drawing& how,
+                                           Platform::Text::WrittenPixels* written = nullptr) {
+    // Not cleared: the canvas clears what it does not paint (unless it writes only what it draws).
+    std::vector<std::uint8_t> pixels(4 * canvasWidth * canvasHeight, untouched);
     {
-        Platform::Text::TextCanvas canvas(pixels.data(), width, height, 4 * width);
+        Platform::Text::TextCanvas canvas(pixels.data(), canvasWidth, canvasHeight, 4 * canvasWidth);
+        if (how.writeOnlyWhatIsDrawn) canvas.writeOnlyWhatIsDrawn();
         Platform::Text::TextBlock block;
         block.text = "Shade";
         block.fontFamily = "DejaVu Sans";
@@ -176,17 +189,26 @@ std::vector<std::uint8_t> drawShadowedText(const ShadowedText& look, bool byCair
         canvas.strokeText(layout, {50, 35}, {0, 0, 0, 0.8}, 3);
         canvas.fillText(layout, {50, 35}, {1, 0.9, 0.6, 1});
         Platform::Text::TextLayerPixels shadowed;
-        canvas.endLayerWithShadow(look.shadow, byCairo ? &shadowed : nullptr);
+        canvas.endLayerWithShadow(look.shadow, how.byCairo ? &shadowed : nullptr);
+        if (how.secondLayer) {
+            block.fontSize = 12;
+            const Platform::Text::TextLayout small = canvas.layout(block);
+            canvas.beginLayer();
+            canvas.fillText(small, {8, 90}, {0.9, 0.2, 0.2, 1});
+            canvas.endLayerWithShadow(look.shadow);
+        }
         canvas.restore();
+        canvas.finish();
+        if (written) *written = canvas.writtenPixels();
     }
     return pixels;
 }
 
-TEST(LayerOverShadow, ACanvasPaintsItsLayerOverItsShadowAsCairoDoes) {
+const std::vector<ShadowedText>& shadowedLooks() {
     const Platform::Text::TextRect wide{0, 0, 220, 110};
     // The text's box is about (50, 35)–(175, 82): this clip holds the text but cuts through its shadow.
     const Platform::Text::TextRect aroundTheText{44, 28, 140, 62};
-    const ShadowedText looks[] = {
+    static const std::vector<ShadowedText> looks = {
         {"half-size blur", 0, wide, {2, -2, 6, {0, 0, 0, 0.7}}, false},
         {"a clip inside the canvas around the shadow", 0, {20, 5, 190, 100}, {2, -2, 6, {0, 0, 0, 0.7}}, false},
         {"turned", 0.6, wide, {3, -1, 8, {0, 0, 0, 0.7}}, false},
@@ -196,13 +218,51 @@ TEST(LayerOverShadow, ACanvasPaintsItsLayerOverItsShadowAsCairoDoes) {
         {"a clip through the shadow", 0, aroundTheText, {9, -9, 10, {0, 0, 0, 0.7}}, false},
         {"a turned clip through the shadow", 0.4, aroundTheText, {9, -9, 10, {0, 0, 0, 0.7}}, false},
     };
-    for (const ShadowedText& look : looks) {
-        const auto inOnePass = drawShadowedText(look, false);
-        const auto byCairo = drawShadowedText(look, true);
+    return looks;
+}
+
+TEST(LayerOverShadow, ACanvasPaintsItsLayerOverItsShadowAsCairoDoes) {
+    for (const ShadowedText& look : shadowedLooks()) {
+        const auto inOnePass = drawShadowedText(look, {});
+        const auto byCairo = drawShadowedText(look, {.byCairo = true});
         int different = 0;
         for (std::size_t i = 0; i < byCairo.size(); ++i) different += inOnePass[i] != byCairo[i];
         EXPECT_EQ(different, 0) << look.look;
     }
+}
+
+// A canvas writing only what it draws leaves the rest of its memory untouched, and within what it wrote has the
+// pixels of a canvas clearing everything, outside which those are transparent: a picture cropped to what was drawn
+// is the same either way. A second layer keeps what the first one wrote.
+TEST(LayerOverShadow, ACanvasWritingOnlyWhatItDrawsHasTheClearedCanvasPixelsWhereItWrote) {
+    for (const bool secondLayer : {false, true})
+        for (const ShadowedText& look : shadowedLooks()) {
+            const auto cleared = drawShadowedText(look, {.secondLayer = secondLayer});
+            Platform::Text::WrittenPixels written;
+            const auto partly =
+                drawShadowedText(look, {.writeOnlyWhatIsDrawn = true, .secondLayer = secondLayer}, &written);
+            ASSERT_GT(written.width, 0) << look.look;
+            ASSERT_GT(written.height, 0) << look.look;
+            int different = 0, paintedOutside = 0, touchedOutside = 0;
+            for (int y = 0; y < canvasHeight; ++y)
+                for (int x = 0; x < canvasWidth; ++x) {
+                    const bool inside = x >= written.x && x < written.x + written.width && y >= written.y &&
+                                        y < written.y + written.height;
+                    for (int c = 0; c < 4; ++c) {
+                        const std::size_t at = (std::size_t(y) * canvasWidth + std::size_t(x)) * 4 + std::size_t(c);
+                        if (inside) different += partly[at] != cleared[at];
+                        else paintedOutside += cleared[at] != 0, touchedOutside += partly[at] != untouched;
+                    }
+                }
+            const std::string what = std::string(look.look) + (secondLayer ? ", two layers" : "");
+            EXPECT_EQ(different, 0) << what;
+            EXPECT_EQ(paintedOutside, 0) << what;
+            EXPECT_EQ(touchedOutside, 0) << what;
+        }
+    // A lone layer with its shadow in one pass writes less than the canvas.
+    Platform::Text::WrittenPixels written;
+    drawShadowedText(shadowedLooks().front(), {.writeOnlyWhatIsDrawn = true}, &written);
+    EXPECT_LT(written.width * written.height, canvasWidth * canvasHeight);
 }
 
 }  // namespace

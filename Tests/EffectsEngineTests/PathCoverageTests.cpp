@@ -195,4 +195,38 @@ TEST(PathCoverage, AStrokeKeptAtAReferenceSizeIsTheStrokeAtAnySizeAndTurn) {
     }
 }
 
+// A kept stroke taken far beyond what the rasteriser's arithmetic holds (or to no number at all) is refused, the mask
+// unchanged, whatever the scale; one taken just inside is drawn.
+TEST(PathCoverage, AKeptStrokePlacedOutOfRangeIsRefused) {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    cairo_rectangle(cr, 10, 10, 20, 20);
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    const auto stroked = strokeOutlines(*path, 2);
+    cairo_path_destroy(path);
+    ASSERT_NE(stroked, nullptr);
+
+    const struct {
+        double scale, moveX;
+        bool drawn;
+    } placements[] = {{1, 0, true},         {1, -1.0e6 + 40, true},   {1, 2.0e6, false}, {1.0e30, 0, false},
+                      {-1.0e300, 0, false}, {std::nan(""), 0, false}, {1, 1.0e19, false}};
+    for (const auto& at : placements) {
+        SCOPED_TRACE(testing::Message() << "scale " << at.scale << ", moved " << at.moveX);
+        A8Surface mask;
+        cairo_surface_flush(mask.surface);
+        std::uint8_t* bytes = cairo_image_surface_get_data(mask.surface);
+        const int stride = cairo_image_surface_get_stride(mask.surface);
+        cairo_matrix_t toDevice;
+        cairo_matrix_init(&toDevice, at.scale, 0, 0, at.scale, at.moveX, 0);
+        EXPECT_EQ(addStrokedCoverage(*stroked, toDevice, bytes, kMaskWidth, kMaskHeight, stride, 0, 0), at.drawn);
+        int covered = 0;
+        for (int y = 0; y < kMaskHeight; ++y)
+            for (int x = 0; x < kMaskWidth; ++x) covered += mask.at(x, y) != 0;
+        EXPECT_EQ(covered > 0, at.drawn && at.moveX == 0);
+    }
+}
+
 }  // namespace

@@ -174,6 +174,24 @@ cairo_surface_t* createMask(int width, int height) {
 
 }  // namespace
 
+namespace {
+
+// Zeroes the canvas's pixels outside [x0, x1) × [y0, y1).
+void clearAround(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow, int x0, int y0, int x1,
+                 int y1) {
+    x0 = std::clamp(x0, 0, width), x1 = std::clamp(x1, x0, width);
+    y0 = std::clamp(y0, 0, height), y1 = std::clamp(y1, y0, height);
+    if (x0 == x1) y1 = y0;
+    std::memset(pixels, 0, std::size_t(y0) * std::size_t(bytesPerRow));
+    for (int y = y0; y < y1; ++y) {
+        std::memset(pixels + y * bytesPerRow, 0, std::size_t(x0) * 4);
+        std::memset(pixels + y * bytesPerRow + 4 * x1, 0, std::size_t(width - x1) * 4);
+    }
+    std::memset(pixels + y1 * bytesPerRow, 0, std::size_t(height - y1) * std::size_t(bytesPerRow));
+}
+
+}  // namespace
+
 void releaseLayer(OpenLayer& layer) {
     cairo_surface_finish(layer.surface);
     cairo_surface_destroy(layer.surface);
@@ -186,9 +204,14 @@ struct TextCanvas::Implementation {
     // The caller's memory is cleared when something is first drawn onto it, not when the canvas is made: a layer
     // painted over its shadow writes every pixel it covers, so the pixels it covers need no clearing.
     std::uint8_t* pixels = nullptr;
-    std::size_t pixelBytes = 0;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t bytesPerRow = 0;
     double windowLeft = 0;  // the picture's x at the memory's left edge
     bool cleared = false;
+    // With `writesOnlyDrawn`, the pixels written so far while not all are cleared: nothing else is touched.
+    bool writesOnlyDrawn = false;
+    WrittenPixels written;
     cairo_t* cr = nullptr;  // the open layer's context, or the canvas's
     PangoContext* context = nullptr;
     // The clip rectangles in force (each narrows the one before), saved and restored with Cairo's state (a layer
@@ -197,9 +220,11 @@ struct TextCanvas::Implementation {
     std::vector<std::size_t> savedClipCounts;
     std::vector<OpenLayer> layers;
 
+    // Clears every pixel not written yet.
     void clearPixels() {
         if (cleared) return;
-        std::memset(pixels, 0, pixelBytes);
+        clearAround(pixels, width, height, bytesPerRow, written.x, written.y, written.x + written.width,
+                    written.y + written.height);
         cleared = true;
     }
     // Before drawing: what is drawn with no layer open lands on the caller's memory.
@@ -229,7 +254,7 @@ struct TextCanvas::Implementation {
     }
 
     ~Implementation() {
-        if (pixels) clearPixels();
+        if (pixels && !writesOnlyDrawn) clearPixels();
         while (!layers.empty()) {
             OpenLayer layer = popLayer();
             releaseLayer(layer);
@@ -304,7 +329,9 @@ TextCanvas::TextCanvas(std::uint8_t* pixels, int width, int height, std::ptrdiff
         throw std::invalid_argument("TextCanvas: pixel memory of an unusable shape");
     auto& im = *implementation_;
     im.pixels = pixels;
-    im.pixelBytes = std::size_t(bytesPerRow) * std::size_t(height);
+    im.width = width;
+    im.height = height;
+    im.bytesPerRow = bytesPerRow;
     im.windowLeft = windowOrigin.x;
     im.surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, int(bytesPerRow));
     im.cr = cairo_create(im.surface);
@@ -775,6 +802,7 @@ void paintShadowMask(cairo_t* cr, const ShadowMask& mask, double left, double to
 struct LayerShadow {
     ShadowMask mask;  // no surface when nothing is covered or it could not be made
     bool covered = false;
+    cairo_rectangle_int_t coveredOnCanvas{};  // the layer's covered pixels, in the canvas's device pixels
     double left = 0;
     double top = 0;
 };
@@ -789,6 +817,7 @@ LayerShadow layerShadow(cairo_surface_t* layerSurface, double blurRadius) {
     const double sigma = std::clamp(blurRadius, 0.0, TextShadow::maxBlurRadius) / 2;
     LayerShadow shadow;
     shadow.covered = covered.width > 0;
+    shadow.coveredOnCanvas = {int(covered.x - deviceX), int(covered.y - deviceY), covered.width, covered.height};
     if (shadow.covered) shadow.mask = blurredCoverage(image, covered, sigma);
     cairo_surface_unmap_image(layerSurface, image);
     shadow.left = covered.x - deviceX - shadow.mask.reach * shadow.mask.scale;
@@ -828,35 +857,51 @@ Internal::PlacedPixels placedLayer(cairo_surface_t* layer) {
             int(-deviceY)};
 }
 
-// Zeroes the canvas's pixels outside [x0, x1) × [y0, y1).
-void clearAround(std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow, int x0, int y0, int x1,
-                 int y1) {
-    x0 = std::clamp(x0, 0, width), x1 = std::clamp(x1, x0, width);
-    y0 = std::clamp(y0, 0, height), y1 = std::clamp(y1, y0, height);
-    if (x0 == x1) y1 = y0;
-    std::memset(pixels, 0, std::size_t(y0) * std::size_t(bytesPerRow));
-    for (int y = y0; y < y1; ++y) {
-        std::memset(pixels + y * bytesPerRow, 0, std::size_t(x0) * 4);
-        std::memset(pixels + y * bytesPerRow + 4 * x1, 0, std::size_t(width - x1) * 4);
-    }
-    std::memset(pixels + y1 * bytesPerRow, 0, std::size_t(height - y1) * std::size_t(bytesPerRow));
-}
-
-// The canvas a layer is painted onto: its surface over the caller's memory, whether that is cleared yet, and the
-// clips in force.
+// The canvas a layer is painted onto: its surface over the caller's memory, whether that is cleared yet (or else, when
+// it writes only what is drawn, what it wrote), and the clips in force.
 struct CanvasPixels {
     cairo_surface_t* surface;
     std::uint8_t* pixels;
     bool& cleared;
+    bool writesOnlyDrawn;
+    WrittenPixels& written;
     const std::vector<ClipBox>& clips;
 };
+
+// The pixels of `layer` that it or `shadow` may paint — the layer's covered pixels (`covered`, canvas pixels) and the
+// reach of the shadow's covered rows — within the canvas's `width` × `height`: outside them both are transparent.
+WrittenPixels paintedReach(const Internal::PlacedPixels& layer, const cairo_rectangle_int_t& covered,
+                           const Internal::PlacedShadowMask& shadow, int width, int height) {
+    int x0 = covered.x, y0 = covered.y, x1 = covered.x + covered.width, y1 = covered.y + covered.height;
+    if (covered.width <= 0 || covered.height <= 0) x0 = y0 = INT_MAX, x1 = y1 = INT_MIN;
+    if (shadow.mask)
+        Internal::forEachShadowRowReach(shadow, [&](int left, int top, int right, int bottom) {
+            x0 = std::min(x0, left), y0 = std::min(y0, top), x1 = std::max(x1, right), y1 = std::max(y1, bottom);
+            return true;
+        });
+    x0 = std::max({x0, layer.left, 0}), y0 = std::max({y0, layer.top, 0});
+    x1 = std::min({x1, layer.left + layer.width, width}), y1 = std::min({y1, layer.top + layer.height, height});
+    if (x0 >= x1 || y0 >= y1) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The part `part` of the layer's pixels (canvas pixels, inside the layer).
+Internal::PlacedPixels croppedLayer(const Internal::PlacedPixels& layer, const WrittenPixels& part) {
+    return {
+        layer.bytes + std::ptrdiff_t(part.y - layer.top) * layer.bytesPerRow + std::ptrdiff_t(part.x - layer.left) * 4,
+        part.width,
+        part.height,
+        layer.bytesPerRow,
+        part.x,
+        part.y};
+}
 
 // Paints an ended layer over its shadow (`mask` with its first pixel at (left, top) in `color`) in one pass over the
 // layer's pixels and releases the layer, when that gives the bytes Cairo would paint: the layer and the shadow lie
 // inside the clips (so painting them unclipped changes nothing) and the shadow's pixels are placed whole. False,
 // doing nothing, otherwise.
-bool paintLayerOverShadowInOnePass(OpenLayer& layer, const ShadowMask& mask, double left, double top,
-                                   const TextColor& color, const CanvasPixels& canvas) {
+bool paintLayerOverShadowInOnePass(OpenLayer& layer, const cairo_rectangle_int_t& covered, const ShadowMask& mask,
+                                   double left, double top, const TextColor& color, const CanvasPixels& canvas) {
     if (!layer.insideClips || cairo_surface_get_type(layer.surface) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_surface_status(layer.surface) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data(layer.surface))
         return false;
@@ -876,16 +921,22 @@ bool paintLayerOverShadowInOnePass(OpenLayer& layer, const ShadowMask& mask, dou
     }
     cairo_surface_flush(layer.surface);
     cairo_surface_flush(canvas.surface);
-    const Internal::PlacedPixels placed = placedLayer(layer.surface);
+    Internal::PlacedPixels placed = placedLayer(layer.surface);
     const int width = cairo_image_surface_get_width(canvas.surface);
     const int height = cairo_image_surface_get_height(canvas.surface);
     const int bytesPerRow = cairo_image_surface_get_stride(canvas.surface);
-    if (!canvas.cleared)
+    // Onto untouched memory that need not be cleared, only what the layer and its shadow may paint is written.
+    const bool writesPart = !canvas.cleared && canvas.writesOnlyDrawn;
+    if (writesPart) {
+        canvas.written = paintedReach(placed, covered, shadow, width, height);
+        placed = croppedLayer(placed, canvas.written);
+    } else if (!canvas.cleared) {
         clearAround(canvas.pixels, width, height, bytesPerRow, placed.left, placed.top, placed.left + placed.width,
                     placed.top + placed.height);
+    }
     Internal::paintLayerOverShadow(canvas.pixels, width, height, bytesPerRow, canvas.cleared, placed, shadow,
                                    Internal::paintedColourWord(color.red, color.green, color.blue, color.alpha));
-    canvas.cleared = true;
+    if (!writesPart) canvas.cleared = true;
     cairo_surface_mark_dirty(canvas.surface);
     releaseLayer(layer);
     return true;
@@ -904,10 +955,13 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* s
         const double left = unmoved.left + shadow.offsetX;
         const double top = unmoved.top - shadow.offsetY;
         auto& im = *implementation_;
+        // What is written already lies under this layer: the rest is cleared first.
+        if (im.written.width > 0) im.clearPixels();
         // Painted onto the canvas itself (no layer below) and not kept with the shadow alone.
         const bool painted = !shadowed && im.layers.empty() && (!unmoved.covered || mask.surface) &&
-                             paintLayerOverShadowInOnePass(layer, mask, left, top, shadow.color,
-                                                           {im.surface, im.pixels, im.cleared, im.clips});
+                             paintLayerOverShadowInOnePass(
+                                 layer, unmoved.coveredOnCanvas, mask, left, top, shadow.color,
+                                 {im.surface, im.pixels, im.cleared, im.writesOnlyDrawn, im.written, im.clips});
         if (!painted) implementation_->aboutToDraw();
         if (!painted && mask.surface) {
             cairo_save(cr);
@@ -1142,8 +1196,15 @@ void TextCanvas::strokeText(const TextLayout& layout, TextPoint origin, const Te
 }
 
 void TextCanvas::finish() {
-    implementation_->clearPixels();
+    if (!implementation_->writesOnlyDrawn) implementation_->clearPixels();
     cairo_surface_flush(implementation_->surface);
+}
+
+void TextCanvas::writeOnlyWhatIsDrawn() { implementation_->writesOnlyDrawn = true; }
+
+WrittenPixels TextCanvas::writtenPixels() const {
+    const auto& im = *implementation_;
+    return im.cleared ? WrittenPixels{0, 0, width_, height_} : im.written;
 }
 
 }  // namespace Platform::Text

@@ -6,6 +6,7 @@
 // B, G, R, A), row 0 at the top, rows exactly 4 × width bytes apart. The canvas leaves them transparent where
 // nothing is drawn (it clears them as it first draws onto them, or as it finishes): a layer with its shadow, the
 // canvas's first drawing, writes every pixel it covers, and the rest need no clearing twice.
+// A canvas told to `writeOnlyWhatIsDrawn` leaves the pixels outside `writtenPixels` as they were instead.
 // Coordinates are in pixels of the picture being drawn, with the origin at its bottom left and y up, whatever the
 // memory order. The memory may hold just a window of that picture — the pixels from
 // `windowOrigin` (the window's lower-left corner) on — so a small title on a large frame needs only the
@@ -81,6 +82,14 @@ struct TextShadow {
     TextColor color{0, 0, 0, 1};
 };
 
+/// A rectangle of a canvas's memory in pixels, (x, y) its top-left pixel counted from the memory's top-left corner.
+struct WrittenPixels {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 class TextCanvas {
 public:
     /// True when a canvas can draw into memory of this shape: both sides from 1 to `maxSide`, and
@@ -144,6 +153,14 @@ public:
 
     /// Makes every drawing so far visible in the caller's memory. Ending the canvas does it too.
     void finish();
+
+    /// From now on the canvas leaves the pixels it can tell nothing is drawn on as they are, rather than clearing
+    /// them: a picture to be cropped to what was drawn need not write (nor fault in) the rest of its memory.
+    /// `writtenPixels` bounds what it wrote; outside it the memory holds what it held.
+    void writeOnlyWhatIsDrawn();
+    /// The pixels written so far: all of them once the canvas has cleared its memory (as it does without
+    /// `writeOnlyWhatIsDrawn`, or before Cairo draws onto it); empty when nothing was.
+    WrittenPixels writtenPixels() const;
 
 private:
     TextLayout pangoLayout(const TextBlock& block, const std::string& family, const std::string& validText);

@@ -17,21 +17,6 @@ constexpr double minimumSigma = 0.3;
 constexpr double maximumSigma = 128;
 static_assert(maximumSigma <= maxBoxColumnsRadius / 2.0);
 
-// The radii of three boxes whose succession has the variance of a Gaussian of `sigma` (ideal box widths
-// rounded to odd numbers, the first few one size up so the variances add up).
-std::array<int, 3> boxRadii(double sigma) {
-    sigma = std::min(sigma, maximumSigma);
-    const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
-    int lower = int(std::floor(ideal));
-    if (lower % 2 == 0) --lower;
-    const int upper = lower + 2;
-    const double m = (12.0 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9.0) / (-4.0 * lower - 4.0);
-    const int smallBoxes = int(std::lround(m));
-    std::array<int, 3> radii{};
-    for (int i = 0; i < 3; ++i) radii[std::size_t(i)] = ((i < smallBoxes ? lower : upper) - 1) / 2;
-    return radii;
-}
-
 // A sum of `count` bytes divided by `count`, rounded, by a multiplication (divisions dominate otherwise).
 struct Average {
     explicit Average(int count) : reciprocal((std::uint64_t(1) << 24) / std::uint64_t(count) + 1) {}
@@ -67,9 +52,23 @@ void boxRow(const std::uint8_t* source, std::uint8_t* target, int count, int rad
 
 }  // namespace
 
+// Ideal box widths rounded to odd numbers, the first few one size up so the variances add up.
+std::array<int, 3> blurBoxRadii(double sigma) {
+    sigma = std::min(sigma, maximumSigma);
+    const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const int upper = lower + 2;
+    const double m = (12.0 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9.0) / (-4.0 * lower - 4.0);
+    const int smallBoxes = int(std::lround(m));
+    std::array<int, 3> radii{};
+    for (int i = 0; i < 3; ++i) radii[std::size_t(i)] = ((i < smallBoxes ? lower : upper) - 1) / 2;
+    return radii;
+}
+
 int blurReach(double sigma) {
     if (!(sigma >= minimumSigma)) return 0;
-    const auto radii = boxRadii(sigma);
+    const auto radii = blurBoxRadii(sigma);
     return radii[0] + radii[1] + radii[2];
 }
 
@@ -78,7 +77,7 @@ void blurAlpha(std::uint8_t* plane, int width, int height, std::ptrdiff_t bytesP
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
     std::vector<std::uint8_t> copy(std::size_t(height) * std::size_t(bytesPerRow));
     std::vector<std::uint32_t> sums(static_cast<std::size_t>(width));
-    for (const int radius : boxRadii(sigma)) {
+    for (const int radius : blurBoxRadii(sigma)) {
         if (radius <= 0) continue;
         for (int y = 0; y < height; ++y) {
             std::uint8_t* line = plane + y * bytesPerRow;

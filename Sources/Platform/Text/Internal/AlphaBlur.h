@@ -3,10 +3,15 @@
 // a plane of 8-bit coverage. Outside the plane counts as 0, so a caller pads the plane by `blurReach`
 // first. Each pass keeps running sums, so the cost does not grow with the radius.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace Platform::Text::Internal {
+
+/// The radii of the three boxes, each run along the rows and then down the columns, whose succession has the
+/// variance of a Gaussian of `sigma` (at most 128).
+std::array<int, 3> blurBoxRadii(double sigma);
 
 /// How far the blur spreads coverage beyond its source, in whole pixels.
 int blurReach(double sigma);

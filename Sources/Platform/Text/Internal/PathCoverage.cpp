@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -102,6 +104,16 @@ bool toContours(const cairo_path_t& path, int left, int top, int height, std::ve
     return true;
 }
 
+// std::round of `value` (halves away from zero) for |value| below 2^52, without a call to the maths library: the
+// difference from its truncation is exact there.
+FT_Pos roundedAwayFromZero(double value) {
+    auto whole = std::int64_t(value);
+    const double part = value - double(whole);
+    if (part >= 0.5) ++whole;
+    else if (part <= -0.5) --whole;
+    return FT_Pos(whole);
+}
+
 struct Outline {
     std::vector<FT_Vector> points;
     std::vector<char> tags;
@@ -160,6 +172,11 @@ void addSpans(int y, int count, const FT_Span* spans, void* user) {
     for (int i = 0; i < count; ++i) {
         const unsigned coverage = spans[i].coverage;
         std::uint8_t* at = row + spans[i].x;
+        // Full coverage over anything is full (most of a glyph's inside comes in such spans).
+        if (coverage == 255) {
+            std::memset(at, 255, spans[i].len);
+            continue;
+        }
         for (int x = 0; x < spans[i].len; ++x) at[x] = std::uint8_t(at[x] + (coverage * (255u - at[x]) + 127) / 255);
     }
 }
@@ -290,12 +307,14 @@ bool addStrokedCoverage(const StrokedOutlines& stroked, const cairo_matrix_t& to
         const StrokedOutline& out = stroked.outlines[k];
         placed[k].resize(out.points.size());
         for (std::size_t i = 0; i < out.points.size(); ++i) {
-            double x = double(out.points[i].x), y = double(out.points[i].y);
-            cairo_matrix_transform_point(&toMask, &x, &y);
-            x = std::round(x);
-            y = std::round(y);
-            if (!(std::abs(x) < maxCoordinate * 64 && std::abs(y) < maxCoordinate * 64)) return false;
-            placed[k][i] = {FT_Pos(x), FT_Pos(y)};
+            const double x = double(out.points[i].x), y = double(out.points[i].y);
+            // As cairo_matrix_transform_point computes it, without a call per point.
+            const double deviceX = toMask.xx * x + toMask.xy * y + toMask.x0;
+            const double deviceY = toMask.yx * x + toMask.yy * y + toMask.y0;
+            // Rounded, inside ±maxCoordinate (a NaN is not).
+            constexpr double limit = maxCoordinate * 64 - 0.5;
+            if (!(std::abs(deviceX) < limit && std::abs(deviceY) < limit)) return false;
+            placed[k][i] = {roundedAwayFromZero(deviceX), roundedAwayFromZero(deviceY)};
         }
     }
     Target target{mask, height, bytesPerRow};
