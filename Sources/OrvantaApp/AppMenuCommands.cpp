@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QKeySequence>
@@ -17,6 +16,7 @@
 #include "OrvantaAPI/Facades/SelectionAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "ProjectModel/ProjectFileManager.h"
+#include "OrvantaApp/Common/HomePath.h"
 #include "OrvantaApp/Common/ReportDialog.h"
 #include "OrvantaApp/EngineServices.h"
 #include "OrvantaApp/InterchangeMenu.h"
@@ -61,9 +61,8 @@ ActionID workspaceAction(WorkspaceType type) {
 }  // namespace
 
 std::filesystem::path defaultProjectLocation(QSettings& settings) {
-    auto text = settings.value("defaultProjectLocation", "~/Documents/Orvanta").toString();
-    if (text == "~" || text.startsWith("~/")) text = QDir::homePath() + text.mid(1);
-    return std::filesystem::path(text.toStdString());
+    const auto text = settings.value("defaultProjectLocation", "~/Documents/Orvanta").toString();
+    return std::filesystem::path(withHomeExpanded(text).toStdString());
 }
 
 AppMenuCommands::AppMenuCommands(AppContext& context, QMainWindow& window, WorkspaceManager& workspace,

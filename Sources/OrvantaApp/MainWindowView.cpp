@@ -31,6 +31,7 @@
 #include "OrvantaApp/KeyboardEventHandler.h"
 #include "OrvantaApp/KeyboardShortcutManager.h"
 #include "OrvantaApp/LiquidGlass.h"
+#include "OrvantaApp/MenuShortcuts.h"
 #include "OrvantaApp/MediaBrowser/MediaAssetTransfer.h"
 #include "OrvantaApp/MediaBrowser/MediaBrowserView.h"
 #include "OrvantaApp/Mixer/AudioMixerView.h"
@@ -174,6 +175,10 @@ MainWindowView::MainWindowView(AppContext& context, QWidget* parent)
     connect(inspectorToggle, &QAction::triggered, this, [this] { workspace_->toggleInspector(); });
     inspectorToggle->setObjectName("toggleInspector");
     inspectorToggle->setStatusTip("Shows or hides the clip properties inspector");
+    // The key handler leaves these two keys to the window: the toolbar's buttons carry them.
+    auto* toolbarShortcuts = new MenuShortcuts(*context_.shortcuts, this);
+    toolbarShortcuts->bind(sidebarToggle, ActionID::toggleSidebar);
+    toolbarShortcuts->bind(inspectorToggle, ActionID::toggleInspector);
 
     auto* central = new QWidget(this);
     auto* stack = new QVBoxLayout(central);

@@ -6,6 +6,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/Preferences.h"
 #include "Platform/Media/Player.h"
+#include "TimelineKit/TimelineModel.h"
 #include "ViewerKit/TransportController.h"
 
 namespace OrvantaApp::ProgramPlayback {
@@ -29,6 +30,12 @@ void togglePlayback(OrvantaAPI::OrvantaEngine& engine) {
     }
     const int preRoll = Preferences::shared().number("preRollDuration");
     const Rational playhead = transport.stepOrigin();
+    // At the end there is nothing left to play (playback would stop at once): it starts over from the start.
+    const auto& end = engine.timeline().duration();
+    if (playhead.isValid() && end.isValid() && end > Rational::zero() && playhead >= end) {
+        pausedAt.reset();
+        return transport.playFrom(Rational::zero());
+    }
     const bool resuming = pausedAt && pausedAt->isValid() && playhead.isValid() &&
                           playhead - *pausedAt < resumeTolerance && *pausedAt - playhead < resumeTolerance;
     pausedAt.reset();

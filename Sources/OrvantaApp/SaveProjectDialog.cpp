@@ -1,6 +1,7 @@
 #include "OrvantaApp/SaveProjectDialog.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -9,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include "OrvantaApp/Common/HomePath.h"
 
 namespace OrvantaApp {
 
@@ -62,8 +65,10 @@ bool SaveProjectDialog::isUsableName(const QString& name) {
 }
 
 std::optional<std::filesystem::path> SaveProjectDialog::projectFolder() const {
-    const auto location = location_->text().trimmed();
-    if (location.isEmpty() || !isUsableName(name_->text())) return std::nullopt;
+    // "~" is the home folder, as the settings' default location writes it; a relative location would land
+    // wherever the editor was started, a place the user cannot see.
+    const auto location = withHomeExpanded(location_->text().trimmed());
+    if (!QDir::isAbsolutePath(location) || !isUsableName(name_->text())) return std::nullopt;
     return std::filesystem::path(location.toStdString()) / name_->text().trimmed().toStdString();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // SaveProjectDialog: what Save As asks — the project's name and the location that holds project folders.
 // The project is saved into the folder location/name, which the save makes. A name is usable when it is
-// not empty, is not "." or "..", and holds no "/" (it names one folder). Main thread only.
+// not empty, is not "." or "..", and holds no "/" (it names one folder); a location is usable when it is an
+// absolute path once a leading "~" is read as the home folder. Main thread only.
 #include <QDialog>
 
 #include <filesystem>

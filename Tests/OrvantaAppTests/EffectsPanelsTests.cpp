@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -128,6 +129,27 @@ TEST_F(EffectsPanelsTest, TheBrowserFiltersByPillAndSearchField) {
     EXPECT_EQ(view.listedNames(), QStringList{"Gaussian Blur"});
     QTest::mouseClick(&view.pill(std::nullopt), Qt::LeftButton);
     EXPECT_EQ(view.listedNames().size(), 12);
+}
+
+// The category bar is wider than the sidebar and shows no scroll bar: a mouse wheel over it brings the last pill
+// into view, and a click on it filters.
+TEST_F(EffectsPanelsTest, TheWheelBringsThePillsPastTheSidebarsEdgeIntoView) {
+    auto& view = browser();
+    auto& keying = view.pill(BuiltInEffectCategory::keying);
+    auto* bar = keying.parentWidget()->parentWidget();  // the category bar's viewport
+    const auto inView = [&] { return bar->rect().contains(QRect(keying.mapTo(bar, QPoint(0, 0)), keying.size())); };
+    ASSERT_FALSE(inView()) << "the sidebar shows every pill: nothing to test";
+    // Turned over the first pill.
+    auto& first = view.pill(std::nullopt);
+    const QPoint over = first.rect().center();
+    for (int notch = 0; notch < 10 && !inView(); ++notch) {
+        QWheelEvent wheel(over, first.mapToGlobal(over), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&first, &wheel);
+    }
+    ASSERT_TRUE(inView());
+    QTest::mouseClick(&keying, Qt::LeftButton);
+    EXPECT_EQ(view.listedNames(), QStringList{"Remove Background"});
 }
 
 TEST_F(EffectsPanelsTest, AddButtonsFollowTheSelectionAndEachPressAddsOneInstance) {

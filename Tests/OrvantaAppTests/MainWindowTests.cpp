@@ -156,6 +156,21 @@ TEST_F(MainWindowTest, KeysSplitSwitchToolAndWorkspace) {
     EXPECT_EQ(w.workspace().currentWorkspace(), WorkspaceType::edit);
 }
 
+// The sidebar and inspector keys, which the key handler leaves to the window, show and hide their panes, and
+// follow the preset.
+TEST_F(MainWindowTest, TheSidebarAndInspectorKeysToggleTheirPanes) {
+    auto& w = window();
+    ASSERT_TRUE(hasPane(w, "pane.sidebar"));
+    ASSERT_FALSE(hasPane(w, "pane.inspector"));
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(
+        OrvantaAppTesting::processUntil([&] { return !hasPane(w, "pane.sidebar") && hasPane(w, "pane.inspector"); }));
+    app->context().shortcuts->applyPreset(NLEPreset::finalCutPro);
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_TRUE(OrvantaAppTesting::processUntil([&] { return hasPane(w, "pane.sidebar"); }));
+}
+
 // The menus show the shortcut table's keys and follow it when Settings changes it; a key the table gives an
 // action that the menu bar performs (Add Video Track) works through its menu item.
 TEST_F(MainWindowTest, MenuKeysComeFromTheShortcutTableAndFollowItsChanges) {

@@ -173,9 +173,11 @@ TEST_F(PlaybackPreferenceTest, PlayStartsThePreRollBeforeThePlayhead) {
         Rational playhead;
         Rational startsAt;
     };
-    // "None" plays from the playhead; a pre-roll never starts before zero.
+    // "None" plays from the playhead; a pre-roll never starts before zero; at the end of the timeline (4 s) play
+    // starts over from the start.
     for (const Case& c : {Case{2, Rational(3, 1), Rational(1, 1)}, Case{0, Rational(3, 1), Rational(3, 1)},
-                          Case{5, Rational(2, 1), Rational(0, 1)}}) {
+                          Case{5, Rational(2, 1), Rational(0, 1)}, Case{2, Rational(4, 1), Rational(0, 1)},
+                          Case{0, Rational(4, 1), Rational(0, 1)}}) {
         SCOPED_TRACE(c.preRoll);
         Preferences::shared().set("preRollDuration", c.preRoll);
         harness->seek(c.playhead);

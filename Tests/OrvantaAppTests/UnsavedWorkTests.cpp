@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStatusBar>
@@ -274,6 +277,33 @@ TEST(SaveProjectDialogTest, TheLocationShowsFromItsStart) {
         if (location.size() < 80) {
             EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->text()) + 8);
         }
+    }
+}
+
+// The location as typed: "~" is the home folder (as the settings write the default location); a relative path,
+// which would land wherever the editor was started, cannot be saved to.
+TEST(SaveProjectDialogTest, AHomeLocationIsExpandedAndARelativeOneRefused) {
+    const auto home = std::filesystem::path(QDir::homePath().toStdString());
+    const struct {
+        const char* typed;
+        std::optional<std::filesystem::path> folder;
+    } cases[] = {
+        {"~/Films", home / "Films" / "Trailer"},
+        {" ~ ", home / "Trailer"},
+        {"/srv/films", std::filesystem::path("/srv/films/Trailer")},
+        {"Films", std::nullopt},
+        {"~someone/Films", std::nullopt},
+        {"", std::nullopt},
+    };
+    SaveProjectDialog dialog("/srv", "Trailer");
+    auto* field = dialog.findChild<QLineEdit*>("projectLocation");
+    ASSERT_NE(field, nullptr);
+    auto* save = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->setText(c.typed);
+        EXPECT_EQ(dialog.projectFolder(), c.folder);
+        EXPECT_EQ(save->isEnabled(), c.folder.has_value());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -20,6 +21,7 @@
 #include "OrvantaAPI/OrvantaEngine.h"
 #include "OrvantaApp/MainWindowView.h"
 #include "OrvantaApp/Scopes/ScopeView.h"
+#include "OrvantaApp/WorkspaceManager.h"
 #include "OrvantaApp/Viewer/ABComparisonView.h"
 #include "OrvantaApp/Viewer/ProgramSurfaceView.h"
 #include "OrvantaApp/Viewer/SourceSurfaceView.h"
@@ -111,6 +113,29 @@ TEST_F(ViewerTest, ANewViewerShowsTheProgramLayoutAndNoMedia) {
     EXPECT_EQ(viewer->sourceSurface(), nullptr);
     EXPECT_EQ(viewer->inButton()->text(), "› --:--:--:--");
     EXPECT_EQ(bar->durationTimecode()->text(), "00:00:00:00");
+}
+
+// At the window's smallest size the Effects workspace leaves the viewer short: "No Media" is still whole and clear
+// of the timecode in every workspace.
+TEST_F(ViewerTest, NoMediaStaysWholeAndClearOfTheTimecodeInAShortViewer) {
+    window->resize(window->minimumSize());
+    for (auto type : allWorkspaceTypes) {
+        SCOPED_TRACE(rawValue(type).data());
+        window->workspace().switchTo(type);
+        // The workspace's own viewer (the one it replaced may still wait to be deleted).
+        const auto shown = [&](const char* name) -> QWidget* {
+            for (auto* widget : window->findChildren<QWidget*>(name))
+                if (widget->isVisibleTo(window)) return widget;
+            return nullptr;
+        };
+        ASSERT_TRUE(runEventsUntil([&] { return shown("viewerPlaceholderTitle") && shown("viewer.timecode"); }));
+        QCoreApplication::processEvents();
+        auto* title = static_cast<QLabel*>(shown("viewerPlaceholderTitle"));
+        auto* timecode = shown("viewer.timecode");
+        const auto place = [&](QWidget* widget) { return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()); };
+        EXPECT_GE(title->height(), title->sizeHint().height());
+        EXPECT_FALSE(place(title).intersects(place(timecode)));
+    }
 }
 
 TEST_F(ViewerTest, PausedSeeksStepsAndEditsShowTheTimelineAsItIs) {

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +23,7 @@
 
 #include "OrvantaAPI/Facades/ExportAPI.h"
 #include "OrvantaAPI/OrvantaEngine.h"
+#include "OrvantaApp/Common/HomePath.h"
 #include "OrvantaApp/Common/Icons.h"
 #include "OrvantaApp/Common/PanelWidgets.h"
 #include "OrvantaApp/Common/RepaintBridge.h"
@@ -138,10 +138,7 @@ QWidget* outcomeRow(const char* symbol, const QColor& colour, const QString& tex
     return row;
 }
 
-fs::path expandTilde(const QString& text) {
-    if (text == "~" || text.startsWith("~/")) return fs::path((QDir::homePath() + text.mid(1)).toStdString());
-    return fs::path(text.toStdString());
-}
+fs::path expandTilde(const QString& text) { return fs::path(withHomeExpanded(text).toStdString()); }
 
 }  // namespace
 

@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "CoreMediaPlus/NamedEnum.h"
 #include "EffectsEngine/BuiltInEffects.h"
@@ -21,6 +23,28 @@
 namespace OrvantaApp {
 
 namespace {
+
+// The category bar shows no scroll bar, and its last pills lie past the sidebar's right edge: a mouse wheel
+// turned over the bar moves it sideways, so every pill can be reached.
+class SidewaysWheel final : public QObject {
+public:
+    /// Watches the bar and the pills already in it (the wheel reaches a pill first).
+    explicit SidewaysWheel(QScrollArea& area) : QObject(&area), bar_(*area.horizontalScrollBar()) {
+        area.viewport()->installEventFilter(this);
+        for (auto* child : area.viewport()->findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        const int turn = delta.x() != 0 ? delta.x() : delta.y();
+        bar_.setValue(bar_.value() - turn / 2);  // a notch (120) moves 60 points
+        return true;
+    }
+
+private:
+    QScrollBar& bar_;
+};
 
 using EffectsEngine::BuiltInEffectCategory;
 using EffectsEngine::BuiltInEffectDescriptor;
@@ -131,6 +155,7 @@ EffectsBrowserView::EffectsBrowserView(std::shared_ptr<OrvantaAPI::OrvantaEngine
     pillRow->addStretch(1);
     pillScroll->setWidget(pills);
     pillScroll->setFixedHeight(pills->sizeHint().height() + 2);
+    new SidewaysWheel(*pillScroll);
     stack->addWidget(pillScroll);
     stack->addWidget(PanelWidgets::divider(this));
 

@@ -180,9 +180,10 @@ void TimelinePanelView::refreshPlayhead() {
     const auto engine = engine_.lock();
     if (!engine) return;
     // Playback that reaches the end of the timeline stops there, paused, rather than playing on over nothing.
+    // A seek on its way (play from the start) is where playback goes, whatever time the playhead still shows.
     auto& transport = engine->transport();
     const auto& end = engine->timeline().duration();
-    if (transport.isPlaying() && end > CoreMediaPlus::Rational::zero() && transport.currentTime() >= end)
+    if (transport.isPlaying() && end > CoreMediaPlus::Rational::zero() && transport.stepOrigin() >= end)
         transport.pause();
     headers_->setTimecode(QString::fromStdString(
         TM::minutesTimecode(engine->transport().currentTime(), EngineServices::projectFrameRate(*engine))));

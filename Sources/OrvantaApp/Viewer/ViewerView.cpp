@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -134,28 +135,51 @@ QLabel* badge(const QString& text, QWidget* parent) {
     return label;
 }
 
-QWidget* placeholder(const char* symbol, const QString& title, const QString& caption) {
-    auto* box = new QWidget;
-    box->setObjectName("viewerPlaceholder");
-    auto* column = new QVBoxLayout(box);
-    column->setSpacing(12);
-    column->addStretch(1);
-    auto* icon = new QLabel(box);
-    icon->setPixmap(Icons::icon(symbol).pixmap(48, 48, QIcon::Disabled));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    auto* titleLabel = new QLabel(title, box);
-    titleLabel->setAlignment(Qt::AlignCenter);
-    titleLabel->setStyleSheet("QLabel { color: rgba(128, 128, 128, 153); font-size: 15pt; }");
-    column->addWidget(titleLabel);
-    if (!caption.isEmpty()) {
-        auto* captionLabel = new QLabel(caption, box);
-        captionLabel->setAlignment(Qt::AlignCenter);
-        captionLabel->setStyleSheet("QLabel { color: rgba(128, 128, 128, 102); font-size: 8pt; }");
-        column->addWidget(captionLabel);
+// The empty state of a viewer. Its column keeps clear of the overlay's strip along the bottom (the timecode, the
+// in/out bar) and drops the symbol where the viewer is too short for it (the Effects workspace at the window's
+// smallest size), so the title never lies under the timecode.
+class Placeholder final : public QWidget {
+public:
+    static constexpr int bottomStrip = 40;
+
+    Placeholder(const char* symbol, const QString& title, const QString& caption) {
+        setObjectName("viewerPlaceholder");
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(8, 8, 8, bottomStrip);
+        column->setSpacing(12);
+        column->addStretch(1);
+        icon_ = new QLabel(this);
+        icon_->setPixmap(Icons::icon(symbol).pixmap(48, 48, QIcon::Disabled));
+        icon_->setAlignment(Qt::AlignCenter);
+        column->addWidget(icon_);
+        auto* titleLabel = new QLabel(title, this);
+        titleLabel->setObjectName("viewerPlaceholderTitle");
+        titleLabel->setAlignment(Qt::AlignCenter);
+        titleLabel->setStyleSheet("QLabel { color: rgba(128, 128, 128, 153); font-size: 15pt; }");
+        column->addWidget(titleLabel);
+        if (!caption.isEmpty()) {
+            auto* captionLabel = new QLabel(caption, this);
+            captionLabel->setAlignment(Qt::AlignCenter);
+            captionLabel->setStyleSheet("QLabel { color: rgba(128, 128, 128, 102); font-size: 8pt; }");
+            column->addWidget(captionLabel);
+        }
+        column->addStretch(1);
+        heightWithSymbol_ = column->sizeHint().height();
     }
-    column->addStretch(1);
-    return box;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        icon_->setVisible(event->size().height() >= heightWithSymbol_);
+    }
+
+private:
+    QLabel* icon_ = nullptr;
+    int heightWithSymbol_ = 0;
+};
+
+QWidget* placeholder(const char* symbol, const QString& title, const QString& caption) {
+    return new Placeholder(symbol, title, caption);
 }
 
 QWidget* segmentedPicker(const QString& objectName, const QString& accessibleName, QWidget* parent) {
