@@ -143,7 +143,9 @@ void SyncSession::handleReceivedData(std::string_view bytes, PeerGate::Clock::ti
         if (decision.verdict == PeerGate::Verdict::refuse) logRefusal(what() + ": " + decision.reason);
         return;
     }
-    clock_.merge(envelope.sequenceNumber);
+    // The clocks the operation carries are merged too: a change made here after this one then carries a later
+    // timestamp, so every site ranks it after this one (the bridge's last writer wins).
+    clock_.merge(std::max(envelope.sequenceNumber, highestClock(envelope.operation)));
     if (onRemoteOperation) onRemoteOperation(envelope);
 }
 

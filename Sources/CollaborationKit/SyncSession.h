@@ -16,7 +16,8 @@
 // Received messages above `maxMessageBytes` close the connection. Messages that do not decode, or that the
 // gate refuses, are dropped with a logged reason and change nothing; duplicates are dropped quietly. All of
 // them count against the connection's pace, so a stream of them is cut off like a flood of operations.
-// Accepted envelopes merge their sequence number into the clock and reach `onRemoteOperation`. Each
+// Accepted envelopes merge their sequence number and the clocks their operation carries into the clock and
+// reach `onRemoteOperation`. Each
 // connection is one link to the gate: when the gate cuts it off, `onLinkCutOff` takes back what the link's
 // burst made, and the session closes the connection and reports `disconnected` with the reason (nothing
 // reconnects by itself; a new connection is a new link).
