@@ -188,10 +188,14 @@ void CollaborationBridge::handleLocalEvent(const TimelineEvent& event) {
                        if (!timestamp) return;
                        // A speed change keeps the source in and rescales the length: the speed goes first, so
                        // the trims that follow leave the same range on every site.
+                       ChangeStamps& stamps = stamps_[resized.clipID];
                        if (double& shared = sharedSpeeds_[resized.clipID]; shared != clip->speed()) {
                            shared = clip->speed();
+                           stamps.speed = *timestamp;
                            session_->send(SetClipProperty{*id, "speed", PropertyValue(clip->speed()), *timestamp});
                        }
+                       stamps.sourceIn = *timestamp;
+                       stamps.sourceOut = *timestamp;
                        session_->send(TrimClipStart{*id, clip->sourceIn(), *timestamp});
                        session_->send(TrimClipEnd{*id, clip->sourceOut(), *timestamp});
                    },
@@ -298,6 +302,12 @@ void CollaborationBridge::forgetSharedTrack(const CRDTIdentifier& id) {
         if (order->contains(id)) order->remove(id);
 }
 
+bool CollaborationBridge::takesOver(std::optional<CRDTIdentifier>& slot, const CRDTIdentifier& timestamp) {
+    if (slot && !(*slot < timestamp)) return false;
+    slot = timestamp;
+    return true;
+}
+
 Rational CollaborationBridge::endOfTrack(const Uuid& trackID) const {
     const auto clips = timeline_->clipsOnTrack(trackID);
     if (clips.empty()) return Rational::zero();
@@ -354,13 +364,19 @@ void CollaborationBridge::apply(const TimelineOperation& operation) {
                 const auto clip = timeline.clip(*localID(op.clipID));
                 if (!clip) return;
                 if (const auto* speed = op.value.as<double>(); speed && op.key == "speed") {
-                    applySpeed(clip->id(), *speed);
+                    if (takesOver(stamps_[clip->id()].speed, op.timestamp)) applySpeed(clip->id(), *speed);
                 } else if (const auto* enabled = op.value.as<bool>(); enabled && op.key == "isEnabled") {
                     clip->setEnabled(*enabled);
                 }
             },
-            [&](const TrimClipStart& op) { trimTo(op.clipID, TrimEdge::leading, op.newInPoint); },
-            [&](const TrimClipEnd& op) { trimTo(op.clipID, TrimEdge::trailing, op.newOutPoint); },
+            [&](const TrimClipStart& op) {
+                if (takesOver(stamps_[*localID(op.clipID)].sourceIn, op.timestamp))
+                    trimTo(op.clipID, TrimEdge::leading, op.newInPoint);
+            },
+            [&](const TrimClipEnd& op) {
+                if (takesOver(stamps_[*localID(op.clipID)].sourceOut, op.timestamp))
+                    trimTo(op.clipID, TrimEdge::trailing, op.newOutPoint);
+            },
             [&](const InsertTrack& op) {
                 if (crdtToLocal_.contains(op.id)) return;  // an identifier in use names nothing new
                 if (op.kind == TrackKind::subtitle) {

@@ -21,6 +21,11 @@
 // dropped with a logged reason. Received times that cannot be combined exactly with the clip's own are
 // refused. Envelopes from this site are ignored, and events the bridge's own applying causes are not sent.
 //
+// Concurrent changes of one clip: a clip's source in, source out and speed each keep the timestamp of the
+// change that set them last (sent from here or applied), and a received trim or speed change older than it is
+// not applied, so two sites that trim one clip at once both end with the later change (last writer wins, by
+// the identifier order), whatever order the changes arrive in.
+//
 // Main executor only.
 
 #include <chrono>
@@ -98,6 +103,13 @@ private:
     bool isApplyingRemote_ = false;
     std::unordered_set<Uuid> remoteAddedClipIDs_;
     std::unordered_map<Uuid, double> sharedSpeeds_;  // each clip's speed as the other sites know it
+    // The timestamps of the changes that last set each clip's source in, source out and speed.
+    struct ChangeStamps {
+        std::optional<CRDTIdentifier> sourceIn, sourceOut, speed;
+    };
+    std::unordered_map<Uuid, ChangeStamps> stamps_;
+    /// Whether a received change stamped `timestamp` is later than the one that set `slot`; if so it is recorded.
+    static bool takesOver(std::optional<CRDTIdentifier>& slot, const CRDTIdentifier& timestamp);
     std::deque<Held> held_;
     // The order of the video and of the audio tracks made since `start` (on any site). Tracks that existed
     // before are this site's own and take no part: a received track goes right after the nearest shared

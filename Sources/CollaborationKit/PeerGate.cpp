@@ -11,7 +11,7 @@ PeerGate::Decision refusal(std::string reason) { return {PeerGate::Verdict::refu
 }  // namespace
 
 PeerGate::Decision PeerGate::admit(LinkID linkID, const OperationEnvelope& envelope, std::uint64_t localClock,
-                                   Clock::time_point now) {
+                                   Clock::time_point now, std::size_t bytes) {
     Link& link = linkFor(linkID, now);
     if (link.isCutOff) return refusal("the link was cut off");
     const std::uint64_t ceiling =
@@ -26,11 +26,8 @@ PeerGate::Decision PeerGate::admit(LinkID linkID, const OperationEnvelope& envel
     if (newOnLink && activeSites(linkID, now) >= limits_.sitesPerLink)
         return cutOff(linkID, link, "the link speaks for too many sites");
 
-    const double elapsed = std::chrono::duration<double>(now - link.refilled).count();
-    link.tokens = std::min(allowance(), link.tokens + std::max(0.0, elapsed) * limits_.operationsPerSecond);
-    link.refilled = now;
     if (now - link.lastAdmitted >= limits_.burstPause) link.burstCreations.clear();
-    if (link.tokens < 1.0) return cutOff(linkID, link, "the link sends operations faster than allowed");
+    if (!spend(link, costOf(bytes), now)) return cutOff(linkID, link, "the link sends operations faster than allowed");
 
     const bool addsTrack = std::holds_alternative<InsertTrack>(envelope.operation);
     const bool addsClip = std::holds_alternative<InsertClip>(envelope.operation);
@@ -39,7 +36,6 @@ PeerGate::Decision PeerGate::admit(LinkID linkID, const OperationEnvelope& envel
     if (addsClip && link.clips >= limits_.clipsPerLink)
         return cutOff(linkID, link, "the link has added too many clips");
 
-    link.tokens -= 1.0;
     link.tracks += addsTrack ? 1 : 0;
     link.clips += addsClip ? 1 : 0;
     if (addsTrack) link.burstCreations.push_back(std::get<InsertTrack>(envelope.operation).id);
@@ -51,6 +47,25 @@ PeerGate::Decision PeerGate::admit(LinkID linkID, const OperationEnvelope& envel
     site.link = linkID;
     record(site, envelope.sequenceNumber);
     return {};
+}
+
+PeerGate::Decision PeerGate::chargeUnadmitted(LinkID linkID, std::size_t bytes, Clock::time_point now) {
+    Link& link = linkFor(linkID, now);
+    if (link.isCutOff) return refusal("the link was cut off");
+    if (!spend(link, costOf(bytes), now)) return cutOff(linkID, link, "the link sends messages faster than allowed");
+    return {};
+}
+
+// One operation for each started KiB: an honest envelope is far smaller, so it costs one.
+double PeerGate::costOf(std::size_t bytes) { return std::max<double>(1.0, static_cast<double>((bytes + 1023) / 1024)); }
+
+bool PeerGate::spend(Link& link, double cost, Clock::time_point now) {
+    const double elapsed = std::chrono::duration<double>(now - link.refilled).count();
+    link.tokens = std::min(allowance(), link.tokens + std::max(0.0, elapsed) * limits_.operationsPerSecond);
+    link.refilled = now;
+    if (link.tokens < cost) return false;
+    link.tokens -= cost;
+    return true;
 }
 
 PeerGate::Link& PeerGate::linkFor(LinkID id, Clock::time_point now) {

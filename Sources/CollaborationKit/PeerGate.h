@@ -18,7 +18,9 @@
 // may hold messages back for a while and then hand them over at once: on a loaded machine, messages a site
 // paced over several seconds arrive within one. So the allowance is the burst plus what the rate allows over
 // `deliveryJitter`: a link that keeps under the rate over that window is never taken for a flood, and one that
-// keeps above it is still cut off within it.
+// keeps above it is still cut off within it. Every message the link brings counts against the rate, admitted
+// or not (unreadable, a duplicate, refused), one operation for each started KiB of it: reading costs the main
+// executor as much whether or not the message changes anything.
 //
 // Sequence numbers are remembered per site across links (a site resends after a reconnect), for at most
 // `maxSites` sites: when the table is full, the site silent the longest is forgotten, so no id, however
@@ -75,8 +77,14 @@ public:
     /// Sites whose sequence numbers are remembered.
     std::size_t siteCount() const { return sites_.size(); }
 
+    /// `bytes`: the size of the message that carried the envelope (see `chargeUnadmitted`); 0 counts as small.
     Decision admit(LinkID link, const OperationEnvelope& envelope, std::uint64_t localClock,
-                   Clock::time_point now = Clock::now());
+                   Clock::time_point now = Clock::now(), std::size_t bytes = 0);
+    /// Charges the link's pace for a message that `admit` did not take in (unreadable, a duplicate, refused):
+    /// such messages change nothing, but they still cost the main executor their reading, so a link that keeps
+    /// sending them past its allowance is cut off like one that floods operations. Nothing is revoked then
+    /// beyond the link's burst.
+    Decision chargeUnadmitted(LinkID link, std::size_t bytes, Clock::time_point now = Clock::now());
 
 private:
     struct Site {
@@ -95,6 +103,11 @@ private:
         std::vector<CRDTIdentifier> burstCreations;  // bounded by the caps on tracks and clips
     };
     Link& linkFor(LinkID id, Clock::time_point now);
+    /// What a message of `bytes` costs of its link's allowance.
+    static double costOf(std::size_t bytes);
+    /// Refills the link's allowance for the time since its last charge and takes `cost` from it; false (and
+    /// nothing taken) when the allowance does not hold it.
+    bool spend(Link& link, double cost, Clock::time_point now);
     Decision cutOff(LinkID id, Link& link, std::string reason);
     /// Operations a link may have sent at once as they arrive here: its burst and its rate over the jitter.
     double allowance() const;

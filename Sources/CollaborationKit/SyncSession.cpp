@@ -127,24 +127,30 @@ void SyncSession::handleReceivedData(std::string_view bytes, PeerGate::Clock::ti
     try {
         envelope = decodeEnvelope(bytes);
     } catch (const Json::DecodeError& error) {
+        if (auto charge = gate_.chargeUnadmitted(link_, bytes.size(), arrived); charge.cutsOff)
+            return cutOffLink("an unreadable message", std::move(charge));
         logRefusal(std::string("unreadable message: ") + error.what());
         return;
     }
-    auto decision = gate_.admit(link_, envelope, clock_.value(), arrived);
-    if (decision.verdict == PeerGate::Verdict::duplicate) return;
-    if (decision.cutsOff) return cutOffLink(envelope, std::move(decision));
-    if (decision.verdict == PeerGate::Verdict::refuse) {
-        logRefusal(std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string() + ": " +
-                   decision.reason);
+    const auto what = [&envelope] {
+        return std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string();
+    };
+    auto decision = gate_.admit(link_, envelope, clock_.value(), arrived, bytes.size());
+    if (decision.cutsOff) return cutOffLink(what(), std::move(decision));
+    if (decision.verdict != PeerGate::Verdict::accept) {
+        if (auto charge = gate_.chargeUnadmitted(link_, bytes.size(), arrived); charge.cutsOff)
+            return cutOffLink(what(), std::move(charge));
+        if (decision.verdict == PeerGate::Verdict::refuse) logRefusal(what() + ": " + decision.reason);
         return;
     }
-    clock_.merge(envelope.sequenceNumber);
+    // The clocks the operation carries are merged too: a change made here after this one then carries a later
+    // timestamp, so every site ranks it after this one (the bridge's last writer wins).
+    clock_.merge(std::max(envelope.sequenceNumber, highestClock(envelope.operation)));
     if (onRemoteOperation) onRemoteOperation(envelope);
 }
 
 // Takes back what the link's burst made, then ends the connection: a cut-off link is never heard again.
-void SyncSession::cutOffLink(const OperationEnvelope& envelope, PeerGate::Decision decision) {
-    const std::string what = std::string(caseName(envelope.operation)) + " from " + envelope.senderID.string();
+void SyncSession::cutOffLink(const std::string& what, PeerGate::Decision decision) {
     Platform::Core::Log::line(sessionLogPrefix, "Cut off the connection at " + what + ": " + decision.reason +
                                                     "; taking back the " + std::to_string(decision.revoked.size()) +
                                                     " tracks and clips of its burst.");

@@ -14,8 +14,10 @@
 // long queue goes out at 75 % of their rate after a quarter of their burst, so an honest site is not cut off.
 //
 // Received messages above `maxMessageBytes` close the connection. Messages that do not decode, or that the
-// gate refuses, are dropped with a logged reason and change nothing; duplicates are dropped quietly.
-// Accepted envelopes merge their sequence number into the clock and reach `onRemoteOperation`. Each
+// gate refuses, are dropped with a logged reason and change nothing; duplicates are dropped quietly. All of
+// them count against the connection's pace, so a stream of them is cut off like a flood of operations.
+// Accepted envelopes merge their sequence number and the clocks their operation carries into the clock and
+// reach `onRemoteOperation`. Each
 // connection is one link to the gate: when the gate cuts it off, `onLinkCutOff` takes back what the link's
 // burst made, and the session closes the connection and reports `disconnected` with the reason (nothing
 // reconnects by itself; a new connection is a new link).
@@ -103,7 +105,7 @@ private:
     void requeueUnsent(bool includingWritten);
     void write(OperationEnvelope envelope);
     void logRefusal(const std::string& reason);
-    void cutOffLink(const OperationEnvelope& envelope, PeerGate::Decision decision);
+    void cutOffLink(const std::string& what, PeerGate::Decision decision);
 
     const Uuid siteID_;
     SyncSessionOptions options_;

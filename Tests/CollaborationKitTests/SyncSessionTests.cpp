@@ -401,6 +401,54 @@ TEST_F(SyncSessionTest, ACutOffEndsTheConnectionAndTheNextOneStartsAfresh) {
     EXPECT_TRUE(site->session->isConnected());
 }
 
+// Messages that change nothing still cost their reading: a peer that keeps sending unreadable ones, replays
+// one envelope, or sends large ones is cut off by the pace like a flood of operations, and what the link made
+// in its burst is taken back.
+TEST_F(SyncSessionTest, MessagesThatChangeNothingCountAgainstTheLinksPace) {
+    TestSupport::WebSocketRelay relay;
+    SyncSessionOptions options;
+    // An allowance of 20 operations, hardly refilled, and one burst however slowly the messages come: each flood
+    // below goes past it.
+    options.peerLimits.operationBurst = 20;
+    options.peerLimits.operationsPerSecond = 0.001;
+    options.peerLimits.deliveryJitter = 0s;
+    options.peerLimits.burstPause = 24h;
+    const Uuid peer = Uuid::random();
+    const std::string replayed = encodeEnvelope({peer, 1, deleteTrack(peer, 1)});
+    struct Case {
+        const char* what;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases{
+        {"unreadable messages", std::vector<std::string>(30, "not an envelope")},
+        {"one envelope replayed", std::vector<std::string>(30, replayed)},
+        {"a large unreadable message", {std::string(32 << 10, '[')}},
+        {"envelopes refused for their clocks",
+         std::vector<std::string>(30, encodeEnvelope({peer, std::uint64_t{1} << 40, deleteTrack(peer, 1)}))},
+    };
+    auto site = makeSite(options);
+    std::vector<CRDTIdentifier> revoked;
+    site->session->onLinkCutOff = [&](const std::vector<Uuid>&, const std::vector<CRDTIdentifier>& made) {
+        revoked = made;
+    };
+    const auto hostile = connectRawClient(relay);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        connect(*site, relay);
+        // The link's first envelope goes in: it is what the flood's cut-off takes back.
+        const Uuid maker = Uuid::random();
+        hostile->send(encodeEnvelope({maker, 1, insertTrack(maker, 1)}));
+        ASSERT_TRUE(waitFor([&] { return !site->received.empty() && site->received.back().senderID == maker; }));
+        for (const auto& message : c.messages) hostile->send(message);
+        ASSERT_TRUE(waitFor([&] { return !site->session->isConnected(); }));
+        ASSERT_TRUE(site->states.back().error.has_value());
+        EXPECT_NE(site->states.back().error->find("cut off: the link sends messages faster than allowed"),
+                  std::string::npos)
+            << *site->states.back().error;
+        EXPECT_EQ(revoked, std::vector<CRDTIdentifier>(1, CRDTIdentifier{maker, 1}));
+    }
+}
+
 // The relay dies in the middle of a burst; a new one comes up and both sites connect to it again. Every
 // operation arrives exactly once, in order.
 TEST_F(SyncSessionTest, KillingTheServerMidBurstLosesNothing) {

@@ -221,6 +221,49 @@ TEST_F(CollaborationTest, SpeedChangesReachTheOtherSite) {
     EXPECT_EQ(a.clip(clip)->sourceOut(), Rational(8, 1));
 }
 
+// Both sides change one clip at once (neither hears of the other's change before making its own): both end with
+// the same one. A change made after hearing of another's then wins on both sides, whichever site made which.
+TEST_F(CollaborationTest, ConcurrentChangesOfOneClipEndAlike) {
+    auto& a = OrvantaAPI::liveTimeline(*engine);
+    auto& b = OrvantaAPI::liveTimeline(*other);
+    const Uuid v1 = *a.requestTrackInsert(0, TrackType::video);
+    const Uuid clip = *a.requestAddClip(asset, v1, Rational(0, 1), Rational(0, 1), Rational(8, 1));
+    ASSERT_TRUE(converge());
+    const Uuid bClip = b.clipsOnTrack(b.videoTracks()[0]->id())[0]->id();
+    // This site's clock runs far ahead, as that of a site that held a thousand items when it started does: the
+    // other's later changes must still rank after its own.
+    for (int i = 0; i < 1000; ++i) engine->collaboration().activeSession()->nextIdentifier();
+    struct Case {
+        const char* what;
+        std::function<bool(TimelineKit::TimelineModel&, const Uuid&, int)> change;
+    };
+    const std::vector<Case> cases{
+        {"trailing trims",
+         [](auto& timeline, const Uuid& id, int n) {
+             return bool(timeline.requestClipResize(id, TrimEdge::trailing, Rational(2 + n, 1)));
+         }},
+        {"leading trims",
+         [](auto& timeline, const Uuid& id, int n) {
+             const auto& target = *timeline.clip(id);
+             return bool(timeline.requestClipResize(id, TrimEdge::leading, target.startTime() + Rational(n, 4)));
+         }},
+        {"speed changes",
+         [](auto& timeline, const Uuid& id, int n) { return bool(timeline.requestSpeedChange(id, 1.0 + n / 4.0)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.change(a, clip, 1));
+        ASSERT_TRUE(c.change(b, bClip, 2));
+        ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+        ASSERT_TRUE(c.change(b, bClip, 3));
+        ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+        const std::string afterB = canonicalDump(b);
+        ASSERT_TRUE(c.change(a, clip, 4));
+        ASSERT_TRUE(converge()) << canonicalDump(a) << "---\n" << canonicalDump(b);
+        EXPECT_NE(canonicalDump(b), afterB);
+    }
+}
+
 // Tracks inserted on both sides at once, at the front and between others, end in the same order.
 TEST_F(CollaborationTest, TrackOrderConvergesWhenBothSidesInsertAtOnce) {
     auto& a = OrvantaAPI::liveTimeline(*engine);

@@ -155,6 +155,25 @@ TEST_F(EchoServerTest, BodyLimits) {
     for (const auto& c : cases) EXPECT_EQ(parseReply(exchange(port, {c.request})).status, c.status) << c.name;
 }
 
+// A client that pipelines gets the reply of its first request, and the close tells it to send the rest again.
+TEST_F(EchoServerTest, APipelinedRequestIsAnsweredOnceForTheFirst) {
+    const auto next = httpRequest("GET", "/timeline", port);
+    struct Case {
+        std::string first;
+        std::string echoed;
+    };
+    const std::vector<Case> cases{
+        {httpRequest("GET", "/health", port), "GET /health 0"},
+        {httpRequest("HEAD", "/health", port), "HEAD /health 0"},
+        {httpRequest("POST", "/script", port, "[]"), "POST /script 2"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = parseReply(exchange(port, {c.first + next}));
+        EXPECT_EQ(reply.status, 200) << c.first;
+        EXPECT_EQ(reply.body, c.echoed);
+    }
+}
+
 TEST_F(EchoServerTest, OnlyLocalScriptsAreServed) {
     const auto portText = std::to_string(port);
     struct Case {

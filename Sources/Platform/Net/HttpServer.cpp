@@ -94,6 +94,9 @@ std::string lowercase(std::string_view text) {
     return out;
 }
 
+// Requests of these methods carry no body, so bytes that follow their head belong to the next request.
+bool carriesNoBody(http::verb method) { return method == http::verb::get || method == http::verb::head; }
+
 class IoExecutor final : public Platform::Core::Executor {
 public:
     explicit IoExecutor(asio::io_context& context) : context_(context) {}
@@ -381,7 +384,10 @@ private:
         if (parser_->chunked()) return reply(errorResponse(411, "Length Required"));
         const auto length = parser_->content_length();
         if (length && *length > server_.options.maxBodyBytes) return reply(errorResponse(413, "Payload Too Large"));
-        if (!length && buffer_.size() > 0) return reply(errorResponse(411, "Length Required"));
+        // Bytes after a head without a length are a body sent without one, unless the method carries no body:
+        // after a GET they are the next request of a client that pipelines, answered here by the close.
+        if (!length && buffer_.size() > 0 && !carriesNoBody(head.method()))
+            return reply(errorResponse(411, "Length Required"));
         if (parser_->is_done()) return deliver();
         readPending_ = true;
         http::async_read(socket_, buffer_, *parser_,

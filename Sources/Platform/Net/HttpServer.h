@@ -8,7 +8,8 @@
 // What the server answers by itself, before any handler runs:
 // - 400 {"error":"Bad Request"} for a request that is not HTTP (including one cut off by the client
 //   closing its side), 413 for a body above `maxBodyBytes`, 411 for body bytes without a Content-Length
-//   and for chunked transfer;
+//   and for chunked transfer; bytes after a GET or HEAD are a pipelined request, which the close answers
+//   (the client sends it again on a new connection);
 // - 403 for a request that carries an `Origin` header (web pages) or whose Host header names anything
 //   other than the bound loopback address or "localhost" with the server's port; a request without Host
 //   (HTTP/1.0 scripts) is accepted.
