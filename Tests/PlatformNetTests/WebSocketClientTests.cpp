@@ -108,8 +108,7 @@ TEST(WebSocketClientTest, FramesWrittenByHand) {
          frame(2, "hel", false) + frame(9, "p1") + frame(0, "lo ", false) + frame(10, "x") + frame(0, "world") +
              frame(2, "after"),
          {"hello world", "after"}},
-        {"text split inside a character", frame(1, accent.substr(0, 1), false) + frame(0, accent.substr(1)),
-         {accent}},
+        {"text split inside a character", frame(1, accent.substr(0, 1), false) + frame(0, accent.substr(1)), {accent}},
         {"a flood of pings", pingFlood + frame(2, "after"), {"after"}},
         {"a message written a byte at a time", frame(2, "slowly but whole"), {"slowly but whole"}, true},
         {"a masked frame", frame(2, "masked", true, true), {}},
