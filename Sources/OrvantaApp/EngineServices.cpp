@@ -152,6 +152,29 @@ void recordStep(Engine& engine, CommandBus::AnyCommand step, Report report) {
                                                                         name + " failed: ", name, std::move(report)));
 }
 
+namespace {
+
+Task<> runJoinedSteps(std::shared_ptr<Engine> engine, std::vector<CommandBus::AnyCommand> steps) {
+    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+    const std::string name = steps.front()->undoDescription();
+    auto& history = engine->undoCoordinator();
+    const std::uint64_t join = history.beginJoinedStep();
+    for (auto& step : steps) {
+        const std::string stepName = step->undoDescription();
+        const auto result = co_await engine->dispatcher().dispatch(std::move(step));
+        co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
+        if (result.isFailure()) UserNotices::refuse(stepName + " failed: " + result.error().message());
+    }
+    history.endJoinedStep(join, name);
+}
+
+}  // namespace
+
+void recordJoinedSteps(Engine& engine, std::vector<CommandBus::AnyCommand> steps) {
+    if (steps.empty()) return;
+    Platform::Core::spawn(Platform::Core::mainExecutor(), runJoinedSteps(engine.shared_from_this(), std::move(steps)));
+}
+
 void saveProject(Engine& engine, std::filesystem::path folder, Report report) {
     auto done = "Saved to " + folder.string();
     Platform::Core::spawn(Platform::Core::mainExecutor(),

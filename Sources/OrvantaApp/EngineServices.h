@@ -59,6 +59,10 @@ void recoverProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path fol
 /// without one shown in the status bar.
 void recordStep(OrvantaAPI::OrvantaEngine& engine, CommandBus::AnyCommand step, Report report = {});
 
+/// Carries out `steps` one after the other (a gesture on each selected clip) as one step of the undo history,
+/// named as the first; each refusal is shown in the status bar and the others still take place.
+void recordJoinedSteps(OrvantaAPI::OrvantaEngine& engine, std::vector<CommandBus::AnyCommand> steps);
+
 /// Saves the project into `folder` ("project.json" inside it, written atomically).
 void saveProject(OrvantaAPI::OrvantaEngine& engine, std::filesystem::path folder, Report report);
 /// Loads the project of `folder`, which replaces the engine's work when it reads; a file holding what the editor

@@ -46,15 +46,23 @@ std::vector<Platform::Core::Uuid> selectedClipIDs(Engine& engine) {
     return {selected.begin(), selected.end()};
 }
 
+// The same gesture on every selected clip: one step of the undo history.
+template <class MakeRecord>
+void editEachSelected(Engine& engine, MakeRecord makeRecord) {
+    std::vector<CommandBus::AnyCommand> steps;
+    for (const auto& id : selectedClipIDs(engine)) steps.push_back(CommandBus::makeCommand(makeRecord(id)));
+    EngineServices::recordJoinedSteps(engine, std::move(steps));
+}
+
 }  // namespace
 
 void liftSelectedClips(Engine& engine) {
-    for (const auto& id : selectedClipIDs(engine)) edit(engine, OrvantaAPI::DeleteClipCommand({.clipID = id}));
+    editEachSelected(engine, [](const auto& id) { return OrvantaAPI::DeleteClipCommand({.clipID = id}); });
     engine.selection().deselectAll();
 }
 
 void rippleDeleteSelectedClips(Engine& engine) {
-    for (const auto& id : selectedClipIDs(engine)) edit(engine, OrvantaAPI::RippleDeleteCommand({.clipID = id}));
+    editEachSelected(engine, [](const auto& id) { return OrvantaAPI::RippleDeleteCommand({.clipID = id}); });
     engine.selection().deselectAll();
 }
 
@@ -106,7 +114,7 @@ void toggleClipEnabled(Engine& engine, const Platform::Core::Uuid& clipID) {
 }
 
 void slipSelected(Engine& engine, const Rational& by) {
-    for (const auto& id : selectedClipIDs(engine)) edit(engine, OrvantaAPI::SlipCommand({.clipID = id, .offset = by}));
+    editEachSelected(engine, [&by](const auto& id) { return OrvantaAPI::SlipCommand({.clipID = id, .offset = by}); });
 }
 
 void addVideoTrack(Engine& engine) {

@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -299,3 +302,61 @@ TEST_F(UndoCoordinatorTest, AnOutsideDispatcherUndoStartsAfresh) {
 }
 
 }  // namespace
+
+// A gesture on several selected clips (a delete, a slip) makes a step per clip; joined, one undo takes it back
+// whole and one redo does it again, even when it holds more steps than the history keeps.
+TEST_F(UndoCoordinatorTest, AJoinedGestureIsOneStepWhateverItsSize) {
+    coordinator.reset();
+    coordinator = std::make_unique<OrvantaAPI::UndoCoordinator>(dispatcher, *timeline, 3);
+    ASSERT_TRUE(timeline->requestClipSplit(clip, Rational(4, 1)));  // an earlier step, kept beneath
+    std::vector<Uuid> pieces;
+    for (int i = 0; i < 5; ++i)
+        pieces.push_back(*timeline->requestAddClip(Uuid::random(), videoB, Rational(0, 1), Rational(10 * i, 1),
+                                                   Rational(10 * i + 5, 1)));
+    // Where every clip lies, ids included.
+    const auto layout = [&] {
+        std::vector<std::tuple<Uuid, Uuid, Rational, Rational>> clips;
+        for (const auto& [id, c] : timeline->allClips())
+            clips.emplace_back(id, c->trackID(), c->startTime(), c->endTime());
+        std::sort(clips.begin(), clips.end());
+        return clips;
+    };
+    const auto before = layout();
+
+    const auto mark = coordinator->beginJoinedStep();
+    for (const auto& piece : pieces) ASSERT_TRUE(timeline->requestClipDelete(piece));
+    coordinator->endJoinedStep(mark, "Delete Clip");
+    EXPECT_EQ(coordinator->undoDescription(), "Delete Clip");
+    const auto after = layout();
+
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(layout(), before) << "every piece back at once";
+    ASSERT_TRUE(redo());
+    EXPECT_EQ(layout(), after);
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(undo());  // the newest add, beneath the gesture
+    EXPECT_EQ(timeline->allClips().size(), 6u);
+}
+
+TEST_F(UndoCoordinatorTest, AGestureThatCannotBeJoinedStaysAsItsSteps) {
+    // A dispatcher entry among the steps: its undo runs through the dispatcher, so nothing is joined.
+    auto mark = coordinator->beginJoinedStep();
+    ASSERT_TRUE(timeline->requestClipSplit(clip, Rational(4, 1)));
+    dispatch(CommandBus::makeCommand(TestLevelCommand({.level = 7})));
+    coordinator->endJoinedStep(mark, "Joined");
+    EXPECT_EQ(coordinator->undoSteps().size(), 2u);
+    EXPECT_EQ(coordinator->undoDescription(), "Add Effect");
+
+    // A stale mark (a newer gesture began) joins nothing, and the newer one still joins.
+    const auto stale = coordinator->beginJoinedStep();
+    mark = coordinator->beginJoinedStep();
+    ASSERT_TRUE(timeline->requestClipMove(clip, videoB, Rational(40, 1)));
+    ASSERT_TRUE(timeline->requestClipSplit(clip, Rational(42, 1)));
+    coordinator->endJoinedStep(stale, "Stale");
+    EXPECT_EQ(coordinator->undoSteps().size(), 4u);
+    coordinator->endJoinedStep(mark, "Move Clip");
+    EXPECT_EQ(coordinator->undoSteps().size(), 3u);
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(timeline->clip(clip)->trackID(), videoA);
+    EXPECT_EQ(timeline->allClips().size(), 2u);
+}

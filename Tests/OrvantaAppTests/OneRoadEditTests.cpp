@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -274,6 +275,58 @@ TEST_F(OneRoadEditTest, EveryBoundKeyEditsThroughTheCommandBus) {
         ASSERT_FALSE(sequence.isEmpty()) << combo.displayString();
         check(std::string(displayName(action)) + " (" + combo.displayString() + ")", expected,
               [&] { QTest::keyClick(window, sequence[0].key(), sequence[0].keyboardModifiers()); });
+    }
+}
+
+// A gesture on several selected clips is one step of the history: one undo takes it back from every clip and
+// one redo does it again.
+TEST_F(OneRoadEditTest, AGestureOnSeveralClipsIsOneStep) {
+    auto& timeline = OrvantaAPI::liveTimeline(engine());
+    // Where every clip lies and what it shows, ids included.
+    const auto layout = [&] {
+        std::vector<std::tuple<Uuid, Uuid, Rational, Rational, Rational>> clips;
+        for (const auto& [id, clip] : timeline.allClips())
+            clips.emplace_back(id, clip->trackID(), clip->startTime(), clip->endTime(), clip->sourceIn());
+        std::sort(clips.begin(), clips.end());
+        return clips;
+    };
+    OrvantaAPI::SelectionAPI::IDSet videoClips;
+    for (const auto& track : timeline.videoTracks())
+        for (const auto& clip : timeline.clipsOnTrack(track->id())) videoClips.insert(clip->id());
+    ASSERT_EQ(videoClips.size(), 3u);
+    const auto& history = engine().undoCoordinator();
+    for (const char* item : {"Edit / Delete (Lift)", "Edit / Ripple Delete", "Clip / Slip +1 Frame"}) {
+        SCOPED_TRACE(item);
+        engine().selection().select(videoClips);
+        const auto before = layout();
+        const auto stepsBefore = history.undoSteps().size();
+        std::vector<std::pair<std::string, QAction*>> items;
+        for (const char* menu : {"Edit", "Clip"}) collect(*barMenu(menu), menu, items);
+        const auto found =
+            std::find_if(items.begin(), items.end(), [&](const auto& entry) { return entry.first == item; });
+        ASSERT_NE(found, items.end());
+        const auto commandsBefore = recorder_->names.size();
+        found->second->trigger();
+        ASSERT_TRUE(processUntil([&] { return recorder_->names.size() == commandsBefore + 3; }));
+        ASSERT_TRUE(processUntil([&] { return history.undoSteps().size() == stepsBefore + 1; }));
+        const auto after = layout();
+        EXPECT_NE(after, before);
+
+        for (const bool isUndo : {true, false}) {
+            bool stepped = false;
+            const auto done = [&](bool ok, const std::string& message) {
+                EXPECT_TRUE(ok) << message;
+                stepped = true;
+            };
+            if (isUndo) EngineServices::undo(engine(), done);
+            else EngineServices::redo(engine(), done);
+            ASSERT_TRUE(processUntil([&] { return stepped; }));
+            EXPECT_EQ(layout(), isUndo ? before : after) << (isUndo ? "one undo" : "one redo");
+        }
+        bool undone = false;
+        EngineServices::undo(engine(), [&](bool, const std::string&) { undone = true; });
+        ASSERT_TRUE(processUntil([&] { return undone; }));
+        ASSERT_EQ(layout(), before);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "OrvantaAPI/Facades/UndoCoordinator.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -174,6 +175,33 @@ void UndoCoordinator::onDispatcherHistory(CommandBus::CommandDispatcher::History
     }
 }
 
+std::uint64_t UndoCoordinator::beginJoinedStep() {
+    joiningAfter_ = nextSerial_ - 1;
+    join_ = ++lastJoin_;
+    return join_;
+}
+
+void UndoCoordinator::endJoinedStep(std::uint64_t token, std::string description) {
+    if (token != join_ || !joiningAfter_) return;
+    const std::uint64_t mark = *std::exchange(joiningAfter_, std::nullopt);
+    std::size_t first = undo_.size();
+    std::size_t timelineSteps = 0;
+    while (first > 0 && undo_[first - 1].serial > mark) {
+        if (undo_[first - 1].commandEntry) {
+            keepLimit();
+            return;
+        }
+        --first;
+        timelineSteps += undo_[first].timelineSteps;
+    }
+    if (undo_.size() - first >= 2) {
+        undo_.erase(undo_.begin() + static_cast<std::ptrdiff_t>(first), undo_.end());
+        push(Step{.timelineSteps = timelineSteps, .commandEntry = false, .description = std::move(description)});
+        return;
+    }
+    keepLimit();
+}
+
 void UndoCoordinator::takeOverOutsideStep(Direction direction) {
     const bool undoing = direction == Direction::undo;
     auto& from = undoing ? undo_ : redo_;
@@ -207,10 +235,13 @@ bool UndoCoordinator::dispatchRunning() {
 }
 
 void UndoCoordinator::keepLimit() {
-    // The steps a running dispatch caused so far count as the one step they will be joined into.
+    // The steps a running dispatch or a gesture being joined caused so far count as the one step they will be
+    // joined into.
+    std::optional<std::uint64_t> pendingAfter = joiningAfter_;
+    if (dispatchRunning()) pendingAfter = std::min(pendingAfter.value_or(executingAfter_), executingAfter_);
     std::size_t running = 0;
-    if (dispatchRunning()) {
-        while (running < undo_.size() && undo_[undo_.size() - 1 - running].serial > executingAfter_ &&
+    if (pendingAfter) {
+        while (running < undo_.size() && undo_[undo_.size() - 1 - running].serial > *pendingAfter &&
                !undo_[undo_.size() - 1 - running].commandEntry)
             ++running;
     }

@@ -69,6 +69,14 @@ public:
     std::optional<std::string> undoDescription() const;
     std::optional<std::string> redoDescription() const;
 
+    /// A gesture on several clips (a delete or a slip of the selection) makes a step per clip; the user undoes
+    /// it whole. `beginJoinedStep` marks where it starts (the steps after the mark count once against the limit
+    /// while it runs); `endJoinedStep` joins the steps recorded since into one under `description`, unless one
+    /// of them holds a dispatcher entry (its undo runs through the dispatcher in its own order) or fewer than
+    /// two came. A stale token (a newer gesture began) joins nothing.
+    std::uint64_t beginJoinedStep();
+    void endJoinedStep(std::uint64_t token, std::string description);
+
     /// Announces every change of either list (for menu items that show the description).
     Platform::Core::Signal<>& changed() { return changed_; }
 
@@ -109,6 +117,10 @@ private:
     // The dispatch whose execution is running: the command and the serial its timeline steps come after.
     const CommandBus::Command* executing_ = nullptr;
     std::uint64_t executingAfter_ = 0;
+    // The joined step being gathered (see beginJoinedStep): its token and the serial its steps come after.
+    std::uint64_t lastJoin_ = 0;
+    std::uint64_t join_ = 0;
+    std::optional<std::uint64_t> joiningAfter_;
     // Set while the coordinator itself drives the timeline's undo manager or the dispatcher's undo/redo.
     bool drivingTimeline_ = false;
     bool drivingDispatcher_ = false;
