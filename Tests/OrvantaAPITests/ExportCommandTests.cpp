@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "EngineFixture.h"
@@ -327,6 +329,40 @@ TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
         {"-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height", "-of", "default=nw=1"}, movie);
     EXPECT_NE(codec.find("codec_name=h264"), std::string::npos) << codec;
     EXPECT_NE(codec.find("width=1920"), std::string::npos) << codec;
+}
+
+/// Lowers this process's file size limit (ulimit -f) to `bytes` while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &previous_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+};
+
+TEST_F(ExportCommandTest, AMovieBeyondTheFileSizeLimitFailsAndKeepsThePreviousFile) {
+    makeTwoSecondEdit();
+    TestSupport::TempDir out;
+    const fs::path movie = out / "movie.mov";
+    TestSupport::writeFile(movie, "the previous movie");
+    std::string error;
+    {
+        // Two seconds of ProRes at 1080p take megabytes: the write crosses the limit midway.
+        const FileSizeLimit limit(256 * 1024);
+        error = exportError(movie, ExportPreset::prores422);
+    }
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_EQ(TestSupport::readFile(movie), "the previous movie");
+    EXPECT_EQ(files(out.path()), std::vector<std::string>{"movie.mov"});
+    EXPECT_FALSE(engine->exportProgress().isExporting());
 }
 
 TEST_F(ExportCommandTest, RefusesASecondExportWhileOneRuns) {
