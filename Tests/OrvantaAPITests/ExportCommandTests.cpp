@@ -294,6 +294,28 @@ TEST_F(ExportCommandTest, RefusesOutputPathsItCannotWrite) {
     EXPECT_FALSE(engine->exportProgress().isExporting());
 }
 
+TEST_F(ExportCommandTest, RefusesToWriteOverMediaTheTimelineUses) {
+    // The edit's own copy of the shot, so that a movie written over it spoils no other test's media.
+    TestSupport::TempDir folder;
+    const fs::path shot = folder / "shot.mp4";
+    fs::copy_file(videoFile_, shot);
+    fs::create_symlink(shot, folder / "link.mp4");
+    dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {shot}}));
+    ASSERT_EQ(engine->allImportedAssets().size(), 1u);
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
+    const auto track = timeline.requestTrackInsert(0, TrackType::video);
+    ASSERT_TRUE(track);
+    ASSERT_TRUE(timeline.requestAddClip(engine->allImportedAssets()[0].id, *track, Rational(0, 1), Rational(0, 1),
+                                        Rational(1, 1)));
+    const std::string footage = TestSupport::readFile(shot);
+
+    for (const fs::path& output : {shot, folder / "link.mp4"})
+        EXPECT_EQ(exportError(output), "The output file is media the timeline uses") << output;
+    EXPECT_EQ(TestSupport::readFile(shot), footage);
+    EXPECT_FALSE(engine->exportProgress().isExporting());
+    EXPECT_EQ(exportError(folder / "movie.mp4"), "no error");
+}
+
 TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
     makeTwoSecondEdit();
     TestSupport::TempDir out;

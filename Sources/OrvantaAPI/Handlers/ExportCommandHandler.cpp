@@ -8,6 +8,9 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
+
+#include <sys/stat.h>
 
 #include "CommandBus/CommandError.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
@@ -110,6 +113,23 @@ bool isUsableFrameSize(const std::optional<std::int64_t>& width, const std::opti
     return usable(width) && usable(height);
 }
 
+// Whether `output` is (by any path) a media file the edit reads: the movie would replace footage the edit is made of.
+bool isMediaOfTheEdit(const PlaybackBuildRecords& records, const fs::path& output) {
+    struct stat target {};
+    if (::stat(output.c_str(), &target) != 0) return false;
+    std::unordered_set<const Platform::Media::MediaAsset*> checked;
+    for (const auto* tracks : {&records.videoTracks, &records.audioTracks})
+        for (const auto& track : *tracks)
+            for (const RenderEngine::CompositionBuilder::ClipBuildData& clip : track->clips) {
+                if (!clip.asset || !checked.insert(clip.asset.get()).second) continue;
+                struct stat media {};
+                if (::stat(clip.asset->path().c_str(), &media) == 0 && media.st_dev == target.st_dev &&
+                    media.st_ino == target.st_ino)
+                    return true;
+            }
+    return false;
+}
+
 }  // namespace
 
 ExportHandler::ExportHandler(std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder,
@@ -145,6 +165,8 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     // The project's own rate, whatever set it, is held to the presets' range too: an export of a one-second
     // timeline at a billion frames per second would write frames without end.
     requireRule(frameRateRefusal(CoreMediaPlus::Rational(1, 1) / records.frameDuration));
+    if (isMediaOfTheEdit(records, command->outputURL))
+        throw CommandError::validationFailed("The output file is media the timeline uses");
     const Platform::Media::ExportPresetRow& format = Platform::Media::exportPresetRow(command->preset);
     records.renderSize = {format.width, format.height};
     Platform::Media::ExportOptions options = options_;
