@@ -294,23 +294,34 @@ TEST_F(ExportCommandTest, RefusesOutputPathsItCannotWrite) {
     EXPECT_FALSE(engine->exportProgress().isExporting());
 }
 
-TEST_F(ExportCommandTest, RefusesToWriteOverMediaTheTimelineUses) {
-    // The edit's own copy of the shot, so that a movie written over it spoils no other test's media.
+TEST_F(ExportCommandTest, RefusesToWriteOverMediaTheProjectUses) {
+    // The edit's own copies of the media, so that a movie written over them spoils no other test's: the shot on the
+    // timeline, the tone imported only.
     TestSupport::TempDir folder;
     const fs::path shot = folder / "shot.mp4";
+    const fs::path unused = folder / "tone.wav";
     fs::copy_file(videoFile_, shot);
+    fs::copy_file(toneFile_, unused);
     fs::create_symlink(shot, folder / "link.mp4");
-    dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {shot}}));
-    ASSERT_EQ(engine->allImportedAssets().size(), 1u);
+    dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {shot, unused}}));
+    ASSERT_EQ(engine->allImportedAssets().size(), 2u);
+    const auto shotAsset = engine->allImportedAssets()[0].url == shot ? 0 : 1;
     auto& timeline = OrvantaAPI::liveTimeline(*engine);
     const auto track = timeline.requestTrackInsert(0, TrackType::video);
     ASSERT_TRUE(track);
-    ASSERT_TRUE(timeline.requestAddClip(engine->allImportedAssets()[0].id, *track, Rational(0, 1), Rational(0, 1),
-                                        Rational(1, 1)));
-    const std::string footage = TestSupport::readFile(shot);
+    ASSERT_TRUE(timeline.requestAddClip(engine->allImportedAssets()[shotAsset].id, *track, Rational(0, 1),
+                                        Rational(0, 1), Rational(1, 1)));
+    const std::string footage = TestSupport::readFile(shot), sound = TestSupport::readFile(unused);
 
-    for (const fs::path& output : {shot, folder / "link.mp4"})
-        EXPECT_EQ(exportError(output), "The output file is media the timeline uses") << output;
+    for (const fs::path& output : {shot, folder / "link.mp4", unused})
+        EXPECT_EQ(exportError(output), "The output file is media the project uses") << output;
+    EXPECT_EQ(TestSupport::readFile(shot), footage);
+    EXPECT_EQ(TestSupport::readFile(unused), sound);
+    // A handler told of no project media still refuses the edit's own.
+    useHandler(std::make_shared<ExportHandler>(
+        engine->sharedCompositionBuilder(), [this] { return engine->playbackBuildRecords(); },
+        engine->sharedExportProgress(), fastEncoding));
+    EXPECT_EQ(exportError(shot), "The output file is media the project uses");
     EXPECT_EQ(TestSupport::readFile(shot), footage);
     EXPECT_FALSE(engine->exportProgress().isExporting());
     EXPECT_EQ(exportError(folder / "movie.mp4"), "no error");
