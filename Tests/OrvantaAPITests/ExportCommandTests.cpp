@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "CommandBus/CommandDispatcher.h"
 #include "CommandBus/CommandError.h"
 #include "EngineFixture.h"
@@ -292,6 +294,39 @@ TEST_F(ExportCommandTest, RefusesOutputPathsItCannotWrite) {
     EXPECT_FALSE(engine->exportProgress().isExporting());
 }
 
+TEST_F(ExportCommandTest, RefusesToWriteOverMediaTheProjectUses) {
+    // The edit's own copies of the media, so that a movie written over them spoils no other test's: the shot on the
+    // timeline, the tone imported only.
+    TestSupport::TempDir folder;
+    const fs::path shot = folder / "shot.mp4";
+    const fs::path unused = folder / "tone.wav";
+    fs::copy_file(videoFile_, shot);
+    fs::copy_file(toneFile_, unused);
+    fs::create_symlink(shot, folder / "link.mp4");
+    dispatch(std::make_shared<ImportMediaCommand>(ImportMediaFields{.urls = {shot, unused}}));
+    ASSERT_EQ(engine->allImportedAssets().size(), 2u);
+    const auto shotAsset = engine->allImportedAssets()[0].url == shot ? 0 : 1;
+    auto& timeline = OrvantaAPI::liveTimeline(*engine);
+    const auto track = timeline.requestTrackInsert(0, TrackType::video);
+    ASSERT_TRUE(track);
+    ASSERT_TRUE(timeline.requestAddClip(engine->allImportedAssets()[shotAsset].id, *track, Rational(0, 1),
+                                        Rational(0, 1), Rational(1, 1)));
+    const std::string footage = TestSupport::readFile(shot), sound = TestSupport::readFile(unused);
+
+    for (const fs::path& output : {shot, folder / "link.mp4", unused})
+        EXPECT_EQ(exportError(output), "The output file is media the project uses") << output;
+    EXPECT_EQ(TestSupport::readFile(shot), footage);
+    EXPECT_EQ(TestSupport::readFile(unused), sound);
+    // A handler told of no project media still refuses the edit's own.
+    useHandler(std::make_shared<ExportHandler>(
+        engine->sharedCompositionBuilder(), [this] { return engine->playbackBuildRecords(); },
+        engine->sharedExportProgress(), fastEncoding));
+    EXPECT_EQ(exportError(shot), "The output file is media the project uses");
+    EXPECT_EQ(TestSupport::readFile(shot), footage);
+    EXPECT_FALSE(engine->exportProgress().isExporting());
+    EXPECT_EQ(exportError(folder / "movie.mp4"), "no error");
+}
+
 TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
     makeTwoSecondEdit();
     TestSupport::TempDir out;
@@ -327,6 +362,40 @@ TEST_F(ExportCommandTest, AFailedExportKeepsThePreviousFile) {
         {"-select_streams", "v:0", "-show_entries", "stream=codec_name,width,height", "-of", "default=nw=1"}, movie);
     EXPECT_NE(codec.find("codec_name=h264"), std::string::npos) << codec;
     EXPECT_NE(codec.find("width=1920"), std::string::npos) << codec;
+}
+
+/// Lowers this process's file size limit (ulimit -f) to `bytes` while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &previous_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+};
+
+TEST_F(ExportCommandTest, AMovieBeyondTheFileSizeLimitFailsAndKeepsThePreviousFile) {
+    makeTwoSecondEdit();
+    TestSupport::TempDir out;
+    const fs::path movie = out / "movie.mov";
+    TestSupport::writeFile(movie, "the previous movie");
+    std::string error;
+    {
+        // Two seconds of ProRes at 1080p take megabytes: the write crosses the limit midway.
+        const FileSizeLimit limit(256 * 1024);
+        error = exportError(movie, ExportPreset::prores422);
+    }
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_EQ(TestSupport::readFile(movie), "the previous movie");
+    EXPECT_EQ(files(out.path()), std::vector<std::string>{"movie.mov"});
+    EXPECT_FALSE(engine->exportProgress().isExporting());
 }
 
 TEST_F(ExportCommandTest, RefusesASecondExportWhileOneRuns) {

@@ -312,6 +312,12 @@ std::shared_ptr<ExportHandler> makeExportHandler(OrvantaEngine& engine, Platform
         std::make_shared<ExportHandler>(engine.sharedCompositionBuilder(), std::move(records),
                                         engine.sharedExportProgress(), std::move(options), std::move(mixdown));
     handler->shareBuildCache(engine.compositionBuildCache());
+    handler->protectMediaFiles([weak] {
+        std::vector<std::filesystem::path> files;
+        if (const auto engine = weak.lock())
+            for (const auto& asset : engine->allImportedAssets()) files.push_back(asset.url);
+        return files;
+    });
     return handler;
 }
 

@@ -1,13 +1,18 @@
 #include "OrvantaAPI/Handlers/ExportCommandHandler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
+
+#include <sys/stat.h>
 
 #include "CommandBus/CommandError.h"
 #include "OrvantaAPI/Handlers/HandlerChecks.h"
@@ -110,6 +115,28 @@ bool isUsableFrameSize(const std::optional<std::int64_t>& width, const std::opti
     return usable(width) && usable(height);
 }
 
+// The media files the edit reads, each once.
+std::vector<fs::path> mediaOfTheEdit(const PlaybackBuildRecords& records) {
+    std::unordered_set<const Platform::Media::MediaAsset*> seen;
+    std::vector<fs::path> files;
+    for (const auto* tracks : {&records.videoTracks, &records.audioTracks})
+        for (const auto& track : *tracks)
+            for (const RenderEngine::CompositionBuilder::ClipBuildData& clip : track->clips)
+                if (clip.asset && seen.insert(clip.asset.get()).second) files.push_back(clip.asset->path());
+    return files;
+}
+
+// Whether `output` is one of `media` by any path (a link, another name of the same file): the movie would replace
+// footage the project is made of.
+bool isOneOf(const fs::path& output, const std::vector<fs::path>& media) {
+    struct stat target {};
+    if (::stat(output.c_str(), &target) != 0) return false;
+    return std::ranges::any_of(media, [&](const fs::path& file) {
+        struct stat found {};
+        return ::stat(file.c_str(), &found) == 0 && found.st_dev == target.st_dev && found.st_ino == target.st_ino;
+    });
+}
+
 }  // namespace
 
 ExportHandler::ExportHandler(std::shared_ptr<RenderEngine::CompositionBuilder> compositionBuilder,
@@ -145,6 +172,10 @@ Task<AnyCommand> ExportHandler::execute(const ExportCommand& command) {
     // The project's own rate, whatever set it, is held to the presets' range too: an export of a one-second
     // timeline at a billion frames per second would write frames without end.
     requireRule(frameRateRefusal(CoreMediaPlus::Rational(1, 1) / records.frameDuration));
+    std::vector<fs::path> media = mediaOfTheEdit(records);
+    if (projectMedia_) std::ranges::move(projectMedia_(), std::back_inserter(media));
+    if (isOneOf(command->outputURL, media))
+        throw CommandError::validationFailed("The output file is media the project uses");
     const Platform::Media::ExportPresetRow& format = Platform::Media::exportPresetRow(command->preset);
     records.renderSize = {format.width, format.height};
     Platform::Media::ExportOptions options = options_;

@@ -30,8 +30,10 @@
 //   and the plan goes to the smart-render listener, when one is set; the export itself re-encodes every frame.
 // - Clips whose media is offline export as "media offline" frames and silence; the export completes and
 //   `ExportProgress::offlineMedia` names that media (set before the final progress report).
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "AudioEngine/OfflineMixdown.h"
 #include "CommandBus/CommandHandler.h"
@@ -67,6 +69,10 @@ public:
     /// Builds from what the program player's last build left (when no rebuild holds it), so an export of a
     /// large timeline starts without building it all again. Set before exports start.
     void shareBuildCache(std::shared_ptr<RenderEngine::SharedBuildCache> cache) { buildCache_ = std::move(cache); }
+    /// The media files of the project besides the edit's own (the imported media), which an export refuses to write
+    /// over as it refuses the edit's; called on the main executor. Set before exports start.
+    using MediaFilesProvider = std::function<std::vector<std::filesystem::path>()>;
+    void protectMediaFiles(MediaFilesProvider files) { projectMedia_ = std::move(files); }
 
     void validate(const ExportCommand& command) override;
     Platform::Core::Task<CommandBus::AnyCommand> execute(const ExportCommand& command) override;
@@ -79,6 +85,7 @@ private:
     Platform::Media::ExportOptions options_;
     MixdownProvider mixdown_;
     SmartRenderListener smartRenderListener_;
+    MediaFilesProvider projectMedia_;
     std::unique_ptr<Platform::Core::ThreadPool> worker_;
 };
 

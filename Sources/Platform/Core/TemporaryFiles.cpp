@@ -46,9 +46,18 @@ pid_t writerOf(std::string_view name) {
 
 bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
+// A process over its file size limit (ulimit -f) is killed by SIGXFSZ at the write that crosses it, and the
+// session's unsaved work goes with it. Ignored, that write fails with EFBIG instead, and the writer reports it and
+// removes its temporary as it does on a full disk. Every writer of ours names its temporary here first.
+void takeFileSizeLimitAsAWriteError() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
+
 }  // namespace
 
 fs::path temporaryPathIn(const fs::path& folder) {
+    takeFileSizeLimitAsAWriteError();
     return folder / (std::string(prefix) + std::to_string(::getpid()) + "-" + randomHex() + std::string(suffix));
 }
 

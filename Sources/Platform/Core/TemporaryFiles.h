@@ -12,7 +12,8 @@
 
 namespace Platform::Core {
 
-/// A fresh temporary name in `folder` for this process.
+/// A fresh temporary name in `folder` for this process. The first call makes a write beyond the process's file size
+/// limit fail (EFBIG) instead of killing the process.
 std::filesystem::path temporaryPathIn(const std::filesystem::path& folder);
 
 /// Removes the temporaries in `folder` whose writing process has ended, once per folder and process.
