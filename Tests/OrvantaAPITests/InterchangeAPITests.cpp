@@ -286,7 +286,8 @@ TEST_F(InterchangeAPITests, RelativeSourcesAreFoundBesideTheirFileAndKeptWhenOff
 
 TEST_F(InterchangeAPITests, ListSourcesCountFromTheirMediasStartTimecode) {
     // Media tagged with the timecode of its first frame, and a list that cuts it by that timecode: the clip
-    // plays the frames the list names, and the list written back names them as it did.
+    // plays the frames the list names, and the list written back names them as it did — whether the load
+    // finds the file or the file was imported before.
     const struct {
         const char* rate;
         const char* startTimecode;
@@ -296,10 +297,11 @@ TEST_F(InterchangeAPITests, ListSourcesCountFromTheirMediasStartTimecode) {
         const char* sourceOut;
         const char* recordOut;
         int firstFrame;
+        bool importedBefore;
     } cases[] = {
-        {"24", "01:00:00:00", 24, "NON-DROP FRAME", "01:00:00:12", "01:00:01:00", "00:00:00:12", 12},
+        {"24", "01:00:00:00", 24, "NON-DROP FRAME", "01:00:00:12", "01:00:01:00", "00:00:00:12", 12, true},
         // Drop-frame: 00:01:00;00 and ;01 do not exist, so ;02 is two frames after 00:00:59;28.
-        {"30000/1001", "00:00:59;28", 29.97, "DROP FRAME", "00:01:00;02", "00:01:00;12", "00:00:00;10", 2},
+        {"30000/1001", "00:00:59;28", 29.97, "DROP FRAME", "00:01:00;02", "00:01:00;12", "00:00:00;10", 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.startTimecode);
@@ -308,6 +310,9 @@ TEST_F(InterchangeAPITests, ListSourcesCountFromTheirMediasStartTimecode) {
         video.frameRate = c.rate;
         video.extraOutputArguments = {"-timecode", c.startTimecode};
         const auto shot = TestSupport::makeIndexedVideo(folder / "A001C003.mov", video);
+        if (c.importedBefore) {
+            ASSERT_FALSE(run(engine->media().importMedia({shot})).isFailure());
+        }
         const std::string sourceRange = std::string(c.sourceIn) + " " + c.sourceOut;
         const std::string list = std::string("TITLE: Conform\nFCM: ") + c.frameCodeMode + "\n\n" +
                                  "001  A001C003 V     C        " + sourceRange + " 00:00:00:00 " + c.recordOut + "\n" +
@@ -326,6 +331,11 @@ TEST_F(InterchangeAPITests, ListSourcesCountFromTheirMediasStartTimecode) {
 
         const std::string edl = interchange().exportEDL("Conform", c.framesPerSecond, c.framesPerSecond != 24);
         EXPECT_NE(edl.find(" V     C    " + sourceRange + " "), std::string::npos) << edl;
+
+        // Read back, the list plays the same frames of the file the engine holds already.
+        run(interchange().importEDLAndLoad(edl, c.framesPerSecond));
+        ASSERT_EQ(timeline.allClips().size(), 1u);
+        EXPECT_EQ(timeline.allClips().begin()->second->sourceIn(), Rational(c.firstFrame, 1) / rate);
     }
 }
 
