@@ -7,7 +7,7 @@
 #include "InterchangeKit/AssetIdentity.h"
 #include "InterchangeKit/EventRetiming.h"
 #include "InterchangeKit/ImportedProject.h"
-#include "InterchangeKit/InterchangeText.h"
+#include "InterchangeKit/MediaBinItems.h"
 #include "InterchangeKit/RetimedClip.h"
 #include "InterchangeKit/TrackLayering.h"
 
@@ -101,9 +101,8 @@ std::vector<ProjectModel::BinItemData> EDLDocument::binItems() const {
         if (!clipOf(event, frameRate)) continue;  // an empty range (a transition's "from" line) plays nothing
         const Uuid id = assetID(event);
         if (!listed.insert(id).second) continue;
-        std::string path;
-        if (event.sourceFile) path = localPathFromReference(*event.sourceFile).value_or("");
-        items.emplace_back(id, event.clipName.value_or(event.reelName), "", std::move(path), now);
+        items.push_back(importedBinItem(id, event.clipName.value_or(event.reelName), event.sourceFile.value_or(""),
+                                        std::nullopt, now));
     }
     return items;
 }

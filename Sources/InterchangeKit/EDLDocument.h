@@ -86,7 +86,8 @@ struct EDLDocument {
     /// The diagnostics as lines for a reader: "line 12: …", or the message alone for the whole list.
     std::vector<std::string> diagnosticLines() const;
     /// One item per asset the events name, in order of first use: name the clip name (else the reel),
-    /// original path the source file when it names a local path.
+    /// path the source file when it names a local one (see importedBinItem: a relative one is looked for
+    /// beside the list).
     std::vector<ProjectModel::BinItemData> binItems() const;
     /// The asset id `toSequence` gives an event's clip.
     static Platform::Core::Uuid assetID(const EDLEditEvent& event);

@@ -122,7 +122,10 @@ std::string EDLExporter::exportSequence(const ProjectModel::Sequence& sequence, 
         for (const auto& clip : track->clips) {
             const auto* item = reels.item(clip.sourceAssetID);
             // The range written is the stretch shown; a reverse clip ends at its source in (EventRetiming.h).
-            const Rational first = firstSourceTime(clip), end = endSourceTime(clip);
+            const auto timecodeStart = sourceTimecodeStarts.find(clip.sourceAssetID);
+            const Rational fileStart =
+                timecodeStart == sourceTimecodeStarts.end() ? Rational::zero() : timecodeStart->second;
+            const Rational first = firstSourceTime(clip) + fileStart, end = endSourceTime(clip) + fileStart;
             const bool reverse = clip.speed < Rational::zero();
             EDLEvent event{reels.reel(clip.sourceAssetID),
                            indicator,
@@ -136,7 +139,7 @@ std::string EDLExporter::exportSequence(const ProjectModel::Sequence& sequence, 
             if (clip.speed == Rational::zero()) event.sourceOut = first + Rational(1, 1) / effectiveRate();
             if (item) {
                 event.clipName = item->name;
-                if (!item->originalPath.empty()) event.sourceFile = item->originalPath;
+                if (!mediaPath(*item).empty()) event.sourceFile = mediaPath(*item);
             }
             events.push_back(std::move(event));
         }

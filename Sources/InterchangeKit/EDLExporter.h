@@ -6,6 +6,7 @@
 // the source in, see EventRetiming.h); a clip not at speed 1 gets an "M2" motion line with its source
 // frames per second to 0.1 (000.0 a freeze, negative in reverse), whose entry timecode is the source in.
 // The record range and source in are exact; the source range gives a reader the speed the line rounds.
+// Sources count from their file's start timecode (`sourceTimecodeStarts`, see SourceTimecode.h).
 // It builds text only (no file access) and never fails.
 //
 // Times become timecodes at the exporter's frame rate (exactly: frame n starts at n / rate). Drop-frame
@@ -63,6 +64,8 @@ public:
     bool dropFrame;
     /// The reels assets came with, by asset id (a list's own reels, read back by its importer).
     std::map<Platform::Core::Uuid, std::string> reelNames{};
+    /// Where each asset's file begins on its source timecode, by asset id: written sources count from there.
+    std::map<Platform::Core::Uuid, CoreMediaPlus::Rational> sourceTimecodeStarts{};
 
     /// The sequence's first video and audio tracks; a missing title stands for the sequence's name.
     std::string exportSequence(const ProjectModel::Sequence& sequence, const std::optional<std::string>& title,

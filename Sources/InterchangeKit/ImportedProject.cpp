@@ -4,7 +4,7 @@
 #include <map>
 
 #include "InterchangeKit/AssetIdentity.h"
-#include "InterchangeKit/InterchangeText.h"
+#include "InterchangeKit/MediaBinItems.h"
 #include "InterchangeKit/RetimedClip.h"
 #include "InterchangeKit/TrackLayering.h"
 
@@ -16,12 +16,16 @@ using Platform::Core::Uuid;
 namespace {
 
 ProjectModel::BinItemData binItem(const ImportedAsset& asset, Platform::Core::Dates::TimePoint now) {
-    const auto path = localPathFromReference(asset.src).value_or("");
-    const bool relative = !path.empty() && path.front() != '/' && asset.src.find(':') == std::string::npos;
     std::optional<Rational> duration;
     if (asset.duration.isValid() && asset.duration > Rational::zero()) duration = asset.duration;
-    return ProjectModel::BinItemData(ImportedProject::assetID(asset), asset.name, relative ? path : "",
-                                     relative ? "" : path, std::nullopt, duration, std::nullopt, std::nullopt, now);
+    return importedBinItem(ImportedProject::assetID(asset), asset.name, asset.src, duration, now);
+}
+
+/// A time of the asset's own time line (which begins at its `start`, the media's start timecode) as a time
+/// into its file, which the editor plays from 0. A time before the asset's start is taken as it is.
+Rational mediaTime(const ImportedAsset& asset, const Rational& time) {
+    if (!asset.start.isValid() || asset.start <= Rational::zero() || time < asset.start) return time;
+    return time - asset.start;
 }
 
 ProjectModel::Marker::MarkerColor markerColor(ImportedMarker::Kind kind) {
@@ -65,11 +69,10 @@ Rational ImportedProject::frameRate() const {
 
 ProjectModel::Project ImportedProject::toProject() const {
     const auto now = std::chrono::system_clock::now();
-    std::map<std::string, Uuid> idByRef;
+    std::map<std::string, const ImportedAsset*> assetByRef;
     std::vector<ProjectModel::BinItemData> items;
     for (const auto& asset : assets) {
-        if (idByRef.contains(asset.id)) continue;  // a later resource with a used id is not reachable
-        idByRef.emplace(asset.id, assetID(asset));
+        if (!assetByRef.emplace(asset.id, &asset).second) continue;  // a later resource with a used id is unreachable
         items.push_back(binItem(asset, now));
     }
 
@@ -78,11 +81,12 @@ ProjectModel::Project ImportedProject::toProject() const {
         std::vector<ProjectModel::ClipData> clips;
         for (const auto& clip : track.clips) {
             if (clip.isTransition || clip.assetRef.empty()) continue;
-            const auto known = idByRef.find(clip.assetRef);
-            const Uuid assetID =
-                known != idByRef.end() ? known->second : derivedAssetID({"fcpxml-reference", clip.assetRef, clip.name});
+            const auto known = assetByRef.find(clip.assetRef);
+            const ImportedAsset* asset = known != assetByRef.end() ? known->second : nullptr;
+            const Uuid id = asset ? assetID(*asset) : derivedAssetID({"fcpxml-reference", clip.assetRef, clip.name});
             // As long as its duration on the timeline, whatever its speed; beyond exact arithmetic: left out.
-            if (auto record = retimedClip(assetID, clip.offset, clip.duration, clip.start, clip.speed, clip.isEnabled))
+            const Rational fileStart = asset ? mediaTime(*asset, clip.start) : clip.start;
+            if (auto record = retimedClip(id, clip.offset, clip.duration, fileStart, clip.speed, clip.isEnabled))
                 clips.push_back(std::move(*record));
         }
         if (clips.empty()) continue;

@@ -12,10 +12,12 @@
 // duration, playing its source from `start` at its speed (see RetimedClip.h); clips that overlap on one
 // track are spread over further tracks (TrackLayering.h). Every asset becomes one media-bin item: its id derived
 // from the asset's name and source (so "r2" of two documents are two assets, and one asset keeps its id
-// across imports), its name, its source as a local path (a "file:" URL decoded; a relative source is
-// also kept as the relative path, for finding it beside the document) and its duration when known.
-// Clips of an asset refer to that id; a reference that names no asset (a compound or multicam clip)
-// gets an id of its own and no bin item. The frame rate is 1 / frameDuration, 24 when unusable.
+// across imports), its name, its source as a local path (a "file:" URL decoded; a relative source as
+// the relative path, for finding it beside the document) and its duration when known.
+// Clips of an asset refer to that id and play their `start` counted from the asset's own `start` (the
+// media's start timecode: the file's first frame), unless it lies before that; a reference that names no asset (a
+// compound or multicam clip) gets an id of its own and no bin item. The frame rate is 1 / frameDuration, 24 when
+// unusable.
 
 #include <cstdint>
 #include <optional>

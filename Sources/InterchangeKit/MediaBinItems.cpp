@@ -1,5 +1,7 @@
 #include "InterchangeKit/MediaBinItems.h"
 
+#include "InterchangeKit/InterchangeText.h"
+
 namespace InterchangeKit {
 
 namespace {
@@ -22,6 +24,19 @@ const ProjectModel::BinItemData* findBinItem(const std::vector<const ProjectMode
     for (const auto* item : items)
         if (item->id == id) return item;
     return nullptr;
+}
+
+ProjectModel::BinItemData importedBinItem(const Platform::Core::Uuid& id, std::string name, std::string_view reference,
+                                          std::optional<CoreMediaPlus::Rational> duration,
+                                          Platform::Core::Dates::TimePoint now) {
+    const auto path = localPathFromReference(reference).value_or("");
+    const bool relative = !path.empty() && path.front() != '/' && reference.find(':') == std::string_view::npos;
+    return ProjectModel::BinItemData(id, std::move(name), relative ? path : "", relative ? "" : path, std::nullopt,
+                                     duration, std::nullopt, std::nullopt, now);
+}
+
+const std::string& mediaPath(const ProjectModel::BinItemData& item) {
+    return item.originalPath.empty() ? item.relativePath : item.originalPath;
 }
 
 }  // namespace InterchangeKit

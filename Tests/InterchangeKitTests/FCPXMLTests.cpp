@@ -152,6 +152,43 @@ TEST(FCPXMLImporter, ConnectedAndContainedClipsArePlacedAsTheFileMeansThem) {
     EXPECT_EQ(imported.tracks[1].clips[0].offset, Rational(2, 1));
 }
 
+TEST(FCPXMLImporter, ClipsOfMediaWithAStartTimecodePlayFromTheFilesFirstFrame) {
+    // Camera media whose timecode starts at 01:00:00:00: its asset's time line begins at 3600 s, and a clip's
+    // start counts on it. The editor plays a file from 0, so 3610 s is 10 s into the file.
+    const auto project = FCPXMLImporter()
+                             .parse(R"(<fcpxml version="1.11"><resources>
+        <format id="r1" frameDuration="1/25s" width="1920" height="1080"/>
+        <asset id="r2" name="A001" src="file:///m/A001.mov" start="3600s" duration="60s" hasVideo="1"/>
+        <asset id="r3" name="B001" src="file:///m/B001.mov" start="90000/25s" duration="60s" hasVideo="1"/>
+        <asset id="r4" name="C001" src="file:///m/C001.mov" start="0s" duration="60s" hasVideo="1"/>
+      </resources>
+      <library><event name="E"><project name="P"><sequence format="r1"><spine>
+        <asset-clip ref="r2" offset="0s" start="3610s" duration="2s"/>
+        <asset-clip ref="r3" offset="2s" start="5s" duration="1s"/>
+        <asset-clip ref="r4" offset="3s" start="7s" duration="1s"/>
+        <asset-clip ref="r2" offset="4s" start="3611s" duration="2s">
+          <timeMap><timept time="3611s" value="3611s"/><timept time="3613s" value="3615s"/></timeMap>
+        </asset-clip>
+      </spine></sequence></project></event></library></fcpxml>)")
+                             .toProject();
+    const auto& clips = project.sequences.front().tracks.front().clips;
+    ASSERT_EQ(clips.size(), 4u);
+    const struct {
+        Rational sourceIn, speed;
+    } expected[] = {
+        {Rational(10, 1), Rational(1, 1)},  // 10 s after the asset's start
+        {Rational(5, 1), Rational(1, 1)},   // a start before the asset's own is taken as it is
+        {Rational(7, 1), Rational(1, 1)},   // media without a start timecode
+        {Rational(11, 1), Rational(2, 1)},  // a retimed clip from the mapped source time
+    };
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clips[i].sourceIn, expected[i].sourceIn);
+        EXPECT_EQ(clips[i].speed, expected[i].speed);
+        EXPECT_EQ(clips[i].duration(), i == 1 || i == 2 ? Rational(1, 1) : Rational(2, 1));
+    }
+}
+
 TEST(FCPXMLImporter, RefusesMalformedInputNamingWhere) {
     struct Case {
         const char* document;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -235,6 +236,107 @@ TEST_F(InterchangeAPITests, OfflineMediaKeepsItsNameReelAndPathFromImportToExpor
         << fcpxmlAgain;
     EXPECT_NE(fcpxmlAgain.find("name=\"92B-4A\" src=\"\""), std::string::npos) << fcpxmlAgain;
     EXPECT_EQ(linesWith(fcpxmlAgain, "<gap ").size(), 1u) << fcpxmlAgain;  // where black was
+}
+
+TEST_F(InterchangeAPITests, RelativeSourcesAreFoundBesideTheirFileAndKeptWhenOffline) {
+    // A conform folder: the list, the document and one of their media side by side; the other medium is not here.
+    TestSupport::TempDir folder;
+    fs::copy_file(secondFile_, folder / "second.mp4");
+    TestSupport::writeFile(folder / "cut.edl",
+                           "TITLE: Cut\nFCM: NON-DROP FRAME\n\n"
+                           "001  SECOND   V     C        00:00:00:12 00:00:01:00 00:00:00:00 00:00:00:12\n"
+                           "* FROM CLIP NAME: second\n* SOURCE FILE: second.mp4\n"
+                           "002  GONE     V     C        00:00:00:00 00:00:00:12 00:00:00:12 00:00:01:00\n"
+                           "* FROM CLIP NAME: gone\n* SOURCE FILE: takes/gone.mov\n");
+    TestSupport::writeFile(folder / "cut.fcpxml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<fcpxml version="1.11"><resources><format id="r1" frameDuration="1/24s"/>
+<asset id="r2" name="second" src="second.mp4" hasVideo="1"/>
+<asset id="r3" name="gone" src="takes/gone.mov" hasVideo="1"/></resources>
+<library><event name="E"><project name="Cut"><sequence format="r1"><spine>
+<asset-clip ref="r2" offset="0s" start="1/2s" duration="1/2s"/><asset-clip ref="r3" offset="1/2s" duration="1/2s"/>
+</spine></sequence></project></event></library></fcpxml>)");
+
+    const auto besideMedia = (folder / "second.mp4").string();
+    const std::function<InterchangeAPI::LoadedImport()> loads[] = {
+        [&] { return run(interchange().importEDLFileAndLoad(folder / "cut.edl", 24)); },
+        [&] { return run(interchange().importFCPXMLFileAndLoad(folder / "cut.fcpxml")); },
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(&load == loads ? "EDL" : "FCPXML");
+        const auto loaded = load();
+        ASSERT_EQ(loaded.missingMedia.size(), 1u);
+        EXPECT_EQ(loaded.missingMedia.front().item.name, "gone");
+        EXPECT_EQ(loaded.missingMedia.front().reason, "no regular file at \"takes/gone.mov\"");
+        const auto& clips = loaded.project.sequences.front().tracks.front().clips;
+        ASSERT_EQ(clips.size(), 2u);
+        const auto found = engine->importedAsset(clips[0].sourceAssetID);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->url, folder / "second.mp4");
+
+        // Written back, the medium found is named by where it is, the one still offline as the file named it.
+        const std::string edl = interchange().exportEDL("Cut", 24, false);
+        EXPECT_NE(edl.find("* SOURCE FILE: " + besideMedia + "\n"), std::string::npos) << edl;
+        EXPECT_NE(edl.find("* FROM CLIP NAME: gone\n* SOURCE FILE: takes/gone.mov\n"), std::string::npos) << edl;
+        const std::string fcpxml = interchange().exportFCPXML("Cut", 24);
+        EXPECT_NE(fcpxml.find("src=\"" + InterchangeKit::referenceFromLocalPath(besideMedia) + "\""), std::string::npos)
+            << fcpxml;
+        EXPECT_NE(fcpxml.find("name=\"gone\" src=\"takes/gone.mov\""), std::string::npos) << fcpxml;
+    }
+}
+
+TEST_F(InterchangeAPITests, ListSourcesCountFromTheirMediasStartTimecode) {
+    // Media tagged with the timecode of its first frame, and a list that cuts it by that timecode: the clip
+    // plays the frames the list names, and the list written back names them as it did — whether the load
+    // finds the file or the file was imported before.
+    const struct {
+        const char* rate;
+        const char* startTimecode;
+        double framesPerSecond;
+        const char* frameCodeMode;
+        const char* sourceIn;
+        const char* sourceOut;
+        const char* recordOut;
+        int firstFrame;
+        bool importedBefore;
+    } cases[] = {
+        {"24", "01:00:00:00", 24, "NON-DROP FRAME", "01:00:00:12", "01:00:01:00", "00:00:00:12", 12, true},
+        // Drop-frame: 00:01:00;00 and ;01 do not exist, so ;02 is two frames after 00:00:59;28.
+        {"30000/1001", "00:00:59;28", 29.97, "DROP FRAME", "00:01:00;02", "00:01:00;12", "00:00:00;10", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startTimecode);
+        TestSupport::TempDir folder;
+        TestSupport::VideoFixtureOptions video;
+        video.frameRate = c.rate;
+        video.extraOutputArguments = {"-timecode", c.startTimecode};
+        const auto shot = TestSupport::makeIndexedVideo(folder / "A001C003.mov", video);
+        if (c.importedBefore) {
+            ASSERT_FALSE(run(engine->media().importMedia({shot})).isFailure());
+        }
+        const std::string sourceRange = std::string(c.sourceIn) + " " + c.sourceOut;
+        const std::string list = std::string("TITLE: Conform\nFCM: ") + c.frameCodeMode + "\n\n" +
+                                 "001  A001C003 V     C        " + sourceRange + " 00:00:00:00 " + c.recordOut + "\n" +
+                                 "* SOURCE FILE: " + shot.string() + "\n";
+        const auto loaded = run(interchange().importEDLAndLoad(list, c.framesPerSecond));
+        ASSERT_TRUE(loaded.missingMedia.empty());
+        const auto& timeline = OrvantaAPI::liveTimeline(*engine);
+        ASSERT_EQ(timeline.allClips().size(), 1u);
+        const auto& clip = *timeline.allClips().begin()->second;
+        const Rational rate = c.framesPerSecond == 24 ? Rational(24, 1) : Rational(30000, 1001);
+        EXPECT_EQ(clip.sourceIn(), Rational(c.firstFrame, 1) / rate);
+
+        const auto movie = folder / "conform.mp4";
+        ASSERT_FALSE(run(engine->exportAPI().exportTo(movie, ExportPreset::h264_1080p)).isFailure());
+        EXPECT_EQ(exportedFrameIndex(movie, 0.0, folder.path()), c.firstFrame);
+
+        const std::string edl = interchange().exportEDL("Conform", c.framesPerSecond, c.framesPerSecond != 24);
+        EXPECT_NE(edl.find(" V     C    " + sourceRange + " "), std::string::npos) << edl;
+
+        // Read back, the list plays the same frames of the file the engine holds already.
+        run(interchange().importEDLAndLoad(edl, c.framesPerSecond));
+        ASSERT_EQ(timeline.allClips().size(), 1u);
+        EXPECT_EQ(timeline.allClips().begin()->second->sourceIn(), Rational(c.firstFrame, 1) / rate);
+    }
 }
 
 TEST_F(InterchangeAPITests, AReverseEventPlaysItsWrittenRangeBackward) {

@@ -16,11 +16,13 @@
 // imported already keeps its asset (SameFileReuse.h). Media not found is listed, not fatal, and so is
 // what the reader noticed without refusing the file (its diagnostics). The engine's project document is
 // left as it is. An FCPXML export after an FCPXML load keeps that file's start timecode and its
-// drop-frame format.
+// drop-frame format. Lists count sources by their media's start timecode: a list's load takes each found
+// file's off the sources of its clips, and an EDL export adds it back (SourceTimecode.h).
 //
 // Main executor only; probing media runs on the facade's worker.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,7 +95,17 @@ private:
         std::vector<std::string> diagnostics;
         std::vector<std::pair<Platform::Core::Uuid, std::string>> reels;
         std::string description;  ///< the undo step's
+        /// A list's: the rate its sources are counted at by their media's timecode (see SourceTimecode.h).
+        std::optional<CoreMediaPlus::Rational> sourceTimecodeRate{};
     };
+    /// Takes the start timecode of each file a list's clips play off their sources, counted at `rate`.
+    void countSourcesFromFileStarts(ProjectRestorePlan& plan,
+                                    const std::vector<std::pair<Platform::Core::Uuid, std::string>>& startTimecodes,
+                                    const CoreMediaPlus::Rational& rate) const;
+    /// Where the first frame of each file remembered with a start timecode lies on a list's source count at
+    /// `rate`, by asset id.
+    std::map<Platform::Core::Uuid, CoreMediaPlus::Rational> sourceTimecodeStarts(
+        const CoreMediaPlus::Rational& rate) const;
     Platform::Core::Task<LoadedImport> load(Import import);
     Platform::Core::Task<LoadedImport> loadEDL(InterchangeKit::EDLDocument document, std::filesystem::path folder);
     Platform::Core::Task<LoadedImport> loadFCPXML(InterchangeKit::ImportedProject imported,

@@ -13,6 +13,11 @@ void InterchangeMedia::rememberReels(const std::vector<std::pair<Platform::Core:
     for (const auto& [id, reel] : reels) reels_.insert_or_assign(id, reel);
 }
 
+void InterchangeMedia::rememberStartTimecodes(
+    const std::vector<std::pair<Platform::Core::Uuid, std::string>>& timecodes) {
+    for (const auto& [id, timecode] : timecodes) startTimecodes_.insert_or_assign(id, timecode);
+}
+
 ProjectModel::MediaBinModel InterchangeMedia::exportBin(const ImportedAssetTables& imported) const {
     std::vector<ProjectModel::BinItemData> items;
     const auto now = std::chrono::system_clock::now();
