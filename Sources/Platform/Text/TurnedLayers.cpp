@@ -174,8 +174,9 @@ TextRect turnedReach(const TurnedLayers& layers) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow,
-                 TextPoint windowOrigin) {
+TurnedPaint paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, int height,
+                        std::ptrdiff_t bytesPerRow, TextPoint windowOrigin) {
+    TurnedPaint painted{width, 0, height, 0};
     const Turn turn{std::cos(layers.radians), std::sin(layers.radians)};
     const auto parts = placedParts(layers);
     // Premultiplied, 0 to 255, as the shadow's colour is painted.
@@ -222,7 +223,10 @@ void paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, in
             if (s.words) s.u += first * s.du, s.v += first * s.dv;
         Internal::paintTurnedSpan(reinterpret_cast<std::uint32_t*>(out) + first, last - first, sources[0], sources[1],
                                   shadowColour, sources[2]);
+        painted.left = std::min(painted.left, first), painted.right = std::max(painted.right, last);
+        painted.top = std::min(painted.top, row), painted.bottom = row + 1;
     }
+    return painted.isEmpty() ? TurnedPaint{} : painted;
 }
 
 }  // namespace Platform::Text
