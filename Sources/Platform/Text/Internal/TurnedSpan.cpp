@@ -123,10 +123,15 @@ struct Pixel {
     hn::Vec<D> b, g, r, a;
 };
 
+// Each channel of the words around the sample places, sampled bilinearly.
+template <class D>
+HWY_INLINE Pixel<D> Channels(D d, const Neighbours<D>& n) {
+    return {Channel<0>(d, n), Channel<8>(d, n), Channel<16>(d, n), Channel<24>(d, n)};
+}
+
 template <class D>
 HWY_INLINE Pixel<D> Sample(D d, const TurnedSource& s, int first) {
-    const Neighbours<D> n = Gather(d, s, first);
-    return {Channel<0>(d, n), Channel<8>(d, n), Channel<16>(d, n), Channel<24>(d, n)};
+    return Channels(d, Gather(d, s, first));
 }
 
 // `over` painted over `below`, premultiplied, components from 0 to 255.
@@ -167,6 +172,10 @@ void PaintPixels(D d, std::uint32_t* out, int first, const TurnedSource& box, co
         hn::StoreU(hn::Zero(du), du, out + first);
         return;
     }
+    // The layer's words fetched before the shadow is painted: the fetches of both wait side by side, not one after
+    // the other.
+    Neighbours<D> layerAround;
+    if (layerRead) layerAround = Gather(d, layer, first);
     Pixel<D> p{hn::Zero(d), hn::Zero(d), hn::Zero(d), hn::Zero(d)};
     if (boxRead) p = Sample(d, box, first);
     if (shadowRead) {
@@ -176,7 +185,7 @@ void PaintPixels(D d, std::uint32_t* out, int first, const TurnedSource& box, co
             hn::Mul(coverage, hn::Set(d, shadowColour[2])), hn::Mul(coverage, hn::Set(d, shadowColour[3]))};
         p = boxRead ? Over(d, painted, p) : painted;
     }
-    if (layerRead) p = Over(d, Sample(d, layer, first), p);
+    if (layerRead) p = Over(d, Channels(d, layerAround), p);
     // Rounded to bytes; a colour never above its alpha, as premultiplied pixels hold.
     const auto toByte = [&](hn::Vec<D> x) {
         return hn::NearestInt(hn::Min(hn::Max(x, hn::Zero(d)), hn::Set(d, 255.0f)));
