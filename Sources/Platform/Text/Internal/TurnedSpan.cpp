@@ -174,7 +174,7 @@ void PaintPixels(D d, std::uint32_t* out, int first, const TurnedSource& box, co
     }
     // The layer's words fetched before the shadow is painted: the fetches of both wait side by side, not one after
     // the other.
-    Neighbours<D> layerAround;
+    Neighbours<D> layerAround{};
     if (layerRead) layerAround = Gather(d, layer, first);
     Pixel<D> p{hn::Zero(d), hn::Zero(d), hn::Zero(d), hn::Zero(d)};
     if (boxRead) p = Sample(d, box, first);
