@@ -428,10 +428,12 @@ Imaging::Image TitleRenderer::turned(const UnturnedTitle& unturned, const TitleT
     if (region.isEmpty()) return transparentImage(size);
     Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8,
                                 Imaging::AlphaMode::premultiplied, titlePictureMemory());
-    Text::paintTurned(layers, pixels.data(), pixels.width(), pixels.height(), pixels.bytesPerRow(),
-                      {double(region.x), double(region.y)});
-    const Imaging::PixelRect painted = Imaging::paintedBounds(pixels.view());
-    if (painted.isEmpty()) return transparentImage(size);
+    const Text::TurnedPaint reached = Text::paintTurned(layers, pixels.data(), pixels.width(), pixels.height(),
+                                                        pixels.bytesPerRow(), {double(region.x), double(region.y)});
+    if (reached.isEmpty()) return transparentImage(size);
+    // Image space, y up: the memory's top row is y = height − 1.
+    const Imaging::PixelRect painted{reached.left, pixels.height() - reached.bottom, reached.right - reached.left,
+                                     reached.bottom - reached.top};
     const std::size_t bytes = std::size_t(pixels.height()) * std::size_t(pixels.bytesPerRow());
     const Imaging::Image picture = Imaging::Image::fromPixels(std::move(pixels), Imaging::ColorSpace::sRGB)
                                        .cropped(painted.rect())

@@ -106,6 +106,62 @@ TEST(TitleRenderer, ATitleTurnedByResamplingIsTheTitleDrawnTurned) {
     }
 }
 
+// A turned picture is cropped to where its parts reached (`paintTurned` says where), not searched for its ink: that
+// place holds every pixel that is not 0, whatever the turn and wherever the memory's window lies over the title, and
+// is at most a dozen pixels wider than the ink (the parts' faintest edges round to 0).
+TEST(TitleRenderer, ATurnedPictureSaysWhereItPainted) {
+    namespace Text = Platform::Text;
+    TitleTemplate title = fullTitle();
+    title.shadowOffset = {9, -6};
+    const auto unturned = TitleRenderer().drawUnturned(title, frame);
+    ASSERT_TRUE(unturned);
+    struct Window {
+        const char* name;
+        double left, bottom;  // of the reach's lower-left corner, in pixels
+        int width, height;    // less than the reach's: cut
+    };
+    const Window windows[] = {{"the whole reach", 0, 0, 0, 0},
+                              {"its upper right part", 40, 25, -40, -25},
+                              {"its lower left part", 0, 0, -60, -30}};
+    for (const double turn : {0.0, 0.3, 0.7853981, 1.6707963, -2.5, 3.1415926}) {
+        for (const Window& window : windows) {
+            SCOPED_TRACE(std::string(window.name) + ", turn " + std::to_string(turn));
+            Text::TurnedLayers layers;
+            layers.box = &unturned->box;
+            layers.shadow = &unturned->shadow;
+            layers.shadowOffset = {9, -6};
+            layers.layer = &unturned->layer;
+            layers.radians = turn;
+            layers.anchor = {320.25, 180.5};
+            const Text::TextRect reach = Text::turnedReach(layers);
+            const int width = int(std::ceil(reach.width)) + window.width;
+            const int height = int(std::ceil(reach.height)) + window.height;
+            std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4, 0xAB);
+            const Text::TurnedPaint painted =
+                Text::paintTurned(layers, pixels.data(), width, height, std::ptrdiff_t(width) * 4,
+                                  {std::floor(reach.x) + window.left, std::floor(reach.y) + window.bottom});
+            ASSERT_FALSE(painted.isEmpty());
+            int left = width, right = 0, top = height, bottom = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* p = pixels.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+                    if (!(p[0] | p[1] | p[2] | p[3])) continue;
+                    left = std::min(left, x), right = std::max(right, x + 1);
+                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
+                }
+            ASSERT_LT(left, right);
+            EXPECT_LE(painted.left, left);
+            EXPECT_GE(painted.right, right);
+            EXPECT_LE(painted.top, top);
+            EXPECT_GE(painted.bottom, bottom);
+            EXPECT_GE(painted.left, std::max(left - 12, 0));
+            EXPECT_LE(painted.right, std::min(right + 12, width));
+            EXPECT_GE(painted.top, std::max(top - 12, 0));
+            EXPECT_LE(painted.bottom, std::min(bottom + 12, height));
+        }
+    }
+}
+
 // A turning title's frame is the same whatever was asked for before it: frames in order, backwards, and jumping about
 // (as a seek does) on one generator, each alike on a generator of its own, and alike for a title that grows and changes
 // colour as it turns (a new unturned drawing for every frame).

@@ -47,26 +47,52 @@ CroppedWords croppedWords(const std::uint8_t* bytes, int width, int height, std:
     return kept;
 }
 
+// Each word of bordered coverage (its byte low) given the bytes right of it, below it and below right in its next
+// three bytes, in place: a word is read before the ones after it take theirs, and keeps its own byte.
+void gatherQuads(CroppedWords& kept) {
+    const std::size_t stride = std::size_t(kept.width + UnturnedPixels::border);
+    const std::size_t rows = std::size_t(kept.height + UnturnedPixels::border);
+    std::uint32_t* words = kept.words.data();
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::uint32_t* row = words + y * stride;
+        const std::uint32_t* below = y + 1 < rows ? row + stride : nullptr;
+        for (std::size_t x = 0; x < stride; ++x) {
+            const bool right = x + 1 < stride;
+            const std::uint32_t r = right ? row[x + 1] & 255 : 0;
+            const std::uint32_t b = below ? below[x] & 255 : 0;
+            const std::uint32_t br = below && right ? below[x + 1] & 255 : 0;
+            row[x] = (row[x] & 255) | r << 8 | b << 16 | br << 24;
+        }
+    }
+}
+
 }  // namespace
 
 UnturnedPixels UnturnedPixels::ofColour(const std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow,
                                         TextPoint lowerLeft) {
-    return UnturnedPixels(
-        croppedWords(pixels, width, height, bytesPerRow, lowerLeft, [](const std::uint8_t* row, int x) {
-            std::uint32_t word;
-            std::memcpy(&word, row + 4 * x, 4);
-            return word;
-        }));
+    return UnturnedPixels(croppedWords(pixels, width, height, bytesPerRow, lowerLeft,
+                                       [](const std::uint8_t* row, int x) {
+                                           std::uint32_t word;
+                                           std::memcpy(&word, row + 4 * x, 4);
+                                           return word;
+                                       }),
+                          false);
 }
 
 UnturnedPixels UnturnedPixels::ofCoverage(const std::uint8_t* coverage, int width, int height,
                                           std::ptrdiff_t bytesPerRow, TextPoint lowerLeft) {
-    return UnturnedPixels(croppedWords(coverage, width, height, bytesPerRow, lowerLeft,
-                                       [](const std::uint8_t* row, int x) { return std::uint32_t(row[x]); }));
+    CroppedWords kept = croppedWords(coverage, width, height, bytesPerRow, lowerLeft,
+                                     [](const std::uint8_t* row, int x) { return std::uint32_t(row[x]); });
+    gatherQuads(kept);
+    return UnturnedPixels(std::move(kept), true);
 }
 
-UnturnedPixels::UnturnedPixels(CroppedWords&& kept)
-    : words_(std::move(kept.words)), width_(kept.width), height_(kept.height), lowerLeft_(kept.lowerLeft) {
+UnturnedPixels::UnturnedPixels(CroppedWords&& kept, bool coverage)
+    : words_(std::move(kept.words)),
+      coverage_(coverage),
+      width_(kept.width),
+      height_(kept.height),
+      lowerLeft_(kept.lowerLeft) {
     markTiles();
 }
 
@@ -99,9 +125,11 @@ struct PlacedPart {
 
 std::array<PlacedPart, 3> placedParts(const TurnedLayers& layers) {
     const TextPoint shadowed{layers.anchor.x + layers.shadowOffset.x, layers.anchor.y + layers.shadowOffset.y};
-    const auto present = [](const UnturnedPixels* p) { return p && !p->isEmpty() ? p : nullptr; };
-    return {PlacedPart{present(layers.box), layers.anchor}, PlacedPart{present(layers.shadow), shadowed},
-            PlacedPart{present(layers.layer), layers.anchor}};
+    const auto present = [](const UnturnedPixels* p, bool coverage) {
+        return p && !p->isEmpty() && p->isCoverage() == coverage ? p : nullptr;
+    };
+    return {PlacedPart{present(layers.box, false), layers.anchor}, PlacedPart{present(layers.shadow, true), shadowed},
+            PlacedPart{present(layers.layer, false), layers.anchor}};
 }
 
 // The turned rectangle's bounding box, a pixel wider on every side (a sample reaches a pixel past the pixels).
@@ -146,8 +174,9 @@ TextRect turnedReach(const TurnedLayers& layers) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow,
-                 TextPoint windowOrigin) {
+TurnedPaint paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, int height,
+                        std::ptrdiff_t bytesPerRow, TextPoint windowOrigin) {
+    TurnedPaint painted{width, 0, height, 0};
     const Turn turn{std::cos(layers.radians), std::sin(layers.radians)};
     const auto parts = placedParts(layers);
     // Premultiplied, 0 to 255, as the shadow's colour is painted.
@@ -194,7 +223,10 @@ void paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, in
             if (s.words) s.u += first * s.du, s.v += first * s.dv;
         Internal::paintTurnedSpan(reinterpret_cast<std::uint32_t*>(out) + first, last - first, sources[0], sources[1],
                                   shadowColour, sources[2]);
+        painted.left = std::min(painted.left, first), painted.right = std::max(painted.right, last);
+        painted.top = std::min(painted.top, row), painted.bottom = row + 1;
     }
+    return painted.isEmpty() ? TurnedPaint{} : painted;
 }
 
 }  // namespace Platform::Text

@@ -14,10 +14,13 @@
 namespace Platform::Text {
 
 struct TurnedLayers;
+struct TurnedPaint;
 struct CroppedWords;
 
 /// 8-bit pixels drawn unturned and kept to be resampled: premultiplied BGRA, or coverage. A transparent border is
-/// kept around them, so samples past their edges read as nothing without a test per sample.
+/// kept around them, so samples past their edges read as nothing without a test per sample. Coverage is kept as the
+/// four bytes a sample reads — each word holds its own byte and those right of it, below it and below right — so a
+/// sample fetches one word, not two pairs.
 class UnturnedPixels {
 public:
     UnturnedPixels() = default;
@@ -37,15 +40,17 @@ public:
                                      TextPoint lowerLeft);
 
     bool isEmpty() const { return words_.empty(); }
+    bool isCoverage() const { return coverage_; }
     std::size_t byteCount() const { return words_.size() * sizeof(std::uint32_t) + tiles_.size(); }
     /// Where the pixels lie, unturned (the border left out).
     TextRect bounds() const { return {lowerLeft_.x, lowerLeft_.y, double(width_), double(height_)}; }
 
 private:
-    friend void paintTurned(const TurnedLayers&, std::uint8_t*, int, int, std::ptrdiff_t, TextPoint);
-    explicit UnturnedPixels(CroppedWords&& kept);
+    friend TurnedPaint paintTurned(const TurnedLayers&, std::uint8_t*, int, int, std::ptrdiff_t, TextPoint);
+    UnturnedPixels(CroppedWords&& kept, bool coverage);
     void markTiles();
-    Words words_;  // coverage in the low byte
+    Words words_;  // coverage: the four bytes around each place, its own in the low byte
+    bool coverage_ = false;
     // Which squares of words hold any that is not 0 (Internal::TurnedSource), covering a word past the last on each
     // axis.
     std::vector<std::uint8_t> tiles_;
@@ -55,7 +60,8 @@ private:
     TextPoint lowerLeft_;
 };
 
-/// What to put on a picture: each part optional, painted in this order, each over the ones before it.
+/// What to put on a picture: each part optional, painted in this order, each over the ones before it. The box and the
+/// layer are colour pixels, the shadow coverage; a part of the other kind is left out.
 struct TurnedLayers {
     const UnturnedPixels* box = nullptr;
     /// Coverage painted in `shadowColour`, moved by `shadowOffset` (picture pixels, y up) after it is turned.
@@ -71,10 +77,20 @@ struct TurnedLayers {
 /// The picture rectangle (y up) holding every pixel the turned parts can touch; empty when there are none.
 TextRect turnedReach(const TurnedLayers& layers);
 
+/// Where `paintTurned` may have put pixels that are not 0, in its memory's pixels: columns [left, right) of rows [top,
+/// bottom), row 0 at the top. Every pixel outside is 0.
+struct TurnedPaint {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+    bool isEmpty() const { return right <= left || bottom <= top; }
+};
+
 /// Writes every pixel of `width` × `height` premultiplied BGRA memory (rows `bytesPerRow` = 4 × width apart, row 0 at
 /// the top) holding the picture's pixels from `windowOrigin` (its lower-left corner) on: the turned parts where they
-/// reach, transparent elsewhere.
-void paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, int height, std::ptrdiff_t bytesPerRow,
-                 TextPoint windowOrigin);
+/// reach, transparent elsewhere. Says where the turned parts reached, so the picture need not be searched for them.
+TurnedPaint paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, int height,
+                        std::ptrdiff_t bytesPerRow, TextPoint windowOrigin);
 
 }  // namespace Platform::Text

@@ -55,34 +55,67 @@ HWY_INLINE void GatherPairs(D d, const std::uint32_t* words, hn::Vec<hn::RebindT
     after = hn::GatherIndex(du, words + 1, index);
 }
 
+// Each lane's word at its sample place (the top-left of the four around it) and the place's fractions.
 template <class D>
-HWY_INLINE Neighbours<D> Gather(D d, const TurnedSource& s, int first) {
+struct Place {
+    hn::Vec<hn::RebindToSigned<D>> index;
+    hn::Vec<D> fx, fy;
+};
+
+template <class D>
+HWY_INLINE Place<D> PlaceOf(D d, const TurnedSource& s, int first) {
     const hn::RebindToSigned<D> di;
     const auto u = hn::Min(hn::Max(Places(d, s.u + first * s.du, s.du), hn::Zero(d)), hn::Set(d, s.maxU));
     const auto v = hn::Min(hn::Max(Places(d, s.v + first * s.dv, s.dv), hn::Zero(d)), hn::Set(d, s.maxV));
     const auto column = hn::ConvertTo(di, u);  // truncates: the places are not negative
     const auto row = hn::ConvertTo(di, v);
-    const auto index = hn::Add(hn::Mul(row, hn::Set(di, s.stride)), column);
+    return {hn::Add(hn::Mul(row, hn::Set(di, s.stride)), column), hn::Sub(u, hn::ConvertTo(d, column)),
+            hn::Sub(v, hn::ConvertTo(d, row))};
+}
+
+template <class D>
+HWY_INLINE Neighbours<D> Gather(D d, const TurnedSource& s, int first) {
+    const Place<D> place = PlaceOf(d, s, first);
     Neighbours<D> n;
-    n.fx = hn::Sub(u, hn::ConvertTo(d, column));
-    n.fy = hn::Sub(v, hn::ConvertTo(d, row));
-    GatherPairs(d, s.words, index, n.topLeft, n.topRight);
-    GatherPairs(d, s.words + s.stride, index, n.bottomLeft, n.bottomRight);
+    n.fx = place.fx;
+    n.fy = place.fy;
+    GatherPairs(d, s.words, place.index, n.topLeft, n.topRight);
+    GatherPairs(d, s.words + s.stride, place.index, n.bottomLeft, n.bottomRight);
     return n;
+}
+
+// Bilinear between four neighbours, top-left first, and the fractions between them.
+template <class D>
+HWY_INLINE hn::Vec<D> Bilinear(hn::Vec<D> topLeft, hn::Vec<D> topRight, hn::Vec<D> bottomLeft, hn::Vec<D> bottomRight,
+                               hn::Vec<D> fx, hn::Vec<D> fy) {
+    const auto top = hn::Add(topLeft, hn::Mul(fx, hn::Sub(topRight, topLeft)));
+    const auto bottom = hn::Add(bottomLeft, hn::Mul(fx, hn::Sub(bottomRight, bottomLeft)));
+    return hn::Add(top, hn::Mul(fy, hn::Sub(bottom, top)));
+}
+
+// The byte at `shift` of each word, as a float.
+template <int shift, class D>
+HWY_INLINE hn::Vec<D> ByteOf(D d, hn::Vec<hn::RebindToUnsigned<D>> w) {
+    const hn::RebindToSigned<D> di;
+    const hn::RebindToUnsigned<D> du;
+    return hn::ConvertTo(d, hn::BitCast(di, hn::And(hn::ShiftRight<shift>(w), hn::Set(du, 255u))));
+}
+
+// Coverage kept as the four bytes around each place, sampled bilinearly: one word a lane.
+template <class D>
+HWY_INLINE hn::Vec<D> Coverage(D d, const TurnedSource& s, int first) {
+    const hn::RebindToUnsigned<D> du;
+    const Place<D> place = PlaceOf(d, s, first);
+    const auto quads = hn::GatherIndex(du, s.words, place.index);
+    return Bilinear<D>(ByteOf<0>(d, quads), ByteOf<8>(d, quads), ByteOf<16>(d, quads), ByteOf<24>(d, quads), place.fx,
+                       place.fy);
 }
 
 // The byte at `shift` of each word, sampled bilinearly.
 template <int shift, class D>
 HWY_INLINE hn::Vec<D> Channel(D d, const Neighbours<D>& n) {
-    const hn::RebindToSigned<D> di;
-    const hn::RebindToUnsigned<D> du;
-    const auto byte = [&](hn::Vec<hn::RebindToUnsigned<D>> w) {
-        return hn::ConvertTo(d, hn::BitCast(di, hn::And(hn::ShiftRight<shift>(w), hn::Set(du, 255u))));
-    };
-    const auto topLeft = byte(n.topLeft), bottomLeft = byte(n.bottomLeft);
-    const auto top = hn::Add(topLeft, hn::Mul(n.fx, hn::Sub(byte(n.topRight), topLeft)));
-    const auto bottom = hn::Add(bottomLeft, hn::Mul(n.fx, hn::Sub(byte(n.bottomRight), bottomLeft)));
-    return hn::Add(top, hn::Mul(n.fy, hn::Sub(bottom, top)));
+    return Bilinear<D>(ByteOf<shift>(d, n.topLeft), ByteOf<shift>(d, n.topRight), ByteOf<shift>(d, n.bottomLeft),
+                       ByteOf<shift>(d, n.bottomRight), n.fx, n.fy);
 }
 
 template <class D>
@@ -90,10 +123,15 @@ struct Pixel {
     hn::Vec<D> b, g, r, a;
 };
 
+// Each channel of the words around the sample places, sampled bilinearly.
+template <class D>
+HWY_INLINE Pixel<D> Channels(D d, const Neighbours<D>& n) {
+    return {Channel<0>(d, n), Channel<8>(d, n), Channel<16>(d, n), Channel<24>(d, n)};
+}
+
 template <class D>
 HWY_INLINE Pixel<D> Sample(D d, const TurnedSource& s, int first) {
-    const Neighbours<D> n = Gather(d, s, first);
-    return {Channel<0>(d, n), Channel<8>(d, n), Channel<16>(d, n), Channel<24>(d, n)};
+    return Channels(d, Gather(d, s, first));
 }
 
 // `over` painted over `below`, premultiplied, components from 0 to 255.
@@ -134,16 +172,20 @@ void PaintPixels(D d, std::uint32_t* out, int first, const TurnedSource& box, co
         hn::StoreU(hn::Zero(du), du, out + first);
         return;
     }
+    // The layer's words fetched before the shadow is painted: the fetches of both wait side by side, not one after
+    // the other.
+    Neighbours<D> layerAround{};
+    if (layerRead) layerAround = Gather(d, layer, first);
     Pixel<D> p{hn::Zero(d), hn::Zero(d), hn::Zero(d), hn::Zero(d)};
     if (boxRead) p = Sample(d, box, first);
     if (shadowRead) {
-        const auto coverage = hn::Mul(Channel<0>(d, Gather(d, shadow, first)), hn::Set(d, 1.0f / 255));
+        const auto coverage = hn::Mul(Coverage(d, shadow, first), hn::Set(d, 1.0f / 255));
         const Pixel<D> painted{
             hn::Mul(coverage, hn::Set(d, shadowColour[0])), hn::Mul(coverage, hn::Set(d, shadowColour[1])),
             hn::Mul(coverage, hn::Set(d, shadowColour[2])), hn::Mul(coverage, hn::Set(d, shadowColour[3]))};
         p = boxRead ? Over(d, painted, p) : painted;
     }
-    if (layerRead) p = Over(d, Sample(d, layer, first), p);
+    if (layerRead) p = Over(d, Channels(d, layerAround), p);
     // Rounded to bytes; a colour never above its alpha, as premultiplied pixels hold.
     const auto toByte = [&](hn::Vec<D> x) {
         return hn::NearestInt(hn::Min(hn::Max(x, hn::Zero(d)), hn::Set(d, 255.0f)));

@@ -6,8 +6,9 @@
 
 namespace Platform::Text::Internal {
 
-/// One unturned part sampled along a span: its words (premultiplied BGRA, or coverage in the low byte; null when the
-/// part is absent), `stride` words a row; the span's first pixel samples it at (u, v) in words (column, row from the
+/// One unturned part sampled along a span: its words (premultiplied BGRA, or coverage as the four bytes a sample at the
+/// word reads: its own low, then right of it, below it, below right; null when the part is absent), `stride` words a
+/// row; the span's first pixel samples it at (u, v) in words (column, row from the
 /// top, each word's centre at a whole number), each next pixel (du, dv) further on. Places are clamped into
 /// [0, maxU] × [0, maxV], where the words hold a transparent border. `tiles` tells which squares of `tileSide` ×
 /// `tileSide` words hold any that is not 0 (`tilesPerRow` a row): pixels whose samples read only empty squares are
