@@ -208,18 +208,23 @@ Platform::Core::KeptBlockPool& titlePictureMemory() {
     return pool;
 }
 
+// Pixels of a buffer's memory (row 0 at the top) as Image::fromPixels places them (y up: the memory's top row is
+// y = height − 1).
+Imaging::PixelRect imageRect(const Text::WrittenPixels& pixels, int bufferHeight) {
+    return {pixels.x, bufferHeight - (pixels.y + pixels.height), pixels.width, pixels.height};
+}
+
 // Where a drawing painted, among the pixels its canvas wrote (the rest of the memory was left as it was), placed as
 // Image::fromPixels places the buffer.
 Imaging::PixelRect paintedBoundsWithin(const Imaging::PixelBuffer& pixels, const Text::WrittenPixels& written) {
-    if (written.width <= 0 || written.height <= 0) return {};
+    if (written.isEmpty()) return {};
     const Imaging::ConstPixelBufferView part(
         pixels.data() + std::ptrdiff_t(written.y) * pixels.bytesPerRow() + std::ptrdiff_t(written.x) * 4, written.width,
         written.height, pixels.bytesPerRow(), pixels.format(), pixels.alphaMode());
     const Imaging::PixelRect painted = Imaging::paintedBounds(part);
     if (painted.isEmpty()) return {};
-    // The part's bottom row is the buffer's row written.y + written.height − 1, image row height − that − 1.
-    return {painted.x + written.x, painted.y + pixels.height() - (written.y + written.height), painted.width,
-            painted.height};
+    const Imaging::PixelRect placed = imageRect(written, pixels.height());
+    return {placed.x + painted.x, placed.y + painted.y, painted.width, painted.height};
 }
 
 // The title with its anchor at `anchor`, drawn into memory covering `region`: the picture, cropped to what the
@@ -428,12 +433,10 @@ Imaging::Image TitleRenderer::turned(const UnturnedTitle& unturned, const TitleT
     if (region.isEmpty()) return transparentImage(size);
     Imaging::PixelBuffer pixels(region.width, region.height, Imaging::PixelFormat::bgra8,
                                 Imaging::AlphaMode::premultiplied, titlePictureMemory());
-    const Text::TurnedPaint reached = Text::paintTurned(layers, pixels.data(), pixels.width(), pixels.height(),
-                                                        pixels.bytesPerRow(), {double(region.x), double(region.y)});
+    const Text::WrittenPixels reached = Text::paintTurned(layers, pixels.data(), pixels.width(), pixels.height(),
+                                                          pixels.bytesPerRow(), {double(region.x), double(region.y)});
     if (reached.isEmpty()) return transparentImage(size);
-    // Image space, y up: the memory's top row is y = height − 1.
-    const Imaging::PixelRect painted{reached.left, pixels.height() - reached.bottom, reached.right - reached.left,
-                                     reached.bottom - reached.top};
+    const Imaging::PixelRect painted = imageRect(reached, pixels.height());
     const std::size_t bytes = std::size_t(pixels.height()) * std::size_t(pixels.bytesPerRow());
     const Imaging::Image picture = Imaging::Image::fromPixels(std::move(pixels), Imaging::ColorSpace::sRGB)
                                        .cropped(painted.rect())

@@ -139,7 +139,7 @@ std::string EDLExporter::exportSequence(const ProjectModel::Sequence& sequence, 
             if (clip.speed == Rational::zero()) event.sourceOut = first + Rational(1, 1) / effectiveRate();
             if (item) {
                 event.clipName = item->name;
-                if (!mediaPath(*item).empty()) event.sourceFile = mediaPath(*item);
+                if (!item->namedPath().empty()) event.sourceFile = item->namedPath();
             }
             events.push_back(std::move(event));
         }

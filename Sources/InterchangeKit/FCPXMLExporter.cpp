@@ -152,7 +152,7 @@ std::string document(const std::vector<const ProjectModel::Sequence*>& sequences
         const auto* item = findBinItem(items, asset);
         std::string tag = "<asset" + attribute("id", id) +
                           attribute("name", xmlAttribute(item ? item->name : asset.string())) +
-                          attribute("src", xmlAttribute(referenceFromLocalPath(item ? mediaPath(*item) : ""))) +
+                          attribute("src", xmlAttribute(referenceFromLocalPath(item ? item->namedPath() : ""))) +
                           attribute("start", "0s");
         if (withAssetDurations && item && item->duration)
             tag += attribute("duration", rationalToFCPXML(*item->duration));

@@ -4,7 +4,7 @@
 // first use, listed in text order), and inside library/event one project per sequence whose spine holds
 // the first video track's clips in time order, with a gap wherever that track is empty up to the
 // sequence's end, and, as further clips with a lane, the other video tracks (lanes 1, 2 …) and the audio
-// tracks (lanes -1, -2 …). Subtitle tracks are not written. Names and paths (mediaPath) come from the media bin, a
+// tracks (lanes -1, -2 …). Subtitle tracks are not written. Names and paths (`namedPath`) come from the media bin, a
 // path as a "file:" URL (see referenceFromLocalPath); an asset not in the bin is named by its id with an
 // empty source.
 //

@@ -35,8 +35,4 @@ ProjectModel::BinItemData importedBinItem(const Platform::Core::Uuid& id, std::s
                                      duration, std::nullopt, std::nullopt, now);
 }
 
-const std::string& mediaPath(const ProjectModel::BinItemData& item) {
-    return item.originalPath.empty() ? item.relativePath : item.originalPath;
-}
-
 }  // namespace InterchangeKit

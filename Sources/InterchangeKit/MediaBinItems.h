@@ -28,8 +28,4 @@ ProjectModel::BinItemData importedBinItem(const Platform::Core::Uuid& id, std::s
                                           std::optional<CoreMediaPlus::Rational> duration,
                                           Platform::Core::Dates::TimePoint now);
 
-/// The path a writer names the item's media by: where it was found, else its path relative to the file
-/// it came from.
-const std::string& mediaPath(const ProjectModel::BinItemData& item);
-
 }  // namespace InterchangeKit

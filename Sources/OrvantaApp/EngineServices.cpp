@@ -155,7 +155,6 @@ void recordStep(Engine& engine, CommandBus::AnyCommand step, Report report) {
 namespace {
 
 Task<> runJoinedSteps(std::shared_ptr<Engine> engine, std::vector<CommandBus::AnyCommand> steps) {
-    co_await Platform::Core::resumeOn(Platform::Core::mainExecutor());
     const std::string name = steps.front()->undoDescription();
     auto& history = engine->undoCoordinator();
     const std::uint64_t join = history.beginJoinedStep();

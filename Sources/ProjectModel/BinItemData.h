@@ -50,6 +50,10 @@ struct BinItemData {
     std::optional<CoreMediaPlus::AudioParams> audioParams;
     Platform::Core::Dates::TimePoint importDate;
 
+    /// The path the item names its file by: where it was imported from, else (an item a list or document named
+    /// relative to itself) the relative path; empty when neither is known.
+    const std::string& namedPath() const { return originalPath.empty() ? relativePath : originalPath; }
+
     friend bool operator==(const BinItemData&, const BinItemData&) = default;
 
     Platform::Core::Json::Value toJson() const;

@@ -137,7 +137,7 @@ TEST(TitleRenderer, ATurnedPictureSaysWhereItPainted) {
             const int width = int(std::ceil(reach.width)) + window.width;
             const int height = int(std::ceil(reach.height)) + window.height;
             std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4, 0xAB);
-            const Text::TurnedPaint painted =
+            const Text::WrittenPixels painted =
                 Text::paintTurned(layers, pixels.data(), width, height, std::ptrdiff_t(width) * 4,
                                   {std::floor(reach.x) + window.left, std::floor(reach.y) + window.bottom});
             ASSERT_FALSE(painted.isEmpty());
@@ -150,14 +150,15 @@ TEST(TitleRenderer, ATurnedPictureSaysWhereItPainted) {
                     top = std::min(top, y), bottom = std::max(bottom, y + 1);
                 }
             ASSERT_LT(left, right);
-            EXPECT_LE(painted.left, left);
-            EXPECT_GE(painted.right, right);
-            EXPECT_LE(painted.top, top);
-            EXPECT_GE(painted.bottom, bottom);
-            EXPECT_GE(painted.left, std::max(left - 12, 0));
-            EXPECT_LE(painted.right, std::min(right + 12, width));
-            EXPECT_GE(painted.top, std::max(top - 12, 0));
-            EXPECT_LE(painted.bottom, std::min(bottom + 12, height));
+            const int paintedRight = painted.x + painted.width, paintedBottom = painted.y + painted.height;
+            EXPECT_LE(painted.x, left);
+            EXPECT_GE(paintedRight, right);
+            EXPECT_LE(painted.y, top);
+            EXPECT_GE(paintedBottom, bottom);
+            EXPECT_GE(painted.x, std::max(left - 12, 0));
+            EXPECT_LE(paintedRight, std::min(right + 12, width));
+            EXPECT_GE(painted.y, std::max(top - 12, 0));
+            EXPECT_LE(paintedBottom, std::min(bottom + 12, height));
         }
     }
 }

@@ -83,9 +83,7 @@ Platform::Core::Task<ProjectRestorePlan> prepareProjectRestore(ProjectModel::Pro
     for (const auto* item : items) {
         const auto file = mediaFile(*item, projectFolder);
         if (!file) {
-            // An item known only relative to its file (a list's or document's source) is named by that path.
-            const std::string path = item->originalPath.empty() ? item->relativePath : item->originalPath;
-            plan.missingMedia.push_back(missing(*item, "no regular file at \"" + path + "\""));
+            plan.missingMedia.push_back(missing(*item, "no regular file at \"" + item->namedPath() + "\""));
             continue;
         }
         try {

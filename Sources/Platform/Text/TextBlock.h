@@ -45,4 +45,14 @@ struct TextRect {
     double height = 0;
 };
 
+/// The pixels of a drawing's memory that it wrote: (x, y) the top-left one, counted from the memory's top-left
+/// corner (row 0 at the top).
+struct WrittenPixels {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+};
+
 }  // namespace Platform::Text

@@ -956,7 +956,7 @@ void TextCanvas::endLayerWithShadow(const TextShadow& shadow, TextLayerPixels* s
         const double top = unmoved.top - shadow.offsetY;
         auto& im = *implementation_;
         // What is written already lies under this layer: the rest is cleared first.
-        if (im.written.width > 0) im.clearPixels();
+        if (!im.written.isEmpty()) im.clearPixels();
         // Painted onto the canvas itself (no layer below) and not kept with the shadow alone.
         const bool painted = !shadowed && im.layers.empty() && (!unmoved.covered || mask.surface) &&
                              paintLayerOverShadowInOnePass(

@@ -82,14 +82,6 @@ struct TextShadow {
     TextColor color{0, 0, 0, 1};
 };
 
-/// A rectangle of a canvas's memory in pixels, (x, y) its top-left pixel counted from the memory's top-left corner.
-struct WrittenPixels {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
 class TextCanvas {
 public:
     /// True when a canvas can draw into memory of this shape: both sides from 1 to `maxSide`, and

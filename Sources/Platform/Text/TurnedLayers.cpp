@@ -174,9 +174,9 @@ TextRect turnedReach(const TurnedLayers& layers) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-TurnedPaint paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, int height,
-                        std::ptrdiff_t bytesPerRow, TextPoint windowOrigin) {
-    TurnedPaint painted{width, 0, height, 0};
+WrittenPixels paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, int height,
+                          std::ptrdiff_t bytesPerRow, TextPoint windowOrigin) {
+    int left = width, right = 0, top = height, bottom = 0;
     const Turn turn{std::cos(layers.radians), std::sin(layers.radians)};
     const auto parts = placedParts(layers);
     // Premultiplied, 0 to 255, as the shadow's colour is painted.
@@ -223,10 +223,11 @@ TurnedPaint paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int wi
             if (s.words) s.u += first * s.du, s.v += first * s.dv;
         Internal::paintTurnedSpan(reinterpret_cast<std::uint32_t*>(out) + first, last - first, sources[0], sources[1],
                                   shadowColour, sources[2]);
-        painted.left = std::min(painted.left, first), painted.right = std::max(painted.right, last);
-        painted.top = std::min(painted.top, row), painted.bottom = row + 1;
+        left = std::min(left, first), right = std::max(right, last);
+        top = std::min(top, row), bottom = row + 1;
     }
-    return painted.isEmpty() ? TurnedPaint{} : painted;
+    if (right <= left || bottom <= top) return {};
+    return {left, top, right - left, bottom - top};
 }
 
 }  // namespace Platform::Text

@@ -14,7 +14,6 @@
 namespace Platform::Text {
 
 struct TurnedLayers;
-struct TurnedPaint;
 struct CroppedWords;
 
 /// 8-bit pixels drawn unturned and kept to be resampled: premultiplied BGRA, or coverage. A transparent border is
@@ -46,7 +45,7 @@ public:
     TextRect bounds() const { return {lowerLeft_.x, lowerLeft_.y, double(width_), double(height_)}; }
 
 private:
-    friend TurnedPaint paintTurned(const TurnedLayers&, std::uint8_t*, int, int, std::ptrdiff_t, TextPoint);
+    friend WrittenPixels paintTurned(const TurnedLayers&, std::uint8_t*, int, int, std::ptrdiff_t, TextPoint);
     UnturnedPixels(CroppedWords&& kept, bool coverage);
     void markTiles();
     Words words_;  // coverage: the four bytes around each place, its own in the low byte
@@ -77,20 +76,11 @@ struct TurnedLayers {
 /// The picture rectangle (y up) holding every pixel the turned parts can touch; empty when there are none.
 TextRect turnedReach(const TurnedLayers& layers);
 
-/// Where `paintTurned` may have put pixels that are not 0, in its memory's pixels: columns [left, right) of rows [top,
-/// bottom), row 0 at the top. Every pixel outside is 0.
-struct TurnedPaint {
-    int left = 0;
-    int right = 0;
-    int top = 0;
-    int bottom = 0;
-    bool isEmpty() const { return right <= left || bottom <= top; }
-};
-
 /// Writes every pixel of `width` × `height` premultiplied BGRA memory (rows `bytesPerRow` = 4 × width apart, row 0 at
 /// the top) holding the picture's pixels from `windowOrigin` (its lower-left corner) on: the turned parts where they
-/// reach, transparent elsewhere. Says where the turned parts reached, so the picture need not be searched for them.
-TurnedPaint paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, int height,
-                        std::ptrdiff_t bytesPerRow, TextPoint windowOrigin);
+/// reach, transparent elsewhere. Says where the turned parts reached (every pixel outside is 0), so the picture need
+/// not be searched for them.
+WrittenPixels paintTurned(const TurnedLayers& layers, std::uint8_t* pixels, int width, int height,
+                          std::ptrdiff_t bytesPerRow, TextPoint windowOrigin);
 
 }  // namespace Platform::Text
